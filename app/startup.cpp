@@ -1,0 +1,59 @@
+#include "startup.h"
+
+#include <QDebug>
+#include <QQuickView>
+#include <exception>
+
+#include "startup_probe.h"
+#include "state/app_state.h"
+
+namespace voma {
+namespace {
+
+const QUrl kAppFrame(QStringLiteral("qrc:/Voma/features/shell/VomaApp.qml"));
+const QUrl kErrorScreen(QStringLiteral("qrc:/Voma/features/shell/StartupErrorScreen.qml"));
+// The stack of a C++ exception is gone by the time it is caught.
+const QString kNoStack(QStringLiteral("(no stack)"));
+
+void writeReadyAfterNextFrame(QQuickView& view, const QString& probePath) {
+  QObject::connect(
+      &view, &QQuickWindow::frameSwapped, &view,
+      [probePath] { StartupProbe(probePath).writeReady(); }, Qt::SingleShotConnection);
+  view.update();
+}
+
+}  // namespace
+
+QCoro::Task<> startApp(QQuickView& view) {
+  std::unique_ptr<AppState> state = co_await AppState::load();
+  state.release()->setParent(&view);  // lives as long as the window
+  view.setSource(kAppFrame);
+  if (view.status() == QQuickView::Error) {
+    QStringList errors;
+    for (const auto& error : view.errors()) errors << error.toString();
+    throw std::runtime_error(errors.join(QLatin1Char('\n')).toStdString());
+  }
+}
+
+QCoro::Task<> runStartup(QQuickView& view, std::optional<QString> probePath, StartSteps steps) {
+  QString error;
+  try {
+    co_await steps(view);
+    if (probePath) writeReadyAfterNextFrame(view, *probePath);
+    co_return;
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  } catch (...) {
+    error = QStringLiteral("unknown error");
+  }
+  if (probePath) StartupProbe(*probePath).writeFailure(error, kNoStack);
+  qCritical().noquote() << "voma startup: failed:" << error;
+  showStartupError(view, error, kNoStack);
+}
+
+void showStartupError(QQuickView& view, const QString& error, const QString& stack) {
+  view.setInitialProperties({{QStringLiteral("errorText"), error + QStringLiteral("\n\n") + stack}});
+  view.setSource(kErrorScreen);
+}
+
+}  // namespace voma

@@ -1,0 +1,19 @@
+#include <QGuiApplication>
+#include <QTimer>
+
+#include "app_main.h"
+#include "main_window.h"
+
+int main(int argc, char** argv) {
+  QGuiApplication application(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("Voma"));
+  QGuiApplication::setOrganizationName(QStringLiteral("Voma"));
+
+  QStringList arguments = QGuiApplication::arguments();
+  arguments.removeFirst();  // the program name
+
+  voma::MainWindow window;
+  // The application starts inside the event loop, so that it can end the process.
+  QTimer::singleShot(0, &window, [&] { voma::appMain(window, arguments); });
+  return QGuiApplication::exec();
+}

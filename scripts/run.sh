@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Voma and starts it; every argument is passed to the program.
+# Without a display it says so and runs on a virtual one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)"
+
+program=build/host/voma
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "voma: no display found; running on a virtual display (Xvfb)" >&2
+  exec xvfb-run -a -s "-screen 0 1600x900x24" "$program" "$@"
+fi
+exec "$program" "$@"

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running Voma needs.
+# Idempotent: it asks apt only when something is missing, and is silent otherwise.
+set -euo pipefail
+
+packages=(
+  # toolchain and tests
+  g++ cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt 6 and its QML modules
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-svg-dev qt6-pdf-dev qt6-multimedia-dev qt6-webengine-dev qt6-webchannel-dev
+  qt6-5compat-dev qt6-l10n-tools qt6-qpa-plugins
+  qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-controls
+  qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
+  qml6-module-qt5compat-graphicaleffects qml6-module-qtquick-pdf
+  qml6-module-qtmultimedia qml6-module-qtwebengine qml6-module-qtwebchannel
+  qcoro-qt6-dev
+  # storage, crypto, formats
+  libsqlite3-dev libsodium-dev libssl-dev nlohmann-json3-dev libzxing-dev libzip-dev
+  libicu-dev qtkeychain-qt6-dev libcpp-httplib-dev
+  # headless runs: virtual display and a private secret service
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  # fonts
+  fonts-noto-core fonts-noto-cjk
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "voma setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
