@@ -19,6 +19,7 @@ qt_add_qml_module(voma_app
   URI Voma
   VERSION 1.0
   RESOURCE_PREFIX /
+  OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Voma
   NO_PLUGIN
   QML_FILES
     features/shell/VomaApp.qml

@@ -37,10 +37,9 @@ TimePoint readRecordTime(const Json& obj) {
   const auto it = obj.find("at");
   std::optional<std::int64_t> millis;
   if (it != obj.end()) {
-    if (it->is_number_unsigned()) {
-      throw RecordRangeError("at is outside the representable range");
-    } else if (it->is_number_integer()) {
-      millis = it->get<std::int64_t>();
+    if (it->is_number_integer()) {
+      // An integer too large for 64 bits is certainly beyond the range of times.
+      millis = truncatedNumber(*it);
     } else if (it->is_string()) {
       millis = parseInteger(it->get_ref<const std::string&>());
     }
