@@ -19,5 +19,5 @@ function(voma_add_tests target label)
   # Every test runs headless in a pinned time zone, however ctest is started.
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;TZ=Asia/Shanghai;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
-  gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target} PROPERTIES LABELS ${label} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
 endfunction()
