@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 
 #include "domain/text_fold.h"
+#include "domain/white_space.h"
 
 namespace voma {
 
@@ -271,7 +272,7 @@ std::string_view WorldCurrency::nameOf(std::string_view locale) const {
 }
 
 bool WorldCurrency::matches(std::string_view query) const {
-  const std::string q = lowerText(trimText(query));
+  const std::string q = lowerText(trimWhiteSpace(query));
   if (q.empty()) return true;
   return contains(lowerText(code), q) || contains(lowerText(nameZh), q) || contains(lowerText(nameEn), q) ||
          contains(lowerText(nameRu), q) || contains(flag, q);

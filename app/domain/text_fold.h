@@ -1,6 +1,6 @@
 #pragma once
-// Case folding and trimming of UTF-8 text with Unicode rules (Cyrillic and
-// accented Latin included), shared by labels and search.
+// Case folding of UTF-8 text with Unicode rules (Cyrillic and accented Latin
+// included), shared by labels and search.
 #include <string>
 #include <string_view>
 
@@ -8,7 +8,5 @@ namespace voma {
 
 // Lower case by the root locale's rules.
 std::string lowerText(std::string_view text);
-// Without leading and trailing Unicode white space.
-std::string trimText(std::string_view text);
 
 }  // namespace voma
