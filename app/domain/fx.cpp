@@ -68,7 +68,7 @@ RateMap readRateMap(const Json* value) {
 
 BookFx BookFx::fromJson(const Json& obj) {
   BookFx fx;
-  if (obj.is_null()) return fx;
+  if (!obj.is_object()) return fx;
   fx.autoPerUsd = readRateMap(presentValue(obj, "auto"));
   fx.manualPerUsd = readRateMap(presentValue(obj, "manual"));
   if (const Json* times = presentValue(obj, "manualAt"); times && times->is_object()) {
@@ -203,8 +203,10 @@ std::string formatFx(double rate, bool fine) {
       }
     }
   }
-  std::array<char, 64> buffer{};
+  // Room for the largest finite double written out in full.
+  std::array<char, 400> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rate, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return {};
   std::string text(buffer.data(), result.ptr);
   if (trim) {
     while (!text.empty() && text.back() == '0') text.pop_back();

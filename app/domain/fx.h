@@ -36,8 +36,8 @@ struct BookFx {
   bool useProvider = false;
   std::int64_t providerAt = 0;  // ms of the last change of useProvider
 
-  // Lenient: a null value reads as the empty record; only a non-boolean
-  // "provider" fails (type error).
+  // Lenient: anything but an object reads as the empty record; only a
+  // non-boolean "provider" fails (type error).
   static BookFx fromJson(const Json& obj);
   Json toJson() const;
   BookFx copyWith(const BookFxChanges& changes) const;

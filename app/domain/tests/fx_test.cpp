@@ -77,7 +77,7 @@ TEST(Fx, FormatsRates) {
   const struct {
     double rate;
     bool fine;
-    const char* text;
+    std::string text;
   } cases[] = {
       {6.7146, false, "6.714600"},     {6.7146, true, "6.714600"},        {0.005, true, "0.005"},
       {0.005, false, "0.005000"},      {0.00037247991, true, "0.0003725"}, {0.000011965138, true, "0.00001197"},
@@ -85,6 +85,10 @@ TEST(Fx, FormatsRates) {
       {inf, false, ""},                {std::nan(""), true, ""},           {1633992.337, true, "1633992.337000"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatFx(c.rate, c.fine), c.text) << c.rate << " fine=" << c.fine;
+  // The largest finite rate is written out in full, never cut.
+  const std::string huge = formatFx(std::numeric_limits<double>::max());
+  EXPECT_EQ(huge.size(), 309u + 7u);
+  EXPECT_EQ(huge.substr(huge.size() - 7), ".000000");
   EXPECT_EQ(formatFxApprox(0.005, true), "≈ 0.005");
   EXPECT_EQ(formatFxApprox(0), "");
 }
@@ -131,6 +135,7 @@ TEST(Fx, ReadsLenientlyAndWritesInOrder) {
   EXPECT_EQ(BookFx::fromJson(fx.toJson()), fx);
   EXPECT_EQ(BookFx{}.toJson().dump(), R"({"auto":{},"manual":{},"next":0,"at":0,"provider":false})");
   EXPECT_EQ(BookFx::fromJson(Json()), BookFx{});
+  EXPECT_EQ(BookFx::fromJson(Json::array()), BookFx{});
   EXPECT_THROW(BookFx::fromJson(Json::parse(R"({"provider": "yes"})")), RecordTypeError);
 }
 
