@@ -1,0 +1,34 @@
+#include "domain/memory_secret_store.h"
+
+namespace voma {
+
+void MemorySecretStore::check() const {
+  if (failing_) throw SecretStoreError();
+}
+
+QCoro::Task<std::optional<std::string>> MemorySecretStore::read(std::string key) {
+  check();
+  const auto it = entries_.find(key);
+  if (it == entries_.end()) co_return std::nullopt;
+  co_return it->second;
+}
+
+QCoro::Task<void> MemorySecretStore::write(std::string key, std::string value) {
+  check();
+  entries_[key] = std::move(value);
+  co_return;
+}
+
+QCoro::Task<void> MemorySecretStore::remove(std::string key) {
+  check();
+  entries_.erase(key);
+  co_return;
+}
+
+QCoro::Task<void> MemorySecretStore::removeAll() {
+  check();
+  entries_.clear();
+  co_return;
+}
+
+}  // namespace voma
