@@ -372,11 +372,13 @@ QCoro::Task<std::vector<Json>> BookStore::listPayloads(Bytes key, std::string bo
       if (!onProgress || (done % step != 0 && done != total)) return;
       QMetaObject::invokeMethod(&context, [onProgress, done, total] { onProgress(done, total); }, Qt::QueuedConnection);
     };
-    payloads = co_await QtConcurrent::run([key, envelopes = std::move(envelopes), report]() mutable {
+    // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+    QFuture<std::vector<Json>> worker = QtConcurrent::run([key, envelopes = std::move(envelopes), report]() mutable {
       auto opened = openAll(key, envelopes, report);
       wipeBytes(key);
       return opened;
     });
+    payloads = co_await worker;
     QCoreApplication::sendPostedEvents(&context);
   }
   wipeBytes(key);

@@ -10,7 +10,8 @@ QCoro::Task<std::optional<std::string>> MemorySecretStore::read(std::string key)
   check();
   const auto it = entries_.find(key);
   if (it == entries_.end()) co_return std::nullopt;
-  co_return it->second;
+  // A copy made here: QCoro moves from any other lvalue handed to co_return.
+  co_return std::optional<std::string>(it->second);
 }
 
 QCoro::Task<void> MemorySecretStore::write(std::string key, std::string value) {
