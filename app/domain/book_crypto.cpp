@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "domain/base64.h"
 #include "domain/json.h"
 
 namespace voma {
@@ -100,7 +101,7 @@ std::optional<std::string> textField(const Json& obj, const char* key) {
 std::optional<Bytes> base64Field(const Json& obj, const char* key) {
   const auto text = textField(obj, key);
   if (!text) return std::nullopt;
-  return base64Decode(*text);
+  return base64ToBytes(*text);
 }
 
 std::string associatedText(std::string_view bookId, std::string_view kind, std::int64_t version) {
@@ -138,27 +139,16 @@ void wipeBytes(std::string& text) {
   if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
 }
 
-std::string base64Encode(const Bytes& bytes) {
-  ensureSodium();
-  const std::size_t size = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  std::string out(size, '\0');
-  sodium_bin2base64(out.data(), size, bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(size - 1);  // the terminating zero
-  return out;
+std::string bytesToBase64(const Bytes& bytes) {
+  return base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::optional<Bytes> base64Decode(std::string_view text) {
-  ensureSodium();
-  Bytes out(text.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  out.resize(length);
-  return out;
+std::optional<Bytes> base64ToBytes(std::string_view text) {
+  auto decoded = base64Decode(text);
+  if (!decoded) return std::nullopt;
+  Bytes bytes(decoded->begin(), decoded->end());
+  wipeBytes(*decoded);
+  return bytes;
 }
 
 std::string normalizeRecoveryCode(std::string_view code) {
@@ -185,9 +175,9 @@ Json BookCrypto::seal(const Bytes& key, std::string_view bookId, std::string_vie
   envelope["bookId"] = std::string(bookId);
   envelope["kind"] = std::string(kind);
   envelope["rev"] = rev;
-  envelope["nonce"] = base64Encode(sealed.nonce);
-  envelope["mac"] = base64Encode(sealed.tag);
-  envelope["cipher"] = base64Encode(sealed.cipher);
+  envelope["nonce"] = bytesToBase64(sealed.nonce);
+  envelope["mac"] = bytesToBase64(sealed.tag);
+  envelope["cipher"] = bytesToBase64(sealed.cipher);
   return envelope;
 }
 
@@ -218,9 +208,9 @@ std::optional<Json> BookCrypto::open(const Bytes& key, const Json& envelope) {
 std::string BookCrypto::wrapKey(const Bytes& wrappingKey, const Bytes& plain) {
   const Sealed sealed = aesGcmSeal(wrappingKey, plain, {});
   Json wrap = Json::object();
-  wrap["nonce"] = base64Encode(sealed.nonce);
-  wrap["mac"] = base64Encode(sealed.tag);
-  wrap["cipher"] = base64Encode(sealed.cipher);
+  wrap["nonce"] = bytesToBase64(sealed.nonce);
+  wrap["mac"] = bytesToBase64(sealed.tag);
+  wrap["cipher"] = bytesToBase64(sealed.cipher);
   return wrap.dump();
 }
 

@@ -20,9 +20,9 @@ using Bytes = std::vector<unsigned char>;
 void wipeBytes(Bytes& bytes);
 void wipeBytes(std::string& text);
 
-std::string base64Encode(const Bytes& bytes);
-// Strict standard base64 with padding; nothing for any other text.
-std::optional<Bytes> base64Decode(std::string_view text);
+// Standard base64 with padding of a byte string, and back (strict; nothing for any other text).
+std::string bytesToBase64(const Bytes& bytes);
+std::optional<Bytes> base64ToBytes(std::string_view text);
 
 // The recovery code as the derivation uses it: white space and "-" removed, the
 // rest upper-cased.

@@ -192,13 +192,13 @@ QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(std::shared_ptr<SecretSt
   // A store that cannot answer throws here: a new key would make every book unreadable.
   const auto stored = co_await secrets->read(kDeviceKeyEntry);
   if (stored && !stored->empty()) {
-    auto key = base64Decode(*stored);
+    auto key = base64ToBytes(*stored);
     if (!key || key->size() != BookCrypto::kKeySize) throw StateError("Device key is unreadable");
     store->deviceKey_ = std::move(*key);
   } else {
     if (store->hasRows_()) throw StateError("Device key missing");
     store->deviceKey_ = BookCrypto::newBmk();
-    co_await secrets->write(kDeviceKeyEntry, base64Encode(store->deviceKey_));
+    co_await secrets->write(kDeviceKeyEntry, bytesToBase64(store->deviceKey_));
   }
   co_await store->importLegacyBooks_();
   co_return store;

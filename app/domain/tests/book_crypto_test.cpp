@@ -72,11 +72,11 @@ TEST(BookCryptoTest, KeyWrapOpensOnlyUnderItsKey) {
 }
 
 TEST(BookCryptoTest, Base64IsStandardWithPadding) {
-  EXPECT_EQ(base64Encode(Bytes{0xfb, 0xff}), "+/8=");
-  EXPECT_EQ(base64Decode("+/8="), (Bytes{0xfb, 0xff}));
-  EXPECT_FALSE(base64Decode("+/8"));
-  EXPECT_FALSE(base64Decode("-_8="));
-  EXPECT_EQ(base64Decode(""), Bytes{});
+  EXPECT_EQ(bytesToBase64(Bytes{0xfb, 0xff}), "+/8=");
+  EXPECT_EQ(base64ToBytes("+/8="), (Bytes{0xfb, 0xff}));
+  EXPECT_FALSE(base64ToBytes("+/8"));
+  EXPECT_FALSE(base64ToBytes("-_8="));
+  EXPECT_EQ(base64ToBytes(""), Bytes{});
 }
 
 TEST(BookCryptoTest, RandomBytes) {

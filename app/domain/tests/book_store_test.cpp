@@ -91,9 +91,9 @@ TEST_F(BookStoreTest, FirstOpenCreatesTheVaultAndTheDeviceKey) {
   auto store = openStore();
   ASSERT_TRUE(fs::exists(paths_.appSupportDir / kVaultFileName));
   const auto& entry = secrets_->entries().at(kDeviceKeyEntry);
-  EXPECT_EQ(base64Decode(entry), store->deviceKey());
+  EXPECT_EQ(base64ToBytes(entry), store->deviceKey());
   store.reset();
-  EXPECT_EQ(openStore()->deviceKey(), base64Decode(entry));
+  EXPECT_EQ(openStore()->deviceKey(), base64ToBytes(entry));
 }
 
 TEST_F(BookStoreTest, EmptyDeviceKeyEntryIsReplacedOnlyWhileTheVaultIsEmpty) {
