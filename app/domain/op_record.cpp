@@ -37,8 +37,13 @@ TimePoint readRecordTime(const Json& obj) {
   const auto it = obj.find("at");
   std::optional<std::int64_t> millis;
   if (it != obj.end()) {
+    // Parsed JSON text holds every non-negative integer as unsigned.
     if (it->is_number_unsigned()) {
-      throw RecordRangeError("at is outside the representable range");
+      const auto magnitude = it->get<std::uint64_t>();
+      if (magnitude > static_cast<std::uint64_t>(kMaxTimeMillis)) {
+        throw RecordRangeError("at is outside the representable range");
+      }
+      millis = static_cast<std::int64_t>(magnitude);
     } else if (it->is_number_integer()) {
       millis = it->get<std::int64_t>();
     } else if (it->is_string()) {
