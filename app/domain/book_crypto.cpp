@@ -167,7 +167,9 @@ std::string normalizeRecoveryCode(std::string_view code) {
 
 Json BookCrypto::seal(const Bytes& key, std::string_view bookId, std::string_view kind, const Json& payload,
                       std::int64_t rev) {
-  Bytes plain = toBytes(payload.dump());
+  std::string text = payload.dump();
+  Bytes plain = toBytes(text);
+  wipeBytes(text);
   Sealed sealed = aesGcmSeal(key, plain, associatedText(bookId, kind, 1));
   wipeBytes(plain);
   Json envelope = Json::object();

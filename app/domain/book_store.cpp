@@ -177,8 +177,7 @@ BookStore::BookStore(std::shared_ptr<SecretStore> secrets, BookStorePaths paths,
 BookStore::~BookStore() { wipeBytes(deviceKey_); }
 
 QCoro::Task<std::unique_ptr<BookStore>> BookStore::open() {
-  std::shared_ptr<SecretStore> secrets(&vomaSecretStore(), [](SecretStore*) {});
-  co_return co_await open(std::move(secrets), BookStorePaths::standard());
+  co_return co_await open(vomaSecretStore(), BookStorePaths::standard());
 }
 
 QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths) {

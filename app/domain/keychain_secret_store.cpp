@@ -37,10 +37,10 @@ std::shared_ptr<SecretStore>& currentStore() {
 
 }  // namespace
 
-SecretStore& vomaSecretStore() {
+std::shared_ptr<SecretStore> vomaSecretStore() {
   auto& store = currentStore();
   if (!store) store = std::make_shared<KeychainSecretStore>();
-  return *store;
+  return store;
 }
 
 void setVomaSecretStore(std::shared_ptr<SecretStore> store) { currentStore() = std::move(store); }

@@ -30,7 +30,7 @@ class SecretStore {
 };
 
 // The one store every component uses; the keychain store unless replaced (tests).
-SecretStore& vomaSecretStore();
+std::shared_ptr<SecretStore> vomaSecretStore();
 // Replaces the process-wide store; nothing restores the keychain store.
 void setVomaSecretStore(std::shared_ptr<SecretStore> store);
 
