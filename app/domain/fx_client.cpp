@@ -10,7 +10,7 @@
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
-#include "domain/secure_store.h"
+#include "domain/secret_store.h"
 
 namespace voma {
 
@@ -129,20 +129,22 @@ QCoro::Task<FxFetchOutcome> fetchLatestUsd(QString apiKey, FxClientOptions optio
   co_return outcome;
 }
 
-QCoro::Task<std::optional<QString>> readFxApiKey(SecureStore& store) {
-  std::optional<QString> stored;
+QCoro::Task<std::optional<QString>> readFxApiKey(SecretStore& store) {
+  std::optional<std::string> stored;
   try {
-    stored = co_await store.read(QString::fromLatin1(kFxApiKeyEntry));
-  } catch (const SecureStoreError&) {
+    stored = co_await store.read(kFxApiKeyEntry);
+  } catch (const SecretStoreError&) {
     qDebug() << "voma fx key could not be read";
     co_return std::nullopt;
   }
-  if (!stored || stored->trimmed().isEmpty()) co_return std::nullopt;
-  co_return stored->trimmed();
+  if (!stored) co_return std::nullopt;
+  const QString key = QString::fromStdString(*stored).trimmed();
+  if (key.isEmpty()) co_return std::nullopt;
+  co_return key;
 }
 
-QCoro::Task<void> writeFxApiKey(SecureStore& store, QString key) {
-  co_await store.write(QString::fromLatin1(kFxApiKeyEntry), key.trimmed());
+QCoro::Task<void> writeFxApiKey(SecretStore& store, QString key) {
+  co_await store.write(kFxApiKeyEntry, key.trimmed().toStdString());
 }
 
 }  // namespace voma

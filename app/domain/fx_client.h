@@ -14,7 +14,7 @@
 
 namespace voma {
 
-class SecureStore;
+class SecretStore;
 
 inline constexpr const char* kFxApiKeyEntry = "voma.fx.apiKey";
 
@@ -33,7 +33,7 @@ struct FxClientOptions {
 QCoro::Task<FxFetchOutcome> fetchLatestUsd(QString apiKey, FxClientOptions options = {});
 
 // The stored key, trimmed; a blank or unreadable entry counts as none.
-QCoro::Task<std::optional<QString>> readFxApiKey(SecureStore& store);
-QCoro::Task<void> writeFxApiKey(SecureStore& store, QString key);
+QCoro::Task<std::optional<QString>> readFxApiKey(SecretStore& store);
+QCoro::Task<void> writeFxApiKey(SecretStore& store, QString key);
 
 }  // namespace voma

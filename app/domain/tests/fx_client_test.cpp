@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "domain/fx_client.h"
-#include "domain/secure_store.h"
+#include "domain/memory_secret_store.h"
 
 namespace voma {
 namespace {
@@ -189,10 +189,10 @@ TEST_F(FxClient, MalformedKeysSendNothing) {
 }
 
 TEST_F(FxClient, KeyIsStoredTrimmedAndBlankCountsAsNone) {
-  MemorySecureStore store;
+  MemorySecretStore store;
   EXPECT_EQ(QCoro::waitFor(readFxApiKey(store)), std::nullopt);
   QCoro::waitFor(writeFxApiKey(store, QStringLiteral("  abc  ")));
-  EXPECT_EQ(store.entries().value(QStringLiteral("voma.fx.apiKey")), QStringLiteral("abc"));
+  EXPECT_EQ(store.entries().at("voma.fx.apiKey"), "abc");
   EXPECT_EQ(QCoro::waitFor(readFxApiKey(store)), QStringLiteral("abc"));
   QCoro::waitFor(writeFxApiKey(store, QStringLiteral("   ")));
   EXPECT_EQ(QCoro::waitFor(readFxApiKey(store)), std::nullopt);
