@@ -56,7 +56,8 @@ if(VOMA_BUILD_TESTS)
   file(GLOB VOMA_APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/theme/tests/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/l10n/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests/*_test.cpp)
-  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app Qt6::Test)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}")
 endif()
