@@ -50,6 +50,20 @@ qt_add_qml_module(voma_app
   QML_FILES
     features/shell/VomaApp.qml
     features/shell/StartupErrorScreen.qml
+    widgets/AccountBalanceText.qml
+    widgets/CategoryIcon.qml
+    widgets/MemberFace.qml
+    widgets/MoneyText.qml
+    widgets/NoticeCard.qml
+    widgets/NoticeLayer.qml
+    widgets/ProgressRing.qml
+    widgets/ProgressText.qml
+    widgets/RollingDigit.qml
+    widgets/SmoothCircularProgressIndicator.qml
+    widgets/SmoothLinearProgressIndicator.qml
+    widgets/SmoothProgressValue.qml
+    widgets/TaskProgress.qml
+    widgets/UiKitGallery.qml
 )
 
 if(VOMA_BUILD_TESTS)

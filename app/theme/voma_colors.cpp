@@ -30,19 +30,24 @@ VomaTokens VomaColors::tokens() const {
 
 QColor VomaColors::amountTransfer() const { return QColor::fromRgba(amountTransferColor(dark_)); }
 
-QColor VomaColors::txAmountColor(const QString& type) const {
+QColor VomaColors::txAmountColor(const QString& type, bool dark) {
   const std::string name = type.toStdString();
-  if (name == txTypeName(TxType::expense)) return QColor::fromRgba(voma::txAmountColor(TxType::expense, dark_));
-  if (name == txTypeName(TxType::income)) return QColor::fromRgba(voma::txAmountColor(TxType::income, dark_));
-  return amountTransfer();
+  TxType kind = TxType::transfer;
+  if (name == txTypeName(TxType::expense)) kind = TxType::expense;
+  if (name == txTypeName(TxType::income)) kind = TxType::income;
+  return QColor::fromRgba(voma::txAmountColor(kind, dark));
 }
 
-QColor VomaColors::docAmountColor(const QString& kind) const {
-  return QColor::fromRgba(voma::docAmountColor(kind.toStdString(), dark_));
+QColor VomaColors::docAmountColor(const QString& kind, bool dark) {
+  return QColor::fromRgba(voma::docAmountColor(kind.toStdString(), dark));
 }
 
-QColor VomaColors::flowBalanceColor(qint64 cents) const {
-  return QColor::fromRgba(voma::flowBalanceColor(cents, tokens().ink));
+QColor VomaColors::flowBalanceColor(qint64 cents, const QColor& ink) {
+  return QColor::fromRgba(voma::flowBalanceColor(cents, ink.rgba()));
+}
+
+QColor VomaColors::fromArgb(double argb) {
+  return QColor::fromRgba(static_cast<QRgb>(static_cast<uint64_t>(argb) & 0xFFFFFFFFu));
 }
 
 }  // namespace voma

@@ -50,10 +50,14 @@ class VomaColors : public QObject {
   QColor accentFill() const { return QColor::fromRgba(tokens().accentFill); }
   QColor amountTransfer() const;
 
-  // Transaction types and document kinds by their record words.
-  Q_INVOKABLE QColor txAmountColor(const QString& type) const;
-  Q_INVOKABLE QColor docAmountColor(const QString& kind) const;
-  Q_INVOKABLE QColor flowBalanceColor(qint64 cents) const;
+  // Transaction types and document kinds by their record words. What a colour
+  // depends on is passed in (VomaColors.dark, VomaColors.ink), so that a QML
+  // binding follows a change of theme.
+  Q_INVOKABLE static QColor txAmountColor(const QString& type, bool dark);
+  Q_INVOKABLE static QColor docAmountColor(const QString& kind, bool dark);
+  Q_INVOKABLE static QColor flowBalanceColor(qint64 cents, const QColor& ink);
+  // A record's colour, stored as a 32-bit ARGB number.
+  Q_INVOKABLE static QColor fromArgb(double argb);
 
  signals:
   void tokensChanged();
