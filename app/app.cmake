@@ -6,6 +6,7 @@ qt_add_library(voma_app SHARED
   startup.cpp startup.h
   startup_options.cpp startup_options.h
   startup_probe.cpp startup_probe.h
+  theme/field_outline.cpp theme/field_outline.h
   theme/icon_keys.cpp theme/icon_keys.h
   theme/layout_rules.cpp theme/layout_rules.h
   theme/outline_glyphs.h
@@ -50,6 +51,8 @@ qt_add_qml_module(voma_app
   QML_FILES
     features/shell/VomaApp.qml
     features/shell/StartupErrorScreen.qml
+    theme/TreasureButton.qml
+    theme/VomaTextField.qml
     widgets/AccountBalanceText.qml
     widgets/CategoryIcon.qml
     widgets/MemberFace.qml

@@ -16,6 +16,10 @@ QString assetsFolder() {
   return QStringLiteral(VOMA_BUILD_ASSETS_DIR);
 }
 
+double lineHeightOf(std::optional<double> height, std::optional<double> baseHeight) {
+  return height.value_or(baseHeight.value_or(VomaFonts::lineHeight()));
+}
+
 QString VomaFonts::family() { return QStringLiteral("Noto Sans CJK SC"); }
 
 QStringList VomaFonts::fallback() {

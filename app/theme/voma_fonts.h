@@ -6,12 +6,16 @@
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 namespace voma {
 
 // The folder of the application's assets: "data/assets" beside the program when
 // it is installed, else the assets folder of the build tree.
 QString assetsFolder();
+
+// The line height of a text style: the given one, else the base style's, else 1.25.
+double lineHeightOf(std::optional<double> height, std::optional<double> baseHeight);
 
 class VomaFonts : public QObject {
   Q_OBJECT

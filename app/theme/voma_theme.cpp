@@ -1,5 +1,6 @@
 #include "theme/voma_theme.h"
 
+#include "theme/field_outline.h"
 #include "theme/layout_rules.h"
 
 #ifdef _WIN32
@@ -32,6 +33,25 @@ bool VomaTheme::isWideLayout(double windowWidth) { return voma::isWideLayout(win
 QVariantMap VomaTheme::pageOnly(double top, double bottom) {
   const PageInsets insets = voma::pageOnly(top, bottom);
   return {{"left", insets.left}, {"top", insets.top}, {"right", insets.right}, {"bottom", insets.bottom}};
+}
+
+QVariantMap VomaTheme::fieldOutline(double width, double height, double borderWidth, double gapStart,
+                                    double gapExtent, double gapFraction, bool rightToLeft) {
+  FieldOutlineInput input;
+  input.rect = QRectF(0, 0, width, height);
+  input.borderWidth = borderWidth;
+  input.borderNone = borderWidth <= 0;
+  if (gapStart >= 0) input.gapStart = gapStart;
+  input.gapExtent = gapExtent;
+  input.gapFraction = gapFraction;
+  input.rightToLeft = rightToLeft;
+  const FieldOutline outline = voma::fieldOutline(input);
+  static const char* const kPaint[] = {"nothing", "whole", "gap"};
+  return {{"paint", kPaint[static_cast<int>(outline.paint)]},
+          {"x", outline.gap.x()},
+          {"y", outline.gap.y()},
+          {"width", outline.gap.width()},
+          {"height", outline.gap.height()}};
 }
 
 }  // namespace voma

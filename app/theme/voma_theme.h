@@ -27,6 +27,10 @@ class VomaTheme : public QObject {
   Q_INVOKABLE static bool isWideLayout(double windowWidth);
   // {left, top, right, bottom} of a page.
   Q_INVOKABLE static QVariantMap pageOnly(double top = 8, double bottom = 24);
+  // How an input field paints its outline: {paint: "nothing" | "whole" | "gap",
+  // and the gap's x, y, width, height}. gapStart < 0 means no label.
+  Q_INVOKABLE static QVariantMap fieldOutline(double width, double height, double borderWidth, double gapStart,
+                                              double gapExtent, double gapFraction, bool rightToLeft);
 
  signals:
   void reducedMotionChanged();

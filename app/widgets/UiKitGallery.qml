@@ -183,6 +183,25 @@ Rectangle {
                 height: 28
                 targetValue: 0.3
             }
+            Heading { text: AppLocalizations.pick("Fields and buttons", "Поля и кнопки", "输入与按钮") }
+            RowLayout {
+                spacing: 12
+                VomaTextField {
+                    label: AppLocalizations.shared("note")
+                    text: AppLocalizations.pick("Lunch", "Обед", "午饭")
+                    Layout.preferredWidth: 200
+                }
+                VomaTextField {
+                    label: AppLocalizations.account
+                    error: true
+                    Layout.preferredWidth: 200
+                }
+            }
+            RowLayout {
+                spacing: 12
+                TreasureButton { text: AppLocalizations.shared("saveRecord") }
+                TreasureButton { text: AppLocalizations.shared("confirm"); enabled: false }
+            }
         }
     }
 

@@ -34,6 +34,12 @@ TEST(IconKeys, SharedGlyphs) {
   EXPECT_NE(vomaDuotone("cat"), vomaDuotone("dog"));
 }
 
+TEST(VomaFonts, LineHeightGivenThenBaseThenDefault) {
+  EXPECT_DOUBLE_EQ(lineHeightOf(std::nullopt, std::nullopt), 1.25);
+  EXPECT_DOUBLE_EQ(lineHeightOf(std::nullopt, 1.4), 1.4);
+  EXPECT_DOUBLE_EQ(lineHeightOf(1.0, 1.4), 1.0);
+}
+
 class ShippedFonts : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
