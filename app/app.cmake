@@ -24,6 +24,7 @@ qt_add_library(voma_app SHARED
   widgets/money_qml.cpp widgets/money_qml.h
   widgets/notice_stack.cpp widgets/notice_stack.h
   widgets/screen_wake.cpp widgets/screen_wake.h widgets/screen_wake_platform.cpp
+  widgets/screen_wake_hold.cpp widgets/screen_wake_hold.h
   widgets/task_progress.cpp widgets/task_progress.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
