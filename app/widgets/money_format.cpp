@@ -1,6 +1,7 @@
 #include "widgets/money_format.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace voma {
 namespace {
@@ -9,9 +10,10 @@ uint64_t magnitude(int64_t value) {
   return value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
 
+// 10^exponent; exponents beyond 19 do not fit and are held at 19.
 uint64_t power10(int exponent) {
   uint64_t result = 1;
-  for (int i = 0; i < exponent; ++i) result *= 10;
+  for (int i = 0; i < std::min(exponent, 19); ++i) result *= 10;
   return result;
 }
 

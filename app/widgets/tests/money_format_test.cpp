@@ -43,6 +43,8 @@ TEST(MoneyFormat, FormatsAcrossCurrenciesAndLocales) {
       {"jpy has two decimals too", 1000, "en", true, "JPY", 2, "JPY 10.00"},
       {"int64 minimum", std::numeric_limits<int64_t>::min(), "en", false, "CNY", 2,
        "-92,233,720,368,547,758.08"},
+      {"int64 minimum btc", std::numeric_limits<int64_t>::min(), "en", true, "BTC", 8,
+       "-BTC 92,233,720,368.54775808"},
       {"int64 maximum btc", std::numeric_limits<int64_t>::max(), "en", true, "BTC", 8,
        "BTC 92,233,720,368.54775807"},
   };
