@@ -14,9 +14,9 @@ installed_version() {
 }
 
 missing=0
-for spec in "${packages[@]}"; do
-  name=${spec%@*}
-  version=${spec##*@}
+for package in "${packages[@]}"; do
+  name=${package%@*}
+  version=${package##*@}
   [[ "$(installed_version "$name")" == "$version" ]] || missing=1
 done
 ((missing)) || exit 0
