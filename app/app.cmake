@@ -6,10 +6,41 @@ qt_add_library(voma_app SHARED
   startup.cpp startup.h
   startup_options.cpp startup_options.h
   startup_probe.cpp startup_probe.h
+  theme/field_outline.cpp theme/field_outline.h
+  theme/icon_keys.cpp theme/icon_keys.h
+  theme/layout_rules.cpp theme/layout_rules.h
+  theme/outline_glyphs.h
+  theme/voma_colors.cpp theme/voma_colors.h
+  theme/voma_fonts.cpp theme/voma_fonts.h
+  theme/voma_icons.cpp theme/voma_icons.h
+  theme/voma_theme.cpp theme/voma_theme.h
+  theme/voma_tokens.cpp theme/voma_tokens.h
+  l10n/app_localizations.cpp l10n/app_localizations.h
+  l10n/localizations_qml.cpp l10n/localizations_qml.h
+  l10n/shared_texts.cpp l10n/shared_texts.h
+  widgets/amount_colors.cpp widgets/amount_colors.h
+  widgets/money_counter.cpp widgets/money_counter.h
+  widgets/money_format.cpp widgets/money_format.h
+  widgets/money_qml.cpp widgets/money_qml.h
+  widgets/notice_stack.cpp widgets/notice_stack.h
+  widgets/screen_wake.cpp widgets/screen_wake.h widgets/screen_wake_platform.cpp
+  widgets/screen_wake_hold.cpp widgets/screen_wake_hold.h
+  widgets/task_progress.cpp widgets/task_progress.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# The generated QML type registrations include the headers by file name alone.
+target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${CMAKE_CURRENT_SOURCE_DIR}/l10n
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/widgets)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
+
+# Screen wake asks the desktop's screen saver over the session bus.
+find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
+find_package(QCoro6 0.8 REQUIRED COMPONENTS DBus)
+target_link_libraries(voma_app PRIVATE Qt6::DBus QCoro6::DBus)
+
+include(${CMAKE_CURRENT_SOURCE_DIR}/fonts.cmake)
+target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}")
 voma_warnings(voma_app GENERATED_CODE)
 
 qt_add_qml_module(voma_app
@@ -21,12 +52,33 @@ qt_add_qml_module(voma_app
   QML_FILES
     features/shell/VomaApp.qml
     features/shell/StartupErrorScreen.qml
+    theme/TreasureButton.qml
+    theme/VomaTextField.qml
+    widgets/AccountBalanceText.qml
+    widgets/CategoryIcon.qml
+    widgets/MemberFace.qml
+    widgets/MoneyText.qml
+    widgets/NoticeCard.qml
+    widgets/NoticeLayer.qml
+    widgets/ProgressRing.qml
+    widgets/ProgressText.qml
+    widgets/RollingDigit.qml
+    widgets/SmoothCircularProgressIndicator.qml
+    widgets/SmoothLinearProgressIndicator.qml
+    widgets/SmoothProgressValue.qml
+    widgets/TaskProgress.qml
+    widgets/UiKitGallery.qml
 )
 
 if(VOMA_BUILD_TESTS)
-  file(GLOB VOMA_APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
-  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app)
+  file(GLOB VOMA_APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/theme/tests/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/l10n/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests/*_test.cpp)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app Qt6::Test)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
+  target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
+                                                   VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders")
 endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).

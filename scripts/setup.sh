@@ -24,6 +24,8 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   # fonts
   fonts-noto-core fonts-noto-cjk
+  # the toolkit's own texts in Russian and Chinese
+  qt6-translations-l10n
 )
 
 missing=()
@@ -40,3 +42,6 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The icon fonts come from npm, not from Debian.
+bash "$(dirname "$0")/icon_fonts.sh"

@@ -1,5 +1,6 @@
 // Renders every screen in each language and theme to PNG files, so that screens can
 // be checked by looking at them: voma_shots OUTPUT_FOLDER
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <functional>
 
 #include "startup.h"
+#include "theme/voma_fonts.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ const QList<Screen>& screens() {
        [](QQuickView& view) {
          voma::showStartupError(view, "the vault cannot be opened: disk I/O error", "(no stack)");
        }},
+      {"ui-kit", [](QQuickView& view) { view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/UiKitGallery.qml"))); }},
   };
   return list;
 }
@@ -46,6 +49,9 @@ bool render(const Screen& screen, const QString& language, bool dark, const QStr
   // Screens that know the theme take it from this property.
   if (view.rootObject()->property("darkTheme").isValid()) view.rootObject()->setProperty("darkTheme", dark);
   view.show();
+  // Let entrance animations (notices, counting figures, gliding progress) settle.
+  const QDeadlineTimer settle(1800);
+  while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return view.grabWindow().save(file);
 }
 
@@ -53,6 +59,7 @@ bool render(const Screen& screen, const QString& language, bool dark, const QStr
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
+  voma::VomaFonts::preload();
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
   QDir().mkpath(folder);
   int failures = 0;

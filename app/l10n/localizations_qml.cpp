@@ -1,0 +1,52 @@
+#include "l10n/localizations_qml.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QQmlEngine>
+
+namespace voma {
+
+LocalizationsQml::LocalizationsQml(QObject* parent)
+    : QObject(parent), systemLocales_(QLocale().uiLanguages()), texts_(&lookupAppLocalizations(QStringLiteral("en"))) {
+  apply();
+}
+
+LocalizationsQml::~LocalizationsQml() {
+  if (toolkitTexts_) QCoreApplication::removeTranslator(toolkitTexts_.get());
+}
+
+void LocalizationsQml::setLanguageOverride(const QString& language) {
+  if (override_ == language) return;
+  override_ = language;
+  apply();
+}
+
+void LocalizationsQml::setSystemLocales(const QStringList& locales) {
+  if (systemLocales_ == locales) return;
+  systemLocales_ = locales;
+  apply();
+}
+
+void LocalizationsQml::apply() {
+  const AppLocalizations* next = &lookupAppLocalizations(resolveLanguage(override_, systemLocales_));
+  const bool languageChanged = next != texts_ || !toolkitTexts_;
+  texts_ = next;
+  if (languageChanged) installToolkitTexts();
+  emit changed();
+}
+
+// The toolkit's built-in texts (tooltips, dialogs) follow the same language.
+void LocalizationsQml::installToolkitTexts() {
+  if (toolkitTexts_) QCoreApplication::removeTranslator(toolkitTexts_.get());
+  toolkitTexts_ = std::make_unique<QTranslator>();
+  const QString name = texts_->localeName == QLatin1String("zh") ? QStringLiteral("qt_zh_CN")
+                                                                 : QStringLiteral("qt_") + texts_->localeName;
+  if (texts_->localeName != QLatin1String("en") &&
+      toolkitTexts_->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(toolkitTexts_.get());
+  }
+  if (QQmlEngine* engine = qmlEngine(this)) engine->retranslate();
+}
+
+}  // namespace voma

@@ -1,0 +1,134 @@
+import QtQuick
+import Voma
+
+// One notice: slides in from above (460 ms), stays for its duration, slides out;
+// a tap or the close button sends it away early, an upward swipe at once.
+Item {
+    id: root
+    required property int noticeId
+    required property string text
+    required property color tint
+    required property string glyph
+    required property int duration
+    property bool leaving: false
+    // 0 hidden above its place, 1 in place.
+    property real reveal: 0
+
+    signal removeRequested(int noticeId)
+
+    width: parent ? parent.width : 0
+    height: (card.height + 8) * root.reveal
+    clip: true
+
+    function retract() {
+        if (root.leaving) return
+        root.leaving = true
+        stay.stop()
+        slideIn.stop()
+        slideOut.start()
+    }
+    function dismissNow() {
+        if (root.leaving) return
+        root.leaving = true
+        stay.stop()
+        root.removeRequested(root.noticeId)
+    }
+
+    Component.onCompleted: slideIn.start()
+
+    NumberAnimation {
+        id: slideIn
+        target: root
+        property: "reveal"
+        to: 1
+        duration: 460
+        easing.type: Easing.OutCubic
+        onFinished: if (!root.leaving) stay.start()
+    }
+    NumberAnimation {
+        id: slideOut
+        target: root
+        property: "reveal"
+        to: 0
+        duration: 460
+        easing.type: Easing.InCubic
+        onFinished: root.removeRequested(root.noticeId)
+    }
+    Timer {
+        id: stay
+        interval: root.duration
+        onTriggered: root.retract()
+    }
+
+    Item {
+        id: card
+        width: parent.width
+        height: content.implicitHeight + 16
+        y: -(1 - root.reveal) * 1.35 * height + dragOffset
+        property real dragOffset: Math.min(0, swipe.translation.y)
+
+        // A soft shadow under the raised card.
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: 3
+            anchors.leftMargin: 1
+            anchors.rightMargin: 1
+            anchors.bottomMargin: -3
+            radius: VomaTheme.radius
+            color: "#22000000"
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: VomaTheme.radius
+            color: VomaColors.card
+            border.color: VomaColors.hairline
+            border.width: 0.6
+        }
+        Row {
+            id: content
+            x: 10
+            y: 8
+            width: parent.width - 18
+            spacing: 0
+            Item { width: 4; height: 1 }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.glyph
+                font.family: VomaFonts.outlineIcons
+                font.pixelSize: 20
+                color: root.tint
+            }
+            Item { width: 10; height: 1 }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: content.width - 4 - 20 - 10 - 36
+                text: root.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: VomaFonts.family
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: VomaColors.ink
+            }
+            Item {
+                width: 36
+                height: 36
+                Text {
+                    anchors.centerIn: parent
+                    text: VomaIcons.close
+                    font.family: VomaFonts.outlineIcons
+                    font.pixelSize: 18
+                    color: VomaColors.inkMuted
+                }
+                TapHandler { onTapped: root.retract() }
+            }
+        }
+        TapHandler { onTapped: root.retract() }
+        DragHandler {
+            id: swipe
+            target: null
+            xAxis.enabled: false
+            onActiveChanged: if (!active && translation.y < -24) root.dismissNow()
+        }
+    }
+}

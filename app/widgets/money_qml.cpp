@@ -1,0 +1,16 @@
+#include "widgets/money_qml.h"
+
+#include "widgets/money_format.h"
+
+namespace voma {
+
+QString MoneyQml::formatMoney(qint64 cents, const QString& locale, bool withCode, const QString& currency,
+                              int decimals) {
+  return voma::formatMoney(cents, locale, withCode, currency.isEmpty() ? QStringLiteral("CNY") : currency, decimals);
+}
+
+QString MoneyQml::formatPlainMoney(qint64 cents, const QString& locale, int decimals) {
+  return voma::formatPlainMoney(cents, locale, decimals);
+}
+
+}  // namespace voma

@@ -1,0 +1,21 @@
+#pragma once
+// The money formatters for QML.
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace voma {
+
+class MoneyQml : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(Money)
+  QML_SINGLETON
+
+ public:
+  using QObject::QObject;
+
+  Q_INVOKABLE static QString formatMoney(qint64 cents, const QString& locale, bool withCode,
+                                         const QString& currency, int decimals);
+  Q_INVOKABLE static QString formatPlainMoney(qint64 cents, const QString& locale, int decimals);
+};
+
+}  // namespace voma

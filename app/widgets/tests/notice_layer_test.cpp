@@ -1,0 +1,78 @@
+// Notice cards on screen: each leaves on its own timer, the others stay, and the
+// layer is empty once the last one has gone.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <functional>
+
+#include "widgets/notice_stack.h"
+
+namespace voma {
+namespace {
+
+class NoticeLayerView : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "notice_layer_test";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/NoticeLayer.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    view.resize(600, 400);
+    view.show();
+    stack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+    ASSERT_NE(stack, nullptr);
+  }
+
+  static bool waitUntil(const std::function<bool()>& done, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+  }
+
+  static bool holds(NoticeStack* stack, int id) {
+    for (const NoticeItem& item : stack->items()) {
+      if (item.id == id) return true;
+    }
+    return false;
+  }
+
+  QQuickView view;
+  NoticeStack* stack = nullptr;
+};
+
+TEST_F(NoticeLayerView, EachCardLeavesOnItsOwnTimer) {
+  const int shortOne = stack->show("first", "success", 100);
+  const int longOne = stack->show("second", "failure", 1500);
+  ASSERT_TRUE(waitUntil([&] { return !holds(stack, shortOne); }, 3000));
+  EXPECT_TRUE(holds(stack, longOne));
+  ASSERT_TRUE(waitUntil([&] { return stack->count() == 0; }, 5000));
+  // A new notice after the last one left shows again.
+  const int again = stack->show("again", "info", 100);
+  EXPECT_TRUE(holds(stack, again));
+  EXPECT_TRUE(waitUntil([&] { return stack->count() == 0; }, 3000));
+}
+
+TEST_F(NoticeLayerView, CardsStayAtLeastTheirDuration) {
+  QElapsedTimer clock;
+  clock.start();
+  stack->show("stays", "info", 600);
+  ASSERT_TRUE(waitUntil([&] { return stack->count() == 0; }, 5000));
+  EXPECT_GE(clock.elapsed(), 460 + 600 + 460);
+}
+
+}  // namespace
+}  // namespace voma
