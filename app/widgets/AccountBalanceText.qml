@@ -7,7 +7,7 @@ Column {
     id: root
     property real cents: 0
     property string currency: "CNY"
-    property int decimals: 2
+    property int decimals: Money.currencyDecimals(currency)
     property string baseCurrency: "CNY"
     property string locale: AppLocalizations.localeName
     property var approxBaseCents: undefined

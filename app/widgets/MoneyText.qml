@@ -7,7 +7,7 @@ Item {
     id: root
     property real cents: 0
     property string currency: "CNY"
-    property int decimals: 2
+    property int decimals: Money.currencyDecimals(currency)
     property string locale: AppLocalizations.localeName
     property bool signed: false
     property bool withCode: false

@@ -115,8 +115,8 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             Heading { text: AppLocalizations.pick("Money", "Деньги", "金额") }
             MoneyText { cents: 123456; withCode: true; font.pixelSize: 22; font.weight: Font.DemiBold }
-            MoneyText { cents: -250000000; currency: "ETH"; decimals: 8; withCode: true }
-            MoneyText { cents: 123456789; currency: "BTC"; decimals: 8 }
+            MoneyText { cents: -250000000; currency: "ETH"; withCode: true }
+            MoneyText { cents: 123456789; currency: "BTC" }
             MoneyText { cents: 1250; signed: true }
             MoneyText { cents: -4200; signed: true }
             MoneyText { cents: 0; signed: true }

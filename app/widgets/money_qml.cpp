@@ -1,5 +1,7 @@
 #include "widgets/money_qml.h"
 
+#include "domain/currencies.h"
+
 #include "widgets/money_format.h"
 
 namespace voma {
@@ -11,6 +13,10 @@ QString MoneyQml::formatMoney(qint64 cents, const QString& locale, bool withCode
 
 QString MoneyQml::formatPlainMoney(qint64 cents, const QString& locale, int decimals) {
   return voma::formatPlainMoney(cents, locale, decimals);
+}
+
+int MoneyQml::currencyDecimals(const QString& currency) {
+  return voma::currencyDecimals(currency.toStdString());
 }
 
 }  // namespace voma

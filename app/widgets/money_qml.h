@@ -16,6 +16,8 @@ class MoneyQml : public QObject {
   Q_INVOKABLE static QString formatMoney(qint64 cents, const QString& locale, bool withCode,
                                          const QString& currency, int decimals);
   Q_INVOKABLE static QString formatPlainMoney(qint64 cents, const QString& locale, int decimals);
+  // The minor-unit decimals of a currency code, from the currency table.
+  Q_INVOKABLE static int currencyDecimals(const QString& currency);
 };
 
 }  // namespace voma

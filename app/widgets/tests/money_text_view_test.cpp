@@ -72,6 +72,17 @@ TEST_F(MoneyTextView, SignedAmountsTakeSignAndColour) {
   EXPECT_EQ(colorOfText(given.get(), "+12.50").rgba(), 0xFF123456u);
 }
 
+TEST_F(MoneyTextView, DecimalsComeFromTheCurrency) {
+  auto bitcoin = make("MoneyText { cents: 123456789; currency: 'BTC'; locale: 'en' }");
+  ASSERT_TRUE(bitcoin);
+  EXPECT_EQ(shownTexts(bitcoin.get()), QStringList{"1.23456789"});
+  auto ether = make("MoneyText { cents: 250000000; currency: 'eth'; locale: 'en' }");
+  EXPECT_EQ(shownTexts(ether.get()), QStringList{"2.50"}) << "trailing zeros beyond two are dropped";
+  // Every world currency keeps two decimals in the books, the yen included.
+  auto yen = make("MoneyText { cents: 1250; currency: 'JPY'; locale: 'en' }");
+  EXPECT_EQ(shownTexts(yen.get()), QStringList{"12.50"});
+}
+
 TEST_F(MoneyTextView, ZeroFollowsTheThemesInk) {
   auto zero = make("MoneyText { cents: 0; signed: true; locale: 'en'; Component.onCompleted: VomaColors.dark = true }");
   ASSERT_TRUE(zero);
