@@ -109,7 +109,8 @@ inline std::string checkTyping(std::string_view text, int decimals) {
 }
 
 inline std::string checkMemory(std::string_view text) {
-  if (const auto last = readComposeLast(text, "b")) {
+  if (auto last = readComposeLast(text, "b")) {
+    last->corp = last->corp && last->doc == ComposeDocKind::payment;  // stored only for a payment
     if (readComposeLast(writeComposeLast(text, "b", *last), "b") != last) return "entry memory does not round-trip";
   }
   (void)readFeePctMemory(text, "b");
