@@ -1,8 +1,5 @@
 # The application library: all screens and the start-up of the application code.
 # The host program loads it as "app.so".
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick)
-find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
-qcoro_enable_coroutines()
 
 qt_add_library(voma_app SHARED
   app_main.cpp app_main.h
@@ -19,6 +16,7 @@ qt_add_qml_module(voma_app
   URI Voma
   VERSION 1.0
   RESOURCE_PREFIX /
+  OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Voma
   NO_PLUGIN
   QML_FILES
     features/shell/VomaApp.qml
@@ -30,3 +28,8 @@ if(VOMA_BUILD_TESTS)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
 endif()
+
+# Screenshots of every screen in every language and theme (scripts/shots.sh).
+qt_add_executable(voma_shots tools/screenshots_main.cpp)
+target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)
+voma_warnings(voma_shots)

@@ -27,6 +27,10 @@ void writeReadyAfterNextFrame(QQuickView& view, const QString& probePath) {
 QCoro::Task<> startApp(QQuickView& view) {
   std::unique_ptr<AppState> state = co_await AppState::load();
   state.release()->setParent(&view);  // lives as long as the window
+  showAppFrame(view);
+}
+
+void showAppFrame(QQuickView& view) {
   view.setSource(kAppFrame);
   if (view.status() == QQuickView::Error) {
     QStringList errors;

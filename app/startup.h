@@ -20,6 +20,9 @@ QCoro::Task<> startApp(QQuickView& view);
 // shows the error screen instead. Never throws.
 QCoro::Task<> runStartup(QQuickView& view, std::optional<QString> probePath, StartSteps steps);
 
+// Shows the application frame as the window's content; throws when it cannot load.
+void showAppFrame(QQuickView& view);
+
 // Shows the plain start-up error screen as the window's content.
 void showStartupError(QQuickView& view, const QString& error, const QString& stack);
 

@@ -16,8 +16,8 @@ function(voma_add_tests target label)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   voma_warnings(${target})
-  gtest_discover_tests(${target}
-    PROPERTIES LABELS ${label}
-               ENVIRONMENT "TZ=Asia/Shanghai;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software"
-    DISCOVERY_TIMEOUT 60)
+  # Every test runs headless in a pinned time zone, however ctest is started.
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;TZ=Asia/Shanghai;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+  gtest_discover_tests(${target} PROPERTIES LABELS ${label} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -75,6 +75,10 @@ bool readBool(const Json& obj, std::string_view key, bool fallback) {
   return value->get<bool>();
 }
 
+std::string textForm(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
 std::optional<std::int64_t> truncatedNumber(const Json& value) {
   if (value.is_number_unsigned()) {
     const auto number = value.get<std::uint64_t>();

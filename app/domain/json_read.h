@@ -28,6 +28,9 @@ std::optional<std::int64_t> readOptionalInt(const Json& obj, std::string_view ke
 double readReal(const Json& obj, std::string_view key, double fallback = 0);
 std::optional<double> readOptionalReal(const Json& obj, std::string_view key);
 bool readBool(const Json& obj, std::string_view key, bool fallback = false);
+// The text form of any value: a text as it is, anything else as written in JSON
+// (a number becomes its decimal text).
+std::string textForm(const Json& value);
 
 // Any JSON number truncated toward zero and clamped to 64 bits; nothing for other values.
 std::optional<std::int64_t> truncatedNumber(const Json& value);

@@ -1,35 +1,10 @@
 #include "domain/op_record.h"
 
-#include <charconv>
-
+#include "domain/integer_text.h"
 #include "domain/json_read.h"
 
 namespace voma {
 namespace {
-
-// An optional sign and digits, white space around them ignored.
-std::optional<std::int64_t> parseInteger(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string_view::npos) return std::nullopt;
-  const auto last = text.find_last_not_of(" \t\n\r\f\v");
-  text = text.substr(first, last - first + 1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-  std::uint64_t magnitude = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
-  if (negative) {
-    if (magnitude > kMax + 1) return std::nullopt;
-    return magnitude == kMax + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
-  }
-  if (magnitude > kMax) return std::nullopt;
-  return static_cast<std::int64_t>(magnitude);
-}
 
 // The lenient time of a change record: an integer is milliseconds, a text of
 // digits is read as one, and anything else is the epoch.
@@ -37,12 +12,11 @@ TimePoint readRecordTime(const Json& obj) {
   const auto it = obj.find("at");
   std::optional<std::int64_t> millis;
   if (it != obj.end()) {
-    if (it->is_number_unsigned()) {
-      throw RecordRangeError("at is outside the representable range");
-    } else if (it->is_number_integer()) {
-      millis = it->get<std::int64_t>();
+    if (it->is_number_integer()) {
+      // An integer too large for 64 bits is certainly beyond the range of times.
+      millis = truncatedNumber(*it);
     } else if (it->is_string()) {
-      millis = parseInteger(it->get_ref<const std::string&>());
+      millis = parseIntegerText(it->get_ref<const std::string&>(), IntegerDigits::decimal);
     }
   }
   const std::int64_t value = millis.value_or(0);

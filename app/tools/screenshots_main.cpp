@@ -1,0 +1,69 @@
+// Renders every screen in each language and theme to PNG files, so that screens can
+// be checked by looking at them: voma_shots OUTPUT_FOLDER
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLocale>
+#include <QQuickItem>
+#include <QQuickView>
+#include <functional>
+
+#include "startup.h"
+
+namespace {
+
+struct Screen {
+  QString name;
+  std::function<void(QQuickView&)> show;
+};
+
+const QList<Screen>& screens() {
+  static const QList<Screen> list{
+      {"app-frame", [](QQuickView& view) { voma::showAppFrame(view); }},
+      {"startup-error",
+       [](QQuickView& view) {
+         voma::showStartupError(view, "the vault cannot be opened: disk I/O error", "(no stack)");
+       }},
+  };
+  return list;
+}
+
+bool render(const Screen& screen, const QString& language, bool dark, const QString& file) {
+  QLocale::setDefault(QLocale(language));
+  QQuickView view;
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.setGeometry(0, 0, 1280, 720);
+  try {
+    screen.show(view);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma shots:" << screen.name << "did not load:" << e.what();
+    return false;
+  }
+  if (view.status() != QQuickView::Ready) {
+    qWarning().noquote() << "voma shots:" << screen.name << "did not load:" << view.errors();
+    return false;
+  }
+  // Screens that know the theme take it from this property.
+  if (view.rootObject()->property("darkTheme").isValid()) view.rootObject()->setProperty("darkTheme", dark);
+  view.show();
+  return view.grabWindow().save(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication application(argc, argv);
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+  QDir().mkpath(folder);
+  int failures = 0;
+  for (const Screen& screen : screens()) {
+    for (const QString language : {"en", "ru", "zh"}) {
+      for (const bool dark : {false, true}) {
+        const QString file = QDir(folder).filePath(
+            QStringLiteral("%1-%2-%3.png").arg(screen.name, language, dark ? "dark" : "light"));
+        if (!render(screen, language, dark, file)) ++failures;
+      }
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
