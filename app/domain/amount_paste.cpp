@@ -5,6 +5,7 @@
 
 #include "domain/amount_expr.h"
 #include "domain/utf8.h"
+#include "domain/white_space.h"
 
 namespace voma {
 namespace {
@@ -18,9 +19,8 @@ bool isOp(char32_t c) { return c < 0x80 && isAmountOpChar(static_cast<char>(c));
 bool isArithmetic(char32_t c) { return c == U'+' || c == U'-' || c == U'*' || c == U'/'; }
 
 bool isWhite(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000 || c == 0xFEFF;
+  const std::string encoded = encodeUtf8(TextView(&c, 1));
+  return whiteSpaceLengthAt(encoded, 0) == encoded.size();
 }
 
 bool hasDigit(TextView text) { return std::any_of(text.begin(), text.end(), isDigit); }

@@ -1,5 +1,7 @@
 #include "domain/compose_last.h"
 
+#include <algorithm>
+
 #include "domain/json.h"
 
 namespace voma {
@@ -27,6 +29,17 @@ std::optional<E> byName(const std::string& name, const std::array<std::string_vi
   return std::nullopt;
 }
 
+std::optional<BookDocKind> rememberedDoc(std::string_view name) {
+  for (BookDocKind kind : kRememberedDocKinds) {
+    if (bookDocKindName(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
+bool isRemembered(std::optional<BookDocKind> kind) {
+  return kind && std::find(kRememberedDocKinds.begin(), kRememberedDocKinds.end(), *kind) != kRememberedDocKinds.end();
+}
+
 template <class T>
 Json nullable(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
@@ -52,7 +65,7 @@ std::optional<ComposeLast> ComposeLast::fromJson(const Json& entry) {
   const auto doc = entry.find("doc");
   if (doc != entry.end() && !doc->is_null()) {
     if (!doc->is_string()) return std::nullopt;
-    last.doc = byName<ComposeDocKind>(doc->get<std::string>(), kComposeDocKindNames);
+    last.doc = rememberedDoc(doc->get<std::string>());
   }
   last.shortcut = isTrue(entry, "shortcut");
   last.corp = isTrue(entry, "corp");
@@ -67,8 +80,8 @@ Json ComposeLast::toJson() const {
   Json entry = Json::object();
   entry["shortcut"] = shortcut;
   entry["type"] = txTypeName(type);
-  entry["doc"] = doc ? Json(kComposeDocKindNames.at(static_cast<std::size_t>(*doc))) : Json(nullptr);
-  if (corp && doc == ComposeDocKind::payment) entry["corp"] = true;
+  entry["doc"] = isRemembered(doc) ? Json(bookDocKindName(*doc)) : Json(nullptr);
+  if (corp && doc == BookDocKind::payment) entry["corp"] = true;
   entry["accountId"] = nullable(accountId);
   entry["toAccountId"] = nullable(toAccountId);
   entry["categoryId"] = nullable(categoryId);

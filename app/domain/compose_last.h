@@ -7,21 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "domain/doc_pipeline.h"
 #include "domain/json_fwd.h"
 #include "domain/tx.h"
 
 namespace voma {
 
-// The document kinds worth remembering; their names are those of the book's
-// document kinds.
-enum class ComposeDocKind { advance, payment, collect, reimburse };
-inline constexpr std::array<std::string_view, 4> kComposeDocKindNames{"advance", "payment", "collect",
-                                                                      "reimburse"};
+// The document kinds worth remembering; any other kind is remembered as none.
+inline constexpr std::array<BookDocKind, 4> kRememberedDocKinds{BookDocKind::advance, BookDocKind::payment,
+                                                                BookDocKind::collect, BookDocKind::reimburse};
 
 struct ComposeLast {
   bool shortcut = false;
   TxType type = TxType::expense;
-  std::optional<ComposeDocKind> doc;
+  std::optional<BookDocKind> doc;  // one of kRememberedDocKinds
   bool corp = false;  // a corporate payment; written only with doc payment
   std::optional<std::string> accountId;
   std::optional<std::string> toAccountId;

@@ -110,7 +110,7 @@ inline std::string checkTyping(std::string_view text, int decimals) {
 
 inline std::string checkMemory(std::string_view text) {
   if (auto last = readComposeLast(text, "b")) {
-    last->corp = last->corp && last->doc == ComposeDocKind::payment;  // stored only for a payment
+    last->corp = last->corp && last->doc == BookDocKind::payment;  // stored only for a payment
     if (readComposeLast(writeComposeLast(text, "b", *last), "b") != last) return "entry memory does not round-trip";
   }
   (void)readFeePctMemory(text, "b");

@@ -27,7 +27,7 @@ TEST(ComposeLastTest, WritesTheEntryKeysInOrder) {
 
 TEST(ComposeLastTest, CorpIsWrittenOnlyForACorporatePayment) {
   ComposeLast payment;
-  payment.doc = ComposeDocKind::payment;
+  payment.doc = BookDocKind::payment;
   payment.corp = true;
   const Json corporate = Json::parse(writeComposeLast("", "b", payment))["b"];
   EXPECT_EQ(corporate["doc"], "payment");
@@ -38,9 +38,13 @@ TEST(ComposeLastTest, CorpIsWrittenOnlyForACorporatePayment) {
   EXPECT_FALSE(Json::parse(writeComposeLast("", "b", payment))["b"].contains("corp"));
 
   ComposeLast advance;
-  advance.doc = ComposeDocKind::advance;
+  advance.doc = BookDocKind::advance;
   advance.corp = true;
   EXPECT_FALSE(Json::parse(writeComposeLast("", "b", advance))["b"].contains("corp"));
+
+  ComposeLast plainExpense;
+  plainExpense.doc = BookDocKind::expense;  // not a kind worth remembering
+  EXPECT_EQ(Json::parse(writeComposeLast("", "b", plainExpense))["b"]["doc"], nullptr);
 }
 
 TEST(ComposeLastTest, KeepsOtherBooksAndTheirPlaces) {
@@ -94,7 +98,7 @@ TEST(ComposeLastTest, LenientFieldsReadAsTheirDefaults) {
 
   const auto reimburse = readComposeLast(R"({"b":{"type":"expense","doc":"reimburse","corp":true}})", "b");
   ASSERT_TRUE(reimburse);
-  EXPECT_EQ(reimburse->doc, ComposeDocKind::reimburse);
+  EXPECT_EQ(reimburse->doc, BookDocKind::reimburse);
 }
 
 }  // namespace

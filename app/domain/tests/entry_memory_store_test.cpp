@@ -30,7 +30,7 @@ TEST_F(EntryMemoryStoreTest, AnArrayReadsAsNoneAndIsOverwrittenByTheNextWrite) {
 
 TEST_F(EntryMemoryStoreTest, ValuesSurviveAReopenedStore) {
   ComposeLast last;
-  last.doc = ComposeDocKind::collect;
+  last.doc = BookDocKind::collect;
   store.writeLast("b1", last);
   store.writeFeePct("b1", 1.5, 0);
   store.writeFeePct("", 9, 9);  // without a book nothing is stored
