@@ -1,0 +1,18 @@
+#pragma once
+// The notice the state queues after a book was created, deleted or left.
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace voma {
+
+enum class BookFeedbackKind { created, deleted, left };
+inline constexpr std::array<std::string_view, 3> kBookFeedbackKindNames{"created", "deleted", "left"};
+
+struct BookFeedback {
+  BookFeedbackKind kind = BookFeedbackKind::created;
+  std::string bookName;
+  bool operator==(const BookFeedback&) const = default;
+};
+
+}  // namespace voma

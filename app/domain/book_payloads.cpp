@@ -1,0 +1,73 @@
+#include "domain/book_payloads.h"
+
+#include "domain/json_read.h"
+
+namespace voma {
+namespace {
+
+template <class T>
+std::vector<T> readList(const Json& obj, std::string_view key) {
+  return readObjectList<T>(obj, key, [](const Json& item) { return T::fromJson(item); });
+}
+
+template <class T>
+Json listJson(const std::vector<T>& items) {
+  Json list = Json::array();
+  for (const T& item : items) list.push_back(item.toJson());
+  return list;
+}
+
+Json objectOrEmpty(const Json& obj, const char* key) {
+  const auto it = obj.find(key);
+  return it != obj.end() && it->is_object() ? *it : Json::object();
+}
+
+}  // namespace
+
+BookConfigPayload BookConfigPayload::fromJson(const Json& obj) {
+  BookConfigPayload payload;
+  payload.book = Book::fromJson(objectOrEmpty(obj, "book"));
+  payload.members = readList<Person>(obj, "members");
+  payload.accounts = readList<Account>(obj, "accounts");
+  payload.merchants = readList<Merchant>(obj, "merchants");
+  payload.ownerDevices = readList<OwnerDevice>(obj, "ownerDevices");
+  payload.permGroups = readList<PermissionGroup>(obj, "permGroups");
+  payload.pipelines = readList<DocPipeline>(obj, "pipelines");
+  payload.features = objectOrEmpty(obj, "features");
+  if (obj.contains("categories")) payload.categories = readList<Category>(obj, "categories");
+  payload.fx = objectOrEmpty(obj, "fx");
+  const auto records = obj.find("records");
+  if (records != obj.end()) payload.records = opRecordsFromJson(*records);
+  return payload;
+}
+
+Json BookConfigPayload::toJson() const {
+  Json obj = Json::object();
+  obj["book"] = book.toJson();
+  obj["members"] = listJson(members);
+  obj["accounts"] = listJson(accounts);
+  obj["merchants"] = listJson(merchants);
+  obj["ownerDevices"] = listJson(ownerDevices);
+  obj["permGroups"] = listJson(permGroups);
+  obj["pipelines"] = listJson(pipelines);
+  obj["features"] = features;
+  if (categories) obj["categories"] = listJson(*categories);
+  obj["fx"] = fx;
+  if (!records.empty()) obj["records"] = listJson(records);
+  return obj;
+}
+
+BookLedgerPayload BookLedgerPayload::fromJson(const Json& obj) {
+  return BookLedgerPayload{readList<Tx>(obj, "transactions"), readList<BookDoc>(obj, "bookDocs"),
+                           readList<ComposeShortcut>(obj, "shortcuts")};
+}
+
+Json BookLedgerPayload::toJson() const {
+  Json obj = Json::object();
+  obj["transactions"] = listJson(transactions);
+  obj["bookDocs"] = listJson(bookDocs);
+  obj["shortcuts"] = listJson(shortcuts);
+  return obj;
+}
+
+}  // namespace voma

@@ -1,0 +1,32 @@
+#include "domain/money.h"
+
+#include <cmath>
+
+namespace voma {
+
+namespace {
+
+// 2^63: the first real beyond the 64-bit range (its negation is the last one inside).
+constexpr double kTwoPow63 = 9223372036854775808.0;
+
+double product(std::int64_t units, double rate, double scale) {
+  return static_cast<double>(units) * rate * scale;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> scaledUnits(std::int64_t units, double rate, double scale) {
+  const double rounded = std::round(product(units, rate, scale));
+  if (!std::isfinite(rounded) || rounded >= kTwoPow63 || rounded < -kTwoPow63) return std::nullopt;
+  return static_cast<std::int64_t>(rounded);
+}
+
+std::int64_t scaledUnitsClamped(std::int64_t units, double rate, double scale, std::int64_t limit) {
+  const double rounded = std::round(product(units, rate, scale));
+  if (std::isnan(rounded)) return 0;
+  if (rounded >= static_cast<double>(limit)) return limit;
+  if (rounded <= -static_cast<double>(limit)) return -limit;
+  return static_cast<std::int64_t>(rounded);
+}
+
+}  // namespace voma

@@ -1,0 +1,30 @@
+#pragma once
+// How a search query finds a name or a transaction's lines. Chinese text is also
+// found by its toneless pinyin, written in full ("zhangsan") or by initials ("zs").
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace voma {
+
+// The forms a text is searched in, all lower case.
+struct SearchForms {
+  std::string lower;
+  std::string lowerWithoutBlanks;
+  std::string pinyin;    // each Chinese character as its pinyin, ü as v, no separator
+  std::string initials;  // each Chinese character as the first letter of its pinyin
+};
+
+// Computed once per text and kept (per thread), so that every keystroke of a
+// search over many entries only compares.
+const SearchForms& searchFormsOf(std::string_view text);
+
+// The query trimmed, lower-cased, without blanks; empty matches everything.
+bool matchesSearch(std::string_view text, std::string_view query);
+// The same in two steps, for a query run over many texts: prepare it once.
+std::string normaliseSearchQuery(std::string_view query);
+bool matchesNormalisedSearch(std::string_view text, const std::string& normalisedQuery);
+// Every word of the query occurs in one single line.
+bool matchesLedgerLines(const std::vector<std::string>& lines, std::string_view query);
+
+}  // namespace voma
