@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "domain/currencies.h"
+
 namespace voma {
 namespace {
 
@@ -158,6 +160,10 @@ std::int64_t evalAmountUnits(std::string_view expr, int decimals) {
   if (product < 0) return 0;
   if (!std::isfinite(product) || product > static_cast<double>(max)) return max;
   return std::llround(product);
+}
+
+std::int64_t evalAmountUnits(std::string_view expr, std::optional<std::string_view> currency) {
+  return evalAmountUnits(expr, currencyDecimals(currency));
 }
 
 }  // namespace voma

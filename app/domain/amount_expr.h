@@ -3,8 +3,9 @@
 // "+", "-", "*", "/", "(" and ")" that stays text until a value is needed. This
 // file reads such a text and turns it into minor units of a currency.
 //
-// A currency enters only through its number of decimals: 8 for the 8-decimal
-// (crypto) scale, anything else is the 2-decimal scale.
+// The rules work on a currency's number of decimals (8 for the 8-decimal scale,
+// anything else is the 2-decimal scale); the forms taking a currency code (none
+// for no currency) look the decimals up in the currency table.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -60,5 +61,6 @@ class AmountExprParser {
 // negative results give 0, values beyond the limit are clamped, and a result that
 // is not a finite number gives 0. Rounds half away from zero on the double product.
 std::int64_t evalAmountUnits(std::string_view expr, int decimals);
+std::int64_t evalAmountUnits(std::string_view expr, std::optional<std::string_view> currency);
 
 }  // namespace voma

@@ -4,6 +4,7 @@
 
 #include "domain/amount_expr.h"
 #include "domain/amount_text.h"
+#include "domain/currencies.h"
 #include "domain/utf8.h"
 
 namespace voma {
@@ -47,6 +48,7 @@ std::optional<std::string> amountKeyFromTyped(std::string_view typed) {
 bool AmountInput::pushKey(std::string_view key) {
   const auto named = amountKeyFromTyped(key);
   if (named) key = *named;
+  const int decimals = currencyDecimals(currency);
   const std::string_view term = lastTerm(expr);
   const bool plain = isPlainAmountExpr(expr);
   std::string next = expr;
@@ -105,13 +107,13 @@ bool AmountInput::pushKey(std::string_view key) {
 }
 
 void AmountInput::equals() {
-  expr = compactAmountUnits(units(), decimals);
+  expr = compactAmountUnits(units(), currency);
   fresh = true;
 }
 
-std::int64_t AmountInput::units() const { return evalAmountUnits(expr, decimals); }
+std::int64_t AmountInput::units() const { return evalAmountUnits(expr, currency); }
 
-std::string AmountInput::text() const { return formatComposeAmount(units(), decimals); }
+std::string AmountInput::text() const { return formatComposeAmount(units(), currency); }
 
 bool AmountInput::hasFormula() const { return !isPlainAmountExpr(expr); }
 

@@ -16,7 +16,7 @@ std::optional<std::string> amountKeyFromTyped(std::string_view typed);
 
 struct AmountInput {
   std::string expr;
-  int decimals = 2;  // of the amount's currency; 2 when it has none
+  std::optional<std::string> currency;  // whose decimals and limits apply; none: 2 decimals
   // Set when a seeded amount is shown and after "=": while set and the text is
   // plain, the next digit or point starts a new amount.
   bool fresh = false;

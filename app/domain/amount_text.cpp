@@ -1,6 +1,7 @@
 #include "domain/amount_text.h"
 
 #include "domain/amount_expr.h"
+#include "domain/currencies.h"
 
 namespace voma {
 namespace {
@@ -90,6 +91,18 @@ std::string amountFormulaDisplay(std::string_view expr) {
     }
   }
   return groupAmountText(shown);
+}
+
+std::string compactAmountUnits(std::int64_t units, std::optional<std::string_view> currency) {
+  return compactAmountUnits(units, currencyDecimals(currency));
+}
+
+std::string rawAmountUnits(std::int64_t units, std::optional<std::string_view> currency) {
+  return rawAmountUnits(units, currencyDecimals(currency));
+}
+
+std::string formatComposeAmount(std::int64_t units, std::optional<std::string_view> currency) {
+  return formatComposeAmount(units, currencyDecimals(currency));
 }
 
 }  // namespace voma

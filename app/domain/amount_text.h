@@ -2,6 +2,7 @@
 // The text forms of amounts: compact (to seed an expression), raw (integer part,
 // point, at least two fraction digits), grouped, and the display form of a formula.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ std::string rawAmountUnits(std::int64_t units, int decimals);
 std::string groupAmountText(std::string_view text);
 // The display form of an amount: the raw form, grouped.
 std::string formatComposeAmount(std::int64_t units, int decimals);
+
+// The same forms in a currency's decimals (none for no currency: 2 decimals).
+std::string compactAmountUnits(std::int64_t units, std::optional<std::string_view> currency);
+std::string rawAmountUnits(std::int64_t units, std::optional<std::string_view> currency);
+std::string formatComposeAmount(std::int64_t units, std::optional<std::string_view> currency);
 // The display form of a formula: "-" as "−", "*" as "×", "/" as "÷", grouped;
 // empty for a plain amount.
 std::string amountFormulaDisplay(std::string_view expr);

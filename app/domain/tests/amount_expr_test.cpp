@@ -61,6 +61,14 @@ TEST(EvalAmountUnitsTest, RoundsOnTheDoubleProductAndClamps) {
   }
 }
 
+TEST(EvalAmountUnitsTest, TakesTheDecimalsOfTheCurrency) {
+  EXPECT_EQ(evalAmountUnits("10/3", std::nullopt), 333);
+  EXPECT_EQ(evalAmountUnits("10/3", "btc"), 333333333);
+  EXPECT_EQ(evalAmountUnits("10/3", "ETH"), 333333333);
+  EXPECT_EQ(evalAmountUnits("10/3", "USDT"), 333);  // a crypto currency with 2 decimals
+  EXPECT_EQ(evalAmountUnits("99999999", "BTC"), 999999999999999);
+}
+
 TEST(EvalAmountUnitsTest, HugeNumbersStayWithinTheLimits) {
   const std::string manyDigits(10'000, '9');
   EXPECT_EQ(evalAmountUnits(manyDigits, 2), 0);  // not a finite number: nothing readable

@@ -15,10 +15,10 @@ struct KeyCase {
   bool changed;
 };
 
-void expectKeys(const KeyCase* cases, std::size_t count, int decimals) {
+void expectKeys(const KeyCase* cases, std::size_t count, const char* currency) {
   for (std::size_t i = 0; i < count; ++i) {
     const KeyCase& c = cases[i];
-    AmountInput input{c.before, decimals, c.fresh};
+    AmountInput input{c.before, currency ? std::optional<std::string>(currency) : std::nullopt, c.fresh};
     EXPECT_EQ(input.pushKey(c.key), c.changed) << '"' << c.before << "\" + " << c.key;
     EXPECT_EQ(input.expr, c.after) << '"' << c.before << "\" + " << c.key;
     // A refused key leaves fresh alone; an accepted one clears it.
@@ -53,7 +53,7 @@ TEST(AmountInputTest, AppliesKeysAsTheTableSays) {
       {"", false, "\u00D7", "", false},
       {"", false, "\uFF08", "(", true},
   };
-  expectKeys(cases, std::size(cases), 2);
+  expectKeys(cases, std::size(cases), nullptr);
 }
 
 TEST(AmountInputTest, MoreKeyRules) {
@@ -73,36 +73,36 @@ TEST(AmountInputTest, MoreKeyRules) {
       {"12", false, "", "12", false},
       {"5", true, "back", "", true},
   };
-  expectKeys(cases, std::size(cases), 2);
+  expectKeys(cases, std::size(cases), nullptr);
 }
 
 TEST(AmountInputTest, IntegerDigitLimitsIgnoreLeadingZeros) {
-  AmountInput twoDecimals{"1234567890", 2, false};
+  AmountInput twoDecimals{"1234567890", std::nullopt, false};
   EXPECT_FALSE(twoDecimals.pushKey("1"));
   EXPECT_TRUE(twoDecimals.pushKey("+"));
   EXPECT_TRUE(twoDecimals.pushKey("9"));  // every term has its own limit
 
-  AmountInput zeros{"000123456789", 2, false};
+  AmountInput zeros{"000123456789", std::nullopt, false};
   EXPECT_TRUE(zeros.pushKey("1"));
   EXPECT_FALSE(zeros.pushKey("1"));
 
-  AmountInput btc{"1234567", 8, false};
+  AmountInput btc{"1234567", "BTC", false};
   EXPECT_FALSE(btc.pushKey("8"));
-  AmountInput btcShort{"123456", 8, false};
+  AmountInput btcShort{"123456", "BTC", false};
   EXPECT_TRUE(btcShort.pushKey("7"));
 }
 
 TEST(AmountInputTest, FractionLimitsDependOnTheTextWhenTyped) {
-  AmountInput plainBtc{"1.1234567", 8, false};
+  AmountInput plainBtc{"1.1234567", "BTC", false};
   EXPECT_TRUE(plainBtc.pushKey("8"));
   EXPECT_FALSE(plainBtc.pushKey("9"));
 
-  AmountInput formulaBtc{"1+0.1234567", 8, false};
+  AmountInput formulaBtc{"1+0.1234567", "BTC", false};
   EXPECT_TRUE(formulaBtc.pushKey("8"));
   EXPECT_FALSE(formulaBtc.pushKey("9"));
 
   // The first term of a formula is judged on the text at the moment of typing.
-  AmountInput firstTerm{"(1.12", 2, false};
+  AmountInput firstTerm{"(1.12", std::nullopt, false};
   EXPECT_TRUE(firstTerm.pushKey("3"));
   EXPECT_EQ(firstTerm.expr, "(1.123");
 }
@@ -110,18 +110,19 @@ TEST(AmountInputTest, FractionLimitsDependOnTheTextWhenTyped) {
 TEST(AmountInputTest, EqualsReplacesTheFormulaByItsCompactValue) {
   const struct {
     const char* expr;
-    int decimals;
+    const char* currency;
     const char* after;
   } cases[] = {
-      {"10/4", 2, "2.5"}, {"5-10", 2, "0"}, {"", 2, "0"}, {"1/3", 8, "0.33333333"}, {"(2+2)*25", 2, "100"},
+      {"10/4", "CNY", "2.5"}, {"5-10", "USD", "0"}, {"", "USD", "0"}, {"1/3", "eth", "0.33333333"},
+      {"(2+2)*25", "USDT", "100"},
   };
   for (const auto& c : cases) {
-    AmountInput input{c.expr, c.decimals, false};
+    AmountInput input{c.expr, c.currency, false};
     input.equals();
     EXPECT_EQ(input.expr, c.after) << c.expr;
     EXPECT_TRUE(input.fresh);
   }
-  AmountInput input{"1+2", 2, false};
+  AmountInput input{"1+2", std::nullopt, false};
   input.equals();
   EXPECT_TRUE(input.pushKey("7"));
   EXPECT_EQ(input.expr, "7");  // a fresh plain amount is replaced

@@ -11,6 +11,7 @@
 #include "domain/amount_paste.h"
 #include "domain/amount_text.h"
 #include "domain/compose_last.h"
+#include "domain/currencies.h"
 #include "domain/fee_pct_memory.h"
 #include "domain/json.h"
 
@@ -80,9 +81,10 @@ inline std::string checkPaste(std::string_view text) {
 // Types the text one character at a time, with "b" as back and "=" as equals.
 // Every key re-checks the whole text, so only the first keys are typed: far
 // more than the typing limits let a real amount hold.
-inline std::string checkTyping(std::string_view text, int decimals) {
+inline std::string checkTyping(std::string_view text, std::optional<std::string> currency) {
+  const int decimals = currencyDecimals(currency);
   constexpr std::size_t kMaxKeys = 1000;
-  AmountInput input{"", decimals, false};
+  AmountInput input{"", currency, false};
   for (std::size_t i = 0; i < text.size() && i < kMaxKeys; ++i) {
     const char c = text[i];
     if (c == '=') {
@@ -120,8 +122,8 @@ inline std::string checkMemory(std::string_view text) {
 }
 
 inline std::string checkAll(std::string_view text) {
-  for (const std::string& err : {checkEvaluation(text), checkPaste(text), checkTyping(text, 2),
-                                 checkTyping(text, 8), checkMemory(text)}) {
+  for (const std::string& err : {checkEvaluation(text), checkPaste(text), checkTyping(text, std::nullopt),
+                                 checkTyping(text, "BTC"), checkMemory(text)}) {
     if (!err.empty()) return err;
   }
   return {};

@@ -35,6 +35,13 @@ TEST(AmountTextTest, CompactRawAndFormattedForms) {
   }
 }
 
+TEST(AmountTextTest, FormsInACurrencysDecimals) {
+  EXPECT_EQ(compactAmountUnits(123450000, "eth"), "1.2345");
+  EXPECT_EQ(rawAmountUnits(150000000, "BTC"), "1.50");
+  EXPECT_EQ(formatComposeAmount(123456789, std::nullopt), "1,234,567.89");
+  EXPECT_EQ(formatComposeAmount(123456789, "JPY"), "1,234,567.89");
+}
+
 TEST(AmountTextTest, GroupingAndTheDisplayFormOfFormulas) {
   EXPECT_EQ(groupAmountText("1234567.891+1000"), "1,234,567.891+1,000");
   EXPECT_EQ(amountFormulaDisplay("1234567.891+1000"), "1,234,567.891+1,000");
@@ -45,7 +52,7 @@ TEST(AmountTextTest, GroupingAndTheDisplayFormOfFormulas) {
   EXPECT_EQ(groupAmountText("1234.5678"), "1,234.5678");
   EXPECT_EQ(groupAmountText("1000."), "1,000.");
 
-  const AmountInput input{"12345*2", 2, false};
+  const AmountInput input{"12345*2", std::nullopt, false};
   EXPECT_TRUE(input.hasFormula());
   EXPECT_EQ(input.formula(), "12,345\u00D72");
   EXPECT_EQ(input.text(), "24,690.00");
