@@ -1,15 +1,17 @@
 #include "domain/search_text.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
+#include <unicode/utf8.h>
 #include <unordered_map>
+#include <vector>
 
-#include "domain/graphemes.h"
 #include "domain/text_fold.h"
 #include "domain/white_space.h"
 
@@ -20,8 +22,16 @@ namespace {
 // Texts kept per thread before the cache starts over.
 constexpr std::size_t kCachedTexts = 200'000;
 
-void appendUtf8(std::string& out, char32_t c) {
-  icu::UnicodeString(static_cast<UChar32>(c)).toUTF8String(out);
+// Bytes between the forms of one text in the string a query is looked up in. 0xFF
+// never occurs in UTF-8, and the forms are always well formed (case folding writes
+// U+FFFD for broken bytes), so no match can span two forms.
+constexpr char kFormSeparator = '\xFF';
+
+void appendUtf8(std::string& out, UChar32 c) {
+  char bytes[U8_MAX_LENGTH];
+  int32_t length = 0;
+  U8_APPEND_UNSAFE(bytes, length, c);
+  out.append(bytes, static_cast<std::size_t>(length));
 }
 
 // Toneless pinyin: tone marks dropped, ü (with or without a tone) written as v.
@@ -36,7 +46,7 @@ std::string toneless(const icu::UnicodeString& latin) {
     if (c == 0x0308 && !out.empty() && (out.back() == 'u' || out.back() == 'U')) {
       out.back() = 'v';
     } else if (u_charType(c) != U_NON_SPACING_MARK) {
-      appendUtf8(out, static_cast<char32_t>(c));
+      appendUtf8(out, c);
     }
   }
   return out;
@@ -46,7 +56,8 @@ std::string toneless(const icu::UnicodeString& latin) {
 // threads, since the transliterator is costly to make.
 class PinyinTable {
  public:
-  std::string readingOf(char32_t c) {
+  // Readings are never removed, so the reference stays valid.
+  const std::string& readingOf(UChar32 c) {
     std::lock_guard lock(mutex_);
     const auto found = readings_.find(c);
     if (found != readings_.end()) return found->second;
@@ -73,7 +84,7 @@ class PinyinTable {
   std::mutex mutex_;
   std::unique_ptr<icu::Transliterator> translit_;
   bool failed_ = false;
-  std::unordered_map<char32_t, std::string> readings_;
+  std::unordered_map<UChar32, std::string> readings_;
 };
 
 PinyinTable& pinyinTable() {
@@ -81,9 +92,10 @@ PinyinTable& pinyinTable() {
   return table;
 }
 
-bool isHan(char32_t c) {
+bool isHan(UChar32 c) {
+  if (c < 0x80) return false;
   UErrorCode status = U_ZERO_ERROR;
-  return uscript_getScript(static_cast<UChar32>(c), &status) == USCRIPT_HAN && U_SUCCESS(status);
+  return uscript_getScript(c, &status) == USCRIPT_HAN && U_SUCCESS(status);
 }
 
 SearchForms computeForms(std::string_view text) {
@@ -94,8 +106,13 @@ SearchForms computeForms(std::string_view text) {
   std::string pinyin;
   std::string initials;
   bool anyHan = false;
-  for (char32_t c : codePoints(text)) {
-    const std::string reading = isHan(c) ? pinyinTable().readingOf(c) : std::string();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  static const std::string kNoReading;
+  for (int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT_OR_FFFD(bytes, i, length, c);
+    const std::string& reading = isHan(c) ? pinyinTable().readingOf(c) : kNoReading;
     if (reading.empty()) {
       appendUtf8(pinyin, c);
       appendUtf8(initials, c);
@@ -111,9 +128,102 @@ SearchForms computeForms(std::string_view text) {
   return forms;
 }
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+// The distinct forms of a text joined by the separator, so that one look-up answers
+// a query.
+std::string haystackOf(const SearchForms& forms) {
+  const std::string* all[] = {&forms.lower, &forms.lowerWithoutBlanks, &forms.pinyin, &forms.initials};
+  std::string haystack = forms.lower;
+  for (std::size_t i = 1; i < std::size(all); ++i) {
+    const bool seen = std::any_of(all, all + i, [&](const std::string* earlier) { return *earlier == *all[i]; });
+    if (seen) continue;
+    haystack += kFormSeparator;
+    haystack += *all[i];
+  }
+  return haystack;
+}
+
+// The prepared texts this thread has seen. A list filtered on every keystroke asks
+// for the same texts in the same order each time, so what a match reads (the text
+// and the joined forms) is packed into one buffer in the order the texts were first
+// seen, and the index beside it is a flat open-addressing table of entry numbers.
+class TextCache {
+ public:
+  std::size_t find(std::string_view text) {
+    // A pass over a list asks next for the text that followed the last one.
+    if (next_ < entries_.size() && textOf(entries_[next_]) == text) return next_++;
+    const std::size_t index = lookUp(text);
+    next_ = index + 1;
+    return index;
+  }
+
+  std::string_view haystack(std::size_t index) const {
+    const Entry& entry = entries_[index];
+    return std::string_view(bytes_).substr(entry.start + entry.textSize, entry.haystackSize);
+  }
+
+  // Valid until the cache starts over.
+  const SearchForms& forms(std::size_t index) const { return forms_[index]; }
+
+ private:
+  struct Entry {
+    std::size_t hash;
+    std::size_t start;  // of the text in bytes_, followed by the joined forms
+    std::size_t textSize;
+    std::size_t haystackSize;
+  };
+  static constexpr std::size_t kFirstSlots = 1024;
+
+  std::size_t lookUp(std::string_view text) {
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    std::size_t i = hash & (slots_.size() - 1);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+      const Entry& entry = entries_[slots_[i] - 1];
+      if (entry.hash == hash && textOf(entry) == text) return slots_[i] - 1;
+    }
+    if (entries_.size() >= kCachedTexts) {
+      clear();
+      return lookUp(text);
+    }
+    add(text, hash);
+    slots_[i] = entries_.size();
+    if (entries_.size() * 2 > slots_.size()) grow();
+    return entries_.size() - 1;
+  }
+
+  std::string_view textOf(const Entry& entry) const {
+    return std::string_view(bytes_).substr(entry.start, entry.textSize);
+  }
+
+  void add(std::string_view text, std::size_t hash) {
+    const SearchForms& forms = forms_.emplace_back(computeForms(text));
+    const std::string haystack = haystackOf(forms);
+    entries_.push_back({hash, bytes_.size(), text.size(), haystack.size()});
+    bytes_ += text;
+    bytes_ += haystack;
+  }
+
+  void clear() {
+    bytes_.clear();
+    entries_.clear();
+    forms_.clear();
+    next_ = 0;
+    slots_.assign(kFirstSlots, 0);
+  }
+
+  void grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+      std::size_t i = entries_[index].hash & (slots_.size() - 1);
+      while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = index + 1;
+    }
+  }
+
+  std::string bytes_;
+  std::vector<Entry> entries_;
+  std::size_t next_ = 0;  // the entry after the one found last
+  std::deque<SearchForms> forms_;  // a deque, so references stay valid as it grows
+  std::vector<std::size_t> slots_ = std::vector<std::size_t>(kFirstSlots);  // entry number + 1; 0 is free
 };
 
 bool contains(const std::string& haystack, const std::string& needle) {
@@ -138,14 +248,16 @@ std::vector<std::string> queryWords(std::string_view query) {
   return words;
 }
 
+TextCache& textCache() {
+  thread_local TextCache cache;
+  return cache;
+}
+
 }  // namespace
 
 const SearchForms& searchFormsOf(std::string_view text) {
-  thread_local std::unordered_map<std::string, SearchForms, TextHash, std::equal_to<>> cache;
-  const auto found = cache.find(text);
-  if (found != cache.end()) return found->second;
-  if (cache.size() >= kCachedTexts) cache.clear();
-  return cache.emplace(std::string(text), computeForms(text)).first->second;
+  TextCache& cache = textCache();
+  return cache.forms(cache.find(text));
 }
 
 std::string normaliseSearchQuery(std::string_view query) {
@@ -160,9 +272,10 @@ bool matchesSearch(std::string_view text, std::string_view query) {
 
 bool matchesNormalisedSearch(std::string_view text, const std::string& q) {
   if (q.empty()) return true;
-  const SearchForms& forms = searchFormsOf(text);
-  return contains(forms.lower, q) || contains(forms.lowerWithoutBlanks, q) || contains(forms.pinyin, q) ||
-         contains(forms.initials, q);
+  // No form holds the separator byte, so such a query matches nothing.
+  if (q.find(kFormSeparator) != std::string::npos) return false;
+  TextCache& cache = textCache();
+  return cache.haystack(cache.find(text)).find(q) != std::string_view::npos;
 }
 
 bool matchesLedgerLines(const std::vector<std::string>& lines, std::string_view query) {
