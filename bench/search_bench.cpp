@@ -75,7 +75,13 @@ int main() {
   std::printf("first keystroke, preparing every note: %.2f ms\n", passMillis(notes, "z", hits));
   double worst = 0;
   for (const std::string query : {"zhangsan", "zs", "coffee", "咖啡"}) worst = std::max(worst, typeQuery(notes, query));
-  std::printf("slowest keystroke (median): %.2f ms; target %.0f ms: %s\n", worst, kTargetMillis,
-              worst < kTargetMillis ? "met" : "MISSED");
+  // The same notes asked for in an order unlike the one they were first seen in
+  // (a list sorted another way): every note is then a look-up in the cache.
+  std::vector<std::string> shuffled = notes;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  std::printf("the same notes shuffled, ");
+  const double worstShuffled = typeQuery(shuffled, "zhangsan");
+  std::printf("slowest keystroke (median): %.2f ms in the list's order, %.2f ms shuffled; target %.0f ms: %s\n", worst,
+              worstShuffled, kTargetMillis, std::max(worst, worstShuffled) < kTargetMillis ? "met" : "MISSED");
   return 0;
 }

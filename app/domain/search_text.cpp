@@ -1,6 +1,7 @@
 #include "domain/search_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -143,87 +144,111 @@ std::string haystackOf(const SearchForms& forms) {
 }
 
 // The prepared texts this thread has seen. A list filtered on every keystroke asks
-// for the same texts in the same order each time, so what a match reads (the text
-// and the joined forms) is packed into one buffer in the order the texts were first
-// seen, and the index beside it is a flat open-addressing table of entry numbers.
+// for the same texts each time, mostly in the same order: what a match reads (the
+// text and its joined forms, behind a small header) is packed into one buffer in
+// the order the texts were first seen, so that such a pass reads memory in order,
+// and the index beside it is a flat open-addressing table of positions in it.
 class TextCache {
  public:
+  // The position of the text's entry, prepared now when it is new.
   std::size_t find(std::string_view text) {
-    // A pass over a list asks next for the text that followed the last one.
-    if (next_ < entries_.size() && textOf(entries_[next_]) == text) return next_++;
-    const std::size_t index = lookUp(text);
-    next_ = index + 1;
-    return index;
+    // A pass over a list asks next for the text that followed the last one; while
+    // texts come in another order that guess is not worth a trip to memory.
+    if (inOrder_ && next_ < bytes_.size() && textAt(next_) == text) return advance(next_);
+    const std::size_t position = lookUp(text);
+    inOrder_ = position == next_;
+    return advance(position);
   }
 
-  std::string_view haystack(std::size_t index) const {
-    const Entry& entry = entries_[index];
-    return std::string_view(bytes_).substr(entry.start + entry.textSize, entry.haystackSize);
+  std::string_view haystackAt(std::size_t position) const {
+    const Header header = headerAt(position);
+    return std::string_view(bytes_).substr(position + sizeof(Header) + header.textSize, header.haystackSize);
   }
 
   // Valid until the cache starts over.
-  const SearchForms& forms(std::size_t index) const { return forms_[index]; }
+  const SearchForms& formsAt(std::size_t position) const { return forms_[headerAt(position).index]; }
 
  private:
-  struct Entry {
-    std::size_t hash;
-    std::size_t start;  // of the text in bytes_, followed by the joined forms
+  struct Header {
     std::size_t textSize;
     std::size_t haystackSize;
+    std::size_t index;  // in forms_
+  };
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t position = 0;  // plus one; 0 is a free slot
   };
   static constexpr std::size_t kFirstSlots = 1024;
 
+  Header headerAt(std::size_t position) const {
+    Header header{};
+    std::memcpy(&header, bytes_.data() + position, sizeof header);
+    return header;
+  }
+
+  std::string_view textAt(std::size_t position) const {
+    return std::string_view(bytes_).substr(position + sizeof(Header), headerAt(position).textSize);
+  }
+
+  std::size_t advance(std::size_t position) {
+    const Header header = headerAt(position);
+    next_ = position + sizeof(Header) + header.textSize + header.haystackSize;
+    return position;
+  }
+
   std::size_t lookUp(std::string_view text) {
     const std::size_t hash = std::hash<std::string_view>{}(text);
-    std::size_t i = hash & (slots_.size() - 1);
-    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
-      const Entry& entry = entries_[slots_[i] - 1];
-      if (entry.hash == hash && textOf(entry) == text) return slots_[i] - 1;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i].position != 0; i = (i + 1) & mask) {
+      if (slots_[i].hash == hash && textAt(slots_[i].position - 1) == text) return slots_[i].position - 1;
     }
-    if (entries_.size() >= kCachedTexts) {
+    if (forms_.size() >= kCachedTexts) {
       clear();
       return lookUp(text);
     }
-    add(text, hash);
-    slots_[i] = entries_.size();
-    if (entries_.size() * 2 > slots_.size()) grow();
-    return entries_.size() - 1;
+    const std::size_t position = add(text);
+    slots_[i] = {hash, position + 1};
+    if (forms_.size() * 2 > slots_.size()) grow();
+    return position;
   }
 
-  std::string_view textOf(const Entry& entry) const {
-    return std::string_view(bytes_).substr(entry.start, entry.textSize);
-  }
-
-  void add(std::string_view text, std::size_t hash) {
+  std::size_t add(std::string_view text) {
     const SearchForms& forms = forms_.emplace_back(computeForms(text));
     const std::string haystack = haystackOf(forms);
-    entries_.push_back({hash, bytes_.size(), text.size(), haystack.size()});
+    const Header header{text.size(), haystack.size(), forms_.size() - 1};
+    const std::size_t position = bytes_.size();
+    bytes_.append(reinterpret_cast<const char*>(&header), sizeof header);
     bytes_ += text;
     bytes_ += haystack;
+    return position;
   }
 
   void clear() {
     bytes_.clear();
-    entries_.clear();
     forms_.clear();
     next_ = 0;
-    slots_.assign(kFirstSlots, 0);
+    inOrder_ = false;
+    slots_.assign(kFirstSlots, Slot{});
   }
 
   void grow() {
-    slots_.assign(slots_.size() * 2, 0);
-    for (std::size_t index = 0; index < entries_.size(); ++index) {
-      std::size_t i = entries_[index].hash & (slots_.size() - 1);
-      while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = index + 1;
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.position == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].position != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
     }
   }
 
   std::string bytes_;
-  std::vector<Entry> entries_;
-  std::size_t next_ = 0;  // the entry after the one found last
+  std::size_t next_ = 0;  // the position after the entry found last
+  bool inOrder_ = false;  // whether the entry found last was the one after the one before
   std::deque<SearchForms> forms_;  // a deque, so references stay valid as it grows
-  std::vector<std::size_t> slots_ = std::vector<std::size_t>(kFirstSlots);  // entry number + 1; 0 is free
+  std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);
 };
 
 bool contains(const std::string& haystack, const std::string& needle) {
@@ -257,7 +282,7 @@ TextCache& textCache() {
 
 const SearchForms& searchFormsOf(std::string_view text) {
   TextCache& cache = textCache();
-  return cache.forms(cache.find(text));
+  return cache.formsAt(cache.find(text));
 }
 
 std::string normaliseSearchQuery(std::string_view query) {
@@ -275,7 +300,7 @@ bool matchesNormalisedSearch(std::string_view text, const std::string& q) {
   // No form holds the separator byte, so such a query matches nothing.
   if (q.find(kFormSeparator) != std::string::npos) return false;
   TextCache& cache = textCache();
-  return cache.haystack(cache.find(text)).find(q) != std::string_view::npos;
+  return cache.haystackAt(cache.find(text)).find(q) != std::string_view::npos;
 }
 
 bool matchesLedgerLines(const std::vector<std::string>& lines, std::string_view query) {
