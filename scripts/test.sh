@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
+# The compiler cache lives with the user, so later runs on this machine start warm.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/voma-ccache}"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
@@ -14,7 +16,6 @@ export XDG_CACHE_HOME="${XDG_CACHE_HOME_FOR_BUILD:-$scratch/cache}" XDG_RUNTIME_
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software TZ=Asia/Shanghai
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
