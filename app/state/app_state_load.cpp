@@ -37,7 +37,10 @@ bool isDemoCatalog(const std::optional<std::string>& text) {
 
 QCoro::Task<> forgetDemoBooks(BookStore& vault, SyncCoordination& sync) {
   vault.wipeAll();
-  for (const char* id : kDemoBookIds) co_await sync.forgetBook(id);
+  for (const char* id : kDemoBookIds) {
+    std::string bookId = id;
+    co_await sync.forgetBook(std::move(bookId));
+  }
 }
 
 // "2024-03-05T10:20:30.123456", with the time, seconds and fraction optional.
@@ -102,7 +105,9 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   auto views = env.views ? env.views : std::make_shared<NoLedgerViews>();
   std::unique_ptr<BookStore> vault;
   if (env.vaultPaths) {
-    vault = co_await BookStore::open(env.secrets ? env.secrets : vomaSecretStore(), *env.vaultPaths);
+    std::shared_ptr<SecretStore> secrets = env.secrets;
+    if (!secrets) secrets = vomaSecretStore();
+    vault = co_await BookStore::open(std::move(secrets), *env.vaultPaths);
   } else {
     vault = co_await BookStore::open();
   }

@@ -166,7 +166,11 @@ QCoro::Task<> AppState::writeBook_(std::string bookId, BookConfigPayload payload
 
 QCoro::Task<std::optional<Bytes>> AppState::ensureBmk_(std::string bookId) {
   if (isLocked()) co_return std::nullopt;
-  if (const auto known = bmk_.find(bookId); known != bmk_.end()) co_return known->second;
+  if (const auto known = bmk_.find(bookId); known != bmk_.end()) {
+    // A copy: the task's result would otherwise be moved out of the cache.
+    std::optional<Bytes> cached = known->second;
+    co_return cached;
+  }
   std::optional<Bytes> key;
   if (appLockOn) {
     key = co_await store_->loadAppWrap(bookId, *appKey_);

@@ -29,6 +29,7 @@ struct AppStateTestAccess {
   std::map<std::string, BookFeatures>& features() { return state.bookFeatures_; }
   std::set<std::string>& joined() { return state.joinedBooks_; }
   std::optional<Bytes>& appKey() { return state.appKey_; }
+  std::map<std::string, Bytes>& bmkCache() { return state.bmk_; }
 };
 
 namespace tests {
