@@ -207,6 +207,7 @@ class AppState : public QObject {
   // writes
   Pending enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work);
   void writeCatalog_();
+  void persistCatalogSoon_();
   QCoro::Task<> writeBook_(std::string bookId, BookConfigPayload payload, std::optional<std::vector<BookDoc>> docs,
                            std::optional<std::vector<ComposeShortcut>> shortcuts, bool requireDurable);
   QCoro::Task<> writeTxRow_(Tx tx, bool gone);
@@ -261,6 +262,7 @@ class AppState : public QObject {
   IdMark idMark_;
 
   bool catalogDamaged_ = false;
+  bool catalogSoon_ = false;
   bool started_ = false;
   bool inForeground_ = true;
   int notifyHolds_ = 0;

@@ -60,7 +60,7 @@ std::string AppState::nextId(const std::string& prefix) {
   do {
     id = localId(prefix, seq_++, device.deviceId);
   } while (idMark_.txIds.contains(id));
-  persistCatalog();
+  persistCatalogSoon_();
   return id;
 }
 

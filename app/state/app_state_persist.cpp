@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
+#include <QCoro/QCoroTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -80,6 +81,19 @@ Pending AppState::persistCatalog() {
     writeCatalog_();
     co_return;
   });
+}
+
+// Ids are often minted many at a time: their counter reaches the catalog in one
+// write at the next turn of the event loop. A flush waits for that write too.
+void AppState::persistCatalogSoon_() {
+  if (catalogSoon_) return;
+  catalogSoon_ = true;
+  trackWrite(Pending::start([self = QPointer<AppState>(this)]() -> QCoro::Task<> {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self) co_return;
+    self->catalogSoon_ = false;
+    co_await self->persistCatalog();
+  }));
 }
 
 void AppState::writeCatalog_() {
