@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QQuickView>
 #include <exception>
 
@@ -14,6 +15,7 @@ const QUrl kAppFrame(QStringLiteral("qrc:/Voma/features/shell/VomaApp.qml"));
 const QUrl kErrorScreen(QStringLiteral("qrc:/Voma/features/shell/StartupErrorScreen.qml"));
 // The stack of a C++ exception is gone by the time it is caught.
 const QString kNoStack(QStringLiteral("(no stack)"));
+constexpr int kQuitFlushMs = 3000;
 
 void writeReadyAfterNextFrame(QQuickView& view, const QString& probePath) {
   QObject::connect(
@@ -24,9 +26,18 @@ void writeReadyAfterNextFrame(QQuickView& view, const QString& probePath) {
 
 }  // namespace
 
-QCoro::Task<> startApp(QQuickView& view) {
-  std::unique_ptr<AppState> state = co_await AppState::load();
-  state.release()->setParent(&view);  // lives as long as the window
+QCoro::Task<> startApp(QQuickView& view) { return startAppWith(view, AppStateEnv{}); }
+
+QCoro::Task<> startAppWith(QQuickView& view, AppStateEnv env) {
+  std::unique_ptr<AppState> state = co_await AppState::load(std::move(env));
+  AppState* live = state.release();
+  live->setParent(&view);  // lives as long as the window
+  // Leaving the foreground flushes pending writes; quitting waits a bounded time for them.
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, live, [live](Qt::ApplicationState now) {
+    if (now == Qt::ApplicationActive) live->setInForeground(true);
+    if (now == Qt::ApplicationHidden || now == Qt::ApplicationSuspended) live->setInForeground(false);
+  });
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, live, [live] { live->flushBeforeQuit(kQuitFlushMs); });
   showAppFrame(view);
 }
 

@@ -10,10 +10,14 @@ class QQuickView;
 
 namespace voma {
 
+struct AppStateEnv;
+
 using StartSteps = std::function<QCoro::Task<>(QQuickView&)>;
 
 // The real steps: build the application state, then show the application frame.
 QCoro::Task<> startApp(QQuickView& view);
+// The same with the state's stores given (tests keep them in temporary folders).
+QCoro::Task<> startAppWith(QQuickView& view, AppStateEnv env);
 
 // Runs the steps. On success "ready" goes to the probe file after the next drawn
 // frame; when a step throws, the failure goes to the probe file and the window

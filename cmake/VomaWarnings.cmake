@@ -12,12 +12,13 @@ endfunction()
 
 # One test executable per area, registered with CTest under the area's label.
 function(voma_add_tests target label)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  # RUN_INSIDE: a command that runs the tests (a private session, for example).
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;RUN_INSIDE" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   voma_warnings(${target})
   # Every test runs headless in a pinned time zone, however ctest is started.
-  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND};-E;env;TZ=Asia/Shanghai;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+  set(runner ${ARG_RUN_INSIDE} ${CMAKE_COMMAND} -E env TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
   gtest_discover_tests(${target} PROPERTIES LABELS ${label} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
 endfunction()

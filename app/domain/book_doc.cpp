@@ -73,7 +73,7 @@ BookDoc BookDoc::fromJson(const Json& obj) {
   doc.toAccountId = readOptionalText(obj, "toAccountId");
   doc.receivableAccountId = readOptionalText(obj, "receivableAccountId");
   doc.payeeId = readOptionalText(obj, "payeeId");
-  if (const Json* payee = presentValue(obj, "payee"); payee && payee->is_object()) doc.payeeJson = payee->dump();
+  if (const Json* payee = presentValue(obj, "payee"); payee && payee->is_object()) doc.payee = ReimbursePayee::fromJson(*payee);
   doc.categoryId = readOptionalText(obj, "categoryId");
   doc.toAmountCents = readOptionalInt(obj, "toAmountCents");
   doc.txId = readOptionalText(obj, "txId");
@@ -105,7 +105,7 @@ Json BookDoc::toJson() const {
   putNullable(obj, "toAccountId", toAccountId);
   putNullable(obj, "receivableAccountId", receivableAccountId);
   putNullable(obj, "payeeId", payeeId);
-  if (payeeJson) obj["payee"] = Json::parse(*payeeJson);
+  if (payee) obj["payee"] = payee->toJson();
   putNullable(obj, "categoryId", categoryId);
   putNullable(obj, "toAmountCents", toAmountCents);
   putNullable(obj, "txId", txId);

@@ -11,6 +11,7 @@
 #include "domain/clock.h"
 #include "domain/doc_pipeline.h"
 #include "domain/json_fwd.h"
+#include "domain/reimburse_payee.h"
 #include "domain/tx.h"
 
 namespace voma {
@@ -70,9 +71,7 @@ struct BookDoc {
   std::optional<std::string> toAccountId;
   std::optional<std::string> receivableAccountId;
   std::optional<std::string> payeeId;
-  // The payee's details as submitted, kept as the payee's own JSON object text
-  // and written back unchanged.
-  std::optional<std::string> payeeJson;
+  std::optional<ReimbursePayee> payee;  // the payee's details as submitted
   std::optional<std::string> categoryId;
   std::optional<std::int64_t> toAmountCents;  // what the target receives across currencies
   std::optional<std::string> txId;            // the transaction posted at settlement

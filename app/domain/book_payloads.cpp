@@ -33,9 +33,9 @@ BookConfigPayload BookConfigPayload::fromJson(const Json& obj) {
   payload.ownerDevices = readList<OwnerDevice>(obj, "ownerDevices");
   payload.permGroups = readList<PermissionGroup>(obj, "permGroups");
   payload.pipelines = readList<DocPipeline>(obj, "pipelines");
-  payload.features = objectOrEmpty(obj, "features");
+  payload.features = BookFeatures::fromJson(objectOrEmpty(obj, "features"));
   if (obj.contains("categories")) payload.categories = readList<Category>(obj, "categories");
-  payload.fx = objectOrEmpty(obj, "fx");
+  payload.fx = BookFx::fromJson(objectOrEmpty(obj, "fx"));
   const auto records = obj.find("records");
   if (records != obj.end()) payload.records = opRecordsFromJson(*records);
   return payload;
@@ -50,9 +50,9 @@ Json BookConfigPayload::toJson() const {
   obj["ownerDevices"] = listJson(ownerDevices);
   obj["permGroups"] = listJson(permGroups);
   obj["pipelines"] = listJson(pipelines);
-  obj["features"] = features;
+  obj["features"] = features.toJson();
   if (categories) obj["categories"] = listJson(*categories);
-  obj["fx"] = fx;
+  obj["fx"] = fx.toJson();
   if (!records.empty()) obj["records"] = listJson(records);
   return obj;
 }

@@ -8,9 +8,11 @@
 #include "domain/account.h"
 #include "domain/book.h"
 #include "domain/book_doc.h"
+#include "domain/book_features.h"
 #include "domain/category.h"
 #include "domain/compose_shortcut.h"
 #include "domain/doc_pipeline.h"
+#include "domain/fx.h"
 #include "domain/json.h"
 #include "domain/merchant.h"
 #include "domain/op_record.h"
@@ -29,12 +31,9 @@ struct BookConfigPayload {
   std::vector<OwnerDevice> ownerDevices;
   std::vector<PermissionGroup> permGroups;
   std::vector<DocPipeline> pipelines;
-  // The book features' JSON object, kept as it is until its record exists here;
-  // an empty object stands for the defaults.
-  Json features = Json::object();
+  BookFeatures features;  // a stored value that is no object reads as the defaults
   std::optional<std::vector<Category>> categories;  // absent in older books
-  // The exchange-rate settings' JSON object, kept like features.
-  Json fx = Json::object();
+  BookFx fx;
   std::vector<OpRecord> records;
 
   static BookConfigPayload fromJson(const Json& obj);

@@ -195,7 +195,7 @@ QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(std::shared_ptr<SecretSt
     if (!key || key->size() != BookCrypto::kKeySize) throw StateError("Device key is unreadable");
     store->deviceKey_ = std::move(*key);
   } else {
-    if (store->hasRows_()) throw StateError("Device key missing");
+    if (store->hasRows()) throw StateError("Device key missing");
     store->deviceKey_ = BookCrypto::newBmk();
     co_await secrets->write(kDeviceKeyEntry, bytesToBase64(store->deviceKey_));
   }
@@ -203,7 +203,7 @@ QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(std::shared_ptr<SecretSt
   co_return store;
 }
 
-bool BookStore::hasRows_() { return db_->prepare("SELECT 1 FROM blobs LIMIT 1").step(); }
+bool BookStore::hasRows() { return db_->prepare("SELECT 1 FROM blobs LIMIT 1").step(); }
 
 QCoro::Task<void> BookStore::importLegacyBooks_() {
   const fs::path folder = paths_.documentsDir / kLegacyBooksFolderName;

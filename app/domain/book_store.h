@@ -64,6 +64,8 @@ class BookStore {
   const Bytes& deviceKey() const { return deviceKey_; }
   const std::filesystem::path& vaultPath() const { return vaultPath_; }
 
+  // Whether the vault holds any row at all, deleted markers included.
+  bool hasRows();
   // Deletes every row and the legacy books folder; key slots and the profile stay.
   void wipeAll();
   QCoro::Task<void> deleteBook(std::string bookId);
@@ -113,7 +115,6 @@ class BookStore {
   void insertRow_(const std::string& bookId, const std::string& kind, const std::string& id, const Json& envelope,
                   bool deleted);
   std::string readCipher_(const std::string& bookId, const std::string& kind, const std::string& id);
-  bool hasRows_();
 
   std::shared_ptr<SecretStore> secrets_;
   BookStorePaths paths_;

@@ -41,7 +41,7 @@ LocalProfile LocalProfile::fromJson(const Json& obj) {
   profile.name = readText(obj, "name");
   profile.icon = readText(obj, "icon", "user");
   profile.color = readInt(obj, "color", kDefaultColor);
-  profile.payees = lenientObjectList<Json>(obj, "payees", [](const Json& payee) { return payee; });
+  profile.payees = lenientObjectList<ReimbursePayee>(obj, "payees", ReimbursePayee::fromJson);
   profile.clouds = lenientObjectList<SavedCloud>(obj, "clouds", SavedCloud::fromJson);
   return profile;
 }
@@ -51,7 +51,9 @@ Json LocalProfile::toJson() const {
   obj["name"] = name;
   obj["icon"] = icon;
   obj["color"] = color;
-  obj["payees"] = payees;
+  Json payeeList = Json::array();
+  for (const ReimbursePayee& payee : payees) payeeList.push_back(payee.toJson());
+  obj["payees"] = std::move(payeeList);
   Json cloudList = Json::array();
   for (const SavedCloud& cloud : clouds) cloudList.push_back(cloud.toJson());
   obj["clouds"] = std::move(cloudList);

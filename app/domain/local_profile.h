@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "domain/json.h"
+#include "domain/reimburse_payee.h"
 
 namespace voma {
 
@@ -29,8 +30,7 @@ struct LocalProfile {
   std::string name;
   std::string icon = "user";
   std::int64_t color = kDefaultColor;  // 32-bit ARGB
-  // The payee records' JSON objects, kept as they are.
-  std::vector<Json> payees;
+  std::vector<ReimbursePayee> payees;
   std::vector<SavedCloud> clouds;
 
   static LocalProfile fromJson(const Json& obj);

@@ -1,10 +1,152 @@
 #include "state/app_state.h"
 
-namespace voma {
+#include <QSettings>
+#include <algorithm>
 
-QCoro::Task<std::unique_ptr<AppState>> AppState::load() {
-  // Nothing is kept yet: the catalog, the vault and the profile join as they are built.
-  co_return std::unique_ptr<AppState>(new AppState());
+#include "domain/category_presets.h"
+#include "domain/clock.h"
+#include "domain/white_space.h"
+
+namespace voma {
+namespace {
+
+constexpr std::int64_t kOwnColor = 0xff1b4d3e;
+
+// The features a book gets from the ledger until it is given its own.
+BookFeatures ledgerDefaultFeatures() {
+  BookFeatures features;
+  features.advance = true;
+  features.collect = true;
+  features.reimburse = true;
+  return features;
+}
+
+template <class Row>
+void keepRowsOf(std::vector<Row>& rows, const std::string& bookId) {
+  std::erase_if(rows, [&](const Row& row) { return !row.bookId.empty() && row.bookId != bookId; });
+}
+
+}  // namespace
+
+AppState::AppState() = default;
+AppState::~AppState() = default;
+
+Person AppState::selfAsOwner_() const {
+  Person me;
+  me.id = device.deviceId;
+  me.name = device.name;
+  me.deviceCode = device.deviceCode;
+  me.kind = DeviceKind::human;
+  me.role = MemberRole::owner;
+  me.color = kOwnColor;
+  me.icon = "user";
+  return me;
+}
+
+void AppState::seedShell_() {
+  device = DeviceProfile{"我", "CQFU-6F4L-0VNW", "p-me"};
+  membersByBook_[""] = {selfAsOwner_()};
+  dashCards = defaultDashCards();
+  month = Clock::now();
+  seedCategories_();
+}
+
+void AppState::seedCategories_() {
+  std::vector<Category> seeded;
+  for (const Book& each : books) {
+    const auto presets = attachLevel1(catalogCategories(each.id));
+    seeded.insert(seeded.end(), presets.begin(), presets.end());
+  }
+  categories = std::move(seeded);
+  markIdsStale();
+}
+
+Book AppState::book() const {
+  if (const Book* current = bookById(currentBookId)) return *current;
+  if (!books.empty()) return books.front();
+  Book placeholder;
+  placeholder.id = "book-missing";
+  placeholder.name = "Voma";
+  return placeholder;
+}
+
+const Book* AppState::bookById(const std::string& id) const {
+  const auto it = std::find_if(books.begin(), books.end(), [&](const Book& each) { return each.id == id; });
+  return it == books.end() ? nullptr : &*it;
+}
+
+std::vector<Person> AppState::membersOf(const std::string& bookId) const {
+  const auto it = membersByBook_.find(bookId);
+  return it == membersByBook_.end() ? std::vector<Person>{} : it->second;
+}
+
+std::vector<Category> AppState::categoriesOf(const std::string& bookId) const {
+  std::vector<Category> result;
+  std::copy_if(categories.begin(), categories.end(), std::back_inserter(result),
+               [&](const Category& each) { return each.bookId == bookId; });
+  return result;
+}
+
+void AppState::ensureLedgerDefaults() {
+  std::set<std::string> withGroups;
+  for (const PermissionGroup& group : permGroups_) withGroups.insert(group.bookId);
+  std::vector<PermissionGroup> groups = permGroups_;
+  std::map<std::string, BookFeatures> features;
+  for (const Book& each : books) {
+    const bool joined = joinedBooks_.contains(each.id);
+    if (!withGroups.contains(each.id) && !joined) {
+      const auto seeded = seedPermGroups(each.id);
+      groups.insert(groups.end(), seeded.begin(), seeded.end());
+      withGroups.insert(each.id);
+    }
+    const auto known = bookFeatures_.find(each.id);
+    if (known != bookFeatures_.end()) {
+      features[each.id] = known->second;
+    } else if (!joined) {
+      features[each.id] = ledgerDefaultFeatures();
+    }
+  }
+  if (groups.size() != permGroups_.size()) markIdsStale();
+  permGroups_ = std::move(groups);
+  bookFeatures_ = std::move(features);
+  // Older member grants move into groups with the member topic.
+}
+
+bool AppState::keepOps(const std::string& bookId, const std::vector<OpRecord>& records) {
+  if (bookId.empty() || records.empty()) return false;
+  const auto existing = opRecords_.find(bookId);
+  std::vector<OpRecord> history = existing == opRecords_.end() ? std::vector<OpRecord>{} : existing->second;
+  std::set<std::string> seen;
+  for (const OpRecord& record : history) seen.insert(record.id);
+  bool appended = false;
+  for (const OpRecord& record : records) {
+    if (record.id.empty() || !seen.insert(record.id).second) continue;
+    history.push_back(record);
+    appended = true;
+  }
+  if (!appended) return false;
+  opRecords_[bookId] = std::move(history);
+  return true;
+}
+
+std::string AppState::oneLine(const std::string& text) {
+  std::string joined = text;
+  std::replace(joined.begin(), joined.end(), '\n', ' ');
+  return std::string(trimWhiteSpace(joined));
+}
+
+void AppState::releaseOthers_(const std::string& keepBookId) {
+  keepRowsOf(accounts, keepBookId);
+  keepRowsOf(categories, keepBookId);
+  keepRowsOf(merchants, keepBookId);
+  keepRowsOf(transactions, keepBookId);
+  keepRowsOf(ownerDevices_, keepBookId);
+  keepRowsOf(shortcuts_, keepBookId);
+  keepRowsOf(permGroups_, keepBookId);
+  keepRowsOf(pipelines_, keepBookId);
+  keepRowsOf(bookDocs_, keepBookId);
+  std::erase_if(membersByBook_, [&](const auto& entry) { return !entry.first.empty() && entry.first != keepBookId; });
+  std::erase_if(loaded_, [&](const std::string& id) { return id != keepBookId; });
 }
 
 }  // namespace voma

@@ -1,25 +1,300 @@
 #pragma once
 // The one application state object of the process: every screen reads it and calls
 // it, and it is the only writer of the preferences, the vault and the network.
+// Its implementation is split by topic: app_state.cpp (books, defaults, history),
+// app_state_notify.cpp, app_state_ids.cpp, app_state_persist.cpp, app_state_load.cpp.
 #include <QObject>
 #include <QCoro/QCoroTask>
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "domain/account.h"
+#include "domain/book.h"
+#include "domain/book_crypto.h"
+#include "domain/book_doc.h"
+#include "domain/book_features.h"
+#include "domain/book_payloads.h"
+#include "domain/book_store.h"
+#include "domain/category.h"
+#include "domain/compose_shortcut.h"
+#include "domain/dashboard.h"
+#include "domain/device_profile.h"
+#include "domain/doc_pipeline.h"
+#include "domain/fx.h"
+#include "domain/local_profile.h"
+#include "domain/merchant.h"
+#include "domain/op_record.h"
+#include "domain/owner_device.h"
+#include "domain/permission_group.h"
+#include "domain/person.h"
+#include "domain/reimburse_payee.h"
+#include "domain/tx.h"
+#include "state/ledger_views.h"
+#include "state/pending.h"
+#include "state/sync_coordination.h"
+#include "state/write_chain.h"
+
+class QSettings;
 
 namespace voma {
 
+class SecretStore;
+
+enum class ThemeMode { light, dark, system };
+
+// Where the state finds its stores. Every field left empty means the real one:
+// the user's preference store, the vault in the platform's folders with the
+// process-wide secure store, and the stand-ins of the parts not built yet.
+struct AppStateEnv {
+  std::optional<QString> preferencesFile;  // an INI file instead of the user's store
+  std::optional<BookStorePaths> vaultPaths;
+  std::shared_ptr<SecretStore> secrets;
+  std::shared_ptr<SyncCoordination> sync;
+  std::shared_ptr<LedgerViews> views;
+};
+
+struct BookWriteOptions {
+  bool requireDurable = false;  // fail with the app-lock error instead of skipping
+  bool writeDocs = true;
+  bool writeShortcuts = true;
+};
+
 class AppState : public QObject {
   Q_OBJECT
+  Q_PROPERTY(int appearancePulse READ appearancePulse NOTIFY appearanceChanged)
+  Q_PROPERTY(int syncPulse READ syncPulse NOTIFY syncStatusChanged)
 
  public:
+  ~AppState() override;
+
   // Builds the state of the process. Start-up awaits it before any page exists;
   // a failure here ends start-up on the error screen.
-  static QCoro::Task<std::unique_ptr<AppState>> load();
+  static QCoro::Task<std::unique_ptr<AppState>> load(AppStateEnv env = {});
+
+  // --- notification -------------------------------------------------------
+  // Tells listeners now, or once when the outermost hold ends.
+  void notifyListeners();
+  // Runs an action with notifications held; returns its result or rethrows its error.
+  template <class T>
+  QCoro::Task<T> holdNotify(std::function<QCoro::Task<T>()> action);
+  void pingAppearance();
+  void pingSync();
+  int appearancePulse() const { return appearancePulse_; }
+  int syncPulse() const { return syncPulse_; }
+
+  // --- books --------------------------------------------------------------
+  // The current book, else the first catalog book, else a placeholder; never nothing.
+  Book book() const;
+  const Book* bookById(const std::string& id) const;
+  std::vector<Person> membersOf(const std::string& bookId) const;
+  std::vector<Category> categoriesOf(const std::string& bookId) const;
+  void ensureLedgerDefaults();
+  // Appends change records not yet in the book's history; false when none was new.
+  bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records);
+  std::optional<std::string> consumePendingSettings() { return std::nullopt; }
+  static std::string oneLine(const std::string& text);
+  bool isLocked() const { return appLockOn && !appKey_; }
+
+  // --- identifiers --------------------------------------------------------
+  std::string nextId(const std::string& prefix);
+  std::string freshBookId();
+  bool txIdInUse(const std::string& id) const;
+  // Whoever replaces a list of records wholesale, or inserts into the middle of
+  // one, says so here; appends are noticed by themselves.
+  void markIdsStale() { idMark_.stale = true; }
+
+  // --- writes -------------------------------------------------------------
+  Pending persistCatalog();
+  Pending persistBook(const std::string& bookId, BookWriteOptions options = {});
+  std::optional<BookConfigPayload> configOf(const std::string& bookId) const;
+  Pending persistTx(const Tx& tx);
+  Pending forgetTx(const Tx& tx);
+  QCoro::Task<> persistTxRows(std::string bookId);
+  using WriteProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+  Pending persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress = {}, bool requireDurable = false);
+  void trackWrite(const Pending& write);
+  // Completes when everything queued so far has completed; fails with the first failure.
+  Pending flushPendingWrites();
+  // Flushes and waits at most this long; true when everything was written.
+  bool flushBeforeQuit(int milliseconds);
+  void setInForeground(bool foreground);
+  void persistDash();
+  QCoro::Task<> persistShortcuts();
+  QCoro::Task<> persistLedger();
+
+  // --- fields every screen reads (catalog and contents) ---------------------
+  DeviceProfile device;
+  std::string deviceCardText;
+  std::vector<Book> books;
+  std::vector<Account> accounts;
+  std::vector<Category> categories;
+  std::vector<Merchant> merchants;
+  std::vector<Tx> transactions;
+  std::vector<ReimbursePayee> reimbursePayees;
+  std::vector<SavedCloud> savedClouds;
+  std::vector<DashCard> dashCards;
+  std::string currentBookId;
+  TimePoint month{};
+
+  std::optional<std::string> localeOverride;  // a language code; none follows the system
+  ThemeMode themeMode = ThemeMode::system;
+  bool appLockOn = false;
+  int removalSerial = 0;
+
+
+  BookStore* store() const { return store_.get(); }
+  QSettings& preferences() const { return *prefs_; }
+  bool started() const { return started_; }
+  bool inForeground() const { return inForeground_; }
+  // The catalog text as stored when it could not be read in full; kept aside
+  // under "book_catalog_unreadable" so that nothing of it is lost.
+  bool catalogReadDamaged() const { return catalogDamaged_; }
 
  signals:
   void changed();
+  void appearanceChanged();
+  void syncStatusChanged();
+  // A queued write failed; nothing retries it.
+  void writeFailed(const QString& what, const QString& error);
 
  private:
-  AppState() = default;
+  friend struct AppStateTestAccess;  // tests look at the private rows
+  AppState();
+
+  // Rows of the loaded books, kept by the state's topics.
+  std::map<std::string, std::vector<Person>> membersByBook_;
+  std::vector<OwnerDevice> ownerDevices_;
+  std::vector<ComposeShortcut> shortcuts_;
+  std::vector<PermissionGroup> permGroups_;
+  std::vector<DocPipeline> pipelines_;
+  std::vector<BookDoc> bookDocs_;
+  std::map<std::string, BookFeatures> bookFeatures_;
+  std::map<std::string, BookFx> bookFx_;
+  std::map<std::string, std::vector<OpRecord>> opRecords_;
+  std::set<std::string> joinedBooks_;
+  std::set<std::string> loaded_;
+  std::set<std::string> modeKnown_;
+  std::map<std::string, std::int64_t> revConfig_;
+  std::map<std::string, std::int64_t> revLedger_;
+  std::map<std::string, Bytes> bmk_;
+  std::map<std::string, Pending> settleWrites_;
+  std::int64_t seq_ = 100;
+
+
+  // notification
+  void beginHold_() { ++notifyHolds_; }
+  void endHold_();
+
+  // books
+  void seedShell_();
+  void seedCategories_();
+  Person selfAsOwner_() const;
+  void markLoaded_(const std::string& bookId) { loaded_.insert(bookId); }
+  void releaseOthers_(const std::string& keepBookId);
+
+  // identifiers
+  void liftSeq_();
+
+  // writes
+  Pending enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work);
+  void writeCatalog_();
+  void persistCatalogSoon_();
+  QCoro::Task<> writeBook_(std::string bookId, BookConfigPayload payload, std::optional<std::vector<BookDoc>> docs,
+                           std::optional<std::vector<ComposeShortcut>> shortcuts, bool requireDurable);
+  QCoro::Task<> writeTxRow_(Tx tx, bool gone);
+  QCoro::Task<> writePulledTxs_(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable);
+  QCoro::Task<std::optional<Bytes>> ensureBmk_(std::string bookId);
+
+  // start-up
+  QCoro::Task<> loadWith_(std::unique_ptr<BookStore> vault, std::optional<std::string> catalogText);
+  void applyPrefsShell_();
+  void mintLocalIdentity_();
+  void openCatalog_(const std::string& text);
+  Book bookFromCatalog_(const Json& item);
+  QCoro::Task<> dropLocalCloudTrail_();
+  void loadShortcuts_();
+  void loadLedger_();
+  void noteSeededBooks_();
+  QCoro::Task<> migrateToVault_();
+  // Loaders of other topics (app lock, actors, profile, cloud identity): each
+  // reads its own keys when its topic exists; until then nothing is kept.
+  void loadLocks_() {}
+  void loadActors_() {}
+  QCoro::Task<> loadLocalProfile_() { co_return; }
+  QCoro::Task<> ensureGivenName_() { co_return; }
+  QCoro::Task<> bindCloudIdentity_() { co_return; }
+  QCoro::Task<> persistLocks_() { co_return; }
+
+  std::unique_ptr<QSettings> prefs_;
+  std::unique_ptr<BookStore> store_;
+  std::shared_ptr<SyncCoordination> sync_;
+  std::shared_ptr<LedgerViews> views_;
+  std::optional<Bytes> appKey_;
+
+  WriteChain catalogChain_;
+  WriteChain outboxChain_;
+  WriteChain txChain_;
+  std::map<std::string, WriteChain> bookChains_;
+  std::map<std::string, Pending> persistTail_;  // the last configuration write per book
+  std::vector<Pending> trackedWrites_;
+
+  // The high-water mark of id numbers in memory: lists are scanned from where the
+  // last scan stopped, so minting does not read every id each time.
+  struct ListMark {
+    std::size_t count = 0;
+    std::string lastId;
+  };
+  struct IdMark {
+    bool stale = true;
+    std::int64_t above = 0;  // one more than the highest number seen
+    std::map<std::string, ListMark> lists;
+    std::set<std::string> txIds;
+  };
+  IdMark idMark_;
+
+  bool catalogDamaged_ = false;
+  bool catalogSoon_ = false;
+  bool started_ = false;
+  bool inForeground_ = true;
+  int notifyHolds_ = 0;
+  bool notifyPending_ = false;
+  bool syncPulsePending_ = false;
+  int appearancePulse_ = 0;
+  int syncPulse_ = 0;
 };
+
+template <class T>
+QCoro::Task<T> AppState::holdNotify(std::function<QCoro::Task<T>()> action) {
+  beginHold_();
+  std::exception_ptr error;
+  if constexpr (std::is_void_v<T>) {
+    try {
+      co_await action();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    endHold_();
+    if (error) std::rethrow_exception(error);
+  } else {
+    std::optional<T> result;
+    try {
+      result.emplace(co_await action());
+    } catch (...) {
+      error = std::current_exception();
+    }
+    endHold_();
+    if (error) std::rethrow_exception(error);
+    co_return std::move(*result);
+  }
+}
 
 }  // namespace voma

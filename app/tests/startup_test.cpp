@@ -8,8 +8,10 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 
+#include "domain/memory_secret_store.h"
 #include "startup.h"
 #include "startup_options.h"
+#include "state/app_state.h"
 
 namespace voma {
 namespace {
@@ -61,6 +63,18 @@ class StartupRun : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
   }
 
+  // The real start-up steps over stores in the temporary folder, never the user's.
+  StartSteps realSteps() {
+    AppStateEnv env;
+    env.preferencesFile = dir.filePath("prefs.ini");
+    BookStorePaths paths;
+    paths.appSupportDir = dir.filePath("support").toStdString();
+    paths.documentsDir = dir.filePath("docs").toStdString();
+    env.vaultPaths = paths;
+    env.secrets = std::make_shared<MemorySecretStore>();
+    return [env](QQuickView& v) { return startAppWith(v, env); };
+  }
+
   QTemporaryDir dir;
   QQuickView view;
 };
@@ -79,7 +93,7 @@ TEST_F(StartupRun, FailureGoesToTheProbeAndTheErrorScreen) {
 
 TEST_F(StartupRun, SuccessWritesReadyOnlyAfterAFrame) {
   const QString probe = dir.filePath("probe.txt");
-  run(startApp, probe);
+  run(realSteps(), probe);
   EXPECT_FALSE(QFile::exists(probe)) << "nothing is written before a frame is drawn";
 
   view.show();
@@ -90,7 +104,7 @@ TEST_F(StartupRun, SuccessWritesReadyOnlyAfterAFrame) {
 }
 
 TEST_F(StartupRun, UnwritableProbeDoesNotStopStartUp) {
-  run(startApp, dir.filePath("missing-folder/probe.txt"));
+  run(realSteps(), dir.filePath("missing-folder/probe.txt"));
   EXPECT_EQ(view.status(), QQuickView::Ready);
 }
 

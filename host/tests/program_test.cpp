@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -55,6 +56,22 @@ TEST_F(ProgramTest, ProbeSaysReadyAfterTheFirstFrame) {
   EXPECT_EQ(*content, "ready");
   EXPECT_EQ(program.state(), QProcess::Running) << "the program stays up after start-up";
   EXPECT_FALSE(QFile::exists(home.filePath("second.txt"))) << "only the first probe option counts";
+}
+
+TEST_F(ProgramTest, ASecondStartFindsTheCatalogOfTheFirst) {
+  const QString probe = home.filePath("probe.txt");
+  start({"--startup-probe=" + probe});
+  ASSERT_EQ(waitForFile(probe, 30000), QByteArray("ready"));
+  program.kill();
+  program.waitForFinished(5000);
+  const QString preferences = home.filePath("config/Voma/Voma.conf");
+  const QString catalog = QSettings(preferences, QSettings::IniFormat).value("book_catalog").toString();
+  EXPECT_TRUE(catalog.contains(R"("books":[])")) << catalog.toStdString();
+
+  QFile::remove(probe);
+  start({"--startup-probe=" + probe});
+  ASSERT_EQ(waitForFile(probe, 30000), QByteArray("ready"));
+  EXPECT_EQ(QSettings(preferences, QSettings::IniFormat).value("book_catalog").toString(), catalog);
 }
 
 TEST_F(ProgramTest, PurgeExitsWithZeroAndWritesNoProbe) {

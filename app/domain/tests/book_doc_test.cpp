@@ -91,7 +91,7 @@ TEST(BookDocJson, Failures) {
   }
   // Tolerated: a payee or settlement that is no object, fees given as reals.
   const BookDoc loose = doc(R"({"happenedAt":0,"payee":"x","settlement":[1],"feeOutCents":2.9})");
-  EXPECT_FALSE(loose.payeeJson);
+  EXPECT_FALSE(loose.payee);
   EXPECT_FALSE(loose.settlement);
   EXPECT_EQ(loose.feeOutCents, 2);
 }

@@ -27,9 +27,9 @@ BookConfigPayload sampleConfig() {
   config.merchants = {Merchant::fromJson(Json{{"id", "m-1"}, {"name", "Shop"}})};
   config.permGroups = {PermissionGroup::fromJson(Json{{"id", "g-1"}, {"name", "Staff"}})};
   config.pipelines = {DocPipeline::fromJson(Json{{"kind", "expense"}}), DocPipeline::fromJson(Json{{"kind", "income"}})};
-  config.features = Json{{"docs", true}};
+  config.features = BookFeatures::fromJson(Json{{"advance", true}, {"at", 1700000000001}});
   config.categories = std::vector<Category>{Category::fromJson(Json{{"id", "c-1"}, {"name", "Food"}})};
-  config.fx = Json{{"useProvider", false}};
+  config.fx = BookFx::fromJson(Json{{"manual", {{"EUR", 0.9}}}, {"provider", true}});
   config.records = {OpRecord::fromJson(Json{{"id", "r-1"}, {"at", 1700000000000}, {"action", "add"}})};
   return config;
 }
@@ -68,7 +68,8 @@ TEST(BookPayloadsTest, LenientAndStrictFields) {
   EXPECT_EQ(loose.book, Book::fromJson(Json::object()));
   EXPECT_TRUE(loose.members.empty());
   ASSERT_EQ(loose.accounts.size(), 1u);
-  EXPECT_EQ(loose.features, Json::object());
+  EXPECT_EQ(loose.features, BookFeatures{});
+  EXPECT_EQ(loose.fx, BookFx{});
   EXPECT_EQ(loose.categories, std::vector<Category>{});
   EXPECT_THROW(BookConfigPayload::fromJson(Json{{"merchants", Json::object()}}), RecordTypeError);
 }

@@ -24,7 +24,7 @@ LocalProfile sampleProfile() {
   profile.name = "Анна 王";
   profile.icon = "cat";
   profile.color = 0xff00ff00;
-  profile.payees = {Json{{"id", "pay-1"}, {"name", "Bob"}}};
+  profile.payees = {ReimbursePayee::fromJson(Json{{"id", "pay-1"}, {"name", "Bob"}})};
   profile.clouds = {SavedCloud{"c-1", "Home", "https://h.example", "pin", "tok", ""},
                     SavedCloud{"c-2", "Club", "https://c.example", "pin2", "tok2", "cloud-9"}};
   return profile;

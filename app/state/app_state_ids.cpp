@@ -1,0 +1,80 @@
+#include "state/app_state.h"
+
+#include <algorithm>
+
+#include "state/identifiers.h"
+
+namespace voma {
+namespace {
+
+void liftOver(std::int64_t& above, const std::string& id) {
+  const auto number = idNumber(id);
+  if (number && *number < INT64_MAX) above = std::max(above, *number + 1);
+}
+
+}  // namespace
+
+// Each list is read from where its last scan stopped, so minting stays cheap with
+// many rows in memory. A list that shrank, or whose last scanned row changed, is
+// taken as replaced and read again from its start; removals never lower the mark.
+void AppState::liftSeq_() {
+  if (idMark_.stale) {
+    idMark_ = IdMark{};
+    idMark_.stale = false;
+  }
+  IdMark& mark = idMark_;
+  auto scan = [&](const std::string& name, const auto& rows, auto&& alsoLift) {
+    ListMark& list = mark.lists[name];
+    if (rows.size() < list.count || (list.count > 0 && rows[list.count - 1].id != list.lastId)) list.count = 0;
+    for (std::size_t i = list.count; i < rows.size(); ++i) {
+      liftOver(mark.above, rows[i].id);
+      alsoLift(rows[i]);
+    }
+    list.count = rows.size();
+    list.lastId = rows.empty() ? std::string() : rows.back().id;
+  };
+  auto nothingMore = [](const auto&) {};
+  scan("tx", transactions, [&](const Tx& tx) {
+    mark.txIds.insert(tx.id);
+    for (const TxFile& file : tx.files) liftOver(mark.above, file.id);
+    for (const OpRecord& record : tx.records) liftOver(mark.above, record.id);
+  });
+  scan("books", books, nothingMore);
+  for (const auto& [bookId, members] : membersByBook_) scan("members:" + bookId, members, nothingMore);
+  scan("accounts", accounts, nothingMore);
+  scan("categories", categories, nothingMore);
+  scan("merchants", merchants, nothingMore);
+  scan("docs", bookDocs_, nothingMore);
+  scan("shortcuts", shortcuts_, nothingMore);
+  scan("groups", permGroups_, nothingMore);
+  scan("dash", dashCards, nothingMore);
+  scan("clouds", savedClouds, nothingMore);
+  scan("payees", reimbursePayees, nothingMore);
+  scan("ownerDevices", ownerDevices_, nothingMore);
+  seq_ = std::max(seq_, mark.above);
+}
+
+std::string AppState::nextId(const std::string& prefix) {
+  liftSeq_();
+  std::string id;
+  do {
+    id = localId(prefix, seq_++, device.deviceId);
+  } while (idMark_.txIds.contains(id));
+  persistCatalogSoon_();
+  return id;
+}
+
+bool AppState::txIdInUse(const std::string& id) const {
+  return std::any_of(transactions.begin(), transactions.end(), [&](const Tx& tx) { return tx.id == id; });
+}
+
+std::string AppState::freshBookId() {
+  const std::string deviceId = device.deviceId;
+  for (;;) {
+    const std::string id =
+        "book-" + drawBookIdCharacters([] { return BookCrypto::randomBytes(1).front(); }) + "-" + deviceId;
+    if (!bookById(id)) return id;
+  }
+}
+
+}  // namespace voma

@@ -1,0 +1,385 @@
+#include <QDebug>
+#include <QSettings>
+#include <regex>
+
+#include "domain/json_read.h"
+#include "domain/secret_store.h"
+#include "state/app_state.h"
+#include "state/preferences.h"
+
+namespace voma {
+namespace {
+
+constexpr int kDataRevision = 2;
+const char* const kDemoBookIds[] = {"book-daily", "book-trip"};
+constexpr std::string_view kDeviceCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+
+QString key(const char* name) { return QString::fromLatin1(name); }
+
+// A catalog whose books are only the two demonstration books.
+bool isDemoCatalog(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return false;
+  try {
+    const Json obj = Json::parse(*text);
+    if (!obj.is_object()) return false;
+    const auto list = obj.find("books");
+    if (list == obj.end() || !list->is_array() || list->empty()) return false;
+    std::set<std::string> ids;
+    for (const Json& item : *list) {
+      if (item.is_object() && item.contains("id") && item["id"].is_string()) ids.insert(item["id"].get<std::string>());
+    }
+    if (ids.empty()) return false;
+    return std::all_of(ids.begin(), ids.end(), [](const std::string& id) { return id == "book-daily" || id == "book-trip"; });
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+QCoro::Task<> forgetDemoBooks(BookStore& vault, SyncCoordination& sync) {
+  vault.wipeAll();
+  for (const char* id : kDemoBookIds) {
+    std::string bookId = id;
+    co_await sync.forgetBook(std::move(bookId));
+  }
+}
+
+// "2024-03-05T10:20:30.123456", with the time, seconds and fraction optional.
+std::optional<TimePoint> parseLocalDateTime(const std::string& text) {
+  static const std::regex pattern(R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,6}))?)?)?$)");
+  std::smatch m;
+  if (!std::regex_match(text, m, pattern)) return std::nullopt;
+  auto field = [&](int i) { return m[i].matched ? std::stoi(m[i].str()) : 0; };
+  LocalTime local{field(1), field(2), field(3), field(4), field(5), field(6), 0, 0};
+  if (m[7].matched) {
+    std::string fraction = m[7].str();
+    fraction.resize(6, '0');
+    local.microsecond = std::stoi(fraction);
+  }
+  if (local.month < 1 || local.month > 12 || local.day < 1 || local.day > 31 || local.hour > 23 ||
+      local.minute > 59 || local.second > 59) {
+    return std::nullopt;
+  }
+  return Clock::fromLocal(local);
+}
+
+const Json* present(const Json& obj, const char* name) {
+  const auto it = obj.find(name);
+  return it == obj.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string asText(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+
+// A JSON list of records from a preference; throws when the text is no such list.
+template <class Row>
+std::vector<Row> readRowList(QSettings& preferences, const char* name) {
+  const Json list = Json::parse(*readPreferenceText(preferences, key(name)));
+  if (!list.is_array()) throw std::runtime_error("not a list");
+  std::vector<Row> rows;
+  for (const Json& item : list) {
+    if (item.is_object()) rows.push_back(Row::fromJson(item));
+  }
+  return rows;
+}
+
+bool hasText(QSettings& preferences, const char* name) {
+  const auto text = readPreferenceText(preferences, key(name));
+  return text && !text->empty();
+}
+
+// Runs one step of reading older data; a failure leaves that step's field as it was.
+template <class Step>
+void guarded(const char* what, Step step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "voma load: older" << what << "not read:" << e.what();
+  }
+}
+
+}  // namespace
+
+QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
+  auto prefs = env.preferencesFile ? std::make_unique<QSettings>(*env.preferencesFile, QSettings::IniFormat)
+                                   : std::make_unique<QSettings>();
+  auto sync = env.sync ? env.sync : std::make_shared<NoSyncCoordination>();
+  auto views = env.views ? env.views : std::make_shared<NoLedgerViews>();
+  std::unique_ptr<BookStore> vault;
+  if (env.vaultPaths) {
+    std::shared_ptr<SecretStore> secrets = env.secrets;
+    if (!secrets) secrets = vomaSecretStore();
+    vault = co_await BookStore::open(std::move(secrets), *env.vaultPaths);
+  } else {
+    vault = co_await BookStore::open();
+  }
+
+  // Data of older revisions is dropped once; a vault that already holds rows is of
+  // the current layout even when the revision mark itself went missing.
+  const QVariant storedRev = prefs->value(key("data_rev"));
+  int dataRev = storedRev.isValid() ? storedRev.toInt() : 0;
+  if (!storedRev.isValid() && vault->hasRows()) {
+    dataRev = kDataRevision;
+    writePreference(*prefs, key("data_rev"), kDataRevision);
+  }
+  if (dataRev < kDataRevision) {
+    co_await forgetDemoBooks(*vault, *sync);
+    for (const char* name : {"book_catalog", "compose_shortcuts", "perm_groups", "doc_pipelines", "book_docs",
+                             "book_features", "member_perms", "book_locks", "sync_fail_notices", "cloud_reached"}) {
+      removePreference(*prefs, key(name));
+    }
+    writePreference(*prefs, key("data_rev"), kDataRevision);
+  }
+
+  std::optional<std::string> catalog = readPreferenceText(*prefs, key("book_catalog"));
+  if (isDemoCatalog(catalog)) {
+    co_await forgetDemoBooks(*vault, *sync);
+    removePreference(*prefs, key("book_catalog"));
+    catalog.reset();
+  }
+
+  std::unique_ptr<AppState> state(new AppState());
+  state->prefs_ = std::move(prefs);
+  state->sync_ = std::move(sync);
+  state->views_ = std::move(views);
+  state->seedShell_();
+  co_await state->loadWith_(std::move(vault), std::move(catalog));
+  co_return state;
+}
+
+QCoro::Task<> AppState::loadWith_(std::unique_ptr<BookStore> vault, std::optional<std::string> catalog) {
+  const bool hasCatalog = catalog && !catalog->empty();
+  if (!hasCatalog) mintLocalIdentity_();
+  store_ = std::move(vault);
+  applyPrefsShell_();
+  loadLocks_();
+  loadActors_();
+  co_await loadLocalProfile_();
+  co_await ensureGivenName_();
+  if (hasCatalog) {
+    openCatalog_(*catalog);
+    co_await dropLocalCloudTrail_();
+    co_await bindCloudIdentity_();
+  } else {
+    loadShortcuts_();
+    loadLedger_();
+    noteSeededBooks_();
+    co_await bindCloudIdentity_();
+    co_await migrateToVault_();
+    releaseOthers_(currentBookId);
+  }
+  co_await sync_->loadBookTransferIndex();
+  co_await sync_->loadSyncBaselines();
+  sync_->stampCatalogEdits(currentBookId, true);
+  sync_->syncIfEntered(currentBookId);
+  sync_->startSyncTick();
+  started_ = true;
+  views_->refreshTodo(false);
+}
+
+void AppState::applyPrefsShell_() {
+  QSettings& prefs = *prefs_;
+  if (const auto locale = readPreferenceText(prefs, key("locale_override")); locale && !locale->empty()) {
+    localeOverride = *locale;
+  }
+  const auto theme = readPreferenceText(prefs, key("theme_mode"));
+  themeMode = theme == "light" ? ThemeMode::light : theme == "dark" ? ThemeMode::dark : ThemeMode::system;
+  sync_->loadFromPreferences(prefs);
+  views_->loadFromPreferences(prefs);
+
+  const auto cardsText = readPreferenceText(prefs, key("dash_cards"));
+  if (!cardsText || cardsText->empty()) return;
+  try {
+    const std::vector<DashCard> read = readRowList<DashCard>(prefs, "dash_cards");
+    dashCards = read.empty() ? defaultDashCards() : splitTodayDash(read);
+    Json readJson = Json::array();
+    for (const DashCard& card : read) readJson.push_back(card.toJson());
+    Json keptJson = Json::array();
+    for (const DashCard& card : dashCards) keptJson.push_back(card.toJson());
+    if (readJson != keptJson) persistDash();
+  } catch (const std::exception&) {
+    dashCards = defaultDashCards();
+  }
+  markIdsStale();
+}
+
+void AppState::mintLocalIdentity_() {
+  const Bytes bytes = BookCrypto::randomBytes(8);
+  std::string code = "VOMA-";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4) code += '-';
+    code += kDeviceCodeAlphabet[bytes[i] % kDeviceCodeAlphabet.size()];
+  }
+  device.deviceCode = code;
+  for (auto& [bookId, members] : membersByBook_) {
+    for (Person& member : members) {
+      if (member.id == device.deviceId) member.deviceCode = code;
+    }
+  }
+}
+
+// Each part is read on its own: a bad value or a bad book item is skipped instead
+// of costing the books around it, and the stored text is kept aside before any
+// later write replaces it.
+void AppState::openCatalog_(const std::string& text) {
+  bool damaged = false;
+  std::vector<Book> read;
+  std::optional<std::string> storedCurrent;
+  try {
+    const Json obj = Json::parse(text);
+    if (!obj.is_object()) throw std::runtime_error("not an object");
+    if (const Json* seq = present(obj, "seq")) {
+      if (seq->is_number_integer()) {
+        seq_ = seq->get<std::int64_t>();
+      } else {
+        damaged = true;
+      }
+    }
+    const Json* monthText = present(obj, "month");
+    if (monthText && !monthText->is_string()) damaged = true;
+    const auto parsed = monthText && monthText->is_string() ? parseLocalDateTime(monthText->get<std::string>())
+                                                            : std::nullopt;
+    month = parsed.value_or(Clock::now());
+    if (const Json* list = present(obj, "books")) {
+      if (!list->is_array()) damaged = true;
+      for (const Json& item : list->is_array() ? *list : Json::array()) {
+        if (!item.is_object()) continue;
+        try {
+          read.push_back(bookFromCatalog_(item));
+        } catch (const std::exception&) {
+          damaged = true;
+        }
+      }
+    }
+    if (const Json* current = present(obj, "currentBookId")) {
+      if (current->is_string()) {
+        storedCurrent = current->get<std::string>();
+      } else {
+        damaged = true;
+      }
+    }
+  } catch (const std::exception&) {
+    damaged = true;
+  }
+  books = std::move(read);
+  markIdsStale();
+  for (const Book& each : books) {
+    const RevisionMarks marks = store_->revisionMarks(each.id);
+    if (marks.config > 0 || marks.ledger > 0) {
+      revConfig_[each.id] = marks.config;
+      revLedger_[each.id] = marks.ledger;
+    }
+  }
+  currentBookId = storedCurrent.value_or(books.empty() ? std::string() : books.front().id);
+  if (!bookById(currentBookId) && !books.empty()) currentBookId = books.front().id;
+  membersByBook_[currentBookId] = {selfAsOwner_()};
+  // The current book is opened by the shell after the first frame.
+  if (damaged) {
+    catalogDamaged_ = true;
+    qWarning() << "voma load: the book catalog was not read in full; its text is kept aside";
+    writePreference(*prefs_, key("book_catalog_unreadable"), QString::fromStdString(text));
+  }
+}
+
+Book AppState::bookFromCatalog_(const Json& item) {
+  for (const char* name : {"id", "name", "cover", "coverFile", "coverWant", "mode"}) {
+    if (const Json* value = present(item, name); value && !value->is_string()) {
+      throw RecordTypeError(std::string("catalog item field ") + name + " is no text");
+    }
+  }
+  Book each;
+  each.id = readText(item, "id");
+  each.name = readText(item, "name");
+  each.coverPath = readOptionalText(item, "cover");
+  each.coverFileId = readOptionalText(item, "coverFile");
+  each.coverWant = readOptionalText(item, "coverWant");
+  const std::string mode = readText(item, "mode");
+  const bool known = mode == "private" || mode == "cloud" || mode == "local";
+  each.mode = mode == "private" || mode == "cloud" ? BookMode::private_ : BookMode::local;
+  if (known && !each.id.empty()) modeKnown_.insert(each.id);
+  return each;
+}
+
+QCoro::Task<> AppState::dropLocalCloudTrail_() {
+  std::vector<std::string> local;
+  for (const Book& each : books) {
+    if (each.mode == BookMode::local) local.push_back(each.id);
+  }
+  for (const std::string& id : local) co_await sync_->clearCloudMemory(id);
+}
+
+void AppState::loadShortcuts_() {
+  if (!hasText(*prefs_, "compose_shortcuts")) return;
+  guarded("shortcuts", [&] { shortcuts_ = readRowList<ComposeShortcut>(*prefs_, "compose_shortcuts"); });
+  markIdsStale();
+}
+
+void AppState::loadLedger_() {
+  QSettings& prefs = *prefs_;
+  ensureLedgerDefaults();
+  if (hasText(prefs, "perm_groups")) {
+    guarded("groups", [&] {
+      auto groups = readRowList<PermissionGroup>(prefs, "perm_groups");
+      if (!groups.empty()) permGroups_ = std::move(groups);
+    });
+  }
+  if (hasText(prefs, "doc_pipelines")) {
+    guarded("pipelines", [&] { pipelines_ = readRowList<DocPipeline>(prefs, "doc_pipelines"); });
+  }
+  if (hasText(prefs, "book_docs")) {
+    guarded("documents", [&] { bookDocs_ = readRowList<BookDoc>(prefs, "book_docs"); });
+  }
+  if (hasText(prefs, "book_features")) {
+    guarded("features", [&] {
+      const Json obj = Json::parse(*readPreferenceText(prefs, key("book_features")));
+      std::map<std::string, BookFeatures> features;
+      for (const auto& [bookId, value] : obj.items()) {
+        if (value.is_object()) features[bookId] = BookFeatures::fromJson(value);
+      }
+      bookFeatures_ = std::move(features);
+    });
+  }
+  if (hasText(prefs, "member_perms")) {
+    guarded("member groups", [&] {
+      const Json obj = Json::parse(*readPreferenceText(prefs, key("member_perms")));
+      std::vector<Person> members = membersOf(currentBookId);
+      for (Person& member : members) {
+        const auto entry = obj.find(member.id);
+        if (entry == obj.end() || !entry->is_object()) continue;
+        std::vector<std::string> groupIds;
+        if (const Json* list = present(*entry, "permGroupIds"); list && list->is_array()) {
+          for (const Json& id : *list) groupIds.push_back(asText(id));
+        }
+        member.permGroupIds = std::move(groupIds);
+      }
+      membersByBook_[currentBookId] = std::move(members);
+    });
+  }
+  markIdsStale();
+  ensureLedgerDefaults();
+}
+
+void AppState::noteSeededBooks_() {
+  for (const Book& each : books) modeKnown_.insert(each.id);
+  if (!currentBookId.empty()) markLoaded_(currentBookId);
+}
+
+QCoro::Task<> AppState::migrateToVault_() {
+  ensureLedgerDefaults();
+  for (const Book& each : books) {
+    loaded_.insert(each.id);
+    sync_->stampCatalogEdits(each.id, true);
+    if (!membersByBook_.contains(each.id)) membersByBook_[each.id] = {selfAsOwner_()};
+  }
+  const std::vector<Book> catalog = books;
+  for (const Book& each : catalog) {
+    co_await persistBook(each.id);
+    co_await persistTxRows(each.id);
+  }
+  co_await persistLocks_();
+  co_await persistCatalog();
+  for (const char* name : {"perm_groups", "doc_pipelines", "book_docs", "book_features", "member_perms",
+                           "compose_shortcuts"}) {
+    removePreference(*prefs_, key(name));
+  }
+}
+
+}  // namespace voma

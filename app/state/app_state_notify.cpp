@@ -1,0 +1,41 @@
+#include "state/app_state.h"
+
+namespace voma {
+
+void AppState::notifyListeners() {
+  if (notifyHolds_ > 0) {
+    notifyPending_ = true;
+    return;
+  }
+  emit changed();
+  if (started_) views_->noteBadge(false);
+}
+
+void AppState::endHold_() {
+  const int before = notifyHolds_--;
+  if (before == 1 && notifyPending_) {
+    notifyPending_ = false;
+    notifyListeners();
+  }
+  if (notifyHolds_ == 0 && syncPulsePending_) {
+    syncPulsePending_ = false;
+    ++syncPulse_;
+    emit syncStatusChanged();
+  }
+}
+
+void AppState::pingAppearance() {
+  ++appearancePulse_;
+  emit appearanceChanged();
+}
+
+void AppState::pingSync() {
+  if (notifyHolds_ > 0) {
+    syncPulsePending_ = true;
+    return;
+  }
+  ++syncPulse_;
+  emit syncStatusChanged();
+}
+
+}  // namespace voma

@@ -1,0 +1,340 @@
+#include <QDebug>
+#include <QEventLoop>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "domain/clock.h"
+#include "domain/sync_locked.h"
+#include "state/app_state.h"
+#include "state/preferences.h"
+
+namespace voma {
+namespace {
+
+constexpr std::size_t kTxBatch = 128;
+
+// Local date-time without zone: milliseconds always, microseconds when present.
+std::string isoLocal(TimePoint instant) {
+  const LocalTime t = Clock::toLocal(instant);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, t.microsecond / 1000);
+  std::string result = text;
+  if (t.microsecond % 1000 != 0) {
+    std::snprintf(text, sizeof text, "%03d", t.microsecond % 1000);
+    result += text;
+  }
+  return result;
+}
+
+template <class Row>
+std::vector<Row> rowsOf(const std::vector<Row>& rows, const std::string& bookId) {
+  std::vector<Row> result;
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(result),
+               [&](const Row& row) { return row.bookId == bookId; });
+  return result;
+}
+
+template <class Row>
+std::vector<PayloadItem> payloadItems(const std::vector<Row>& rows) {
+  std::vector<PayloadItem> items;
+  for (const Row& row : rows) items.push_back({row.id, row.toJson()});
+  return items;
+}
+
+QString errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+}  // namespace
+
+Pending AppState::enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work) {
+  return chain.enqueue([this, what, work = std::move(work)]() -> QCoro::Task<> {
+    std::exception_ptr error;
+    try {
+      co_await work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!error) co_return;
+    const QString text = errorText(error);
+    qWarning().noquote() << "voma write:" << what << "failed:" << text;
+    emit writeFailed(what, text);
+    std::rethrow_exception(error);
+  });
+}
+
+// ---- catalog ---------------------------------------------------------------
+
+Pending AppState::persistCatalog() {
+  return enqueueReported_(catalogChain_, QStringLiteral("catalog"), [this]() -> QCoro::Task<> {
+    writeCatalog_();
+    co_return;
+  });
+}
+
+// Ids are often minted many at a time: their counter reaches the catalog in one
+// write at the next turn of the event loop. A flush waits for that write too.
+void AppState::persistCatalogSoon_() {
+  if (catalogSoon_) return;
+  catalogSoon_ = true;
+  trackWrite(Pending::start([self = QPointer<AppState>(this)]() -> QCoro::Task<> {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self) co_return;
+    self->catalogSoon_ = false;
+    co_await self->persistCatalog();
+  }));
+}
+
+void AppState::writeCatalog_() {
+  Json list = Json::array();
+  for (const Book& each : books) {
+    Json item = Json::object();
+    item["id"] = each.id;
+    item["name"] = each.name;
+    if (each.coverPath && !each.coverPath->empty()) item["cover"] = *each.coverPath;
+    if (each.coverFileId && !each.coverFileId->empty()) item["coverFile"] = *each.coverFileId;
+    if (each.coverWant && !each.coverWant->empty()) item["coverWant"] = *each.coverWant;
+    if (modeKnown_.contains(each.id)) item["mode"] = std::string(bookModeName(each.mode));
+    list.push_back(std::move(item));
+  }
+  Json catalog = Json::object();
+  catalog["currentBookId"] = currentBookId;
+  catalog["seq"] = seq_;
+  catalog["month"] = isoLocal(month);
+  catalog["books"] = std::move(list);
+  writePreference(*prefs_, QStringLiteral("book_catalog"), QString::fromStdString(catalog.dump()));
+}
+
+// ---- books -----------------------------------------------------------------
+
+std::optional<BookConfigPayload> AppState::configOf(const std::string& bookId) const {
+  const auto last = std::find_if(books.rbegin(), books.rend(), [&](const Book& each) { return each.id == bookId; });
+  if (last == books.rend()) return std::nullopt;
+  BookConfigPayload payload;
+  payload.book = *last;
+  payload.members = membersOf(bookId);
+  payload.accounts = rowsOf(accounts, bookId);
+  payload.merchants = rowsOf(merchants, bookId);
+  payload.ownerDevices = rowsOf(ownerDevices_, bookId);
+  payload.permGroups = rowsOf(permGroups_, bookId);
+  payload.pipelines = rowsOf(pipelines_, bookId);
+  if (const auto it = bookFeatures_.find(bookId); it != bookFeatures_.end()) payload.features = it->second;
+  payload.categories = categoriesOf(bookId);
+  if (const auto it = bookFx_.find(bookId); it != bookFx_.end()) payload.fx = it->second;
+  if (const auto it = opRecords_.find(bookId); it != opRecords_.end()) payload.records = it->second;
+  return payload;
+}
+
+Pending AppState::persistBook(const std::string& bookId, BookWriteOptions options) {
+  std::optional<BookConfigPayload> payload;
+  if (!bookId.empty() && loaded_.contains(bookId)) payload = configOf(bookId);
+  if (!payload) {
+    if (!options.requireDurable) return Pending::completed();
+    return Pending::start([]() -> QCoro::Task<> { throw SyncLocked(); co_return; });
+  }
+  std::optional<std::vector<BookDoc>> docs;
+  if (options.writeDocs) docs = rowsOf(bookDocs_, bookId);
+  std::optional<std::vector<ComposeShortcut>> shortcuts;
+  if (options.writeShortcuts) shortcuts = rowsOf(shortcuts_, bookId);
+  const bool durable = options.requireDurable;
+  Pending write = enqueueReported_(
+      bookChains_[bookId], QStringLiteral("book %1").arg(QString::fromStdString(bookId)),
+      [this, bookId, payload = std::move(*payload), docs = std::move(docs), shortcuts = std::move(shortcuts),
+       durable]() { return writeBook_(bookId, payload, docs, shortcuts, durable); });
+  persistTail_.insert_or_assign(bookId, write);
+  return write;
+}
+
+QCoro::Task<> AppState::writeBook_(std::string bookId, BookConfigPayload payload,
+                                   std::optional<std::vector<BookDoc>> docs,
+                                   std::optional<std::vector<ComposeShortcut>> shortcuts, bool requireDurable) {
+  if (const auto settle = settleWrites_.find(bookId); settle != settleWrites_.end()) {
+    const Pending pending = settle->second;
+    co_await pending.settled();
+  }
+  if (!store_) co_return;
+  const std::optional<Bytes> key = co_await ensureBmk_(bookId);
+  if (!key) {
+    if (requireDurable) throw SyncLocked();
+    co_return;
+  }
+  const std::int64_t configRev = ++revConfig_[bookId];
+  revConfig_[bookId] = store_->writeConfigPayload(*key, bookId, payload.toJson(), configRev);
+  std::int64_t ledgerRev = revLedger_[bookId];
+  if (docs) ledgerRev = store_->replaceKind(*key, bookId, payloadItems(*docs), "doc", ledgerRev);
+  if (shortcuts) ledgerRev = store_->replaceKind(*key, bookId, payloadItems(*shortcuts), "shortcut", ledgerRev);
+  if (ledgerRev > revLedger_[bookId]) revLedger_[bookId] = ledgerRev;
+  co_await persistCatalog();
+}
+
+QCoro::Task<std::optional<Bytes>> AppState::ensureBmk_(std::string bookId) {
+  if (isLocked()) co_return std::nullopt;
+  if (const auto known = bmk_.find(bookId); known != bmk_.end()) {
+    // A copy: the task's result would otherwise be moved out of the cache.
+    std::optional<Bytes> cached = known->second;
+    co_return cached;
+  }
+  std::optional<Bytes> key;
+  if (appLockOn) {
+    key = co_await store_->loadAppWrap(bookId, *appKey_);
+  } else {
+    key = co_await store_->loadDeviceWrap(bookId);
+  }
+  if (key) bmk_[bookId] = *key;
+  co_return key;
+}
+
+// ---- transactions ----------------------------------------------------------
+
+Pending AppState::persistTx(const Tx& tx) {
+  return enqueueReported_(txChain_, QStringLiteral("transaction"), [this, tx] { return writeTxRow_(tx, false); });
+}
+
+Pending AppState::forgetTx(const Tx& tx) {
+  return enqueueReported_(txChain_, QStringLiteral("transaction removal"),
+                          [this, tx] { return writeTxRow_(tx, true); });
+}
+
+QCoro::Task<> AppState::writeTxRow_(Tx tx, bool gone) {
+  if (!store_ || tx.bookId.empty() || tx.id.empty() || isLocked()) co_return;
+  const std::optional<Bytes> key = co_await ensureBmk_(tx.bookId);
+  if (!key) co_return;
+  const std::int64_t rev = ++revLedger_[tx.bookId];
+  store_->putPayload(*key, tx.bookId, tx.id, "tx", gone ? Json::object() : tx.toJson(), rev, gone);
+}
+
+QCoro::Task<> AppState::persistTxRows(std::string bookId) {
+  co_await persistPulledTxs(rowsOf(transactions, bookId));
+}
+
+Pending AppState::persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable) {
+  if (txs.empty()) return Pending::completed();
+  return enqueueReported_(txChain_, QStringLiteral("transactions"),
+                          [this, txs = std::move(txs), onProgress = std::move(onProgress), requireDurable] {
+                            return writePulledTxs_(txs, onProgress, requireDurable);
+                          });
+}
+
+QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable) {
+  if (!store_) co_return;
+  if (isLocked()) {
+    if (requireDurable) throw SyncLocked();
+    co_return;
+  }
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<PayloadItem>> byBook;
+  for (const Tx& tx : txs) {
+    if (!byBook.contains(tx.bookId)) order.push_back(tx.bookId);
+    byBook[tx.bookId].push_back({tx.id, tx.toJson()});
+  }
+  const auto total = static_cast<std::int64_t>(txs.size());
+  std::int64_t done = 0;
+  if (onProgress) onProgress(0, total);
+  for (const std::string& bookId : order) {
+    const std::optional<Bytes> key = co_await ensureBmk_(bookId);
+    if (!key) {
+      if (requireDurable) throw SyncLocked();
+      continue;
+    }
+    const std::vector<PayloadItem>& items = byBook[bookId];
+    for (std::size_t start = 0; start < items.size(); start += kTxBatch) {
+      const std::vector<PayloadItem> batch(items.begin() + static_cast<std::ptrdiff_t>(start),
+                                           items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), start + kTxBatch)));
+      const std::int64_t before = revLedger_[bookId];
+      revLedger_[bookId] = before + static_cast<std::int64_t>(batch.size());
+      revLedger_[bookId] = std::max(revLedger_[bookId], store_->putPayloadBatch(*key, bookId, batch, before));
+      done += static_cast<std::int64_t>(batch.size());
+      if (onProgress) onProgress(done, total);
+    }
+  }
+}
+
+// ---- flushing --------------------------------------------------------------
+
+void AppState::trackWrite(const Pending& write) {
+  std::erase_if(trackedWrites_, [](const Pending& each) { return each.isDone(); });
+  if (!write.isDone()) trackedWrites_.push_back(write);
+}
+
+Pending AppState::flushPendingWrites() {
+  std::erase_if(trackedWrites_, [](const Pending& each) { return each.isDone(); });
+  std::vector<Pending> all = trackedWrites_;
+  all.push_back(txChain_.tail());
+  all.push_back(outboxChain_.tail());
+  all.push_back(catalogChain_.tail());
+  for (const auto& [bookId, write] : persistTail_) all.push_back(write);
+  return Pending::start([all = std::move(all)]() -> QCoro::Task<> { co_await awaitAll(all); });
+}
+
+bool AppState::flushBeforeQuit(int milliseconds) {
+  const Pending flush = flushPendingWrites();
+  if (!flush.isDone()) {
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    Pending::start([flush, waiting]() -> QCoro::Task<> {
+      co_await flush.settled();
+      if (waiting) waiting->quit();
+    });
+    loop.exec();
+  }
+  if (!flush.isDone()) qWarning().noquote() << "voma write: writes still pending at quit";
+  return flush.isDone() && !flush.failed();
+}
+
+void AppState::setInForeground(bool foreground) {
+  inForeground_ = foreground;
+  if (!foreground) {
+    flushPendingWrites();
+    return;
+  }
+  sync_->wakeIdleSync(std::nullopt);
+  views_->refreshTodo(true);
+  if (sync_->hasPendingTransfer(currentBookId)) {
+    sync_->syncIfEntered(currentBookId);
+    return;
+  }
+  sync_->syncTickNow();
+  const Book* current = bookById(currentBookId);
+  if (current && current->mode != BookMode::local && !isLocked() && loaded_.contains(currentBookId)) {
+    sync_->syncBook(currentBookId);
+  }
+  views_->refreshBadgeAfterSync();
+}
+
+// ---- other writers ---------------------------------------------------------
+
+void AppState::persistDash() {
+  Json list = Json::array();
+  for (const DashCard& card : dashCards) list.push_back(card.toJson());
+  try {
+    writePreference(*prefs_, QStringLiteral("dash_cards"), QString::fromStdString(list.dump()));
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma write: dashboard cards failed:" << e.what();
+    emit writeFailed(QStringLiteral("dashboard cards"), QString::fromUtf8(e.what()));
+  }
+}
+
+QCoro::Task<> AppState::persistShortcuts() { co_await persistBook(currentBookId); }
+
+QCoro::Task<> AppState::persistLedger() {
+  if (!currentBookId.empty()) {
+    co_await persistBook(currentBookId);
+    sync_->enqueue(currentBookId, {"acl"});
+    sync_->pushCloudSoon(currentBookId);
+  }
+  co_await persistCatalog();
+}
+
+}  // namespace voma

@@ -1,0 +1,58 @@
+#pragma once
+// What the state core asks of the sync coordination: loading its bookkeeping at
+// start-up, forgetting a book's sync traces, and the tick and pushes that follow
+// local changes. Until books sync, `NoSyncCoordination` answers: nothing is kept,
+// nothing is scheduled.
+#include <QCoro/QCoroTask>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QSettings;
+
+namespace voma {
+
+class SyncCoordination {
+ public:
+  virtual ~SyncCoordination() = default;
+
+  // Reads the sync bookkeeping kept in the preferences (reached clouds, failure
+  // notices, voids, outbox).
+  virtual void loadFromPreferences(QSettings& preferences) = 0;
+  // Deletes the per-book sync state held in the secure store.
+  virtual QCoro::Task<> forgetBook(std::string bookId) = 0;
+  // Drops every sync trace of a book that lives only on this device.
+  virtual QCoro::Task<> clearCloudMemory(std::string bookId) = 0;
+  virtual QCoro::Task<> loadBookTransferIndex() = 0;
+  virtual QCoro::Task<> loadSyncBaselines() = 0;
+  virtual void stampCatalogEdits(const std::string& bookId, bool adopt) = 0;
+  virtual void syncIfEntered(const std::string& bookId) = 0;
+  virtual void startSyncTick() = 0;
+  virtual void syncTickNow() = 0;
+  virtual void wakeIdleSync(const std::optional<std::string>& bookId) = 0;
+  virtual void syncBook(const std::string& bookId) = 0;
+  virtual bool hasPendingTransfer(const std::string& bookId) const = 0;
+  // Queues outbox keys of a cloud book and arms its debounced push.
+  virtual void enqueue(const std::string& bookId, const std::vector<std::string>& keys) = 0;
+  virtual void pushCloudSoon(const std::string& bookId) = 0;
+};
+
+class NoSyncCoordination : public SyncCoordination {
+ public:
+  void loadFromPreferences(QSettings&) override {}
+  QCoro::Task<> forgetBook(std::string) override { co_return; }
+  QCoro::Task<> clearCloudMemory(std::string) override { co_return; }
+  QCoro::Task<> loadBookTransferIndex() override { co_return; }
+  QCoro::Task<> loadSyncBaselines() override { co_return; }
+  void stampCatalogEdits(const std::string&, bool) override {}
+  void syncIfEntered(const std::string&) override {}
+  void startSyncTick() override {}
+  void syncTickNow() override {}
+  void wakeIdleSync(const std::optional<std::string>&) override {}
+  void syncBook(const std::string&) override {}
+  bool hasPendingTransfer(const std::string&) const override { return false; }
+  void enqueue(const std::string&, const std::vector<std::string>&) override {}
+  void pushCloudSoon(const std::string&) override {}
+};
+
+}  // namespace voma

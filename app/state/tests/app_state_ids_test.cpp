@@ -1,0 +1,102 @@
+// Minting ids: the counter lifts over every numbered id in memory, cheaply.
+#include <chrono>
+#include <regex>
+
+#include "state/identifiers.h"
+#include "state/tests/state_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+class IdsTest : public StateFixture {};
+
+Tx txWithId(const std::string& id) { return Tx::fromJson(Json{{"id", id}, {"bookId", "b1"}, {"happenedAt", 0}}); }
+
+TEST_F(IdsTest, AFreshStateStartsAtOneHundredAndStoresTheNextNumber) {
+  AppState& s = loadState();
+  EXPECT_EQ(s.nextId("tx"), "tx-100");
+  runToEnd(s.flushPendingWrites());
+  EXPECT_EQ(Json::parse(pref("book_catalog").toStdString())["seq"], 101);
+  s.device.deviceId = "d0123456789abcdef";
+  EXPECT_EQ(s.nextId("rec"), "rec-101-d0123456789abcdef");
+  s.device.deviceId = "d0123456";  // seven digits: no device id
+  EXPECT_EQ(s.nextId("f"), "f-102");
+}
+
+TEST_F(IdsTest, TheCounterLiftsOverNumberedIdsAnywhereInMemory) {
+  struct Case {
+    const char* what;
+    std::function<void(AppState&, AppStateTestAccess&)> put;
+    std::int64_t seq;
+    std::int64_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"transaction", [](AppState& s, auto&) { s.transactions.push_back(txWithId("tx-250-d0123456789abcdef")); }, 100, 251},
+      {"member", [](AppState&, auto& a) { a.members()["b1"] = {Person::fromJson(Json{{"id", "m-7-dabcdef01"}})}; }, 5, 8},
+      {"attachment of a transaction",
+       [](AppState& s, auto&) {
+         Tx tx = txWithId("tx-1");
+         tx.files = {TxFile::fromJson(Json{{"id", "f-400"}, {"name", "a.png"}})};
+         s.transactions.push_back(tx);
+       },
+       100, 401},
+      {"plus sign", [](AppState& s, auto&) { s.accounts.push_back(Account::fromJson(Json{{"id", "acc-+120"}})); }, 100, 121},
+      {"hexadecimal", [](AppState& s, auto&) { s.merchants.push_back(Merchant::fromJson(Json{{"id", "mer-0x1f0"}})); }, 100, 497},
+      {"no numbers",
+       [](AppState& s, auto& a) {
+         a.members()["b1"] = {Person::fromJson(Json{{"id", "p-me"}})};
+         s.books.push_back(Book::fromJson(Json{{"id", "book-k3x9q-d0123456789abcdef"}}));
+         s.savedClouds.push_back(SavedCloud{"nodash", "", "", "", "", ""});
+       },
+       100, 100},
+  };
+  for (const Case& c : cases) {
+    AppState& s = loadState();
+    AppStateTestAccess a = access();
+    a.seq() = c.seq;
+    c.put(s, a);
+    EXPECT_EQ(idNumber(s.nextId("x")), c.expected) << c.what;
+  }
+}
+
+TEST_F(IdsTest, RowsAddedOrReplacedAfterAMintAreStillLiftedOver) {
+  AppState& s = loadState();
+  s.transactions = {txWithId("tx-100"), txWithId("tx-101")};
+  EXPECT_EQ(s.nextId("tx"), "tx-102");
+  s.transactions.push_back(txWithId("tx-300"));  // appended
+  EXPECT_EQ(s.nextId("tx"), "tx-301");
+  s.transactions = {txWithId("tx-1"), txWithId("tx-2"), txWithId("tx-900")};  // replaced, same size
+  EXPECT_EQ(s.nextId("tx"), "tx-901");
+  s.categories = {Category::fromJson(Json{{"id", "c-5000"}})};
+  s.markIdsStale();
+  EXPECT_EQ(s.nextId("c"), "c-5001");
+}
+
+TEST_F(IdsTest, MintingStaysCheapWithManyTransactionsLoaded) {
+  AppState& s = loadState();
+  s.transactions.reserve(51000);
+  for (int i = 0; i < 50000; ++i) s.transactions.push_back(txWithId("tx-" + std::to_string(i)));
+  const auto start = std::chrono::steady_clock::now();
+  std::string last;
+  for (int i = 0; i < 1000; ++i) {
+    last = s.nextId("tx");
+    s.transactions.push_back(txWithId(last));
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(last, "tx-50999");
+  // A scan of every id per mint takes far longer than this, even unoptimised.
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+TEST_F(IdsTest, BookIdsCarryNoNumberAndTheDeviceId) {
+  AppState& s = loadState();
+  const std::regex shape("^book-[a-z0-9]{5}-p-me$");
+  for (int i = 0; i < 50; ++i) {
+    const std::string id = s.freshBookId();
+    EXPECT_TRUE(std::regex_match(id, shape)) << id;
+    EXPECT_FALSE(idNumber(id)) << id;
+  }
+}
+
+}  // namespace
+}  // namespace voma::tests

@@ -1,0 +1,151 @@
+// Start-up: preferences, vault, data revision, catalog or first-start identity.
+#include <regex>
+
+#include "state/tests/state_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+const Bytes kKey(32, 0x33);
+
+class LoadTest : public StateFixture {
+ protected:
+  // A vault holding one configuration row of "b1" under its own key.
+  void prepareVaultRows() {
+    auto vault = openVault();
+    runToEnd(vault->saveDeviceWrap("b1", kKey));
+    BookConfigPayload config;
+    config.book = Book::fromJson(Json{{"id", "b1"}, {"name", "Home"}});
+    vault->writeConfigPayload(kKey, "b1", config.toJson(), 40);
+    vault->putPayload(kKey, "b1", "tx-1", "tx", Json{{"id", "tx-1"}}, 57);
+  }
+
+  Json storedCatalog() { return Json::parse(pref("book_catalog").toStdString()); }
+  std::vector<std::string> bookIds() {
+    std::vector<std::string> ids;
+    for (const Book& each : state->books) ids.push_back(each.id);
+    return ids;
+  }
+};
+
+TEST_F(LoadTest, AFirstStartMintsADeviceCodeAndWritesAnEmptyCatalog) {
+  setPref("perm_groups", R"([{"id":"pg-x","bookId":""}])");
+  AppState& s = loadState();
+  const std::regex code("^VOMA-[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}$");
+  EXPECT_TRUE(std::regex_match(s.device.deviceCode, code)) << s.device.deviceCode;
+  EXPECT_EQ(s.device.deviceId, "p-me");
+  EXPECT_EQ(access().members()[""].at(0).deviceCode, s.device.deviceCode);
+  EXPECT_TRUE(s.books.empty());
+  EXPECT_EQ(s.book().id, "book-missing");
+  EXPECT_TRUE(s.started());
+  EXPECT_EQ(pref("data_rev"), "2");
+  const Json catalog = storedCatalog();
+  EXPECT_EQ(catalog["currentBookId"], "");
+  EXPECT_EQ(catalog["seq"], 100);
+  EXPECT_EQ(catalog["books"], Json::array());
+  EXPECT_FALSE(hasPref("perm_groups")) << "older keys are removed once migrated";
+  EXPECT_EQ(s.dashCards, defaultDashCards());
+
+  // Started again, the same catalog is found and kept.
+  const std::string before = pref("book_catalog").toStdString();
+  loadState();
+  EXPECT_EQ(pref("book_catalog").toStdString(), before);
+  EXPECT_EQ(state->device.deviceCode, "CQFU-6F4L-0VNW") << "no new code without a first start";
+}
+
+TEST_F(LoadTest, AStoredCatalogLoadsWithModesRevisionsAndSettings) {
+  prepareVaultRows();
+  setPref("data_rev", 2);
+  setPref("book_catalog",
+          R"({"currentBookId":"gone","seq":321,"month":"2024-03-05T10:20:30.123","books":[)"
+          R"({"id":"b1","name":"Home","mode":"cloud","cover":"/c.png"},7,{"id":"b2","name":"Trip"},)"
+          R"({"id":"b3","name":"Club","mode":"local"}]})");
+  setPref("theme_mode", "Dark");
+  setPref("locale_override", "ru");
+  setPref("dash_cards", "[]");
+  AppState& s = loadState();
+  EXPECT_EQ(bookIds(), (std::vector<std::string>{"b1", "b2", "b3"}));
+  EXPECT_EQ(s.currentBookId, "b1") << "an unknown current book falls back to the first";
+  EXPECT_EQ(s.books[0].mode, BookMode::private_);
+  EXPECT_EQ(s.books[0].coverPath, "/c.png");
+  EXPECT_EQ(access().modeKnown(), (std::set<std::string>{"b1", "b3"}));
+  EXPECT_EQ(Clock::toLocal(s.month).microsecond, 123000);
+  EXPECT_EQ(access().revConfig()["b1"], s.store()->revisionMarks("b1").config);
+  EXPECT_EQ(access().revLedger()["b1"], 57);
+  EXPECT_FALSE(access().revConfig().contains("b2"));
+  ASSERT_EQ(access().members()["b1"].size(), 1u);
+  EXPECT_EQ(access().members()["b1"][0].role, MemberRole::owner);
+  EXPECT_EQ(s.themeMode, ThemeMode::system);
+  EXPECT_EQ(s.localeOverride, "ru");
+  EXPECT_EQ(s.dashCards, defaultDashCards());
+  EXPECT_EQ(Json::parse(pref("dash_cards").toStdString()).size(), 5u) << "\"[]\" is rewritten with the defaults";
+  EXPECT_EQ(s.nextId("tx"), "tx-321");
+  EXPECT_FALSE(s.catalogReadDamaged());
+
+  runToEnd(s.persistCatalog());
+  const Json books = storedCatalog()["books"];
+  EXPECT_EQ(books[0]["mode"], "private");
+  EXPECT_FALSE(books[1].contains("mode")) << "an unknown mode stays unknown";
+  EXPECT_EQ(books[2]["mode"], "local");
+}
+
+TEST_F(LoadTest, ABadCatalogItemCostsOnlyItselfAndTheTextIsKeptAside) {
+  setPref("data_rev", 2);
+  const QString text = R"({"currentBookId":"b2","books":[{"id":"b1","name":"A"},{"id":"bx","name":5},{"id":"b2","name":"B"}]})";
+  setPref("book_catalog", text);
+  AppState& s = loadState();
+  EXPECT_EQ(bookIds(), (std::vector<std::string>{"b1", "b2"}));
+  EXPECT_EQ(s.currentBookId, "b2");
+  EXPECT_TRUE(s.catalogReadDamaged());
+  EXPECT_EQ(pref("book_catalog_unreadable"), text);
+
+  setPref("book_catalog", R"({"seq":"x","books":[{"id":"b1","name":"A"}]})");
+  loadState();
+  EXPECT_EQ(bookIds(), std::vector<std::string>{"b1"}) << "a bad counter does not cost the books";
+  EXPECT_EQ(access().seq(), 100);
+
+  setPref("book_catalog", "not json");
+  loadState();
+  EXPECT_TRUE(state->books.empty());
+  EXPECT_EQ(pref("book_catalog_unreadable"), "not json");
+}
+
+TEST_F(LoadTest, TheDataRevisionWipesOlderDataOnlyOnce) {
+  // No revision, no rows: older data is dropped, the stored catalog with it.
+  setPref("book_catalog", R"({"books":[{"id":"b1","name":"A"}]})");
+  setPref("book_locks", "{}");
+  loadState();
+  EXPECT_TRUE(state->books.empty());
+  EXPECT_FALSE(hasPref("book_locks"));
+  EXPECT_EQ(pref("data_rev"), "2");
+}
+
+TEST_F(LoadTest, AMissingRevisionNeverWipesAVaultOfTheCurrentLayout) {
+  prepareVaultRows();
+  setPref("book_catalog", R"({"books":[{"id":"b1","name":"Home"}]})");
+  AppState& s = loadState();
+  EXPECT_EQ(bookIds(), std::vector<std::string>{"b1"});
+  EXPECT_TRUE(s.store()->hasRows());
+  EXPECT_EQ(pref("data_rev"), "2");
+}
+
+TEST_F(LoadTest, TheDemonstrationCatalogIsWipedAndAnyOtherKept) {
+  prepareVaultRows();
+  setPref("data_rev", 2);
+  setPref("book_catalog", R"({"books":[{"id":"book-daily"},{"id":"book-trip"},3]})");
+  AppState& s = loadState();
+  EXPECT_TRUE(s.books.empty());
+  EXPECT_FALSE(s.store()->hasRows());
+  EXPECT_NE(s.device.deviceCode, "CQFU-6F4L-0VNW") << "a first start follows";
+
+  setPref("book_catalog", R"({"books":[{"id":"book-daily"},{"id":"b9"}]})");
+  loadState();
+  EXPECT_EQ(bookIds(), (std::vector<std::string>{"book-daily", "b9"}));
+  setPref("book_catalog", R"({"books":[]})");
+  loadState();
+  EXPECT_TRUE(state->books.empty());
+  EXPECT_EQ(state->currentBookId, "");
+}
+
+}  // namespace
+}  // namespace voma::tests

@@ -1,0 +1,96 @@
+#pragma once
+// A state loaded from stores of its own: a vault in a temporary folder, an
+// in-memory secure store and an INI preferences file, never the user's.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "domain/memory_secret_store.h"
+#include "state/app_state.h"
+#include "state/tests/run_to_end.h"
+
+namespace voma {
+
+// Reaches the rows and counters a test prepares or checks.
+struct AppStateTestAccess {
+  AppState& state;
+  std::int64_t& seq() { return state.seq_; }
+  std::set<std::string>& loaded() { return state.loaded_; }
+  std::set<std::string>& modeKnown() { return state.modeKnown_; }
+  std::map<std::string, std::vector<Person>>& members() { return state.membersByBook_; }
+  std::vector<PermissionGroup>& groups() { return state.permGroups_; }
+  std::vector<BookDoc>& docs() { return state.bookDocs_; }
+  std::vector<ComposeShortcut>& shortcuts() { return state.shortcuts_; }
+  std::map<std::string, std::int64_t>& revConfig() { return state.revConfig_; }
+  std::map<std::string, std::int64_t>& revLedger() { return state.revLedger_; }
+  std::map<std::string, BookFeatures>& features() { return state.bookFeatures_; }
+  std::set<std::string>& joined() { return state.joinedBooks_; }
+  std::optional<Bytes>& appKey() { return state.appKey_; }
+  std::map<std::string, Bytes>& bmkCache() { return state.bmk_; }
+};
+
+namespace tests {
+
+class StateFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "state_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    paths.appSupportDir = std::filesystem::path(dir.path().toStdString()) / "support";
+    paths.documentsDir = std::filesystem::path(dir.path().toStdString()) / "docs";
+  }
+
+  void TearDown() override {
+    if (state) runToEnd(state->flushPendingWrites().settled());
+  }
+
+  AppStateEnv env() const {
+    AppStateEnv e;
+    e.preferencesFile = prefsFile();
+    e.vaultPaths = paths;
+    e.secrets = secrets;
+    return e;
+  }
+
+  QString prefsFile() const { return dir.filePath("prefs.ini"); }
+  std::unique_ptr<QSettings> prefs() const { return std::make_unique<QSettings>(prefsFile(), QSettings::IniFormat); }
+  void setPref(const QString& key, const QVariant& value) {
+    auto p = prefs();
+    p->setValue(key, value);
+    p->sync();
+  }
+  QString pref(const QString& key) const { return prefs()->value(key).toString(); }
+  bool hasPref(const QString& key) const { return prefs()->contains(key); }
+
+  std::unique_ptr<BookStore> openVault() {
+    std::unique_ptr<BookStore> vault;
+    runToEnd([&]() -> QCoro::Task<> { vault = co_await BookStore::open(secrets, paths); }());
+    return vault;
+  }
+
+  AppState& loadState() {
+    if (state) runToEnd(state->flushPendingWrites().settled());
+    state.reset();
+    runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(env()); }());
+    return *state;
+  }
+
+  AppStateTestAccess access() { return AppStateTestAccess{*state}; }
+
+  QTemporaryDir dir;
+  BookStorePaths paths;
+  std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+  std::unique_ptr<AppState> state;
+};
+
+}  // namespace tests
+}  // namespace voma
