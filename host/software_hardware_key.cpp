@@ -30,6 +30,9 @@ HardwareKeyReply SoftwareHardwareKey::seal(const KeyBytes& plain) {
     std::ofstream out(keyFile_, std::ios::trunc);
     out << bytesToBase64(*key);
     if (!out.flush()) return {"unavailable", {}};
+    std::error_code error;
+    std::filesystem::permissions(keyFile_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 error);
   }
   const std::string wrap = BookCrypto::wrapKey(*key, plain);
   return {"ok", KeyBytes(wrap.begin(), wrap.end())};

@@ -32,7 +32,7 @@ TEST(RecoverySeal, OpensWithTheCodeHoweverItIsTyped) {
   ASSERT_EQ(parsed.size(), 2u);
   EXPECT_EQ(parsed.begin().key(), "salt");
 
-  for (const std::string typed : {code, std::string("abcd-efgh-jklm-npqr-stuv-wxyz-2345-6789"),
+  for (const std::string& typed : {code, std::string("abcd-efgh-jklm-npqr-stuv-wxyz-2345-6789"),
                                   std::string("ABCD EFGH JKLM NPQR STUV WXYZ 2345 6789"),
                                   std::string("ABCDEFGHJKLMNPQRSTUVWXYZ23456789")}) {
     EXPECT_EQ(openRecovery(typed, seal), kAppKey) << typed;
@@ -78,10 +78,10 @@ TEST(SyncSecretEnvelope, RecognisesOnlyVersionTwoOfKindApp) {
 }
 
 TEST(SyncSecretEnvelope, OpeningFollowsTheLock) {
-  const std::string envelope = protectSyncSecret("s\xC3\xA9cret", kAppKey);
+  const std::string envelope = protectSyncSecret("s\xC3\xA9" "cret", kAppKey);
   const Bytes otherKey(BookCrypto::kKeySize, 9);
   // Lock on: only an envelope with the right app key opens.
-  EXPECT_EQ(openSyncSecret(envelope, kAppKey, true), "s\xC3\xA9cret");
+  EXPECT_EQ(openSyncSecret(envelope, kAppKey, true), "s\xC3\xA9" "cret");
   EXPECT_THROW(openSyncSecret(envelope, std::nullopt, true), SyncLocked);
   EXPECT_THROW(openSyncSecret(envelope, otherKey, true), SyncLocked);
   EXPECT_THROW(openSyncSecret("plain", kAppKey, true), SyncLocked);
