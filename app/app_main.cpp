@@ -2,17 +2,28 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QQuickView>
 
+#include <exception>
+
+#include "domain/local_data_purge.h"
 #include "startup.h"
 #include "startup_options.h"
 
 namespace voma {
 namespace {
 
-// Wipes every local trace of the application. No vault, profile or key is kept
-// on this device yet, so there is nothing to remove.
-QCoro::Task<bool> purgeLocalData() { co_return true; }
+// Wipes every local trace of the application; any failure is a failed purge.
+QCoro::Task<bool> purgeLocalData() {
+  try {
+    co_await purgeWindowsLocalData();
+    co_return true;
+  } catch (const std::exception& error) {
+    qDebug() << "voma purge failed:" << error.what();
+    co_return false;
+  }
+}
 
 }  // namespace
 

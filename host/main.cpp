@@ -2,7 +2,9 @@
 #include <QTimer>
 
 #include "app_main.h"
+#include "hardware_key_channel.h"
 #include "main_window.h"
+#include "software_hardware_key.h"
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
@@ -11,6 +13,8 @@ int main(int argc, char** argv) {
 
   QStringList arguments = QGuiApplication::arguments();
   arguments.removeFirst();  // the program name
+
+  voma::installHardwareKeyChannel(voma::hardwareKeyProviderForThisRun());
 
   voma::MainWindow window;
   // The application starts inside the event loop, so that it can end the process.

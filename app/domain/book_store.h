@@ -28,6 +28,8 @@ inline constexpr const char* kOlderDatabasesFolder = "databases";
 inline constexpr const char* kVaultFileName = "voma_vault.db";
 inline constexpr const char* kProfileSealFileName = "voma_profile.seal";
 inline constexpr const char* kLegacyBooksFolderName = "voma_books";
+// The books' cover pictures, in the documents folder.
+inline constexpr const char* kBookCoversFolderName = "book_covers";
 inline constexpr const char* kDeviceKeyEntry = "voma_device_key_v1";
 
 struct BookStorePaths {

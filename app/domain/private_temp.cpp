@@ -28,8 +28,12 @@ std::string hexName(const Bytes& bytes) {
 
 }  // namespace
 
+std::filesystem::path privateTempDirPath(const std::filesystem::path& base) {
+  return base / ("voma-private-" + std::to_string(geteuid()));
+}
+
 std::filesystem::path privateTempDir(const std::filesystem::path& base) {
-  const std::filesystem::path dir = base / ("voma-private-" + std::to_string(geteuid()));
+  const std::filesystem::path dir = privateTempDirPath(base);
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) fail("Cannot create " + dir.string());
   struct stat info {};
   if (lstat(dir.c_str(), &info) != 0) fail("Cannot inspect " + dir.string());

@@ -10,6 +10,9 @@
 
 namespace voma {
 
+// Where the user's private folder below base is; nothing is created or checked.
+std::filesystem::path privateTempDirPath(const std::filesystem::path& base);
+
 // The user's private folder below base (the system temporary folder by default);
 // created when missing. Fails when the path exists but is not a directory owned by
 // this user and closed to everyone else.

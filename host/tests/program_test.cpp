@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -12,19 +14,48 @@ namespace {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  // A program with its own empty home, so it never touches the user's data.
-  void start(const QStringList& arguments) {
+  // A program with its own empty home and temporary folder, so it never touches
+  // the user's data.
+  void start(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
+    launch(VOMA_PROGRAM, arguments, extra);
+  }
+
+  // The same inside a session bus of its own with an unlocked keyring, as on a
+  // desktop: the purge needs the secure store.
+  void startWithKeyring(const QStringList& arguments) {
+    const QString script = R"(echo -n pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@")";
+    launch("dbus-run-session", QStringList{"--", "sh", "-c", script, "sh", VOMA_PROGRAM} + arguments, {});
+  }
+
+  void launch(const QString& command, const QStringList& arguments, const QProcessEnvironment& extra) {
+    QDir(home.path()).mkpath("tmp");
+    QDir(home.path()).mkpath("runtime");
+    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    env.insert("TMPDIR", home.filePath("tmp"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_QUICK_BACKEND", "software");
+    env.remove("VOMA_TEST_HARDWARE_KEY_FILE");
+    env.insert(extra);
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(VOMA_PROGRAM, arguments);
+    program.start(command, arguments);
     ASSERT_TRUE(program.waitForStarted(10000));
   }
+
+  void seed(const QString& relativePath) {
+    const QString path = home.filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+  }
+
+  bool exists(const QString& relativePath) const { return QFileInfo::exists(home.filePath(relativePath)); }
 
   // The file's content once it appears, or nothing within the deadline.
   static std::optional<QByteArray> waitForFile(const QString& path, int milliseconds) {
@@ -75,12 +106,31 @@ TEST_F(ProgramTest, ASecondStartFindsTheCatalogOfTheFirst) {
 }
 
 TEST_F(ProgramTest, PurgeExitsWithZeroAndWritesNoProbe) {
+  seed("data/Voma/Voma/voma_vault.db");
+  seed("Documents/voma_profile.seal");
+  seed("Documents/notes.txt");
+  seed("tmp/voma-1.pdf");
   const QString probe = home.filePath("probe.txt");
-  start({"--startup-probe=" + probe, "--purge-local-data"});
+  startWithKeyring({"--startup-probe=" + probe, "--purge-local-data"});
   ASSERT_TRUE(program.waitForFinished(30000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_FALSE(QFile::exists(probe));
+  EXPECT_FALSE(exists("data/Voma/Voma"));
+  EXPECT_FALSE(exists("Documents/voma_profile.seal"));
+  EXPECT_FALSE(exists("tmp/voma-1.pdf"));
+  EXPECT_TRUE(exists("Documents/notes.txt"));
+}
+
+TEST_F(ProgramTest, PurgeRemovesNothingWhenTheHardwareKeyStays) {
+  seed("Documents/voma_profile.seal");
+  seed("key/inside");  // a key the provider cannot delete
+  QProcessEnvironment extra;
+  extra.insert("VOMA_TEST_HARDWARE_KEY_FILE", home.filePath("key"));
+  start({"--purge-local-data"}, extra);
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_TRUE(exists("Documents/voma_profile.seal"));
 }
 
 TEST_F(ProgramTest, ArgumentThatOnlyBeginsWithThePurgeOptionIsIgnored) {
