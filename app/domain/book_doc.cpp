@@ -7,19 +7,6 @@
 namespace voma {
 namespace {
 
-Json filesToJson(const std::vector<TxFile>& files) {
-  Json list = Json::array();
-  for (const TxFile& file : files) list.push_back(file.toJson());
-  return list;
-}
-
-template <class T>
-Json listToJson(const std::vector<T>& items) {
-  Json list = Json::array();
-  for (const T& item : items) list.push_back(item.toJson());
-  return list;
-}
-
 // Any number cut to an integer; a value of another type is a type error.
 std::int64_t readTruncated(const Json& obj, std::string_view key) {
   const Json* value = presentValue(obj, key);
@@ -52,7 +39,7 @@ Json BookDocEvent::toJson() const {
   obj["actorId"] = actorId;
   obj["action"] = action;
   obj["note"] = note;
-  if (!files.empty()) obj["files"] = filesToJson(files);
+  if (!files.empty()) obj["files"] = recordsToJson(files);
   putIfPresent(obj, "deviceId", deviceId);
   return obj;
 }
@@ -95,7 +82,7 @@ Json BookDoc::toJson() const {
   obj["bookId"] = bookId;
   obj["kind"] = bookDocKindName(kind);
   obj["status"] = bookDocStatusName(status);
-  obj["steps"] = listToJson(steps);
+  obj["steps"] = recordsToJson(steps);
   obj["stepIndex"] = stepIndex;
   obj["amountCents"] = amountCents;
   obj["happenedAt"] = dateTimeToJson(happenedAt);
@@ -115,9 +102,9 @@ Json BookDoc::toJson() const {
   if (feeOutCents > 0) obj["feeOutCents"] = feeOutCents;
   if (feeInCents > 0) obj["feeInCents"] = feeInCents;
   putIfPresent(obj, "feeCategoryId", feeCategoryId);
-  if (!settlementFees.empty()) obj["settlementFees"] = listToJson(settlementFees);
-  obj["events"] = listToJson(events);
-  if (!files.empty()) obj["files"] = filesToJson(files);
+  if (!settlementFees.empty()) obj["settlementFees"] = recordsToJson(settlementFees);
+  obj["events"] = recordsToJson(events);
+  if (!files.empty()) obj["files"] = recordsToJson(files);
   return obj;
 }
 

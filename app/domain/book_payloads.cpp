@@ -10,12 +10,6 @@ std::vector<T> readList(const Json& obj, std::string_view key) {
   return readObjectList<T>(obj, key, [](const Json& item) { return T::fromJson(item); });
 }
 
-template <class T>
-Json listJson(const std::vector<T>& items) {
-  Json list = Json::array();
-  for (const T& item : items) list.push_back(item.toJson());
-  return list;
-}
 
 Json objectOrEmpty(const Json& obj, const char* key) {
   const auto it = obj.find(key);
@@ -44,16 +38,16 @@ BookConfigPayload BookConfigPayload::fromJson(const Json& obj) {
 Json BookConfigPayload::toJson() const {
   Json obj = Json::object();
   obj["book"] = book.toJson();
-  obj["members"] = listJson(members);
-  obj["accounts"] = listJson(accounts);
-  obj["merchants"] = listJson(merchants);
-  obj["ownerDevices"] = listJson(ownerDevices);
-  obj["permGroups"] = listJson(permGroups);
-  obj["pipelines"] = listJson(pipelines);
+  obj["members"] = recordsToJson(members);
+  obj["accounts"] = recordsToJson(accounts);
+  obj["merchants"] = recordsToJson(merchants);
+  obj["ownerDevices"] = recordsToJson(ownerDevices);
+  obj["permGroups"] = recordsToJson(permGroups);
+  obj["pipelines"] = recordsToJson(pipelines);
   obj["features"] = features.toJson();
-  if (categories) obj["categories"] = listJson(*categories);
+  if (categories) obj["categories"] = recordsToJson(*categories);
   obj["fx"] = fx.toJson();
-  if (!records.empty()) obj["records"] = listJson(records);
+  if (!records.empty()) obj["records"] = recordsToJson(records);
   return obj;
 }
 
@@ -64,9 +58,9 @@ BookLedgerPayload BookLedgerPayload::fromJson(const Json& obj) {
 
 Json BookLedgerPayload::toJson() const {
   Json obj = Json::object();
-  obj["transactions"] = listJson(transactions);
-  obj["bookDocs"] = listJson(bookDocs);
-  obj["shortcuts"] = listJson(shortcuts);
+  obj["transactions"] = recordsToJson(transactions);
+  obj["bookDocs"] = recordsToJson(bookDocs);
+  obj["shortcuts"] = recordsToJson(shortcuts);
   return obj;
 }
 

@@ -3,15 +3,6 @@
 #include "domain/json_read.h"
 
 namespace voma {
-namespace {
-
-Json stepsToJson(const std::vector<DocStep>& steps) {
-  Json list = Json::array();
-  for (const DocStep& step : steps) list.push_back(step.toJson());
-  return list;
-}
-
-}  // namespace
 
 std::string_view bookDocKindName(BookDocKind kind) { return kBookDocKindNames.at(static_cast<std::size_t>(kind)); }
 std::string_view docStepTypeName(DocStepType type) { return kDocStepTypeNames.at(static_cast<std::size_t>(type)); }
@@ -57,11 +48,11 @@ Json DocPipeline::toJson() const {
   Json obj = Json::object();
   obj["bookId"] = bookId;
   obj["kind"] = bookDocKindName(kind);
-  obj["steps"] = stepsToJson(steps);
+  obj["steps"] = recordsToJson(steps);
   if (corpOn || corpSteps) {
     Json corp = Json::object();
     corp["on"] = corpOn;
-    if (corpSteps) corp["steps"] = stepsToJson(*corpSteps);
+    if (corpSteps) corp["steps"] = recordsToJson(*corpSteps);
     obj["corp"] = std::move(corp);
   }
   if (at > 0) obj["at"] = at;

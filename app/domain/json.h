@@ -1,6 +1,7 @@
 #pragma once
 // The JSON value type of every record: keeps key order and tells integers from reals.
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "domain/json_fwd.h"
 
@@ -9,6 +10,14 @@ namespace voma {
 template <JsonRecord R>
 Json recordToJson(const R& record) {
   return record.toJson();
+}
+
+// A JSON list of records, each in its own JSON form, in order.
+template <JsonRecord R>
+Json recordsToJson(const std::vector<R>& records) {
+  Json list = Json::array();
+  for (const R& record : records) list.push_back(record.toJson());
+  return list;
 }
 
 }  // namespace voma

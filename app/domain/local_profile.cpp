@@ -51,12 +51,8 @@ Json LocalProfile::toJson() const {
   obj["name"] = name;
   obj["icon"] = icon;
   obj["color"] = color;
-  Json payeeList = Json::array();
-  for (const ReimbursePayee& payee : payees) payeeList.push_back(payee.toJson());
-  obj["payees"] = std::move(payeeList);
-  Json cloudList = Json::array();
-  for (const SavedCloud& cloud : clouds) cloudList.push_back(cloud.toJson());
-  obj["clouds"] = std::move(cloudList);
+  obj["payees"] = recordsToJson(payees);
+  obj["clouds"] = recordsToJson(clouds);
   return obj;
 }
 

@@ -54,9 +54,7 @@ Json Person::toJson() const {
   obj["icon"] = icon;
   if (devices) {
     obj["deviceCode"] = devices->empty() ? Json(nullptr) : Json(devices->front().code);
-    Json list = Json::array();
-    for (const MemberDevice& device : *devices) list.push_back(device.toJson());
-    obj["devices"] = std::move(list);
+    obj["devices"] = recordsToJson(*devices);
   } else {
     putNullable(obj, "deviceCode", deviceCode);
   }

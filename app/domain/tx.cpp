@@ -73,14 +73,8 @@ Json Tx::toJson() const {
   obj["note"] = note;
   obj["hiddenCounterparty"] = hiddenCounterparty;
   putNullable(obj, "docId", docId);
-  Json fileList = Json::array();
-  for (const TxFile& file : files) fileList.push_back(file.toJson());
-  obj["files"] = std::move(fileList);
-  if (!records.empty()) {
-    Json list = Json::array();
-    for (const OpRecord& record : records) list.push_back(record.toJson());
-    obj["records"] = std::move(list);
-  }
+  obj["files"] = recordsToJson(files);
+  if (!records.empty()) obj["records"] = recordsToJson(records);
   if (at > 0) obj["at"] = at;
   return obj;
 }
