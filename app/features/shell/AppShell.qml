@@ -74,6 +74,7 @@ Item {
         visible: !VomaScope.hasBook
         DestinationPage {
             anchors.fill: parent
+            filled: !VomaTheme.isWideLayout(shell.width)
             title: AppLocalizations.pick("New ledger", "Создать книгу", "创建账本")
         }
     }
@@ -299,10 +300,10 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             y: -10
                         }
+                        // The button is raised by 10 px; its label lines up with the other labels.
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            anchors.bottom: parent.bottom
-                            anchors.bottomMargin: 6
+                            y: 34
                             text: shell.composeLabel
                             font.family: VomaFonts.family
                             font.pixelSize: 12

@@ -9,7 +9,9 @@ Rectangle {
     property bool canGoBack: false
     signal backRequested
 
-    color: VomaColors.canvas
+    // Off where the page sits on a card of its own.
+    property bool filled: true
+    color: filled ? VomaColors.canvas : "transparent"
 
     Row {
         x: VomaTheme.pageOnly().left

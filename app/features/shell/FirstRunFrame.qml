@@ -12,6 +12,7 @@ Rectangle {
 
     // The glow: the accent colour, centred up and to the left, fading to the page colour.
     Canvas {
+        id: glow
         anchors.fill: parent
         visible: frame.wide
         onPaint: {
@@ -22,14 +23,14 @@ Rectangle {
             const r = 1.5 * Math.min(width, height) / 2
             const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, r)
             const accent = Qt.rgba(0xC8 / 255, 0x92 / 255, 0x4A / 255, VomaColors.dark ? 0.08 : 0.12)
-            g.addColorStop(0, Qt.tint(VomaColors.canvas, accent))
-            g.addColorStop(1, VomaColors.canvas)
+            g.addColorStop(0, String(Qt.tint(VomaColors.canvas, accent)))
+            g.addColorStop(1, String(VomaColors.canvas))
             ctx.fillStyle = g
             ctx.fillRect(0, 0, width, height)
         }
         Connections {
             target: VomaColors
-            function onTokensChanged() { parent.requestPaint() }
+            function onTokensChanged() { glow.requestPaint() }
         }
         onWidthChanged: requestPaint()
         onHeightChanged: requestPaint()
@@ -41,7 +42,7 @@ Rectangle {
         width: frame.wide ? 560 : parent.width
         height: frame.wide ? ShellRules.panelHeight(parent.height) : parent.height
         radius: frame.wide ? VomaTheme.radius : 0
-        color: VomaColors.canvas
+        color: frame.wide ? VomaColors.card : VomaColors.canvas
         clip: true
     }
 }

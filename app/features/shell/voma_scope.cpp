@@ -51,11 +51,11 @@ void VomaScope::preview(const Preview& preview) {
 }
 
 void VomaScope::follow() {
-  disconnect(nullptr, nullptr, this, nullptr);
-  connect(&source(), &ScopeSource::switched, this, &VomaScope::follow);
+  disconnect(stateChanged_);
+  disconnect(stateAppearance_);
   if (AppState* state = source().state) {
-    connect(state, &AppState::changed, this, &VomaScope::changed);
-    connect(state, &AppState::appearanceChanged, this, &VomaScope::appearanceChanged);
+    stateChanged_ = connect(state, &AppState::changed, this, &VomaScope::changed);
+    stateAppearance_ = connect(state, &AppState::appearanceChanged, this, &VomaScope::appearanceChanged);
   }
   emit changed();
   emit appearanceChanged();

@@ -57,6 +57,9 @@ class VomaScope : public QObject {
 
  private:
   void follow();
+
+  QMetaObject::Connection stateChanged_;
+  QMetaObject::Connection stateAppearance_;
 };
 
 }  // namespace voma
