@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <exception>
 #include <memory>
@@ -68,6 +69,8 @@ QCoro::Task<> startAppWith(QQuickView& view, AppStateEnv env) {
 }
 
 void showAppFrame(QQuickView& view) {
+  // The module's own files are found in the resources wherever the program runs from.
+  view.engine()->addImportPath(QStringLiteral("qrc:/"));
   view.setSource(kAppFrame);
   if (view.status() == QQuickView::Error) {
     QStringList errors;
