@@ -6,6 +6,7 @@ qt_add_library(voma_app SHARED
   startup.cpp startup.h
   startup_options.cpp startup_options.h
   startup_probe.cpp startup_probe.h
+  licence_entries.cpp licence_entries.h
   theme/field_outline.cpp theme/field_outline.h
   theme/icon_keys.cpp theme/icon_keys.h
   theme/layout_rules.cpp theme/layout_rules.h

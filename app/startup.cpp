@@ -11,6 +11,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup_probe.h"
 #include "state/app_state.h"
+#include "theme/voma_fonts.h"
 #include "widgets/screen_wake.h"
 
 namespace voma {
@@ -58,6 +59,8 @@ void followLifecycle(QQuickView& view, AppState& state) {
 QCoro::Task<> startApp(QQuickView& view) { return startAppWith(view, AppStateEnv{}); }
 
 QCoro::Task<> startAppWith(QQuickView& view, AppStateEnv env) {
+  // Fonts first, so that the first frame already draws with them; this never fails.
+  VomaFonts::preload();
   std::unique_ptr<AppState> state = co_await AppState::load(std::move(env));
   AppState* live = state.release();
   live->setParent(&view);  // lives as long as the window
