@@ -6,6 +6,7 @@ qt_add_library(voma_app SHARED
   startup.cpp startup.h
   startup_options.cpp startup_options.h
   startup_probe.cpp startup_probe.h
+  licence_entries.cpp licence_entries.h
   theme/field_outline.cpp theme/field_outline.h
   theme/icon_keys.cpp theme/icon_keys.h
   theme/layout_rules.cpp theme/layout_rules.h
@@ -26,12 +27,18 @@ qt_add_library(voma_app SHARED
   widgets/screen_wake.cpp widgets/screen_wake.h widgets/screen_wake_platform.cpp
   widgets/screen_wake_hold.cpp widgets/screen_wake_hold.h
   widgets/task_progress.cpp widgets/task_progress.h
+  features/shell/book_notices.cpp features/shell/book_notices.h
+  features/shell/lock_lifecycle.cpp features/shell/lock_lifecycle.h
+  features/shell/rail_control.cpp features/shell/rail_control.h
+  features/shell/shell_rules.cpp features/shell/shell_rules.h
+  features/shell/voma_scope.cpp features/shell/voma_scope.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The generated QML type registrations include the headers by file name alone.
 target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${CMAKE_CURRENT_SOURCE_DIR}/l10n
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/widgets)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/widgets
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/shell)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -51,6 +58,10 @@ qt_add_qml_module(voma_app
   NO_PLUGIN
   QML_FILES
     features/shell/VomaApp.qml
+    features/shell/AppShell.qml
+    features/shell/BookLockGate.qml
+    features/shell/DestinationPage.qml
+    features/shell/FirstRunFrame.qml
     features/shell/StartupErrorScreen.qml
     theme/TreasureButton.qml
     theme/VomaTextField.qml
@@ -73,7 +84,8 @@ qt_add_qml_module(voma_app
 if(VOMA_BUILD_TESTS)
   file(GLOB VOMA_APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/theme/tests/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/l10n/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/shell/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app Qt6::Test)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)

@@ -9,6 +9,7 @@
 #include <QQuickView>
 #include <functional>
 
+#include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "theme/voma_fonts.h"
 
@@ -17,11 +18,26 @@ namespace {
 struct Screen {
   QString name;
   std::function<void(QQuickView&)> show;
+  QSize size{1280, 720};
 };
+
+// The frame over a described state: with a book or on first run.
+std::function<void(QQuickView&)> frameWith(bool hasBook) {
+  return [hasBook](QQuickView& view) {
+    voma::VomaScope::Preview preview;
+    preview.hasBook = hasBook;
+    preview.bookName = QStringLiteral("Family budget");
+    voma::VomaScope::preview(preview);
+    voma::showAppFrame(view);
+  };
+}
 
 const QList<Screen>& screens() {
   static const QList<Screen> list{
-      {"app-frame", [](QQuickView& view) { voma::showAppFrame(view); }},
+      {"first-run-wide", frameWith(false)},
+      {"first-run-narrow", frameWith(false), {420, 860}},
+      {"shell-wide", frameWith(true)},
+      {"shell-narrow", frameWith(true), {420, 860}},
       {"startup-error",
        [](QQuickView& view) {
          voma::showStartupError(view, "the vault cannot be opened: disk I/O error", "(no stack)");
@@ -35,7 +51,7 @@ bool render(const Screen& screen, const QString& language, bool dark, const QStr
   QLocale::setDefault(QLocale(language));
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.setGeometry(0, 0, 1280, 720);
+  view.setGeometry(QRect(QPoint(0, 0), screen.size));
   try {
     screen.show(view);
   } catch (const std::exception& e) {

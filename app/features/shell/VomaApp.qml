@@ -1,14 +1,64 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Voma
 
-// The application frame. For now it only greets; the shell fills it in.
+// The application frame: theme and language follow the state, the lock gate holds
+// the navigator (and with it every page), and one notice layer sits above it all.
 Rectangle {
     id: root
-    color: "#f6f7f9"
+    // Screens shown without a window manager's theme set this directly.
+    property bool darkTheme: VomaScope.themeMode === "dark"
+                             || (VomaScope.themeMode === "system" && systemPalette.window.hslLightness < 0.5)
 
-    Text {
-        anchors.centerIn: parent
-        text: "Voma"
-        font.pixelSize: 32
-        color: "#1f2329"
+    color: VomaColors.canvas
+
+    SystemPalette {
+        id: systemPalette
     }
+
+    Component.onCompleted: VomaColors.dark = darkTheme
+    // The old theme blends into the new one.
+    onDarkThemeChanged: {
+        VomaColors.dark = darkTheme
+        themeBlend.from = darkTheme ? 0 : 1
+        themeBlend.to = darkTheme ? 1 : 0
+        themeBlend.restart()
+    }
+    NumberAnimation {
+        id: themeBlend
+        target: VomaColors
+        property: "blend"
+        duration: VomaTheme.reducedMotion ? 0 : 200
+    }
+
+    Binding {
+        target: AppLocalizations
+        property: "languageOverride"
+        value: VomaScope.languageOverride
+    }
+    Binding {
+        target: root.Window.window
+        when: root.Window.window !== null
+        property: "title"
+        value: ShellRules.title(AppLocalizations.localeName, VomaScope.hasBook, VomaScope.bookName)
+    }
+
+    BookLockGate {
+        id: gate
+        anchors.fill: parent
+
+        StackView {
+            id: navigator
+            objectName: "navigator"
+            anchors.fill: parent
+            initialItem: AppShell {
+                objectName: "shell"
+                navigator: navigator
+                shortcutsOn: gate.pagesTakeInput
+            }
+        }
+    }
+
+    NoticeLayer {}
 }

@@ -1,0 +1,331 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+import Voma
+
+// What fills the window: the first-run frame while there is no book, else the main
+// window, wide (side rail and the four main pages side by side) or narrow (home
+// page and a bottom bar whose items push full pages).
+Item {
+    id: shell
+    required property StackView navigator
+    property bool shortcutsOn: true
+    property int selected: 0
+    property int lastRemoval: VomaScope.removalSerial
+    property bool bookOpened: false
+    readonly property bool wide: VomaTheme.isWideLayout(width)
+
+    readonly property var destinations: [
+        { title: AppLocalizations.pick("Board", "Доска", "看板"), glyph: 0xEDBA },
+        { title: AppLocalizations.pick("Activity", "Операции", "流水"), glyph: 0xEF40 },
+        { title: AppLocalizations.pick("Reports", "Отчёты", "报表"), glyph: 0xEA5D },
+        { title: AppLocalizations.pick("Accounts", "Счета", "账户"), glyph: 0xEB75 },
+        { title: AppLocalizations.pick("Me", "Ещё", "我的"), glyph: 0xEB4D }
+    ]
+    readonly property string composeLabel: AppLocalizations.pick("Add", "Запись", "记一笔")
+    readonly property int composeGlyph: 0xEB0B
+
+    function openPage(title) {
+        navigator.push(pageComponent, { title: title, canGoBack: true })
+    }
+    // The entry sheet takes this place once it exists.
+    function openCompose() { openPage(composeLabel) }
+    function navDesktop(index) { if (selected !== index) selected = index }
+    function navMobile(index) { if (index >= 0 && index <= 3) openPage(destinations[index + 1].title) }
+    function navigate(index) { if (wide) navDesktop(index); else navMobile(index) }
+    function handleKey(event) {
+        if (!shortcutsOn || navigator.depth > 1) return
+        const action = ShellRules.shortcut(event.key, event.modifiers)
+        if (action < 0) return
+        event.accepted = true
+        if (action === 100) openCompose(); else navigate(action)
+    }
+
+    Component {
+        id: pageComponent
+        DestinationPage {
+            onBackRequested: shell.navigator.pop()
+        }
+    }
+
+    // The current book is opened only after the first frame has been drawn.
+    Connections {
+        target: shell.Window.window
+        enabled: !shell.bookOpened
+        function onFrameSwapped() {
+            shell.bookOpened = true
+            VomaScope.finishOpeningBook()
+        }
+    }
+    // A book wiped from the device closes every page above the shell.
+    onLastRemovalChanged: Qt.callLater(() => { if (navigator.depth > 1) navigator.pop(null) })
+
+    // Shortcuts act while focus is in the shell's own content, not in a page above it.
+    Keys.onPressed: event => handleKey(event)
+    Component.onCompleted: forceActiveFocus()
+    Connections {
+        target: shell.navigator
+        function onDepthChanged() { if (shell.navigator.depth === 1) shell.forceActiveFocus() }
+    }
+
+    FirstRunFrame {
+        anchors.fill: parent
+        visible: !VomaScope.hasBook
+        DestinationPage {
+            anchors.fill: parent
+            filled: !VomaTheme.isWideLayout(shell.width)
+            title: AppLocalizations.pick("New ledger", "Создать книгу", "创建账本")
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: VomaScope.hasBook
+        sourceComponent: shell.wide ? wideLayout : narrowLayout
+    }
+
+    component ComposeButton: Rectangle {
+        id: button
+        property bool wideForm: false
+        signal tapped
+        implicitHeight: 46
+        implicitWidth: 46
+        radius: 12
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: "#E8B86A" }
+            GradientStop { position: 0.48; color: "#C8924A" }
+            GradientStop { position: 1; color: "#9A6528" }
+        }
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: String.fromCodePoint(shell.composeGlyph)
+                font.family: VomaFonts.outlineIcons
+                font.pixelSize: 22
+                color: "#1A1408"
+            }
+            Text {
+                visible: button.wideForm
+                anchors.verticalCenter: parent.verticalCenter
+                text: shell.composeLabel
+                font.family: VomaFonts.family
+                font.weight: Font.DemiBold
+                font.pixelSize: 15
+                color: "#1A1408"
+            }
+        }
+        ToolTip.visible: hover.hovered
+        ToolTip.text: shell.composeLabel
+        HoverHandler { id: hover }
+        TapHandler { onTapped: button.tapped() }
+    }
+
+    component NavItem: Item {
+        id: item
+        property var destination
+        property bool selected: false
+        property bool labelShown: true
+        signal tapped
+        implicitHeight: column.implicitHeight + 12
+        Rectangle {
+            anchors.fill: parent
+            radius: 20
+            color: item.selected ? Qt.rgba(0x9A / 255, 0x65 / 255, 0x28 / 255, 0.12) : "transparent"
+        }
+        Column {
+            id: column
+            anchors.centerIn: parent
+            spacing: 4
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: String.fromCodePoint(item.destination.glyph)
+                font.family: VomaFonts.outlineIcons
+                font.pixelSize: 24
+                color: item.selected ? "#9A6528" : VomaColors.inkMuted
+            }
+            Text {
+                visible: item.labelShown
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: item.destination.title
+                font.family: VomaFonts.family
+                font.pixelSize: 12
+                color: item.selected ? "#9A6528" : VomaColors.inkMuted
+            }
+        }
+        TapHandler { onTapped: item.tapped() }
+    }
+
+    Component {
+        id: wideLayout
+        RowLayout {
+            spacing: 0
+            RailControl { id: rail }
+            Rectangle {
+                id: railPanel
+                Layout.fillHeight: true
+                Layout.preferredWidth: rail.widthOpen ? 256 : 88
+                Behavior on Layout.preferredWidth {
+                    enabled: !VomaTheme.reducedMotion
+                    NumberAnimation {
+                        duration: 360
+                        easing.type: Easing.InOutCubic
+                        onRunningChanged: if (!running) rail.widthAnimationEnded()
+                    }
+                }
+                onWidthChanged: if (VomaTheme.reducedMotion) rail.widthAnimationEnded()
+                color: VomaColors.card
+                clip: true
+                ColumnLayout {
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 8
+                    Text {
+                        Layout.topMargin: 12
+                        Layout.fillWidth: true
+                        horizontalAlignment: rail.labelsShown ? Text.AlignLeft : Text.AlignHCenter
+                        text: rail.labelsShown ? ShellRules.title(AppLocalizations.localeName, VomaScope.hasBook, VomaScope.bookName) : "V"
+                        elide: Text.ElideRight
+                        font.family: VomaFonts.family
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                        color: VomaColors.ink
+                    }
+                    ComposeButton {
+                        Layout.bottomMargin: 16
+                        Layout.fillWidth: rail.labelsShown
+                        Layout.alignment: Qt.AlignHCenter
+                        wideForm: rail.labelsShown
+                        onTapped: shell.openCompose()
+                    }
+                    Repeater {
+                        model: 4
+                        NavItem {
+                            required property int index
+                            Layout.fillWidth: true
+                            destination: shell.destinations[index]
+                            selected: Math.max(0, Math.min(3, shell.selected)) === index
+                            labelShown: rail.labelsShown
+                            onTapped: shell.navDesktop(index)
+                        }
+                    }
+                    Item { Layout.fillHeight: true }
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: String.fromCodePoint(rail.wantedOpen ? 0xF007 : 0xEADA)
+                        font.family: VomaFonts.outlineIcons
+                        font.pixelSize: 22
+                        color: VomaColors.inkMuted
+                        TapHandler { onTapped: rail.toggle() }
+                    }
+                    NavItem {
+                        Layout.fillWidth: true
+                        destination: shell.destinations[4]
+                        labelShown: rail.labelsShown
+                        onTapped: shell.openPage(shell.destinations[4].title)
+                    }
+                }
+            }
+            Rectangle {
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                color: VomaColors.hairline
+            }
+            StackLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: Math.max(0, Math.min(3, shell.selected))
+                Repeater {
+                    model: 4
+                    DestinationPage {
+                        required property int index
+                        title: shell.destinations[index].title
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: narrowLayout
+        ColumnLayout {
+            spacing: 0
+            DestinationPage {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                title: VomaScope.bookName
+            }
+            Rectangle {
+                id: bar
+                Layout.fillWidth: true
+                Layout.preferredHeight: cells.implicitHeight + 12
+                color: VomaColors.card
+                radius: 20
+                // Only the top corners are rounded.
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 20
+                    color: parent.color
+                }
+                RowLayout {
+                    id: cells
+                    anchors.fill: parent
+                    anchors.leftMargin: 4
+                    anchors.rightMargin: 4
+                    anchors.topMargin: 6
+                    anchors.bottomMargin: 6
+                    spacing: 0
+                    NavItem {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        destination: shell.destinations[1]
+                        onTapped: shell.navMobile(0)
+                    }
+                    NavItem {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        destination: shell.destinations[2]
+                        onTapped: shell.navMobile(1)
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.fillHeight: true
+                        ComposeButton {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: -10
+                        }
+                        // The button is raised by 10 px; its label lines up with the other labels.
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: 34
+                            text: shell.composeLabel
+                            font.family: VomaFonts.family
+                            font.pixelSize: 12
+                            lineHeight: 1.25
+                            color: VomaColors.inkMuted
+                        }
+                        TapHandler { onTapped: shell.openCompose() }
+                    }
+                    NavItem {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        destination: shell.destinations[3]
+                        onTapped: shell.navMobile(2)
+                    }
+                    NavItem {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        destination: shell.destinations[4]
+                        onTapped: shell.navMobile(3)
+                    }
+                }
+            }
+        }
+    }
+}
