@@ -167,6 +167,11 @@ class AppState : public QObject {
   // The lock gate arms when the window leaves the foreground and disarms on resume.
   void armAppLock();
   void disarmAppLock();
+  // What the window went through, as the lock gate sees it: a minimised window is
+  // paused, a hidden one hidden. Arms, or marks the foreground and disarms.
+  enum class WindowLife { resumed, inactive, paused, hidden, detached };
+  static WindowLife windowLifeOf(bool visible, bool minimised, bool active);
+  void windowLifeChanged(WindowLife life);
   void lockBooks();
   QCoro::Task<> wipeAppLock();
   bool beginUnlockAuth() { return unlockAuthRunning_ = true; }

@@ -277,6 +277,31 @@ void AppState::armAppLock() {
 
 void AppState::disarmAppLock() { appLockTimer_.reset(); }
 
+AppState::WindowLife AppState::windowLifeOf(bool visible, bool minimised, bool active) {
+  if (!visible) return WindowLife::hidden;
+  if (minimised) return WindowLife::paused;
+  return active ? WindowLife::resumed : WindowLife::inactive;
+}
+
+void AppState::windowLifeChanged(WindowLife life) {
+  switch (life) {
+    case WindowLife::resumed:
+      setInForeground(true);
+      disarmAppLock();
+      return;
+    case WindowLife::inactive:
+      // Still in the foreground: focus may only have gone to another window.
+      armAppLock();
+      return;
+    case WindowLife::paused:
+    case WindowLife::hidden:
+    case WindowLife::detached:
+      setInForeground(false);
+      armAppLock();
+      return;
+  }
+}
+
 void AppState::lockBooks() {
   if (unlockAuthRunning_ || !appLockOn || isLocked()) return;
   // Queued writes still need their book keys: they are written first.

@@ -294,6 +294,30 @@ TEST_F(AppLockTest, GracePeriod) {
   EXPECT_TRUE(s.isLocked());
 }
 
+TEST_F(AppLockTest, AMinimisedOrHiddenWindowLocksAfterTheGraceAndAResumedOneDoesNot) {
+  using Life = AppState::WindowLife;
+  EXPECT_EQ(AppState::windowLifeOf(false, false, false), Life::hidden);
+  EXPECT_EQ(AppState::windowLifeOf(true, true, false), Life::paused);
+  EXPECT_EQ(AppState::windowLifeOf(true, false, false), Life::inactive);
+  EXPECT_EQ(AppState::windowLifeOf(true, false, true), Life::resumed);
+
+  AppState& s = withBooks();
+  enable();
+  // Focus lost, then minimised: one grace period, from the first arming.
+  s.windowLifeChanged(Life::inactive);
+  s.windowLifeChanged(Life::paused);
+  EXPECT_EQ(timers.started.size(), 1u);
+  timers.fireLast();
+  EXPECT_TRUE(s.isLocked());
+
+  EXPECT_EQ(run(s.unlockApp()), HardwareAuth::ok);
+  s.windowLifeChanged(Life::resumed);
+  s.windowLifeChanged(Life::hidden);
+  s.windowLifeChanged(Life::resumed);
+  EXPECT_FALSE(timers.running());
+  EXPECT_FALSE(s.isLocked());
+}
+
 TEST_F(AppLockTest, SettingsActOnlyWhileTheLockIsOn) {
   AppState& s = withBooks();
   runToEnd(s.setAppLockGrace(60));
