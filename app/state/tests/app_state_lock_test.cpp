@@ -163,6 +163,22 @@ TEST_F(AppLockTest, AKeyThatCannotBeOpenedStopsTheLockAndChangesNoSlot) {
   EXPECT_FALSE(hasPref("app_lock"));
 }
 
+TEST_F(AppLockTest, AFailedTurningOffKeepsTheLockAndEveryKey) {
+  AppState& s = withBooks();
+  enable();
+  const auto before = secrets->entries();
+  secrets->setFailing(true);
+  EXPECT_THROW(run(s.disableAppLock()), std::exception);
+  secrets->setFailing(false);
+  EXPECT_EQ(secrets->entries(), before);
+  EXPECT_TRUE(s.appLockOn);
+  EXPECT_EQ(run(s.store()->loadAppWrap("b1", *access().appKey())), kKey1);
+  // The verification mark ended with the failure: the grace lock still works.
+  runToEnd(s.setAppLockGrace(0));
+  s.armAppLock();
+  EXPECT_TRUE(s.isLocked());
+}
+
 TEST_F(AppLockTest, AHardwareKeyThatCannotSealChangesNothing) {
   AppState& s = withBooks();
   const auto before = secrets->entries();
