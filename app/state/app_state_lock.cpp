@@ -168,8 +168,12 @@ QCoro::Task<AppLockEnableResult> AppState::enableAppLock() {
       keys.emplace_back(book.id, *stored);
       continue;
     }
+    // A fresh key is only for a book with nothing to read: a slot that does not
+    // open, or rows without a slot, mean the book's key is lost, not absent.
     const std::optional<std::string> slot = co_await secrets_().read("bmk_" + book.id);
-    if (slot && !slot->empty()) throw StateError("Could not open the key of book " + book.id);
+    if ((slot && !slot->empty()) || store_->revisionMarks(book.id) != RevisionMarks{}) {
+      throw StateError("Could not open the key of book " + book.id);
+    }
     keys.emplace_back(book.id, BookCrypto::randomBytes(32));
   }
 

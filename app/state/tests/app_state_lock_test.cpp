@@ -163,6 +163,15 @@ TEST_F(AppLockTest, AKeyThatCannotBeOpenedStopsTheLockAndChangesNoSlot) {
   EXPECT_FALSE(hasPref("app_lock"));
 }
 
+TEST_F(AppLockTest, ABookWithRowsButNoKeyIsNeverGivenANewOne) {
+  AppState& s = withBooks();
+  s.store()->putPayload(kKey2, "b2", "t-1", "tx", Json{{"id", "t-1"}}, 1);
+  const auto before = secrets->entries();
+  EXPECT_THROW(enable(), std::exception);
+  EXPECT_EQ(secrets->entries(), before);
+  EXPECT_FALSE(s.appLockOn);
+}
+
 TEST_F(AppLockTest, AFailedTurningOffKeepsTheLockAndEveryKey) {
   AppState& s = withBooks();
   enable();
