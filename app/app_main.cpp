@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QDebug>
 #include <QQuickView>
+#include <QSettings>
 
 #include <exception>
 
@@ -18,7 +19,11 @@ namespace {
 QCoro::Task<bool> purgeLocalData() {
   try {
     co_await purgeWindowsLocalData();
-    co_return true;
+    // Our preferences are local data too: a stored lock must not outlive its keys.
+    QSettings preferences;
+    preferences.clear();
+    preferences.sync();
+    co_return preferences.status() == QSettings::NoError;
   } catch (const std::exception& error) {
     qDebug() << "voma purge failed:" << error.what();
     co_return false;

@@ -13,6 +13,7 @@
 #include "domain/book_crypto.h"
 #include "domain/hardware_auth.h"
 #include "domain/json_fwd.h"
+#include "domain/sync_locked.h"
 
 namespace voma {
 
@@ -20,10 +21,6 @@ namespace voma {
 inline constexpr const char* kAppKeyHardwareEntry = "voma_app_key_hw";
 inline constexpr const char* kAppKeyRecoveryEntry = "voma_app_key_recovery";
 
-// Something the app lock seals is needed and cannot be opened now.
-struct SyncLocked : std::runtime_error {
-  SyncLocked() : std::runtime_error("locked") {}
-};
 
 struct AppLockEnableResult {
   std::optional<std::string> recoveryCode;  // only when the lock was turned on

@@ -64,6 +64,7 @@ class BookStore {
   ~BookStore();
 
   const Bytes& deviceKey() const { return deviceKey_; }
+  SecretStore& secrets() const { return *secrets_; }
   const std::filesystem::path& vaultPath() const { return vaultPath_; }
 
   // Whether the vault holds any row at all, deleted markers included.

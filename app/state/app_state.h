@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "domain/account.h"
+#include "domain/app_lock_secrets.h"
+#include "domain/hardware_auth.h"
 #include "domain/book.h"
 #include "domain/book_crypto.h"
 #include "domain/book_doc.h"
@@ -151,6 +153,37 @@ class AppState : public QObject {
   int removalSerial = 0;
 
 
+  // --- app lock -------------------------------------------------------------
+  // Book keys live under the device key while the lock is off and under the app
+  // key while it is on; the app key itself is kept only sealed by the hardware
+  // key and by the recovery code. See app_state_lock.cpp.
+  QCoro::Task<AppLockEnableResult> enableAppLock();
+  QCoro::Task<bool> disableAppLock();
+  QCoro::Task<HardwareAuth> unlockApp();
+  QCoro::Task<bool> recoverAppLock(std::string code);
+  QCoro::Task<bool> rebindAppLock();
+  QCoro::Task<> setAppLockDestroy(bool destroy);
+  QCoro::Task<> setAppLockGrace(std::int64_t seconds);
+  // The lock gate arms when the window leaves the foreground and disarms on resume.
+  void armAppLock();
+  void disarmAppLock();
+  // What the window went through, as the lock gate sees it: a minimised window is
+  // paused, a hidden one hidden. Arms, or marks the foreground and disarms.
+  enum class WindowLife { resumed, inactive, paused, hidden, detached };
+  static WindowLife windowLifeOf(bool visible, bool minimised, bool active);
+  void windowLifeChanged(WindowLife life);
+  void lockBooks();
+  QCoro::Task<> wipeAppLock();
+  bool beginUnlockAuth() { return unlockAuthRunning_ = true; }
+  bool endUnlockAuth() { return unlockAuthRunning_ = false; }
+  bool keyWaitingToRebind() const { return keyToRebind_.has_value(); }
+  // Starts a one-shot timer; dropping the handle cancels it. Tests put a fake here.
+  using LockTimerStarter = std::function<std::shared_ptr<void>(std::int64_t seconds, std::function<void()> fire)>;
+  void setLockTimerStarter(LockTimerStarter starter) { lockTimerStarter_ = std::move(starter); }
+  bool appKeyLost = false;
+  bool appLockDestroy = false;
+  std::int64_t appLockGraceSec = 15;
+
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }
   bool started() const { return started_; }
@@ -227,12 +260,32 @@ class AppState : public QObject {
   QCoro::Task<> migrateToVault_();
   // Loaders of other topics (app lock, actors, profile, cloud identity): each
   // reads its own keys when its topic exists; until then nothing is kept.
-  void loadLocks_() {}
+  void loadLocks_();
   void loadActors_() {}
   QCoro::Task<> loadLocalProfile_() { co_return; }
   QCoro::Task<> ensureGivenName_() { co_return; }
   QCoro::Task<> bindCloudIdentity_() { co_return; }
-  QCoro::Task<> persistLocks_() { co_return; }
+  QCoro::Task<> persistLocks_();
+
+  // app lock
+  QCoro::Task<> persistAppLock_();
+  void lockNow_();
+  QCoro::Task<> dropBooksLocal_();
+  QCoro::Task<> installAppKey_(Bytes key);
+  void readBookLocks_();
+  void readAppLock_();
+  SecretStore& secrets_() const;
+  std::optional<Bytes> keyToRebind_;
+  std::int64_t appLockFails_ = 0;
+  bool unlockAuthRunning_ = false;
+  std::shared_ptr<void> appLockTimer_;
+  LockTimerStarter lockTimerStarter_;
+  std::vector<std::string> pinOn_;
+  std::map<std::string, bool> bookBio_;
+  std::map<std::string, std::int64_t> bookGraceSec_;
+  std::map<std::string, bool> bookDestroyOnFail_;
+  std::map<std::string, std::int64_t> bookFailCount_;
+  std::map<std::string, std::int64_t> bookLockUntil_;
 
   std::unique_ptr<QSettings> prefs_;
   std::unique_ptr<BookStore> store_;

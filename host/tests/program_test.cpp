@@ -110,6 +110,8 @@ TEST_F(ProgramTest, PurgeExitsWithZeroAndWritesNoProbe) {
   seed("Documents/voma_profile.seal");
   seed("Documents/notes.txt");
   seed("tmp/voma-1.pdf");
+  const QString preferences = home.filePath("config/Voma/Voma.conf");
+  QSettings(preferences, QSettings::IniFormat).setValue("app_lock", R"({"on":true})");
   const QString probe = home.filePath("probe.txt");
   startWithKeyring({"--startup-probe=" + probe, "--purge-local-data"});
   ASSERT_TRUE(program.waitForFinished(30000));
@@ -120,17 +122,21 @@ TEST_F(ProgramTest, PurgeExitsWithZeroAndWritesNoProbe) {
   EXPECT_FALSE(exists("Documents/voma_profile.seal"));
   EXPECT_FALSE(exists("tmp/voma-1.pdf"));
   EXPECT_TRUE(exists("Documents/notes.txt"));
+  EXPECT_FALSE(QSettings(preferences, QSettings::IniFormat).contains("app_lock"));
 }
 
 TEST_F(ProgramTest, PurgeRemovesNothingWhenTheHardwareKeyStays) {
   seed("Documents/voma_profile.seal");
   seed("key/inside");  // a key the provider cannot delete
+  const QString preferences = home.filePath("config/Voma/Voma.conf");
+  QSettings(preferences, QSettings::IniFormat).setValue("app_lock", R"({"on":true})");
   QProcessEnvironment extra;
   extra.insert("VOMA_TEST_HARDWARE_KEY_FILE", home.filePath("key"));
   start({"--purge-local-data"}, extra);
   ASSERT_TRUE(program.waitForFinished(30000));
   EXPECT_EQ(program.exitCode(), 1);
   EXPECT_TRUE(exists("Documents/voma_profile.seal"));
+  EXPECT_TRUE(QSettings(preferences, QSettings::IniFormat).contains("app_lock"));
 }
 
 TEST_F(ProgramTest, ArgumentThatOnlyBeginsWithThePurgeOptionIsIgnored) {

@@ -1,0 +1,460 @@
+// The app lock: which key slot holds a book key when, turning the lock on and
+// off, locking after a grace period in the background, unlocking, recovery,
+// rebinding, the wipe, and the preferences "app_lock" and "book_locks".
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+
+#include "domain/app_lock_decision.h"
+#include "domain/app_lock_secrets.h"
+#include "domain/json.h"
+#include "domain/platform_hardware_key.h"
+#include "domain/secret_store.h"
+#include "domain/state_error.h"
+#include "state/app_state.h"
+#include "state/preferences.h"
+
+namespace voma {
+
+namespace {
+
+const QString kAppLockPref = QStringLiteral("app_lock");
+const QString kBookLocksPref = QStringLiteral("book_locks");
+
+std::optional<Json> readObjectPref(QSettings& prefs, const QString& key) {
+  const std::optional<std::string> text = readPreferenceText(prefs, key);
+  if (!text || text->empty()) return std::nullopt;
+  Json value = Json::parse(*text, nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  return value;
+}
+
+bool isTrue(const Json& object, const char* name) {
+  const auto it = object.find(name);
+  return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+// A present value of another kind than an integer ends the reading.
+struct StopReading {};
+
+std::optional<std::int64_t> readInteger(const Json& object, const char* name) {
+  const auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  if (!it->is_number_integer()) throw StopReading{};
+  return it->get<std::int64_t>();
+}
+
+std::shared_ptr<void> startQtTimer(std::int64_t seconds, std::function<void()> fire) {
+  auto timer = std::make_shared<QTimer>();
+  timer->setSingleShot(true);
+  QObject::connect(timer.get(), &QTimer::timeout, std::move(fire));
+  timer->start(static_cast<int>(seconds * 1000));
+  return timer;
+}
+
+}  // namespace
+
+SecretStore& AppState::secrets_() const { return store_->secrets(); }
+
+// ---- preferences -------------------------------------------------------------
+
+void AppState::loadLocks_() {
+  readBookLocks_();
+  readAppLock_();
+}
+
+void AppState::readBookLocks_() {
+  const std::optional<Json> stored = readObjectPref(*prefs_, kBookLocksPref);
+  if (!stored) return;
+  pinOn_.clear();
+  bookBio_.clear();
+  bookGraceSec_.clear();
+  bookDestroyOnFail_.clear();
+  bookFailCount_.clear();
+  bookLockUntil_.clear();
+  try {
+    for (const auto& [id, entry] : stored->items()) {
+      if (!entry.is_object()) continue;
+      if (isTrue(entry, "on")) pinOn_.push_back(id);
+      if (isTrue(entry, "bio")) bookBio_[id] = true;
+      if (const auto grace = readInteger(entry, "grace"); grace && *grace > 0) bookGraceSec_[id] = *grace;
+      if (isTrue(entry, "destroy")) bookDestroyOnFail_[id] = true;
+      if (const auto fails = readInteger(entry, "fails"); fails && *fails > 0) bookFailCount_[id] = *fails;
+      if (const auto until = readInteger(entry, "until"); until && *until >= 1) bookLockUntil_[id] = *until;
+    }
+  } catch (const StopReading&) {
+  }
+}
+
+void AppState::readAppLock_() {
+  const std::optional<Json> stored = readObjectPref(*prefs_, kAppLockPref);
+  if (!stored) return;
+  appLockOn = isTrue(*stored, "on");
+  appLockDestroy = isTrue(*stored, "destroy");
+  appLockGraceSec = 15;
+  try {
+    appLockFails_ = readInteger(*stored, "fails").value_or(0);
+  } catch (const StopReading&) {
+    return;
+  }
+  const auto grace = stored->find("grace");
+  if (grace != stored->end() && grace->is_number_integer()) {
+    appLockGraceSec = clampAppLockGrace(grace->get<std::int64_t>());
+  }
+}
+
+QCoro::Task<> AppState::persistAppLock_() {
+  Json value = Json::object();
+  value["on"] = appLockOn;
+  value["destroy"] = appLockDestroy;
+  value["fails"] = appLockFails_;
+  value["grace"] = appLockGraceSec;
+  writePreference(*prefs_, kAppLockPref, QString::fromStdString(value.dump()));
+  co_return;
+}
+
+QCoro::Task<> AppState::persistLocks_() {
+  std::vector<std::string> order = pinOn_;
+  const auto addKeys = [&](const auto& map) {
+    for (const auto& [id, value] : map) {
+      if (std::find(order.begin(), order.end(), id) == order.end()) order.push_back(id);
+    }
+  };
+  addKeys(bookBio_);
+  addKeys(bookGraceSec_);
+  addKeys(bookDestroyOnFail_);
+  addKeys(bookFailCount_);
+  addKeys(bookLockUntil_);
+  const auto valueOr = [](const auto& map, const std::string& id, auto fallback) {
+    const auto it = map.find(id);
+    return it == map.end() ? fallback : it->second;
+  };
+  Json all = Json::object();
+  for (const std::string& id : order) {
+    BookLockValues values;
+    values.on = std::find(pinOn_.begin(), pinOn_.end(), id) != pinOn_.end();
+    values.bio = valueOr(bookBio_, id, false);
+    values.grace = valueOr(bookGraceSec_, id, std::int64_t{0});
+    values.destroy = valueOr(bookDestroyOnFail_, id, false);
+    values.fails = valueOr(bookFailCount_, id, std::int64_t{0});
+    values.until = valueOr(bookLockUntil_, id, std::int64_t{0});
+    all[id] = bookLockEntry(values);
+  }
+  // No entry reads the same as an empty object: nothing is left behind.
+  if (all.empty()) {
+    removePreference(*prefs_, kBookLocksPref);
+  } else {
+    writePreference(*prefs_, kBookLocksPref, QString::fromStdString(all.dump()));
+  }
+  co_return;
+}
+
+// ---- turning the lock on and off ---------------------------------------------
+
+QCoro::Task<AppLockEnableResult> AppState::enableAppLock() {
+  PlatformHardwareKey& hardware = PlatformHardwareKey::instance();
+  if (!co_await hardware.available()) co_return AppLockEnableResult{std::nullopt, HardwareAuth::unavailable};
+
+  // Every book key is found before anything changes: a key whose slot exists but
+  // does not open would otherwise be replaced and the book's rows lost.
+  std::vector<std::pair<std::string, Bytes>> keys;
+  for (const Book& book : books) {
+    if (const auto known = bmk_.find(book.id); known != bmk_.end()) {
+      keys.emplace_back(book.id, known->second);
+      continue;
+    }
+    if (std::optional<Bytes> stored = co_await store_->loadDeviceWrap(book.id)) {
+      keys.emplace_back(book.id, *stored);
+      continue;
+    }
+    // A fresh key is only for a book with nothing to read: a slot that does not
+    // open, or rows without a slot, mean the book's key is lost, not absent.
+    const std::optional<std::string> slot = co_await secrets_().read("bmk_" + book.id);
+    if ((slot && !slot->empty()) || store_->revisionMarks(book.id) != RevisionMarks{}) {
+      throw StateError("Could not open the key of book " + book.id);
+    }
+    keys.emplace_back(book.id, BookCrypto::randomBytes(32));
+  }
+
+  const Bytes appKey = BookCrypto::newBmk();
+  const HardwareResult sealed = co_await hardware.seal(appKey);
+  if (sealed.status != HardwareAuth::ok || !sealed.packed) co_return AppLockEnableResult{std::nullopt, sealed.status};
+  const std::string code = generateRecoveryCode();
+  const std::string recoverySeal = sealRecovery(code, appKey);
+
+  std::exception_ptr failure;
+  try {
+    co_await secrets_().write(kAppKeyHardwareEntry, *sealed.packed);
+    co_await secrets_().write(kAppKeyRecoveryEntry, recoverySeal);
+    for (const auto& [bookId, key] : keys) co_await store_->saveAppWrap(bookId, appKey, key);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // Nothing was switched yet: the "bmk_" slots still hold every key.
+    for (const auto& [bookId, key] : keys) co_await store_->deleteAppWrap(bookId);
+    co_await secrets_().remove(kAppKeyHardwareEntry);
+    co_await secrets_().remove(kAppKeyRecoveryEntry);
+    co_await hardware.destroy();
+    std::rethrow_exception(failure);
+  }
+  for (const auto& [bookId, key] : keys) bmk_[bookId] = key;
+  appKey_ = appKey;
+  appLockOn = true;
+  appKeyLost = false;
+  keyToRebind_.reset();
+  co_await persistAppLock_();
+  for (const auto& [bookId, key] : keys) {
+    co_await store_->deleteDeviceWrap(bookId);
+    co_await store_->deletePinCheck(bookId);
+  }
+  pinOn_.clear();
+  bookBio_.clear();
+  bookGraceSec_.clear();
+  co_await persistLocks_();
+  notifyListeners();
+  co_return AppLockEnableResult{code, HardwareAuth::ok};
+}
+
+QCoro::Task<bool> AppState::disableAppLock() {
+  if (!appLockOn || !appKey_ || !store_) co_return false;
+  beginUnlockAuth();
+  std::vector<std::pair<std::string, Bytes>> moved;
+  std::exception_ptr failure;
+  try {
+    for (const Book& book : books) {
+      std::optional<Bytes> key;
+      if (const auto known = bmk_.find(book.id); known != bmk_.end()) key = known->second;
+      if (!key) key = co_await store_->loadAppWrap(book.id, *appKey_);
+      if (!key) continue;
+      co_await store_->saveDeviceWrap(book.id, *key);
+      moved.emplace_back(book.id, *key);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // The lock stays on: the "abmk_" slots are untouched, the copies go.
+    for (const auto& [bookId, key] : moved) co_await store_->deleteDeviceWrap(bookId);
+    endUnlockAuth();
+    std::rethrow_exception(failure);
+  }
+  co_await PlatformHardwareKey::instance().destroy();
+  appKey_.reset();
+  keyToRebind_.reset();
+  appLockOn = false;
+  appKeyLost = false;
+  appLockFails_ = 0;
+  disarmAppLock();
+  co_await persistAppLock_();
+  // Only now that the lock is off do the app-wrapped slots go.
+  for (const auto& [bookId, key] : moved) {
+    bmk_[bookId] = key;
+    co_await store_->deleteAppWrap(bookId);
+  }
+  co_await secrets_().remove(kAppKeyHardwareEntry);
+  co_await secrets_().remove(kAppKeyRecoveryEntry);
+  notifyListeners();
+  endUnlockAuth();
+  co_return true;
+}
+
+// ---- locking in the background -------------------------------------------------
+
+void AppState::armAppLock() {
+  if (unlockAuthRunning_ || !appLockOn || isLocked() || appLockTimer_) return;
+  if (appLockGraceSec == 0) {
+    lockBooks();
+    return;
+  }
+  if (!lockTimerStarter_) lockTimerStarter_ = startQtTimer;
+  QPointer<AppState> self(this);
+  appLockTimer_ = lockTimerStarter_(appLockGraceSec, [self] {
+    if (!self) return;
+    // Forgetting the handle may delete the timer that is calling us: keep it
+    // alive until this call ends.
+    const std::shared_ptr<void> firing = std::move(self->appLockTimer_);
+    if (!self->inForeground()) self->lockBooks();
+  });
+}
+
+void AppState::disarmAppLock() { appLockTimer_.reset(); }
+
+AppState::WindowLife AppState::windowLifeOf(bool visible, bool minimised, bool active) {
+  if (!visible) return WindowLife::hidden;
+  if (minimised) return WindowLife::paused;
+  return active ? WindowLife::resumed : WindowLife::inactive;
+}
+
+void AppState::windowLifeChanged(WindowLife life) {
+  switch (life) {
+    case WindowLife::resumed:
+      setInForeground(true);
+      disarmAppLock();
+      return;
+    case WindowLife::inactive:
+      // Still in the foreground: focus may only have gone to another window.
+      armAppLock();
+      return;
+    case WindowLife::paused:
+    case WindowLife::hidden:
+    case WindowLife::detached:
+      setInForeground(false);
+      armAppLock();
+      return;
+  }
+}
+
+void AppState::lockBooks() {
+  if (unlockAuthRunning_ || !appLockOn || isLocked()) return;
+  // Queued writes still need their book keys: they are written first.
+  const Pending flush = flushPendingWrites();
+  if (flush.isDone()) {
+    lockNow_();
+    return;
+  }
+  QPointer<AppState> self(this);
+  Pending::start([self, flush]() -> QCoro::Task<> {
+    co_await flush.settled();
+    if (self && !self->unlockAuthRunning_ && self->appLockOn && !self->isLocked()) self->lockNow_();
+  });
+}
+
+void AppState::lockNow_() {
+  appKey_.reset();
+  disarmAppLock();
+  bmk_.clear();
+  releaseOthers_(std::string());
+  notifyListeners();
+}
+
+// ---- unlocking, recovery and rebinding ---------------------------------------
+
+QCoro::Task<HardwareAuth> AppState::unlockApp() {
+  if (!isLocked()) co_return HardwareAuth::ok;
+  const std::optional<std::string> packed = co_await secrets_().read(kAppKeyHardwareEntry);
+  if (!packed || packed->empty()) {
+    appKeyLost = true;
+    notifyListeners();
+    co_return HardwareAuth::invalidated;
+  }
+  beginUnlockAuth();
+  HardwareResult opened;
+  try {
+    opened = co_await PlatformHardwareKey::instance().open(*packed);
+  } catch (...) {
+    endUnlockAuth();
+    throw;
+  }
+  endUnlockAuth();
+  if (opened.status == HardwareAuth::ok && opened.bytes) {
+    co_await installAppKey_(*opened.bytes);
+    appLockFails_ = 0;
+    co_await persistAppLock_();
+    co_return HardwareAuth::ok;
+  }
+  const AppLockEffect effect = appLockDecision(opened.status, appLockDestroy);
+  if (effect == AppLockEffect::keyLost) appKeyLost = true;
+  co_await persistAppLock_();
+  if (effect == AppLockEffect::wipe) {
+    co_await wipeAppLock();
+  } else {
+    notifyListeners();
+  }
+  co_return opened.status;
+}
+
+QCoro::Task<> AppState::installAppKey_(Bytes key) {
+  appKey_ = key;
+  appKeyLost = false;
+  for (const Book& book : books) {
+    if (std::optional<Bytes> bookKey = co_await store_->loadAppWrap(book.id, key)) {
+      bmk_[book.id] = *bookKey;
+      co_await store_->deleteDeviceWrap(book.id);
+    }
+  }
+  notifyListeners();
+}
+
+QCoro::Task<bool> AppState::recoverAppLock(std::string code) {
+  const std::optional<std::string> seal = co_await secrets_().read(kAppKeyRecoveryEntry);
+  if (!seal || seal->empty()) co_return false;
+  std::optional<Bytes> key = openRecovery(code, *seal);
+  if (!key) co_return false;
+  keyToRebind_ = std::move(key);
+  notifyListeners();
+  co_return true;
+}
+
+QCoro::Task<bool> AppState::rebindAppLock() {
+  if (!keyToRebind_) co_return false;
+  PlatformHardwareKey& hardware = PlatformHardwareKey::instance();
+  co_await hardware.destroy();
+  const HardwareResult sealed = co_await hardware.seal(*keyToRebind_);
+  if (sealed.status != HardwareAuth::ok || !sealed.packed) co_return false;
+  co_await secrets_().write(kAppKeyHardwareEntry, *sealed.packed);
+  const Bytes key = *keyToRebind_;
+  keyToRebind_.reset();
+  co_await installAppKey_(key);
+  co_return true;
+}
+
+// ---- settings and the wipe ----------------------------------------------------
+
+QCoro::Task<> AppState::setAppLockDestroy(bool destroy) {
+  if (!appLockOn) co_return;
+  appLockDestroy = destroy;
+  co_await persistAppLock_();
+  notifyListeners();
+}
+
+QCoro::Task<> AppState::setAppLockGrace(std::int64_t seconds) {
+  if (!appLockOn) co_return;
+  appLockGraceSec = clampAppLockGrace(seconds);
+  co_await persistAppLock_();
+  notifyListeners();
+}
+
+QCoro::Task<> AppState::wipeAppLock() {
+  co_await PlatformHardwareKey::instance().destroy();
+  co_await secrets_().remove(kAppKeyHardwareEntry);
+  co_await secrets_().remove(kAppKeyRecoveryEntry);
+  store_->deleteProfileSeal();
+  appKey_.reset();
+  keyToRebind_.reset();
+  co_await dropBooksLocal_();
+  appLockOn = false;
+  appKeyLost = false;
+  appLockFails_ = 0;
+  disarmAppLock();
+  co_await persistAppLock_();
+  notifyListeners();
+}
+
+QCoro::Task<> AppState::dropBooksLocal_() {
+  std::vector<std::string> ids;
+  for (const Book& book : books) ids.push_back(book.id);
+  for (const std::string& id : ids) {
+    co_await store_->deleteBook(id);
+    co_await store_->deleteDeviceWrap(id);
+    co_await store_->deleteAppWrap(id);
+    co_await store_->deletePinCheck(id);
+    co_await sync_->forgetBook(id);
+    co_await sync_->clearCloudMemory(id);
+    std::erase(pinOn_, id);
+    bookBio_.erase(id);
+    bookGraceSec_.erase(id);
+    bookDestroyOnFail_.erase(id);
+    bookFailCount_.erase(id);
+    bookLockUntil_.erase(id);
+    bmk_.erase(id);
+  }
+  books.clear();
+  currentBookId.clear();
+  releaseOthers_(std::string());
+  co_await persistLocks_();
+  co_await persistCatalog();
+}
+
+}  // namespace voma
