@@ -246,7 +246,9 @@ TEST_F(AppLockTest, UnlockOutcomes) {
       EXPECT_FALSE(s.appLockOn);
       EXPECT_FALSE(has("abmk_b1") || has(kAppKeyHardwareEntry) || has(kAppKeyRecoveryEntry));
     }
-    if (c.result == HardwareAuth::ok) EXPECT_EQ(access().bmkCache().at("b1"), kKey1);
+    if (c.result == HardwareAuth::ok) {
+      EXPECT_EQ(access().bmkCache().at("b1"), kKey1);
+    }
   }
 }
 
