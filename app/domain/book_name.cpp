@@ -1,6 +1,7 @@
 #include "domain/book_name.h"
 
 #include "domain/graphemes.h"
+#include "domain/utf8.h"
 #include "domain/white_space.h"
 
 namespace voma {
@@ -11,13 +12,13 @@ bool within(char32_t c, char32_t first, char32_t last) { return c >= first && c 
 
 int textUnits(std::string_view text) {
   int units = 0;
-  for (char32_t c : codePoints(text)) units += codePointUnits(c);
+  for (char32_t c : decodeUtf8(text)) units += codePointUnits(c);
   return units;
 }
 
 std::size_t utf16Length(std::string_view text) {
   std::size_t length = 0;
-  for (char32_t c : codePoints(text)) length += c > 0xFFFF ? 2 : 1;
+  for (char32_t c : decodeUtf8(text)) length += c > 0xFFFF ? 2 : 1;
   return length;
 }
 

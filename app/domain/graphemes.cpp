@@ -3,7 +3,6 @@
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
-#include <unicode/utf8.h>
 
 namespace voma {
 
@@ -25,18 +24,6 @@ std::vector<std::string_view> graphemes(std::string_view text) {
   }
   utext_close(utext);
   return clusters;
-}
-
-std::vector<char32_t> codePoints(std::string_view text) {
-  std::vector<char32_t> points;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c = 0;
-    U8_NEXT_OR_FFFD(bytes, i, length, c);
-    points.push_back(static_cast<char32_t>(c));
-  }
-  return points;
 }
 
 }  // namespace voma

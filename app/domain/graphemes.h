@@ -9,7 +9,4 @@ namespace voma {
 // The text split into its grapheme clusters, in order; views into the text.
 std::vector<std::string_view> graphemes(std::string_view text);
 
-// The code points of one UTF-8 text, decoded leniently (a bad byte is U+FFFD).
-std::vector<char32_t> codePoints(std::string_view text);
-
 }  // namespace voma
