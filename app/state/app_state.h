@@ -36,6 +36,7 @@
 #include "domain/doc_pipeline.h"
 #include "domain/fx.h"
 #include "domain/local_profile.h"
+#include "domain/member_label.h"
 #include "domain/merchant.h"
 #include "domain/op_record.h"
 #include "domain/owner_device.h"
@@ -237,6 +238,73 @@ class AppState : public QObject {
   // Wipes the book and releases the removal waiting for it, even when a step of
   // the wipe fails; the failures are reported afterwards as one StateError.
   QCoro::Task<> acknowledgeRemovedBook(std::string bookId);
+  bool removalPendingFor(const std::string& bookId) const;
+
+  // --- members and access ---------------------------------------------------
+  // Who is who in a book and what each one may do; see app_state_members.cpp
+  // and app_state_access.cpp. The current member ("me") of a book is the member
+  // this device acts as there; every check starts from it.
+  std::vector<Person> members() const { return membersOf(currentBookId); }
+  std::vector<Person> people() const { return membersOf(currentBookId); }
+  // Stores a copy of the list as the book's members.
+  void setMembers(const std::string& bookId, const std::vector<Person>& people);
+  std::optional<Person> person(const std::string& memberId) const;
+  // Never nothing: a viewer without groups when this device has no member there.
+  Person meOf(const std::string& bookId) const;
+  Person me() const { return meOf(currentBookId); }
+  // Whether the id names this device's member (or a device or older record of it).
+  bool isMe(const std::string& memberId, const std::optional<std::string>& bookId = std::nullopt) const;
+  bool isBookOwner() const;
+  // This device's owner record for a local book, fresh from the profile.
+  Person soleOwner() const;
+  std::vector<PermissionGroup> groupsOf(const std::string& bookId) const;
+  std::optional<PermissionGroup> groupById(const std::string& groupId) const;
+  // Replaces the groups of one book by those read from its configuration; each
+  // takes the book's id, whatever it carried.
+  void setGroupsOf(const std::string& bookId, const std::vector<PermissionGroup>& groups);
+  std::string memberLabel(const std::optional<Person>& person) const;
+  std::optional<MemberAliasIssue> aliasIssue(const std::string& alias, const std::string& exceptId = {}) const;
+  void stampOwnerAlias();
+  // Takes a member list read from a book's stored configuration.
+  void mergeMembers(const std::string& bookId, const std::vector<Person>& stored);
+  void hydrateMembers();
+  std::vector<OwnerDevice> ownerDevicesOf(const std::string& bookId) const;
+  // A member record with this device's profile applied.
+  Person withSelfProfile(const Person& person) const;
+  // Account capabilities the sync server granted this device in a cloud book,
+  // in the server's order: account id and "read" or "write".
+  using AccountCaps = std::vector<std::pair<std::string, std::string>>;
+  void setGrantedAccountCaps(const std::string& bookId, AccountCaps caps);
+  void clearGrantedAccountCaps(const std::string& bookId);
+
+  ResolvedPerms permsOf(const Person& person, const std::optional<std::string>& bookId = std::nullopt) const;
+  ResolvedPerms myPerms() const { return permsOf(me()); }
+  bool canWrite() const;
+  bool canSeeBalance() const { return myPerms().viewBalance; }
+  bool canSeeAccount(const std::string& accountId) const { return myPerms().coversAccount(accountId); }
+  bool canEditTx(const Tx& tx) const;
+  bool canDeleteTx(const Tx& tx) const;
+  bool seesTx(const Tx& tx) const;
+  bool canWriteAccount(const std::string& bookId, const std::string& accountId) const;
+  bool managesBook(const std::string& bookId) const;
+  bool canManageMembers() const { return managesBook(currentBookId); }
+  // Capability words for the server: "write"/"read"; "sub-admin"/"write"/"read".
+  std::string accountCapForGroups(const std::vector<std::string>& groupIds,
+                                  const std::optional<std::string>& bookId = std::nullopt) const;
+  std::string bookCapForGroups(const std::vector<std::string>& groupIds,
+                               const std::optional<std::string>& bookId = std::nullopt) const;
+  std::vector<std::string> accountsForGroups(const std::vector<std::string>& groupIds,
+                                             const std::optional<std::string>& bookId = std::nullopt) const;
+  // Sorted ascending.
+  std::vector<std::string> accountIdsFor(const std::string& bookId, const Person& person) const;
+  bool canActOnDoc(const BookDoc& doc) const;
+  bool canActOn(const BookDoc& doc) const;
+  using SettleTest = std::function<bool(const BookDoc&, const Person&)>;
+  // Without a test of its own, settling is asked of `canSettleDocAs`.
+  bool canActAs(const BookDoc& doc, const Person& person, const std::vector<Person>& members,
+                const SettleTest& canSettle = {}) const;
+  bool canSettleDocAs(const BookDoc& doc, const Person& person) const;
+  bool docVisibleTo(const Person& person, const BookDoc& doc) const;
 
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }
@@ -315,7 +383,7 @@ class AppState : public QObject {
   // Loaders of other topics (app lock, actors, profile, cloud identity): each
   // reads its own keys when its topic exists; until then nothing is kept.
   void loadLocks_();
-  void loadActors_() {}
+  void loadActors_();
   QCoro::Task<> loadLocalProfile_() { co_return; }
   QCoro::Task<> ensureGivenName_() { co_return; }
   QCoro::Task<> bindCloudIdentity_() { co_return; }
@@ -345,9 +413,6 @@ class AppState : public QObject {
   void noteBookFeedback_(const std::string& name);
   void noteBook_(const Book& before, const Book& after);
   OpRecord bookEditRecord_(const std::string& text);
-  const Person* selfIn_(const std::string& bookId, const std::vector<Person>& members) const;
-  bool isOwnerOf_(const std::string& bookId) const;
-  bool managesBook_(const std::string& bookId) const;
   QCoro::Task<std::optional<bool>> ownsStoredBook_(std::string bookId);
   QCoro::Task<> mintBookKey_(std::string bookId);
   void unbindCollaborators_(const std::string& bookId);
@@ -359,10 +424,28 @@ class AppState : public QObject {
   void purgeBookPlain_(const std::string& bookId);
   void dropBookContents_(const std::string& bookId);
   std::vector<BookFeedback> bookFeedback_;
+  // Removed-book notices not yet acknowledged, in the order recorded; nothing is
+  // written to such a book.
   std::vector<RemovedBookNotice> removedBooks_;
   std::map<std::string, Completer> removalWaiters_;
   std::set<std::string> wipingBooks_;
   std::shared_ptr<CloudSync> cloud_;
+
+  // members and access
+  bool isOwnerOf_(const std::string& bookId) const { return meOf(bookId).role == MemberRole::owner; }
+  bool groupCountsIn_(const PermissionGroup& group, const std::string& bookId) const;
+  std::vector<PermissionGroup> selectedGroups_(const std::string& bookId, const std::vector<std::string>& ids) const;
+  bool scopeAllows_(TxScope scope, const Tx& tx) const;
+  void migrateGrantsToGroups_();
+  QCoro::Task<> saveActors_();
+  std::map<std::string, std::string> bookActor_;
+  std::map<std::string, AccountCaps> grantedAccountCaps_;
+  bool membersHydrated_ = false;
+  // The local profile, as the profile topic applies it.
+  bool hasProfile_ = false;
+  std::string profileName_;
+  std::string profileIcon_ = "user";
+  std::int64_t profileColor_ = 0xff1b4d3e;
 
   std::unique_ptr<QSettings> prefs_;
   std::unique_ptr<BookStore> store_;

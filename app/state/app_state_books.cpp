@@ -54,42 +54,6 @@ std::int64_t nextStamp(std::int64_t before) { return std::max(Clock::toMillis(Cl
 
 }  // namespace
 
-// ---- who this device is in a book --------------------------------------------
-
-// This device's member among the book's members: the member with this device's
-// id, else the first one owning this device, else (in a local book it did not
-// join) the first member or the sole owner; none for a stranger.
-const Person* AppState::selfIn_(const std::string& bookId, const std::vector<Person>& members) const {
-  const std::string& self = device.deviceId;
-  for (const Person& member : members) {
-    if (member.id == self) return &member;
-  }
-  for (const Person& member : members) {
-    if (member.ownsDevice(self)) return &member;
-  }
-  const Book* row = bookById(bookId);
-  if (row && row->mode == BookMode::local && !joinedBooks_.contains(bookId) && !members.empty()) return &members.front();
-  return nullptr;
-}
-
-bool AppState::isOwnerOf_(const std::string& bookId) const {
-  const std::vector<Person> members = membersOf(bookId);
-  if (const Person* self = selfIn_(bookId, members)) return self->role == MemberRole::owner;
-  const Book* row = bookById(bookId);
-  return row && row->mode == BookMode::local && !joinedBooks_.contains(bookId);
-}
-
-bool AppState::managesBook_(const std::string& bookId) const {
-  if (isOwnerOf_(bookId)) return true;
-  const std::vector<Person> members = membersOf(bookId);
-  const Person* self = selfIn_(bookId, members);
-  if (!self) return false;
-  return std::any_of(permGroups_.begin(), permGroups_.end(), [&](const PermissionGroup& group) {
-    return (group.bookId == bookId || group.bookId.empty()) && group.manageLedger &&
-           std::find(self->permGroupIds.begin(), self->permGroupIds.end(), group.id) != self->permGroupIds.end();
-  });
-}
-
 // ---- feedback and change records -----------------------------------------------
 
 void AppState::noteBookFeedback_(const std::string& name) {
@@ -101,9 +65,7 @@ OpRecord AppState::bookEditRecord_(const std::string& text) {
   OpRecord record;
   record.id = nextId("rec");
   record.at = Clock::now();
-  const std::vector<Person> members = membersOf(currentBookId);
-  const Person* self = selfIn_(currentBookId, members);
-  record.actorId = self ? self->id : device.deviceId;
+  record.actorId = meOf(currentBookId).id;
   if (looksLikeDeviceId(device.deviceId)) record.deviceId = device.deviceId;
   record.scope = "book";
   record.action = "edit";
@@ -218,7 +180,7 @@ QCoro::Task<> AppState::addBook(NewBookOptions options) {
   markLoaded_(id);
   modeKnown_.insert(id);
   releaseOthers_(id);
-  membersByBook_[id] = {selfAsOwner_()};
+  setMembers(id, {soleOwner()});
   noteBookFeedback_(name);
 
   const Pending config = persistBook(id);
@@ -241,7 +203,7 @@ void AppState::updateBook(const std::string& bookId, const BookUpdate& update) {
   if (old.mode != BookMode::local) {
     const bool connection = update.mode || update.serverUrl || update.serverKey || update.tlsPin;
     if (connection && !isOwnerOf_(bookId)) return;
-    if (!managesBook_(bookId)) return;
+    if (!managesBook(bookId)) return;
   }
 
   const bool coverChanges = update.coverPath.has_value() || update.clearCover;
@@ -308,8 +270,8 @@ void AppState::updateBook(const std::string& bookId, const BookUpdate& update) {
 // else stays on record as a viewer with nothing to reach.
 void AppState::unbindCollaborators_(const std::string& bookId) {
   std::vector<Person> members = membersOf(bookId);
-  const Person* self = selfIn_(bookId, members);
-  const std::string selfId = self && self->role == MemberRole::owner ? self->id : std::string();
+  const Person self = meOf(bookId);
+  const std::string selfId = self.role == MemberRole::owner ? self.id : std::string();
   for (Person& member : members) {
     if (!selfId.empty() && member.id == selfId) {
       PersonChanges keep;
@@ -325,7 +287,7 @@ void AppState::unbindCollaborators_(const std::string& bookId) {
     viewer.permGroupIds = std::vector<std::string>{};
     member = member.copyWith(viewer);
   }
-  membersByBook_[bookId] = std::move(members);
+  setMembers(bookId, members);
   markIdsStale();
 }
 

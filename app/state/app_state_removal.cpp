@@ -62,6 +62,11 @@ class Failures {
 
 // ---- notices -------------------------------------------------------------------
 
+bool AppState::removalPendingFor(const std::string& bookId) const {
+  return std::any_of(removedBooks_.begin(), removedBooks_.end(),
+                     [&](const RemovedBookNotice& each) { return each.bookId == bookId; });
+}
+
 std::optional<RemovedBookNotice> AppState::pendingRemovedBook() const {
   if (removedBooks_.empty()) return std::nullopt;
   return removedBooks_.front();
@@ -70,9 +75,7 @@ std::optional<RemovedBookNotice> AppState::pendingRemovedBook() const {
 void AppState::reportRemovedBook(const std::string& bookId, BookFeedbackKind kind) {
   const Book* row = bookById(bookId);
   if (!row) return;
-  const bool pending = std::any_of(removedBooks_.begin(), removedBooks_.end(),
-                                   [&](const RemovedBookNotice& each) { return each.bookId == bookId; });
-  if (pending) return;
+  if (removalPendingFor(bookId)) return;
   removedBooks_.push_back(RemovedBookNotice{bookId, kind, row->name});
   notifyListeners();
 }
@@ -85,9 +88,7 @@ QCoro::Task<> AppState::finishBookRemoval_(std::string bookId, BookFeedbackKind 
 }
 
 QCoro::Task<> AppState::acknowledgeRemovedBook(std::string bookId) {
-  const auto notice = std::find_if(removedBooks_.begin(), removedBooks_.end(),
-                                   [&](const RemovedBookNotice& each) { return each.bookId == bookId; });
-  if (notice == removedBooks_.end() || wipingBooks_.contains(bookId)) co_return;
+  if (!removalPendingFor(bookId) || wipingBooks_.contains(bookId)) co_return;
   wipingBooks_.insert(bookId);
   std::exception_ptr failure;
   try {
@@ -135,8 +136,13 @@ QCoro::Task<std::optional<bool>> AppState::ownsStoredBook_(std::string bookId) {
         if (member.id == "p-me") member.id = device.deviceId;
       }
     }
-    const Person* self = selfIn_(bookId, config.members);
-    co_return self && self->role == MemberRole::owner;
+    // The current member is found by the same rule as for a book in memory.
+    const std::vector<Person> inMemory = membersOf(bookId);
+    membersByBook_[bookId] = config.members;
+    const bool owner = isOwnerOf_(bookId);
+    membersByBook_[bookId] = inMemory;
+    if (inMemory.empty()) membersByBook_.erase(bookId);
+    co_return owner;
   } catch (const std::exception&) {
     co_return std::nullopt;
   }
