@@ -66,6 +66,7 @@ class BookStore {
   const Bytes& deviceKey() const { return deviceKey_; }
   SecretStore& secrets() const { return *secrets_; }
   const std::filesystem::path& vaultPath() const { return vaultPath_; }
+  std::filesystem::path coversDir() const { return paths_.documentsDir / kBookCoversFolderName; }
 
   // Whether the vault holds any row at all, deleted markers included.
   bool hasRows();

@@ -35,6 +35,12 @@ class SyncCoordination {
   // Queues outbox keys of a cloud book and arms its debounced push.
   virtual void enqueue(const std::string& bookId, const std::vector<std::string>& keys) = 0;
   virtual void pushCloudSoon(const std::string& bookId) = 0;
+  // Cancels the book's debounce and cool-down and pushes it now.
+  virtual void pushCloud(const std::string&) {}
+  // Remembers a field of the book's face edited here, so a pull keeps it.
+  virtual void noteCatalogEdit(const std::string&, const std::string&) {}
+  // Marks a book just put on a server: its server copy is replaced from this one.
+  virtual void replaceFromLocal(const std::string&) {}
 };
 
 class NoSyncCoordination : public SyncCoordination {
