@@ -306,6 +306,22 @@ class AppState : public QObject {
   bool canSettleDocAs(const BookDoc& doc, const Person& person) const;
   bool docVisibleTo(const Person& person, const BookDoc& doc) const;
 
+  // --- member and permission-group editing -------------------------------------
+  // Managers change who is in the book and what each one may do; every change
+  // leaves a change record, is persisted and queues the book's access for sync.
+  // See app_state_member_edit.cpp. Refusals change nothing.
+  bool updateMember(const std::string& memberId, const std::string& alias, const std::string& note, bool clearNote,
+                    const std::vector<std::string>& groupIds,
+                    const std::optional<std::string>& deviceCode = std::nullopt);
+  // Null on success, else "forbidden", "entries", "doc_in_use", "missing", "invalid" or a server's word.
+  QCoro::Task<std::optional<std::string>> deleteMember(std::string memberId);
+  bool memberHasEntries(const std::string& memberId) const;
+  std::optional<PermissionGroup> addPermGroup(const PermissionGroup& templateGroup, const std::string& name);
+  void updatePermGroup(const PermissionGroup& group);
+  void deletePermGroup(const std::string& groupId);
+  // One line per changed right, in a fixed order; nothing when nothing changed.
+  std::optional<std::string> permDiff(const PermissionGroup& before, const PermissionGroup& after) const;
+
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }
   bool started() const { return started_; }
@@ -437,6 +453,12 @@ class AppState : public QObject {
   std::vector<PermissionGroup> selectedGroups_(const std::string& bookId, const std::vector<std::string>& ids) const;
   bool scopeAllows_(TxScope scope, const Tx& tx) const;
   void migrateGrantsToGroups_();
+  bool isSelfMember_(const std::string& memberId) const;
+  OpRecord memberOp_(const std::string& action, const std::string& subjectId, const std::string& text);
+  std::string groupNames_(const std::vector<std::string>& groupIds) const;
+  std::string accountNames_(const std::vector<std::string>& accountIds) const;
+  void persistLedgerSoon_();
+  void pushPerm_(const std::string& bookId);
   QCoro::Task<> saveActors_();
   std::map<std::string, std::string> bookActor_;
   std::map<std::string, AccountCaps> grantedAccountCaps_;
