@@ -32,6 +32,8 @@ Item {
     function openPanel(title) {
         return PageNav.openPanelPage(shell, pageComponent, { title: title, canGoBack: true })
     }
+    // The settings hub; its page takes this place once it exists.
+    function openMe() { return openPanel(destinations[4].title) }
     // The entry sheet takes this place once it exists.
     function openCompose() { openPage(composeLabel) }
     function navDesktop(index) { if (selected !== index) selected = index }
@@ -230,7 +232,7 @@ Item {
                         Layout.fillWidth: true
                         destination: shell.destinations[4]
                         labelShown: rail.labelsShown
-                        onTapped: shell.openPanel(shell.destinations[4].title)
+                        onTapped: shell.openMe()
                     }
                 }
             }

@@ -11,10 +11,10 @@ Rectangle {
     Rectangle {
         anchors.centerIn: parent
         width: Math.min(scrim.width - 48, 400)
-        height: body.childrenRect.height + 48
+        height: body.height + 48
         radius: 28
         color: VomaColors.card
-        Item {
+        Column {
             id: body
             x: 24
             y: 24

@@ -47,9 +47,30 @@ GateAlert {
             }
         }
     }
-    TaskProgress {
+    // With no progress known the task's row is the spinning ring and its label,
+    // wrapped to the alert's width.
+    Row {
         visible: !veil.errorMode
         width: parent.width
-        label: veil.statusText
+        spacing: 16
+        ProgressRing {
+            id: ring
+            anchors.verticalCenter: parent.verticalCenter
+            width: 28
+            height: 28
+            strokeWidth: 2.5
+            color: VomaColors.gold
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - ring.width - parent.spacing
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: veil.statusText
+            font.family: VomaFonts.family
+            font.pixelSize: 15
+            font.weight: Font.Medium
+            color: VomaColors.ink
+        }
     }
 }
