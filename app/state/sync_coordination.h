@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "domain/book.h"
+#include "domain/book_crypto.h"
+#include "domain/sync_outbox_items.h"
+#include "domain/tx.h"
+
 class QSettings;
 
 namespace voma {
@@ -35,6 +40,22 @@ class SyncCoordination {
   // Queues outbox keys of a cloud book and arms its debounced push.
   virtual void enqueue(const std::string& bookId, const std::vector<std::string>& keys) = 0;
   virtual void pushCloudSoon(const std::string& bookId) = 0;
+
+  // --- what the ledger hands over -------------------------------------------
+  // Outbox keys and items of a cloud book; the state writes the outbox after.
+  virtual void dequeue(const std::string& bookId, const std::vector<std::string>& keys) = 0;
+  // Queues an upload of every file not queued yet for that book.
+  virtual void wantUpload(const std::string& bookId, const std::string& bucketId,
+                          const std::vector<TxFile>& files) = 0;
+  virtual void queueFileDrop(const SyncFileDrop& drop) = 0;
+  virtual void queueVoid(const SyncVoid& item) = 0;
+  // Cancels the book's waits and starts its round at once.
+  virtual void pushCloud(const std::string& bookId) = 0;
+  // Store "sync_outbox" and "sync_voids" as they are now; a failure throws.
+  virtual void writeOutbox(QSettings& preferences) = 0;
+  virtual void writeVoids(QSettings& preferences) = 0;
+  // The bytes of an attachment stored on the book's server; none on any failure.
+  virtual QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) = 0;
 };
 
 class NoSyncCoordination : public SyncCoordination {
@@ -53,6 +74,14 @@ class NoSyncCoordination : public SyncCoordination {
   bool hasPendingTransfer(const std::string&) const override { return false; }
   void enqueue(const std::string&, const std::vector<std::string>&) override {}
   void pushCloudSoon(const std::string&) override {}
+  void dequeue(const std::string&, const std::vector<std::string>&) override {}
+  void wantUpload(const std::string&, const std::string&, const std::vector<TxFile>&) override {}
+  void queueFileDrop(const SyncFileDrop&) override {}
+  void queueVoid(const SyncVoid&) override {}
+  void pushCloud(const std::string&) override {}
+  void writeOutbox(QSettings&) override {}
+  void writeVoids(QSettings&) override {}
+  QCoro::Task<std::optional<Bytes>> getObject(Book, std::string) override { co_return std::nullopt; }
 };
 
 }  // namespace voma

@@ -30,6 +30,9 @@ struct AppStateTestAccess {
   std::set<std::string>& joined() { return state.joinedBooks_; }
   std::optional<Bytes>& appKey() { return state.appKey_; }
   std::map<std::string, Bytes>& bmkCache() { return state.bmk_; }
+  std::map<std::string, BookFx>& fx() { return state.bookFx_; }
+  std::map<std::string, std::vector<OpRecord>>& opRecords() { return state.opRecords_; }
+  std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
 };
 
 namespace tests {
