@@ -35,8 +35,8 @@ bool AppState::updateTx(const TxEdit& edit) {
       transfer ? (edit.toAccountId ? edit.toAccountId : old->toAccountId) : std::nullopt;
 
   // The checks posting makes, made again for what the edit brings in.
-  if (!canWriteAccount_(old->bookId, acct->id) || !canCompose(edit.type)) return false;
-  if (toAccountId && !canWriteAccount_(old->bookId, *toAccountId)) return false;
+  if (!canWriteAccount(old->bookId, acct->id) || !canCompose(edit.type)) return false;
+  if (toAccountId && !canWriteAccount(old->bookId, *toAccountId)) return false;
   std::optional<Account> to;
   if (toAccountId) to = account(*toAccountId);
   if (transfer && (!to || to->id == acct->id)) return false;

@@ -121,7 +121,7 @@ std::optional<Tx> AppState::txById(const std::string& id) const {
 std::vector<Tx> AppState::bookTx(const std::string& bookId) const {
   std::vector<Tx> visible;
   for (const Tx& each : transactions) {
-    if (each.bookId == bookId && seesTx_(each)) visible.push_back(each);
+    if (each.bookId == bookId && seesTx(each)) visible.push_back(each);
   }
   sortByTime(visible);
   return visible;

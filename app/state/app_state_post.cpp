@@ -61,8 +61,8 @@ PostTxResult AppState::addTx(const std::string& accountId, std::int64_t amountCe
                              const std::optional<std::string>& categoryId, TimePoint happenedAt, TxType type,
                              const TxExtras& extras) {
   const std::string bookId = currentBookId;
-  if (!canWriteAccount_(bookId, accountId)) return PostTxResult::denied;
-  if (extras.toAccountId && !canWriteAccount_(bookId, *extras.toAccountId)) return PostTxResult::denied;
+  if (!canWriteAccount(bookId, accountId)) return PostTxResult::denied;
+  if (extras.toAccountId && !canWriteAccount(bookId, *extras.toAccountId)) return PostTxResult::denied;
   if (!featureOf(featuresOf(bookId), type)) return PostTxResult::denied;
   const Person me = meOf(bookId);
   if (me.role != MemberRole::owner) {
