@@ -226,11 +226,10 @@ std::optional<BookDoc> AppState::submitDoc(const DocSubmission& s) {
 QCoro::Task<> AppState::commitPostedTx_(Tx tx) { co_await savePostedTx_(std::move(tx)); }
 
 QCoro::Task<bool> AppState::savePostedTx_(Tx tx) {
-  try {
-    co_await persistCatalog();
-  } catch (const std::exception&) {
-    // The catalog only carries the id counter; the next write stores it again.
-  }
+  // The catalog carries the id counter; its failure is not this entry's. The row
+  // joins the transaction chain at once, so that an edit or a delete made before
+  // the catalog is written is still written after it.
+  const Pending catalog = persistCatalog();
   TxTail tail = [this, tx]() -> QCoro::Task<> {
     if (isCloudBook_(tx.bookId) && !tx.accountId.empty()) sync_->wantUpload(tx.bookId, tx.accountId, tx.files);
     enqueue_(tx.bookId, {"tx:" + tx.id});
@@ -239,7 +238,9 @@ QCoro::Task<bool> AppState::savePostedTx_(Tx tx) {
     sync_->pushCloud(tx.bookId);
   };
   std::vector<TxTail> tails{std::move(tail)};
-  const bool written = co_await commitTxRow_(tx, false, std::move(tails));
+  QCoro::Task<bool> row = commitTxRow_(tx, false, std::move(tails));
+  co_await catalog.settled();
+  const bool written = co_await std::move(row);
   co_return written;
 }
 

@@ -70,6 +70,14 @@ class LedgerFixture : public StateFixture {
 
   void flush() { runToEnd(state->flushPendingWrites()); }
 
+  // Runs a task to its end and gives its result.
+  template <class T>
+  static T resultOf(QCoro::Task<T> task) {
+    std::optional<T> result;
+    runToEnd([&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); }());
+    return std::move(*result);
+  }
+
   std::shared_ptr<OutboxSync> outbox = std::make_shared<OutboxSync>();
 };
 
