@@ -1,8 +1,8 @@
 #pragma once
 // What the state core asks of the sync coordination: loading its bookkeeping at
 // start-up, forgetting a book's sync traces, and the tick and pushes that follow
-// local changes. Until books sync, `NoSyncCoordination` answers: nothing is kept,
-// nothing is scheduled.
+// local changes. Until books sync, `OutboxSync` (outbox_sync.h) keeps the outbox
+// and sends nothing; `NoSyncCoordination` keeps nothing and schedules nothing.
 #include <QCoro/QCoroTask>
 #include <optional>
 #include <string>
