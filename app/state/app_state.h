@@ -378,7 +378,8 @@ class AppState : public QObject {
   void changed();
   void appearanceChanged();
   void syncStatusChanged();
-  // A queued write failed; nothing retries it.
+  // A queued write failed. Rows of posted, edited or deleted entries are written
+  // again before the next transaction write and at every flush; nothing else is.
   void writeFailed(const QString& what, const QString& error);
 
  private:

@@ -279,6 +279,26 @@ TEST_F(EditTest, DeletingMovesTheRecordsAndQueuesAVoid) {
   EXPECT_NE(config.dump().find(history[1].id), std::string::npos) << "the book's history was written";
 }
 
+TEST_F(EditTest, AFailedRemovalIsWrittenLaterWithTheRestOfItsCommit) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  const Tx tx = post("a-cny", 500);
+  outbox->dequeue("b1", {"tx:" + tx.id});
+  QStringList notices;
+  QObject::connect(&s, &AppState::writeFailed, &s, [&](const QString& what, const QString&) { notices << what; });
+  access().bmkCache().clear();
+  secrets->setFailing(true);
+  ASSERT_TRUE(s.deleteTx(tx.id));
+  runToEnd(s.flushPendingWrites().settled());
+  EXPECT_TRUE(notices.contains("transaction removal"));
+  EXPECT_TRUE(outbox->voids().empty()) << "no void before the row is gone";
+  secrets->setFailing(false);
+  flush();
+  EXPECT_FALSE(row(tx.id));
+  EXPECT_EQ(outbox->queueOf("b1"), std::vector<std::string>{"void:" + tx.id});
+  EXPECT_EQ(outbox->voids().size(), 1u);
+}
+
 TEST_F(EditTest, SettlementEntriesCannotBeEditedOrDeleted) {
   AppState& s = withBook();
   const Tx tx = post("a-cny", 500);
