@@ -258,7 +258,6 @@ class AppState : public QObject {
   std::optional<Tx> txById(const std::string& id) const;
   // The book's entries this member may see, newest first.
   std::vector<Tx> bookTx(const std::string& bookId) const;
-  bool bookHasEntries(const std::string& bookId) const;
 
   // Posting: the answer is known before anything is written; the vault, the
   // outbox and the push follow in the background.

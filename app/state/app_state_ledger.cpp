@@ -127,10 +127,6 @@ std::vector<Tx> AppState::bookTx(const std::string& bookId) const {
   return visible;
 }
 
-bool AppState::bookHasEntries(const std::string& bookId) const {
-  return std::any_of(transactions.begin(), transactions.end(), [&](const Tx& each) { return each.bookId == bookId; });
-}
-
 // ---- change records and amounts ------------------------------------------------
 
 OpRecord AppState::op(const std::string& action, const std::string& scope, const OpFields& fields) {
