@@ -30,6 +30,18 @@ struct AppStateTestAccess {
   std::set<std::string>& joined() { return state.joinedBooks_; }
   std::optional<Bytes>& appKey() { return state.appKey_; }
   std::map<std::string, Bytes>& bmkCache() { return state.bmk_; }
+  std::map<std::string, std::string>& bookActor() { return state.bookActor_; }
+  std::map<std::string, BookFeedback>& removedBooks() { return state.removedBooks_; }
+  std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
+  std::map<std::string, std::vector<OpRecord>>& records() { return state.opRecords_; }
+  void setProfile(const std::string& name, const std::string& icon, std::int64_t color) {
+    state.hasProfile_ = true;
+    state.profileName_ = name;
+    state.profileIcon_ = icon;
+    state.profileColor_ = color;
+  }
+  void loadActors() { state.loadActors_(); }
+  void saveActors() { tests::runToEnd(state.saveActors_()); }
 };
 
 namespace tests {
