@@ -35,6 +35,12 @@ class SyncCoordination {
   // Queues outbox keys of a cloud book and arms its debounced push.
   virtual void enqueue(const std::string& bookId, const std::vector<std::string>& keys) = 0;
   virtual void pushCloudSoon(const std::string& bookId) = 0;
+  // Pushes a cloud book at once, for changes that should reach the others now.
+  virtual void pushCloud(const std::string& bookId) = 0;
+  // Takes keys of the book out of the outbox.
+  virtual void dequeue(const std::string& bookId, const std::vector<std::string>& keys) = 0;
+  // Drops the book's queued "account:" keys of accounts that no longer exist.
+  virtual void dropGoneAccountKeys(const std::string& bookId) = 0;
 };
 
 class NoSyncCoordination : public SyncCoordination {
@@ -53,6 +59,9 @@ class NoSyncCoordination : public SyncCoordination {
   bool hasPendingTransfer(const std::string&) const override { return false; }
   void enqueue(const std::string&, const std::vector<std::string>&) override {}
   void pushCloudSoon(const std::string&) override {}
+  void pushCloud(const std::string&) override {}
+  void dequeue(const std::string&, const std::vector<std::string>&) override {}
+  void dropGoneAccountKeys(const std::string&) override {}
 };
 
 }  // namespace voma
