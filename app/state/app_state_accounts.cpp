@@ -7,7 +7,6 @@
 #include "domain/currencies.h"
 #include "domain/figures.h"
 #include "domain/money.h"
-#include "domain/transfer_math.h"
 #include "domain/white_space.h"
 #include "state/app_state.h"
 

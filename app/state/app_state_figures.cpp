@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "domain/clock.h"
-#include "domain/transfer_math.h"
 #include "state/app_state.h"
 
 namespace voma {
@@ -83,7 +82,10 @@ TxRefs AppState::bookFlow_(TimePoint start, TimePoint end) {
   return result;
 }
 
-FlowTotals AppState::flowOf(DashPeriod period) { return flowTotals(figureWalk_().visible, rangeOf(period)); }
+FlowTotals AppState::flowOf(DashPeriod period) {
+  const TimeRange range = rangeOf(period);
+  return flowTotals(bookFlow_(range.start, range.end), range);
+}
 
 std::vector<Tx> AppState::monthTx() {
   std::vector<Tx> result;
