@@ -65,7 +65,8 @@ std::vector<CategorySlice> categoryRank(const TxRefs& entries, TxType type, Time
   std::map<std::string, std::size_t> slotOf;
   for (const Tx* tx : entries) {
     if (tx->type != type || !range.contains(tx->happenedAt)) continue;
-    const std::string key = tx->categoryId.value_or("");
+    static const std::string kNone;
+    const std::string& key = tx->categoryId ? *tx->categoryId : kNone;
     auto [slot, fresh] = slotOf.try_emplace(key, slices.size());
     if (fresh) slices.push_back(CategorySlice{key, key, "other", kMissingSliceColor, 0, 0});
     CategorySlice& slice = slices[slot->second];

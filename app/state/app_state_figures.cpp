@@ -3,6 +3,9 @@
 // walk over all entries (which ones the member may see, every account's balance)
 // is kept until the next notification or the next change of the entry list.
 #include <algorithm>
+#include <map>
+#include <string_view>
+#include <tuple>
 
 #include "domain/clock.h"
 #include "state/app_state.h"
@@ -34,8 +37,17 @@ const AppState::FigureWalk& AppState::figureWalk_() {
   walk.data = transactions.data();
   walk.size = transactions.size();
   walk.accountCount = accounts.size();
+  // Whether the member sees an entry turns on the entry's member and accounts
+  // alone, and a book has few of those: each combination is asked once.
+  using Asked = std::tuple<std::string_view, std::string_view, bool, std::string_view>;
+  std::map<Asked, bool> seen;
   for (const Tx& tx : transactions) {
-    if (tx.bookId == currentBookId && seesTx(tx)) walk.visible.push_back(&tx);
+    if (tx.bookId != currentBookId) continue;
+    const std::string_view to = tx.toAccountId ? std::string_view(*tx.toAccountId) : std::string_view();
+    const Asked asked{tx.memberId, tx.accountId, tx.toAccountId.has_value(), to};
+    auto [answer, fresh] = seen.try_emplace(asked, false);
+    if (fresh) answer->second = seesTx(tx);
+    if (answer->second) walk.visible.push_back(&tx);
   }
   walk.accounts = visibleAccounts_(currentBookId);
   walk.balances = accountBalances(walk.accounts, transactions, currentBookId);
