@@ -2,6 +2,8 @@
 // net worth and corporate payments.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "domain/figures.h"
 #include "domain/tests/zone_guard.h"
 #include "domain/transfer_math.h"
@@ -86,7 +88,12 @@ TEST(Figures, DailyFlowOnTheLongDayOfAutumn) {
 }
 
 TEST(Figures, CategoryRankWithTheUncategorisedSlice) {
-  const Category food{"c-food", "b1", "Food", "bowl", 0xff112233};
+  Category food;
+  food.id = "c-food";
+  food.bookId = "b1";
+  food.name = "Food";
+  food.icon = "bowl";
+  food.color = 0xff112233;
   const TimeRange month = monthRange(2026y / December);
   const TimePoint when = local(2026y / December / 3d, 12);
   const std::vector<Tx> txs{
@@ -183,6 +190,7 @@ TEST(Figures, NetWorthSubtractsDebtsAndSkipsAccountsWithoutRate) {
       account("usd", AccountType::debit, "USD", 100),     // 1 USD → 700
       account("xyz", AccountType::cash, "XYZ", 100000),
       account("tiny", AccountType::cash, "USD", 0),
+      account("huge", AccountType::cash, "USD", std::numeric_limits<std::int64_t>::max()),  // cannot be converted
   };
   EXPECT_EQ(netWorthBase(accounts, {}, "CNY", fx), 10000 - 2500 + 700);
 }

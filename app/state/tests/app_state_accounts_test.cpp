@@ -146,8 +146,8 @@ TEST_F(AccountsTest, DeletingCascadesIntoGrantsGroupsAndShortcuts) {
 }
 
 TEST_F(AccountsTest, Titles) {
-  s().merchants.push_back(Merchant{"mer-1", "b1", " Acme ", "shop"});
-  s().merchants.push_back(Merchant{"mer-2", "b1", "  ", "shop"});
+  s().merchants.push_back(Merchant{"mer-1", "b1", " Acme ", "shop", 0});
+  s().merchants.push_back(Merchant{"mer-2", "b1", "  ", "shop", 0});
   struct Case {
     AccountType type;
     const char* name;

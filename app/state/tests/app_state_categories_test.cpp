@@ -102,7 +102,7 @@ TEST_F(CategoriesTest, DeletingIsBlockedByEntriesShortcutsAndChildrenOnly) {
   addCategoryRow("c-tx", TxType::expense, false, std::string("P"));
   BookDoc& doc = addDoc("doc-1", BookDocStatus::pending, "acc");
   doc.categoryId = "c-doc";
-  access().shortcuts().push_back(ComposeShortcut{"sc", "b1", "S", TxType::expense, 0, std::string("c-short")});
+  access().shortcuts().push_back(ComposeShortcut{"sc", "b1", "S", TxType::expense, 0, std::string("c-short"), std::nullopt, std::nullopt, ""});
   addEntry("tx-1", TxType::expense, 10, {}, "acc", std::string("c-tx"));
   const auto remove = [&](const std::string& id) {
     bool deleted = false;
@@ -161,7 +161,7 @@ TEST_F(CategoriesTest, ANonManagerGetsNone) {
   EXPECT_TRUE(s().categories.empty());
 
   addAccountRow("p1", AccountType::platform, "CNY");
-  s().merchants.push_back(Merchant{"mer-1", "b1", "Acme", "shop"});
+  s().merchants.push_back(Merchant{"mer-1", "b1", "Acme", "shop", 0});
   EXPECT_EQ(s().addMerchant("Shop"), std::nullopt);
   EXPECT_FALSE(s().updateMerchant("bank", "mer-1", "Acme Ltd"));
   EXPECT_FALSE(s().deleteMerchant("mer-1"));

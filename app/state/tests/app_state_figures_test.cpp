@@ -49,7 +49,9 @@ TEST_F(FiguresTest, FlowsStayRightAfterEveryChange) {
 
   addEntry("t6", TxType::expense, 7, at(2026y / December / 14d, 11));  // appended, not yet notified
   EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 107}));
-  s().transactions[0] = s().transactions[0].copyWith(TxChanges{.baseCents = 300});  // replaced in place
+  TxChanges more;
+  more.baseCents = 300;
+  s().transactions[0] = s().transactions[0].copyWith(more);  // replaced in place
   s().notifyListeners();
   EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 307}));
 
@@ -59,7 +61,9 @@ TEST_F(FiguresTest, FlowsStayRightAfterEveryChange) {
 
   becomeNonManager();
   access().groups().back().viewTxs = TxScope::own;
-  s().transactions[0] = s().transactions[0].copyWith(TxChanges{.memberId = std::string("p-owner")});
+  TxChanges byOwner;
+  byOwner.memberId = "p-owner";
+  s().transactions[0] = s().transactions[0].copyWith(byOwner);
   s().notifyListeners();
   EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 7})) << "only the member's own entries";
 }
