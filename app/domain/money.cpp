@@ -1,6 +1,7 @@
 #include "domain/money.h"
 
 #include <cmath>
+#include <limits>
 
 namespace voma {
 
@@ -27,6 +28,16 @@ std::int64_t scaledUnitsClamped(std::int64_t units, double rate, double scale, s
   if (rounded >= static_cast<double>(limit)) return limit;
   if (rounded <= -static_cast<double>(limit)) return -limit;
   return static_cast<std::int64_t>(rounded);
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t saturatingNegate(std::int64_t value) {
+  return value == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max() : -value;
 }
 
 }  // namespace voma

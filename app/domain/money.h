@@ -15,4 +15,8 @@ std::optional<std::int64_t> scaledUnits(std::int64_t units, double rate, double 
 // not a number gives 0.
 std::int64_t scaledUnitsClamped(std::int64_t units, double rate, double scale, std::int64_t limit);
 
+// Sums and negations of amounts that stop at the ends of the 64-bit range.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
+std::int64_t saturatingNegate(std::int64_t value);
+
 }  // namespace voma

@@ -10,19 +10,10 @@ namespace voma {
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? kMax : kMin;
-}
-
-std::int64_t saturatingNegate(std::int64_t value) { return value == kMin ? kMax : -value; }
-
-bool owesMoney(AccountType type) { return type == AccountType::credit || type == AccountType::liability; }
 
 }  // namespace
+
+bool owesMoney(AccountType type) { return type == AccountType::credit || type == AccountType::liability; }
 
 std::int64_t transferIncomingCents(const Tx& tx, std::optional<std::string_view> targetCurrency) {
   if (tx.toAmountCents) return *tx.toAmountCents;

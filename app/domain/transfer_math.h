@@ -24,6 +24,9 @@ struct TransferRowAmount {
   bool operator==(const TransferRowAmount&) const = default;
 };
 
+// Credit and liability accounts count what is owed: their balances run the other way.
+bool owesMoney(AccountType type);
+
 // What a transfer brings into its target: the stated to-amount, else the same
 // nominal value re-expressed in the target's minor units (no exchange rate).
 std::int64_t transferIncomingCents(const Tx& tx, std::optional<std::string_view> targetCurrency);

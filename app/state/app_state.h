@@ -34,6 +34,7 @@
 #include "domain/dashboard.h"
 #include "domain/device_profile.h"
 #include "domain/doc_pipeline.h"
+#include "domain/figures.h"
 #include "domain/fx.h"
 #include "domain/local_profile.h"
 #include "domain/member_label.h"
@@ -159,6 +160,12 @@ struct OpFields {
   std::optional<std::int64_t> toCents;
   std::optional<std::string> toCurrency;
   std::optional<std::string> txType;
+};
+
+struct CategoryAddOptions {
+  bool isParent = false;
+  bool notify = true;  // false: the caller notifies once it has done more
+  std::optional<std::string> parentId;
 };
 
 class AppState : public QObject {
@@ -434,6 +441,93 @@ class AppState : public QObject {
   // One line per changed right, in a fixed order; nothing when nothing changed.
   std::optional<std::string> permDiff(const PermissionGroup& before, const PermissionGroup& after) const;
 
+  // --- book configuration: accounts ---------------------------------------
+  // Changes need the manage right in the current book and are refused silently.
+  void addAccount(const std::string& currency, std::optional<std::string> icon, std::optional<std::string> merchantId,
+                  const std::string& name, std::int64_t openingCents, AccountType type);
+  void updateAccount(const std::string& currency, bool hidden, const std::string& icon, const std::string& accountId,
+                     const std::string& name);
+  bool deleteAccount(const std::string& accountId);
+  QCoro::Task<> reorderAccounts(std::vector<std::string> ids, int from, int to);
+  // Groups are merchant ids; none is the group of accounts without merchant.
+  QCoro::Task<> reorderMerchantGroups(AccountType type, std::vector<std::optional<std::string>> groups, int from,
+                                      int to);
+  bool hasAccountName(const std::optional<std::string>& merchantId, const std::string& name, AccountType type,
+                      const std::optional<std::string>& exceptId = std::nullopt) const;
+  bool accountInUse(const std::string& accountId) const;
+  // (documents not voided, transactions) of the current book that use the account.
+  std::pair<int, int> accountDeletionUsage(const std::string& accountId) const;
+  bool accountHasLedger(const std::string& accountId) const;
+  std::string accountTitle(const Account& account, bool withCurrency = true) const;
+  std::int64_t accountBalance(const Account& account) const;
+  std::optional<std::string> deletedAccountName(const std::string& accountId) const;
+
+  // --- book configuration: categories and merchants -------------------------
+  QCoro::Task<std::optional<std::string>> addCategory(std::int64_t color, std::string icon, std::string name,
+                                                      TxType type, CategoryAddOptions options = {});
+  QCoro::Task<bool> updateCategory(std::int64_t color, std::string icon, std::string id, std::string name);
+  QCoro::Task<bool> deleteCategory(std::string id);
+  QCoro::Task<> reorderCategories(TxType type, int from, int to, std::optional<std::string> parentId);
+  QCoro::Task<std::optional<std::string>> ensureTransferFeeCategory(std::string childName,
+                                                                    std::set<std::string> childNames,
+                                                                    std::string parentName,
+                                                                    std::set<std::string> parentNames);
+  bool categoryHasChildren(const std::string& id) const;
+  bool categoryHasEntries(const std::string& id) const;
+  std::optional<Merchant> addMerchant(const std::string& name, const std::string& icon = "shop");
+  bool updateMerchant(const std::string& icon, const std::string& id, const std::string& name);
+  bool deleteMerchant(const std::string& id);
+  bool merchantInUse(const std::string& id) const;
+
+  // --- book configuration: exchange rates -----------------------------------
+  // The fetch status is the device's, not the book's: "ok", "error" or empty.
+  std::string fxStatus;
+  std::int64_t fxUpdatedAt = 0;  // the service's last update, unix seconds
+  std::optional<FxFailure> fxFailure;
+  void setManualFx(const std::string& code, double rate);
+  void clearManualFx(const std::string& code);
+  QCoro::Task<bool> useFxProvider();
+  void useFxSnapshot();
+  QCoro::Task<bool> refreshFx();
+  QCoro::Task<> maybeRefreshFx();
+  QCoro::Task<> loadFxProviderStatus();
+  // The one request to the rate service; tests put a fake here.
+  using FxFetcher = std::function<QCoro::Task<FxFetchOutcome>(QString apiKey)>;
+  void setFxFetcher(FxFetcher fetcher);
+
+  // --- book configuration: features and approval routes ---------------------
+  bool canApplyDocs() const;
+  bool canApplyCorp() const;
+  bool corpPaymentOn(const std::string& bookId) const;
+  std::vector<DocStep> pipelineSteps(const std::string& bookId, BookDocKind kind) const;
+  std::vector<DocStep> corpSteps(const std::string& bookId) const;
+  std::vector<DocStep> docLiveSteps(const BookDoc& doc) const;
+  QCoro::Task<> setBookFeatures(std::string bookId, BookFeatures features);
+  QCoro::Task<> setPipelineSteps(std::string bookId, BookDocKind kind, std::vector<DocStep> steps);
+  QCoro::Task<> setCorpPayment(std::string bookId, std::optional<bool> on,
+                               std::optional<std::vector<DocStep>> steps);
+
+  // --- report and dashboard figures -----------------------------------------
+  // Every figure covers the current book, the entries this member may see and the
+  // accounts its rights cover; amounts in base-currency minor units.
+  TimeRange rangeOf(DashPeriod period) const;
+  FlowTotals flowOf(DashPeriod period);
+  std::vector<Tx> monthTx();
+  std::vector<DayFlow> monthDailyFlow();
+  std::vector<CategorySlice> categoryRank(std::optional<int> month, TxType type, int year);
+  std::vector<CategorySlice> monthCategoryRank(TxType type);
+  std::vector<CategorySlice> counterpartRank(CounterpartKind kind);
+  std::optional<std::int64_t> corpPaymentCents(std::optional<int> month, int year);
+  bool netWorthApproximate();
+  std::int64_t visibleNetWorthBase();
+  bool hasCardType(DashCardType type) const;
+  bool hasSpanDash() const;
+  bool hasTodayDash() const;
+  QCoro::Task<> addDashCard(DashCardType type, std::optional<std::vector<DashPeriod>> periods = std::nullopt);
+  QCoro::Task<> removeDashCard(std::string id);
+  QCoro::Task<> setDashPeriods(std::string id, std::vector<DashPeriod> periods);
+  QCoro::Task<> reorderDashCards(int oldIndex, int newIndex);
+
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }
   bool started() const { return started_; }
@@ -473,6 +567,53 @@ class AppState : public QObject {
   std::map<std::string, Pending> settleWrites_;
   std::int64_t seq_ = 100;
 
+
+  // --- book configuration and figures ---------------------------------------
+  // A change record of the book's history, made by this device's member.
+  OpRecord configOp_(const std::string& action, const std::string& scope, std::optional<std::string> subjectId,
+                     std::optional<std::string> text);
+  // After a change of the book's set-up: notify, write, queue the keys, push at once.
+  void configChanged_(const std::string& bookId, const std::vector<std::string>& keys, BookWriteOptions writes = {});
+  bool accountCurrencyLocked_(const std::string& accountId) const;
+  void dropAccountEverywhere_(const std::string& bookId, const std::string& accountId);
+  BookFx fxOfBook_(const std::string& bookId) const;
+  void setBookFx_(const std::string& bookId, const BookFx& fx);
+  bool fxBookStillCurrent_(const std::string& bookId, std::int64_t providerAt) const;
+  QCoro::Task<bool> refreshFxBook_(std::string bookId);
+  struct FxInFlight {
+    std::int64_t providerAt = 0;
+    std::uint64_t serial = 0;
+    std::shared_ptr<bool> result;
+    Pending done;
+  };
+  std::map<std::string, FxInFlight> fxInFlight_;
+  std::uint64_t fxFetchSerial_ = 0;
+  FxFetcher fxFetcher_;
+  BookFeatures featuresOfBook_(const std::string& bookId) const;
+  std::optional<DocPipeline> pipelineOf_(const std::string& bookId, BookDocKind kind) const;
+  std::optional<DocPipeline> lastPipelineOf_(const std::string& bookId, BookDocKind kind) const;
+  static std::optional<std::string> featureText_(const BookFeatures& old, const BookFeatures& next);
+  QCoro::Task<> persistLedgerOf_(std::string bookId);
+  // What every figure walks once: the entries of the current book the member may
+  // see, the accounts its rights cover and their balances. Kept until the next
+  // notification, book switch or change of the entry or account list.
+  struct FigureWalk {
+    std::uint64_t notifyGen = 0;
+    std::string bookId;
+    const Tx* data = nullptr;
+    std::size_t size = 0;
+    std::size_t accountCount = 0;
+    TxRefs visible;
+    std::vector<Account> accounts;
+    std::map<std::string, std::int64_t> balances;
+  };
+  const FigureWalk& figureWalk_();
+  std::vector<Account> visibleAccounts_(const std::string& bookId) const;
+  std::string baseCurrencyOf_(const std::string& bookId) const;
+  const Category* categoryFor_(const std::string& id) const;
+  TxRefs bookFlow_(TimePoint start, TimePoint end);
+  std::optional<FigureWalk> figureCache_;
+  std::uint64_t notifyGen_ = 1;
 
   // notification
   void beginHold_() { ++notifyHolds_; }

@@ -3,6 +3,7 @@
 namespace voma {
 
 void AppState::notifyListeners() {
+  ++notifyGen_;  // what the figures walked may have changed
   if (notifyHolds_ > 0) {
     notifyPending_ = true;
     return;

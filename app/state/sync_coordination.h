@@ -60,6 +60,8 @@ class SyncCoordination {
   virtual void writeVoids(QSettings& preferences) = 0;
   // The bytes of an attachment stored on the book's server; none on any failure.
   virtual QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) = 0;
+  // Drops the book's queued "account:" keys of accounts that no longer exist.
+  virtual void dropGoneAccountKeys(const std::string& bookId) = 0;
 };
 
 class NoSyncCoordination : public SyncCoordination {
@@ -86,6 +88,7 @@ class NoSyncCoordination : public SyncCoordination {
   void writeOutbox(QSettings&) override {}
   void writeVoids(QSettings&) override {}
   QCoro::Task<std::optional<Bytes>> getObject(Book, std::string) override { co_return std::nullopt; }
+  void dropGoneAccountKeys(const std::string&) override {}
 };
 
 }  // namespace voma

@@ -27,6 +27,7 @@ struct AppStateTestAccess {
   std::map<std::string, std::int64_t>& revConfig() { return state.revConfig_; }
   std::map<std::string, std::int64_t>& revLedger() { return state.revLedger_; }
   std::map<std::string, BookFeatures>& features() { return state.bookFeatures_; }
+  std::map<std::string, BookFx>& fx() { return state.bookFx_; }
   std::set<std::string>& joined() { return state.joinedBooks_; }
   std::optional<Bytes>& appKey() { return state.appKey_; }
   std::map<std::string, Bytes>& bmkCache() { return state.bmk_; }

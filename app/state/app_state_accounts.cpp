@@ -1,0 +1,319 @@
+// The accounts of the current book: adding, changing, deleting and reordering
+// them, and the look-ups the account pages make before they offer a change.
+#include <algorithm>
+#include <limits>
+
+#include "domain/book_name.h"
+#include "domain/currencies.h"
+#include "domain/figures.h"
+#include "domain/money.h"
+#include "domain/white_space.h"
+#include "state/app_state.h"
+
+namespace voma {
+
+namespace {
+
+struct AccountLook {
+  const char* icon;
+  std::int64_t color;
+};
+
+AccountLook defaultLook(AccountType type) {
+  switch (type) {
+    case AccountType::cash:
+      return {"coins", 0xffc8924a};
+    case AccountType::credit:
+      return {"card", 0xff3d8b8b};
+    case AccountType::debit:
+      return {"folder", 0xffd4a04a};
+    case AccountType::invest:
+      return {"diamond", 0xff3d8b8b};
+    case AccountType::virtual_:
+      return {"globe", 0xff3d8b8b};
+    case AccountType::platform:
+      return {"storefront", 0xff3d8b8b};
+    case AccountType::liability:
+      return {"minus-circle", 0xffc43c3c};
+    case AccountType::receivable:
+      return {"plus-circle", 0xffc43c3c};
+  }
+  return {"coins", 0xffc8924a};
+}
+
+std::string clampedAccountName(const std::string& name) { return clampAccountName(trimWhiteSpace(name)); }
+
+bool usesAccount(const BookDoc& doc, const std::string& id) {
+  return doc.fromAccountId == id || doc.toAccountId == id || doc.receivableAccountId == id;
+}
+
+// Moves one element of a list from one place to another.
+template <class T>
+void moveWithin(std::vector<T>& list, int from, int to) {
+  T moved = list[static_cast<std::size_t>(from)];
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + to, std::move(moved));
+}
+
+bool validMove(int from, int to, std::size_t size) {
+  const int count = static_cast<int>(size);
+  return from != to && from >= 0 && to >= 0 && from < count && to < count;
+}
+
+}  // namespace
+
+// ---- changes ---------------------------------------------------------------
+
+void AppState::addAccount(const std::string& currency, std::optional<std::string> icon,
+                          std::optional<std::string> merchantId, const std::string& name, std::int64_t openingCents,
+                          AccountType type) {
+  const std::string bookId = currentBookId;
+  if (!managesBook(bookId)) return;
+  const std::string clamped = clampedAccountName(name);
+  if (clamped.empty()) return;
+  const Merchant* merchant = nullptr;
+  for (const Merchant& each : merchants) {
+    if (merchantId && each.id == *merchantId) {
+      merchant = &each;
+      break;
+    }
+  }
+  const AccountLook look = defaultLook(type);
+  Account account;
+  account.id = nextId("acc");
+  account.bookId = bookId;
+  account.name = clamped;
+  account.currency = currency;
+  account.icon = icon ? *icon : merchant ? merchant->icon : std::string(look.icon);
+  account.color = look.color;
+  account.openingCents = openingCents;
+  account.type = type;
+  account.merchantId = std::move(merchantId);
+  std::vector<Account> list;
+  list.reserve(accounts.size() + 1);
+  list.push_back(account);
+  list.insert(list.end(), accounts.begin(), accounts.end());
+  accounts = std::move(list);
+  markIdsStale();
+  keepOps(bookId, {configOp_("add", "account", account.id, clamped)});
+  configChanged_(bookId, {"account:" + account.id, "acl"});
+}
+
+bool AppState::accountCurrencyLocked_(const std::string& id) const {
+  if (accountHasLedger(id)) return true;
+  // A document still on its way settles in the account's present currency.
+  return std::any_of(bookDocs_.begin(), bookDocs_.end(), [&](const BookDoc& doc) {
+    return doc.bookId == currentBookId && usesAccount(doc, id) &&
+           (doc.status == BookDocStatus::pending || doc.status == BookDocStatus::returned);
+  });
+}
+
+void AppState::updateAccount(const std::string& currency, bool hidden, const std::string& icon,
+                             const std::string& accountId, const std::string& name) {
+  const std::string bookId = currentBookId;
+  if (!managesBook(bookId)) return;
+  const std::string clamped = clampedAccountName(name);
+  if (clamped.empty()) return;
+  const auto last = std::find_if(accounts.rbegin(), accounts.rend(),
+                                 [&](const Account& each) { return each.id == accountId; });
+  if (last == accounts.rend() || last->bookId != bookId) return;
+  const Account old = *last;
+  std::string newCurrency = currency;
+  if (accountCurrencyLocked_(accountId)) {
+    const std::vector<std::string> twins = ledgerSwapCurrencies(old.currency);
+    const bool twin = std::find(twins.begin(), twins.end(), upperAscii(currency)) != twins.end();
+    if (currency != old.currency && !twin) newCurrency = old.currency;
+  }
+  if (clamped == old.name && newCurrency == old.currency && icon == old.icon && hidden == old.hidden) return;
+  std::int64_t opening = old.openingCents;
+  const double scale = unitsScale(old.currency, newCurrency);
+  if (scale != 1) opening = scaledUnitsClamped(old.openingCents, 1, scale, std::numeric_limits<std::int64_t>::max());
+  AccountChanges changes;
+  changes.name = clamped;
+  changes.currency = newCurrency;
+  changes.icon = icon;
+  changes.openingCents = opening;
+  changes.hidden = hidden;
+  std::vector<Account> list = accounts;
+  for (Account& each : list) {
+    if (each.id == accountId) each = each.copyWith(changes);
+  }
+  accounts = std::move(list);
+  markIdsStale();
+  const std::string text = clamped == old.name ? clamped : old.name + " → " + clamped;
+  keepOps(bookId, {configOp_("edit", "account", accountId, text)});
+  configChanged_(bookId, {"account:" + accountId, "acl"}, {.writeDocs = false, .writeShortcuts = false});
+}
+
+bool AppState::deleteAccount(const std::string& accountId) {
+  const std::string bookId = currentBookId;
+  if (!managesBook(bookId) || accountInUse(accountId)) return false;
+  const bool exists = std::any_of(accounts.begin(), accounts.end(), [&](const Account& each) {
+    return each.id == accountId && each.bookId == bookId;
+  });
+  if (!exists) return false;
+  std::string name;
+  std::vector<Account> list;
+  for (const Account& each : accounts) {
+    if (each.id == accountId) {
+      name = each.name;
+    } else {
+      list.push_back(each);
+    }
+  }
+  accounts = std::move(list);
+  dropAccountEverywhere_(bookId, accountId);
+  markIdsStale();
+  keepOps(bookId, {configOp_("delete", "account", accountId, name)});
+  notifyListeners();
+  trackWrite(persistBook(bookId, {.writeDocs = false}));
+  sync_->dequeue(bookId, {"account:" + accountId});
+  sync_->dropGoneAccountKeys(bookId);
+  sync_->enqueue(bookId, {"header", "acl"});
+  sync_->pushCloud(bookId);
+  return true;
+}
+
+// Grants, groups and shortcuts of the book no longer name a deleted account.
+void AppState::dropAccountEverywhere_(const std::string& bookId, const std::string& accountId) {
+  if (const auto found = membersByBook_.find(bookId); found != membersByBook_.end()) {
+    std::vector<Person> people = found->second;
+    for (Person& person : people) {
+      if (!person.grantedAccountIds) continue;
+      std::vector<std::string> grants = *person.grantedAccountIds;
+      if (std::erase(grants, accountId) == 0) continue;
+      PersonChanges changes;
+      changes.grantedAccountIds = std::move(grants);
+      person = person.copyWith(changes);
+    }
+    membersByBook_[bookId] = std::move(people);
+  }
+  std::vector<PermissionGroup> groups = permGroups_;
+  for (PermissionGroup& group : groups) {
+    if (group.bookId != bookId) continue;
+    std::vector<std::string> ids = group.accountIds;
+    if (std::erase(ids, accountId) == 0) continue;
+    PermissionGroupChanges changes;
+    changes.accountIds = std::move(ids);
+    group = group.copyWith(changes);
+  }
+  permGroups_ = std::move(groups);
+  std::vector<ComposeShortcut> shortcuts = shortcuts_;
+  for (ComposeShortcut& shortcut : shortcuts) {
+    if (shortcut.bookId != bookId) continue;
+    if (shortcut.accountId == accountId) shortcut.accountId.reset();
+    if (shortcut.toAccountId == accountId) shortcut.toAccountId.reset();
+  }
+  shortcuts_ = std::move(shortcuts);
+}
+
+QCoro::Task<> AppState::reorderAccounts(std::vector<std::string> ids, int from, int to) {
+  if (!validMove(from, to, ids.size())) co_return;
+  moveWithin(ids, from, to);
+  std::map<std::string, const Account*> named;
+  for (const Account& each : accounts) named.try_emplace(each.id, &each);
+  for (const std::string& id : ids) {
+    if (!named.contains(id)) co_return;
+  }
+  const std::set<std::string> listed(ids.begin(), ids.end());
+  std::vector<Account> list = accounts;
+  std::size_t next = 0;
+  for (Account& each : list) {
+    if (listed.contains(each.id) && next < ids.size()) each = *named.at(ids[next++]);
+  }
+  accounts = std::move(list);
+  markIdsStale();
+  notifyListeners();
+  trackWrite(persistBook(currentBookId, {.writeDocs = false, .writeShortcuts = false}));
+}
+
+QCoro::Task<> AppState::reorderMerchantGroups(AccountType type, std::vector<std::optional<std::string>> groups,
+                                              int from, int to) {
+  if (!validMove(from, to, groups.size())) co_return;
+  moveWithin(groups, from, to);
+  std::vector<std::size_t> places;
+  std::map<std::optional<std::string>, std::vector<Account>> members;
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    const Account& each = accounts[i];
+    if (each.bookId != currentBookId || each.type != type) continue;
+    if (std::find(groups.begin(), groups.end(), each.merchantId) == groups.end()) continue;
+    places.push_back(i);
+    members[each.merchantId].push_back(each);
+  }
+  std::vector<Account> laidOut;
+  for (const auto& key : groups) {
+    auto& group = members[key];
+    laidOut.insert(laidOut.end(), group.begin(), group.end());
+    group.clear();  // a key listed twice lays its accounts out once
+  }
+  std::vector<Account> list = accounts;
+  for (std::size_t i = 0; i < places.size(); ++i) list[places[i]] = laidOut[i];
+  accounts = std::move(list);
+  markIdsStale();
+  notifyListeners();
+  co_await persistBook(currentBookId);
+}
+
+// ---- look-ups --------------------------------------------------------------
+
+bool AppState::hasAccountName(const std::optional<std::string>& merchantId, const std::string& name, AccountType type,
+                              const std::optional<std::string>& exceptId) const {
+  const std::string clamped = clampedAccountName(name);
+  return std::any_of(accounts.begin(), accounts.end(), [&](const Account& each) {
+    return each.bookId == currentBookId && each.id != exceptId && each.type == type &&
+           each.merchantId == merchantId && each.name == clamped;
+  });
+}
+
+bool AppState::accountInUse(const std::string& accountId) const {
+  const auto [docs, txs] = accountDeletionUsage(accountId);
+  return docs > 0 || txs > 0;
+}
+
+std::pair<int, int> AppState::accountDeletionUsage(const std::string& accountId) const {
+  const auto docs = std::count_if(bookDocs_.begin(), bookDocs_.end(), [&](const BookDoc& doc) {
+    return doc.bookId == currentBookId && doc.status != BookDocStatus::voided && usesAccount(doc, accountId);
+  });
+  const auto txs = std::count_if(transactions.begin(), transactions.end(), [&](const Tx& tx) {
+    return tx.bookId == currentBookId && (tx.accountId == accountId || tx.toAccountId == accountId);
+  });
+  return {static_cast<int>(docs), static_cast<int>(txs)};
+}
+
+bool AppState::accountHasLedger(const std::string& accountId) const {
+  return std::any_of(transactions.begin(), transactions.end(), [&](const Tx& tx) {
+    return tx.bookId == currentBookId && (tx.accountId == accountId || tx.toAccountId == accountId);
+  });
+}
+
+std::string AppState::accountTitle(const Account& account, bool withCurrency) const {
+  std::string title = account.name;
+  if (usesMerchant(account.type) && account.merchantId) {
+    for (const Merchant& each : merchants) {
+      if (each.id != *account.merchantId) continue;
+      const std::string merchantName(trimWhiteSpace(each.name));
+      if (!merchantName.empty()) title = merchantName + "·" + account.name;
+      break;
+    }
+  }
+  if (withCurrency) title += "(" + account.currency + ")";
+  return title;
+}
+
+std::int64_t AppState::accountBalance(const Account& account) const {
+  return accountBalances({account}, transactions, account.bookId).at(account.id);
+}
+
+std::optional<std::string> AppState::deletedAccountName(const std::string& accountId) const {
+  const auto history = opRecords_.find(currentBookId);
+  if (history == opRecords_.end()) return std::nullopt;
+  const OpRecord* newest = nullptr;
+  for (const OpRecord& record : history->second) {
+    if (record.scope != "account" || record.action != "delete" || record.subjectId != accountId) continue;
+    if (!newest || record.at > newest->at) newest = &record;
+  }
+  if (!newest) return std::nullopt;
+  return newest->text.value_or("");
+}
+
+}  // namespace voma

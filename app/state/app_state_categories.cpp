@@ -1,0 +1,287 @@
+// Categories and merchants of the current book: adding, renaming, re-iconing,
+// deleting and reordering them, and the transfer-fee category made on demand.
+#include <algorithm>
+
+#include "domain/book_name.h"
+#include "domain/category_presets.h"
+#include "domain/clock.h"
+#include "domain/white_space.h"
+#include "state/app_state.h"
+
+namespace voma {
+
+namespace {
+
+constexpr std::int64_t kFeeColor = 0xff6b6560;
+
+std::string clampedCategoryName(const std::string& name) { return clampBookName(trimWhiteSpace(name)); }
+
+bool sameBookAndType(const Category& each, const std::string& bookId, TxType type) {
+  return each.bookId == bookId && each.type == type;
+}
+
+// Where a new category stands: a parent before the first of its type, a child
+// after the last of its type, else after the book's last category, else at the end.
+std::size_t insertionPlace(const std::vector<Category>& list, const std::string& bookId, TxType type, bool isParent) {
+  std::optional<std::size_t> firstOfType;
+  std::optional<std::size_t> lastOfType;
+  std::optional<std::size_t> lastOfBook;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].bookId != bookId) continue;
+    lastOfBook = i;
+    if (list[i].type != type) continue;
+    if (!firstOfType) firstOfType = i;
+    lastOfType = i;
+  }
+  if (firstOfType) return isParent ? *firstOfType : *lastOfType + 1;
+  if (lastOfBook) return *lastOfBook + 1;
+  return list.size();
+}
+
+}  // namespace
+
+// ---- categories ------------------------------------------------------------
+
+QCoro::Task<std::optional<std::string>> AppState::addCategory(std::int64_t color, std::string icon, std::string name,
+                                                              TxType type, CategoryAddOptions options) {
+  const std::string bookId = currentBookId;
+  if (!managesBook(bookId)) co_return std::nullopt;
+  const std::string clamped = clampedCategoryName(name);
+  if (clamped.empty() || type == TxType::transfer || bookId.empty()) co_return std::nullopt;
+  Category category;
+  category.id = nextId("c");
+  category.name = clamped;
+  category.icon = options.isParent ? std::string() : icon;
+  category.color = color;
+  category.group = CategoryGroup::life;
+  category.type = type;
+  category.bookId = bookId;
+  if (!options.isParent) category.parentId = options.parentId;
+  category.isParent = options.isParent;
+  category.at = Clock::toMillis(Clock::now());
+  std::vector<Category> list = categories;
+  const std::size_t place = insertionPlace(list, bookId, type, options.isParent);
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), category);
+  categories = std::move(list);
+  markIdsStale();
+  keepOps(bookId, {configOp_("add", "book", category.id, clamped)});
+  if (options.notify) notifyListeners();
+  trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
+  sync_->enqueue(bookId, {"header"});
+  sync_->pushCloud(bookId);
+  const std::string id = category.id;
+  co_return id;
+}
+
+QCoro::Task<bool> AppState::updateCategory(std::int64_t color, std::string icon, std::string id, std::string name) {
+  const std::string bookId = currentBookId;
+  if (!managesBook(bookId)) co_return false;
+  const std::string clamped = clampedCategoryName(name);
+  if (clamped.empty()) co_return false;
+  const auto found = std::find_if(categories.begin(), categories.end(),
+                                  [&](const Category& each) { return each.bookId == bookId && each.id == id; });
+  if (found == categories.end()) co_return false;
+  const Category old = *found;
+  const std::string newIcon = old.isParent ? std::string() : icon;
+  const bool same = clamped == old.name && newIcon == old.icon && color == old.color;
+  std::vector<Category> list = categories;
+  for (Category& each : list) {
+    if (each.bookId != bookId || each.id != id) continue;
+    CategoryChanges changes;
+    changes.name = clamped;
+    changes.icon = each.isParent ? std::string() : icon;
+    changes.color = color;
+    if (!same) changes.changedAt = std::max(Clock::toMillis(Clock::now()), each.at + 1);
+    each = each.copyWith(changes);
+  }
+  categories = std::move(list);
+  markIdsStale();
+  if (!same) keepOps(bookId, {configOp_("edit", "book", id, clamped == old.name ? clamped : old.name + " → " + clamped)});
+  notifyListeners();
+  trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
+  sync_->enqueue(bookId, {"header"});
+  sync_->pushCloud(bookId);
+  co_return true;
+}
+
+QCoro::Task<bool> AppState::deleteCategory(std::string id) {
+  const std::string bookId = currentBookId;
+  if (!managesBook(bookId) || categoryHasEntries(id) || categoryHasChildren(id)) co_return false;
+  std::optional<std::string> name;
+  std::vector<Category> list;
+  for (const Category& each : categories) {
+    if (each.bookId == bookId && each.id == id) {
+      if (!name) name = each.name;
+    } else {
+      list.push_back(each);
+    }
+  }
+  if (!name) co_return false;
+  categories = std::move(list);
+  markIdsStale();
+  keepOps(bookId, {configOp_("delete", "book", id, *name)});
+  notifyListeners();
+  trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
+  sync_->enqueue(bookId, {"header"});
+  sync_->pushCloud(bookId);
+  co_return true;
+}
+
+QCoro::Task<> AppState::reorderCategories(TxType type, int from, int to, std::optional<std::string> parentId) {
+  const std::string bookId = currentBookId;
+  if (!managesBook(bookId) || type == TxType::transfer) co_return;
+  const auto inSlot = [&](const Category& each) {
+    return sameBookAndType(each, bookId, type) && !each.isParent && each.parentId == parentId;
+  };
+  std::vector<Category> slot;
+  std::copy_if(categories.begin(), categories.end(), std::back_inserter(slot), inSlot);
+  const int count = static_cast<int>(slot.size());
+  if (from == to || from < 0 || to < 0 || from >= count || to >= count) co_return;
+  Category moved = slot[static_cast<std::size_t>(from)];
+  slot.erase(slot.begin() + from);
+  slot.insert(slot.begin() + to, std::move(moved));
+  std::vector<Category> list = categories;
+  std::size_t next = 0;
+  for (Category& each : list) {
+    if (inSlot(each)) each = slot[next++];
+  }
+  categories = std::move(list);
+  markIdsStale();
+  notifyListeners();
+  trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
+  sync_->enqueue(bookId, {"header"});
+  sync_->pushCloud(bookId);
+}
+
+QCoro::Task<std::optional<std::string>> AppState::ensureTransferFeeCategory(std::string childName,
+                                                                            std::set<std::string> childNames,
+                                                                            std::string parentName,
+                                                                            std::set<std::string> parentNames) {
+  const std::string bookId = currentBookId;
+  if (bookId.empty()) co_return std::nullopt;
+  if (const auto found = findTransferFeeCategory(categories, bookId, childNames, parentNames)) {
+    const std::string id = found->id;
+    co_return id;
+  }
+  if (!managesBook(bookId)) co_return std::nullopt;
+  std::optional<std::string> parentId;
+  for (const Category& each : categories) {
+    if (sameBookAndType(each, bookId, TxType::expense) && each.isParent &&
+        parentNames.contains(std::string(trimWhiteSpace(each.name)))) {
+      parentId = each.id;
+      break;
+    }
+  }
+  if (!parentId) {
+    CategoryAddOptions asParent;
+    asParent.isParent = true;
+    asParent.notify = false;
+    parentId = co_await addCategory(kFeeColor, std::string(), parentName, TxType::expense, asParent);
+    if (!parentId) co_return std::nullopt;
+  }
+  CategoryAddOptions asChild;
+  asChild.parentId = parentId;
+  co_return co_await addCategory(kFeeColor, std::string("tax"), childName, TxType::expense, asChild);
+}
+
+bool AppState::categoryHasChildren(const std::string& id) const {
+  return std::any_of(categories.begin(), categories.end(),
+                     [&](const Category& each) { return each.bookId == currentBookId && each.parentId == id; });
+}
+
+bool AppState::categoryHasEntries(const std::string& id) const {
+  const bool inLedger = std::any_of(transactions.begin(), transactions.end(), [&](const Tx& tx) {
+    return tx.bookId == currentBookId && tx.categoryId == id;
+  });
+  return inLedger || std::any_of(shortcuts_.begin(), shortcuts_.end(), [&](const ComposeShortcut& shortcut) {
+           return shortcut.bookId == currentBookId && shortcut.categoryId == id;
+         });
+}
+
+// ---- merchants -------------------------------------------------------------
+// Merchants are part of the book's set-up, so they take the manage right, as
+// categories and accounts do.
+
+std::optional<Merchant> AppState::addMerchant(const std::string& name, const std::string& icon) {
+  const std::string bookId = currentBookId;
+  if (!managesBook(bookId)) return std::nullopt;
+  const std::string trimmed(trimWhiteSpace(name));
+  if (trimmed.empty()) return std::nullopt;
+  Merchant merchant;
+  merchant.id = nextId("mer");
+  merchant.bookId = bookId;
+  merchant.name = trimmed;
+  merchant.icon = icon;
+  std::vector<Merchant> list = merchants;
+  list.push_back(merchant);
+  merchants = std::move(list);
+  keepOps(bookId, {configOp_("add", "book", merchant.id, "merchant:" + oneLine(trimmed))});
+  configChanged_(bookId, {"acl"});
+  return merchant;
+}
+
+bool AppState::updateMerchant(const std::string& icon, const std::string& id, const std::string& name) {
+  const std::string bookId = currentBookId;
+  if (!managesBook(bookId)) return false;
+  const std::string trimmed(trimWhiteSpace(name));
+  if (trimmed.empty()) return false;
+  const auto last = std::find_if(merchants.rbegin(), merchants.rend(),
+                                 [&](const Merchant& each) { return each.bookId == bookId && each.id == id; });
+  if (last == merchants.rend()) return false;
+  const Merchant old = *last;
+  const std::string newIcon = icon.empty() ? old.icon : icon;
+  if (trimmed == old.name && newIcon == old.icon) return true;
+  std::vector<Merchant> list = merchants;
+  for (Merchant& each : list) {
+    if (each.bookId != bookId || each.id != id) continue;
+    MerchantChanges changes;
+    changes.name = trimmed;
+    changes.icon = newIcon;
+    each = each.copyWith(changes);
+  }
+  merchants = std::move(list);
+  markIdsStale();
+  std::vector<std::string> keys{"acl"};
+  if (newIcon != old.icon) {
+    std::vector<Account> accountList = accounts;
+    for (Account& each : accountList) {
+      if (each.bookId != bookId || each.merchantId != id || each.icon != old.icon) continue;
+      AccountChanges changes;
+      changes.icon = newIcon;
+      each = each.copyWith(changes);
+      keys.push_back("account:" + each.id);
+    }
+    accounts = std::move(accountList);
+  }
+  const std::string text = trimmed == old.name ? oneLine(trimmed) : oneLine(old.name) + " → " + oneLine(trimmed);
+  keepOps(bookId, {configOp_("edit", "book", id, text)});
+  configChanged_(bookId, keys);
+  return true;
+}
+
+bool AppState::deleteMerchant(const std::string& id) {
+  const std::string bookId = currentBookId;
+  if (!managesBook(bookId) || merchantInUse(id)) return false;
+  std::optional<std::string> name;
+  std::vector<Merchant> list;
+  for (const Merchant& each : merchants) {
+    if (each.bookId == bookId && each.id == id) {
+      if (!name) name = each.name;
+    } else {
+      list.push_back(each);
+    }
+  }
+  if (!name) return false;
+  merchants = std::move(list);
+  markIdsStale();
+  keepOps(bookId, {configOp_("delete", "book", id, *name)});
+  configChanged_(bookId, {"acl"});
+  return true;
+}
+
+bool AppState::merchantInUse(const std::string& id) const {
+  return std::any_of(accounts.begin(), accounts.end(),
+                     [&](const Account& each) { return each.bookId == currentBookId && each.merchantId == id; });
+}
+
+}  // namespace voma

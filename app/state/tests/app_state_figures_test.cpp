@@ -1,0 +1,156 @@
+// The board's figures as the state hands them out: calendar periods around a
+// daylight-saving switch, what this member may see, correctness after changes,
+// counterparts, net worth and the list of board cards.
+#include "domain/tests/zone_guard.h"
+#include "state/tests/book_config_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+using namespace std::chrono;
+
+class FiguresTest : public BookConfigFixture {
+ protected:
+  void TearDown() override {
+    Clock::pin(std::nullopt);
+    BookConfigFixture::TearDown();
+  }
+  static TimePoint at(year_month_day date, int hour) { return localMidnight(date) + hours{hour}; }
+  void selectMonth(year_month_day date) { s().month = at(date, 12); }
+};
+
+TEST_F(FiguresTest, PeriodsOnASundayAcrossTheSpringSwitch) {
+  ZoneGuard berlin("Europe/Berlin");
+  Clock::pin(at(2026y / March / 29d, 12));  // Sunday; clocks went forward at 02:00
+  selectMonth(2024y / February / 10d);
+  const TimeRange week = s().rangeOf(DashPeriod::week);
+  EXPECT_EQ(week.start, TimePoint{sys_days{2026y / March / 22d} + 23h});  // Monday 00:00 CET
+  EXPECT_EQ(week.end, TimePoint{sys_days{2026y / March / 29d} + 22h});    // next Monday 00:00 CEST
+  const TimeRange today = s().rangeOf(DashPeriod::today);
+  EXPECT_EQ(today.end - today.start, hours{23});
+  EXPECT_EQ(s().rangeOf(DashPeriod::month), monthRange(2024y / February)) << "the selected month, not the clock's";
+  EXPECT_EQ(s().rangeOf(DashPeriod::year), yearRange(2024y));
+}
+
+TEST_F(FiguresTest, FlowsStayRightAfterEveryChange) {
+  Clock::pin(at(2026y / December / 14d, 12));
+  selectMonth(2026y / December / 1d);
+  addEntry("t1", TxType::expense, 100, at(2026y / December / 14d, 9));
+  addEntry("t2", TxType::income, 900, at(2026y / December / 2d, 9));
+  addEntry("t3", TxType::transfer, 5000, at(2026y / December / 14d, 10));
+  addEntry("t4", TxType::expense, 40, at(2026y / November / 30d, 9));
+  Tx other = s().transactions.front();
+  other.id = "t5";
+  other.bookId = "b2";
+  s().transactions.push_back(other);
+  EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 100}));
+  EXPECT_EQ(s().flowOf(DashPeriod::month), (FlowTotals{900, 100}));
+  EXPECT_EQ(s().flowOf(DashPeriod::year), (FlowTotals{900, 140}));
+
+  addEntry("t6", TxType::expense, 7, at(2026y / December / 14d, 11));  // appended, not yet notified
+  EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 107}));
+  TxChanges more;
+  more.baseCents = 300;
+  s().transactions[0] = s().transactions[0].copyWith(more);  // replaced in place
+  s().notifyListeners();
+  EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 307}));
+
+  const std::vector<Tx> month = s().monthTx();
+  ASSERT_EQ(month.size(), 4u);
+  EXPECT_EQ(month.front().id, "t6") << "newest first";
+
+  becomeNonManager();
+  access().groups().back().viewTxs = TxScope::own;
+  TxChanges byOwner;
+  byOwner.memberId = "p-owner";
+  s().transactions[0] = s().transactions[0].copyWith(byOwner);
+  s().notifyListeners();
+  EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 7})) << "only the member's own entries";
+}
+
+TEST_F(FiguresTest, DaysOfALeapFebruaryWithoutTransfers) {
+  selectMonth(2024y / February / 1d);
+  addEntry("t1", TxType::expense, 100, at(2024y / February / 29d, 23));
+  addEntry("t2", TxType::transfer, 500, at(2024y / February / 29d, 10));
+  const std::vector<DayFlow> days = s().monthDailyFlow();
+  ASSERT_EQ(days.size(), 29u);
+  EXPECT_EQ(days.back(), (DayFlow{2024y / February / 29d, 0, 100}));
+}
+
+TEST_F(FiguresTest, CategoryRanksAndTheUncategorisedSlice) {
+  selectMonth(2026y / May / 1d);
+  Category food;
+  food.id = "c-food";
+  food.bookId = "b2";  // found in another loaded book
+  food.name = "Food";
+  food.icon = "bowl";
+  s().categories.push_back(food);
+  addEntry("t1", TxType::expense, 500, at(2026y / May / 3d, 9), "cash", std::string("c-food"));
+  addEntry("t2", TxType::expense, 800, at(2026y / May / 3d, 9));
+  addEntry("t3", TxType::expense, 100, at(2026y / June / 3d, 9), "cash", std::string("c-food"));
+  const auto year = s().categoryRank(std::nullopt, TxType::expense, 2026);
+  ASSERT_EQ(year.size(), 2u);
+  EXPECT_EQ(year[0], (CategorySlice{"", "", "other", 0xff6b6560, 800, 1}));
+  EXPECT_EQ(year[1], (CategorySlice{"c-food", "Food", "bowl", food.color, 600, 2}));
+  const auto month = s().monthCategoryRank(TxType::expense);
+  ASSERT_EQ(month.size(), 1u);
+  EXPECT_EQ(month[0].cents, 500);
+  EXPECT_TRUE(s().categoryRank(13, TxType::expense, 2026).empty());
+}
+
+TEST_F(FiguresTest, CounterpartsAndNetWorth) {
+  addAccountRow("cash", AccountType::cash, "CNY", 10000);
+  addAccountRow("lent", AccountType::liability, "CNY", 0);
+  addAccountRow("even", AccountType::liability, "CNY", 0);
+  addAccountRow("usd", AccountType::debit, "USD", 100);
+  Tx& lend = addEntry("t1", TxType::transfer, 3000, {}, "cash");  // we lend 3000
+  lend.toAccountId = "lent";
+  s().notifyListeners();
+  const auto receivable = s().counterpartRank(CounterpartKind::receivable);
+  ASSERT_EQ(receivable.size(), 1u);
+  EXPECT_EQ(receivable[0].id, "lent");
+  EXPECT_EQ(receivable[0].cents, 3000) << "a liability of -3000 is owed to us";
+  EXPECT_EQ(receivable[0].name, "lent(CNY)");
+  EXPECT_TRUE(s().counterpartRank(CounterpartKind::payable).empty());
+  EXPECT_TRUE(s().netWorthApproximate());
+  const std::int64_t usdWorth = *toBaseUnits(100, "USD", "CNY", BookFx{});
+  EXPECT_EQ(s().visibleNetWorthBase(), 7000 + 3000 + usdWorth) << "what is lent still counts";
+
+  becomeNonManager();  // rights that cover the cash account only
+  access().groups().back().allAccounts = false;
+  access().groups().back().accountIds = {"cash"};
+  s().notifyListeners();
+  EXPECT_FALSE(s().netWorthApproximate());
+  EXPECT_EQ(s().visibleNetWorthBase(), 7000);
+  EXPECT_TRUE(s().counterpartRank(CounterpartKind::receivable).empty());
+}
+
+TEST_F(FiguresTest, CorporatePaymentsNeedTheRouteOrADocument) {
+  EXPECT_EQ(s().corpPaymentCents(std::nullopt, 2026), std::nullopt);
+  runToEnd(s().setCorpPayment("b1", true, std::nullopt));
+  EXPECT_EQ(s().corpPaymentCents(5, 2026), 0);
+}
+
+TEST_F(FiguresTest, BoardCards) {
+  s().dashCards = {DashCard{"d-today", DashCardType::periodFlow, {DashPeriod::today}},
+                   DashCard{"d-net", DashCardType::netWorth, {DashPeriod::month}}};
+  runToEnd(s().addDashCard(DashCardType::netWorth));
+  runToEnd(s().addDashCard(DashCardType::periodFlow, std::vector<DashPeriod>{DashPeriod::today}));
+  EXPECT_EQ(s().dashCards.size(), 2u) << "one card of a kind";
+  runToEnd(s().addDashCard(DashCardType::periodFlow, std::vector<DashPeriod>{DashPeriod::week}));
+  ASSERT_EQ(s().dashCards.size(), 3u);
+  const std::string added = s().dashCards.back().id;
+  EXPECT_TRUE(added.starts_with("d-"));
+  runToEnd(s().setDashPeriods(added, {DashPeriod::year, DashPeriod::today, DashPeriod::year}));
+  EXPECT_EQ(s().dashCards.back().periods, (std::vector<DashPeriod>{DashPeriod::today, DashPeriod::year}));
+  runToEnd(s().reorderDashCards(0, 2));
+  EXPECT_EQ(s().dashCards[1].id, "d-today");
+  runToEnd(s().removeDashCard("d-net"));
+  ASSERT_EQ(s().dashCards.size(), 2u);
+  const Json stored = Json::parse(pref("dash_cards").toStdString());
+  EXPECT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0]["id"], "d-today");
+}
+
+}  // namespace
+}  // namespace voma::tests

@@ -1,0 +1,122 @@
+// Times the figures of the home board over a book of 50,000 entries: every card
+// of the board computed from scratch once (what the first build after a change
+// costs), then once more from the walk kept until the next change.
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "domain/memory_secret_store.h"
+#include "state/app_state.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+constexpr int kEntries = 50'000;
+constexpr int kAccounts = 24;
+constexpr int kCategories = 40;
+constexpr int kRuns = 5;
+
+void fillBook(voma::AppState& state, const std::string& bookId) {
+  std::mt19937 random(7);
+  const voma::AccountType types[] = {voma::AccountType::cash, voma::AccountType::credit, voma::AccountType::debit,
+                                     voma::AccountType::liability, voma::AccountType::receivable};
+  const char* currencies[] = {"CNY", "CNY", "USD", "EUR"};
+  for (int i = 0; i < kAccounts; ++i) {
+    voma::Account account;
+    account.id = "acc-" + std::to_string(i);
+    account.bookId = bookId;
+    account.name = "Account " + std::to_string(i);
+    account.type = types[i % 5];
+    account.currency = currencies[i % 4];
+    account.openingCents = 100000;
+    state.accounts.push_back(account);
+  }
+  for (int i = 0; i < kCategories; ++i) {
+    voma::Category category;
+    category.id = "c-" + std::to_string(i);
+    category.bookId = bookId;
+    category.name = "Category " + std::to_string(i);
+    category.type = i % 4 == 0 ? voma::TxType::income : voma::TxType::expense;
+    state.categories.push_back(category);
+  }
+  // Two years of entries up to now, spread evenly.
+  const voma::TimePoint now = voma::Clock::now();
+  const auto span = std::chrono::hours(24 * 730);
+  for (int i = 0; i < kEntries; ++i) {
+    voma::Tx tx;
+    tx.id = "tx-" + std::to_string(i);
+    tx.bookId = bookId;
+    const int kind = static_cast<int>(random() % 10);
+    tx.type = kind < 7 ? voma::TxType::expense : kind < 9 ? voma::TxType::income : voma::TxType::transfer;
+    tx.amountCents = 100 + static_cast<std::int64_t>(random() % 100000);
+    tx.baseCents = tx.amountCents;
+    tx.accountId = "acc-" + std::to_string(random() % kAccounts);
+    if (tx.type == voma::TxType::transfer) tx.toAccountId = "acc-" + std::to_string(random() % kAccounts);
+    if (tx.type != voma::TxType::transfer) tx.categoryId = "c-" + std::to_string(random() % kCategories);
+    tx.memberId = state.device.deviceId;
+    tx.happenedAt = now - std::chrono::duration_cast<std::chrono::microseconds>(span) * (i + 1) / kEntries;
+    state.transactions.push_back(std::move(tx));
+  }
+  state.markIdsStale();
+}
+
+// Every figure the board's cards show, as the home page asks for them.
+std::int64_t buildBoard(voma::AppState& state) {
+  std::int64_t seen = 0;
+  for (voma::DashPeriod period : {voma::DashPeriod::today, voma::DashPeriod::week, voma::DashPeriod::month,
+                                  voma::DashPeriod::year}) {
+    seen += state.flowOf(period).expense;
+  }
+  seen += static_cast<std::int64_t>(state.monthDailyFlow().size());
+  seen += static_cast<std::int64_t>(state.monthCategoryRank(voma::TxType::expense).size());
+  seen += static_cast<std::int64_t>(state.monthCategoryRank(voma::TxType::income).size());
+  seen += state.visibleNetWorthBase() + (state.netWorthApproximate() ? 1 : 0);
+  seen += static_cast<std::int64_t>(state.counterpartRank(voma::CounterpartKind::receivable).size());
+  seen += static_cast<std::int64_t>(state.counterpartRank(voma::CounterpartKind::payable).size());
+  return seen;
+}
+
+double millisOf(voma::AppState& state, std::int64_t& sink) {
+  const auto start = Steady::now();
+  sink += buildBoard(state);
+  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  {
+    QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
+    prefs.setValue("data_rev", 2);
+    prefs.setValue("book_catalog", R"({"currentBookId":"book-bench","books":[{"id":"book-bench","mode":"local"}]})");
+  }
+  voma::AppStateEnv env;
+  env.preferencesFile = dir.filePath("prefs.ini");
+  voma::BookStorePaths paths;
+  paths.appSupportDir = dir.filePath("support").toStdString();
+  paths.documentsDir = dir.filePath("docs").toStdString();
+  env.vaultPaths = paths;
+  env.secrets = std::make_shared<voma::MemorySecretStore>();
+  std::unique_ptr<voma::AppState> state = QCoro::waitFor(voma::AppState::load(env));
+  fillBook(*state, "book-bench");
+
+  std::int64_t sink = 0;
+  std::printf("home board over %d entries, %d accounts, %d categories\n", kEntries, kAccounts, kCategories);
+  for (int run = 0; run < kRuns; ++run) {
+    state->notifyListeners();  // as after any change: the next build walks everything again
+    const double full = millisOf(*state, sink);
+    const double again = millisOf(*state, sink);
+    std::printf("run %d: full recomputation %.2f ms, again before the next change %.2f ms\n", run + 1, full, again);
+  }
+  std::printf("(checksum %lld)\n", static_cast<long long>(sink));
+  QCoro::waitFor(state->flushPendingWrites().settled());
+  return 0;
+}
