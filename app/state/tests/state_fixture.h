@@ -31,7 +31,6 @@ struct AppStateTestAccess {
   std::set<std::string>& joined() { return state.joinedBooks_; }
   std::optional<Bytes>& appKey() { return state.appKey_; }
   std::map<std::string, Bytes>& bmkCache() { return state.bmk_; }
-  std::map<std::string, BookFx>& fx() { return state.bookFx_; }
   std::map<std::string, std::string>& bookActor() { return state.bookActor_; }
   std::vector<RemovedBookNotice>& removedBooks() { return state.removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
