@@ -203,6 +203,7 @@ QCoro::Task<CloudWord> AppState::leaveThisDevice_(Book book, bool skipCloud) {
 
 QCoro::Task<> AppState::wipeRemovedBook_(std::string bookId) {
   joinedBooks_.erase(bookId);
+  bookActor_.erase(bookId);
   Failures failures;
   co_await failures.step("sync state", sync_->forgetBook(bookId));
   removalSerial += 1;
@@ -215,6 +216,9 @@ QCoro::Task<> AppState::wipeRemovedBook_(std::string bookId) {
 }
 
 QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
+  // Also when the app-lock wipe drops the book: no trace of it stays behind.
+  joinedBooks_.erase(bookId);
+  bookActor_.erase(bookId);
   std::erase(pinOn_, bookId);
   bookBio_.erase(bookId);
   bookGraceSec_.erase(bookId);
@@ -262,6 +266,7 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
   }
   bookChains_.erase(bookId);
   settleWrites_.erase(bookId);
+  co_await failures.step("member actors", saveActors_());
   co_await failures.step("book locks", persistLocks_());
   co_await failures.step("catalog", catalog);
   if (failures.any()) throw StateError(failures.joined());

@@ -94,6 +94,8 @@ class RemovalTest : public StateFixture {
       runToEnd(s.persistTxRows(id));
     }
     std::erase_if(access().loaded(), [&](const std::string& id) { return id != ids[0]; });
+    for (const std::string& id : ids) access().bookActor()[id] = s.device.deviceId;
+    access().saveActors();
     sync->calls.clear();
     return s;
   }
@@ -139,6 +141,7 @@ class RemovalTest : public StateFixture {
     const bool keySlots = secrets->entries().contains("bmk_" + id) || secrets->entries().contains("abmk_" + id);
     const bool cover = std::filesystem::exists(paths.documentsDir / "book_covers" / (id + ".png"));
     const bool locks = pref("book_locks").contains(QString::fromStdString(id));
+    const bool actor = pref("voma_book_actor").contains(QString::fromStdString(id));
     const bool catalog = pref("book_catalog").contains(QString::fromStdString("\"" + id + "\""));
     const bool memory = s.bookById(id) || !s.membersOf(id).empty() ||
                         std::any_of(s.transactions.begin(), s.transactions.end(),
@@ -148,8 +151,9 @@ class RemovalTest : public StateFixture {
     EXPECT_FALSE(cover) << "cover";
     EXPECT_FALSE(locks) << "lock entry";
     EXPECT_FALSE(catalog) << "catalog";
+    EXPECT_FALSE(actor) << "actor";
     EXPECT_FALSE(memory) << "memory";
-    return !(rows || keySlots || cover || locks || catalog || memory);
+    return !(rows || keySlots || cover || locks || catalog || memory || actor);
   }
 
   std::shared_ptr<FakeCloud> cloud = std::make_shared<FakeCloud>();
