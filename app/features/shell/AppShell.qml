@@ -84,12 +84,14 @@ Item {
             spacing: 16
             VomaTextField {
                 id: newBookName
+                objectName: "newBookName"
                 width: parent.width
                 label: AppLocalizations.pick("Ledger name", "Название книги", "账本名称")
                 onAccepted: createBook.clicked()
             }
             TreasureButton {
                 id: createBook
+                objectName: "createBook"
                 width: parent.width
                 text: AppLocalizations.pick("Create", "Создать", "创建")
                 enabled: newBookName.text.trim().length > 0
