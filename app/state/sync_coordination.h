@@ -35,6 +35,10 @@ class SyncCoordination {
   // Queues outbox keys of a cloud book and arms its debounced push.
   virtual void enqueue(const std::string& bookId, const std::vector<std::string>& keys) = 0;
   virtual void pushCloudSoon(const std::string& bookId) = 0;
+  // A sync round of the book is running; its contents are then kept in memory.
+  virtual bool syncRunning(const std::string& bookId) const = 0;
+  // This device joined the book from an invite rather than creating it.
+  virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
 };
 
 class NoSyncCoordination : public SyncCoordination {
@@ -53,6 +57,8 @@ class NoSyncCoordination : public SyncCoordination {
   bool hasPendingTransfer(const std::string&) const override { return false; }
   void enqueue(const std::string&, const std::vector<std::string>&) override {}
   void pushCloudSoon(const std::string&) override {}
+  bool syncRunning(const std::string&) const override { return false; }
+  QCoro::Task<bool> isJoined(std::string) override { co_return false; }
 };
 
 }  // namespace voma
