@@ -104,7 +104,7 @@ void AppState::ensureLedgerDefaults() {
   if (groups.size() != permGroups_.size()) markIdsStale();
   permGroups_ = std::move(groups);
   bookFeatures_ = std::move(features);
-  // Older member grants move into groups with the member topic.
+  migrateGrantsToGroups_();
 }
 
 bool AppState::keepOps(const std::string& bookId, const std::vector<OpRecord>& records) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "domain/account.h"
@@ -24,6 +25,7 @@
 #include "domain/book_crypto.h"
 #include "domain/book_doc.h"
 #include "domain/book_features.h"
+#include "domain/book_feedback.h"
 #include "domain/book_payloads.h"
 #include "domain/book_read_notice.h"
 #include "domain/book_store.h"
@@ -34,6 +36,7 @@
 #include "domain/doc_pipeline.h"
 #include "domain/fx.h"
 #include "domain/local_profile.h"
+#include "domain/member_label.h"
 #include "domain/merchant.h"
 #include "domain/op_record.h"
 #include "domain/owner_device.h"
@@ -226,6 +229,71 @@ class AppState : public QObject {
   // The language code the interface uses.
   std::string uiLanguage() const;
   bool hasProfile() const { return hasProfile_; }
+  // --- members and access ---------------------------------------------------
+  // Who is who in a book and what each one may do; see app_state_members.cpp
+  // and app_state_access.cpp. The current member ("me") of a book is the member
+  // this device acts as there; every check starts from it.
+  std::vector<Person> members() const { return membersOf(currentBookId); }
+  std::vector<Person> people() const { return membersOf(currentBookId); }
+  // Stores a copy of the list as the book's members.
+  void setMembers(const std::string& bookId, const std::vector<Person>& people);
+  std::optional<Person> person(const std::string& memberId) const;
+  // Never nothing: a viewer without groups when this device has no member there.
+  Person meOf(const std::string& bookId) const;
+  Person me() const { return meOf(currentBookId); }
+  // Whether the id names this device's member (or a device or older record of it).
+  bool isMe(const std::string& memberId, const std::optional<std::string>& bookId = std::nullopt) const;
+  bool isBookOwner() const;
+  // This device's owner record for a local book, fresh from the profile.
+  Person soleOwner() const;
+  std::vector<PermissionGroup> groupsOf(const std::string& bookId) const;
+  std::optional<PermissionGroup> groupById(const std::string& groupId) const;
+  // Replaces the groups of one book by those read from its configuration; each
+  // takes the book's id, whatever it carried.
+  void setGroupsOf(const std::string& bookId, const std::vector<PermissionGroup>& groups);
+  std::string memberLabel(const std::optional<Person>& person) const;
+  std::optional<MemberAliasIssue> aliasIssue(const std::string& alias, const std::string& exceptId = {}) const;
+  void stampOwnerAlias();
+  // Takes a member list read from a book's stored configuration.
+  void mergeMembers(const std::string& bookId, const std::vector<Person>& stored);
+  void hydrateMembers();
+  std::vector<OwnerDevice> ownerDevicesOf(const std::string& bookId) const;
+  // A member record with this device's profile applied.
+  Person withSelfProfile(const Person& person) const;
+  // Account capabilities the sync server granted this device in a cloud book,
+  // in the server's order: account id and "read" or "write".
+  using AccountCaps = std::vector<std::pair<std::string, std::string>>;
+  void setGrantedAccountCaps(const std::string& bookId, AccountCaps caps);
+  void clearGrantedAccountCaps(const std::string& bookId);
+
+  ResolvedPerms permsOf(const Person& person, const std::optional<std::string>& bookId = std::nullopt) const;
+  ResolvedPerms myPerms() const { return permsOf(me()); }
+  bool canWrite() const;
+  bool canSeeBalance() const { return myPerms().viewBalance; }
+  bool canSeeAccount(const std::string& accountId) const { return myPerms().coversAccount(accountId); }
+  bool canEditTx(const Tx& tx) const;
+  bool canDeleteTx(const Tx& tx) const;
+  bool seesTx(const Tx& tx) const;
+  bool canWriteAccount(const std::string& bookId, const std::string& accountId) const;
+  bool managesBook(const std::string& bookId) const;
+  bool canManageMembers() const { return managesBook(currentBookId); }
+  // Capability words for the server: "write"/"read"; "sub-admin"/"write"/"read".
+  std::string accountCapForGroups(const std::vector<std::string>& groupIds,
+                                  const std::optional<std::string>& bookId = std::nullopt) const;
+  std::string bookCapForGroups(const std::vector<std::string>& groupIds,
+                               const std::optional<std::string>& bookId = std::nullopt) const;
+  std::vector<std::string> accountsForGroups(const std::vector<std::string>& groupIds,
+                                             const std::optional<std::string>& bookId = std::nullopt) const;
+  // Sorted ascending.
+  std::vector<std::string> accountIdsFor(const std::string& bookId, const Person& person) const;
+  bool canActOnDoc(const BookDoc& doc) const;
+  bool canActOn(const BookDoc& doc) const;
+  using SettleTest = std::function<bool(const BookDoc&, const Person&)>;
+  // Without a test of its own, settling is asked of `canSettleDocAs`.
+  bool canActAs(const BookDoc& doc, const Person& person, const std::vector<Person>& members,
+                const SettleTest& canSettle = {}) const;
+  bool canSettleDocAs(const BookDoc& doc, const Person& person) const;
+  bool docVisibleTo(const Person& person, const BookDoc& doc) const;
 
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }
@@ -303,7 +371,7 @@ class AppState : public QObject {
   // Loaders of other topics (app lock, actors, profile, cloud identity): each
   // reads its own keys when its topic exists; until then nothing is kept.
   void loadLocks_();
-  void loadActors_() {}
+  void loadActors_();
   QCoro::Task<> loadLocalProfile_();
   QCoro::Task<> ensureGivenName_();
   QCoro::Task<> bindCloudIdentity_() { co_return; }
@@ -346,7 +414,6 @@ class AppState : public QObject {
   QCoro::Task<bool> readLegacyLedger_(std::string bookId, Bytes key);
   void mergeConfig_(const std::string& bookId, BookConfigPayload config);
   Book mergedFace_(const BookConfigPayload& config, const Book& row) const;
-  void adoptConfigMembers_(const std::string& bookId, std::vector<Person> members);
   bool keepSkeleton_(const std::string& bookId, std::int64_t generation) const;
   void armOpening_(const std::string& bookId);
   void clearOpening_(const std::string& bookId);
@@ -358,7 +425,7 @@ class AppState : public QObject {
   QCoro::Task<> dropCoverBlob_(std::string bookId);
   void noteReadProblem_(const std::string& bookId, BookReadProblem problem, std::int64_t rows = 0);
   // A removed-book notice waits for the user; no book may be requested meanwhile.
-  bool removalPending_() const { return false; }
+  bool removalPending_() const { return !removedBooks_.empty(); }
   std::int64_t openGeneration_ = 0;
   int openingsRunning_ = 0;  // openings that decrypt, overtaken ones included
   std::optional<std::string> openingBookId_;
@@ -376,7 +443,6 @@ class AppState : public QObject {
                      std::optional<std::int64_t> color = std::nullopt);
   LocalProfile currentProfile_() const;
   QCoro::Task<> persistLocalProfile_(bool sealed);
-  Person withSelfProfile_(const Person& person) const;
   bool ownerNamed_(const Person& person) const;
   bool isSelfMember_(const Person& person) const;
   std::string selfGivenName_();
@@ -386,7 +452,19 @@ class AppState : public QObject {
   QCoro::Task<> dropPlaintextProfile_();
   QCoro::Task<> openSealedProfile_();
   void clearProfileMemory_();
-  const Person* selfMemberOf_(const std::string& bookId) const;
+  // members and access
+  bool isOwnerOf_(const std::string& bookId) const { return meOf(bookId).role == MemberRole::owner; }
+  bool groupCountsIn_(const PermissionGroup& group, const std::string& bookId) const;
+  std::vector<PermissionGroup> selectedGroups_(const std::string& bookId, const std::vector<std::string>& ids) const;
+  bool scopeAllows_(TxScope scope, const Tx& tx) const;
+  void migrateGrantsToGroups_();
+  QCoro::Task<> saveActors_();
+  std::map<std::string, std::string> bookActor_;
+  std::map<std::string, AccountCaps> grantedAccountCaps_;
+  bool membersHydrated_ = false;
+  // Removed-book notices not yet acknowledged; nothing is written to such a book.
+  std::map<std::string, BookFeedback> removedBooks_;
+  // The local profile, as the profile topic applies it.
   bool hasProfile_ = false;
   std::string profileName_;
   std::string profileIcon_ = "user";

@@ -234,11 +234,11 @@ QCoro::Task<> AppState::hydrateBook_(std::string bookId, Bytes key, BookStore::P
 void AppState::mergeConfig_(const std::string& bookId, BookConfigPayload config) {
   const auto row = std::find_if(books.begin(), books.end(), [&](const Book& each) { return each.id == bookId; });
   if (row != books.end()) *row = mergedFace_(config, *row);
-  adoptConfigMembers_(bookId, std::move(config.members));
+  mergeMembers(bookId, config.members);
   replaceBookRows(accounts, bookId, std::move(config.accounts));
   replaceBookRows(merchants, bookId, std::move(config.merchants));
   replaceBookRows(ownerDevices_, bookId, std::move(config.ownerDevices));
-  replaceBookRows(permGroups_, bookId, std::move(config.permGroups));
+  setGroupsOf(bookId, config.permGroups);
   replaceBookRows(pipelines_, bookId, std::move(config.pipelines));
   bookFeatures_[bookId] = config.features;
   bookFx_[bookId] = config.fx;
@@ -257,12 +257,6 @@ void AppState::mergeConfig_(const std::string& bookId, BookConfigPayload config)
   replaceBookRows(categories, bookId, std::move(repaired));
   markIdsStale();
   if (bookId == currentBookId) notifyListeners();
-}
-
-// Until members are merged by their own rules, the stored list is taken as it is
-// (an empty one keeps what is in memory).
-void AppState::adoptConfigMembers_(const std::string& bookId, std::vector<Person> members) {
-  if (!members.empty()) membersByBook_[bookId] = std::move(members);
 }
 
 Book AppState::mergedFace_(const BookConfigPayload& config, const Book& row) const {

@@ -65,30 +65,19 @@ std::string textField(const Json& obj, const char* name) {
 
 // ---- reading ---------------------------------------------------------------------
 
-const Person* AppState::selfMemberOf_(const std::string& bookId) const {
-  const auto list = membersByBook_.find(bookId);
-  if (list == membersByBook_.end()) return nullptr;
-  const auto it = std::find_if(list->second.begin(), list->second.end(),
-                               [&](const Person& member) { return isSelfMember_(member); });
-  return it == list->second.end() ? nullptr : &*it;
-}
-
 std::string AppState::profileName() const {
   if (const std::string name = trimmed(profileName_); !name.empty()) return name;
-  const Person* me = selfMemberOf_(currentBookId);
-  return me ? me->name : device.name;
+  return meOf(currentBookId).name;
 }
 
 std::string AppState::profileIcon() const {
   if (hasProfile_ && !profileIcon_.empty()) return profileIcon_;
-  const Person* me = selfMemberOf_(currentBookId);
-  return me ? me->icon : std::string("user");
+  return meOf(currentBookId).icon;
 }
 
 std::int64_t AppState::profileColor() const {
   if (hasProfile_) return profileColor_;
-  const Person* me = selfMemberOf_(currentBookId);
-  return me ? me->color : kDefaultColor;
+  return meOf(currentBookId).color;
 }
 
 LocalProfile AppState::currentProfile_() const {
@@ -110,16 +99,6 @@ bool AppState::ownerNamed_(const Person& person) const {
   return person.role == MemberRole::owner && !name.empty() && name != kPlaceholderName;
 }
 
-Person AppState::withSelfProfile_(const Person& person) const {
-  if (!hasProfile_ || ownerNamed_(person) || !isSelfMember_(person)) return person;
-  Person applied = person;
-  if (!profileName_.empty()) applied.name = profileName_;
-  if (person.role == MemberRole::owner && !profileName_.empty()) applied.alias = profileName_;
-  applied.icon = profileIcon_;
-  applied.color = profileColor_;
-  return applied;
-}
-
 // ---- applying and storing --------------------------------------------------------
 
 void AppState::applyProfile_(std::optional<std::string> name, std::optional<std::string> icon,
@@ -131,6 +110,7 @@ void AppState::applyProfile_(std::optional<std::string> name, std::optional<std:
   if (color) profileColor_ = *color;
   hasProfile_ = true;
   if (profileName_.empty()) return;
+  hydrateMembers();
   // An owner who chose a name in the book keeps it.
   for (auto& [bookId, members] : membersByBook_) {
     for (Person& member : members) {
@@ -163,8 +143,7 @@ QCoro::Task<> AppState::updateProfile(std::optional<std::string> name, std::opti
     if (self) co_await self->persistLocalProfile_(sealed);
   }));
   if (!name || trimmed(*name).empty()) co_return;
-  const Person* me = selfMemberOf_(currentBookId);
-  if (!me || me->role != MemberRole::owner) co_return;
+  if (meOf(currentBookId).role != MemberRole::owner) co_return;
   Pending::start([self]() -> QCoro::Task<> {
     if (self) co_await self->stampOwnerName_();
   });
@@ -197,7 +176,7 @@ QCoro::Task<> AppState::stampOwnerName_() {
       BookConfigPayload config = BookConfigPayload::fromJson(*stored);
       bool renamed = false;
       for (Person& member : config.members) {
-        Person applied = withSelfProfile_(member);
+        Person applied = withSelfProfile(member);
         if (applied.name != member.name || applied.alias != member.alias) renamed = true;
         member = std::move(applied);
       }
@@ -335,6 +314,7 @@ void AppState::clearProfileMemory_() {
   reimbursePayees.clear();
   savedClouds.clear();
   markIdsStale();
+  hydrateMembers();
   bool rewritten = false;
   for (auto& [bookId, members] : membersByBook_) {
     for (Person& member : members) {
