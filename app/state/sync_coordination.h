@@ -41,6 +41,10 @@ class SyncCoordination {
   virtual void noteCatalogEdit(const std::string&, const std::string&) {}
   // Marks a book just put on a server: its server copy is replaced from this one.
   virtual void replaceFromLocal(const std::string&) {}
+  // A sync round of the book is running; its contents are then kept in memory.
+  virtual bool syncRunning(const std::string& bookId) const = 0;
+  // This device joined the book from an invite rather than creating it.
+  virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
 };
 
 class NoSyncCoordination : public SyncCoordination {
@@ -59,6 +63,8 @@ class NoSyncCoordination : public SyncCoordination {
   bool hasPendingTransfer(const std::string&) const override { return false; }
   void enqueue(const std::string&, const std::vector<std::string>&) override {}
   void pushCloudSoon(const std::string&) override {}
+  bool syncRunning(const std::string&) const override { return false; }
+  QCoro::Task<bool> isJoined(std::string) override { co_return false; }
 };
 
 }  // namespace voma

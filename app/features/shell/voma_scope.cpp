@@ -103,7 +103,7 @@ QString VomaScope::overlay() const {
 }
 
 void VomaScope::finishOpeningBook() {
-  // The state opens its current book during load for now; nothing is left to finish.
+  if (AppState* state = source().state) state->finishOpeningBook();
 }
 
 void VomaScope::addBook(const QString& name) {

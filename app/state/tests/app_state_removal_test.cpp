@@ -1,5 +1,6 @@
 // Books leaving this device: nothing is wiped before the user acknowledged the
 // notice, and after it nothing of the book is left behind.
+#include <QElapsedTimer>
 #include <fstream>
 
 #include "state/tests/state_fixture.h"
@@ -182,6 +183,10 @@ TEST_F(RemovalTest, DeletingABookReturnsOnlyAfterTheAcknowledgementAndLeavesNoth
   EXPECT_FALSE(s.pendingRemovedBook());
   EXPECT_EQ(s.removalSerial, serial + 1);
   EXPECT_EQ(s.currentBookId, "b2") << "the next catalog book becomes current";
+  QElapsedTimer opening;
+  opening.start();
+  while (!s.bookContentsReady("b2") && opening.elapsed() < 5000) QCoreApplication::processEvents();
+  EXPECT_TRUE(s.bookContentsReady("b2")) << "and is opened";
   runToEnd(s.flushPendingWrites());
   EXPECT_TRUE(nothingLeftOf("b1"));
   EXPECT_EQ(sync->calls, (std::vector<std::string>{"forget b1", "clear b1"}));
