@@ -20,6 +20,7 @@
 #include "domain/secret_store.h"
 #include "domain/sqlite_db.h"
 #include "domain/state_error.h"
+#include "domain/wire_id.h"
 
 namespace voma {
 namespace fs = std::filesystem;
@@ -80,11 +81,8 @@ std::optional<std::string> readTextFile(const fs::path& path) {
   return text.str();
 }
 
-// A book id that names one folder entry and nothing outside the legacy folder.
-bool isPlainFolderName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos;
-}
+// Only a wire id may name a book's folder: nothing else becomes a path.
+bool isPlainFolderName(const std::string& name) { return isWireId(name); }
 
 std::int64_t envelopeRev(const Json& envelope) {
   const auto it = envelope.find("rev");
@@ -143,12 +141,16 @@ void createSchema(SqliteDb& db) {
   if (current == 0) db.exec("PRAGMA user_version = 1");
 }
 
-std::vector<Json> openAll(const Bytes& key, const std::vector<Json>& envelopes,
-                          const std::function<void(std::int64_t)>& afterRow) {
-  std::vector<Json> out;
-  out.reserve(envelopes.size());
+PayloadListing openAll(const Bytes& key, const std::vector<Json>& envelopes, const std::vector<std::string>& ids,
+                       const std::function<void(std::int64_t)>& afterRow) {
+  PayloadListing out;
+  out.items.reserve(envelopes.size());
   for (std::size_t i = 0; i < envelopes.size(); ++i) {
-    if (auto payload = BookCrypto::open(key, envelopes[i])) out.push_back(std::move(*payload));
+    if (auto payload = BookCrypto::open(key, envelopes[i])) {
+      out.items.push_back({ids[i], std::move(*payload)});
+    } else {
+      out.unopened.push_back(ids[i]);
+    }
     if (afterRow) afterRow(static_cast<std::int64_t>(i) + 1);
   }
   return out;
@@ -214,6 +216,7 @@ QCoro::Task<void> BookStore::importLegacyBooks_() {
   }
   for (const fs::path& bookDir : books) {
     const std::string bookId = bookDir.filename().string();
+    if (!isWireId(bookId)) continue;
     auto bookKey = co_await loadDeviceWrap(bookId);
     if (!bookKey) continue;
     // Each file goes once its rows are in the vault; the folder goes only when
@@ -260,6 +263,10 @@ QCoro::Task<void> BookStore::deleteBook(std::string bookId) {
   if (!isPlainFolderName(bookId)) co_return;
   const fs::path folder = paths_.documentsDir / kLegacyBooksFolderName / bookId;
   if (fs::exists(folder)) fs::remove_all(folder);
+}
+
+bool BookStore::hasBookRows(const std::string& bookId) {
+  return db_->prepare("SELECT 1 FROM blobs WHERE book_id = ? LIMIT 1").bind(1, bookId).step();
 }
 
 RevisionMarks BookStore::revisionMarks(const std::string& bookId) {
@@ -339,22 +346,39 @@ std::vector<std::string> BookStore::payloadIds(const std::string& bookId, const 
 
 QCoro::Task<std::vector<Json>> BookStore::listPayloads(Bytes key, std::string bookId, std::string kind,
                                                        Progress onProgress) {
+  PayloadListing listing = co_await listPayloadItems(std::move(key), std::move(bookId), std::move(kind),
+                                                     std::move(onProgress));
+  std::vector<Json> payloads;
+  payloads.reserve(listing.items.size());
+  for (PayloadItem& item : listing.items) payloads.push_back(std::move(item.payload));
+  co_return payloads;
+}
+
+QCoro::Task<PayloadListing> BookStore::listPayloadItems(Bytes key, std::string bookId, std::string kind,
+                                                        Progress onProgress) {
   std::vector<Json> envelopes;
+  std::vector<std::string> ids;
   {
     auto stmt = db_->prepare(
         "SELECT id, rev, v, nonce, mac, cipher, deleted FROM blobs WHERE book_id = ? AND kind = ? AND deleted = 0");
     stmt.bind(1, bookId).bind(2, kind);
-    for (const StoredRow& row : readRows(stmt)) envelopes.push_back(envelopeOf(bookId, kind, row));
+    for (const StoredRow& row : readRows(stmt)) {
+      envelopes.push_back(envelopeOf(bookId, kind, row));
+      ids.push_back(row.id);
+    }
   }
   const auto total = static_cast<std::int64_t>(envelopes.size());
-  if (total == 0) co_return std::vector<Json>{};
+  if (total == 0) co_return PayloadListing{};
   if (onProgress) onProgress(0, total);
 
-  std::vector<Json> payloads;
+  PayloadListing listing;
   if (total < kWorkerThreshold) {
     for (std::int64_t i = 0; i < total; ++i) {
-      if (auto payload = BookCrypto::open(key, envelopes[static_cast<std::size_t>(i)])) {
-        payloads.push_back(std::move(*payload));
+      const auto at = static_cast<std::size_t>(i);
+      if (auto payload = BookCrypto::open(key, envelopes[at])) {
+        listing.items.push_back({ids[at], std::move(*payload)});
+      } else {
+        listing.unopened.push_back(ids[at]);
       }
       const std::int64_t done = i + 1;
       if (onProgress && (done % kInlineProgressStep == 0 || done == total)) {
@@ -372,16 +396,17 @@ QCoro::Task<std::vector<Json>> BookStore::listPayloads(Bytes key, std::string bo
       QMetaObject::invokeMethod(&context, [onProgress, done, total] { onProgress(done, total); }, Qt::QueuedConnection);
     };
     // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
-    QFuture<std::vector<Json>> worker = QtConcurrent::run([key, envelopes = std::move(envelopes), report]() mutable {
-      auto opened = openAll(key, envelopes, report);
-      wipeBytes(key);
-      return opened;
-    });
-    payloads = co_await worker;
+    QFuture<PayloadListing> worker =
+        QtConcurrent::run([key, envelopes = std::move(envelopes), ids = std::move(ids), report]() mutable {
+          auto opened = openAll(key, envelopes, ids, report);
+          wipeBytes(key);
+          return opened;
+        });
+    listing = co_await worker;
     QCoreApplication::sendPostedEvents(&context);
   }
   wipeBytes(key);
-  co_return payloads;
+  co_return listing;
 }
 
 std::int64_t BookStore::putPayloadBatch(const Bytes& key, const std::string& bookId,
@@ -419,7 +444,7 @@ void BookStore::putDocSettlement(const Bytes& key, const std::string& bookId, co
 
 std::int64_t BookStore::replaceKind(const Bytes& key, const std::string& bookId,
                                     const std::vector<PayloadItem>& items, const std::string& kind,
-                                    std::int64_t rev) {
+                                    std::int64_t rev, const std::set<std::string>& keep) {
   std::set<std::string> ids;
   for (const PayloadItem& item : items) {
     if (!ids.insert(item.id).second) throw StateError("Duplicate payload ID");
@@ -439,6 +464,7 @@ std::int64_t BookStore::replaceKind(const Bytes& key, const std::string& bookId,
       live[row.id] = &row;
       continue;
     }
+    if (keep.count(row.id)) continue;
     tombstone.reset();
     tombstone.bind(1, ++r).bind(2, bookId).bind(3, kind).bind(4, row.id).run();
   }

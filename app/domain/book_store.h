@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,13 @@ struct PayloadItem {
   Json payload;
 };
 
+// The live rows of one book and kind: the ones that opened, and the ids of those
+// that did not open with the key.
+struct PayloadListing {
+  std::vector<PayloadItem> items;
+  std::vector<std::string> unopened;
+};
+
 struct RevisionMarks {
   std::int64_t config = 0;
   std::int64_t ledger = 0;
@@ -67,6 +75,7 @@ class BookStore {
   SecretStore& secrets() const { return *secrets_; }
   const std::filesystem::path& vaultPath() const { return vaultPath_; }
   std::filesystem::path coversDir() const { return paths_.documentsDir / kBookCoversFolderName; }
+  const BookStorePaths& paths() const { return paths_; }
 
   // Whether the vault holds any row at all, deleted markers included.
   bool hasRows();
@@ -74,6 +83,8 @@ class BookStore {
   void wipeAll();
   QCoro::Task<void> deleteBook(std::string bookId);
   RevisionMarks revisionMarks(const std::string& bookId);
+  // Whether the book has any row at all, deleted markers included.
+  bool hasBookRows(const std::string& bookId);
 
   void putPayload(const Bytes& key, const std::string& bookId, const std::string& id, const std::string& kind,
                   const Json& payload, std::int64_t rev, bool deleted = false);
@@ -84,14 +95,19 @@ class BookStore {
   // From 80 rows the envelopes are opened on a background worker.
   QCoro::Task<std::vector<Json>> listPayloads(Bytes key, std::string bookId, std::string kind,
                                               Progress onProgress = {});
+  // The same listing with each row's id, and the ids of rows that did not open.
+  QCoro::Task<PayloadListing> listPayloadItems(Bytes key, std::string bookId, std::string kind,
+                                               Progress onProgress = {});
 
   // Rows of kind tx at rev + 1, rev + 2, … in one transaction; the last revision used.
   std::int64_t putPayloadBatch(const Bytes& key, const std::string& bookId, const std::vector<PayloadItem>& items,
                                std::int64_t rev);
   void putDocSettlement(const Bytes& key, const std::string& bookId, const std::string& docId, const Json& doc,
                         const std::string& txId, const Json& tx, const std::vector<Json>& fees, std::int64_t rev);
+  // Makes the live rows of a kind exactly the items; live rows whose ids are in
+  // `keep` (rows this device could not read) are left as they are.
   std::int64_t replaceKind(const Bytes& key, const std::string& bookId, const std::vector<PayloadItem>& items,
-                           const std::string& kind, std::int64_t rev);
+                           const std::string& kind, std::int64_t rev, const std::set<std::string>& keep = {});
   std::int64_t writeConfigPayload(const Bytes& key, const std::string& bookId, const Json& config, std::int64_t rev);
   std::optional<Json> readConfigPayload(const Bytes& key, const std::string& bookId);
 

@@ -21,11 +21,6 @@ BookFeatures ledgerDefaultFeatures() {
   return features;
 }
 
-template <class Row>
-void keepRowsOf(std::vector<Row>& rows, const std::string& bookId) {
-  std::erase_if(rows, [&](const Row& row) { return !row.bookId.empty() && row.bookId != bookId; });
-}
-
 }  // namespace
 
 AppState::AppState() = default;
@@ -133,20 +128,6 @@ std::string AppState::oneLine(const std::string& text) {
   std::string joined = text;
   std::replace(joined.begin(), joined.end(), '\n', ' ');
   return std::string(trimWhiteSpace(joined));
-}
-
-void AppState::releaseOthers_(const std::string& keepBookId) {
-  keepRowsOf(accounts, keepBookId);
-  keepRowsOf(categories, keepBookId);
-  keepRowsOf(merchants, keepBookId);
-  keepRowsOf(transactions, keepBookId);
-  keepRowsOf(ownerDevices_, keepBookId);
-  keepRowsOf(shortcuts_, keepBookId);
-  keepRowsOf(permGroups_, keepBookId);
-  keepRowsOf(pipelines_, keepBookId);
-  keepRowsOf(bookDocs_, keepBookId);
-  std::erase_if(membersByBook_, [&](const auto& entry) { return !entry.first.empty() && entry.first != keepBookId; });
-  std::erase_if(loaded_, [&](const std::string& id) { return id != keepBookId; });
 }
 
 }  // namespace voma

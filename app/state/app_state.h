@@ -28,6 +28,7 @@
 #include "domain/book_features.h"
 #include "domain/book_feedback.h"
 #include "domain/book_payloads.h"
+#include "domain/book_read_notice.h"
 #include "domain/book_store.h"
 #include "domain/category.h"
 #include "domain/compose_shortcut.h"
@@ -53,6 +54,7 @@
 #include "state/write_chain.h"
 
 class QSettings;
+class QTimer;
 
 namespace voma {
 
@@ -359,6 +361,46 @@ class AppState : public QObject {
   QCoro::Task<> acknowledgeRemovedBook(std::string bookId);
   bool removalPendingFor(const std::string& bookId) const;
 
+  // --- opening books ---------------------------------------------------------
+  // A book's contents are decrypted when it is opened and dropped when another
+  // book is opened. See app_state_open.cpp; book keys in app_state_keys.cpp.
+  void requestBook(const std::string& bookId);
+  // Opens the current book when it is not loaded; the shell calls it after its first frame.
+  void finishOpeningBook();
+  struct OpeningProgress {
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    bool operator==(const OpeningProgress&) const = default;
+  };
+  // Only once the opening has been shown for a while and its size is known.
+  std::optional<OpeningProgress> openingProgress() const;
+  const std::optional<std::string>& openingBookId() const { return openingBookId_; }
+  bool openingRevealed() const { return openingRevealed_; }
+  bool bookContentsReady(const std::string& bookId) const { return loaded_.contains(bookId); }
+  bool bookModeKnown(const std::string& bookId) const { return modeKnown_.contains(bookId); }
+  bool isCloudBook() const { return book().mode != BookMode::local; }
+  // The first saved cloud at this address, compared normalised.
+  const SavedCloud* savedCloudByUrl(const std::string& url) const;
+  // Books that could not be read in full; the shell shows and takes them.
+  bool hasBookReadNotice() const { return !bookReadNotices_.empty(); }
+  std::vector<BookReadNotice> takeBookReadNotices();
+  // Ids of a book's rows of one kind that this device could not read; whole-kind
+  // writes leave them in place.
+  std::set<std::string> unreadableRows(const std::string& bookId, const std::string& kind) const;
+
+  // --- profile, theme and language -------------------------------------------
+  // See app_state_profile.cpp.
+  std::string profileName() const;
+  std::string profileIcon() const;
+  std::int64_t profileColor() const;
+  QCoro::Task<> updateProfile(std::optional<std::string> name, std::optional<std::string> icon = std::nullopt,
+                              std::optional<std::int64_t> color = std::nullopt);
+  QCoro::Task<> setThemeMode(ThemeMode mode);
+  // A locale name ("ru", "zh_CN", "en-US"); only its language code is kept. None follows the system.
+  QCoro::Task<> setLocaleOverride(std::optional<std::string> locale);
+  // The language code the interface uses.
+  std::string uiLanguage() const;
+  bool hasProfile() const { return hasProfile_; }
   // --- members and access ---------------------------------------------------
   // Who is who in a book and what each one may do; see app_state_members.cpp
   // and app_state_access.cpp. The current member ("me") of a book is the member
@@ -623,7 +665,7 @@ class AppState : public QObject {
   void seedShell_();
   void seedCategories_();
   Person selfAsOwner_() const;
-  void markLoaded_(const std::string& bookId) { loaded_.insert(bookId); }
+  void markLoaded_(const std::string& bookId);
   void releaseOthers_(const std::string& keepBookId);
 
   // identifiers
@@ -637,7 +679,6 @@ class AppState : public QObject {
                            std::optional<std::vector<ComposeShortcut>> shortcuts, bool requireDurable);
   QCoro::Task<> writeTxRow_(Tx tx, bool gone);
   QCoro::Task<> writePulledTxs_(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable);
-  QCoro::Task<std::optional<Bytes>> ensureBmk_(std::string bookId);
 
   // ledger
   std::optional<Tx> postTx_(const std::string& accountId, std::int64_t amountCents, const std::optional<std::string>& categoryId,
@@ -684,8 +725,8 @@ class AppState : public QObject {
   // reads its own keys when its topic exists; until then nothing is kept.
   void loadLocks_();
   void loadActors_();
-  QCoro::Task<> loadLocalProfile_() { co_return; }
-  QCoro::Task<> ensureGivenName_() { co_return; }
+  QCoro::Task<> loadLocalProfile_();
+  QCoro::Task<> ensureGivenName_();
   QCoro::Task<> bindCloudIdentity_() { co_return; }
   QCoro::Task<> persistLocks_();
 
@@ -714,7 +755,6 @@ class AppState : public QObject {
   void noteBook_(const Book& before, const Book& after);
   OpRecord bookEditRecord_(const std::string& text);
   QCoro::Task<std::optional<bool>> ownsStoredBook_(std::string bookId);
-  QCoro::Task<> mintBookKey_(std::string bookId);
   void unbindCollaborators_(const std::string& bookId);
   void revokeOwnerDevices_(const std::string& bookId);
   QCoro::Task<CloudWord> leaveThisDevice_(Book book, bool skipCloud);
@@ -722,7 +762,6 @@ class AppState : public QObject {
   QCoro::Task<> wipeRemovedBook_(std::string bookId);
   QCoro::Task<> dropBookLocal_(std::string bookId);
   void purgeBookPlain_(const std::string& bookId);
-  void dropBookContents_(const std::string& bookId);
   std::vector<BookFeedback> bookFeedback_;
   // Removed-book notices not yet acknowledged, in the order recorded; nothing is
   // written to such a book.
@@ -731,6 +770,61 @@ class AppState : public QObject {
   std::set<std::string> wipingBooks_;
   std::shared_ptr<CloudSync> cloud_;
 
+  // book keys
+  // The key in memory, else the stored one, else a new one for a book that has
+  // nothing sealed yet; none while locked. A slot that does not open, or rows
+  // without a slot, fail with "locked": such a key is never replaced.
+  QCoro::Task<std::optional<Bytes>> ensureBmk_(std::string bookId);
+  // The stored key or none (slot missing or not opening, or locked).
+  QCoro::Task<std::optional<Bytes>> loadStoredBmk_(std::string bookId);
+  // Whether a book without a usable key still has something sealed: a slot or rows.
+  QCoro::Task<bool> bookKeyLost_(std::string bookId);
+
+  // opening books
+  QCoro::Task<> openResident_(std::string bookId);
+  QCoro::Task<> hydrateBook_(std::string bookId, Bytes key, BookStore::Progress onProgress);
+  QCoro::Task<> readLedgerRows_(std::string bookId, Bytes key, BookStore::Progress onProgress);
+  QCoro::Task<bool> readLegacyLedger_(std::string bookId, Bytes key);
+  void mergeConfig_(const std::string& bookId, BookConfigPayload config);
+  Book mergedFace_(const BookConfigPayload& config, const Book& row) const;
+  bool keepSkeleton_(const std::string& bookId, std::int64_t generation) const;
+  void armOpening_(const std::string& bookId);
+  void clearOpening_(const std::string& bookId);
+  void publishNow_();
+  void releaseBookPlain_(const std::string& bookId);
+  void releaseAllBooks_();
+  void showOpenedBook_(const std::string& bookId);
+  QCoro::Task<> absorbHydratedCloud_(std::string bookId);
+  QCoro::Task<> dropCoverBlob_(std::string bookId);
+  void noteReadProblem_(const std::string& bookId, BookReadProblem problem, std::int64_t rows = 0);
+  // A removed-book notice waits for the user; no book may be requested meanwhile.
+  bool removalPending_() const { return !removedBooks_.empty(); }
+  std::int64_t openGeneration_ = 0;
+  int openingsRunning_ = 0;  // openings that decrypt, overtaken ones included
+  std::optional<std::string> openingBookId_;
+  std::optional<std::int64_t> openingDone_;
+  std::optional<std::int64_t> openingTotal_;
+  QTimer* revealTimer_ = nullptr;  // a child of the state
+  bool openingRevealed_ = false;
+  bool openingJoinPull_ = false;
+  std::set<std::string> categoryRepairs_;
+  std::map<std::string, std::map<std::string, std::set<std::string>>> unreadableRows_;  // book → kind → ids
+  std::vector<BookReadNotice> bookReadNotices_;
+
+  // profile
+  void applyProfile_(std::optional<std::string> name, std::optional<std::string> icon = std::nullopt,
+                     std::optional<std::int64_t> color = std::nullopt);
+  LocalProfile currentProfile_() const;
+  QCoro::Task<> persistLocalProfile_(bool sealed);
+  bool ownerNamed_(const Person& person) const;
+  bool isSelfMember_(const Person& person) const;
+  std::string selfGivenName_();
+  QCoro::Task<> stampOwnerName_();
+  std::optional<LocalProfile> plaintextProfile_();
+  void installProfile_(const LocalProfile& profile);
+  QCoro::Task<> dropPlaintextProfile_();
+  QCoro::Task<> openSealedProfile_();
+  void clearProfileMemory_();
   // members and access
   bool isOwnerOf_(const std::string& bookId) const { return meOf(bookId).role == MemberRole::owner; }
   bool groupCountsIn_(const PermissionGroup& group, const std::string& bookId) const;

@@ -100,18 +100,6 @@ bool AppState::bookHasEntries(const std::string& bookId) const {
 
 // ---- creating ------------------------------------------------------------------
 
-// A new book's key. Its id is fresh, so no slot and no row can exist for it yet.
-QCoro::Task<> AppState::mintBookKey_(std::string bookId) {
-  if (!store_ || isLocked()) co_return;
-  const Bytes key = BookCrypto::newBmk();
-  if (appLockOn) {
-    co_await store_->saveAppWrap(bookId, *appKey_, key);
-  } else {
-    co_await store_->saveDeviceWrap(bookId, key);
-  }
-  bmk_[bookId] = key;
-}
-
 QCoro::Task<> AppState::addBook(NewBookOptions options) {
   const std::string name = trimmed(options.name);
   // A book without a base currency could never show an amount.
@@ -121,7 +109,6 @@ QCoro::Task<> AppState::addBook(NewBookOptions options) {
     co_return;
   }
   const std::string id = freshBookId();
-  co_await mintBookKey_(id);
 
   Book book;
   book.id = id;
@@ -304,19 +291,13 @@ void AppState::revokeOwnerDevices_(const std::string& bookId) {
 // ---- the cover -------------------------------------------------------------------
 
 QCoro::Task<> AppState::commitBookCover(std::string bookId) {
-  // The older cached cover row is overwritten with a deleted marker; it never
-  // holds anything newer than the cover file.
-  if (store_ && !isLocked()) {
-    trackWrite(Pending::start([this, bookId]() -> QCoro::Task<> {
-      try {
-        if (const std::optional<Bytes> key = co_await ensureBmk_(bookId)) {
-          store_->putPayload(*key, bookId, "meta", "cover", Json::object(), 0, true);
-        }
-      } catch (const std::exception& e) {
-        qWarning().noquote() << "voma book cover: the older cover row was not cleared:" << e.what();
-      }
-    }));
-  }
+  trackWrite(Pending::start([this, bookId]() -> QCoro::Task<> {
+    try {
+      co_await dropCoverBlob_(bookId);
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "voma book cover: the older cover row was not cleared:" << e.what();
+    }
+  }));
   sync_->enqueue(bookId, {"cover"});
   sync_->pushCloudSoon(bookId);
   co_return;

@@ -273,7 +273,8 @@ void AppState::openCatalog_(const std::string& text) {
   currentBookId = storedCurrent.value_or(books.empty() ? std::string() : books.front().id);
   if (!bookById(currentBookId) && !books.empty()) currentBookId = books.front().id;
   membersByBook_[currentBookId] = {selfAsOwner_()};
-  // The current book is opened by the shell after the first frame.
+  // The current book is only marked here; the shell opens it after the first frame.
+  if (!isLocked() && !currentBookId.empty()) armOpening_(currentBookId);
   if (damaged) {
     catalogDamaged_ = true;
     qWarning() << "voma load: the book catalog was not read in full; its text is kept aside";

@@ -203,6 +203,12 @@ QCoro::Task<AppLockEnableResult> AppState::enableAppLock() {
   for (const auto& [bookId, key] : keys) bmk_[bookId] = key;
   appKey_ = appKey;
   appLockOn = true;
+  try {
+    co_await persistLocalProfile_(true);
+  } catch (const std::exception& e) {
+    // The seal under the device key still opens; the next profile change reseals it.
+    qWarning().noquote() << "voma lock: the profile was not sealed again:" << e.what();
+  }
   appKeyLost = false;
   keyToRebind_.reset();
   co_await persistAppLock_();
@@ -232,6 +238,8 @@ QCoro::Task<bool> AppState::disableAppLock() {
       co_await store_->saveDeviceWrap(book.id, *key);
       moved.emplace_back(book.id, *key);
     }
+    // Sealed under the app key the profile would not open once the key is gone.
+    co_await persistLocalProfile_(false);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -325,8 +333,9 @@ void AppState::lockBooks() {
 void AppState::lockNow_() {
   appKey_.reset();
   disarmAppLock();
+  clearProfileMemory_();
   bmk_.clear();
-  releaseOthers_(std::string());
+  releaseAllBooks_();
   notifyListeners();
 }
 
@@ -375,7 +384,16 @@ QCoro::Task<> AppState::installAppKey_(Bytes key) {
       co_await store_->deleteDeviceWrap(book.id);
     }
   }
+  co_await openSealedProfile_();
   notifyListeners();
+  if (!currentBookId.empty()) {
+    armOpening_(currentBookId);
+    QPointer<AppState> self(this);
+    const std::string bookId = currentBookId;
+    Pending::start([self, bookId]() -> QCoro::Task<> {
+      if (self) co_await self->openResident_(bookId);
+    });
+  }
 }
 
 QCoro::Task<bool> AppState::recoverAppLock(std::string code) {
@@ -422,6 +440,8 @@ QCoro::Task<> AppState::wipeAppLock() {
   co_await secrets_().remove(kAppKeyHardwareEntry);
   co_await secrets_().remove(kAppKeyRecoveryEntry);
   store_->deleteProfileSeal();
+  co_await dropPlaintextProfile_();
+  clearProfileMemory_();
   appKey_.reset();
   keyToRebind_.reset();
   co_await dropBooksLocal_();

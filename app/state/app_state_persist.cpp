@@ -172,27 +172,13 @@ QCoro::Task<> AppState::writeBook_(std::string bookId, BookConfigPayload payload
   const std::int64_t configRev = ++revConfig_[bookId];
   revConfig_[bookId] = store_->writeConfigPayload(*key, bookId, payload.toJson(), configRev);
   std::int64_t ledgerRev = revLedger_[bookId];
-  if (docs) ledgerRev = store_->replaceKind(*key, bookId, payloadItems(*docs), "doc", ledgerRev);
-  if (shortcuts) ledgerRev = store_->replaceKind(*key, bookId, payloadItems(*shortcuts), "shortcut", ledgerRev);
+  if (docs) ledgerRev = store_->replaceKind(*key, bookId, payloadItems(*docs), "doc", ledgerRev, unreadableRows(bookId, "doc"));
+  if (shortcuts) {
+    ledgerRev = store_->replaceKind(*key, bookId, payloadItems(*shortcuts), "shortcut", ledgerRev,
+                                    unreadableRows(bookId, "shortcut"));
+  }
   if (ledgerRev > revLedger_[bookId]) revLedger_[bookId] = ledgerRev;
   co_await persistCatalog();
-}
-
-QCoro::Task<std::optional<Bytes>> AppState::ensureBmk_(std::string bookId) {
-  if (isLocked()) co_return std::nullopt;
-  if (const auto known = bmk_.find(bookId); known != bmk_.end()) {
-    // A copy: the task's result would otherwise be moved out of the cache.
-    std::optional<Bytes> cached = known->second;
-    co_return cached;
-  }
-  std::optional<Bytes> key;
-  if (appLockOn) {
-    key = co_await store_->loadAppWrap(bookId, *appKey_);
-  } else {
-    key = co_await store_->loadDeviceWrap(bookId);
-  }
-  if (key) bmk_[bookId] = *key;
-  co_return key;
 }
 
 // ---- transactions ----------------------------------------------------------

@@ -2,6 +2,7 @@
 // way ends in a removed-book notice; only when the user acknowledges it is the
 // book wiped, and the operation that removed it returns only then.
 #include <QDebug>
+#include <QPointer>
 #include <algorithm>
 #include <exception>
 
@@ -17,11 +18,6 @@ CloudWord word(const char* text) { return std::string(text); }
 
 // The server's "missing_server" asks for the same as no connection at all.
 CloudWord cloudReach(const std::string& text) { return text == "missing_server" ? word("connect") : CloudWord(text); }
-
-template <class Row>
-void dropRowsOf(std::vector<Row>& rows, const std::string& bookId) {
-  std::erase_if(rows, [&](const Row& row) { return row.bookId == bookId; });
-}
 
 std::string errorText(std::exception_ptr error) {
   try {
@@ -77,6 +73,7 @@ void AppState::reportRemovedBook(const std::string& bookId, BookFeedbackKind kin
   if (!row) return;
   if (removalPendingFor(bookId)) return;
   removedBooks_.push_back(RemovedBookNotice{bookId, kind, row->name});
+  if (openingBookId_ == bookId) clearOpening_(bookId);
   notifyListeners();
 }
 
@@ -203,6 +200,7 @@ QCoro::Task<CloudWord> AppState::leaveThisDevice_(Book book, bool skipCloud) {
 
 QCoro::Task<> AppState::wipeRemovedBook_(std::string bookId) {
   joinedBooks_.erase(bookId);
+  bookActor_.erase(bookId);
   Failures failures;
   co_await failures.step("sync state", sync_->forgetBook(bookId));
   removalSerial += 1;
@@ -215,6 +213,9 @@ QCoro::Task<> AppState::wipeRemovedBook_(std::string bookId) {
 }
 
 QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
+  // Also when the app-lock wipe drops the book: no trace of it stays behind.
+  joinedBooks_.erase(bookId);
+  bookActor_.erase(bookId);
   std::erase(pinOn_, bookId);
   bookBio_.erase(bookId);
   bookGraceSec_.erase(bookId);
@@ -237,11 +238,20 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
   membersByBook_.erase(bookId);
   opRecords_.erase(bookId);
   bookFx_.erase(bookId);
-  bookFeatures_.erase(bookId);
+  unreadableRows_.erase(bookId);
+  categoryRepairs_.erase(bookId);
   markIdsStale();
-  if (currentBookId == bookId) currentBookId = books.empty() ? std::string() : books.front().id;
+  if (currentBookId == bookId) {
+    currentBookId = books.empty() ? std::string() : books.front().id;
+    if (!currentBookId.empty() && !loaded_.contains(currentBookId)) {
+      armOpening_(currentBookId);
+      Pending::start([self = QPointer<AppState>(this), next = currentBookId]() -> QCoro::Task<> {
+        if (self) co_await self->openResident_(next);
+      });
+    }
+  }
   const Pending catalog = persistCatalog();
-  notifyListeners();
+  publishNow_();
 
   if (store_) {
     const std::filesystem::path covers = store_->coversDir();
@@ -262,13 +272,14 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
   }
   bookChains_.erase(bookId);
   settleWrites_.erase(bookId);
+  co_await failures.step("member actors", saveActors_());
   co_await failures.step("book locks", persistLocks_());
   co_await failures.step("catalog", catalog);
   if (failures.any()) throw StateError(failures.joined());
 }
 
 void AppState::purgeBookPlain_(const std::string& bookId) {
-  dropBookContents_(bookId);
+  releaseBookPlain_(bookId);
   bmk_.erase(bookId);
   modeKnown_.erase(bookId);
   for (Book& row : books) {
@@ -284,22 +295,6 @@ void AppState::purgeBookPlain_(const std::string& bookId) {
     plain.coverWant = row.coverWant;
     row = plain;
   }
-}
-
-// The book's decrypted contents leave memory; other books keep theirs.
-void AppState::dropBookContents_(const std::string& bookId) {
-  dropRowsOf(accounts, bookId);
-  dropRowsOf(categories, bookId);
-  dropRowsOf(merchants, bookId);
-  dropRowsOf(transactions, bookId);
-  dropRowsOf(ownerDevices_, bookId);
-  dropRowsOf(shortcuts_, bookId);
-  dropRowsOf(permGroups_, bookId);
-  dropRowsOf(pipelines_, bookId);
-  dropRowsOf(bookDocs_, bookId);
-  membersByBook_.erase(bookId);
-  loaded_.erase(bookId);
-  markIdsStale();
 }
 
 }  // namespace voma

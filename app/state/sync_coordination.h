@@ -62,6 +62,10 @@ class SyncCoordination {
   virtual QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) = 0;
   // Drops the book's queued "account:" keys of accounts that no longer exist.
   virtual void dropGoneAccountKeys(const std::string& bookId) = 0;
+  // A sync round of the book is running; its contents are then kept in memory.
+  virtual bool syncRunning(const std::string& bookId) const = 0;
+  // This device joined the book from an invite rather than creating it.
+  virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
 };
 
 class NoSyncCoordination : public SyncCoordination {
@@ -89,6 +93,8 @@ class NoSyncCoordination : public SyncCoordination {
   void writeVoids(QSettings&) override {}
   QCoro::Task<std::optional<Bytes>> getObject(Book, std::string) override { co_return std::nullopt; }
   void dropGoneAccountKeys(const std::string&) override {}
+  bool syncRunning(const std::string&) const override { return false; }
+  QCoro::Task<bool> isJoined(std::string) override { co_return false; }
 };
 
 }  // namespace voma

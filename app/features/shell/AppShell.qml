@@ -84,6 +84,27 @@ Item {
             filled: !VomaTheme.isWideLayout(shell.width)
             title: AppLocalizations.pick("New ledger", "Создать книгу", "创建账本")
         }
+        // Until the create-book wizard exists: a name, and the book is made.
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 360)
+            spacing: 16
+            VomaTextField {
+                id: newBookName
+                objectName: "newBookName"
+                width: parent.width
+                label: AppLocalizations.pick("Ledger name", "Название книги", "账本名称")
+                onAccepted: createBook.clicked()
+            }
+            TreasureButton {
+                id: createBook
+                objectName: "createBook"
+                width: parent.width
+                text: AppLocalizations.pick("Create", "Создать", "创建")
+                enabled: newBookName.text.trim().length > 0
+                onClicked: if (enabled) VomaScope.addBook(newBookName.text)
+            }
+        }
     }
 
     Loader {

@@ -1,5 +1,9 @@
 #include "features/shell/book_notices.h"
 
+#include <QPointer>
+
+#include "state/app_state.h"
+
 namespace voma {
 
 QString bookNoticeText(BookFeedbackKind kind, const QString& name, const QString& localeName) {
@@ -68,6 +72,30 @@ void BookNotices::showFeedback() {
   }
   feedbackScheduled_ = false;
   if (mounted_ && hooks_.hasFeedback()) hooks_.rebuild();
+}
+
+void readNoticesFromState(BookNoticeHooks& hooks, AppState& state) {
+  QPointer<AppState> source(&state);
+  hooks.pendingRemoved = [source]() -> std::optional<RemovedBookNotice> {
+    return source ? source->pendingRemovedBook() : std::nullopt;
+  };
+  hooks.hasFeedback = [source] { return source && source->hasBookFeedback(); };
+  hooks.takeFeedback = [source] { return source ? source->takeBookFeedback() : std::vector<BookFeedback>{}; };
+  hooks.lockHolds = [source] { return source && (source->isLocked() || source->appKeyLost); };
+  hooks.acknowledge = [source](const std::string& bookId, std::function<void(bool)> done) {
+    Pending::start([source, bookId, done = std::move(done)]() -> QCoro::Task<> {
+      bool wiped = false;
+      if (source) {
+        try {
+          co_await source->acknowledgeRemovedBook(bookId);
+          wiped = true;
+        } catch (const std::exception&) {
+          // The state has reported what was left behind; the notice is gone.
+        }
+      }
+      done(wiped);
+    });
+  };
 }
 
 }  // namespace voma

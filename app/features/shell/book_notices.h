@@ -27,6 +27,13 @@ struct BookNoticeHooks {
   std::function<void()> rebuild;
 };
 
+class AppState;
+
+// Fills the hooks that read the state's notices, tell whether the app lock holds
+// and acknowledge a removed book; the shell supplies the frame, dialog and
+// success hooks itself.
+void readNoticesFromState(BookNoticeHooks& hooks, AppState& state);
+
 // The notice's text in the language of the locale name ("zh…", "ru…", else English).
 QString bookNoticeText(BookFeedbackKind kind, const QString& name, const QString& localeName);
 

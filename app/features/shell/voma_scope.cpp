@@ -1,5 +1,10 @@
 #include "features/shell/voma_scope.h"
 
+#include <QDebug>
+#include <QLocale>
+
+#include "domain/category_presets.h"
+#include "domain/currencies.h"
 #include "features/shell/shell_rules.h"
 #include "state/app_state.h"
 
@@ -132,7 +137,26 @@ void VomaScope::dismissBookTransferRecoveryError() {}
 void VomaScope::resumeBookTransfer() {}
 
 void VomaScope::finishOpeningBook() {
-  // The state opens its current book during load for now; nothing is left to finish.
+  if (AppState* state = source().state) state->finishOpeningBook();
+}
+
+void VomaScope::addBook(const QString& name) {
+  AppState* state = source().state;
+  if (!state) return;
+  const std::string locale = state->localeOverride.value_or(QLocale::system().name().toStdString());
+  NewBookOptions options;
+  options.name = name.toStdString();
+  options.baseCurrency = currencyForLanguage(QLocale::system().name().toStdString());
+  options.categories = attachLevel1(catalogCategories("", languageCodeOf(locale)));
+  QPointer<AppState> guard(state);
+  Pending::start([guard, options = std::move(options)]() -> QCoro::Task<> {
+    if (!guard) co_return;
+    try {
+      co_await guard->addBook(options);
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "voma book: the book was not created:" << e.what();
+    }
+  });
 }
 
 }  // namespace voma

@@ -59,6 +59,9 @@ class VomaScope : public QObject {
 
   // Opens the current book; the shell calls it after its first frame.
   Q_INVOKABLE void finishOpeningBook();
+  // Creates a book with the preset categories of the language and the currency
+  // of the system's region; the first-run frame calls it until the wizard exists.
+  Q_INVOKABLE void addBook(const QString& name);
 
   // --- lock gate ---
   // The state the scopes follow, or none (screens shown without one).

@@ -1,5 +1,6 @@
 // Books leaving this device: nothing is wiped before the user acknowledged the
 // notice, and after it nothing of the book is left behind.
+#include <QElapsedTimer>
 #include <fstream>
 
 #include "state/tests/state_fixture.h"
@@ -94,6 +95,8 @@ class RemovalTest : public StateFixture {
       runToEnd(s.persistTxRows(id));
     }
     std::erase_if(access().loaded(), [&](const std::string& id) { return id != ids[0]; });
+    for (const std::string& id : ids) access().bookActor()[id] = s.device.deviceId;
+    access().saveActors();
     sync->calls.clear();
     return s;
   }
@@ -139,6 +142,7 @@ class RemovalTest : public StateFixture {
     const bool keySlots = secrets->entries().contains("bmk_" + id) || secrets->entries().contains("abmk_" + id);
     const bool cover = std::filesystem::exists(paths.documentsDir / "book_covers" / (id + ".png"));
     const bool locks = pref("book_locks").contains(QString::fromStdString(id));
+    const bool actor = pref("voma_book_actor").contains(QString::fromStdString(id));
     const bool catalog = pref("book_catalog").contains(QString::fromStdString("\"" + id + "\""));
     const bool memory = s.bookById(id) || !s.membersOf(id).empty() ||
                         std::any_of(s.transactions.begin(), s.transactions.end(),
@@ -148,8 +152,9 @@ class RemovalTest : public StateFixture {
     EXPECT_FALSE(cover) << "cover";
     EXPECT_FALSE(locks) << "lock entry";
     EXPECT_FALSE(catalog) << "catalog";
+    EXPECT_FALSE(actor) << "actor";
     EXPECT_FALSE(memory) << "memory";
-    return !(rows || keySlots || cover || locks || catalog || memory);
+    return !(rows || keySlots || cover || locks || catalog || memory || actor);
   }
 
   std::shared_ptr<FakeCloud> cloud = std::make_shared<FakeCloud>();
@@ -178,6 +183,10 @@ TEST_F(RemovalTest, DeletingABookReturnsOnlyAfterTheAcknowledgementAndLeavesNoth
   EXPECT_FALSE(s.pendingRemovedBook());
   EXPECT_EQ(s.removalSerial, serial + 1);
   EXPECT_EQ(s.currentBookId, "b2") << "the next catalog book becomes current";
+  QElapsedTimer opening;
+  opening.start();
+  while (!s.bookContentsReady("b2") && opening.elapsed() < 5000) QCoreApplication::processEvents();
+  EXPECT_TRUE(s.bookContentsReady("b2")) << "and is opened";
   runToEnd(s.flushPendingWrites());
   EXPECT_TRUE(nothingLeftOf("b1"));
   EXPECT_EQ(sync->calls, (std::vector<std::string>{"forget b1", "clear b1"}));

@@ -31,6 +31,12 @@ struct AppStateTestAccess {
   std::set<std::string>& joined() { return state.joinedBooks_; }
   std::optional<Bytes>& appKey() { return state.appKey_; }
   std::map<std::string, Bytes>& bmkCache() { return state.bmk_; }
+  std::map<std::string, BookFx>& bookFx() { return state.bookFx_; }
+  int openingsRunning() const { return state.openingsRunning_; }
+  std::map<std::string, std::vector<OpRecord>>& opRecords() { return state.opRecords_; }
+  std::vector<PermissionGroup>& permGroups() { return state.permGroups_; }
+  QCoro::Task<std::optional<Bytes>> ensureBmk(std::string bookId) { return state.ensureBmk_(std::move(bookId)); }
+  QCoro::Task<> persistProfile(bool sealed) { return state.persistLocalProfile_(sealed); }
   std::map<std::string, std::string>& bookActor() { return state.bookActor_; }
   std::vector<RemovedBookNotice>& removedBooks() { return state.removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }

@@ -1,0 +1,58 @@
+// The first-run frame makes a book in the running state.
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include "features/shell/voma_scope.h"
+#include "state/tests/state_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+class FirstRunTest : public StateFixture {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "first_run_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  }
+  void TearDown() override {
+    VomaScope::preview({});
+    StateFixture::TearDown();
+  }
+  static void settle(int ms = 200) {
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+};
+
+TEST_F(FirstRunTest, ANameAndCreateMakeTheFirstBook) {
+  AppState& s = loadState();
+  ASSERT_TRUE(s.books.empty());
+  VomaScope::attach(&s);
+  QQuickView view;
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.setGeometry(0, 0, 1280, 720);
+  view.setSource(QUrl(QStringLiteral("qrc:/Voma/features/shell/VomaApp.qml")));
+  ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+  view.show();
+  settle();
+  auto* field = view.rootObject()->findChild<QQuickItem*>("newBookName");
+  auto* create = view.rootObject()->findChild<QQuickItem*>("createBook");
+  ASSERT_TRUE(field && create);
+  EXPECT_FALSE(create->property("enabled").toBool()) << "no name, no book";
+  field->setProperty("text", QStringLiteral("  Home  "));
+  ASSERT_TRUE(create->property("enabled").toBool());
+  QMetaObject::invokeMethod(create, "clicked");
+  settle();
+  ASSERT_EQ(s.books.size(), 1u);
+  EXPECT_EQ(s.books[0].name, "Home");
+  EXPECT_EQ(s.currentBookId, s.books[0].id);
+  EXPECT_FALSE(s.categoriesOf(s.books[0].id).empty()) << "the preset categories of the language";
+  EXPECT_TRUE(s.hasBookFeedback());
+}
+
+}  // namespace
+}  // namespace voma::tests

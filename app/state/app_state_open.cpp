@@ -1,0 +1,528 @@
+// Opening books: which book is current, decrypting a book's rows into memory in
+// the background, which of several quick openings wins, the opening state with
+// its delayed reveal, and dropping the contents of books no longer on screen.
+#include <QDebug>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <algorithm>
+
+#include "domain/category_presets.h"
+#include "domain/cloud_address.h"
+#include "domain/record_errors.h"
+#include "domain/white_space.h"
+#include "state/app_state.h"
+
+namespace voma {
+namespace {
+
+constexpr int kRevealMs = 300;
+// From this many rows the records are read on a background worker.
+constexpr std::size_t kWorkerRows = 80;
+constexpr std::size_t kNoticeQueue = 8;
+
+template <class Row>
+void replaceBookRows(std::vector<Row>& rows, const std::string& bookId, std::vector<Row> fresh) {
+  std::erase_if(rows, [&](const Row& row) { return row.bookId == bookId; });
+  for (Row& row : fresh) {
+    row.bookId = bookId;
+    rows.push_back(std::move(row));
+  }
+}
+
+template <class Row>
+void dropBookRows(std::vector<Row>& rows, const std::string& bookId) {
+  std::erase_if(rows, [&](const Row& row) { return row.bookId == bookId; });
+}
+
+template <class Row>
+struct ParsedRows {
+  std::vector<Row> rows;
+  std::vector<std::string> unreadable;
+};
+
+// A row that opens but does not read as its record is left out and named; the
+// rest of the book opens without it.
+template <class Row>
+ParsedRows<Row> parseRows(const std::vector<PayloadItem>& items) {
+  ParsedRows<Row> parsed;
+  parsed.rows.reserve(items.size());
+  for (const PayloadItem& item : items) {
+    try {
+      parsed.rows.push_back(Row::fromJson(item.payload));
+    } catch (const std::exception&) {
+      parsed.unreadable.push_back(item.id);
+    }
+  }
+  return parsed;
+}
+
+template <class Row>
+QCoro::Task<ParsedRows<Row>> parseRowsAside(std::vector<PayloadItem> items) {
+  if (items.size() < kWorkerRows) co_return parseRows<Row>(items);
+  QFuture<ParsedRows<Row>> worker = QtConcurrent::run([items = std::move(items)] { return parseRows<Row>(items); });
+  co_return co_await worker;
+}
+
+// The latest time of a book edit whose text records the change of a face field
+// to this value ("name: old → new"); 0 when there is none.
+std::int64_t legacyFaceAt(const std::vector<OpRecord>& records, const std::string& prefix, const std::string& value) {
+  const std::string ending = "→" + AppState::oneLine(value);
+  std::int64_t latest = 0;
+  for (const OpRecord& record : records) {
+    if (record.scope != "book" || record.action != "edit" || !record.text) continue;
+    const std::string& text = *record.text;
+    if (!text.starts_with(prefix) || !text.ends_with(ending)) continue;
+    latest = std::max(latest, Clock::toMillis(record.at));
+  }
+  return latest;
+}
+
+std::string trimmed(const std::optional<std::string>& text) {
+  return std::string(trimWhiteSpace(text.value_or(std::string())));
+}
+
+template <class T>
+std::optional<T> firstOf(std::initializer_list<std::optional<T>> choices) {
+  for (const auto& choice : choices) {
+    if (choice) return choice;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// ---- requesting --------------------------------------------------------------
+
+void AppState::requestBook(const std::string& bookId) {
+  if (removalPending_() || bookId.empty() || !bookById(bookId)) return;
+  currentBookId = bookId;
+  views_->refreshTodo(false);
+  if (isLocked()) {
+    notifyListeners();
+    persistCatalog();
+    return;
+  }
+  if (!loaded_.contains(bookId)) armOpening_(bookId);
+  notifyListeners();
+  persistCatalog();
+  QPointer<AppState> self(this);
+  Pending::start([self, bookId]() -> QCoro::Task<> {
+    if (self) co_await self->openResident_(bookId);
+  });
+}
+
+void AppState::finishOpeningBook() {
+  if (isLocked() || currentBookId.empty() || loaded_.contains(currentBookId)) return;
+  const std::string bookId = currentBookId;
+  QPointer<AppState> self(this);
+  Pending::start([self, bookId]() -> QCoro::Task<> {
+    if (self) co_await self->openResident_(bookId);
+  });
+}
+
+std::optional<AppState::OpeningProgress> AppState::openingProgress() const {
+  if (!openingBookId_ || !openingRevealed_ || !openingDone_ || !openingTotal_ || *openingTotal_ <= 0) {
+    return std::nullopt;
+  }
+  return OpeningProgress{*openingDone_, *openingTotal_};
+}
+
+// ---- opening -----------------------------------------------------------------
+
+QCoro::Task<> AppState::openResident_(std::string bookId) {
+  if (bookId.empty()) co_return;
+  if (loaded_.contains(bookId)) {
+    showOpenedBook_(bookId);
+    releaseOthers_(bookId);
+    if (!openingJoinPull_) clearOpening_(bookId);
+    publishNow_();
+    sync_->syncIfEntered(bookId);
+    co_return;
+  }
+  const std::int64_t generation = ++openGeneration_;
+  ++openingsRunning_;
+  const auto ended = qScopeGuard([this] { --openingsRunning_; });
+  armOpening_(bookId);
+  openingDone_.reset();
+  openingTotal_.reset();
+  bool hydrated = false;
+  try {
+    std::optional<Bytes> key;
+    if (const auto known = bmk_.find(bookId); known != bmk_.end()) {
+      key = known->second;
+    } else {
+      key = co_await loadStoredBmk_(bookId);
+    }
+    if (!key && !isLocked()) {
+      if (co_await bookKeyLost_(bookId)) noteReadProblem_(bookId, BookReadProblem::locked);
+    }
+    if (key && keepSkeleton_(bookId, generation)) {
+      QPointer<AppState> self(this);
+      BookStore::Progress progress = [self, bookId, generation](std::int64_t done, std::int64_t total) {
+        if (!self || !self->keepSkeleton_(bookId, generation)) return;
+        self->openingDone_ = done;
+        self->openingTotal_ = total;
+        self->notifyListeners();
+      };
+      co_await hydrateBook_(bookId, *key, std::move(progress));
+      hydrated = true;
+    }
+    // Contents decrypted while the app locked meanwhile are not kept.
+    if (hydrated && isLocked()) {
+      releaseBookPlain_(bookId);
+      hydrated = false;
+    }
+    if (!keepSkeleton_(bookId, generation)) {
+      if (hydrated && currentBookId != bookId) releaseBookPlain_(bookId);
+      if (generation == openGeneration_) {
+        clearOpening_(bookId);
+        publishNow_();
+      }
+      co_return;
+    }
+    showOpenedBook_(bookId);
+    if (hydrated) {
+      loaded_.insert(bookId);
+      modeKnown_.insert(bookId);
+      releaseOthers_(bookId);
+    }
+    clearOpening_(bookId);
+    publishNow_();
+    if (hydrated) sync_->syncIfEntered(bookId);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma open: book" << QString::fromStdString(bookId) << "not opened:" << e.what();
+    if (keepSkeleton_(bookId, generation)) {
+      clearOpening_(bookId);
+      publishNow_();
+    }
+  }
+}
+
+bool AppState::keepSkeleton_(const std::string& bookId, std::int64_t generation) const {
+  return generation == openGeneration_ && openingBookId_ == bookId;
+}
+
+// ---- hydrating ---------------------------------------------------------------
+
+QCoro::Task<> AppState::hydrateBook_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
+  bmk_[bookId] = key;
+  if (co_await sync_->isJoined(bookId)) joinedBooks_.insert(bookId);
+
+  // A configuration that cannot be read leaves the book closed: shown empty it
+  // would invite edits that replace what is stored.
+  std::optional<BookConfigPayload> config;
+  try {
+    if (const std::optional<Json> stored = store_->readConfigPayload(key, bookId)) {
+      config = BookConfigPayload::fromJson(*stored);
+    }
+  } catch (const std::exception&) {
+    noteReadProblem_(bookId, BookReadProblem::unreadableConfig);
+    throw;
+  }
+  if (config) mergeConfig_(bookId, std::move(*config));
+
+  co_await readLedgerRows_(bookId, key, std::move(onProgress));
+  co_await dropCoverBlob_(bookId);
+  co_await absorbHydratedCloud_(bookId);
+  // A failed catalog write is reported by the chain; the book is open all the same.
+  co_await persistCatalog().settled();
+}
+
+void AppState::mergeConfig_(const std::string& bookId, BookConfigPayload config) {
+  const auto row = std::find_if(books.begin(), books.end(), [&](const Book& each) { return each.id == bookId; });
+  if (row != books.end()) *row = mergedFace_(config, *row);
+  mergeMembers(bookId, config.members);
+  replaceBookRows(accounts, bookId, std::move(config.accounts));
+  replaceBookRows(merchants, bookId, std::move(config.merchants));
+  replaceBookRows(ownerDevices_, bookId, std::move(config.ownerDevices));
+  setGroupsOf(bookId, config.permGroups);
+  replaceBookRows(pipelines_, bookId, std::move(config.pipelines));
+  bookFeatures_[bookId] = config.features;
+  bookFx_[bookId] = config.fx;
+  opRecords_[bookId] = std::move(config.records);
+
+  std::vector<Category> read;
+  if (config.categories) {
+    read = std::move(*config.categories);
+  } else if (!joinedBooks_.contains(bookId)) {
+    read = catalogCategories(bookId);
+  }
+  const std::size_t before = read.size();
+  for (Category& category : read) category.bookId = bookId;
+  std::vector<Category> repaired = attachLevel1(read);
+  if (repaired.size() != before) categoryRepairs_.insert(bookId);
+  replaceBookRows(categories, bookId, std::move(repaired));
+  markIdsStale();
+  if (bookId == currentBookId) notifyListeners();
+}
+
+Book AppState::mergedFace_(const BookConfigPayload& config, const Book& row) const {
+  const Book& stored = config.book;
+  Book face = row;
+  const std::string name = trimmed(stored.name);
+  if (!name.empty()) face.name = name;
+  face.nameAt = stored.nameAt >= 1 ? stored.nameAt : legacyFaceAt(config.records, "name:", stored.name);
+  face.currencyAt =
+      stored.currencyAt >= 1 ? stored.currencyAt : legacyFaceAt(config.records, "currency:", stored.baseCurrency);
+  face.coverAt = stored.coverAt;
+  face.cloudInitializing = stored.cloudInitializing;
+  face.mode = stored.mode;
+  face.baseCurrency = stored.baseCurrency;
+  face.restrictedView = stored.restrictedView;
+  if (stored.mode == BookMode::local) {
+    face.serverUrl.reset();
+    face.tlsPin.reset();
+    face.serverKey.reset();
+    return face;
+  }
+  const SavedCloud* saved = savedCloudByUrl(row.serverUrl.value_or(std::string()));
+  if (saved && saved->cloudId.empty()) saved = nullptr;
+  using Text = std::optional<std::string>;
+  face.serverUrl = firstOf<std::string>({saved ? Text(saved->url) : Text(), stored.serverUrl, row.serverUrl});
+  face.tlsPin = firstOf<std::string>({saved ? Text(saved->pin) : Text(), stored.tlsPin, row.tlsPin});
+  face.serverKey = firstOf<std::string>(
+      {saved && !saved->token.empty() ? Text(saved->token) : Text(), stored.serverKey, row.serverKey});
+  return face;
+}
+
+QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
+  PayloadListing txRows = co_await store_->listPayloadItems(key, bookId, "tx", std::move(onProgress));
+  PayloadListing docRows = co_await store_->listPayloadItems(key, bookId, "doc");
+  PayloadListing shortcutRows = co_await store_->listPayloadItems(key, bookId, "shortcut");
+  const auto nothing = [](const PayloadListing& listing) { return listing.items.empty() && listing.unopened.empty(); };
+  if (nothing(txRows) && nothing(docRows) && nothing(shortcutRows)) {
+    if (co_await readLegacyLedger_(bookId, key)) co_return;
+  }
+
+  ParsedRows<Tx> txs = co_await parseRowsAside<Tx>(std::move(txRows.items));
+  ParsedRows<BookDoc> docs = co_await parseRowsAside<BookDoc>(std::move(docRows.items));
+  ParsedRows<ComposeShortcut> shortcuts = co_await parseRowsAside<ComposeShortcut>(std::move(shortcutRows.items));
+
+  // Rows this device cannot read stay in the vault, and whole-kind writes keep them.
+  std::map<std::string, std::set<std::string>> unreadable;
+  const auto keep = [&](const std::string& kind, const std::vector<std::string>& ids) {
+    unreadable[kind].insert(ids.begin(), ids.end());
+  };
+  keep("tx", txRows.unopened);
+  keep("tx", txs.unreadable);
+  keep("doc", docRows.unopened);
+  keep("doc", docs.unreadable);
+  keep("shortcut", shortcutRows.unopened);
+  keep("shortcut", shortcuts.unreadable);
+  std::int64_t skipped = 0;
+  for (const auto& [kind, ids] : unreadable) skipped += static_cast<std::int64_t>(ids.size());
+  unreadableRows_[bookId] = std::move(unreadable);
+  if (skipped > 0) {
+    qWarning().noquote() << "voma open: book" << QString::fromStdString(bookId) << "skipped" << skipped
+                         << "unreadable rows";
+    noteReadProblem_(bookId, BookReadProblem::unreadableRows, skipped);
+  }
+
+  replaceBookRows(transactions, bookId, std::move(txs.rows));
+  replaceBookRows(bookDocs_, bookId, std::move(docs.rows));
+  replaceBookRows(shortcuts_, bookId, std::move(shortcuts.rows));
+  markIdsStale();
+  ensureLedgerDefaults();
+  liftSeq_();
+  markLoaded_(bookId);
+  if (categoryRepairs_.erase(bookId) > 0) co_await persistBook(bookId);
+  modeKnown_.insert(bookId);
+}
+
+// An older book kept its whole ledger in one row: it is read once more and
+// written as one row per record, and the old row is left where it is.
+QCoro::Task<bool> AppState::readLegacyLedger_(std::string bookId, Bytes key) {
+  const std::optional<Json> stored = store_->readPayload(key, bookId, "meta", "ledger");
+  if (!stored) co_return false;
+  BookLedgerPayload ledger;
+  try {
+    ledger = BookLedgerPayload::fromJson(*stored);
+  } catch (const std::exception&) {
+    noteReadProblem_(bookId, BookReadProblem::unreadableRows, 1);
+    throw;
+  }
+  replaceBookRows(transactions, bookId, std::move(ledger.transactions));
+  replaceBookRows(bookDocs_, bookId, std::move(ledger.bookDocs));
+  replaceBookRows(shortcuts_, bookId, std::move(ledger.shortcuts));
+  unreadableRows_.erase(bookId);
+  markIdsStale();
+  ensureLedgerDefaults();
+  liftSeq_();
+  markLoaded_(bookId);
+  categoryRepairs_.erase(bookId);
+  co_await persistTxRows(bookId);
+  co_await persistBook(bookId);
+  co_return true;
+}
+
+void AppState::markLoaded_(const std::string& bookId) {
+  loaded_.insert(bookId);
+  sync_->stampCatalogEdits(bookId, true);
+}
+
+// ---- the book's connection and its older cover row ----------------------------
+
+const SavedCloud* AppState::savedCloudByUrl(const std::string& url) const {
+  const std::string wanted = normalizeCloudUrl(url);
+  const auto it = std::find_if(savedClouds.begin(), savedClouds.end(),
+                               [&](const SavedCloud& cloud) { return normalizeCloudUrl(cloud.url) == wanted; });
+  return it == savedClouds.end() ? nullptr : &*it;
+}
+
+QCoro::Task<> AppState::absorbHydratedCloud_(std::string bookId) {
+  const Book* row = bookById(bookId);
+  if (!row || row->mode == BookMode::local) co_return;
+  const std::string address = normalizeCloudUrl(trimmed(row->serverUrl));
+  if (address.empty() || !cloudAddressOk(address)) co_return;
+  const std::string pin = trimmed(row->tlsPin);
+  const std::string key = trimmed(row->serverKey);
+  if (pin.empty()) co_return;
+
+  const auto findSaved = [&] {
+    return std::find_if(savedClouds.begin(), savedClouds.end(),
+                        [&](const SavedCloud& cloud) { return normalizeCloudUrl(cloud.url) == address; });
+  };
+  auto saved = findSaved();
+  if (saved == savedClouds.end()) {
+    SavedCloud cloud;
+    cloud.id = nextId("cloud");
+    cloud.name = cloudHostLabel(address);
+    cloud.url = address;
+    cloud.pin = pin;
+    cloud.token = key;
+    savedClouds.push_back(std::move(cloud));
+    notifyListeners();
+    co_await persistLocalProfile_(appLockOn);
+    co_return;
+  }
+  if (saved->token.empty() && !key.empty()) {
+    saved->token = key;
+    notifyListeners();
+    co_await persistLocalProfile_(appLockOn);
+    saved = findSaved();
+    if (saved == savedClouds.end()) co_return;
+  }
+  const SavedCloud cloud = *saved;
+  if (pin == cloud.pin && address == cloud.url && (cloud.token.empty() || cloud.token == key)) co_return;
+  const auto current = std::find_if(books.begin(), books.end(), [&](const Book& each) { return each.id == bookId; });
+  if (current == books.end()) co_return;
+  current->serverUrl = cloud.url;
+  current->tlsPin = cloud.pin;
+  current->serverKey = cloud.token.empty() ? current->serverKey : std::optional<std::string>(cloud.token);
+  co_await persistBook(bookId);
+}
+
+QCoro::Task<> AppState::dropCoverBlob_(std::string bookId) {
+  if (isLocked()) co_return;
+  const std::optional<Bytes> key = co_await ensureBmk_(bookId);
+  if (key) store_->putPayload(*key, bookId, "meta", "cover", Json::object(), 0, true);
+}
+
+// ---- the opening state -------------------------------------------------------
+
+void AppState::armOpening_(const std::string& bookId) {
+  if (openingBookId_ != bookId) {
+    if (revealTimer_) revealTimer_->stop();
+    openingRevealed_ = false;
+    if (!revealTimer_) {
+      revealTimer_ = new QTimer(this);
+      revealTimer_->setSingleShot(true);
+      revealTimer_->setTimerType(Qt::PreciseTimer);
+      connect(revealTimer_, &QTimer::timeout, this, [this] {
+        if (!openingBookId_) return;
+        openingRevealed_ = true;
+        notifyListeners();
+      });
+    }
+    revealTimer_->start(kRevealMs);
+  }
+  openingBookId_ = bookId;
+  openingJoinPull_ = false;
+}
+
+void AppState::clearOpening_(const std::string& bookId) {
+  if (openingBookId_ && *openingBookId_ != bookId) return;
+  if (revealTimer_) revealTimer_->stop();
+  openingBookId_.reset();
+  openingDone_.reset();
+  openingTotal_.reset();
+  openingRevealed_ = false;
+  openingJoinPull_ = false;
+}
+
+void AppState::publishNow_() {
+  notifyPending_ = false;
+  emit changed();
+  views_->noteBadge(false);
+}
+
+void AppState::showOpenedBook_(const std::string& bookId) {
+  if (currentBookId != bookId) currentBookId = bookId;
+}
+
+// ---- releasing ---------------------------------------------------------------
+
+void AppState::releaseOthers_(const std::string& keepBookId) {
+  std::set<std::string> ids(loaded_.begin(), loaded_.end());
+  for (const Book& each : books) ids.insert(each.id);
+  for (const std::string& id : ids) {
+    if (!id.empty() && id != keepBookId && !sync_->syncRunning(id)) releaseBookPlain_(id);
+  }
+}
+
+void AppState::releaseAllBooks_() {
+  std::set<std::string> ids(loaded_.begin(), loaded_.end());
+  for (const Book& each : books) ids.insert(each.id);
+  for (const auto& [id, members] : membersByBook_) ids.insert(id);
+  for (const std::string& id : ids) {
+    if (!id.empty()) releaseBookPlain_(id);
+  }
+}
+
+// The book's key, its mode mark, exchange rates and change history stay.
+void AppState::releaseBookPlain_(const std::string& bookId) {
+  loaded_.erase(bookId);
+  membersByBook_.erase(bookId);
+  dropBookRows(accounts, bookId);
+  dropBookRows(transactions, bookId);
+  dropBookRows(merchants, bookId);
+  dropBookRows(ownerDevices_, bookId);
+  dropBookRows(permGroups_, bookId);
+  dropBookRows(pipelines_, bookId);
+  dropBookRows(bookDocs_, bookId);
+  dropBookRows(shortcuts_, bookId);
+  dropBookRows(categories, bookId);
+  bookFeatures_.erase(bookId);
+  markIdsStale();
+}
+
+// ---- notices -----------------------------------------------------------------
+
+void AppState::noteReadProblem_(const std::string& bookId, BookReadProblem problem, std::int64_t rows) {
+  const Book* row = bookById(bookId);
+  BookReadNotice notice{bookId, row ? row->name : std::string(), problem, rows};
+  std::erase_if(bookReadNotices_, [&](const BookReadNotice& each) {
+    return each.bookId == bookId && each.problem == problem;
+  });
+  bookReadNotices_.push_back(std::move(notice));
+  if (bookReadNotices_.size() > kNoticeQueue) bookReadNotices_.erase(bookReadNotices_.begin());
+  notifyListeners();
+}
+
+std::vector<BookReadNotice> AppState::takeBookReadNotices() {
+  std::vector<BookReadNotice> taken;
+  taken.swap(bookReadNotices_);
+  return taken;
+}
+
+std::set<std::string> AppState::unreadableRows(const std::string& bookId, const std::string& kind) const {
+  const auto book = unreadableRows_.find(bookId);
+  if (book == unreadableRows_.end()) return {};
+  const auto ids = book->second.find(kind);
+  return ids == book->second.end() ? std::set<std::string>{} : ids->second;
+}
+
+}  // namespace voma

@@ -1,0 +1,483 @@
+// Opening books from a real vault: which of several quick openings wins, the
+// delayed reveal, what a release keeps, the older one-row ledger, categories, and
+// books that cannot be read in full.
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include "domain/category_presets.h"
+#include "domain/state_error.h"
+#include "domain/sync_locked.h"
+#include "state/tests/state_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+const Bytes kKeyA(32, 0xa1);
+const Bytes kKeyB(32, 0xb2);
+const Bytes kOtherKey(32, 0x5e);
+
+Tx txOf(const std::string& bookId, int i) {
+  Tx tx;
+  tx.id = "t-" + std::to_string(i) + "-" + bookId;
+  tx.bookId = bookId;
+  tx.amountCents = 100 + i;
+  tx.accountId = "a-1";
+  tx.memberId = "p-me";
+  tx.happenedAt = Clock::fromMillis(1700000000000 + i);
+  return tx;
+}
+
+BookConfigPayload configOf(const std::string& bookId, const std::string& name) {
+  BookConfigPayload config;
+  config.book.id = bookId;
+  config.book.name = name;
+  Account account;
+  account.id = "a-1";
+  account.bookId = bookId;
+  account.name = "Cash";
+  config.accounts = {account};
+  config.categories = std::vector<Category>{};
+  return config;
+}
+
+// Polls the event loop until the condition holds; false after the time limit.
+bool waitUntil(const std::function<bool()>& done, int limitMs = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+template <class T>
+T valueOf(QCoro::Task<T> task) {
+  std::optional<T> result;
+  runToEnd([&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); }());
+  return std::move(*result);
+}
+
+void sleepMs(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+// Answers whether a book was joined from an invite.
+class JoinedSync : public NoSyncCoordination {
+ public:
+  std::set<std::string> joined;
+  QCoro::Task<bool> isJoined(std::string bookId) override { co_return joined.contains(bookId); }
+};
+
+class OpenTest : public StateFixture {
+ protected:
+  void SetUp() override {
+    StateFixture::SetUp();
+    vault = openVault();
+  }
+
+  // A book in the vault: its key slot, its configuration and `txCount` rows.
+  void storeBook(const std::string& bookId, const Bytes& key, int txCount,
+                 std::optional<BookConfigPayload> config = std::nullopt) {
+    runToEnd(vault->saveDeviceWrap(bookId, key));
+    if (!config) config = configOf(bookId, "Book " + bookId);
+    vault->writeConfigPayload(key, bookId, config->toJson(), 1);
+    std::vector<PayloadItem> items;
+    for (int i = 0; i < txCount; ++i) items.push_back({txOf(bookId, i).id, txOf(bookId, i).toJson()});
+    vault->putPayloadBatch(key, bookId, items, 1);
+  }
+
+  void setCatalog(const std::vector<std::string>& ids, const std::string& current) {
+    Json list = Json::array();
+    for (const std::string& id : ids) list.push_back(Json{{"id", id}, {"name", id}, {"mode", "local"}});
+    setPref("book_catalog", QString::fromStdString(Json{{"currentBookId", current}, {"books", list}}.dump()));
+    setPref("data_rev", 2);
+  }
+
+  AppState& loadWith(std::shared_ptr<SyncCoordination> sync) {
+    AppStateEnv e = env();
+    e.sync = std::move(sync);
+    runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());
+    return *state;
+  }
+
+  std::vector<Tx> txsOf(const std::string& bookId) const {
+    std::vector<Tx> result;
+    for (const Tx& tx : state->transactions) {
+      if (tx.bookId == bookId) result.push_back(tx);
+    }
+    return result;
+  }
+
+  // No opening runs any more, overtaken ones included.
+  bool settled() { return !state->openingBookId().has_value() && access().openingsRunning() == 0; }
+
+  std::unique_ptr<BookStore> vault;
+};
+
+TEST_F(OpenTest, OpeningAThenBLeavesOnlyB) {
+  // A is the larger book: its overtaken opening ends after B's.
+  storeBook("book-a", kKeyA, 3000);
+  storeBook("book-b", kKeyB, 90);
+  setCatalog({"book-a", "book-b"}, "book-a");
+  AppState& s = loadState();
+
+  s.requestBook("book-a");
+  s.requestBook("book-b");
+  ASSERT_TRUE(waitUntil([&] { return settled(); }));
+  EXPECT_EQ(s.currentBookId, "book-b");
+  EXPECT_FALSE(s.bookContentsReady("book-a"));
+  EXPECT_TRUE(txsOf("book-a").empty());
+  EXPECT_EQ(txsOf("book-b").size(), 90u);
+  EXPECT_EQ(s.transactions.size(), 90u);
+}
+
+TEST_F(OpenTest, OpeningABAOpensAOnce) {
+  storeBook("book-a", kKeyA, 120);
+  storeBook("book-b", kKeyB, 90);
+  setCatalog({"book-a", "book-b"}, "book-b");
+  AppState& s = loadState();
+
+  s.requestBook("book-a");
+  s.requestBook("book-b");
+  s.requestBook("book-a");
+  ASSERT_TRUE(waitUntil([&] { return settled(); }));
+  EXPECT_EQ(s.currentBookId, "book-a");
+  EXPECT_TRUE(s.bookContentsReady("book-a"));
+  EXPECT_FALSE(s.bookContentsReady("book-b"));
+  EXPECT_EQ(txsOf("book-a").size(), 120u);
+  EXPECT_EQ(s.transactions.size(), 120u);
+  EXPECT_EQ(s.accounts.size(), 1u);
+}
+
+TEST_F(OpenTest, NoRevealBefore300MsAndProgressOnlyAfterIt) {
+  storeBook("book-a", kKeyA, 400);
+  setCatalog({"book-a"}, "book-a");
+  AppState& s = loadState();
+  // Start-up only marks the current book.
+  ASSERT_EQ(s.openingBookId(), std::optional<std::string>("book-a"));
+  EXPECT_FALSE(s.bookContentsReady("book-a"));
+
+  std::vector<AppState::OpeningProgress> seen;
+  QObject::connect(&s, &AppState::changed, [&] {
+    if (auto progress = s.openingProgress()) seen.push_back(*progress);
+  });
+  sleepMs(200);
+  EXPECT_FALSE(s.openingRevealed());
+  EXPECT_FALSE(s.openingProgress());
+  ASSERT_TRUE(waitUntil([&] { return s.openingRevealed(); }, 1000));
+  // Revealed, but no size is known yet.
+  EXPECT_FALSE(s.openingProgress());
+
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  ASSERT_FALSE(seen.empty());
+  for (const auto& progress : seen) {
+    EXPECT_EQ(progress.total, 400);
+    EXPECT_LE(progress.done, progress.total);
+  }
+  EXPECT_FALSE(s.openingProgress());
+  EXPECT_FALSE(s.openingRevealed());
+}
+
+TEST_F(OpenTest, AQuickOpeningIsNeverRevealed) {
+  storeBook("book-a", kKeyA, 3);
+  storeBook("book-b", kKeyB, 3);
+  setCatalog({"book-a", "book-b"}, "book-a");
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  bool revealed = false;
+  QObject::connect(&s, &AppState::changed, [&] { revealed = revealed || s.openingRevealed(); });
+  s.requestBook("book-b");
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-b") && settled(); }));
+  sleepMs(400);
+  EXPECT_FALSE(revealed);
+  EXPECT_FALSE(s.openingRevealed());
+}
+
+TEST_F(OpenTest, AReleaseKeepsRatesChangeRecordsAndTheKey) {
+  BookConfigPayload config = configOf("book-a", "Alpha");
+  config.fx.manualPerUsd["CNY"] = 7.1;
+  config.fx.useProvider = true;
+  OpRecord record;
+  record.id = "op-1";
+  record.scope = "book";
+  record.action = "edit";
+  config.records = {record};
+  storeBook("book-a", kKeyA, 5, config);
+  storeBook("book-b", kKeyB, 5);
+  setCatalog({"book-a", "book-b"}, "book-a");
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  const Json fxBefore = access().bookFx().at("book-a").toJson();
+
+  s.requestBook("book-b");
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-b") && settled(); }));
+  EXPECT_FALSE(s.bookContentsReady("book-a"));
+  EXPECT_EQ(access().bookFx().at("book-a").toJson(), fxBefore);
+  ASSERT_EQ(access().opRecords().at("book-a").size(), 1u);
+  EXPECT_EQ(access().opRecords().at("book-a")[0].id, "op-1");
+  EXPECT_TRUE(access().bmkCache().contains("book-a"));
+  EXPECT_TRUE(s.membersOf("book-a").empty());
+  EXPECT_TRUE(std::none_of(s.accounts.begin(), s.accounts.end(), [](const Account& a) { return a.bookId == "book-a"; }));
+  EXPECT_FALSE(access().features().contains("book-a"));
+  EXPECT_TRUE(s.bookModeKnown("book-a"));
+}
+
+TEST_F(OpenTest, TheStoredFaceReplacesTheCatalogRowButABlankNameDoesNot) {
+  BookConfigPayload config = configOf("book-a", "  ");
+  config.book.baseCurrency = "USD";
+  storeBook("book-a", kKeyA, 0, config);
+  setCatalog({"book-a"}, "book-a");
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  EXPECT_EQ(s.book().name, "book-a");
+  EXPECT_EQ(s.book().baseCurrency, "USD");
+}
+
+TEST_F(OpenTest, AnOlderOneRowLedgerIsWrittenAsRowsOnItsFirstOpening) {
+  runToEnd(vault->saveDeviceWrap("book-a", kKeyA));
+  vault->writeConfigPayload(kKeyA, "book-a", configOf("book-a", "Alpha").toJson(), 1);
+  BookLedgerPayload ledger;
+  ledger.transactions = {txOf("book-a", 1), txOf("book-a", 2)};
+  vault->putPayload(kKeyA, "book-a", "meta", "ledger", ledger.toJson(), 2);
+  setCatalog({"book-a"}, "book-a");
+
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  ASSERT_EQ(txsOf("book-a").size(), 2u);
+  runToEnd(s.flushPendingWrites());
+  std::vector<std::string> ids = vault->payloadIds("book-a", "tx");
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"t-1-book-a", "t-2-book-a"}));
+  // The older row stays; the next opening reads the rows.
+  EXPECT_TRUE(vault->readPayload(kKeyA, "book-a", "meta", "ledger"));
+  vault->putPayload(kKeyA, "book-a", "meta", "ledger", BookLedgerPayload{}.toJson(), 3);
+  AppState& again = loadState();
+  again.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return again.bookContentsReady("book-a") && settled(); }));
+  EXPECT_EQ(txsOf("book-a").size(), 2u);
+}
+
+TEST_F(OpenTest, NoCategoriesGiveAnOwnBookThePresetsAndAJoinedBookNone) {
+  for (const char* id : {"book-own", "book-joined"}) {
+    BookConfigPayload config = configOf(id, id);
+    config.categories.reset();
+    storeBook(id, kKeyA, 0, config);
+  }
+  setCatalog({"book-own", "book-joined"}, "book-own");
+  auto sync = std::make_shared<JoinedSync>();
+  sync->joined = {"book-joined"};
+  AppState& s = loadWith(sync);
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-own") && settled(); }));
+  EXPECT_EQ(s.categoriesOf("book-own").size(), attachLevel1(catalogCategories("book-own")).size());
+  EXPECT_FALSE(s.categoriesOf("book-own").empty());
+
+  s.requestBook("book-joined");
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-joined") && settled(); }));
+  EXPECT_TRUE(s.categoriesOf("book-joined").empty());
+  EXPECT_TRUE(s.categories.empty());
+}
+
+TEST_F(OpenTest, AParentlessCategoryIsRepairedAndWrittenBack) {
+  BookConfigPayload config = configOf("book-a", "Alpha");
+  Category leaf;
+  leaf.id = "c-leaf";
+  leaf.bookId = "another-book";
+  leaf.name = "Food";
+  config.categories = std::vector<Category>{leaf};
+  storeBook("book-a", kKeyA, 0, config);
+  setCatalog({"book-a"}, "book-a");
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  const std::vector<Category> read = s.categoriesOf("book-a");
+  ASSERT_EQ(read.size(), 2u);
+  runToEnd(s.flushPendingWrites());
+  const BookConfigPayload stored = BookConfigPayload::fromJson(*vault->readConfigPayload(kKeyA, "book-a"));
+  ASSERT_TRUE(stored.categories);
+  EXPECT_EQ(stored.categories->size(), 2u);
+  for (const Category& category : *stored.categories) EXPECT_EQ(category.bookId, "book-a");
+}
+
+TEST_F(OpenTest, ACorruptRowIsSkippedWithANoticeAndKeptByTheNextSave) {
+  storeBook("book-a", kKeyA, 3);
+  // Rows that open with the key but are no records.
+  vault->putPayload(kKeyA, "book-a", "t-bad", "tx", Json{{"id", "t-bad"}, {"amountCents", "twelve"}}, 10);
+  vault->putPayload(kKeyA, "book-a", "doc-bad", "doc", Json{{"id", "doc-bad"}, {"version", "x"}}, 11);
+  // And one that does not open at all.
+  vault->putPayload(kOtherKey, "book-a", "t-sealed", "tx", txOf("book-a", 9).toJson(), 12);
+  setCatalog({"book-a"}, "book-a");
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+
+  EXPECT_EQ(txsOf("book-a").size(), 3u);
+  EXPECT_EQ(s.unreadableRows("book-a", "tx"), (std::set<std::string>{"t-bad", "t-sealed"}));
+  EXPECT_EQ(s.unreadableRows("book-a", "doc"), (std::set<std::string>{"doc-bad"}));
+  ASSERT_TRUE(s.hasBookReadNotice());
+  const std::vector<BookReadNotice> notices = s.takeBookReadNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].problem, BookReadProblem::unreadableRows);
+  EXPECT_EQ(notices[0].rows, 3);
+  EXPECT_EQ(notices[0].bookId, "book-a");
+  EXPECT_FALSE(s.hasBookReadNotice());
+
+  // A save of every document leaves the unreadable one where it is.
+  runToEnd(s.persistBook("book-a"));
+  runToEnd(s.persistTxRows("book-a"));
+  EXPECT_EQ(vault->payloadIds("book-a", "doc"), (std::vector<std::string>{"doc-bad"}));
+  EXPECT_TRUE(vault->readPayload(kKeyA, "book-a", "t-bad", "tx"));
+  EXPECT_EQ(vault->payloadIds("book-a", "tx").size(), 5u);
+}
+
+TEST_F(OpenTest, AnUnreadableConfigurationIsReportedAndTheBookStaysClosed) {
+  runToEnd(vault->saveDeviceWrap("book-a", kKeyA));
+  vault->writeConfigPayload(kOtherKey, "book-a", configOf("book-a", "Alpha").toJson(), 1);
+  vault->putPayloadBatch(kKeyA, "book-a", {{"t-1", txOf("book-a", 1).toJson()}}, 1);
+  setCatalog({"book-a"}, "book-a");
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return settled(); }));
+  sleepMs(20);
+  EXPECT_FALSE(s.bookContentsReady("book-a"));
+  EXPECT_EQ(s.currentBookId, "book-a");
+  const std::vector<BookReadNotice> notices = s.takeBookReadNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].problem, BookReadProblem::unreadableConfig);
+  // Nothing was written over it.
+  runToEnd(s.persistBook("book-a"));
+  EXPECT_THROW(vault->readConfigPayload(kKeyA, "book-a"), StateError);
+  EXPECT_TRUE(vault->readConfigPayload(kOtherKey, "book-a"));
+}
+
+TEST_F(OpenTest, AKeySlotThatDoesNotOpenIsReportedAndTheBookShownEmpty) {
+  storeBook("book-a", kKeyA, 2);
+  secrets->setFailing(false);
+  runToEnd(secrets->write("bmk_book-a", "not a wrap"));
+  setCatalog({"book-a"}, "book-a");
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return settled(); }));
+  EXPECT_EQ(s.currentBookId, "book-a");
+  EXPECT_FALSE(s.bookContentsReady("book-a"));
+  const std::vector<BookReadNotice> notices = s.takeBookReadNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].problem, BookReadProblem::locked);
+  EXPECT_EQ(secrets->entries().at("bmk_book-a"), "not a wrap");
+}
+
+TEST_F(OpenTest, RequestsOfUnknownOrEmptyIdsChangeNothing) {
+  storeBook("book-a", kKeyA, 1);
+  setCatalog({"book-a"}, "book-a");
+  AppState& s = loadState();
+  int notified = 0;
+  QObject::connect(&s, &AppState::changed, [&] { ++notified; });
+  s.requestBook("");
+  s.requestBook("book-nowhere");
+  EXPECT_EQ(s.currentBookId, "book-a");
+  EXPECT_EQ(notified, 0);
+}
+
+TEST_F(OpenTest, RequestingWhileLockedOnlyRecordsTheCurrentBook) {
+  storeBook("book-a", kKeyA, 1);
+  storeBook("book-b", kKeyB, 1);
+  setCatalog({"book-a", "book-b"}, "book-a");
+  AppState& s = loadState();
+  s.appLockOn = true;  // on, and no app key: locked
+  s.requestBook("book-b");
+  sleepMs(30);
+  EXPECT_EQ(s.currentBookId, "book-b");
+  EXPECT_FALSE(s.bookContentsReady("book-b"));
+  EXPECT_TRUE(s.transactions.empty());
+  runToEnd(s.flushPendingWrites());
+  EXPECT_NE(pref("book_catalog").indexOf("\"currentBookId\":\"book-b\""), -1);
+  s.finishOpeningBook();
+  sleepMs(30);
+  EXPECT_FALSE(s.bookContentsReady("book-b"));
+  s.appLockOn = false;
+}
+
+TEST_F(OpenTest, RequestingTheLoadedBookAgainChangesNoData) {
+  storeBook("book-a", kKeyA, 4);
+  setCatalog({"book-a"}, "book-a");
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  const std::size_t before = s.transactions.size();
+  s.requestBook("book-a");
+  ASSERT_TRUE(waitUntil([&] { return settled(); }));
+  EXPECT_FALSE(s.openingRevealed());
+  EXPECT_EQ(s.transactions.size(), before);
+}
+
+// ---- book keys ------------------------------------------------------------------
+
+class BookKeyTest : public OpenTest {};
+
+TEST_F(BookKeyTest, AKeyIsMadeOnlyForABookWithNothingSealed) {
+  storeBook("book-rows", kKeyA, 1);
+  runToEnd(secrets->remove("bmk_book-rows"));
+  runToEnd(secrets->write("bmk_book-broken", "not a wrap"));
+  setCatalog({"book-new", "book-rows", "book-broken"}, "book-new");
+  AppState& s = loadState();
+
+  std::optional<Bytes> made;
+  runToEnd([&]() -> QCoro::Task<> { made = co_await access().ensureBmk("book-new"); }());
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->size(), 32u);
+  EXPECT_EQ(valueOf(vault->loadDeviceWrap("book-new")), made);
+
+  struct Case {
+    const char* bookId;
+    std::optional<std::string> slotAfter;
+  };
+  for (const Case& c : {Case{"book-rows", std::nullopt}, Case{"book-broken", "not a wrap"}}) {
+    SCOPED_TRACE(c.bookId);
+    EXPECT_THROW(runToEnd(access().ensureBmk(c.bookId)), SyncLocked);
+    const auto& entries = secrets->entries();
+    const auto slot = entries.find(std::string("bmk_") + c.bookId);
+    EXPECT_EQ(slot == entries.end() ? std::nullopt : std::optional<std::string>(slot->second), c.slotAfter);
+    EXPECT_FALSE(access().bmkCache().contains(c.bookId));
+  }
+  (void)s;
+}
+
+TEST_F(BookKeyTest, AFailingKeyStoreMakesNoKey) {
+  setCatalog({"book-new"}, "book-new");
+  loadState();
+  secrets->setFailing(true);
+  EXPECT_THROW(runToEnd(access().ensureBmk("book-new")), std::exception);
+  secrets->setFailing(false);
+  EXPECT_FALSE(access().bmkCache().contains("book-new"));
+  EXPECT_FALSE(secrets->entries().contains("bmk_book-new"));
+}
+
+TEST_F(BookKeyTest, UnderTheAppLockANewKeyGoesToTheAppSlot) {
+  setCatalog({"book-new"}, "book-new");
+  AppState& s = loadState();
+  const Bytes appKey(32, 0x77);
+  s.appLockOn = true;
+  access().appKey() = appKey;
+  std::optional<Bytes> made;
+  runToEnd([&]() -> QCoro::Task<> { made = co_await access().ensureBmk("book-new"); }());
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(secrets->entries().contains("bmk_book-new"));
+  EXPECT_EQ(valueOf(vault->loadAppWrap("book-new", appKey)), made);
+  // Locked, nothing is made or handed out.
+  access().bmkCache().clear();
+  access().appKey().reset();
+  runToEnd([&]() -> QCoro::Task<> { made = co_await access().ensureBmk("book-other"); }());
+  EXPECT_FALSE(made);
+  s.appLockOn = false;
+}
+
+}  // namespace
+}  // namespace voma::tests
