@@ -24,6 +24,7 @@ qt_add_library(voma_app SHARED
   widgets/money_format.cpp widgets/money_format.h
   widgets/money_qml.cpp widgets/money_qml.h
   widgets/notice_stack.cpp widgets/notice_stack.h
+  widgets/prompt_rules.cpp widgets/prompt_rules.h
   widgets/screen_wake.cpp widgets/screen_wake.h widgets/screen_wake_platform.cpp
   widgets/screen_wake_hold.cpp widgets/screen_wake_hold.h
   widgets/task_progress.cpp widgets/task_progress.h
@@ -55,7 +56,7 @@ target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS
 voma_warnings(voma_app GENERATED_CODE)
 
 # The page navigation every screen calls is one object per engine.
-set_source_files_properties(widgets/PageNav.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(voma_app
   URI Voma
@@ -80,15 +81,19 @@ qt_add_qml_module(voma_app
     theme/VomaTextField.qml
     widgets/AccountBalanceText.qml
     widgets/CategoryIcon.qml
+    widgets/ClampedNote.qml
     widgets/DesktopPanel.qml
     widgets/DesktopPanelFrame.qml
     widgets/MemberFace.qml
     widgets/MoneyText.qml
+    widgets/NamePromptDialog.qml
     widgets/NoticeCard.qml
     widgets/NoticeLayer.qml
     widgets/PageHost.qml
     widgets/PageNav.qml
     widgets/PageStack.qml
+    widgets/PinPromptWidth.qml
+    widgets/Prompts.qml
     widgets/ProgressRing.qml
     widgets/ProgressText.qml
     widgets/RollingDigit.qml

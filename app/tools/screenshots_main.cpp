@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <functional>
@@ -36,6 +39,18 @@ std::function<void(QQuickView&)> frameWith(bool hasBook, Describe describe = {})
   };
 }
 
+// The main window asking for a book's new name.
+void shellWithNamePrompt(QQuickView& view) {
+  frameWith(true)(view);
+  QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+  QQmlExpression ask(qmlContext(shell), shell,
+                     QStringLiteral("Prompts.promptName(pageHost, AppLocalizations.pick('Shortcut name', "
+                                    "'Имя ярлыка', '快捷名称'), "
+                                    "{ initial: 'Lunch', hint: 'Shortcut name' })"));
+  ask.evaluate();
+  if (ask.hasError()) qWarning().noquote() << "voma shots:" << ask.error().toString();
+}
+
 // The main window with the "Me" page opened from the shell.
 void shellWithPanel(QQuickView& view) {
   frameWith(true)(view);
@@ -50,6 +65,8 @@ const QList<Screen>& screens() {
       {"shell-wide", frameWith(true)},
       {"shell-narrow", frameWith(true), {420, 860}},
       {"panel-wide", shellWithPanel},
+      {"name-prompt", shellWithNamePrompt},
+      {"name-prompt-narrow", shellWithNamePrompt, {420, 860}},
       {"unlock", frameWith(true, [](auto& p) { p.locked = true; })},
       {"unlock-narrow", frameWith(true, [](auto& p) { p.locked = true; }), {420, 860}},
       {"recovery", frameWith(true, [](auto& p) { p.appKeyLost = true; })},

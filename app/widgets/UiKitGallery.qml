@@ -143,6 +143,13 @@ Rectangle {
                 font.pixelSize: 12
                 color: VomaColors.inkMuted
             }
+            ClampedNote {
+                Layout.fillWidth: true
+                text: AppLocalizations.pick(
+                    "Hotel for the spring trip, two nights near the station; breakfast was paid separately at the desk and the receipt is attached.",
+                    "Гостиница для весенней поездки, две ночи у вокзала; завтрак оплачен отдельно на стойке, чек приложен.",
+                    "春季出行的酒店，车站附近住两晚；早餐在前台另付，收据已附上，请财务核对后报销，谢谢。")
+            }
         }
 
         Card {

@@ -241,12 +241,38 @@ Item {
                         }
                     }
                     Item { Layout.fillHeight: true }
-                    Text {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: String.fromCodePoint(rail.wantedOpen ? 0xF007 : 0xEADA)
-                        font.family: VomaFonts.outlineIcons
-                        font.pixelSize: 22
-                        color: VomaColors.inkMuted
+                    // The fold row: the glyph, and its text while the labels show.
+                    Item {
+                        id: fold
+                        objectName: "railFold"
+                        readonly property string label: rail.labelsShown
+                                                        ? AppLocalizations.pick("Collapse menu", "Свернуть меню", "收起菜单")
+                                                        : AppLocalizations.pick("Expand menu", "Развернуть меню", "展开菜单")
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 56
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: rail.widthOpen ? 16 : (parent.width - width) / 2
+                            spacing: 12
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: String.fromCodePoint(rail.labelsShown ? 0xF007 : 0xEADA)
+                                font.family: VomaFonts.outlineIcons
+                                font.pixelSize: 24
+                                color: VomaColors.inkMuted
+                            }
+                            Text {
+                                visible: rail.labelsShown
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: fold.label
+                                font.family: VomaFonts.family
+                                font.pixelSize: 14
+                                color: VomaColors.inkMuted
+                            }
+                        }
+                        ToolTip.visible: foldHover.hovered
+                        ToolTip.text: fold.label
+                        HoverHandler { id: foldHover }
                         TapHandler { onTapped: rail.toggle() }
                     }
                     NavItem {
