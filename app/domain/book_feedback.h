@@ -1,5 +1,5 @@
 #pragma once
-// The notice the state queues after a book was created, deleted or left.
+// The notices the state queues after a book was created, deleted or left.
 #include <array>
 #include <string>
 #include <string_view>
@@ -13,6 +13,14 @@ struct BookFeedback {
   BookFeedbackKind kind = BookFeedbackKind::created;
   std::string bookName;
   bool operator==(const BookFeedback&) const = default;
+};
+
+// A book that left this device and waits until the user acknowledged it.
+struct RemovedBookNotice {
+  std::string bookId;
+  BookFeedbackKind kind = BookFeedbackKind::deleted;
+  std::string name;
+  bool operator==(const RemovedBookNotice&) const = default;
 };
 
 }  // namespace voma

@@ -75,6 +75,7 @@ class BookStore {
   SecretStore& secrets() const { return *secrets_; }
   const std::filesystem::path& vaultPath() const { return vaultPath_; }
   const BookStorePaths& paths() const { return paths_; }
+  std::filesystem::path coversDir() const { return paths_.documentsDir / kBookCoversFolderName; }
 
   // Whether the vault holds any row at all, deleted markers included.
   bool hasRows();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "domain/account.h"
+#include "domain/account_draft.h"
 #include "domain/app_lock_secrets.h"
 #include "domain/hardware_auth.h"
 #include "domain/book.h"
@@ -44,6 +45,8 @@
 #include "domain/person.h"
 #include "domain/reimburse_payee.h"
 #include "domain/tx.h"
+#include "state/cloud_sync.h"
+#include "state/completer.h"
 #include "state/ledger_views.h"
 #include "state/pending.h"
 #include "state/sync_coordination.h"
@@ -67,6 +70,32 @@ struct AppStateEnv {
   std::shared_ptr<SecretStore> secrets;
   std::shared_ptr<SyncCoordination> sync;
   std::shared_ptr<LedgerViews> views;
+  std::shared_ptr<CloudSync> cloud;
+};
+
+// What the create-book wizard gathered.
+struct NewBookOptions {
+  std::string name;
+  std::string baseCurrency;
+  std::vector<Category> categories;
+  std::vector<AccountDraft> accounts;
+  std::optional<std::string> coverImagePath;
+  BookMode mode = BookMode::local;
+  std::optional<std::string> serverUrl;
+  std::optional<std::string> tlsPin;
+  std::optional<std::string> serverKey;
+};
+
+// A change of a book's face; what is not given stays.
+struct BookUpdate {
+  std::optional<std::string> name;
+  std::optional<std::string> baseCurrency;
+  std::optional<std::string> coverPath;
+  bool clearCover = false;
+  std::optional<BookMode> mode;
+  std::optional<std::string> serverUrl;
+  std::optional<std::string> tlsPin;
+  std::optional<std::string> serverKey;
 };
 
 struct BookWriteOptions {
@@ -229,6 +258,31 @@ class AppState : public QObject {
   // The language code the interface uses.
   std::string uiLanguage() const;
   bool hasProfile() const { return hasProfile_; }
+
+  // --- creating, updating and removing books --------------------------------
+  // See app_state_books.cpp and app_state_removal.cpp.
+  // Creates a book that becomes current and loaded at once; a rejected or
+  // duplicate name or a rejected currency creates nothing. Completes once the
+  // book is in memory; its writes and first sync follow.
+  QCoro::Task<> addBook(NewBookOptions options);
+  void updateBook(const std::string& bookId, const BookUpdate& update);
+  QCoro::Task<> commitBookCover(std::string bookId);
+  bool hasBookFeedback() const { return !bookFeedback_.empty(); }
+  std::vector<BookFeedback> takeBookFeedback() { return std::exchange(bookFeedback_, {}); }
+  // Whether the book has transactions, in memory or, for a book not loaded, in the vault.
+  bool bookHasEntries(const std::string& bookId) const;
+
+  // Each removal waits until the user acknowledged its notice. Code words:
+  // none (deleted), "left", "missing", "forbidden", "connect", "locked" or the server's word.
+  QCoro::Task<CloudWord> deleteBookHere(std::string bookId, bool localOnly = false);
+  QCoro::Task<CloudWord> leaveJoinedBook(std::string bookId, bool localOnly = false);
+  void reportRemovedBook(const std::string& bookId, BookFeedbackKind kind = BookFeedbackKind::left);
+  std::optional<RemovedBookNotice> pendingRemovedBook() const;
+  // Wipes the book and releases the removal waiting for it, even when a step of
+  // the wipe fails; the failures are reported afterwards as one StateError.
+  QCoro::Task<> acknowledgeRemovedBook(std::string bookId);
+  bool removalPendingFor(const std::string& bookId) const;
+
   // --- members and access ---------------------------------------------------
   // Who is who in a book and what each one may do; see app_state_members.cpp
   // and app_state_access.cpp. The current member ("me") of a book is the member
@@ -452,6 +506,29 @@ class AppState : public QObject {
   QCoro::Task<> dropPlaintextProfile_();
   QCoro::Task<> openSealedProfile_();
   void clearProfileMemory_();
+
+  // books: creating, updating, removing
+  void noteBookFeedback_(const std::string& name);
+  void noteBook_(const Book& before, const Book& after);
+  OpRecord bookEditRecord_(const std::string& text);
+  QCoro::Task<std::optional<bool>> ownsStoredBook_(std::string bookId);
+  QCoro::Task<> mintBookKey_(std::string bookId);
+  void unbindCollaborators_(const std::string& bookId);
+  void revokeOwnerDevices_(const std::string& bookId);
+  QCoro::Task<CloudWord> leaveThisDevice_(Book book, bool skipCloud);
+  QCoro::Task<> finishBookRemoval_(std::string bookId, BookFeedbackKind kind);
+  QCoro::Task<> wipeRemovedBook_(std::string bookId);
+  QCoro::Task<> dropBookLocal_(std::string bookId);
+  void purgeBookPlain_(const std::string& bookId);
+  void dropBookContents_(const std::string& bookId);
+  std::vector<BookFeedback> bookFeedback_;
+  // Removed-book notices not yet acknowledged, in the order recorded; nothing is
+  // written to such a book.
+  std::vector<RemovedBookNotice> removedBooks_;
+  std::map<std::string, Completer> removalWaiters_;
+  std::set<std::string> wipingBooks_;
+  std::shared_ptr<CloudSync> cloud_;
+
   // members and access
   bool isOwnerOf_(const std::string& bookId) const { return meOf(bookId).role == MemberRole::owner; }
   bool groupCountsIn_(const PermissionGroup& group, const std::string& bookId) const;
@@ -462,8 +539,6 @@ class AppState : public QObject {
   std::map<std::string, std::string> bookActor_;
   std::map<std::string, AccountCaps> grantedAccountCaps_;
   bool membersHydrated_ = false;
-  // Removed-book notices not yet acknowledged; nothing is written to such a book.
-  std::map<std::string, BookFeedback> removedBooks_;
   // The local profile, as the profile topic applies it.
   bool hasProfile_ = false;
   std::string profileName_;

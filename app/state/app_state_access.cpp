@@ -70,7 +70,7 @@ ResolvedPerms AppState::permsOf(const Person& person, const std::optional<std::s
 }
 
 bool AppState::canWrite() const {
-  if (removedBooks_.contains(currentBookId)) return false;
+  if (removalPendingFor(currentBookId)) return false;
   return anyAdd(myPerms());
 }
 

@@ -139,6 +139,7 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   std::unique_ptr<AppState> state(new AppState());
   state->prefs_ = std::move(prefs);
   state->sync_ = std::move(sync);
+  state->cloud_ = env.cloud ? env.cloud : std::make_shared<OfflineCloudSync>();
   state->views_ = std::move(views);
   state->seedShell_();
   co_await state->loadWith_(std::move(vault), std::move(catalog));

@@ -453,29 +453,36 @@ QCoro::Task<> AppState::wipeAppLock() {
   notifyListeners();
 }
 
+// Each book goes the way a removed book goes; a book that fails to go in full
+// does not keep the others.
 QCoro::Task<> AppState::dropBooksLocal_() {
   std::vector<std::string> ids;
   for (const Book& book : books) ids.push_back(book.id);
+  const auto report = [this](std::exception_ptr failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "voma app lock wipe: a book was not removed in full:" << e.what();
+      emit writeFailed(QStringLiteral("book removal"), QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+  };
   for (const std::string& id : ids) {
-    co_await store_->deleteBook(id);
-    co_await store_->deleteDeviceWrap(id);
-    co_await store_->deleteAppWrap(id);
-    co_await store_->deletePinCheck(id);
-    co_await sync_->forgetBook(id);
-    co_await sync_->clearCloudMemory(id);
-    std::erase(pinOn_, id);
-    bookBio_.erase(id);
-    bookGraceSec_.erase(id);
-    bookDestroyOnFail_.erase(id);
-    bookFailCount_.erase(id);
-    bookLockUntil_.erase(id);
-    bmk_.erase(id);
+    std::exception_ptr failure;
+    try {
+      co_await sync_->forgetBook(id);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) report(failure);
+    failure = nullptr;
+    try {
+      co_await dropBookLocal_(id);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) report(failure);
   }
-  books.clear();
-  currentBookId.clear();
-  releaseAllBooks_();
-  co_await persistLocks_();
-  co_await persistCatalog();
 }
 
 }  // namespace voma

@@ -39,6 +39,12 @@ class SyncCoordination {
   virtual bool syncRunning(const std::string& bookId) const = 0;
   // This device joined the book from an invite rather than creating it.
   virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
+  // Cancels the book's debounce and cool-down and pushes it now.
+  virtual void pushCloud(const std::string&) {}
+  // Remembers a field of the book's face edited here, so a pull keeps it.
+  virtual void noteCatalogEdit(const std::string&, const std::string&) {}
+  // Marks a book just put on a server: its server copy is replaced from this one.
+  virtual void replaceFromLocal(const std::string&) {}
 };
 
 class NoSyncCoordination : public SyncCoordination {

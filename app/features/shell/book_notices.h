@@ -13,12 +13,6 @@
 
 namespace voma {
 
-struct RemovedBookNotice {
-  std::string bookId;
-  BookFeedbackKind kind = BookFeedbackKind::deleted;
-  std::string name;
-};
-
 struct BookNoticeHooks {
   std::function<std::optional<RemovedBookNotice>()> pendingRemoved;
   std::function<bool()> hasFeedback;

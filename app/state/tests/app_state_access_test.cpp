@@ -161,7 +161,7 @@ TEST_F(AccessTest, NothingIsWrittenToABookWhoseRemovalIsPending) {
   AppState& s = withBook();
   access().bookActor()["bc"] = "m-o";
   EXPECT_TRUE(s.canWrite());
-  access().removedBooks()["bc"] = BookFeedback{BookFeedbackKind::left, "bc"};
+  access().removedBooks().push_back(RemovedBookNotice{"bc", BookFeedbackKind::left, "bc"});
   EXPECT_FALSE(s.canWrite());
 }
 

@@ -37,7 +37,7 @@ struct AppStateTestAccess {
   QCoro::Task<std::optional<Bytes>> ensureBmk(std::string bookId) { return state.ensureBmk_(std::move(bookId)); }
   QCoro::Task<> persistProfile(bool sealed) { return state.persistLocalProfile_(sealed); }
   std::map<std::string, std::string>& bookActor() { return state.bookActor_; }
-  std::map<std::string, BookFeedback>& removedBooks() { return state.removedBooks_; }
+  std::vector<RemovedBookNotice>& removedBooks() { return state.removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
   std::map<std::string, std::vector<OpRecord>>& records() { return state.opRecords_; }
   void setProfile(const std::string& name, const std::string& icon, std::int64_t color) {

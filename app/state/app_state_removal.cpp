@@ -1,0 +1,305 @@
+// A book leaving this device: deleted here, left, or found gone by a sync. Every
+// way ends in a removed-book notice; only when the user acknowledges it is the
+// book wiped, and the operation that removed it returns only then.
+#include <QDebug>
+#include <algorithm>
+#include <exception>
+
+#include "domain/book_cover.h"
+#include "domain/member_device.h"
+#include "domain/state_error.h"
+#include "state/app_state.h"
+
+namespace voma {
+namespace {
+
+CloudWord word(const char* text) { return std::string(text); }
+
+// The server's "missing_server" asks for the same as no connection at all.
+CloudWord cloudReach(const std::string& text) { return text == "missing_server" ? word("connect") : CloudWord(text); }
+
+template <class Row>
+void dropRowsOf(std::vector<Row>& rows, const std::string& bookId) {
+  std::erase_if(rows, [&](const Row& row) { return row.bookId == bookId; });
+}
+
+std::string errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// Runs every step of a cleanup, keeping the failures for one report at the end.
+class Failures {
+ public:
+  template <class Awaitable>
+  QCoro::Task<> step(const char* what, Awaitable work) {
+    std::exception_ptr error;
+    try {
+      co_await std::move(work);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (error) texts_.push_back(std::string(what) + ": " + errorText(error));
+  }
+  void add(const std::string& text) { texts_.push_back(text); }
+  bool any() const { return !texts_.empty(); }
+  std::string joined() const {
+    std::string all;
+    for (const std::string& text : texts_) all += (all.empty() ? "" : "; ") + text;
+    return all;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
+}  // namespace
+
+// ---- notices -------------------------------------------------------------------
+
+bool AppState::removalPendingFor(const std::string& bookId) const {
+  return std::any_of(removedBooks_.begin(), removedBooks_.end(),
+                     [&](const RemovedBookNotice& each) { return each.bookId == bookId; });
+}
+
+std::optional<RemovedBookNotice> AppState::pendingRemovedBook() const {
+  if (removedBooks_.empty()) return std::nullopt;
+  return removedBooks_.front();
+}
+
+void AppState::reportRemovedBook(const std::string& bookId, BookFeedbackKind kind) {
+  const Book* row = bookById(bookId);
+  if (!row) return;
+  if (removalPendingFor(bookId)) return;
+  removedBooks_.push_back(RemovedBookNotice{bookId, kind, row->name});
+  notifyListeners();
+}
+
+QCoro::Task<> AppState::finishBookRemoval_(std::string bookId, BookFeedbackKind kind) {
+  if (!bookById(bookId)) co_return;
+  const Completer waiter = removalWaiters_[bookId];
+  reportRemovedBook(bookId, kind);
+  co_await waiter;
+}
+
+QCoro::Task<> AppState::acknowledgeRemovedBook(std::string bookId) {
+  if (!removalPendingFor(bookId) || wipingBooks_.contains(bookId)) co_return;
+  wipingBooks_.insert(bookId);
+  std::exception_ptr failure;
+  try {
+    co_await wipeRemovedBook_(bookId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  wipingBooks_.erase(bookId);
+  std::erase_if(removedBooks_, [&](const RemovedBookNotice& each) { return each.bookId == bookId; });
+  if (const auto waiting = removalWaiters_.find(bookId); waiting != removalWaiters_.end()) {
+    Completer waiter = waiting->second;
+    removalWaiters_.erase(waiting);
+    waiter.complete();
+  }
+  notifyListeners();
+  if (failure) {
+    const QString text = QString::fromStdString(errorText(failure));
+    qWarning().noquote() << "voma book removal:" << text;
+    emit writeFailed(QStringLiteral("book removal"), text);
+    std::rethrow_exception(failure);
+  }
+}
+
+// ---- deleting and leaving --------------------------------------------------------
+
+// Whether this device's member owns the book: from memory for a loaded book,
+// else from its stored configuration; none when that cannot be read.
+QCoro::Task<std::optional<bool>> AppState::ownsStoredBook_(std::string bookId) {
+  if (loaded_.contains(bookId)) co_return isOwnerOf_(bookId);
+  if (!store_) co_return std::nullopt;
+  std::optional<Bytes> key;
+  try {
+    key = co_await ensureBmk_(bookId);
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+  if (!key) co_return std::nullopt;
+  try {
+    const std::optional<Json> stored = store_->readConfigPayload(*key, bookId);
+    if (!stored) co_return isOwnerOf_(bookId);
+    BookConfigPayload config = BookConfigPayload::fromJson(*stored);
+    // Books made before this device had an identity name its member "p-me".
+    if (device.deviceId.starts_with("d")) {
+      for (Person& member : config.members) {
+        if (member.id == "p-me") member.id = device.deviceId;
+      }
+    }
+    // The current member is found by the same rule as for a book in memory.
+    const std::vector<Person> inMemory = membersOf(bookId);
+    membersByBook_[bookId] = config.members;
+    const bool owner = isOwnerOf_(bookId);
+    membersByBook_[bookId] = inMemory;
+    if (inMemory.empty()) membersByBook_.erase(bookId);
+    co_return owner;
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<CloudWord> AppState::deleteBookHere(std::string bookId, bool localOnly) {
+  const auto row = std::find_if(books.rbegin(), books.rend(), [&](const Book& each) { return each.id == bookId; });
+  if (row == books.rend()) co_return word("missing");
+  const Book book = *row;
+  if (!localOnly && book.mode != BookMode::local) {
+    const std::optional<bool> owner = co_await ownsStoredBook_(bookId);
+    if (!owner) co_return word("locked");
+    if (!*owner) co_return word("forbidden");
+    const std::optional<std::string> successor = co_await cloud_->successorCloudId(book);
+    if (!successor) co_return word("connect");
+    CloudWord failed;
+    if (successor->empty()) {
+      failed = co_await cloud_->deleteRemote(book);
+    } else {
+      failed = co_await cloud_->leaveBook(book, *successor);
+    }
+    if (failed) co_return cloudReach(*failed);
+  }
+  co_await finishBookRemoval_(bookId, BookFeedbackKind::deleted);
+  co_return std::nullopt;
+}
+
+QCoro::Task<CloudWord> AppState::leaveJoinedBook(std::string bookId, bool localOnly) {
+  const Book* row = bookById(bookId);
+  if (!row) co_return word("missing");
+  if (row->mode == BookMode::local) co_return word("forbidden");
+  const Book book = *row;
+  if (localOnly) co_return co_await leaveThisDevice_(book, true);
+  // The owner never leaves by accident: ownership is read from the stored
+  // configuration when the book is not open.
+  const std::optional<bool> owner = co_await ownsStoredBook_(bookId);
+  if (!owner) co_return word("locked");
+  if (*owner) co_return word("forbidden");
+  co_return co_await leaveThisDevice_(book, false);
+}
+
+QCoro::Task<CloudWord> AppState::leaveThisDevice_(Book book, bool skipCloud) {
+  const bool reachable = book.mode != BookMode::local && book.serverUrl && !book.serverUrl->empty() && book.tlsPin &&
+                         !book.tlsPin->empty();
+  if (!skipCloud && looksLikeDeviceId(device.deviceId) && reachable) {
+    // Leaving goes on whatever the server answers.
+    try {
+      co_await cloud_->removeDevice(book, device.deviceId);
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "voma book leave: the server was not told:" << e.what();
+    }
+  }
+  co_await finishBookRemoval_(book.id, BookFeedbackKind::left);
+  co_return word("left");
+}
+
+// ---- the wipe --------------------------------------------------------------------
+
+QCoro::Task<> AppState::wipeRemovedBook_(std::string bookId) {
+  joinedBooks_.erase(bookId);
+  Failures failures;
+  co_await failures.step("sync state", sync_->forgetBook(bookId));
+  removalSerial += 1;
+  try {
+    co_await dropBookLocal_(bookId);
+  } catch (const std::exception& e) {
+    failures.add(e.what());
+  }
+  if (failures.any()) throw StateError("Book " + bookId + " was not removed in full: " + failures.joined());
+}
+
+QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
+  std::erase(pinOn_, bookId);
+  bookBio_.erase(bookId);
+  bookGraceSec_.erase(bookId);
+  bookDestroyOnFail_.erase(bookId);
+  bookFailCount_.erase(bookId);
+  bookLockUntil_.erase(bookId);
+  revConfig_.erase(bookId);
+  revLedger_.erase(bookId);
+
+  Failures failures;
+  co_await failures.step("sync bookkeeping", sync_->clearCloudMemory(bookId));
+
+  std::optional<std::string> cover;
+  if (const auto row = std::find_if(books.rbegin(), books.rend(), [&](const Book& each) { return each.id == bookId; });
+      row != books.rend()) {
+    cover = row->coverPath;
+  }
+  purgeBookPlain_(bookId);
+  std::erase_if(books, [&](const Book& each) { return each.id == bookId; });
+  membersByBook_.erase(bookId);
+  opRecords_.erase(bookId);
+  bookFx_.erase(bookId);
+  bookFeatures_.erase(bookId);
+  markIdsStale();
+  if (currentBookId == bookId) currentBookId = books.empty() ? std::string() : books.front().id;
+  const Pending catalog = persistCatalog();
+  notifyListeners();
+
+  if (store_) {
+    const std::filesystem::path covers = store_->coversDir();
+    if (cover) deleteBookCover(covers, *cover);
+    if (const auto own = bookCoverPath(covers, bookId)) deleteBookCover(covers, own->string());
+    // Writes of the book queued before the wipe end first, so none lands after it.
+    if (const auto tail = persistTail_.find(bookId); tail != persistTail_.end()) {
+      const Pending last = tail->second;
+      persistTail_.erase(tail);
+      co_await last.settled();
+    }
+    co_await txChain_.tail().settled();
+    co_await failures.step("vault rows", store_->deleteBook(bookId));
+    // The key slots go on their own as well, should the rows' deletion fail.
+    co_await failures.step("device key slot", store_->deleteDeviceWrap(bookId));
+    co_await failures.step("app key slot", store_->deleteAppWrap(bookId));
+    co_await failures.step("older PIN entry", store_->deletePinCheck(bookId));
+  }
+  bookChains_.erase(bookId);
+  settleWrites_.erase(bookId);
+  co_await failures.step("book locks", persistLocks_());
+  co_await failures.step("catalog", catalog);
+  if (failures.any()) throw StateError(failures.joined());
+}
+
+void AppState::purgeBookPlain_(const std::string& bookId) {
+  dropBookContents_(bookId);
+  bmk_.erase(bookId);
+  modeKnown_.erase(bookId);
+  for (Book& row : books) {
+    if (row.id != bookId) continue;
+    Book plain;
+    plain.id = row.id;
+    plain.name = row.name;
+    plain.nameAt = row.nameAt;
+    plain.currencyAt = row.currencyAt;
+    plain.coverAt = row.coverAt;
+    plain.coverPath = row.coverPath;
+    plain.coverFileId = row.coverFileId;
+    plain.coverWant = row.coverWant;
+    row = plain;
+  }
+}
+
+// The book's decrypted contents leave memory; other books keep theirs.
+void AppState::dropBookContents_(const std::string& bookId) {
+  dropRowsOf(accounts, bookId);
+  dropRowsOf(categories, bookId);
+  dropRowsOf(merchants, bookId);
+  dropRowsOf(transactions, bookId);
+  dropRowsOf(ownerDevices_, bookId);
+  dropRowsOf(shortcuts_, bookId);
+  dropRowsOf(permGroups_, bookId);
+  dropRowsOf(pipelines_, bookId);
+  dropRowsOf(bookDocs_, bookId);
+  membersByBook_.erase(bookId);
+  loaded_.erase(bookId);
+  markIdsStale();
+}
+
+}  // namespace voma
