@@ -32,13 +32,17 @@ qt_add_library(voma_app SHARED
   features/shell/rail_control.cpp features/shell/rail_control.h
   features/shell/shell_rules.cpp features/shell/shell_rules.h
   features/shell/voma_scope.cpp features/shell/voma_scope.h
+  features/shell/window_life_watch.cpp features/shell/window_life_watch.h
+  features/me/app_recovery_flow.cpp features/me/app_recovery_flow.h
+  features/me/app_unlock_flow.cpp features/me/app_unlock_flow.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The generated QML type registrations include the headers by file name alone.
 target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${CMAKE_CURRENT_SOURCE_DIR}/l10n
                                             ${CMAKE_CURRENT_SOURCE_DIR}/widgets
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/shell)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/shell
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/me)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -50,6 +54,9 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/fonts.cmake)
 target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}")
 voma_warnings(voma_app GENERATED_CODE)
 
+# The page navigation every screen calls is one object per engine.
+set_source_files_properties(widgets/PageNav.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+
 qt_add_qml_module(voma_app
   URI Voma
   VERSION 1.0
@@ -57,20 +64,31 @@ qt_add_qml_module(voma_app
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Voma
   NO_PLUGIN
   QML_FILES
+    features/me/AppRecoveryPage.qml
+    features/me/AppUnlockPage.qml
     features/shell/VomaApp.qml
     features/shell/AppShell.qml
     features/shell/BookLockGate.qml
     features/shell/DestinationPage.qml
-    features/shell/FirstRunFrame.qml
+    features/shell/GateAlert.qml
+    features/shell/OnboardingFrame.qml
+    features/shell/OpeningVeil.qml
     features/shell/StartupErrorScreen.qml
+    features/shell/TransferRecoveryVeil.qml
+    features/shell/UploadCompletionVeil.qml
     theme/TreasureButton.qml
     theme/VomaTextField.qml
     widgets/AccountBalanceText.qml
     widgets/CategoryIcon.qml
+    widgets/DesktopPanel.qml
+    widgets/DesktopPanelFrame.qml
     widgets/MemberFace.qml
     widgets/MoneyText.qml
     widgets/NoticeCard.qml
     widgets/NoticeLayer.qml
+    widgets/PageHost.qml
+    widgets/PageNav.qml
+    widgets/PageStack.qml
     widgets/ProgressRing.qml
     widgets/ProgressText.qml
     widgets/RollingDigit.qml
@@ -85,7 +103,8 @@ if(VOMA_BUILD_TESTS)
   file(GLOB VOMA_APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/theme/tests/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/l10n/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/shell/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/shell/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/me/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app Qt6::Test)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)

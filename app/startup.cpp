@@ -7,12 +7,10 @@
 #include <exception>
 #include <memory>
 
-#include "features/shell/lock_lifecycle.h"
 #include "features/shell/voma_scope.h"
 #include "startup_probe.h"
 #include "state/app_state.h"
 #include "theme/voma_fonts.h"
-#include "widgets/screen_wake.h"
 
 namespace voma {
 namespace {
@@ -30,30 +28,6 @@ void writeReadyAfterNextFrame(QQuickView& view, const QString& probePath) {
   view.update();
 }
 
-// The lock gate's view of the lifecycle: a minimised or hidden window counts as
-// paused, quitting as detached. The app lock's own calls join once the state has them.
-void followLifecycle(QQuickView& view, AppState& state) {
-  auto lifecycle = std::make_shared<LockLifecycle>(LockGateCalls{
-      .refreshScreenWake = [] { refreshScreenWake(); },
-      .setInForeground = [&state](bool foreground) { state.setInForeground(foreground); },
-      .armAppLock = nullptr,
-      .disarmAppLock = nullptr,
-      .releaseViewedFiles = nullptr,
-      .maybeRefreshFx = nullptr,
-  });
-  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &state, [lifecycle](Qt::ApplicationState now) {
-    if (now == Qt::ApplicationActive) lifecycle->change(Lifecycle::resumed);
-    if (now == Qt::ApplicationInactive) lifecycle->change(Lifecycle::inactive);
-    if (now == Qt::ApplicationHidden) lifecycle->change(Lifecycle::hidden);
-    if (now == Qt::ApplicationSuspended) lifecycle->change(Lifecycle::paused);
-  });
-  QObject::connect(&view, &QWindow::visibilityChanged, &state, [lifecycle](QWindow::Visibility now) {
-    if (now == QWindow::Minimized || now == QWindow::Hidden) lifecycle->change(Lifecycle::paused);
-  });
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &state,
-                   [lifecycle] { lifecycle->change(Lifecycle::detached); });
-}
-
 }  // namespace
 
 QCoro::Task<> startApp(QQuickView& view) { return startAppWith(view, AppStateEnv{}); }
@@ -64,7 +38,6 @@ QCoro::Task<> startAppWith(QQuickView& view, AppStateEnv env) {
   std::unique_ptr<AppState> state = co_await AppState::load(std::move(env));
   AppState* live = state.release();
   live->setParent(&view);  // lives as long as the window
-  followLifecycle(view, *live);
   // Quitting waits a bounded time for pending writes.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, live, [live] { live->flushBeforeQuit(kQuitFlushMs); });
   VomaScope::attach(live);

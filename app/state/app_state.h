@@ -104,6 +104,65 @@ struct BookWriteOptions {
   bool writeShortcuts = true;
 };
 
+// The answer of posting an entry.
+enum class PostTxResult { posted, pending, denied };
+
+// The named arguments of posting. The fees reach only a document of the approval
+// route: a transfer posted at once carries none.
+struct TxExtras {
+  std::optional<std::string> feeCategoryId;
+  std::int64_t feeInCents = 0;
+  std::int64_t feeOutCents = 0;
+  std::vector<TxFile> files;
+  std::optional<std::string> memberId;
+  std::string note;
+  std::optional<std::string> toAccountId;
+  std::optional<std::int64_t> toAmountCents;
+};
+
+// An edited entry as the entry sheet hands it over.
+struct TxEdit {
+  std::string id;
+  std::string accountId;
+  std::int64_t amountCents = 0;
+  std::optional<std::string> categoryId;
+  bool noIncoming = false;  // the incoming field was left empty
+  std::vector<TxFile> files;
+  TimePoint happenedAt{};
+  std::optional<std::string> memberId;  // none keeps the old one
+  std::string note;
+  std::optional<std::string> toAccountId;
+  std::optional<std::int64_t> toAmountCents;  // as typed
+  TxType type = TxType::expense;
+};
+
+// An entry that goes to approval as a document.
+struct DocSubmission {
+  std::int64_t amountCents = 0;
+  std::vector<TxFile> files;
+  TimePoint happenedAt{};
+  BookDocKind kind = BookDocKind::expense;
+  std::string reason;
+  std::optional<std::string> categoryId;
+  std::optional<std::string> feeCategoryId;
+  std::int64_t feeInCents = 0;
+  std::int64_t feeOutCents = 0;
+  std::optional<std::string> fromAccountId;
+  std::optional<std::string> toAccountId;
+  std::optional<std::int64_t> toAmountCents;
+};
+
+// The optional fields of a change record.
+struct OpFields {
+  std::optional<std::int64_t> fromCents;
+  std::optional<std::string> fromCurrency;
+  std::optional<std::string> subjectId;
+  std::optional<std::string> text;
+  std::optional<std::int64_t> toCents;
+  std::optional<std::string> toCurrency;
+  std::optional<std::string> txType;
+};
+
 class AppState : public QObject {
   Q_OBJECT
   Q_PROPERTY(int appearancePulse READ appearancePulse NOTIFY appearanceChanged)
@@ -159,7 +218,7 @@ class AppState : public QObject {
   Pending persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress = {}, bool requireDurable = false);
   void trackWrite(const Pending& write);
   // Completes when everything queued so far has completed; fails with the first failure.
-  Pending flushPendingWrites();
+  Pending flushPendingWrites();  // also writes again what failed to be written
   // Flushes and waits at most this long; true when everything was written.
   bool flushBeforeQuit(int milliseconds);
   void setInForeground(bool foreground);
@@ -186,6 +245,59 @@ class AppState : public QObject {
   bool appLockOn = false;
   int removalSerial = 0;
 
+
+  // --- ledger ---------------------------------------------------------------
+  // Look-ups over the loaded books; none of them writes or notifies.
+  std::optional<Account> account(const std::string& accountId) const;
+  std::vector<Account> bookAccounts(const std::string& bookId) const;
+  std::vector<Account> accountsOf(const std::string& bookId) const;
+  std::optional<Category> category(const std::optional<std::string>& categoryId) const;
+  std::optional<Merchant> merchantById(const std::optional<std::string>& merchantId) const;
+  std::vector<Merchant> merchantsOf(const std::string& bookId) const;
+  BookFx fxOf(const std::string& bookId) const;
+  BookFeatures featuresOf(const std::string& bookId) const;
+  BookFeatures features() const { return featuresOf(currentBookId); }
+  std::optional<Tx> txById(const std::string& id) const;
+  // The book's entries this member may see, newest first.
+  std::vector<Tx> bookTx(const std::string& bookId) const;
+
+  // Posting: the answer is known before anything is written; the vault, the
+  // outbox and the push follow in the background.
+  PostTxResult addTx(const std::string& accountId, std::int64_t amountCents,
+                     const std::optional<std::string>& categoryId, TimePoint happenedAt, TxType type,
+                     const TxExtras& extras = {});
+  bool canCompose(TxType type) const;
+  bool txNeedsApproval(TxType type) const;
+  bool approvalBlockedByCrypto(TxType type, const std::string& accountId,
+                               const std::optional<std::string>& toAccountId) const;
+  // Hands an entry that needs approval to its route; none when refused.
+  std::optional<BookDoc> submitDoc(const DocSubmission& submission);
+  // Builds a change record; the caller decides where it is kept.
+  OpRecord op(const std::string& action, const std::string& scope, const OpFields& fields = {});
+  std::int64_t baseCents(std::int64_t amountCents, const std::string& currency) const;
+  std::optional<std::int64_t> incomingFor(std::int64_t amountCents, const std::string& fromCurrency,
+                                          const std::optional<std::string>& toCurrency,
+                                          std::optional<std::int64_t> typedCents) const;
+
+  // Editing and deleting: false means nothing changed.
+  bool updateTx(const TxEdit& edit);
+  bool deleteTx(const std::string& id);
+  std::optional<std::string> txChangeText(const Tx& before, const Tx& after) const;
+  // Gives the book's foreign-currency expenses and incomes without a rate their
+  // base amount and rate, and commits each one.
+  QCoro::Task<> backfillIncomeExpenseFx(std::string bookId);
+
+  // Attachment files: vault rows of kind "attach", plain copies in this user's
+  // private temporary folder.
+  QCoro::Task<std::optional<TxFile>> saveTxFile(std::string bookId, Bytes bytes, std::string mime,
+                                                std::string name);
+  QCoro::Task<std::optional<Bytes>> readTxFileBytes(std::string bookId, std::string fileId,
+                                                    std::optional<TxFile> meta = std::nullopt,
+                                                    std::function<void()> onDownload = {});
+  QCoro::Task<> dropTxFiles(std::string bookId, std::vector<TxFile> files);
+  QCoro::Task<std::optional<std::filesystem::path>> materializeTxFile(std::string bookId, TxFile file);
+  QCoro::Task<> releaseViewedFiles();
+  QCoro::Task<> deleteOpenedFiles(std::string bookId);
 
   // --- app lock -------------------------------------------------------------
   // Book keys live under the device key while the lock is off and under the app
@@ -349,6 +461,22 @@ class AppState : public QObject {
   bool canSettleDocAs(const BookDoc& doc, const Person& person) const;
   bool docVisibleTo(const Person& person, const BookDoc& doc) const;
 
+  // --- member and permission-group editing -------------------------------------
+  // Managers change who is in the book and what each one may do; every change
+  // leaves a change record, is persisted and queues the book's access for sync.
+  // See app_state_member_edit.cpp. Refusals change nothing.
+  bool updateMember(const std::string& memberId, const std::string& alias, const std::string& note, bool clearNote,
+                    const std::vector<std::string>& groupIds,
+                    const std::optional<std::string>& deviceCode = std::nullopt);
+  // Null on success, else "forbidden", "entries", "doc_in_use", "missing", "invalid" or a server's word.
+  QCoro::Task<std::optional<std::string>> deleteMember(std::string memberId);
+  bool memberHasEntries(const std::string& memberId) const;
+  std::optional<PermissionGroup> addPermGroup(const PermissionGroup& templateGroup, const std::string& name);
+  void updatePermGroup(const PermissionGroup& group);
+  void deletePermGroup(const std::string& groupId);
+  // One line per changed right, in a fixed order; nothing when nothing changed.
+  std::optional<std::string> permDiff(const PermissionGroup& before, const PermissionGroup& after) const;
+
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }
   bool started() const { return started_; }
@@ -361,7 +489,8 @@ class AppState : public QObject {
   void changed();
   void appearanceChanged();
   void syncStatusChanged();
-  // A queued write failed; nothing retries it.
+  // A queued write failed. Rows of posted, edited or deleted entries are written
+  // again before the next transaction write and at every flush; nothing else is.
   void writeFailed(const QString& what, const QString& error);
 
  private:
@@ -410,6 +539,36 @@ class AppState : public QObject {
                            std::optional<std::vector<ComposeShortcut>> shortcuts, bool requireDurable);
   QCoro::Task<> writeTxRow_(Tx tx, bool gone);
   QCoro::Task<> writePulledTxs_(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable);
+
+  // ledger
+  std::optional<Tx> postTx_(const std::string& accountId, std::int64_t amountCents, const std::optional<std::string>& categoryId,
+              const std::optional<std::string>& docId, TimePoint happenedAt, TxType type, const TxExtras& extras,
+              bool persist = true, const std::string& settlementPart = {});
+  QCoro::Task<> commitPostedTx_(Tx tx);
+  QCoro::Task<bool> savePostedTx_(Tx tx);
+  QCoro::Task<> commitUpdatedTx_(Tx after, std::vector<TxFile> removed, Tx before);
+  QCoro::Task<> commitDeletedTx_(Tx tx, std::vector<OpRecord> records);
+  using TxTail = std::function<QCoro::Task<>()>;
+  QCoro::Task<bool> commitTxRow_(Tx tx, bool gone, std::vector<TxTail> tails);
+  void retryUnwrittenTxs_();
+  bool isCloudBook_(const std::string& bookId) const;
+  void enqueue_(const std::string& bookId, const std::vector<std::string>& keys);
+  Pending persistOutbox_();
+  void persistVoids_();
+  std::string accountName_(const std::optional<std::string>& accountId) const;
+  std::string categoryName_(const std::optional<std::string>& categoryId) const;
+  bool docAccountsAllowed_(const std::string& accountId, const std::optional<std::string>& toAccountId) const;
+  QCoro::Task<bool> writeAttach_(std::string bookId, Bytes bytes, std::string fileId, std::string mime,
+                                 std::string name);
+  QCoro::Task<std::optional<Bytes>> localTxFileBytes_(std::string bookId, std::string fileId);
+  // Rows of posted, edited or deleted entries whose write failed, by book and id,
+  // with what their commits still had to do; written again before the next.
+  struct UnwrittenTx {
+    Tx tx;
+    bool gone = false;
+    std::vector<TxTail> tails;
+  };
+  std::map<std::pair<std::string, std::string>, UnwrittenTx> unwrittenTxs_;
 
   // start-up
   QCoro::Task<> loadWith_(std::unique_ptr<BookStore> vault, std::optional<std::string> catalogText);
@@ -535,6 +694,12 @@ class AppState : public QObject {
   std::vector<PermissionGroup> selectedGroups_(const std::string& bookId, const std::vector<std::string>& ids) const;
   bool scopeAllows_(TxScope scope, const Tx& tx) const;
   void migrateGrantsToGroups_();
+  bool isSelfMember_(const std::string& memberId) const;
+  OpRecord memberOp_(const std::string& action, const std::string& subjectId, const std::string& text);
+  std::string groupNames_(const std::vector<std::string>& groupIds) const;
+  std::string accountNames_(const std::vector<std::string>& accountIds) const;
+  void persistLedgerSoon_();
+  void pushPerm_(const std::string& bookId);
   QCoro::Task<> saveActors_();
   std::map<std::string, std::string> bookActor_;
   std::map<std::string, AccountCaps> grantedAccountCaps_;

@@ -5,6 +5,7 @@
 #include "domain/json_read.h"
 #include "domain/secret_store.h"
 #include "state/app_state.h"
+#include "state/outbox_sync.h"
 #include "state/preferences.h"
 
 namespace voma {
@@ -101,7 +102,7 @@ void guarded(const char* what, Step step) {
 QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   auto prefs = env.preferencesFile ? std::make_unique<QSettings>(*env.preferencesFile, QSettings::IniFormat)
                                    : std::make_unique<QSettings>();
-  auto sync = env.sync ? env.sync : std::make_shared<NoSyncCoordination>();
+  auto sync = env.sync ? env.sync : std::make_shared<OutboxSync>();
   auto views = env.views ? env.views : std::make_shared<NoLedgerViews>();
   std::unique_ptr<BookStore> vault;
   if (env.vaultPaths) {

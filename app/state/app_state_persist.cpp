@@ -254,6 +254,7 @@ void AppState::trackWrite(const Pending& write) {
 }
 
 Pending AppState::flushPendingWrites() {
+  retryUnwrittenTxs_();
   std::erase_if(trackedWrites_, [](const Pending& each) { return each.isDone(); });
   std::vector<Pending> all = trackedWrites_;
   all.push_back(txChain_.tail());

@@ -1,12 +1,17 @@
 #pragma once
 // What the state core asks of the sync coordination: loading its bookkeeping at
 // start-up, forgetting a book's sync traces, and the tick and pushes that follow
-// local changes. Until books sync, `NoSyncCoordination` answers: nothing is kept,
-// nothing is scheduled.
+// local changes. Until books sync, `OutboxSync` (outbox_sync.h) keeps the outbox
+// and sends nothing; `NoSyncCoordination` keeps nothing and schedules nothing.
 #include <QCoro/QCoroTask>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "domain/book.h"
+#include "domain/book_crypto.h"
+#include "domain/sync_outbox_items.h"
+#include "domain/tx.h"
 
 class QSettings;
 
@@ -39,12 +44,26 @@ class SyncCoordination {
   virtual bool syncRunning(const std::string& bookId) const = 0;
   // This device joined the book from an invite rather than creating it.
   virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
-  // Cancels the book's debounce and cool-down and pushes it now.
-  virtual void pushCloud(const std::string&) {}
   // Remembers a field of the book's face edited here, so a pull keeps it.
   virtual void noteCatalogEdit(const std::string&, const std::string&) {}
   // Marks a book just put on a server: its server copy is replaced from this one.
   virtual void replaceFromLocal(const std::string&) {}
+
+  // --- what the ledger hands over -------------------------------------------
+  // Outbox keys and items of a cloud book; the state writes the outbox after.
+  virtual void dequeue(const std::string& bookId, const std::vector<std::string>& keys) = 0;
+  // Queues an upload of every file not queued yet for that book.
+  virtual void wantUpload(const std::string& bookId, const std::string& bucketId,
+                          const std::vector<TxFile>& files) = 0;
+  virtual void queueFileDrop(const SyncFileDrop& drop) = 0;
+  virtual void queueVoid(const SyncVoid& item) = 0;
+  // Cancels the book's waits and starts its round at once.
+  virtual void pushCloud(const std::string& bookId) = 0;
+  // Store "sync_outbox" and "sync_voids" as they are now; a failure throws.
+  virtual void writeOutbox(QSettings& preferences) = 0;
+  virtual void writeVoids(QSettings& preferences) = 0;
+  // The bytes of an attachment stored on the book's server; none on any failure.
+  virtual QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) = 0;
 };
 
 class NoSyncCoordination : public SyncCoordination {
@@ -65,6 +84,14 @@ class NoSyncCoordination : public SyncCoordination {
   void pushCloudSoon(const std::string&) override {}
   bool syncRunning(const std::string&) const override { return false; }
   QCoro::Task<bool> isJoined(std::string) override { co_return false; }
+  void dequeue(const std::string&, const std::vector<std::string>&) override {}
+  void wantUpload(const std::string&, const std::string&, const std::vector<TxFile>&) override {}
+  void queueFileDrop(const SyncFileDrop&) override {}
+  void queueVoid(const SyncVoid&) override {}
+  void pushCloud(const std::string&) override {}
+  void writeOutbox(QSettings&) override {}
+  void writeVoids(QSettings&) override {}
+  QCoro::Task<std::optional<Bytes>> getObject(Book, std::string) override { co_return std::nullopt; }
 };
 
 }  // namespace voma

@@ -21,15 +21,26 @@ struct Screen {
   QSize size{1280, 720};
 };
 
-// The frame over a described state: with a book or on first run.
-std::function<void(QQuickView&)> frameWith(bool hasBook) {
-  return [hasBook](QQuickView& view) {
+using Describe = std::function<void(voma::VomaScope::Preview&)>;
+
+// The frame over a described state: with a book or on first run, and whatever
+// else the screen needs of the lock gate.
+std::function<void(QQuickView&)> frameWith(bool hasBook, Describe describe = {}) {
+  return [hasBook, describe](QQuickView& view) {
     voma::VomaScope::Preview preview;
     preview.hasBook = hasBook;
     preview.bookName = QStringLiteral("Family budget");
+    if (describe) describe(preview);
     voma::VomaScope::preview(preview);
     voma::showAppFrame(view);
   };
+}
+
+// The main window with the "Me" page opened from the shell.
+void shellWithPanel(QQuickView& view) {
+  frameWith(true)(view);
+  QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+  if (shell) QMetaObject::invokeMethod(shell, "openMe");
 }
 
 const QList<Screen>& screens() {
@@ -38,6 +49,18 @@ const QList<Screen>& screens() {
       {"first-run-narrow", frameWith(false), {420, 860}},
       {"shell-wide", frameWith(true)},
       {"shell-narrow", frameWith(true), {420, 860}},
+      {"panel-wide", shellWithPanel},
+      {"unlock", frameWith(true, [](auto& p) { p.locked = true; })},
+      {"unlock-narrow", frameWith(true, [](auto& p) { p.locked = true; }), {420, 860}},
+      {"recovery", frameWith(true, [](auto& p) { p.appKeyLost = true; })},
+      {"opening-veil", frameWith(true, [](auto& p) {
+         p.openingRevealed = true;
+         p.openingProgress = {199, 200};
+         p.openingKeepAwake = true;
+       })},
+      {"completion-veil", frameWith(true, [](auto& p) { p.completionBookName = QStringLiteral("Family budget"); })},
+      {"transfer-error-veil", frameWith(true, [](auto& p) { p.transferRecoveryError = true; })},
+      {"transfer-resume-veil", frameWith(true, [](auto& p) { p.resumeRunning = true; }), {420, 860}},
       {"startup-error",
        [](QQuickView& view) {
          voma::showStartupError(view, "the vault cannot be opened: disk I/O error", "(no stack)");

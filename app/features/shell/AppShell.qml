@@ -9,7 +9,7 @@ import Voma
 // page and a bottom bar whose items push full pages).
 Item {
     id: shell
-    required property StackView navigator
+    required property PageStack navigator
     property bool shortcutsOn: true
     property int selected: 0
     property int lastRemoval: VomaScope.removalSerial
@@ -27,8 +27,13 @@ Item {
     readonly property int composeGlyph: 0xEB0B
 
     function openPage(title) {
-        navigator.push(pageComponent, { title: title, canGoBack: true })
+        return navigator.pushPage(pageComponent, { title: title, canGoBack: true })
     }
+    function openPanel(title) {
+        return PageNav.openPanelPage(shell, pageComponent, { title: title, canGoBack: true })
+    }
+    // The settings hub; its page takes this place once it exists.
+    function openMe() { return openPanel(destinations[4].title) }
     // The entry sheet takes this place once it exists.
     function openCompose() { openPage(composeLabel) }
     function navDesktop(index) { if (selected !== index) selected = index }
@@ -45,7 +50,8 @@ Item {
     Component {
         id: pageComponent
         DestinationPage {
-            onBackRequested: shell.navigator.pop()
+            id: pushed
+            onBackRequested: PageNav.closePage(pushed)
         }
     }
 
@@ -59,21 +65,22 @@ Item {
         }
     }
     // A book wiped from the device closes every page above the shell.
-    onLastRemovalChanged: Qt.callLater(() => { if (navigator.depth > 1) navigator.pop(null) })
+    onLastRemovalChanged: Qt.callLater(() => PageNav.popToHome(shell))
 
     // Shortcuts act while focus is in the shell's own content, not in a page above it.
     Keys.onPressed: event => handleKey(event)
     Component.onCompleted: forceActiveFocus()
+    // Back from behind the unlock or recovery page: the shortcuts act again.
+    onShortcutsOnChanged: if (shortcutsOn && navigator.depth === 1) forceActiveFocus()
     Connections {
         target: shell.navigator
         function onDepthChanged() { if (shell.navigator.depth === 1) shell.forceActiveFocus() }
     }
 
-    FirstRunFrame {
+    OnboardingFrame {
         anchors.fill: parent
         visible: !VomaScope.hasBook
-        DestinationPage {
-            anchors.fill: parent
+        page: DestinationPage {
             filled: !VomaTheme.isWideLayout(shell.width)
             title: AppLocalizations.pick("New ledger", "Создать книгу", "创建账本")
         }
@@ -225,7 +232,7 @@ Item {
                         Layout.fillWidth: true
                         destination: shell.destinations[4]
                         labelShown: rail.labelsShown
-                        onTapped: shell.openPage(shell.destinations[4].title)
+                        onTapped: shell.openMe()
                     }
                 }
             }

@@ -9,9 +9,10 @@ Rectangle {
     property bool canGoBack: false
     signal backRequested
 
-    // Off where the page sits on a card of its own.
+    // Off where the page sits on a card of its own; a panel's card shows through too.
     property bool filled: true
-    color: filled ? VomaColors.canvas : "transparent"
+    readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true
+    color: filled && !inPanel ? VomaColors.canvas : "transparent"
 
     Row {
         x: VomaTheme.pageOnly().left

@@ -48,13 +48,12 @@ Rectangle {
         id: gate
         anchors.fill: parent
 
-        StackView {
-            id: navigator
-            objectName: "navigator"
+        PageHost {
+            id: pageHost
             anchors.fill: parent
             initialItem: AppShell {
                 objectName: "shell"
-                navigator: navigator
+                navigator: pageHost.navigator
                 shortcutsOn: gate.pagesTakeInput
             }
         }

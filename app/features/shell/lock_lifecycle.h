@@ -5,15 +5,16 @@
 // releases viewed files and refreshes rates, so a short loss of focus does neither.
 #include <functional>
 
+#include "state/app_state.h"
+
 namespace voma {
 
-enum class Lifecycle { inactive, paused, hidden, detached, resumed };
+using Lifecycle = AppState::WindowLife;
 
 struct LockGateCalls {
   std::function<void()> refreshScreenWake;
-  std::function<void(bool)> setInForeground;
-  std::function<void()> armAppLock;
-  std::function<void()> disarmAppLock;
+  // The state's own handling: foreground mark, arming and disarming the app lock.
+  std::function<void(Lifecycle)> windowLifeChanged;
   std::function<void()> releaseViewedFiles;
   std::function<void()> maybeRefreshFx;
 };

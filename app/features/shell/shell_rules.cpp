@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "theme/layout_rules.h"
 
@@ -54,5 +55,10 @@ bool opensAsPanel(double windowWidth, bool insidePanel) {
 }
 
 double panelContentHeight(double windowHeight) { return std::clamp(windowHeight - 48.0, 0.0, 900.0); }
+
+int openingPercent(double done, double total) {
+  if (!(total > 0) || !std::isfinite(done) || !std::isfinite(total)) return -1;
+  return static_cast<int>(std::clamp(std::round(done * 100.0 / total), 0.0, 100.0));
+}
 
 }  // namespace voma

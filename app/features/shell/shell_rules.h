@@ -39,6 +39,10 @@ QString frameTitle(const QString& localeName, bool hasBook, const QString& bookN
 bool opensAsPanel(double windowWidth, bool insidePanel);
 double panelContentHeight(double windowHeight);
 
+// The opening veil's whole percentage of (done, total), rounded half away from
+// zero and kept within 0 … 100; -1 without a total above 0.
+int openingPercent(double done, double total);
+
 class ShellRules : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -57,6 +61,7 @@ class ShellRules : public QObject {
   }
   Q_INVOKABLE static double panelHeight(double windowHeight) { return panelContentHeight(windowHeight); }
   Q_INVOKABLE static bool inputOpen(const QString& overlay);
+  Q_INVOKABLE static int openingPercent(double done, double total) { return voma::openingPercent(done, total); }
 };
 
 }  // namespace voma

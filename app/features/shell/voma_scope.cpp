@@ -92,10 +92,44 @@ QString VomaScope::overlay() const {
   GateInputs in;
   // The state tells only the app lock so far; book opening, transfers and removed
   // books reach the gate once the state exposes them.
-  const AppState* state = source().state;
-  in.locked = state ? state->isLocked() : source().preview.locked;
+  if (const AppState* state = source().state) {
+    in.appKeyLost = state->appKeyLost;
+    in.locked = state->isLocked();
+  } else {
+    const Preview& p = source().preview;
+    in.appKeyLost = p.appKeyLost;
+    in.locked = p.locked;
+    in.openingRevealed = p.openingRevealed;
+    in.uploadCompleted = !p.completionBookName.isEmpty();
+    in.resumeRunning = p.resumeRunning;
+    in.transferRecoveryError = p.transferRecoveryError;
+  }
   return QString::fromLatin1(gateOverlayName(gateOverlay(in)));
 }
+
+// --- lock gate ---
+
+AppState* VomaScope::state() { return source().state; }
+
+// Book opening and transfers are not part of the state yet: with a state these
+// read as nothing running, and the veils never show.
+QVariantList VomaScope::openingProgress() const {
+  return source().state ? QVariantList() : source().preview.openingProgress;
+}
+
+bool VomaScope::openingKeepAwake() const { return !source().state && source().preview.openingKeepAwake; }
+
+QString VomaScope::completionBookName() const {
+  return source().state ? QString() : source().preview.completionBookName;
+}
+
+QString VomaScope::completionCloudLabel() const { return QString(); }
+
+void VomaScope::dismissBookUploadCompletion() {}
+
+void VomaScope::dismissBookTransferRecoveryError() {}
+
+void VomaScope::resumeBookTransfer() {}
 
 void VomaScope::finishOpeningBook() {
   if (AppState* state = source().state) state->finishOpeningBook();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace voma {
@@ -37,6 +38,14 @@ class VomaScope : public QObject {
     QString themeMode = QStringLiteral("system");
     QString languageOverride;
     bool locked = false;
+    // The lock gate's other inputs, for screens of its overlays.
+    bool appKeyLost = false;
+    bool openingRevealed = false;
+    QVariantList openingProgress;
+    bool openingKeepAwake = false;
+    QString completionBookName;
+    bool resumeRunning = false;
+    bool transferRecoveryError = false;
   };
   static void preview(const Preview& preview);
 
@@ -50,6 +59,23 @@ class VomaScope : public QObject {
 
   // Opens the current book; the shell calls it after its first frame.
   Q_INVOKABLE void finishOpeningBook();
+
+  // --- lock gate ---
+  // The state the scopes follow, or none (screens shown without one).
+  static AppState* state();
+  // The opening veil: (done, total) once known, else empty; keep-awake shows the hint.
+  Q_PROPERTY(QVariantList openingProgress READ openingProgress NOTIFY changed)
+  Q_PROPERTY(bool openingKeepAwake READ openingKeepAwake NOTIFY changed)
+  // The completion veil: the uploaded book's name and the cloud's label (empty: the default).
+  Q_PROPERTY(QString completionBookName READ completionBookName NOTIFY changed)
+  Q_PROPERTY(QString completionCloudLabel READ completionCloudLabel NOTIFY changed)
+  QVariantList openingProgress() const;
+  bool openingKeepAwake() const;
+  QString completionBookName() const;
+  QString completionCloudLabel() const;
+  Q_INVOKABLE void dismissBookUploadCompletion();
+  Q_INVOKABLE void dismissBookTransferRecoveryError();
+  Q_INVOKABLE void resumeBookTransfer();
 
  signals:
   void changed();

@@ -36,6 +36,7 @@ struct AppStateTestAccess {
   std::vector<PermissionGroup>& permGroups() { return state.permGroups_; }
   QCoro::Task<std::optional<Bytes>> ensureBmk(std::string bookId) { return state.ensureBmk_(std::move(bookId)); }
   QCoro::Task<> persistProfile(bool sealed) { return state.persistLocalProfile_(sealed); }
+  std::map<std::string, BookFx>& fx() { return state.bookFx_; }
   std::map<std::string, std::string>& bookActor() { return state.bookActor_; }
   std::vector<RemovedBookNotice>& removedBooks() { return state.removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }

@@ -7,6 +7,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <string>
+#include <tuple>
 
 #include "features/shell/voma_scope.h"
 
@@ -23,11 +25,15 @@ class ShellView : public ::testing::Test {
   }
   void TearDown() override { VomaScope::preview({}); }
 
-  void show(int width, bool locked = false) {
+  static VomaScope::Preview withBook(bool locked = false) {
     VomaScope::Preview preview;
     preview.hasBook = true;
     preview.bookName = QStringLiteral("Home");
     preview.locked = locked;
+    return preview;
+  }
+  void show(int width, bool locked = false) { show(width, withBook(locked)); }
+  void show(int width, const VomaScope::Preview& preview) {
     VomaScope::preview(preview);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setGeometry(0, 0, width, 720);
@@ -79,6 +85,45 @@ TEST_F(ShellView, ShortcutsDoNothingBehindTheUnlockPage) {
   press(Qt::Key_3);
   press(Qt::Key_N);
   EXPECT_EQ(navigator->property("depth").toInt(), 1);
+}
+
+TEST_F(ShellView, PagesBehindTheUnlockAndRecoveryPagesAreOutOfReachUntilTheyGo) {
+  VomaScope::Preview lost = withBook(true);
+  lost.appKeyLost = true;
+  for (const auto& [name, preview, page] :
+       {std::tuple{"unlock", withBook(true), "unlockPage"}, std::tuple{"recovery", lost, "recoveryPage"}}) {
+    SCOPED_TRACE(name);
+    show(1280, preview);
+    auto* pages = view.rootObject()->findChild<QQuickItem*>("gatedPages");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(view.rootObject()->findChild<QQuickItem*>(page), nullptr);
+    if (std::string(name) == "recovery") EXPECT_EQ(view.rootObject()->findChild<QQuickItem*>("unlockPage"), nullptr);
+    EXPECT_FALSE(pages->isVisible());
+    EXPECT_FALSE(shell->hasActiveFocus());
+    EXPECT_FALSE(view.activeFocusItem() && pages->isAncestorOf(view.activeFocusItem()));
+    press(Qt::Key_3);
+    EXPECT_EQ(shell->property("selected").toInt(), 0);
+
+    // The lock goes: the pages are back and the shortcuts act again.
+    VomaScope::preview(withBook(false));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pages->isVisible());
+    EXPECT_EQ(view.rootObject()->findChild<QQuickItem*>(page), nullptr);
+    press(Qt::Key_3);
+    EXPECT_EQ(shell->property("selected").toInt(), 2);
+  }
+}
+
+TEST_F(ShellView, TheMeItemOpensAPanelWhenWide) {
+  show(1280);
+  QMetaObject::invokeMethod(shell, "openPanel", Q_ARG(QVariant, QStringLiteral("Me")));
+  settle();
+  auto* panels = view.rootObject()->findChild<QQuickItem*>("panels");
+  ASSERT_NE(panels, nullptr);
+  EXPECT_EQ(panels->childItems().size(), 1);
+  press(Qt::Key_3);
+  EXPECT_EQ(shell->property("selected").toInt(), 0) << "the shell's shortcuts rest while a panel is up";
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 import QtQuick
 import Voma
 
-// The frame shown while there is no book: on a wide window the first-run page sits
-// in a panel over a soft accent glow; on a narrow one it fills the window.
+// The frame of a full-screen first-run page: on a wide window the page sits in a
+// panel over a soft accent glow, with a page stack of its own so that the pages it
+// opens stay inside the panel; on a narrow one it fills the window.
 Rectangle {
     id: frame
-    default property alias content: panel.data
+    property alias page: stack.initialItem
     readonly property bool wide: VomaTheme.isWideLayout(width)
+    // A first-run page is never closed from inside: closing its first page does nothing.
+    function close(result) {}
 
     color: VomaColors.canvas
 
@@ -41,8 +44,13 @@ Rectangle {
         anchors.centerIn: parent
         width: frame.wide ? 560 : parent.width
         height: frame.wide ? ShellRules.panelHeight(parent.height) : parent.height
-        radius: frame.wide ? VomaTheme.radius : 0
+        radius: frame.wide ? 20 : 0
         color: frame.wide ? VomaColors.card : VomaColors.canvas
         clip: true
+        PageStack {
+            id: stack
+            anchors.fill: parent
+            panel: frame.wide ? frame : null
+        }
     }
 }

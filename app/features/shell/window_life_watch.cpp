@@ -1,0 +1,71 @@
+#include "features/shell/window_life_watch.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+
+#include "features/shell/voma_scope.h"
+#include "widgets/screen_wake.h"
+
+namespace voma {
+
+WindowLifeWatch::WindowLifeWatch(QObject* parent)
+    : QObject(parent), lifecycle_(stateCalls()), calls_(stateCalls()) {
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { change(Lifecycle::detached); });
+}
+
+LockGateCalls WindowLifeWatch::stateCalls() {
+  return LockGateCalls{
+      .refreshScreenWake = [] { refreshScreenWake(); },
+      .windowLifeChanged =
+          [](Lifecycle life) {
+            if (AppState* state = VomaScope::state()) state->windowLifeChanged(life);
+          },
+      // Viewed attachment files and exchange rates are not part of the state yet;
+      // these are where their release and refresh will be called.
+      .releaseViewedFiles = [] {},
+      .maybeRefreshFx = [] {},
+  };
+}
+
+void WindowLifeWatch::setCalls(LockGateCalls calls) {
+  calls_ = calls;
+  lifecycle_ = LockLifecycle(std::move(calls));
+}
+
+void WindowLifeWatch::setWindow(QQuickWindow* window) {
+  if (window_ == window) return;
+  disconnect(visibility_);
+  disconnect(active_);
+  disconnect(firstFrame_);
+  window_ = window;
+  if (window) {
+    visibility_ = connect(window, &QWindow::visibilityChanged, this, &WindowLifeWatch::windowStateMoved);
+    active_ = connect(window, &QWindow::activeChanged, this, &WindowLifeWatch::windowStateMoved);
+    // Rates are checked once after the gate's first frame.
+    firstFrame_ = connect(window, &QQuickWindow::frameSwapped, this, [this] {
+      disconnect(firstFrame_);
+      if (calls_.maybeRefreshFx) calls_.maybeRefreshFx();
+    });
+  }
+  emit windowChanged();
+}
+
+void WindowLifeWatch::windowStateMoved() {
+  if (!window_) return;
+  const QWindow::Visibility visibility = window_->visibility();
+  const Lifecycle now = AppState::windowLifeOf(visibility != QWindow::Hidden, visibility == QWindow::Minimized,
+                                               window_->isActive());
+  // A window shown for the first time without focus has not lost anything.
+  if (!last_ && now == Lifecycle::inactive) return;
+  if (last_ == now) return;
+  change(now);
+}
+
+void WindowLifeWatch::change(Lifecycle now) {
+  last_ = now;
+  const bool wasAway = lifecycle_.away();
+  lifecycle_.change(now);
+  if (wasAway != lifecycle_.away()) emit windowChanged();
+}
+
+}  // namespace voma

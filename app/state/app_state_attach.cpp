@@ -1,0 +1,232 @@
+// Attachment files: their bytes as sealed vault rows of kind "attach", downloads
+// of a cloud book's files, and plain copies for other programs. Plain copies go
+// only into this user's private temporary folder (0700), are created exclusively
+// with mode 0600, and a copy is reused only when it is a regular file of ours.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDebug>
+#include <algorithm>
+#include <set>
+
+#include "domain/attachment_refs.h"
+#include "domain/base64.h"
+#include "domain/private_temp.h"
+#include "domain/utf8.h"
+#include "domain/white_space.h"
+#include "state/app_state.h"
+
+namespace voma {
+namespace {
+
+constexpr std::size_t kMaxAttachBytes = 8'388'608;
+constexpr std::size_t kMaxCopyNameChars = 80;
+
+std::int64_t nowMillis() { return Clock::toMillis(Clock::now()); }
+
+std::string_view asText(const Bytes& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// No separator, drive mark or NUL survives into a file name.
+std::string cleanedPart(std::string_view text) {
+  std::string cleaned(text);
+  for (char& c : cleaned) {
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') c = '_';
+  }
+  return cleaned;
+}
+
+std::string copyName(const TxFile& file) {
+  std::string name(trimWhiteSpace(cleanedPart(file.name)));
+  if (name.empty()) name = "file";
+  std::u32string points = decodeUtf8(name);
+  if (points.size() > kMaxCopyNameChars) name = encodeUtf8(points.substr(points.size() - kMaxCopyNameChars));
+  if (name == "." || name == "..") name = "file";
+  return "voma-" + cleanedPart(file.id) + "-" + name;
+}
+
+// A regular file of this user's with exactly that length; links are not followed.
+bool isOwnCopy(const std::filesystem::path& path, std::int64_t size) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode) && info.st_uid == geteuid() && info.st_size == size;
+}
+
+// The private folder when it exists; nothing is created.
+std::optional<std::filesystem::path> existingPrivateDir() {
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  struct stat info {};
+  if (lstat(privateTempDirPath(base).c_str(), &info) != 0) return std::nullopt;
+  return privateTempDir(base);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<TxFile>> AppState::saveTxFile(std::string bookId, Bytes bytes, std::string mime,
+                                                         std::string name) {
+  if (bytes.empty() || bytes.size() > kMaxAttachBytes) co_return std::nullopt;
+  std::string kept(trimWhiteSpace(name));
+  if (kept.empty()) kept = "file";
+  const std::string id = nextId("f");
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  const bool written = co_await writeAttach_(bookId, std::move(bytes), id, mime, kept);
+  if (!written) co_return std::nullopt;
+  co_return TxFile{id, kept, size, mime};
+}
+
+QCoro::Task<bool> AppState::writeAttach_(std::string bookId, Bytes bytes, std::string fileId, std::string mime,
+                                         std::string name) {
+  const auto key = bmk_.find(bookId);
+  if (!store_ || isLocked() || key == bmk_.end()) co_return false;
+  Json payload = Json::object();
+  payload["name"] = name;
+  payload["mime"] = mime;
+  payload["bytes"] = base64Encode(asText(bytes));
+  store_->putPayload(key->second, bookId, fileId, "attach", payload, nowMillis());
+  co_return true;
+}
+
+QCoro::Task<std::optional<Bytes>> AppState::localTxFileBytes_(std::string bookId, std::string fileId) {
+  const auto key = bmk_.find(bookId);
+  if (!store_ || isLocked() || key == bmk_.end() || fileId.empty()) co_return std::nullopt;
+  try {
+    const std::optional<Json> payload = store_->readPayload(key->second, bookId, fileId, "attach");
+    if (!payload || !payload->is_object()) co_return std::nullopt;
+    const auto text = payload->find("bytes");
+    if (text == payload->end() || !text->is_string() || text->get<std::string>().empty()) co_return std::nullopt;
+    const std::optional<std::string> decoded = base64Decode(text->get<std::string>());
+    if (!decoded) co_return std::nullopt;
+    co_return Bytes(decoded->begin(), decoded->end());
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma attach: stored file unreadable:" << e.what();
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Bytes>> AppState::readTxFileBytes(std::string bookId, std::string fileId,
+                                                             std::optional<TxFile> meta,
+                                                             std::function<void()> onDownload) {
+  if (fileId.empty()) co_return std::nullopt;
+  std::optional<Bytes> local = co_await localTxFileBytes_(bookId, fileId);
+  if (local) co_return local;
+  const Book* found = bookById(bookId);
+  if (!found || found->mode == BookMode::local) co_return std::nullopt;
+  const Book book = *found;
+  if (meta && meta->id != fileId) co_return std::nullopt;
+  if (!meta) {
+    for (const Tx& tx : transactions) {
+      if (tx.bookId != bookId) continue;
+      const auto file = std::find_if(tx.files.begin(), tx.files.end(), [&](const TxFile& f) { return f.id == fileId; });
+      if (file != tx.files.end()) {
+        meta = *file;
+        break;
+      }
+    }
+  }
+  if (!meta) {
+    for (const BookDoc& doc : bookDocs_) {
+      if (doc.bookId != bookId) continue;
+      const std::vector<TxFile> files = documentAttachments(doc);
+      const auto file = std::find_if(files.begin(), files.end(), [&](const TxFile& f) { return f.id == fileId; });
+      if (file != files.end()) {
+        meta = *file;
+        break;
+      }
+    }
+  }
+  if (onDownload) onDownload();
+  std::optional<Bytes> bytes = co_await sync_->getObject(book, fileId);
+  if (!bytes || !meta) co_return std::nullopt;
+  bool stored = false;
+  try {
+    stored = co_await writeAttach_(bookId, *bytes, fileId, meta->mime, meta->name);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma attach: downloaded file not stored:" << e.what();
+  }
+  if (!stored) co_return std::nullopt;
+  co_return bytes;
+}
+
+QCoro::Task<> AppState::dropTxFiles(std::string bookId, std::vector<TxFile> files) {
+  for (const TxFile& file : files) {
+    const auto key = bmk_.find(bookId);
+    if (!store_ || isLocked() || key == bmk_.end()) co_return;
+    if (file.id.empty()) continue;
+    store_->putPayload(key->second, bookId, file.id, "attach", Json::object(), nowMillis(), true);
+  }
+}
+
+QCoro::Task<std::optional<std::filesystem::path>> AppState::materializeTxFile(std::string bookId, TxFile file) {
+  if (file.id.empty()) co_return std::nullopt;
+  const std::filesystem::path path = privateTempDir() / copyName(file);
+  if (file.size > 0 && isOwnCopy(path, file.size)) co_return path;
+  std::optional<Bytes> bytes;
+  try {
+    bytes = co_await readTxFileBytes(bookId, file.id);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma attach: file unreadable:" << e.what();
+  }
+  if (!bytes) co_return std::nullopt;
+  // Written under a fresh name, then moved over whatever was there: a link at
+  // the path is replaced, never followed.
+  const std::filesystem::path fresh = writePrivateTempFile(".part", *bytes);
+  std::error_code error;
+  std::filesystem::rename(fresh, path, error);
+  if (error) {
+    std::filesystem::remove(fresh, error);
+    throw std::runtime_error("Cannot write " + path.string());
+  }
+  co_return path;
+}
+
+QCoro::Task<> AppState::releaseViewedFiles() {
+  const std::optional<std::filesystem::path> dir = existingPrivateDir();
+  if (!dir) co_return;
+  for (const auto& entry : std::filesystem::directory_iterator(*dir)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code error;
+    const auto status = entry.symlink_status(error);
+    if (error) continue;
+    if (name.starts_with("voma-external-") && std::filesystem::is_directory(status)) {
+      std::filesystem::remove_all(entry.path(), error);
+    } else if (name.starts_with("voma-view-") && !std::filesystem::is_directory(status)) {
+      std::filesystem::remove(entry.path(), error);
+    }
+  }
+}
+
+QCoro::Task<> AppState::deleteOpenedFiles(std::string bookId) {
+  std::set<std::string> ids;
+  auto collect = [&](const std::vector<TxFile>& files) {
+    for (const TxFile& file : files) {
+      if (!file.id.empty()) ids.insert(file.id);
+    }
+  };
+  for (const Tx& tx : transactions) {
+    if (tx.bookId == bookId) collect(tx.files);
+  }
+  for (const BookDoc& doc : bookDocs_) {
+    if (doc.bookId == bookId) collect(documentAttachments(doc));
+  }
+  if (ids.empty()) co_return;
+  std::optional<std::filesystem::path> dir;
+  try {
+    dir = existingPrivateDir();
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma attach:" << e.what();
+  }
+  if (!dir) co_return;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(*dir, error)) {
+    const std::string name = entry.path().filename().string();
+    // A copy is "voma-", its file id and "-": one id never matches another's copy.
+    const bool ours = std::any_of(ids.begin(), ids.end(), [&](const std::string& id) {
+      return name.starts_with("voma-" + cleanedPart(id) + "-");
+    });
+    std::error_code ignored;
+    if (ours && !std::filesystem::is_directory(entry.symlink_status(ignored))) std::filesystem::remove(entry.path(), ignored);
+  }
+}
+
+}  // namespace voma

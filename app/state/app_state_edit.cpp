@@ -1,0 +1,238 @@
+// Editing and deleting entries, and the later rate backfill of foreign-currency
+// expenses and incomes. Edits pass the checks posting passes: write access to
+// both accounts, the right to compose the new type, and an entry that would need
+// approval keeps its money fields.
+#include <algorithm>
+#include <cmath>
+
+#include "domain/transfer_math.h"
+#include "domain/tx_base.h"
+#include "state/app_state.h"
+
+namespace voma {
+namespace {
+
+std::int64_t nowMillis() { return Clock::toMillis(Clock::now()); }
+
+std::vector<TxFile> filesNotIn(const std::vector<TxFile>& files, const std::vector<TxFile>& others) {
+  std::vector<TxFile> result;
+  for (const TxFile& file : files) {
+    const bool kept = std::any_of(others.begin(), others.end(), [&](const TxFile& other) { return other.id == file.id; });
+    if (!kept) result.push_back(file);
+  }
+  return result;
+}
+
+}  // namespace
+
+bool AppState::updateTx(const TxEdit& edit) {
+  const std::optional<Tx> old = txById(edit.id);
+  if (!old || !canEditTx(*old)) return false;
+  const std::optional<Account> acct = account(edit.accountId);
+  if (!acct || edit.amountCents < 0) return false;
+  const bool transfer = edit.type == TxType::transfer;
+  const std::optional<std::string> toAccountId =
+      transfer ? (edit.toAccountId ? edit.toAccountId : old->toAccountId) : std::nullopt;
+
+  // The checks posting makes, made again for what the edit brings in.
+  if (!canWriteAccount(old->bookId, acct->id) || !canCompose(edit.type)) return false;
+  if (toAccountId && !canWriteAccount(old->bookId, *toAccountId)) return false;
+  std::optional<Account> to;
+  if (toAccountId) to = account(*toAccountId);
+  if (transfer && (!to || to->id == acct->id)) return false;
+  if (txNeedsApproval(edit.type)) {
+    const bool moneyMoved = edit.type != old->type || edit.amountCents != old->amountCents ||
+                            acct->id != old->accountId || toAccountId != old->toAccountId;
+    if (moneyMoved) return false;
+  }
+
+  const std::vector<TxFile> removed = filesNotIn(old->files, edit.files);
+  bool noIncoming = edit.noIncoming;
+  std::optional<std::int64_t> incoming;
+  if (transfer) {
+    const std::optional<std::int64_t> typed = noIncoming ? std::nullopt : edit.toAmountCents;
+    std::optional<std::string> toCurrency;
+    if (to) toCurrency = to->currency;
+    incoming = incomingFor(edit.amountCents, acct->currency, toCurrency, typed);
+    if (incoming != typed) noIncoming = false;
+  }
+
+  const std::string base = book().baseCurrency;
+  const bool keepRate = !transfer && old->type != TxType::transfer && old->currency == acct->currency &&
+                        old->baseCurrency == base;
+  std::int64_t base_cents = 0;
+  if (keepRate && old->baseRate) {
+    base_cents = baseCentsAtRate(edit.amountCents, *old->baseRate, acct->currency, base);
+  } else {
+    std::optional<std::string_view> toCurrency;
+    if (to) toCurrency = to->currency;
+    const BaseCentsConverter converter = [this](std::int64_t amount, std::string_view currency) {
+      return baseCents(amount, std::string(currency));
+    };
+    base_cents = transferBaseCents(edit.amountCents, base, converter, acct->currency, incoming, toCurrency);
+  }
+
+  Tx next = *old;
+  next.type = edit.type;
+  next.amountCents = edit.amountCents;
+  next.currency = acct->currency;
+  next.baseCents = base_cents;
+  if (!transfer) {
+    next.baseRate = keepRate ? old->baseRate : baseRateOf(acct->currency, base, fxOf(old->bookId));
+    next.baseCurrency = base;
+  } else if (old->type != TxType::transfer) {
+    // A transfer has no booked rate: what an expense carried would be read as one.
+    next.baseRate.reset();
+    next.baseCurrency.reset();
+  }
+  next.accountId = acct->id;
+  next.toAccountId = toAccountId;
+  next.toAmountCents = transfer && !noIncoming ? incoming : std::nullopt;
+  next.categoryId = transfer ? std::nullopt : (edit.categoryId ? edit.categoryId : old->categoryId);
+  next.note = edit.note;
+  next.happenedAt = edit.happenedAt;
+  next.memberId = edit.memberId.value_or(old->memberId);
+  next.files = edit.files;
+  if (next.sameContent(*old)) return true;
+
+  OpFields fields;
+  fields.txType = std::string(txTypeName(old->type));
+  fields.fromCents = old->amountCents;
+  fields.toCents = next.amountCents;
+  fields.fromCurrency = old->currency;
+  fields.toCurrency = next.currency;
+  fields.text = txChangeText(*old, next);
+  fields.subjectId = old->id;
+  next.records.push_back(op("edit", "tx", fields));
+  next.at = nowMillis();
+
+  std::vector<Tx> list = transactions;
+  for (Tx& each : list) {
+    if (each.id == old->id && each.bookId == old->bookId) each = next;
+  }
+  transactions = std::move(list);
+  markIdsStale();
+  notifyListeners();
+  trackWrite(Pending::start([this, next, removed, before = *old]() { return commitUpdatedTx_(next, removed, before); }));
+  return true;
+}
+
+std::optional<std::string> AppState::txChangeText(const Tx& before, const Tx& after) const {
+  std::vector<std::string> lines;
+  auto line = [&](const char* field, const std::string& from, const std::string& to) {
+    lines.push_back(std::string(field) + ":" + from + "→" + to);
+  };
+  if (before.type != after.type) line("type", std::string(txTypeName(before.type)), std::string(txTypeName(after.type)));
+  if (before.note != after.note) line("note", oneLine(before.note), oneLine(after.note));
+  if (before.accountId != after.accountId) line("account", accountName_(before.accountId), accountName_(after.accountId));
+  if (before.toAccountId.value_or("") != after.toAccountId.value_or("")) {
+    line("to", accountName_(before.toAccountId), accountName_(after.toAccountId));
+  }
+  if (before.categoryId.value_or("") != after.categoryId.value_or("")) {
+    line("category", categoryName_(before.categoryId), categoryName_(after.categoryId));
+  }
+  const std::int64_t fromMs = Clock::toMillis(before.happenedAt);
+  const std::int64_t toMs = Clock::toMillis(after.happenedAt);
+  if (fromMs != toMs) line("time", std::to_string(fromMs), std::to_string(toMs));
+  if (lines.empty()) return std::nullopt;
+  std::string text = lines.front();
+  for (std::size_t i = 1; i < lines.size(); ++i) text += "\n" + lines[i];
+  return text;
+}
+
+QCoro::Task<> AppState::commitUpdatedTx_(Tx after, std::vector<TxFile> removed, Tx before) {
+  TxTail tail = [this, after, removed, before]() -> QCoro::Task<> {
+    if (!removed.empty()) {
+      if (isCloudBook_(after.bookId)) {
+        for (const TxFile& file : removed) sync_->queueFileDrop({after.bookId, after.id, file.id, before.accountId});
+      } else {
+        co_await dropTxFiles(after.bookId, removed);
+      }
+    }
+    const std::vector<TxFile> added = filesNotIn(after.files, before.files);
+    if (!added.empty() && isCloudBook_(after.bookId)) sync_->wantUpload(after.bookId, after.accountId, added);
+    enqueue_(after.bookId, {"tx:" + after.id});
+    const Pending outbox = persistOutbox_();
+    co_await outbox.settled();
+    sync_->pushCloud(after.bookId);
+  };
+  std::vector<TxTail> tails{std::move(tail)};
+  co_await commitTxRow_(after, false, std::move(tails));
+}
+
+bool AppState::deleteTx(const std::string& id) {
+  const std::optional<Tx> tx = txById(id);
+  if (!tx || !canDeleteTx(*tx)) return false;
+  OpFields fields;
+  fields.txType = std::string(txTypeName(tx->type));
+  fields.fromCents = tx->amountCents;
+  fields.fromCurrency = tx->currency;
+  fields.subjectId = tx->id;
+  std::vector<OpRecord> records = tx->records;
+  records.push_back(op("delete", "tx", fields));
+  keepOps(tx->bookId, records);
+  std::vector<Tx> list;
+  for (const Tx& each : transactions) {
+    if (!(each.id == tx->id && each.bookId == tx->bookId)) list.push_back(each);
+  }
+  transactions = std::move(list);
+  markIdsStale();
+  notifyListeners();
+  trackWrite(Pending::start([this, gone = *tx, records]() { return commitDeletedTx_(gone, records); }));
+  return true;
+}
+
+QCoro::Task<> AppState::commitDeletedTx_(Tx tx, std::vector<OpRecord> records) {
+  TxTail tail = [this, tx, records]() -> QCoro::Task<> {
+    const Pending book = persistBook(tx.bookId);
+    co_await book;
+    if (isCloudBook_(tx.bookId)) {
+      SyncVoid item;
+      item.bookId = tx.bookId;
+      item.id = tx.id;
+      item.accountId = tx.accountId;
+      item.toAccountId = tx.toAccountId;
+      for (const TxFile& file : tx.files) item.fileIds.push_back(file.id);
+      item.records = records;
+      sync_->queueVoid(item);
+      const std::vector<std::string> sent{"tx:" + tx.id};
+      sync_->dequeue(tx.bookId, sent);
+      persistVoids_();
+      enqueue_(tx.bookId, {"void:" + tx.id});
+      const Pending outbox = persistOutbox_();
+      co_await outbox.settled();
+      sync_->pushCloud(tx.bookId);
+    } else if (!tx.files.empty()) {
+      co_await dropTxFiles(tx.bookId, tx.files);
+    }
+  };
+  std::vector<TxTail> tails{std::move(tail)};
+  co_await commitTxRow_(tx, true, std::move(tails));
+}
+
+QCoro::Task<> AppState::backfillIncomeExpenseFx(std::string bookId) {
+  const Book* found = bookById(bookId);
+  if (!found) co_return;
+  const std::string base = found->baseCurrency;
+  const std::int64_t now = nowMillis();
+  const BookFx fx = fxOf(bookId);
+  std::vector<Tx> list = transactions;
+  std::vector<Tx> changed;
+  for (Tx& each : list) {
+    if (each.bookId != bookId || each.type == TxType::transfer || each.currency == base || each.baseRate) continue;
+    const std::optional<double> quote = fxQuote(each.currency, base, fx);
+    if (!quote || !std::isfinite(*quote) || *quote <= 0) continue;
+    each.baseCents = baseCentsAtRate(each.amountCents, *quote, each.currency, base);
+    each.baseRate = *quote;
+    each.baseCurrency = base;
+    each.baseEstimatedAt = now;
+    each.at = std::max(now, each.at + 1);
+    changed.push_back(each);
+  }
+  if (changed.empty()) co_return;
+  transactions = std::move(list);
+  markIdsStale();
+  for (const Tx& each : changed) co_await commitPostedTx_(each);
+}
+
+}  // namespace voma

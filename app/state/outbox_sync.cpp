@@ -1,0 +1,124 @@
+#include "state/outbox_sync.h"
+
+#include <QDebug>
+#include <algorithm>
+
+#include "domain/json.h"
+#include "state/preferences.h"
+
+namespace voma {
+namespace {
+
+std::string entryOf(const std::string& bookId, const std::string& key) { return bookId + "\t" + key; }
+
+template <class Item>
+std::vector<Item> itemsOf(const Json& obj, const char* name) {
+  std::vector<Item> items;
+  const auto found = obj.find(name);
+  if (found == obj.end() || found->is_null()) return items;
+  if (!found->is_array()) throw std::runtime_error(std::string(name) + " must be a list");
+  for (const Json& each : *found) {
+    if (each.is_object()) items.push_back(Item::fromJson(each));
+  }
+  return items;
+}
+
+template <class Item>
+Json listOf(const std::vector<Item>& items) {
+  Json list = Json::array();
+  for (const Item& item : items) list.push_back(item.toJson());
+  return list;
+}
+
+}  // namespace
+
+// A damaged value loses what could not be read; start-up goes on.
+void OutboxSync::loadFromPreferences(QSettings& preferences) {
+  try {
+    if (const auto text = readPreferenceText(preferences, QStringLiteral("sync_voids")); text && !text->empty()) {
+      const Json list = Json::parse(*text);
+      if (!list.is_array()) throw std::runtime_error("not a list");
+      std::vector<SyncVoid> voids;
+      for (const Json& each : list) {
+        if (each.is_object()) voids.push_back(SyncVoid::fromJson(each));
+      }
+      voids_ = std::move(voids);
+    }
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma outbox: stored voids unreadable:" << e.what();
+  }
+  try {
+    const auto text = readPreferenceText(preferences, QStringLiteral("sync_outbox"));
+    if (!text || text->empty()) return;
+    const Json obj = Json::parse(*text);
+    if (!obj.is_object()) return;
+    if (const auto queue = obj.find("queue"); queue != obj.end() && queue->is_array()) {
+      for (const Json& each : *queue) {
+        if (each.is_string()) queue_.push_back(each.get<std::string>());
+      }
+    }
+    drops_ = itemsOf<SyncFileDrop>(obj, "drops");
+    ups_ = itemsOf<SyncFileUp>(obj, "ups");
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma outbox: stored outbox unreadable:" << e.what();
+  }
+}
+
+void OutboxSync::enqueue(const std::string& bookId, const std::vector<std::string>& keys) {
+  std::vector<std::string> work = keys;
+  if (std::find(keys.begin(), keys.end(), "acl") != keys.end() ||
+      std::find(keys.begin(), keys.end(), "header") != keys.end()) {
+    work.push_back("catalog");
+  }
+  for (const std::string& key : work) {
+    if (key.empty()) continue;
+    const std::string entry = entryOf(bookId, key);
+    if (std::find(queue_.begin(), queue_.end(), entry) == queue_.end()) queue_.push_back(entry);
+  }
+}
+
+void OutboxSync::dequeue(const std::string& bookId, const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) std::erase(queue_, entryOf(bookId, key));
+}
+
+void OutboxSync::wantUpload(const std::string& bookId, const std::string& bucketId, const std::vector<TxFile>& files) {
+  for (const TxFile& file : files) {
+    const bool queued = std::any_of(ups_.begin(), ups_.end(), [&](const SyncFileUp& up) {
+      return up.bookId == bookId && up.fileId == file.id;
+    });
+    if (!queued) ups_.push_back({bookId, file.id, bucketId});
+  }
+}
+
+void OutboxSync::queueFileDrop(const SyncFileDrop& drop) { drops_.push_back(drop); }
+
+void OutboxSync::queueVoid(const SyncVoid& item) { voids_.push_back(item); }
+
+void OutboxSync::writeOutbox(QSettings& preferences) {
+  Json obj = Json::object();
+  obj["queue"] = queue_;
+  obj["repairs"] = Json::array();
+  obj["accessPrints"] = Json::object();
+  obj["seeded"] = Json::array();
+  obj["sent"] = Json::array();
+  obj["catalogEdits"] = Json::object();
+  obj["facePushed"] = Json::object();
+  obj["drops"] = listOf(drops_);
+  obj["ups"] = listOf(ups_);
+  writePreference(preferences, QStringLiteral("sync_outbox"), QString::fromStdString(obj.dump()));
+}
+
+void OutboxSync::writeVoids(QSettings& preferences) {
+  writePreference(preferences, QStringLiteral("sync_voids"), QString::fromStdString(listOf(voids_).dump()));
+}
+
+std::vector<std::string> OutboxSync::queueOf(const std::string& bookId) const {
+  std::vector<std::string> keys;
+  const std::string prefix = bookId + "\t";
+  for (const std::string& entry : queue_) {
+    if (entry.starts_with(prefix)) keys.push_back(entry.substr(prefix.size()));
+  }
+  return keys;
+}
+
+}  // namespace voma

@@ -1,0 +1,349 @@
+// Editing and deleting entries, and the rate backfill.
+#include "state/tests/ledger_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+const TimePoint kWhen = Clock::fromMillis(1'700'000'000'000);
+
+class EditTest : public LedgerFixture {
+ protected:
+  // Posts and waits for its commit; the posted entry.
+  Tx post(const std::string& accountId, std::int64_t amount, TxType type = TxType::expense, TxExtras extras = {},
+          std::optional<std::string> categoryId = std::nullopt) {
+    EXPECT_EQ(state->addTx(accountId, amount, categoryId, kWhen, type, extras), PostTxResult::posted);
+    flush();
+    return state->transactions.back();
+  }
+
+  // An edit that changes nothing of the entry.
+  static TxEdit sameAs(const Tx& tx) {
+    TxEdit edit;
+    edit.id = tx.id;
+    edit.accountId = tx.accountId;
+    edit.amountCents = tx.amountCents;
+    edit.categoryId = tx.categoryId;
+    edit.noIncoming = !tx.toAmountCents;
+    edit.files = tx.files;
+    edit.happenedAt = tx.happenedAt;
+    edit.note = tx.note;
+    edit.toAccountId = tx.toAccountId;
+    edit.toAmountCents = tx.toAmountCents;
+    edit.type = tx.type;
+    return edit;
+  }
+
+  void setRate(const std::string& code, double perUsd) { access().fx()["b1"].manualPerUsd[code] = perUsd; }
+};
+
+TEST_F(EditTest, SavingWithoutAChangeWritesNothing) {
+  AppState& s = withBook();
+  const Tx tx = post("a-usd", 1000);
+  const std::int64_t rev = access().revLedger()["b1"];
+  int notices = 0;
+  QObject::connect(&s, &AppState::changed, &s, [&] { ++notices; });
+  EXPECT_TRUE(s.updateTx(sameAs(tx)));
+  flush();
+  const Tx after = *s.txById(tx.id);
+  EXPECT_EQ(after.at, tx.at) << "the sync stamp stays";
+  EXPECT_EQ(after.records.size(), 1u);
+  EXPECT_EQ(access().revLedger()["b1"], rev) << "no row written";
+  EXPECT_EQ(notices, 0);
+}
+
+TEST_F(EditTest, ANoteOnlyEditKeepsTheBookedRate) {
+  AppState& s = withBook();
+  const Tx tx = post("a-usd", 1000);
+  EXPECT_EQ(tx.baseCents, 7000);
+  setRate("CNY", 8.0);  // today's rate moved on
+  TxEdit edit = sameAs(tx);
+  edit.note = "lunch\nwith team";
+  edit.amountCents = 2000;
+  ASSERT_TRUE(s.updateTx(edit));
+  const Tx after = *s.txById(tx.id);
+  EXPECT_EQ(after.baseCents, 14000) << "2000 at the booked 7, not today's 8";
+  EXPECT_EQ(after.baseRate, 7.0);
+  ASSERT_EQ(after.records.size(), 2u);
+  const OpRecord& record = after.records[1];
+  EXPECT_EQ(record.action, "edit");
+  EXPECT_EQ(record.txType, "expense");
+  EXPECT_EQ(record.fromCents, 1000);
+  EXPECT_EQ(record.toCents, 2000);
+  EXPECT_EQ(record.text, "note:→lunch with team");
+  EXPECT_GT(after.at, 0);
+  flush();
+  EXPECT_EQ((*row(tx.id))["note"], "lunch\nwith team");
+}
+
+TEST_F(EditTest, AnotherAccountTakesTodaysQuote) {
+  AppState& s = withBook();
+  const Tx tx = post("a-usd", 1000);
+  TxEdit edit = sameAs(tx);
+  edit.accountId = "a-eur";
+  ASSERT_TRUE(s.updateTx(edit));
+  const Tx after = *s.txById(tx.id);
+  EXPECT_EQ(after.currency, "EUR");
+  EXPECT_EQ(after.baseCents, 14000) << "EUR 10 at 14 CNY";
+  EXPECT_EQ(after.baseRate, 14.0);
+  EXPECT_EQ(after.records.back().text, "account:a-usd→a-eur");
+}
+
+TEST_F(EditTest, TheChangeTextListsFieldsInItsOrder) {
+  AppState& s = withBook();
+  s.categories = {Category::fromJson(Json{{"id", "c-food"}, {"bookId", "b1"}, {"name", "Food"}})};
+  TxExtras extras;
+  extras.note = "old";
+  const Tx tx = post("a-cny", 500, TxType::expense, extras, "c-food");
+  TxEdit edit = sameAs(tx);
+  edit.type = TxType::transfer;
+  edit.note = "new";
+  edit.accountId = "a-usd";
+  edit.toAccountId = "a-eur";
+  edit.noIncoming = true;
+  edit.happenedAt = kWhen + std::chrono::milliseconds(5);
+  ASSERT_TRUE(s.updateTx(edit));
+  const Tx after = *s.txById(tx.id);
+  EXPECT_EQ(after.records.back().text,
+            "type:expense→transfer\nnote:old→new\naccount:a-cny→a-usd\nto:→a-eur\ncategory:Food→\n"
+            "time:1700000000000→1700000000005");
+  EXPECT_FALSE(after.categoryId) << "a transfer has no category";
+  EXPECT_FALSE(after.baseRate) << "nor a booked rate";
+  EXPECT_FALSE(after.baseCurrency);
+  EXPECT_FALSE(after.toAmountCents) << "two-decimal pair with the incoming field empty";
+}
+
+TEST_F(EditTest, ATransferTurnedIntoAnExpenseLosesItsTarget) {
+  AppState& s = withBook();
+  TxExtras extras;
+  extras.toAccountId = "a-cny";
+  const Tx tx = post("a-btc", 1'000'000, TxType::transfer, extras);
+  EXPECT_EQ(tx.toAmountCents, 500);
+  TxEdit edit = sameAs(tx);
+  edit.type = TxType::expense;
+  edit.toAccountId.reset();
+  ASSERT_TRUE(s.updateTx(edit));
+  const Tx after = *s.txById(tx.id);
+  EXPECT_FALSE(after.toAccountId);
+  EXPECT_FALSE(after.toAmountCents);
+  EXPECT_EQ(after.baseRate, 500.0);
+  EXPECT_EQ(after.baseCurrency, "CNY");
+}
+
+TEST_F(EditTest, EditsPassTheChecksOfPosting) {
+  AppState& s = withBook();
+  const Tx expense = post("a-cny", 500);
+  TxExtras toUsd;
+  toUsd.toAccountId = "a-usd";
+  const Tx transfer = post("a-cny", 500, TxType::transfer, toUsd);
+  struct Row {
+    const char* what;
+    std::function<void()> setup;
+    std::function<TxEdit()> edit;
+    bool accepted;
+  };
+  auto member = [this](bool add, bool approve, std::vector<std::string> accounts) {
+    PermissionGroupChanges c;
+    c.allAccounts = accounts.empty();
+    c.accountIds = accounts;
+    c.addExpense = true;
+    c.addTransfer = add;
+    c.approveExpense = approve;
+    c.viewTxs = TxScope::all;
+    c.editTxs = TxScope::all;
+    asMember(c);
+  };
+  const Row rows[] = {
+      {"a transfer edit to the same account", [] {},
+       [&] {
+         TxEdit e = sameAs(transfer);
+         e.toAccountId = "a-cny";
+         return e;
+       },
+       false},
+      {"a transfer edit to no account", [] {},
+       [&] {
+         TxEdit e = sameAs(transfer);
+         e.toAccountId = "a-gone";
+         return e;
+       },
+       false},
+      {"into a transfer without the right to post one", [&] { member(false, false, {}); },
+       [&] {
+         TxEdit e = sameAs(expense);
+         e.type = TxType::transfer;
+         e.toAccountId = "a-usd";
+         return e;
+       },
+       false},
+      {"onto an account the rights do not cover", [&] { member(true, false, {"a-cny"}); },
+       [&] {
+         TxEdit e = sameAs(expense);
+         e.accountId = "a-usd";
+         return e;
+       },
+       false},
+      {"an amount under approval", [&] { member(true, true, {}); },
+       [&] {
+         TxEdit e = sameAs(expense);
+         e.amountCents = 600;
+         return e;
+       },
+       false},
+      {"an account under approval", [&] { member(true, true, {}); },
+       [&] {
+         TxEdit e = sameAs(expense);
+         e.accountId = "a-usd";
+         return e;
+       },
+       false},
+      {"a note under approval", [&] { member(true, true, {}); },
+       [&] {
+         TxEdit e = sameAs(expense);
+         e.note = "fine";
+         return e;
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    access().members()["b1"].clear();
+    access().groups().clear();
+    row.setup();
+    const TxEdit edit = row.edit();
+    const Tx before = *s.txById(edit.id);
+    EXPECT_EQ(s.updateTx(edit), row.accepted) << row.what;
+    if (!row.accepted) {
+      EXPECT_EQ(s.txById(edit.id)->records.size(), before.records.size()) << row.what;
+    }
+  }
+}
+
+TEST_F(EditTest, ACloudEditQueuesDropsInTheOldBucketAndUploadsInTheNew) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  TxExtras extras;
+  extras.files = {TxFile{"f-1", "a", 1, "text/plain"}, TxFile{"f-2", "b", 1, "text/plain"}};
+  const Tx tx = post("a-cny", 500, TxType::expense, extras);
+  TxEdit edit = sameAs(tx);
+  edit.accountId = "a-usd";
+  edit.files = {tx.files[0], TxFile{"f-3", "c", 1, "text/plain"}};
+  ASSERT_TRUE(s.updateTx(edit));
+  flush();
+  EXPECT_EQ(outbox->drops(), (std::vector<SyncFileDrop>{{"b1", tx.id, "f-2", "a-cny"}}));
+  ASSERT_EQ(outbox->ups().size(), 3u);
+  EXPECT_EQ(outbox->ups().back(), (SyncFileUp{"b1", "f-3", "a-usd"}));
+  EXPECT_EQ(outbox->queueOf("b1"), std::vector<std::string>{"tx:" + tx.id});
+}
+
+TEST_F(EditTest, ALocalEditMarksRemovedFilesDeleted) {
+  AppState& s = withBook();
+  const std::optional<TxFile> file = resultOf(s.saveTxFile("b1", Bytes{1, 2, 3}, "text/plain", "a.txt"));
+  ASSERT_TRUE(file);
+  TxExtras extras;
+  extras.files = {*file};
+  const Tx tx = post("a-cny", 500, TxType::expense, extras);
+  TxEdit edit = sameAs(tx);
+  edit.files.clear();
+  ASSERT_TRUE(s.updateTx(edit));
+  flush();
+  EXPECT_FALSE(resultOf(s.readTxFileBytes("b1", file->id)));
+}
+
+TEST_F(EditTest, DeletingMovesTheRecordsAndQueuesAVoid) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  TxExtras extras;
+  extras.files = {TxFile{"f-1", "a", 1, "text/plain"}};
+  extras.toAccountId = "a-usd";
+  ASSERT_EQ(s.addTx("a-cny", 500, std::nullopt, kWhen, TxType::transfer, extras), PostTxResult::posted);
+  const Tx tx = s.transactions.back();
+  ASSERT_TRUE(s.deleteTx(tx.id)) << "deleted before its commit ran";
+  EXPECT_FALSE(s.txById(tx.id));
+  flush();
+  const std::vector<OpRecord> history = access().records()["b1"];
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].action, "add");
+  EXPECT_EQ(history[1].action, "delete");
+  EXPECT_EQ(history[1].fromCents, 500);
+  EXPECT_EQ(history[1].subjectId, tx.id);
+  EXPECT_FALSE(row(tx.id));
+  EXPECT_EQ(outbox->queueOf("b1"), std::vector<std::string>{"void:" + tx.id}) << "tx: left, void: came";
+  ASSERT_EQ(outbox->voids().size(), 1u);
+  const SyncVoid& item = outbox->voids()[0];
+  EXPECT_EQ(item.accountId, "a-cny");
+  EXPECT_EQ(item.toAccountId, "a-usd");
+  EXPECT_EQ(item.fileIds, std::vector<std::string>{"f-1"});
+  ASSERT_EQ(item.records.size(), 2u);
+  EXPECT_EQ(item.records.back().action, "delete");
+  EXPECT_EQ(Json::parse(pref("sync_voids").toStdString())[0]["id"], tx.id);
+  const Json config = *s.store()->readConfigPayload(kLedgerKey, "b1");
+  EXPECT_NE(config.dump().find(history[1].id), std::string::npos) << "the book's history was written";
+}
+
+TEST_F(EditTest, AFailedRemovalIsWrittenLaterWithTheRestOfItsCommit) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  const Tx tx = post("a-cny", 500);
+  outbox->dequeue("b1", {"tx:" + tx.id});
+  QStringList notices;
+  QObject::connect(&s, &AppState::writeFailed, &s, [&](const QString& what, const QString&) { notices << what; });
+  access().bmkCache().clear();
+  secrets->setFailing(true);
+  ASSERT_TRUE(s.deleteTx(tx.id));
+  runToEnd(s.flushPendingWrites().settled());
+  EXPECT_TRUE(notices.contains("transaction removal"));
+  EXPECT_TRUE(outbox->voids().empty()) << "no void before the row is gone";
+  secrets->setFailing(false);
+  flush();
+  EXPECT_FALSE(row(tx.id));
+  EXPECT_EQ(outbox->queueOf("b1"), std::vector<std::string>{"void:" + tx.id});
+  EXPECT_EQ(outbox->voids().size(), 1u);
+}
+
+TEST_F(EditTest, SettlementEntriesCannotBeEditedOrDeleted) {
+  AppState& s = withBook();
+  const Tx tx = post("a-cny", 500);
+  s.transactions.back().docId = "doc-1";
+  TxEdit edit = sameAs(tx);
+  edit.note = "x";
+  EXPECT_FALSE(s.updateTx(edit));
+  EXPECT_FALSE(s.deleteTx(tx.id));
+  EXPECT_TRUE(s.txById(tx.id));
+  EXPECT_FALSE(s.deleteTx("tx-none"));
+}
+
+TEST_F(EditTest, TheBackfillRatesOnlyForeignEntriesWithoutARate) {
+  AppState& s = withBook();
+  access().fx()["b1"].manualPerUsd.erase("USD");
+  access().fx()["b1"].manualPerUsd.erase("CNY");
+  s.accounts.push_back(account("a-xxx", "KPW"));
+  const Tx foreign = post("a-usd", 1000);
+  const Tx base = post("a-cny", 1000);
+  const Tx rated = post("a-eur", 1000);
+  const Tx unknown = post("a-kpw", 1000);
+  TxExtras extras;
+  extras.toAccountId = "a-cny";
+  const Tx transfer = post("a-usd", 1000, TxType::transfer, extras);
+  for (Tx& each : s.transactions) {
+    if (each.id == foreign.id) each.baseRate.reset();
+  }
+  access().fx()["b1"].manualPerUsd["CNY"] = 7.0;
+  access().fx()["b1"].manualPerUsd["USD"] = 1.0;
+  const std::vector<Tx> before = s.transactions;
+  runToEnd(s.backfillIncomeExpenseFx("b1"));
+  const Tx filled = *s.txById(foreign.id);
+  EXPECT_EQ(filled.baseCents, 7000);
+  EXPECT_EQ(filled.baseRate, 7.0);
+  EXPECT_EQ(filled.baseCurrency, "CNY");
+  ASSERT_TRUE(filled.baseEstimatedAt);
+  EXPECT_GT(filled.at, foreign.at);
+  EXPECT_EQ((*row(foreign.id))["baseRate"], 7.0);
+  for (const Tx& each : {base, rated, unknown, transfer}) {
+    EXPECT_EQ(s.txById(each.id)->at, each.at) << each.accountId << " untouched";
+  }
+  const std::vector<Tx> once = s.transactions;
+  runToEnd(s.backfillIncomeExpenseFx("b1"));
+  for (std::size_t i = 0; i < once.size(); ++i) EXPECT_EQ(s.transactions[i].at, once[i].at) << "a second run changes nothing";
+}
+
+}  // namespace
+}  // namespace voma::tests

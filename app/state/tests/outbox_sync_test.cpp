@@ -1,0 +1,50 @@
+// The outbox kept until books sync: what is stored comes back after a restart,
+// and a damaged stored value costs only what cannot be read.
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "domain/json.h"
+#include "state/outbox_sync.h"
+
+namespace voma {
+namespace {
+
+TEST(OutboxSync, WhatIsStoredComesBack) {
+  QTemporaryDir dir;
+  QSettings prefs(dir.filePath("p.ini"), QSettings::IniFormat);
+  OutboxSync outbox;
+  outbox.enqueue("b1", {"tx:1", "acl", "tx:1"});
+  outbox.enqueue("b10", {"tx:2"});
+  outbox.dequeue("b1", {"acl"});
+  outbox.wantUpload("b1", "a-1", {TxFile{"f-1", "a", 1, "text/plain"}, TxFile{"f-1", "a", 1, "text/plain"}});
+  outbox.queueFileDrop({"b1", "tx:1", "f-0", "a-0"});
+  outbox.queueVoid({"b1", "tx-9", "a-1", std::nullopt, {"f-9"}, {}});
+  outbox.writeOutbox(prefs);
+  outbox.writeVoids(prefs);
+  EXPECT_EQ(outbox.queueOf("b1"), (std::vector<std::string>{"tx:1", "catalog"})) << "acl brings the catalog";
+
+  OutboxSync again;
+  again.loadFromPreferences(prefs);
+  EXPECT_EQ(again.queueOf("b1"), (std::vector<std::string>{"tx:1", "catalog"}));
+  EXPECT_EQ(again.queueOf("b10"), std::vector<std::string>{"tx:2"}) << "a book id that extends another is its own";
+  EXPECT_EQ(again.ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-1"}}));
+  EXPECT_EQ(again.drops(), (std::vector<SyncFileDrop>{{"b1", "tx:1", "f-0", "a-0"}}));
+  ASSERT_EQ(again.voids().size(), 1u);
+  EXPECT_EQ(again.voids()[0].fileIds, std::vector<std::string>{"f-9"});
+}
+
+TEST(OutboxSync, ADamagedValueLosesOnlyWhatCannotBeRead) {
+  QTemporaryDir dir;
+  QSettings prefs(dir.filePath("p.ini"), QSettings::IniFormat);
+  prefs.setValue("sync_voids", "[{\"id\": 5}]");
+  prefs.setValue("sync_outbox", R"({"queue":["b1\ttx:1"],"drops":[{"bookId":1}],"ups":[]})");
+  OutboxSync outbox;
+  outbox.loadFromPreferences(prefs);
+  EXPECT_TRUE(outbox.voids().empty());
+  EXPECT_EQ(outbox.queueOf("b1"), std::vector<std::string>{"tx:1"});
+  EXPECT_TRUE(outbox.drops().empty());
+}
+
+}  // namespace
+}  // namespace voma

@@ -1,0 +1,65 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Voma
+
+// A side panel over the dimmed window, with a page stack of its own. A request to
+// close it (a tap outside, Escape) takes away its top page first and closes the
+// panel only from its first page.
+FocusScope {
+    id: panel
+    objectName: "desktopPanel"
+    property var resolve: null
+    property bool blurBackground: false
+    property Item backdrop: null
+    property bool topmost: true
+    readonly property alias navigator: stack
+    readonly property alias card: frame
+    signal closing
+
+    function requestPop() {
+        if (!stack.popPage(undefined))
+            close(undefined)
+    }
+    function close(result) {
+        const settle = resolve
+        resolve = null
+        stack.popAll()
+        closing()
+        panel.destroy()
+        if (settle)
+            settle(result)
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: panel.blurBackground && panel.backdrop !== null
+        sourceComponent: GaussianBlur {
+            source: ShaderEffectSource { sourceItem: panel.backdrop; live: false }
+            deviation: 12
+            radius: 24
+            samples: 49
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.54)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: panel.requestPop()
+        }
+    }
+    DesktopPanelFrame {
+        id: frame
+        anchors.centerIn: parent
+        enabled: panel.topmost
+        // Clicks on the card stay on the card.
+        MouseArea { anchors.fill: parent }
+        PageStack {
+            id: stack
+            anchors.fill: parent
+            panel: panel
+            focus: true
+        }
+    }
+    Keys.onEscapePressed: panel.requestPop()
+}
