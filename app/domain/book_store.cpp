@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 
 #include "domain/config_records.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr std::int64_t kWorkerThreshold = 80;
 constexpr std::int64_t kInlineProgressStep = 20;
 constexpr std::int64_t kCipherChunk = 524288;
+constexpr std::int64_t kReadPage = 2000;
 
 constexpr const char* kInsertRow =
     "INSERT OR REPLACE INTO blobs (book_id, kind, id, rev, v, nonce, mac, cipher, deleted) "
@@ -141,19 +143,32 @@ void createSchema(SqliteDb& db) {
   if (current == 0) db.exec("PRAGMA user_version = 1");
 }
 
-PayloadListing openAll(const Bytes& key, const std::vector<Json>& envelopes, const std::vector<std::string>& ids,
-                       const std::function<void(std::int64_t)>& afterRow) {
+PayloadListing openAll(const Bytes& key, const std::string& bookId, const std::string& kind,
+                       const std::vector<StoredRow>& rows, const std::function<void(std::int64_t)>& afterRow) {
   PayloadListing out;
-  out.items.reserve(envelopes.size());
-  for (std::size_t i = 0; i < envelopes.size(); ++i) {
-    if (auto payload = BookCrypto::open(key, envelopes[i])) {
-      out.items.push_back({ids[i], std::move(*payload)});
+  out.items.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (auto payload = BookCrypto::open(key, envelopeOf(bookId, kind, rows[i]))) {
+      out.items.push_back({rows[i].id, std::move(*payload)});
     } else {
-      out.unopened.push_back(ids[i]);
+      out.unopened.push_back(rows[i].id);
     }
     if (afterRow) afterRow(static_cast<std::int64_t>(i) + 1);
   }
   return out;
+}
+
+// Of rows listed twice (written again while the listing paused) the later copy stays.
+void keepLatestCopies(std::vector<StoredRow>& rows) {
+  std::unordered_map<std::string, std::size_t> last;
+  for (std::size_t i = 0; i < rows.size(); ++i) last[rows[i].id] = i;
+  if (last.size() == rows.size()) return;
+  std::vector<StoredRow> kept;
+  kept.reserve(last.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (last[rows[i].id] == i) kept.push_back(std::move(rows[i]));
+  }
+  rows = std::move(kept);
 }
 
 }  // namespace
@@ -356,29 +371,41 @@ QCoro::Task<std::vector<Json>> BookStore::listPayloads(Bytes key, std::string bo
 
 QCoro::Task<PayloadListing> BookStore::listPayloadItems(Bytes key, std::string bookId, std::string kind,
                                                         Progress onProgress) {
-  std::vector<Json> envelopes;
-  std::vector<std::string> ids;
-  {
-    auto stmt = db_->prepare(
-        "SELECT id, rev, v, nonce, mac, cipher, deleted FROM blobs WHERE book_id = ? AND kind = ? AND deleted = 0");
-    stmt.bind(1, bookId).bind(2, kind);
-    for (const StoredRow& row : readRows(stmt)) {
-      envelopes.push_back(envelopeOf(bookId, kind, row));
-      ids.push_back(row.id);
+  // Read in pages with the event loop running between them, so that a large
+  // book does not hold up the UI thread while its rows are fetched.
+  std::vector<StoredRow> rows;
+  std::int64_t after = 0;
+  for (;;) {
+    std::int64_t read = 0;
+    {
+      auto stmt = db_->prepare(
+          "SELECT id, rev, v, nonce, mac, cipher, deleted, rowid FROM blobs "
+          "WHERE book_id = ? AND kind = ? AND deleted = 0 AND rowid > ? ORDER BY rowid LIMIT ?");
+      stmt.bind(1, bookId).bind(2, kind).bind(3, after).bind(4, kReadPage);
+      while (stmt.step()) {
+        ++read;
+        after = stmt.integer(7);
+        if (!stmt.isText(0)) continue;
+        rows.push_back({stmt.text(0), stmt.integer(1), stmt.integer(2), stmt.text(3), stmt.text(4), stmt.text(5),
+                        stmt.integer(6) != 0});
+      }
     }
+    if (read < kReadPage) break;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
   }
-  const auto total = static_cast<std::int64_t>(envelopes.size());
+  keepLatestCopies(rows);
+  const auto total = static_cast<std::int64_t>(rows.size());
   if (total == 0) co_return PayloadListing{};
   if (onProgress) onProgress(0, total);
 
   PayloadListing listing;
   if (total < kWorkerThreshold) {
     for (std::int64_t i = 0; i < total; ++i) {
-      const auto at = static_cast<std::size_t>(i);
-      if (auto payload = BookCrypto::open(key, envelopes[at])) {
-        listing.items.push_back({ids[at], std::move(*payload)});
+      const StoredRow& row = rows[static_cast<std::size_t>(i)];
+      if (auto payload = BookCrypto::open(key, envelopeOf(bookId, kind, row))) {
+        listing.items.push_back({row.id, std::move(*payload)});
       } else {
-        listing.unopened.push_back(ids[at]);
+        listing.unopened.push_back(row.id);
       }
       const std::int64_t done = i + 1;
       if (onProgress && (done % kInlineProgressStep == 0 || done == total)) {
@@ -387,7 +414,7 @@ QCoro::Task<PayloadListing> BookStore::listPayloadItems(Bytes key, std::string b
       }
     }
   } else {
-    // The worker gets copies of the key and the envelopes and reports back only
+    // The worker gets copies of the key and the rows and reports back only
     // through events posted to this context, which lives on the calling thread.
     QObject context;
     const std::int64_t step = std::max<std::int64_t>(1, total / 40);
@@ -396,13 +423,16 @@ QCoro::Task<PayloadListing> BookStore::listPayloadItems(Bytes key, std::string b
       QMetaObject::invokeMethod(&context, [onProgress, done, total] { onProgress(done, total); }, Qt::QueuedConnection);
     };
     // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
-    QFuture<PayloadListing> worker =
-        QtConcurrent::run([key, envelopes = std::move(envelopes), ids = std::move(ids), report]() mutable {
-          auto opened = openAll(key, envelopes, ids, report);
+    // The result travels in a shared pointer: a future hands out copies, and a
+    // copy of every payload would be made on this thread.
+    QFuture<std::shared_ptr<PayloadListing>> worker =
+        QtConcurrent::run([key, bookId, kind, rows = std::move(rows), report]() mutable {
+          auto opened = std::make_shared<PayloadListing>(openAll(key, bookId, kind, rows, report));
           wipeBytes(key);
           return opened;
         });
-    listing = co_await worker;
+    const std::shared_ptr<PayloadListing> opened = co_await worker;
+    listing = std::move(*opened);
     QCoreApplication::sendPostedEvents(&context);
   }
   wipeBytes(key);

@@ -27,9 +27,15 @@ template <class Row>
 void replaceBookRows(std::vector<Row>& rows, const std::string& bookId, std::vector<Row> fresh) {
   std::erase_if(rows, [&](const Row& row) { return row.bookId == bookId; });
   for (Row& row : fresh) {
-    row.bookId = bookId;
-    rows.push_back(std::move(row));
+    if (row.bookId != bookId) row.bookId = bookId;
   }
+  // Usually only the book being opened is in memory: its rows are taken whole.
+  if (rows.empty()) {
+    rows = std::move(fresh);
+    return;
+  }
+  rows.reserve(rows.size() + fresh.size());
+  std::move(fresh.begin(), fresh.end(), std::back_inserter(rows));
 }
 
 template <class Row>
@@ -62,8 +68,11 @@ ParsedRows<Row> parseRows(const std::vector<PayloadItem>& items) {
 template <class Row>
 QCoro::Task<ParsedRows<Row>> parseRowsAside(std::vector<PayloadItem> items) {
   if (items.size() < kWorkerRows) co_return parseRows<Row>(items);
-  QFuture<ParsedRows<Row>> worker = QtConcurrent::run([items = std::move(items)] { return parseRows<Row>(items); });
-  co_return co_await worker;
+  // Shared, not copied: a future hands out copies of its result.
+  QFuture<std::shared_ptr<ParsedRows<Row>>> worker = QtConcurrent::run(
+      [items = std::move(items)] { return std::make_shared<ParsedRows<Row>>(parseRows<Row>(items)); });
+  const std::shared_ptr<ParsedRows<Row>> parsed = co_await worker;
+  co_return std::move(*parsed);
 }
 
 // The latest time of a book edit whose text records the change of a face field

@@ -55,6 +55,19 @@ TEST_F(BookStoreRowsTest, AListingNamesEachRowAndTheRowsThatDidNotOpen) {
   }
 }
 
+TEST_F(BookStoreRowsTest, ARowWrittenAgainWhileTheListingPausesIsListedOnceInItsNewForm) {
+  auto store = openStore();
+  store->putPayloadBatch(kBookKey, "b", items(2500), 0);
+  // The listing reads its first page and pauses for the event loop.
+  QCoro::Task<PayloadListing> listing = store->listPayloadItems(kBookKey, "b", "tx");
+  store->putPayload(kBookKey, "b", "t-0", "tx", Json{{"id", "t-0"}, {"note", "again"}}, 3000);
+  const PayloadListing listed = runTask(std::move(listing));
+  ASSERT_EQ(listed.items.size(), 2500u);
+  EXPECT_EQ(listed.items.back().id, "t-0");
+  EXPECT_EQ(listed.items.back().payload["note"], "again");
+  EXPECT_EQ(std::count_if(listed.items.begin(), listed.items.end(), [](const PayloadItem& item) { return item.id == "t-0"; }), 1);
+}
+
 TEST_F(BookStoreRowsTest, AWholeKindWriteLeavesTheKeptRowsAlone) {
   auto store = openStore();
   store->replaceKind(kBookKey, "b", items(3), "doc", 0);

@@ -89,9 +89,12 @@ class OpenTest : public StateFixture {
     vault->putPayloadBatch(key, bookId, items, 1);
   }
 
+  // Books whose id starts with "book-cloud" live on a server.
   void setCatalog(const std::vector<std::string>& ids, const std::string& current) {
     Json list = Json::array();
-    for (const std::string& id : ids) list.push_back(Json{{"id", id}, {"name", id}, {"mode", "local"}});
+    for (const std::string& id : ids) {
+      list.push_back(Json{{"id", id}, {"name", id}, {"mode", id.starts_with("book-cloud") ? "private" : "local"}});
+    }
     setPref("book_catalog", QString::fromStdString(Json{{"currentBookId", current}, {"books", list}}.dump()));
     setPref("data_rev", 2);
   }
@@ -416,6 +419,78 @@ TEST_F(OpenTest, RequestingTheLoadedBookAgainChangesNoData) {
   ASSERT_TRUE(waitUntil([&] { return settled(); }));
   EXPECT_FALSE(s.openingRevealed());
   EXPECT_EQ(s.transactions.size(), before);
+}
+
+TEST_F(OpenTest, ACloudBookOnANewAddressIsSavedUnlessItHasNoPin) {
+  struct Case {
+    const char* pin;
+    std::size_t savedAfter;
+  };
+  for (const Case& c : {Case{"sha256:ab12", 1u}, Case{"", 0u}}) {
+    SCOPED_TRACE(c.pin);
+    state.reset();
+    vault.reset();
+    vault = openVault();
+    BookConfigPayload config = configOf("book-c", "Cloud");
+    config.book.mode = BookMode::private_;
+    config.book.serverUrl = "https://sync.example.org:8443/";
+    config.book.tlsPin = c.pin;
+    config.book.serverKey = "token-1";
+    runToEnd(vault->deleteBook("book-c"));
+    storeBook("book-c", kKeyA, 0, config);
+    setCatalog({"book-c"}, "book-c");
+    AppState& s = loadState();
+    s.savedClouds.clear();
+    s.finishOpeningBook();
+    ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-c") && settled(); }));
+    ASSERT_EQ(s.savedClouds.size(), c.savedAfter);
+    EXPECT_EQ(s.book().serverUrl, std::optional<std::string>("https://sync.example.org:8443/"));
+    EXPECT_TRUE(s.isCloudBook());
+    if (c.savedAfter == 0) continue;
+    const SavedCloud& saved = s.savedClouds[0];
+    EXPECT_EQ(saved.name, "sync.example.org:8443");
+    EXPECT_EQ(saved.url, "https://sync.example.org:8443");
+    EXPECT_EQ(saved.pin, "sha256:ab12");
+    EXPECT_EQ(saved.token, "token-1");
+    EXPECT_TRUE(saved.cloudId.empty());
+  }
+}
+
+TEST_F(OpenTest, ANewOwnerNameReachesStoredCloudBooksOnlyWhereItChangesSomething) {
+  storeBook("book-a", kKeyA, 0);
+  for (const char* id : {"book-cloud-placeholder", "book-cloud-named"}) {
+    BookConfigPayload config = configOf(id, id);
+    config.book.mode = BookMode::private_;
+    Person me;
+    me.id = "p-me";
+    me.role = MemberRole::owner;
+    me.name = std::string(id) == "book-cloud-named" ? "Boss" : "我";
+    config.members = {me};
+    OpRecord record;
+    record.id = std::string("op-") + id;
+    record.scope = "book";
+    record.action = "add";
+    config.records = {record};
+    storeBook(id, kKeyB, 0, config);
+  }
+  setCatalog({"book-a", "book-cloud-placeholder", "book-cloud-named"}, "book-a");
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  const RevisionMarks namedBefore = vault->revisionMarks("book-cloud-named");
+
+  runToEnd(s.updateProfile("Ann"));
+  const auto storedMe = [&](const char* id) {
+    return BookConfigPayload::fromJson(*vault->readConfigPayload(kKeyB, id));
+  };
+  ASSERT_TRUE(waitUntil([&] { return storedMe("book-cloud-placeholder").members.at(0).name == "Ann"; }));
+  const BookConfigPayload stamped = storedMe("book-cloud-placeholder");
+  EXPECT_EQ(stamped.members[0].alias, std::optional<std::string>("Ann"));
+  ASSERT_EQ(stamped.records.size(), 1u);
+  EXPECT_EQ(stamped.records[0].id, "op-book-cloud-placeholder");
+  runToEnd(s.flushPendingWrites());
+  EXPECT_EQ(storedMe("book-cloud-named").members.at(0).name, "Boss");
+  EXPECT_EQ(vault->revisionMarks("book-cloud-named"), namedBefore);
 }
 
 // ---- book keys ------------------------------------------------------------------
