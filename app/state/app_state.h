@@ -611,14 +611,10 @@ class AppState : public QObject {
 
 
   // --- book configuration and figures ---------------------------------------
-  // A change record of the book's history, made by this device's member.
-  OpRecord configOp_(const std::string& action, const std::string& scope, std::optional<std::string> subjectId,
-                     std::optional<std::string> text);
   // After a change of the book's set-up: notify, write, queue the keys, push at once.
   void configChanged_(const std::string& bookId, const std::vector<std::string>& keys, BookWriteOptions writes = {});
   bool accountCurrencyLocked_(const std::string& accountId) const;
   void dropAccountEverywhere_(const std::string& bookId, const std::string& accountId);
-  BookFx fxOfBook_(const std::string& bookId) const;
   void setBookFx_(const std::string& bookId, const BookFx& fx);
   bool fxBookStillCurrent_(const std::string& bookId, std::int64_t providerAt) const;
   QCoro::Task<bool> refreshFxBook_(std::string bookId);
@@ -631,7 +627,6 @@ class AppState : public QObject {
   std::map<std::string, FxInFlight> fxInFlight_;
   std::uint64_t fxFetchSerial_ = 0;
   FxFetcher fxFetcher_;
-  BookFeatures featuresOfBook_(const std::string& bookId) const;
   std::optional<DocPipeline> pipelineOf_(const std::string& bookId, BookDocKind kind) const;
   std::optional<DocPipeline> lastPipelineOf_(const std::string& bookId, BookDocKind kind) const;
   static std::optional<std::string> featureText_(const BookFeatures& old, const BookFeatures& next);
@@ -650,8 +645,8 @@ class AppState : public QObject {
     std::map<std::string, std::int64_t> balances;
   };
   const FigureWalk& figureWalk_();
-  std::vector<Account> visibleAccounts_(const std::string& bookId) const;
   std::string baseCurrencyOf_(const std::string& bookId) const;
+  // What category() answers, as a pointer into the list: the ranking walk asks once per entry.
   const Category* categoryFor_(const std::string& id) const;
   TxRefs bookFlow_(TimePoint start, TimePoint end);
   std::optional<FigureWalk> figureCache_;

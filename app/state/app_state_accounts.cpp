@@ -95,7 +95,7 @@ void AppState::addAccount(const std::string& currency, std::optional<std::string
   list.insert(list.end(), accounts.begin(), accounts.end());
   accounts = std::move(list);
   markIdsStale();
-  keepOps(bookId, {configOp_("add", "account", account.id, clamped)});
+  keepOps(bookId, {op("add", "account", {.subjectId = account.id, .text = clamped})});
   configChanged_(bookId, {"account:" + account.id, "acl"});
 }
 
@@ -141,7 +141,7 @@ void AppState::updateAccount(const std::string& currency, bool hidden, const std
   accounts = std::move(list);
   markIdsStale();
   const std::string text = clamped == old.name ? clamped : old.name + " → " + clamped;
-  keepOps(bookId, {configOp_("edit", "account", accountId, text)});
+  keepOps(bookId, {op("edit", "account", {.subjectId = accountId, .text = text})});
   configChanged_(bookId, {"account:" + accountId, "acl"}, {.writeDocs = false, .writeShortcuts = false});
 }
 
@@ -164,7 +164,7 @@ bool AppState::deleteAccount(const std::string& accountId) {
   accounts = std::move(list);
   dropAccountEverywhere_(bookId, accountId);
   markIdsStale();
-  keepOps(bookId, {configOp_("delete", "account", accountId, name)});
+  keepOps(bookId, {op("delete", "account", {.subjectId = accountId, .text = name})});
   notifyListeners();
   trackWrite(persistBook(bookId, {.writeDocs = false}));
   sync_->dequeue(bookId, {"account:" + accountId});

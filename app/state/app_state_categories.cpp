@@ -64,7 +64,7 @@ QCoro::Task<std::optional<std::string>> AppState::addCategory(std::int64_t color
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), category);
   categories = std::move(list);
   markIdsStale();
-  keepOps(bookId, {configOp_("add", "book", category.id, clamped)});
+  keepOps(bookId, {op("add", "book", {.subjectId = category.id, .text = clamped})});
   if (options.notify) notifyListeners();
   trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
   sync_->enqueue(bookId, {"header"});
@@ -96,7 +96,10 @@ QCoro::Task<bool> AppState::updateCategory(std::int64_t color, std::string icon,
   }
   categories = std::move(list);
   markIdsStale();
-  if (!same) keepOps(bookId, {configOp_("edit", "book", id, clamped == old.name ? clamped : old.name + " → " + clamped)});
+  if (!same) {
+    const std::string text = clamped == old.name ? clamped : old.name + " → " + clamped;
+    keepOps(bookId, {op("edit", "book", {.subjectId = id, .text = text})});
+  }
   notifyListeners();
   trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
   sync_->enqueue(bookId, {"header"});
@@ -119,7 +122,7 @@ QCoro::Task<bool> AppState::deleteCategory(std::string id) {
   if (!name) co_return false;
   categories = std::move(list);
   markIdsStale();
-  keepOps(bookId, {configOp_("delete", "book", id, *name)});
+  keepOps(bookId, {op("delete", "book", {.subjectId = id, .text = *name})});
   notifyListeners();
   trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
   sync_->enqueue(bookId, {"header"});
@@ -215,7 +218,7 @@ std::optional<Merchant> AppState::addMerchant(const std::string& name, const std
   std::vector<Merchant> list = merchants;
   list.push_back(merchant);
   merchants = std::move(list);
-  keepOps(bookId, {configOp_("add", "book", merchant.id, "merchant:" + oneLine(trimmed))});
+  keepOps(bookId, {op("add", "book", {.subjectId = merchant.id, .text = "merchant:" + oneLine(trimmed)})});
   configChanged_(bookId, {"acl"});
   return merchant;
 }
@@ -254,7 +257,7 @@ bool AppState::updateMerchant(const std::string& icon, const std::string& id, co
     accounts = std::move(accountList);
   }
   const std::string text = trimmed == old.name ? oneLine(trimmed) : oneLine(old.name) + " → " + oneLine(trimmed);
-  keepOps(bookId, {configOp_("edit", "book", id, text)});
+  keepOps(bookId, {op("edit", "book", {.subjectId = id, .text = text})});
   configChanged_(bookId, keys);
   return true;
 }
@@ -274,7 +277,7 @@ bool AppState::deleteMerchant(const std::string& id) {
   if (!name) return false;
   merchants = std::move(list);
   markIdsStale();
-  keepOps(bookId, {configOp_("delete", "book", id, *name)});
+  keepOps(bookId, {op("delete", "book", {.subjectId = id, .text = *name})});
   configChanged_(bookId, {"acl"});
   return true;
 }

@@ -26,13 +26,8 @@ BookFeatures unstamped(BookFeatures features) {
 
 // ---- queries ---------------------------------------------------------------
 
-BookFeatures AppState::featuresOfBook_(const std::string& bookId) const {
-  const auto it = bookFeatures_.find(bookId);
-  return it == bookFeatures_.end() ? BookFeatures{} : it->second;
-}
-
 bool AppState::canApplyDocs() const {
-  const BookFeatures features = featuresOfBook_(currentBookId);
+  const BookFeatures features = featuresOf(currentBookId);
   const ResolvedPerms perms = permsOf(meOf(currentBookId), currentBookId);
   if ((perms.addReimburse && features.reimburse) || (perms.addAdvance && features.advance) ||
       (perms.addCollect && features.collect) || (perms.addPayment && features.payment)) {
@@ -104,14 +99,14 @@ std::optional<std::string> AppState::featureText_(const BookFeatures& old, const
 
 QCoro::Task<> AppState::setBookFeatures(std::string bookId, BookFeatures features) {
   if (!managesBook(bookId)) co_return;
-  const BookFeatures old = featuresOfBook_(bookId);
+  const BookFeatures old = featuresOf(bookId);
   if (unstamped(old).toJson() == unstamped(features).toJson()) co_return;
   BookFeatures stored = features;
   stored.changedAt = Clock::toMillis(Clock::now());
   std::map<std::string, BookFeatures> all = bookFeatures_;
   all[bookId] = stored;
   bookFeatures_ = std::move(all);
-  if (const auto text = featureText_(old, stored)) keepOps(bookId, {configOp_("edit", "book", std::nullopt, *text)});
+  if (const auto text = featureText_(old, stored)) keepOps(bookId, {op("edit", "book", {.text = *text})});
   notifyListeners();
   trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
   sync_->enqueue(bookId, {"acl"});
@@ -135,7 +130,7 @@ QCoro::Task<> AppState::setPipelineSteps(std::string bookId, BookDocKind kind, s
   const std::optional<DocPipeline> last = lastPipelineOf_(bookId, kind);
   const std::vector<DocStep> old = last ? last->steps : defaultDocSteps(kind);
   if (stepsJson(old) != stepsJson(next)) {
-    keepOps(bookId, {configOp_("edit", "book", std::nullopt, "pipeline:" + std::string(bookDocKindName(kind)))});
+    keepOps(bookId, {op("edit", "book", {.text = "pipeline:" + std::string(bookDocKindName(kind))})});
   }
   const std::optional<DocPipeline> first = pipelineOf_(bookId, kind);
   std::vector<DocPipeline> list;
@@ -167,7 +162,7 @@ QCoro::Task<> AppState::setCorpPayment(std::string bookId, std::optional<bool> o
   const DocPipeline next = base.copyWith(changes);
   if (stored && next.toJson() == base.toJson()) co_return;
   const std::string text = on ? std::string("payment_corp:") + (*on ? "on" : "off") : "pipeline:payment_corp";
-  keepOps(bookId, {configOp_("edit", "book", std::nullopt, text)});
+  keepOps(bookId, {op("edit", "book", {.text = text})});
   std::vector<DocPipeline> list;
   for (const DocPipeline& each : pipelines_) {
     if (each.bookId != bookId || each.kind != BookDocKind::payment) list.push_back(each);

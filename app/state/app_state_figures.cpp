@@ -49,19 +49,10 @@ const AppState::FigureWalk& AppState::figureWalk_() {
     if (fresh) answer->second = seesTx(tx);
     if (answer->second) walk.visible.push_back(&tx);
   }
-  walk.accounts = visibleAccounts_(currentBookId);
+  walk.accounts = accountsOf(currentBookId);
   walk.balances = accountBalances(walk.accounts, transactions, currentBookId);
   figureCache_ = std::move(walk);
   return *figureCache_;
-}
-
-std::vector<Account> AppState::visibleAccounts_(const std::string& bookId) const {
-  const ResolvedPerms perms = permsOf(meOf(bookId), bookId);
-  std::vector<Account> result;
-  for (const Account& each : accounts) {
-    if (each.bookId == bookId && (perms.allAccounts || perms.coversAccount(each.id))) result.push_back(each);
-  }
-  return result;
 }
 
 std::string AppState::baseCurrencyOf_(const std::string& bookId) const {
@@ -140,7 +131,7 @@ std::vector<CategorySlice> AppState::counterpartRank(CounterpartKind kind) {
   const FigureWalk& walk = figureWalk_();
   const auto title = [this](const Account& account) { return accountTitle(account, true); };
   return voma::counterpartRank(kind, walk.accounts, walk.balances, baseCurrencyOf_(currentBookId),
-                               fxOfBook_(currentBookId), title);
+                               fxOf(currentBookId), title);
 }
 
 std::optional<std::int64_t> AppState::corpPaymentCents(std::optional<int> monthNumber, int yearNumber) {
@@ -165,7 +156,7 @@ bool AppState::netWorthApproximate() {
 
 std::int64_t AppState::visibleNetWorthBase() {
   const FigureWalk& walk = figureWalk_();
-  return netWorthBase(walk.accounts, walk.balances, baseCurrencyOf_(currentBookId), fxOfBook_(currentBookId));
+  return netWorthBase(walk.accounts, walk.balances, baseCurrencyOf_(currentBookId), fxOf(currentBookId));
 }
 
 // ---- board cards -----------------------------------------------------------

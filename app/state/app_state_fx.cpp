@@ -44,11 +44,6 @@ std::string scrubbed(std::string text, const std::string& key) {
 
 }  // namespace
 
-BookFx AppState::fxOfBook_(const std::string& bookId) const {
-  const auto it = bookFx_.find(bookId);
-  return it == bookFx_.end() ? BookFx{} : it->second;
-}
-
 void AppState::setBookFx_(const std::string& bookId, const BookFx& fx) {
   std::map<std::string, BookFx> tables = bookFx_;
   tables[bookId] = fx;
@@ -61,7 +56,7 @@ void AppState::setBookFx_(const std::string& bookId, const BookFx& fx) {
 void AppState::setManualFx(const std::string& code, double rate) {
   const std::string bookId = currentBookId;
   if (!managesBook(bookId) || !std::isfinite(rate) || rate <= 0) return;
-  const BookFx fx = fxOfBook_(bookId);
+  const BookFx fx = fxOf(bookId);
   const std::optional<double> perUsd = manualPerUsdFor(fx, code, baseCurrencyOf_(bookId), rate);
   if (!perUsd) return;
   const std::string upper = upperAscii(code);
@@ -72,7 +67,7 @@ void AppState::setManualFx(const std::string& code, double rate) {
   changes.manualAt = fx.manualAt;
   (*changes.manualAt)[upper] = nextStamp(fx.manualAt.contains(upper) ? fx.manualAt.at(upper) : 0);
   // The record goes in first so that the configuration written next carries it.
-  keepOps(bookId, {configOp_("edit", "book", std::nullopt, "fx:" + upper)});
+  keepOps(bookId, {op("edit", "book", {.text = "fx:" + upper})});
   setBookFx_(bookId, fx.copyWith(changes));
 }
 
@@ -80,14 +75,14 @@ void AppState::clearManualFx(const std::string& code) {
   const std::string bookId = currentBookId;
   if (!managesBook(bookId)) return;
   const std::string upper = upperAscii(code);
-  const BookFx fx = fxOfBook_(bookId);
+  const BookFx fx = fxOf(bookId);
   if (!fx.manualPerUsd.contains(upper)) return;
   BookFxChanges changes;
   changes.manualPerUsd = fx.manualPerUsd;
   changes.manualPerUsd->erase(upper);
   changes.manualAt = fx.manualAt;
   (*changes.manualAt)[upper] = nextStamp(fx.manualAt.contains(upper) ? fx.manualAt.at(upper) : 0);
-  keepOps(bookId, {configOp_("edit", "book", std::nullopt, "fx:" + upper + ":off")});
+  keepOps(bookId, {op("edit", "book", {.text = "fx:" + upper + ":off"})});
   setBookFx_(bookId, fx.copyWith(changes));
 }
 
@@ -97,22 +92,22 @@ QCoro::Task<bool> AppState::useFxProvider() {
   const std::string bookId = currentBookId;
   if (!managesBook(bookId)) co_return false;
   bool switched = false;
-  if (const BookFx fx = fxOfBook_(bookId); !fx.useProvider) {
+  if (const BookFx fx = fxOf(bookId); !fx.useProvider) {
     BookFxChanges changes;
     changes.useProvider = true;
     changes.providerAt = nextStamp(fx.providerAt);
     setBookFx_(bookId, fx.copyWith(changes));
     switched = true;
   }
-  const std::int64_t noted = fxOfBook_(bookId).providerAt;
+  const std::int64_t noted = fxOf(bookId).providerAt;
   const bool fetched = co_await refreshFx();
-  if (!fetched && switched && currentBookId == bookId && fxOfBook_(bookId).providerAt == noted) useFxSnapshot();
+  if (!fetched && switched && currentBookId == bookId && fxOf(bookId).providerAt == noted) useFxSnapshot();
   co_return fetched;
 }
 
 void AppState::useFxSnapshot() {
   const std::string bookId = currentBookId;
-  const BookFx fx = fxOfBook_(bookId);
+  const BookFx fx = fxOf(bookId);
   if (!managesBook(bookId) || !fx.useProvider) return;
   BookFxChanges changes;
   changes.useProvider = false;
@@ -125,7 +120,7 @@ void AppState::useFxSnapshot() {
 QCoro::Task<bool> AppState::refreshFx() {
   const std::string bookId = currentBookId;
   if (!managesBook(bookId)) co_return false;
-  const std::int64_t providerAt = fxOfBook_(bookId).providerAt;
+  const std::int64_t providerAt = fxOf(bookId).providerAt;
   if (const auto running = fxInFlight_.find(bookId);
       running != fxInFlight_.end() && running->second.providerAt == providerAt) {
     const FxInFlight shared = running->second;
@@ -150,11 +145,11 @@ QCoro::Task<bool> AppState::refreshFx() {
 
 bool AppState::fxBookStillCurrent_(const std::string& bookId, std::int64_t providerAt) const {
   return currentBookId == bookId && loaded_.contains(bookId) && managesBook(bookId) &&
-         fxOfBook_(bookId).providerAt == providerAt;
+         fxOf(bookId).providerAt == providerAt;
 }
 
 QCoro::Task<bool> AppState::refreshFxBook_(std::string bookId) {
-  const std::int64_t providerAt = fxOfBook_(bookId).providerAt;
+  const std::int64_t providerAt = fxOf(bookId).providerAt;
   const std::optional<QString> storedKey = co_await readFxApiKey(secrets_());
   if (!fxBookStillCurrent_(bookId, providerAt)) co_return false;
   if (!storedKey || storedKey->trimmed().isEmpty()) {
@@ -196,7 +191,7 @@ QCoro::Task<bool> AppState::refreshFxBook_(std::string bookId) {
   removePreference(*prefs_, kErrorKey);
   removePreference(*prefs_, kRetryKey);
   if (!fxBookStillCurrent_(bookId, providerAt)) co_return false;
-  const BookFx fx = fxOfBook_(bookId);
+  const BookFx fx = fxOf(bookId);
   if (fetched->lastUpdateUnix > 0 && fetched->lastUpdateUnix < fx.updatedUnix) {
     notifyListeners();  // rates older than the book's stay out; the status still changed
     co_return true;
@@ -212,7 +207,7 @@ QCoro::Task<bool> AppState::refreshFxBook_(std::string bookId) {
 QCoro::Task<> AppState::maybeRefreshFx() {
   const std::string bookId = currentBookId;
   if (!managesBook(bookId)) co_return;
-  const BookFx fx = fxOfBook_(bookId);
+  const BookFx fx = fxOf(bookId);
   if (!fx.useProvider) co_return;
   const std::int64_t now = nowSeconds();
   if (now < fx.nextUpdateUnix) co_return;

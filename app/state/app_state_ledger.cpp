@@ -67,27 +67,19 @@ std::optional<Account> AppState::account(const std::string& accountId) const {
 std::vector<Account> AppState::bookAccounts(const std::string& bookId) const { return ofBook(accounts, bookId); }
 
 std::vector<Account> AppState::accountsOf(const std::string& bookId) const {
-  const ResolvedPerms perms = permsOf(meOf(currentBookId), currentBookId);
+  const ResolvedPerms perms = permsOf(meOf(bookId), bookId);
   std::vector<Account> visible;
   for (const Account& each : ofBook(accounts, bookId)) {
-    if (perms.allAccounts || std::find(perms.accountIds.begin(), perms.accountIds.end(), each.id) !=
-                                 perms.accountIds.end()) {
-      visible.push_back(each);
-    }
+    if (perms.coversAccount(each.id)) visible.push_back(each);
   }
   return visible;
 }
 
 std::optional<Category> AppState::category(const std::optional<std::string>& categoryId) const {
   if (!categoryId) return std::nullopt;
-  const auto inCurrent = std::find_if(categories.begin(), categories.end(), [&](const Category& each) {
-    return each.id == *categoryId && each.bookId == currentBookId;
-  });
-  if (inCurrent != categories.end()) return *inCurrent;
-  const auto anywhere = std::find_if(categories.begin(), categories.end(),
-                                     [&](const Category& each) { return each.id == *categoryId; });
-  if (anywhere != categories.end()) return *anywhere;
-  return std::nullopt;
+  const Category* found = categoryFor_(*categoryId);
+  if (!found) return std::nullopt;
+  return *found;
 }
 
 std::optional<Merchant> AppState::merchantById(const std::optional<std::string>& merchantId) const {
@@ -162,15 +154,7 @@ std::optional<std::int64_t> AppState::incomingFor(std::int64_t amountCents, cons
 std::string AppState::accountName_(const std::optional<std::string>& accountId) const {
   if (!accountId || accountId->empty()) return "";
   const auto found = account(*accountId);
-  if (!found) return "";
-  // The title without currency: a merchant's account carries the merchant's name.
-  if (usesMerchant(found->type)) {
-    if (const auto merchant = merchantById(found->merchantId)) {
-      const std::string name(trimWhiteSpace(merchant->name));
-      if (!name.empty()) return name + "·" + found->name;
-    }
-  }
-  return found->name;
+  return found ? accountTitle(*found, false) : "";
 }
 
 std::string AppState::categoryName_(const std::optional<std::string>& categoryId) const {

@@ -85,15 +85,7 @@ std::string AppState::accountNames_(const std::vector<std::string>& accountIds) 
     if (id.empty() || !canSeeAccount(id)) continue;
     const auto account = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.id == id; });
     if (account == accounts.end()) continue;
-    std::string title = account->name;
-    if (usesMerchant(account->type) && account->merchantId) {
-      const auto merchant = std::find_if(merchants.begin(), merchants.end(),
-                                         [&](const Merchant& m) { return m.id == *account->merchantId; });
-      if (merchant != merchants.end() && !trimWhiteSpace(merchant->name).empty()) {
-        title = std::string(trimWhiteSpace(merchant->name)) + "·" + account->name;
-      }
-    }
-    names.push_back(oneLine(title));
+    names.push_back(oneLine(accountTitle(*account, false)));
   }
   return joined(names);
 }
