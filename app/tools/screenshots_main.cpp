@@ -77,6 +77,10 @@ const QList<Screen>& screens() {
        })},
       {"completion-veil", frameWith(true, [](auto& p) { p.completionBookName = QStringLiteral("Family budget"); })},
       {"transfer-error-veil", frameWith(true, [](auto& p) { p.transferRecoveryError = true; })},
+      {"removed-book-dialog", frameWith(true, [](auto& p) {
+         p.removedBookKind = QStringLiteral("deleted");
+         p.removedBookName = QStringLiteral("Trip to Rome");
+       })},
       {"transfer-resume-veil", frameWith(true, [](auto& p) { p.resumeRunning = true; }), {420, 860}},
       {"startup-error",
        [](QQuickView& view) {

@@ -59,5 +59,54 @@ Rectangle {
         }
     }
 
+    // A book that left this device: a blocking dialog until "OK" wipes it.
+    Dialog {
+        id: removedBookDialog
+        objectName: "removedBookDialog"
+        readonly property string kind: VomaScope.removedBookKind
+        readonly property alias shownText: body.text
+        readonly property alias okButton: ok
+        parent: Overlay.overlay
+        modal: true
+        visible: kind !== ""
+        anchors.centerIn: parent
+        width: Math.min(420, (parent ? parent.width : 420) - 48)
+        padding: 24
+        closePolicy: Popup.NoAutoClose
+
+        background: Rectangle {
+            radius: 28
+            color: VomaColors.card
+        }
+        contentItem: Text {
+            id: body
+            text: VomaScope.bookNoticeText(removedBookDialog.kind, VomaScope.removedBookName,
+                                           AppLocalizations.localeName)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: VomaFonts.family
+            font.pixelSize: 16
+            color: VomaColors.ink
+        }
+        footer: Item {
+            implicitHeight: ok.implicitHeight + 24
+            TreasureButton {
+                id: ok
+                anchors.right: parent.right
+                anchors.rightMargin: 24
+                anchors.top: parent.top
+                text: AppLocalizations.pick("OK", "Хорошо", "好")
+                onClicked: VomaScope.answerRemovedBook(true)
+            }
+        }
+    }
+    // Created, deleted and left books are told in a success notice.
+    Connections {
+        target: VomaScope
+        function onBookSucceeded(kind, name) {
+            VomaNotice.show(VomaScope.bookNoticeText(kind, name, AppLocalizations.localeName), "success")
+        }
+    }
+
     NoticeLayer {}
 }

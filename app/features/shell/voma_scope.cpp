@@ -2,9 +2,11 @@
 
 #include <QDebug>
 #include <QLocale>
+#include <QTimer>
 
 #include "domain/category_presets.h"
 #include "domain/currencies.h"
+#include "features/shell/book_notices.h"
 #include "features/shell/shell_rules.h"
 #include "state/app_state.h"
 
@@ -44,6 +46,8 @@ VomaScope::VomaScope(QObject* parent) : QObject(parent) {
   follow();
 }
 
+VomaScope::~VomaScope() = default;
+
 void VomaScope::attach(AppState* state) {
   source().state = state;
   emit source().switched();
@@ -62,6 +66,7 @@ void VomaScope::follow() {
     stateChanged_ = connect(state, &AppState::changed, this, &VomaScope::changed);
     stateAppearance_ = connect(state, &AppState::appearanceChanged, this, &VomaScope::appearanceChanged);
   }
+  mountBookNotices(source().state);
   emit changed();
   emit appearanceChanged();
 }
@@ -157,6 +162,92 @@ void VomaScope::addBook(const QString& name) {
       qWarning().noquote() << "voma book: the book was not created:" << e.what();
     }
   });
+}
+
+// --- book notices ---
+
+namespace {
+
+QString kindName(BookFeedbackKind kind) {
+  return QString::fromLatin1(kBookFeedbackKindNames[static_cast<std::size_t>(kind)]);
+}
+
+BookFeedbackKind kindFromName(const QString& name) {
+  for (std::size_t i = 0; i < kBookFeedbackKindNames.size(); ++i) {
+    if (name == QLatin1String(kBookFeedbackKindNames[i])) return static_cast<BookFeedbackKind>(i);
+  }
+  return BookFeedbackKind::left;
+}
+
+}  // namespace
+
+// One set of book notices per scope, following its state; a scope without a state
+// (screenshots) shows only what its preview describes.
+void VomaScope::mountBookNotices(AppState* state) {
+  if (bookNotices_) bookNotices_->unmount();
+  bookNotices_.reset();
+  noticeFrames_.reset();
+  noticesAlive_.reset();
+  removedBookAnswer_ = nullptr;
+  removedBook_.reset();
+  emit bookDialogChanged();
+  if (!state) return;
+
+  noticeFrames_ = std::make_unique<QObject>();
+  noticesAlive_ = std::make_shared<bool>(true);
+  BookNoticeHooks hooks;
+  readNoticesFromState(hooks, *state);
+  // The wipe may finish after these notices are gone: its answer is dropped then.
+  hooks.acknowledge = [inner = hooks.acknowledge, alive = std::weak_ptr<bool>(noticesAlive_)](
+                          const std::string& bookId, std::function<void(bool)> done) {
+    inner(bookId, [alive, done = std::move(done)](bool ok) {
+      if (alive.lock()) done(ok);
+    });
+  };
+  hooks.afterFrame = [frames = noticeFrames_.get()](std::function<void()> work) {
+    QTimer::singleShot(0, frames, std::move(work));
+  };
+  hooks.showDialog = [this](const RemovedBookNotice& notice, std::function<void(bool)> answer) {
+    showRemovedBook(notice, std::move(answer));
+  };
+  hooks.showSuccess = [this](const BookFeedback& feedback) {
+    emit bookSucceeded(kindName(feedback.kind), QString::fromStdString(feedback.bookName));
+  };
+  hooks.rebuild = [this] {
+    if (bookNotices_) bookNotices_->schedule();
+  };
+  bookNotices_ = std::make_unique<BookNotices>(std::move(hooks));
+  connect(state, &AppState::changed, noticeFrames_.get(), [this] {
+    if (bookNotices_) bookNotices_->schedule();
+  });
+  bookNotices_->schedule();
+}
+
+void VomaScope::showRemovedBook(const RemovedBookNotice& notice, std::function<void(bool)> answer) {
+  removedBook_ = notice;
+  removedBookAnswer_ = std::move(answer);
+  emit bookDialogChanged();
+}
+
+QString VomaScope::removedBookKind() const {
+  if (source().state) return removedBook_ ? kindName(removedBook_->kind) : QString();
+  return source().preview.removedBookKind;
+}
+
+QString VomaScope::removedBookName() const {
+  if (source().state) return removedBook_ ? QString::fromStdString(removedBook_->name) : QString();
+  return source().preview.removedBookName;
+}
+
+void VomaScope::answerRemovedBook(bool ok) {
+  std::function<void(bool)> answer = std::exchange(removedBookAnswer_, nullptr);
+  removedBook_.reset();
+  emit bookDialogChanged();
+  if (answer) answer(ok);
+}
+
+QString VomaScope::bookNoticeText(const QString& kind, const QString& name, const QString& localeName) {
+  return voma::bookNoticeText(kindFromName(kind), name, localeName);
 }
 
 }  // namespace voma

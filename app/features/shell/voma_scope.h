@@ -7,10 +7,16 @@
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "domain/book_feedback.h"
 
 namespace voma {
 
 class AppState;
+class BookNotices;
 
 class VomaScope : public QObject {
   Q_OBJECT
@@ -28,6 +34,7 @@ class VomaScope : public QObject {
 
  public:
   explicit VomaScope(QObject* parent = nullptr);
+  ~VomaScope() override;
 
   // The state every window's scope follows; start-up sets it once the state is loaded.
   static void attach(AppState* state);
@@ -46,6 +53,9 @@ class VomaScope : public QObject {
     QString completionBookName;
     bool resumeRunning = false;
     bool transferRecoveryError = false;
+    // The removed-book dialog: its kind ("deleted", "left"; empty: none) and the book's name.
+    QString removedBookKind;
+    QString removedBookName;
   };
   static void preview(const Preview& preview);
 
@@ -80,12 +90,35 @@ class VomaScope : public QObject {
   Q_INVOKABLE void dismissBookTransferRecoveryError();
   Q_INVOKABLE void resumeBookTransfer();
 
+  // --- book notices ---
+  // The removed book whose blocking dialog is open: its kind ("deleted" or "left";
+  // empty while no dialog shows) and its name.
+  Q_PROPERTY(QString removedBookKind READ removedBookKind NOTIFY bookDialogChanged)
+  Q_PROPERTY(QString removedBookName READ removedBookName NOTIFY bookDialogChanged)
+  QString removedBookKind() const;
+  QString removedBookName() const;
+  // The dialog was closed; true when by "OK", which wipes the book.
+  Q_INVOKABLE void answerRemovedBook(bool ok);
+  // The text of a notice of that kind ("created", "deleted", "left") in the language.
+  Q_INVOKABLE static QString bookNoticeText(const QString& kind, const QString& name, const QString& localeName);
+
  signals:
   void changed();
   void appearanceChanged();
+  void bookDialogChanged();
+  // A book was created, deleted or left: the frame shows a success notice.
+  void bookSucceeded(const QString& kind, const QString& name);
 
  private:
   void follow();
+  void mountBookNotices(AppState* state);
+  void showRemovedBook(const RemovedBookNotice& notice, std::function<void(bool)> answer);
+
+  std::unique_ptr<BookNotices> bookNotices_;
+  std::unique_ptr<QObject> noticeFrames_;  // pending after-frame work dies with it
+  std::shared_ptr<bool> noticesAlive_;     // late answers of a wipe check it
+  std::optional<RemovedBookNotice> removedBook_;
+  std::function<void(bool)> removedBookAnswer_;
 
   QMetaObject::Connection stateChanged_;
   QMetaObject::Connection stateAppearance_;

@@ -1,11 +1,13 @@
 // The first-run frame makes a book in the running state.
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
+#include "widgets/notice_stack.h"
 
 namespace voma::tests {
 namespace {
@@ -51,7 +53,12 @@ TEST_F(FirstRunTest, ANameAndCreateMakeTheFirstBook) {
   EXPECT_EQ(s.books[0].name, "Home");
   EXPECT_EQ(s.currentBookId, s.books[0].id);
   EXPECT_FALSE(s.categoriesOf(s.books[0].id).empty()) << "the preset categories of the language";
-  EXPECT_TRUE(s.hasBookFeedback());
+  // The created-book feedback was taken and shown as a notice.
+  EXPECT_FALSE(s.hasBookFeedback());
+  auto* notices = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+  ASSERT_TRUE(notices);
+  ASSERT_EQ(notices->items().size(), 1u);
+  EXPECT_TRUE(notices->items()[0].text.contains(QStringLiteral("Home")));
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// The running frame tells removed and created books: one blocking dialog per
+// removed book, each wiped on "OK", and the success notices only after them.
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include "features/shell/voma_scope.h"
+#include "state/tests/state_fixture.h"
+#include "widgets/notice_stack.h"
+
+namespace voma::tests {
+namespace {
+
+class BookNoticesViewTest : public StateFixture {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "book_notices_view_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  }
+  void TearDown() override {
+    VomaScope::preview({});
+    StateFixture::TearDown();
+  }
+  static void settle(int ms = 300) {
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  static std::string idOf(AppState& s, const std::string& name) {
+    for (const Book& book : s.books) {
+      if (book.name == name) return book.id;
+    }
+    return {};
+  }
+  static QStringList noticeTexts(QQmlEngine& engine) {
+    auto* stack = engine.singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+    QStringList texts;
+    if (stack) {
+      for (const NoticeItem& item : stack->items()) texts << item.text;
+    }
+    return texts;
+  }
+};
+
+TEST_F(BookNoticesViewTest, RemovedBooksAskOneAtATimeThenTheFeedbackShows) {
+  AppState& s = loadState();
+  for (const char* name : {"One", "Two", "Three"}) runToEnd(s.addBook(NewBookOptions{.name = name, .baseCurrency = "EUR"}));
+  s.localeOverride = "en";
+  Pending first = Pending::start([&]() -> QCoro::Task<> { co_await s.deleteBookHere(idOf(s, "One")); });
+  Pending second = Pending::start([&]() -> QCoro::Task<> { co_await s.deleteBookHere(idOf(s, "Two")); });
+  VomaScope::attach(&s);
+  QQuickView view;
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.setGeometry(0, 0, 1280, 720);
+  view.setSource(QUrl(QStringLiteral("qrc:/Voma/features/shell/VomaApp.qml")));
+  ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+  view.show();
+  settle();
+
+  auto* dialog = view.rootObject()->findChild<QObject*>("removedBookDialog");
+  ASSERT_TRUE(dialog);
+  auto dialogText = [&] { return dialog->property("shownText").toString(); };
+  auto pressOk = [&] {
+    auto* ok = dialog->property("okButton").value<QObject*>();
+    ASSERT_TRUE(ok);
+    QMetaObject::invokeMethod(ok, "clicked");
+    settle();
+  };
+
+  ASSERT_TRUE(dialog->property("visible").toBool());
+  EXPECT_EQ(dialogText(), QStringLiteral("Your book “One” has been deleted."));
+  EXPECT_TRUE(noticeTexts(*view.engine()).isEmpty()) << "feedback waits for the removals";
+  EXPECT_FALSE(first.isDone()) << "the book stays until OK";
+
+  pressOk();
+  EXPECT_TRUE(first.isDone());
+  EXPECT_TRUE(idOf(s, "One").empty());
+  EXPECT_FALSE(second.isDone());
+  ASSERT_TRUE(dialog->property("visible").toBool()) << "the second removal follows";
+  EXPECT_EQ(dialogText(), QStringLiteral("Your book “Two” has been deleted."));
+  EXPECT_TRUE(noticeTexts(*view.engine()).isEmpty());
+
+  pressOk();
+  EXPECT_TRUE(second.isDone());
+  EXPECT_FALSE(dialog->property("visible").toBool());
+  EXPECT_EQ(s.books.size(), 1u);
+  EXPECT_EQ(noticeTexts(*view.engine()),
+            (QStringList{"Book “One” created", "Book “Two” created", "Book “Three” created"}));
+}
+
+}  // namespace
+}  // namespace voma::tests
