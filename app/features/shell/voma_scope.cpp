@@ -100,11 +100,12 @@ QString VomaScope::languageOverride() const {
 
 QString VomaScope::overlay() const {
   GateInputs in;
-  // The state tells only the app lock so far; book opening, transfers and removed
-  // books reach the gate once the state exposes them.
+  // Transfers and upload completions reach the gate once the state has them.
   if (const AppState* state = source().state) {
     in.appKeyLost = state->appKeyLost;
     in.locked = state->isLocked();
+    in.removedBookPending = state->pendingRemovedBook().has_value();
+    in.openingRevealed = state->openingBookId().has_value() && state->openingRevealed();
   } else {
     const Preview& p = source().preview;
     in.appKeyLost = p.appKeyLost;
@@ -121,10 +122,14 @@ QString VomaScope::overlay() const {
 
 AppState* VomaScope::state() { return source().state; }
 
-// Book opening and transfers are not part of the state yet: with a state these
-// read as nothing running, and the veils never show.
+// Transfers and upload completions are not part of the state yet: with a state
+// these read as nothing running, and their veils never show.
 QVariantList VomaScope::openingProgress() const {
-  return source().state ? QVariantList() : source().preview.openingProgress;
+  const AppState* state = source().state;
+  if (!state) return source().preview.openingProgress;
+  const auto progress = state->openingProgress();
+  if (!progress) return {};
+  return {QVariant::fromValue(progress->done), QVariant::fromValue(progress->total)};
 }
 
 bool VomaScope::openingKeepAwake() const { return !source().state && source().preview.openingKeepAwake; }
