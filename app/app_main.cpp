@@ -8,7 +8,7 @@
 
 #include <exception>
 
-#include "domain/local_data_purge.h"
+#include "domain/platform/local_data_purge.h"
 #include "startup.h"
 #include "startup_options.h"
 

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "domain/book_payloads.h"
-#include "domain/book_store.h"
-#include "domain/memory_secret_store.h"
+#include "domain/vault/book_payloads.h"
+#include "domain/vault/book_store.h"
+#include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
 #include "state/tests/run_to_end.h"
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "domain/memory_secret_store.h"
+#include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "domain/memory_secret_store.h"
+#include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/search_text.h"
+#include "domain/names/search_text.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "domain/book_store.h"
-#include "domain/memory_secret_store.h"
+#include "domain/vault/book_store.h"
+#include "domain/crypto/memory_secret_store.h"
 
 namespace {
 using voma::Bytes;

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QVariantMap>
 
-#include "domain/method_channel.h"
+#include "domain/platform/method_channel.h"
 
 namespace voma {
 namespace {

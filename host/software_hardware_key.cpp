@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "domain/book_crypto.h"
+#include "domain/crypto/book_crypto.h"
 
 namespace voma {
 

@@ -3,9 +3,9 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "domain/category_presets.h"
-#include "domain/clock.h"
-#include "domain/white_space.h"
+#include "domain/names/category_presets.h"
+#include "domain/common/clock.h"
+#include "domain/common/white_space.h"
 
 namespace voma {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "domain/book_name.h"
-#include "domain/currencies.h"
-#include "domain/figures.h"
-#include "domain/money.h"
-#include "domain/white_space.h"
+#include "domain/names/book_name.h"
+#include "domain/money/currencies.h"
+#include "domain/figures/figures.h"
+#include "domain/money/money.h"
+#include "domain/common/white_space.h"
 #include "state/app_state.h"
 
 namespace voma {

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <set>
 
-#include "domain/attachment_refs.h"
-#include "domain/base64.h"
-#include "domain/private_temp.h"
-#include "domain/utf8.h"
-#include "domain/white_space.h"
+#include "domain/records/attachment_refs.h"
+#include "domain/common/base64.h"
+#include "domain/platform/private_temp.h"
+#include "domain/common/utf8.h"
+#include "domain/common/white_space.h"
 #include "state/app_state.h"
 
 namespace voma {

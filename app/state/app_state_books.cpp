@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <map>
 
-#include "domain/book_cover.h"
-#include "domain/book_name.h"
-#include "domain/clock.h"
-#include "domain/cloud_address.h"
-#include "domain/currencies.h"
-#include "domain/member_device.h"
-#include "domain/white_space.h"
+#include "domain/vault/book_cover.h"
+#include "domain/names/book_name.h"
+#include "domain/common/clock.h"
+#include "domain/pairing/cloud_address.h"
+#include "domain/money/currencies.h"
+#include "domain/pairing/member_device.h"
+#include "domain/common/white_space.h"
 #include "state/app_state.h"
 
 namespace voma {

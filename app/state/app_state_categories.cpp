@@ -2,10 +2,10 @@
 // deleting and reordering them, and the transfer-fee category made on demand.
 #include <algorithm>
 
-#include "domain/book_name.h"
-#include "domain/category_presets.h"
-#include "domain/clock.h"
-#include "domain/white_space.h"
+#include "domain/names/book_name.h"
+#include "domain/names/category_presets.h"
+#include "domain/common/clock.h"
+#include "domain/common/white_space.h"
 #include "state/app_state.h"
 
 namespace voma {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "domain/transfer_math.h"
-#include "domain/tx_base.h"
+#include "domain/money/transfer_math.h"
+#include "domain/money/tx_base.h"
 #include "state/app_state.h"
 
 namespace voma {

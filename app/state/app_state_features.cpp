@@ -2,9 +2,9 @@
 // the corporate payment route, with the questions the entry sheet asks of them.
 #include <algorithm>
 
-#include "domain/clock.h"
-#include "domain/doc_route.h"
-#include "domain/json.h"
+#include "domain/common/clock.h"
+#include "domain/access/doc_route.h"
+#include "domain/common/json.h"
 #include "state/app_state.h"
 
 namespace voma {

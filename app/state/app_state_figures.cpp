@@ -7,7 +7,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "domain/clock.h"
+#include "domain/common/clock.h"
 #include "state/app_state.h"
 
 namespace voma {

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <regex>
 
-#include "domain/clock.h"
-#include "domain/currencies.h"
-#include "domain/fx_client.h"
-#include "domain/json.h"
-#include "domain/white_space.h"
+#include "domain/common/clock.h"
+#include "domain/money/currencies.h"
+#include "domain/money/fx_client.h"
+#include "domain/common/json.h"
+#include "domain/common/white_space.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 

@@ -4,8 +4,8 @@
 // new one would leave those rows unreadable for good.
 #include <QDebug>
 
-#include "domain/secret_store.h"
-#include "domain/sync_locked.h"
+#include "domain/crypto/secret_store.h"
+#include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
 
 namespace voma {

@@ -2,10 +2,10 @@
 // entry sheet asks before it saves.
 #include <algorithm>
 
-#include "domain/currencies.h"
-#include "domain/member_device.h"
-#include "domain/tx_base.h"
-#include "domain/white_space.h"
+#include "domain/money/currencies.h"
+#include "domain/pairing/member_device.h"
+#include "domain/money/tx_base.h"
+#include "domain/common/white_space.h"
 #include "state/app_state.h"
 
 namespace voma {

@@ -2,8 +2,8 @@
 #include <QSettings>
 #include <regex>
 
-#include "domain/json_read.h"
-#include "domain/secret_store.h"
+#include "domain/common/json_read.h"
+#include "domain/crypto/secret_store.h"
 #include "state/app_state.h"
 #include "state/outbox_sync.h"
 #include "state/preferences.h"

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <exception>
 
-#include "domain/app_lock_decision.h"
-#include "domain/app_lock_secrets.h"
-#include "domain/json.h"
-#include "domain/platform_hardware_key.h"
-#include "domain/secret_store.h"
-#include "domain/state_error.h"
+#include "domain/crypto/app_lock_decision.h"
+#include "domain/crypto/app_lock_secrets.h"
+#include "domain/common/json.h"
+#include "domain/platform/platform_hardware_key.h"
+#include "domain/crypto/secret_store.h"
+#include "domain/common/state_error.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 

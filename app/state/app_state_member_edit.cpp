@@ -4,10 +4,10 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "domain/book_name.h"
-#include "domain/clock.h"
-#include "domain/device_code.h"
-#include "domain/white_space.h"
+#include "domain/names/book_name.h"
+#include "domain/common/clock.h"
+#include "domain/pairing/device_code.h"
+#include "domain/common/white_space.h"
 #include "state/app_state.h"
 
 namespace voma {

@@ -2,8 +2,8 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "domain/json.h"
-#include "domain/white_space.h"
+#include "domain/common/json.h"
+#include "domain/common/white_space.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 

@@ -9,10 +9,10 @@
 #include <QCoro/QCoroFuture>
 #include <algorithm>
 
-#include "domain/category_presets.h"
-#include "domain/cloud_address.h"
-#include "domain/record_errors.h"
-#include "domain/white_space.h"
+#include "domain/names/category_presets.h"
+#include "domain/pairing/cloud_address.h"
+#include "domain/common/record_errors.h"
+#include "domain/common/white_space.h"
 #include "state/app_state.h"
 
 namespace voma {

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "domain/clock.h"
-#include "domain/sync_locked.h"
+#include "domain/common/clock.h"
+#include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 

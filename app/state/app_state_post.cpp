@@ -5,11 +5,11 @@
 #include <QDebug>
 #include <algorithm>
 
-#include "domain/doc_route.h"
-#include "domain/member_device.h"
-#include "domain/sha256.h"
-#include "domain/transfer_math.h"
-#include "domain/tx_base.h"
+#include "domain/access/doc_route.h"
+#include "domain/pairing/member_device.h"
+#include "domain/common/sha256.h"
+#include "domain/money/transfer_math.h"
+#include "domain/money/tx_base.h"
 #include "state/app_state.h"
 
 namespace voma {

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "domain/cloud_address.h"
-#include "domain/json_read.h"
-#include "domain/profile_seal.h"
-#include "domain/random_name.h"
-#include "domain/white_space.h"
+#include "domain/pairing/cloud_address.h"
+#include "domain/common/json_read.h"
+#include "domain/crypto/profile_seal.h"
+#include "domain/names/random_name.h"
+#include "domain/common/white_space.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 

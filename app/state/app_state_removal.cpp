@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "domain/book_cover.h"
-#include "domain/member_device.h"
-#include "domain/state_error.h"
+#include "domain/vault/book_cover.h"
+#include "domain/pairing/member_device.h"
+#include "domain/common/state_error.h"
 #include "state/app_state.h"
 
 namespace voma {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/book.h"
+#include "domain/records/book.h"
 
 namespace voma {
 

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "domain/integer_text.h"
+#include "domain/common/integer_text.h"
 
 namespace voma {
 

@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 
-#include "domain/json.h"
+#include "domain/common/json.h"
 #include "state/preferences.h"
 
 namespace voma {

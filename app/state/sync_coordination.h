@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "domain/book.h"
-#include "domain/book_crypto.h"
-#include "domain/sync_outbox_items.h"
-#include "domain/tx.h"
+#include "domain/records/book.h"
+#include "domain/crypto/book_crypto.h"
+#include "domain/sync/sync_outbox_items.h"
+#include "domain/records/tx.h"
 
 class QSettings;
 

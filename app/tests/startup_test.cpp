@@ -8,7 +8,7 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 
-#include "domain/memory_secret_store.h"
+#include "domain/crypto/memory_secret_store.h"
 #include "startup.h"
 #include "startup_options.h"
 #include "state/app_state.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "domain/tx.h"
+#include "domain/records/tx.h"
 
 namespace voma {
 

@@ -1,6 +1,6 @@
 #include "widgets/money_qml.h"
 
-#include "domain/currencies.h"
+#include "domain/money/currencies.h"
 
 #include "widgets/money_format.h"
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "domain/book_name.h"
-#include "domain/graphemes.h"
+#include "domain/names/book_name.h"
+#include "domain/common/graphemes.h"
 
 namespace voma {
 

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "domain/platform_hardware_key.h"
+#include "domain/platform/platform_hardware_key.h"
 #include "hardware_key_channel.h"
 #include "software_hardware_key.h"
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "domain/hardware_auth.h"
+#include "domain/platform/hardware_auth.h"
 
 
 

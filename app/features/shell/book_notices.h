@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/book_feedback.h"
+#include "domain/records/book_feedback.h"
 
 namespace voma {
 

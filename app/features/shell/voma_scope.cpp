@@ -4,8 +4,8 @@
 #include <QLocale>
 #include <QTimer>
 
-#include "domain/category_presets.h"
-#include "domain/currencies.h"
+#include "domain/names/category_presets.h"
+#include "domain/money/currencies.h"
 #include "features/shell/book_notices.h"
 #include "features/shell/shell_rules.h"
 #include "state/app_state.h"

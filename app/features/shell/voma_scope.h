@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "domain/book_feedback.h"
+#include "domain/records/book_feedback.h"
 
 namespace voma {
 

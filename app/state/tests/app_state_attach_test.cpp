@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "domain/private_temp.h"
+#include "domain/platform/private_temp.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {

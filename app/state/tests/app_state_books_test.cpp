@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 
-#include "domain/clock.h"
+#include "domain/common/clock.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {

@@ -1,6 +1,6 @@
 // A book's entry kinds and approval routes: defaults, change records, the
 // corporate payment route and which route a document follows.
-#include "domain/doc_route.h"
+#include "domain/access/doc_route.h"
 #include "state/tests/book_config_fixture.h"
 
 namespace voma::tests {

@@ -2,7 +2,7 @@
 // one fetch at a time, the status and retry kept in the preferences.
 #include <QCoro/QCoroTimer>
 
-#include "domain/fx_client.h"
+#include "domain/money/fx_client.h"
 #include "state/tests/book_config_fixture.h"
 
 namespace voma::tests {

@@ -2,10 +2,10 @@
 // for the host's hardware key on the in-process channel.
 #include <QVariantMap>
 
-#include "domain/app_lock_secrets.h"
-#include "domain/base64.h"
-#include "domain/method_channel.h"
-#include "domain/platform_hardware_key.h"
+#include "domain/crypto/app_lock_secrets.h"
+#include "domain/common/base64.h"
+#include "domain/platform/method_channel.h"
+#include "domain/platform/platform_hardware_key.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {

@@ -1,5 +1,5 @@
 // Managers editing members and permission groups, with the change texts they leave.
-#include "domain/device_code.h"
+#include "domain/pairing/device_code.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {

@@ -4,9 +4,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
-#include "domain/category_presets.h"
-#include "domain/state_error.h"
-#include "domain/sync_locked.h"
+#include "domain/names/category_presets.h"
+#include "domain/common/state_error.h"
+#include "domain/sync/sync_locked.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {

@@ -1,7 +1,7 @@
 // Book persistence on the write chains, against a real vault in a temporary folder.
 #include <QCoro/QCoroTimer>
 
-#include "domain/sync_locked.h"
+#include "domain/sync/sync_locked.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {

@@ -2,7 +2,7 @@
 // records, and the theme and language settings.
 #include <QLocale>
 
-#include "domain/profile_seal.h"
+#include "domain/crypto/profile_seal.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {

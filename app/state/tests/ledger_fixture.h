@@ -1,7 +1,7 @@
 #pragma once
 // A loaded book "b1" (base CNY) with its key, four accounts and typed rates:
 // USD 1 = CNY 7 = EUR 0.5 = BTC 0.014, so 1 BTC = 500 CNY; KPW has no rate.
-#include "domain/person.h"
+#include "domain/records/person.h"
 #include "state/outbox_sync.h"
 #include "state/tests/state_fixture.h"
 

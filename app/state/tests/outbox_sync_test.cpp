@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "domain/json.h"
+#include "domain/common/json.h"
 #include "state/outbox_sync.h"
 
 namespace voma {

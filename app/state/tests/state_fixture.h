@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "domain/memory_secret_store.h"
+#include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
 #include "state/tests/run_to_end.h"
 

@@ -6,8 +6,8 @@
 #include <QQuickWindow>
 #include <QVariantMap>
 
-#include "domain/method_channel.h"
-#include "domain/platform_hardware_key.h"
+#include "domain/platform/method_channel.h"
+#include "domain/platform/platform_hardware_key.h"
 #include "features/shell/voma_scope.h"
 #include "features/shell/window_life_watch.h"
 #include "state/tests/state_fixture.h"

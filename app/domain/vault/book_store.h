@@ -1,0 +1,146 @@
+#pragma once
+// The encrypted local store: one SQLite file whose table `blobs` holds every record
+// of every book as one row envelope sealed with that book's key. The store also
+// keeps the device key and the per-book key slots in the secure key store, the
+// profile seal file, and moves older layouts into the vault when it opens.
+// It knows nothing of record shapes: payloads are JSON objects.
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "domain/crypto/book_crypto.h"
+#include "domain/common/json.h"
+
+namespace voma {
+
+class SecretStore;
+class SqliteDb;
+
+// The relative folder, below the working directory and below the program's folder,
+// where earlier versions kept the vault.
+inline constexpr const char* kOlderDatabasesFolder = "databases";
+inline constexpr const char* kVaultFileName = "voma_vault.db";
+inline constexpr const char* kProfileSealFileName = "voma_profile.seal";
+inline constexpr const char* kLegacyBooksFolderName = "voma_books";
+// The books' cover pictures, in the documents folder.
+inline constexpr const char* kBookCoversFolderName = "book_covers";
+inline constexpr const char* kDeviceKeyEntry = "voma_device_key_v1";
+
+struct BookStorePaths {
+  std::filesystem::path appSupportDir;
+  std::filesystem::path documentsDir;
+  // Folders that may hold an older vault, looked at in order.
+  std::vector<std::filesystem::path> olderVaultDirs;
+
+  // The platform's folders: application support, documents, and the older
+  // databases folder below the working directory and the program's folder.
+  static BookStorePaths standard();
+};
+
+struct PayloadItem {
+  std::string id;
+  Json payload;
+};
+
+// The live rows of one book and kind: the ones that opened, and the ids of those
+// that did not open with the key.
+struct PayloadListing {
+  std::vector<PayloadItem> items;
+  std::vector<std::string> unopened;
+};
+
+struct RevisionMarks {
+  std::int64_t config = 0;
+  std::int64_t ledger = 0;
+  bool operator==(const RevisionMarks&) const = default;
+};
+
+class BookStore {
+ public:
+  // Opens (and when needed creates or migrates) the vault. Fails when the file
+  // system, SQLite or the secure store fails; a missing device key is minted only
+  // for a vault that holds no rows.
+  static QCoro::Task<std::unique_ptr<BookStore>> open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths);
+  static QCoro::Task<std::unique_ptr<BookStore>> open();
+  ~BookStore();
+
+  const Bytes& deviceKey() const { return deviceKey_; }
+  SecretStore& secrets() const { return *secrets_; }
+  const std::filesystem::path& vaultPath() const { return vaultPath_; }
+  std::filesystem::path coversDir() const { return paths_.documentsDir / kBookCoversFolderName; }
+  const BookStorePaths& paths() const { return paths_; }
+
+  // Whether the vault holds any row at all, deleted markers included.
+  bool hasRows();
+  // Deletes every row and the legacy books folder; key slots and the profile stay.
+  void wipeAll();
+  QCoro::Task<void> deleteBook(std::string bookId);
+  RevisionMarks revisionMarks(const std::string& bookId);
+  // Whether the book has any row at all, deleted markers included.
+  bool hasBookRows(const std::string& bookId);
+
+  void putPayload(const Bytes& key, const std::string& bookId, const std::string& id, const std::string& kind,
+                  const Json& payload, std::int64_t rev, bool deleted = false);
+  std::optional<Json> readPayload(const Bytes& key, const std::string& bookId, const std::string& id,
+                                  const std::string& kind);
+  std::vector<std::string> payloadIds(const std::string& bookId, const std::string& kind);
+  using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+  // From 80 rows the envelopes are opened on a background worker.
+  QCoro::Task<std::vector<Json>> listPayloads(Bytes key, std::string bookId, std::string kind,
+                                              Progress onProgress = {});
+  // The same listing with each row's id, and the ids of rows that did not open.
+  QCoro::Task<PayloadListing> listPayloadItems(Bytes key, std::string bookId, std::string kind,
+                                               Progress onProgress = {});
+
+  // Rows of kind tx at rev + 1, rev + 2, … in one transaction; the last revision used.
+  std::int64_t putPayloadBatch(const Bytes& key, const std::string& bookId, const std::vector<PayloadItem>& items,
+                               std::int64_t rev);
+  void putDocSettlement(const Bytes& key, const std::string& bookId, const std::string& docId, const Json& doc,
+                        const std::string& txId, const Json& tx, const std::vector<Json>& fees, std::int64_t rev);
+  // Makes the live rows of a kind exactly the items; live rows whose ids are in
+  // `keep` (rows this device could not read) are left as they are.
+  std::int64_t replaceKind(const Bytes& key, const std::string& bookId, const std::vector<PayloadItem>& items,
+                           const std::string& kind, std::int64_t rev, const std::set<std::string>& keep = {});
+  std::int64_t writeConfigPayload(const Bytes& key, const std::string& bookId, const Json& config, std::int64_t rev);
+  std::optional<Json> readConfigPayload(const Bytes& key, const std::string& bookId);
+
+  // Key slots. A load gives nothing for a slot that is missing, empty or does not
+  // unwrap; a failing secure store throws SecretStoreError.
+  QCoro::Task<void> saveDeviceWrap(std::string bookId, Bytes bookKey);
+  QCoro::Task<std::optional<Bytes>> loadDeviceWrap(std::string bookId);
+  QCoro::Task<void> deleteDeviceWrap(std::string bookId);
+  QCoro::Task<void> saveAppWrap(std::string bookId, Bytes appKey, Bytes bookKey);
+  QCoro::Task<std::optional<Bytes>> loadAppWrap(std::string bookId, Bytes appKey);
+  QCoro::Task<void> deleteAppWrap(std::string bookId);
+  QCoro::Task<void> deletePinCheck(std::string bookId);
+  QCoro::Task<void> copyBookSecrets(std::string fromBookId, std::string toBookId);
+
+  // The profile seal file. Writing replaces the file atomically (temporary file,
+  // flush, rename), so a crash leaves the old or the new seal, never half of one.
+  void writeProfileSeal(const std::string& text);
+  std::optional<std::string> readProfileSeal();
+  void deleteProfileSeal();
+
+ private:
+  BookStore(std::shared_ptr<SecretStore> secrets, BookStorePaths paths, std::unique_ptr<SqliteDb> db);
+  QCoro::Task<void> importLegacyBooks_();
+  std::int64_t writeConfigRows_(const Bytes& key, const std::string& bookId, const Json& config, std::int64_t rev);
+  void insertRow_(const std::string& bookId, const std::string& kind, const std::string& id, const Json& envelope,
+                  bool deleted);
+  std::string readCipher_(const std::string& bookId, const std::string& kind, const std::string& id);
+
+  std::shared_ptr<SecretStore> secrets_;
+  BookStorePaths paths_;
+  std::filesystem::path vaultPath_;
+  std::unique_ptr<SqliteDb> db_;
+  Bytes deviceKey_;
+};
+
+}  // namespace voma
