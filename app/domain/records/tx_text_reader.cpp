@@ -51,14 +51,18 @@ class SimdView {
   // The last value under key, as a parsed tree keeps it when a key repeats.
   std::optional<SimdView> find(std::string_view key) const {
     std::optional<SimdView> found;
-    for (const simdjson::dom::key_value_pair field : element_.get_object().value_unsafe()) {
+    simdjson::dom::object object;
+    if (element_.get(object) != simdjson::SUCCESS) return found;
+    for (const simdjson::dom::key_value_pair field : object) {
       if (field.key == key) found = SimdView(field.value);
     }
     return found;
   }
   template <class Fn>
   void forEach(Fn fn) const {
-    for (const simdjson::dom::element child : element_.get_array().value_unsafe()) fn(SimdView(child));
+    simdjson::dom::array list;
+    if (element_.get(list) != simdjson::SUCCESS) return;
+    for (const simdjson::dom::element child : list) fn(SimdView(child));
   }
 
  private:
