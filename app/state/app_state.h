@@ -688,6 +688,8 @@ class AppState : public QObject {
   QCoro::Task<bool> commitTxRow_(Tx tx, bool gone, std::vector<TxTail> tails);
   void retryUnwrittenTxs_();
   bool isCloudBook_(const std::string& bookId) const;
+  // A book in the catalog that is not kept on this device only: it may collect outbox keys.
+  bool livesOnServer_(const std::string& bookId) const;
   void enqueue_(const std::string& bookId, const std::vector<std::string>& keys);
   Pending persistOutbox_();
   void persistVoids_();
