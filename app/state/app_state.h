@@ -171,6 +171,8 @@ struct CategoryAddOptions {
   std::optional<std::string> parentId;
 };
 
+struct TxIdScan;
+
 class AppState : public QObject {
   Q_OBJECT
   Q_PROPERTY(int appearancePulse READ appearancePulse NOTIFY appearanceChanged)
@@ -666,6 +668,7 @@ class AppState : public QObject {
 
   // identifiers
   void liftSeq_();
+  void adoptTxIdScan_(TxIdScan scan);
 
   // writes
   Pending enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work);

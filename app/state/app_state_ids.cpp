@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/identifiers.h"
+#include "state/tx_id_scan.h"
 
 namespace voma {
 namespace {
@@ -34,11 +35,7 @@ void AppState::liftSeq_() {
     list.lastId = rows.empty() ? std::string() : rows.back().id;
   };
   auto nothingMore = [](const auto&) {};
-  scan("tx", transactions, [&](const Tx& tx) {
-    mark.txIds.insert(tx.id);
-    for (const TxFile& file : tx.files) liftOver(mark.above, file.id);
-    for (const OpRecord& record : tx.records) liftOver(mark.above, record.id);
-  });
+  scan("tx", transactions, [&](const Tx& tx) { scanTxIds(tx, mark.above, mark.txIds); });
   scan("books", books, nothingMore);
   for (const auto& [bookId, members] : membersByBook_) scan("members:" + bookId, members, nothingMore);
   scan("accounts", accounts, nothingMore);
@@ -52,6 +49,27 @@ void AppState::liftSeq_() {
   scan("payees", reimbursePayees, nothingMore);
   scan("ownerDevices", ownerDevices_, nothingMore);
   seq_ = std::max(seq_, mark.above);
+}
+
+// Takes the entries' scan made off the UI thread, when it covers exactly the
+// entries in memory; otherwise the next lift scans them as usual.
+void AppState::adoptTxIdScan_(TxIdScan scan) {
+  if (idMark_.stale) {
+    idMark_ = IdMark{};
+    idMark_.stale = false;
+  }
+  ListMark& list = idMark_.lists["tx"];
+  const bool same = list.count == 0 && transactions.size() == scan.count &&
+                    (scan.count == 0 || transactions.back().id == scan.lastId);
+  if (!same) return;
+  list.count = scan.count;
+  list.lastId = std::move(scan.lastId);
+  idMark_.above = std::max(idMark_.above, scan.above);
+  if (idMark_.txIds.empty()) {
+    idMark_.txIds = std::move(scan.txIds);
+  } else {
+    idMark_.txIds.merge(scan.txIds);
+  }
 }
 
 std::string AppState::nextId(const std::string& prefix) {

@@ -14,6 +14,7 @@
 #include "domain/records/tx_text_reader.h"
 #include "domain/vault/row_reading.h"
 #include "state/app_state.h"
+#include "state/tx_id_scan.h"
 
 namespace voma {
 namespace {
@@ -273,6 +274,10 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
 
   OpenedRows<Tx> txs =
       co_await openRowsAside<Tx, TxTextReader>(key, bookId, "tx", std::move(txRows), std::move(onProgress));
+  // The ids' scan for minting is made aside too: a large ledger would hold up the UI thread.
+  QFuture<std::shared_ptr<TxIdScan>> scanning =
+      QtConcurrent::run([&rows = txs.rows] { return std::make_shared<TxIdScan>(scanTxIds(rows)); });
+  const std::shared_ptr<TxIdScan> idScan = co_await scanning;
   OpenedRows<BookDoc> docs = co_await openRowsAside<BookDoc>(key, bookId, "doc", std::move(docRows));
   OpenedRows<ComposeShortcut> shortcuts =
       co_await openRowsAside<ComposeShortcut>(key, bookId, "shortcut", std::move(shortcutRows));
@@ -302,6 +307,7 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
   replaceBookRows(shortcuts_, bookId, std::move(shortcuts.rows));
   markIdsStale();
   ensureLedgerDefaults();
+  adoptTxIdScan_(std::move(*idScan));
   liftSeq_();
   markLoaded_(bookId);
   if (categoryRepairs_.erase(bookId) > 0) co_await persistBook(bookId);

@@ -1,0 +1,28 @@
+#pragma once
+// What a ledger's entries tell id minting: one more than the highest id number
+// among the entries, their files and change records, and the entries' own ids.
+// Scanning a large ledger is pure work over the rows, so an opening does it on a
+// worker and the state adopts the result instead of scanning on the UI thread.
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "domain/records/tx.h"
+
+namespace voma {
+
+struct TxIdScan {
+  std::int64_t above = 0;
+  std::set<std::string> txIds;
+  // The rows scanned: how many, and the id of the last one.
+  std::size_t count = 0;
+  std::string lastId;
+};
+
+// Lifts `above` over the numbers of one entry's ids and records its id.
+void scanTxIds(const Tx& tx, std::int64_t& above, std::set<std::string>& txIds);
+TxIdScan scanTxIds(const std::vector<Tx>& rows);
+
+}  // namespace voma
