@@ -154,7 +154,9 @@ int main(int argc, char** argv) {
                 run + 1, afterPost, afterEdit, afterDelete, full, again);
     std::printf("       the change itself: post %.2f ms, edit %.2f ms, delete %.2f ms\n", postCall, editCall,
                 deleteCall);
+    // The writes notify when they end; the board follows, as the home page does.
     QCoro::waitFor(state->flushPendingWrites().settled());
+    sink += buildBoard(*state);
   }
   std::printf("slowest board after one change: %.2f ms; target %.0f ms: %s\n", worstAfterOne, kTargetMillis,
               worstAfterOne < kTargetMillis ? "met" : "MISSED");
