@@ -47,6 +47,7 @@ bool SearchList::matches(std::size_t index, const std::string& normalisedQuery) 
 std::vector<std::size_t> SearchList::filter(std::string_view query) const {
   const std::string normalised = normaliseSearchQuery(query);
   std::vector<std::size_t> found;
+  found.reserve(haystacks_.size());
   for (std::size_t i = 0; i < haystacks_.size(); ++i) {
     if (haystackMatches(haystacks_[i], normalised)) found.push_back(i);
   }
