@@ -1,11 +1,13 @@
-// Times the figures of the home board over a book of 50,000 entries: every card
-// of the board computed from scratch once (what the first build after a change
-// costs), then once more from the walk kept until the next change.
+// Times the figures of the home board over a book of 50,000 entries: the board
+// after one posted, edited or deleted entry (whose difference is applied to the
+// walk kept since the last board), after a change that walks every entry again,
+// and once more before the next change.
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -21,6 +23,7 @@ constexpr int kEntries = 50'000;
 constexpr int kAccounts = 24;
 constexpr int kCategories = 40;
 constexpr int kRuns = 5;
+constexpr double kTargetMillis = 4.0;
 
 void fillBook(voma::AppState& state, const std::string& bookId) {
   std::mt19937 random(7);
@@ -110,12 +113,53 @@ int main(int argc, char** argv) {
 
   std::int64_t sink = 0;
   std::printf("home board over %d entries, %d accounts, %d categories\n", kEntries, kAccounts, kCategories);
+  sink += buildBoard(*state);
+  std::mt19937 random(11);
+  double worstAfterOne = 0;
   for (int run = 0; run < kRuns; ++run) {
-    state->notifyListeners();  // as after any change: the next build walks everything again
+    // Posted today, so that every card of the board moves.
+    const std::string account = "acc-" + std::to_string(random() % kAccounts);
+    const std::string category = "c-" + std::to_string(1 + random() % (kCategories - 1));
+    auto start = Steady::now();
+    state->addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
+    const double postCall = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+    const double afterPost = millisOf(*state, sink);
+
+    const voma::Tx& picked = state->transactions[random() % state->transactions.size()];
+    voma::TxEdit edit;
+    edit.id = picked.id;
+    edit.accountId = picked.accountId;
+    edit.amountCents = picked.amountCents + 1;
+    edit.categoryId = picked.categoryId;
+    edit.toAccountId = picked.toAccountId;
+    edit.happenedAt = voma::Clock::now();
+    edit.type = picked.type;
+    start = Steady::now();
+    state->updateTx(edit);
+    const double editCall = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+    const double afterEdit = millisOf(*state, sink);
+
+    const std::string gone = state->transactions[random() % state->transactions.size()].id;
+    start = Steady::now();
+    state->deleteTx(gone);
+    const double deleteCall = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+    const double afterDelete = millisOf(*state, sink);
+
+    state->notifyListeners();  // as after any other change: the next build walks everything again
     const double full = millisOf(*state, sink);
     const double again = millisOf(*state, sink);
-    std::printf("run %d: full recomputation %.2f ms, again before the next change %.2f ms\n", run + 1, full, again);
+    worstAfterOne = std::max({worstAfterOne, afterPost, afterEdit, afterDelete});
+    std::printf("run %d: board after a post %.2f ms, an edit %.2f ms, a delete %.2f ms; "
+                "full recomputation %.2f ms, again before the next change %.2f ms\n",
+                run + 1, afterPost, afterEdit, afterDelete, full, again);
+    std::printf("       the change itself: post %.2f ms, edit %.2f ms, delete %.2f ms\n", postCall, editCall,
+                deleteCall);
+    // The writes notify when they end; the board follows, as the home page does.
+    QCoro::waitFor(state->flushPendingWrites().settled());
+    sink += buildBoard(*state);
   }
+  std::printf("slowest board after one change: %.2f ms; target %.0f ms: %s\n", worstAfterOne, kTargetMillis,
+              worstAfterOne < kTargetMillis ? "met" : "MISSED");
   std::printf("(checksum %lld)\n", static_cast<long long>(sink));
   QCoro::waitFor(state->flushPendingWrites().settled());
   return 0;

@@ -1,7 +1,9 @@
 // Times the search over 50,000 mixed Chinese and Latin notes, one pass per
-// keystroke of a query, the way a list is filtered while the user types. The first
-// pass also prepares every note's searchable forms and is shown on its own; every
-// later keystroke is timed several times and reported by its median and worst run.
+// keystroke of a query, the way a list is filtered while the user types: with the
+// forms a list prepared once in its own order (SearchList), and with the forms
+// looked up by text. The notes come in the order they were first seen and
+// shuffled. Every keystroke is timed several times and reported by its median and
+// worst run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include "domain/names/search_list.h"
 #include "domain/names/search_text.h"
 
 namespace {
 
 constexpr std::size_t kNotes = 50'000;
 constexpr int kRuns = 15;
-constexpr double kTargetMillis = 16.0;
+constexpr double kTargetMillis = 5.0;
 
 std::vector<std::string> makeNotes(std::size_t count) {
   const std::vector<std::string> chinese{"午餐", "咖啡", "张三", "李四", "超市", "地铁", "房租", "绿茶", "电影",
@@ -39,16 +44,29 @@ std::vector<std::string> makeNotes(std::size_t count) {
   return notes;
 }
 
-double passMillis(const std::vector<std::string>& notes, const std::string& query, std::size_t& hits) {
+using Pass = std::function<std::size_t(const std::string& query)>;
+
+Pass byText(const std::vector<std::string>& notes) {
+  return [&notes](const std::string& query) {
+    std::size_t hits = 0;
+    const std::string prepared = voma::normaliseSearchQuery(query);
+    for (const std::string& note : notes) hits += voma::matchesNormalisedSearch(note, prepared) ? 1 : 0;
+    return hits;
+  };
+}
+
+Pass byList(const voma::SearchList& list) {
+  return [&list](const std::string& query) { return list.filter(query).size(); };
+}
+
+double passMillis(const Pass& pass, const std::string& query, std::size_t& hits) {
   const auto start = std::chrono::steady_clock::now();
-  hits = 0;
-  const std::string prepared = voma::normaliseSearchQuery(query);
-  for (const std::string& note : notes) hits += voma::matchesNormalisedSearch(note, prepared) ? 1 : 0;
+  hits = pass(query);
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Types the query one key at a time; returns the worst median of its keystrokes.
-double typeQuery(const std::vector<std::string>& notes, const std::string& query) {
+double typeQuery(const Pass& pass, const std::string& query) {
   std::printf("query typed one key at a time: %s\n", query.c_str());
   double worstMedian = 0;
   for (std::size_t length = 1; length <= query.size(); ++length) {
@@ -57,7 +75,7 @@ double typeQuery(const std::vector<std::string>& notes, const std::string& query
     const std::string typed = query.substr(0, length);
     std::vector<double> runs;
     std::size_t hits = 0;
-    for (int run = 0; run < kRuns; ++run) runs.push_back(passMillis(notes, typed, hits));
+    for (int run = 0; run < kRuns; ++run) runs.push_back(passMillis(pass, typed, hits));
     std::sort(runs.begin(), runs.end());
     const double median = runs[runs.size() / 2];
     worstMedian = std::max(worstMedian, median);
@@ -66,22 +84,43 @@ double typeQuery(const std::vector<std::string>& notes, const std::string& query
   return worstMedian;
 }
 
+double typeAll(const Pass& pass) {
+  double worst = 0;
+  for (const std::string query : {"zhangsan", "zs", "coffee", "咖啡"}) worst = std::max(worst, typeQuery(pass, query));
+  return worst;
+}
+
 }  // namespace
 
 int main() {
   const std::vector<std::string> notes = makeNotes(kNotes);
-  std::printf("%zu notes\n", notes.size());
-  std::size_t hits = 0;
-  std::printf("first keystroke, preparing every note: %.2f ms\n", passMillis(notes, "z", hits));
-  double worst = 0;
-  for (const std::string query : {"zhangsan", "zs", "coffee", "咖啡"}) worst = std::max(worst, typeQuery(notes, query));
-  // The same notes asked for in an order unlike the one they were first seen in
-  // (a list sorted another way): every note is then a look-up in the cache.
+  // The same notes in an order unlike the one they were first seen in (a list
+  // sorted another way).
   std::vector<std::string> shuffled = notes;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-  std::printf("the same notes shuffled, ");
-  const double worstShuffled = typeQuery(shuffled, "zhangsan");
-  std::printf("slowest keystroke (median): %.2f ms in the list's order, %.2f ms shuffled; target %.0f ms: %s\n", worst,
-              worstShuffled, kTargetMillis, std::max(worst, worstShuffled) < kTargetMillis ? "met" : "MISSED");
+  std::printf("%zu notes\n", notes.size());
+
+  auto start = std::chrono::steady_clock::now();
+  const voma::SearchList list(notes);
+  const voma::SearchList shuffledList(shuffled);
+  std::printf("preparing both lists: %.2f ms\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  std::printf("prepared by the list, in its order: ");
+  const double listInOrder = typeAll(byList(list));
+  std::printf("prepared by the list, shuffled: ");
+  const double listShuffled = typeAll(byList(shuffledList));
+
+  std::size_t hits = 0;
+  std::printf("looked up by text, first keystroke preparing every note: %.2f ms\n", passMillis(byText(notes), "z", hits));
+  const double textInOrder = typeQuery(byText(notes), "zhangsan");
+  std::printf("looked up by text, shuffled: ");
+  const double textShuffled = typeQuery(byText(shuffled), "zhangsan");
+
+  std::printf("slowest keystroke (median), looked up by text: %.2f ms in order, %.2f ms shuffled\n", textInOrder,
+              textShuffled);
+  const double worst = std::max(listInOrder, listShuffled);
+  std::printf("slowest keystroke (median), prepared by the list: %.2f ms in order, %.2f ms shuffled; "
+              "target %.0f ms: %s\n",
+              listInOrder, listShuffled, kTargetMillis, worst < kTargetMillis ? "met" : "MISSED");
   return 0;
 }

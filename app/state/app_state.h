@@ -36,6 +36,7 @@
 #include "domain/records/device_profile.h"
 #include "domain/access/doc_pipeline.h"
 #include "domain/figures/figures.h"
+#include "state/figure_walk.h"
 #include "domain/money/fx.h"
 #include "domain/records/local_profile.h"
 #include "domain/names/member_label.h"
@@ -634,25 +635,26 @@ class AppState : public QObject {
   std::optional<DocPipeline> lastPipelineOf_(const std::string& bookId, BookDocKind kind) const;
   static std::optional<std::string> featureText_(const BookFeatures& old, const BookFeatures& next);
   QCoro::Task<> persistLedgerOf_(std::string bookId);
-  // What every figure walks once: the entries of the current book the member may
-  // see, the accounts its rights cover and their balances. Kept until the next
-  // notification, book switch or change of the entry or account list.
-  struct FigureWalk {
+  // The walk every figure shares, kept until the next notification, book switch
+  // or change of the entry or account list. A posted, edited or deleted entry
+  // notes its change before notifying; the notifications that follow only such
+  // notes are applied to the walk instead of walking again.
+  struct FigureCache {
+    std::unique_ptr<FigureWalk> walk;
     std::uint64_t notifyGen = 0;
-    std::string bookId;
     const Tx* data = nullptr;
     std::size_t size = 0;
     std::size_t accountCount = 0;
-    TxRefs visible;
-    std::vector<Account> accounts;
-    std::map<std::string, std::int64_t> balances;
+    std::vector<TxChange> pending;  // one per notification since notifyGen
   };
-  const FigureWalk& figureWalk_();
+  FigureWalk& figureWalk_();
+  // Called before the notification of one entry's change; `dataBefore` and
+  // `sizeBefore` describe the entry list before it.
+  void noteTxChange_(TxChange change, const Tx* dataBefore, std::size_t sizeBefore);
   std::string baseCurrencyOf_(const std::string& bookId) const;
   // What category() answers, as a pointer into the list: the ranking walk asks once per entry.
   const Category* categoryFor_(const std::string& id) const;
-  TxRefs bookFlow_(TimePoint start, TimePoint end);
-  std::optional<FigureWalk> figureCache_;
+  FigureCache figureCache_;
   std::uint64_t notifyGen_ = 1;
 
   // notification

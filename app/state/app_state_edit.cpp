@@ -106,12 +106,16 @@ bool AppState::updateTx(const TxEdit& edit) {
   next.records.push_back(op("edit", "tx", fields));
   next.at = nowMillis();
 
-  std::vector<Tx> list = transactions;
-  for (Tx& each : list) {
-    if (each.id == old->id && each.bookId == old->bookId) each = next;
+  const Tx* dataBefore = transactions.data();
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < transactions.size(); ++i) {
+    Tx& each = transactions[i];
+    if (each.id != old->id || each.bookId != old->bookId) continue;
+    each = next;
+    places.push_back(i);
   }
-  transactions = std::move(list);
   markIdsStale();
+  if (places.size() == 1) noteTxChange_(TxChange{*old, next, places.front()}, dataBefore, transactions.size());
   notifyListeners();
   trackWrite(Pending::start([this, next, removed, before = *old]() { return commitUpdatedTx_(next, removed, before); }));
   return true;
@@ -171,12 +175,14 @@ bool AppState::deleteTx(const std::string& id) {
   std::vector<OpRecord> records = tx->records;
   records.push_back(op("delete", "tx", fields));
   keepOps(tx->bookId, records);
-  std::vector<Tx> list;
-  for (const Tx& each : transactions) {
-    if (!(each.id == tx->id && each.bookId == tx->bookId)) list.push_back(each);
-  }
-  transactions = std::move(list);
+  const Tx* dataBefore = transactions.data();
+  const std::size_t sizeBefore = transactions.size();
+  const auto first = std::find_if(transactions.begin(), transactions.end(),
+                                  [&](const Tx& each) { return each.id == tx->id && each.bookId == tx->bookId; });
+  const auto place = static_cast<std::size_t>(first - transactions.begin());
+  std::erase_if(transactions, [&](const Tx& each) { return each.id == tx->id && each.bookId == tx->bookId; });
   markIdsStale();
+  if (transactions.size() + 1 == sizeBefore) noteTxChange_(TxChange{*tx, std::nullopt, place}, dataBefore, sizeBefore);
   notifyListeners();
   trackWrite(Pending::start([this, gone = *tx, records]() { return commitDeletedTx_(gone, records); }));
   return true;

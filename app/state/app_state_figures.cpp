@@ -1,11 +1,9 @@
 // The figures of the home board, the category report and the net-worth card, and
-// the list of board cards. Figures are computed from memory on every call; the
-// walk over all entries (which ones the member may see, every account's balance)
-// is kept until the next notification or the next change of the entry list.
+// the list of board cards. Figures come from the walk over all entries (which ones
+// the member may see, every account's balance, the figures asked for), kept until
+// the next notification; one posted, edited or deleted entry is applied to it.
 #include <algorithm>
-#include <map>
-#include <string_view>
-#include <tuple>
+#include <memory>
 
 #include "domain/common/clock.h"
 #include "state/app_state.h"
@@ -25,34 +23,44 @@ year_month selectedMonth(TimePoint month) {
 
 // ---- the walks every figure shares ----------------------------------------
 
-const AppState::FigureWalk& AppState::figureWalk_() {
-  if (figureCache_ && figureCache_->notifyGen == notifyGen_ && figureCache_->bookId == currentBookId &&
-      figureCache_->data == transactions.data() && figureCache_->size == transactions.size() &&
-      figureCache_->accountCount == accounts.size()) {
-    return *figureCache_;
+FigureWalk& AppState::figureWalk_() {
+  FigureCache& cache = figureCache_;
+  const FigureWalk::Sees sees = [this](const Tx& tx) { return seesTx(tx); };
+  const bool current = cache.walk && cache.walk->bookId() == currentBookId &&
+                       cache.notifyGen + cache.pending.size() == notifyGen_ && cache.data == transactions.data() &&
+                       cache.size == transactions.size() && cache.accountCount == accounts.size();
+  if (current) {
+    const bool applied = std::all_of(cache.pending.begin(), cache.pending.end(),
+                                     [&](const TxChange& change) { return cache.walk->apply(change, sees); });
+    cache.pending.clear();
+    cache.notifyGen = notifyGen_;
+    if (applied) return *cache.walk;
   }
-  FigureWalk walk;
-  walk.notifyGen = notifyGen_;
-  walk.bookId = currentBookId;
-  walk.data = transactions.data();
-  walk.size = transactions.size();
-  walk.accountCount = accounts.size();
-  // Whether the member sees an entry turns on the entry's member and accounts
-  // alone, and a book has few of those: each combination is asked once.
-  using Asked = std::tuple<std::string_view, std::string_view, bool, std::string_view>;
-  std::map<Asked, bool> seen;
-  for (const Tx& tx : transactions) {
-    if (tx.bookId != currentBookId) continue;
-    const std::string_view to = tx.toAccountId ? std::string_view(*tx.toAccountId) : std::string_view();
-    const Asked asked{tx.memberId, tx.accountId, tx.toAccountId.has_value(), to};
-    auto [answer, fresh] = seen.try_emplace(asked, false);
-    if (fresh) answer->second = seesTx(tx);
-    if (answer->second) walk.visible.push_back(&tx);
+  cache.walk = std::make_unique<FigureWalk>(transactions, currentBookId, accountsOf(currentBookId), sees);
+  cache.notifyGen = notifyGen_;
+  cache.data = transactions.data();
+  cache.size = transactions.size();
+  cache.accountCount = accounts.size();
+  cache.pending.clear();
+  return *cache.walk;
+}
+
+void AppState::noteTxChange_(TxChange change, const Tx* dataBefore, std::size_t sizeBefore) {
+  // A few changes between two readings are applied one after the other; more
+  // than that are walked again at once.
+  constexpr std::size_t kMostPending = 16;
+  FigureCache& cache = figureCache_;
+  const bool follows = cache.walk && cache.notifyGen + cache.pending.size() == notifyGen_ &&
+                       cache.data == dataBefore && cache.size == sizeBefore &&
+                       cache.pending.size() < kMostPending;
+  if (!follows) {
+    cache.walk.reset();
+    cache.pending.clear();
+    return;
   }
-  walk.accounts = accountsOf(currentBookId);
-  walk.balances = accountBalances(walk.accounts, transactions, currentBookId);
-  figureCache_ = std::move(walk);
-  return *figureCache_;
+  cache.pending.push_back(std::move(change));
+  cache.data = transactions.data();
+  cache.size = transactions.size();
 }
 
 std::string AppState::baseCurrencyOf_(const std::string& bookId) const {
@@ -76,27 +84,15 @@ TimeRange AppState::rangeOf(DashPeriod period) const {
   return {};
 }
 
-TxRefs AppState::bookFlow_(TimePoint start, TimePoint end) {
-  TxRefs result;
-  const TimeRange range{start, end};
-  for (const Tx* tx : figureWalk_().visible) {
-    if (tx->type != TxType::transfer && range.contains(tx->happenedAt)) result.push_back(tx);
-  }
-  return result;
-}
-
-FlowTotals AppState::flowOf(DashPeriod period) {
-  const TimeRange range = rangeOf(period);
-  return flowTotals(bookFlow_(range.start, range.end), range);
-}
+FlowTotals AppState::flowOf(DashPeriod period) { return figureWalk_().flow(rangeOf(period)); }
 
 std::vector<Tx> AppState::monthTx() {
   std::vector<Tx> result;
-  for (const Tx* tx : entriesIn(figureWalk_().visible, rangeOf(DashPeriod::month))) result.push_back(*tx);
+  for (const Tx* tx : entriesIn(figureWalk_().visible(), rangeOf(DashPeriod::month))) result.push_back(*tx);
   return result;
 }
 
-std::vector<DayFlow> AppState::monthDailyFlow() { return dailyFlow(figureWalk_().visible, selectedMonth(month)); }
+std::vector<DayFlow> AppState::monthDailyFlow() { return figureWalk_().daily(selectedMonth(month)); }
 
 // ---- rankings --------------------------------------------------------------
 
@@ -106,7 +102,7 @@ std::vector<CategorySlice> AppState::categoryRank(std::optional<int> monthNumber
   const TimeRange range =
       monthNumber ? monthRange(y / std::chrono::month{static_cast<unsigned>(*monthNumber)}) : yearRange(y);
   const auto find = [this](const std::string& id) { return categoryFor_(id); };
-  return voma::categoryRank(figureWalk_().visible, type, range, find);
+  return figureWalk_().categoryRank(type, range, find);
 }
 
 std::vector<CategorySlice> AppState::monthCategoryRank(TxType type) {
@@ -130,7 +126,7 @@ const Category* AppState::categoryFor_(const std::string& id) const {
 std::vector<CategorySlice> AppState::counterpartRank(CounterpartKind kind) {
   const FigureWalk& walk = figureWalk_();
   const auto title = [this](const Account& account) { return accountTitle(account, true); };
-  return voma::counterpartRank(kind, walk.accounts, walk.balances, baseCurrencyOf_(currentBookId),
+  return voma::counterpartRank(kind, walk.accounts(), walk.balances(), baseCurrencyOf_(currentBookId),
                                fxOf(currentBookId), title);
 }
 
@@ -142,7 +138,7 @@ std::optional<std::int64_t> AppState::corpPaymentCents(std::optional<int> monthN
   std::vector<BookDoc> docs;
   std::copy_if(bookDocs_.begin(), bookDocs_.end(), std::back_inserter(docs),
                [this](const BookDoc& doc) { return doc.bookId == currentBookId; });
-  return voma::corpPaymentCents(docs, figureWalk_().visible, corpPaymentOn(currentBookId), range);
+  return voma::corpPaymentCents(docs, figureWalk_().visible(), corpPaymentOn(currentBookId), range);
 }
 
 // ---- net worth -------------------------------------------------------------
@@ -150,13 +146,13 @@ std::optional<std::int64_t> AppState::corpPaymentCents(std::optional<int> monthN
 bool AppState::netWorthApproximate() {
   const std::string base = baseCurrencyOf_(currentBookId);
   const FigureWalk& walk = figureWalk_();
-  return std::any_of(walk.accounts.begin(), walk.accounts.end(),
+  return std::any_of(walk.accounts().begin(), walk.accounts().end(),
                      [&](const Account& account) { return account.currency != base; });
 }
 
 std::int64_t AppState::visibleNetWorthBase() {
   const FigureWalk& walk = figureWalk_();
-  return netWorthBase(walk.accounts, walk.balances, baseCurrencyOf_(currentBookId), fxOf(currentBookId));
+  return netWorthBase(walk.accounts(), walk.balances(), baseCurrencyOf_(currentBookId), fxOf(currentBookId));
 }
 
 // ---- board cards -----------------------------------------------------------

@@ -89,7 +89,12 @@ PostTxResult AppState::addTx(const std::string& accountId, std::int64_t amountCe
     }
   }
   if (!account(accountId) || amountCents < 0) return PostTxResult::denied;
+  const Tx* dataBefore = transactions.data();
+  const std::size_t sizeBefore = transactions.size();
   const std::optional<Tx> posted = postTx_(accountId, amountCents, categoryId, std::nullopt, happenedAt, type, extras);
+  if (posted && transactions.size() == sizeBefore + 1) {
+    noteTxChange_(TxChange{std::nullopt, transactions.back(), sizeBefore}, dataBefore, sizeBefore);
+  }
   notifyListeners();
   return posted ? PostTxResult::posted : PostTxResult::denied;
 }

@@ -73,6 +73,10 @@ std::vector<CategorySlice> categoryRank(const TxRefs& entries, TxType type, Time
     slice.cents = saturatingAdd(slice.cents, tx->baseCents);
     ++slice.count;
   }
+  return rankedSlices(std::move(slices), findCategory);
+}
+
+std::vector<CategorySlice> rankedSlices(std::vector<CategorySlice> slices, const CategoryFinder& findCategory) {
   std::stable_sort(slices.begin(), slices.end(),
                    [](const CategorySlice& a, const CategorySlice& b) { return a.cents > b.cents; });
   for (CategorySlice& slice : slices) {

@@ -39,6 +39,10 @@ using CategoryFinder = std::function<const Category*(const std::string& id)>;
 std::vector<CategorySlice> categoryRank(const TxRefs& entries, TxType type, TimeRange range,
                                         const CategoryFinder& findCategory);
 
+// Slices in the order a walk over the entries first met them, ranked largest total
+// first (equal totals keep that order) and named after their categories.
+std::vector<CategorySlice> rankedSlices(std::vector<CategorySlice> slices, const CategoryFinder& findCategory);
+
 // Every account's balance from the entries of its book, in one walk: opening amount
 // plus each entry's effect, debt counted positive on credit and liability accounts.
 std::map<std::string, std::int64_t> accountBalances(const std::vector<Account>& accounts,

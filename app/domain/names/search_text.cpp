@@ -297,18 +297,34 @@ bool matchesSearch(std::string_view text, std::string_view query) {
 
 bool matchesNormalisedSearch(std::string_view text, const std::string& q) {
   if (q.empty()) return true;
+  TextCache& cache = textCache();
+  return haystackMatches(cache.haystackAt(cache.find(text)), q);
+}
+
+std::string searchHaystackOf(std::string_view text) { return haystackOf(computeForms(text)); }
+
+bool haystackMatches(std::string_view haystack, const std::string& q) {
+  if (q.empty()) return true;
   // No form holds the separator byte, so such a query matches nothing.
   if (q.find(kFormSeparator) != std::string::npos) return false;
-  TextCache& cache = textCache();
-  return cache.haystackAt(cache.find(text)).find(q) != std::string_view::npos;
+  return haystack.find(q) != std::string_view::npos;
 }
+
+std::vector<std::string> ledgerQueryWords(std::string_view query) { return queryWords(query); }
 
 bool matchesLedgerLines(const std::vector<std::string>& lines, std::string_view query) {
   const std::vector<std::string> words = queryWords(query);
   if (words.empty()) return true;
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    const std::string lower = lowerText(line);
-    return std::all_of(words.begin(), words.end(), [&](const std::string& word) { return contains(lower, word); });
+  std::vector<std::string> lowered;
+  lowered.reserve(lines.size());
+  for (const std::string& line : lines) lowered.push_back(lowerText(line));
+  return loweredLinesHoldWords(lowered, words);
+}
+
+bool loweredLinesHoldWords(const std::vector<std::string>& loweredLines, const std::vector<std::string>& words) {
+  if (words.empty()) return true;
+  return std::any_of(loweredLines.begin(), loweredLines.end(), [&](const std::string& line) {
+    return std::all_of(words.begin(), words.end(), [&](const std::string& word) { return contains(line, word); });
   });
 }
 

@@ -27,4 +27,12 @@ bool matchesNormalisedSearch(std::string_view text, const std::string& normalise
 // Every word of the query occurs in one single line.
 bool matchesLedgerLines(const std::vector<std::string>& lines, std::string_view query);
 
+// The parts of the two above, for a list that prepares its texts once (SearchList):
+// all forms of a text joined into one string, and whether a normalised query is
+// found in it; the lower-cased words of a query for matchesLedgerLines.
+std::string searchHaystackOf(std::string_view text);
+bool haystackMatches(std::string_view haystack, const std::string& normalisedQuery);
+std::vector<std::string> ledgerQueryWords(std::string_view query);
+bool loweredLinesHoldWords(const std::vector<std::string>& loweredLines, const std::vector<std::string>& words);
+
 }  // namespace voma

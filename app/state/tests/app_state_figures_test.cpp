@@ -1,6 +1,9 @@
 // The board's figures as the state hands them out: calendar periods around a
-// daylight-saving switch, what this member may see, correctness after changes,
-// counterparts, net worth and the list of board cards.
+// daylight-saving switch, what this member may see, correctness after changes
+// (applied one entry at a time or walked again), counterparts, net worth and the
+// list of board cards.
+#include <random>
+
 #include "domain/tests/zone_guard.h"
 #include "state/tests/book_config_fixture.h"
 
@@ -66,6 +69,87 @@ TEST_F(FiguresTest, FlowsStayRightAfterEveryChange) {
   s().transactions[0] = s().transactions[0].copyWith(byOwner);
   s().notifyListeners();
   EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 7})) << "only the member's own entries";
+}
+
+// Everything the home board shows.
+struct Board {
+  std::vector<FlowTotals> flows;
+  std::vector<DayFlow> days;
+  std::vector<CategorySlice> expenseRank, incomeRank, yearRank, receivable, payable;
+  std::int64_t netWorth = 0;
+  std::vector<std::string> monthIds;
+  bool operator==(const Board&) const = default;
+};
+
+Board boardOf(AppState& state) {
+  Board board;
+  for (DashPeriod period : {DashPeriod::today, DashPeriod::week, DashPeriod::month, DashPeriod::year}) {
+    board.flows.push_back(state.flowOf(period));
+  }
+  board.days = state.monthDailyFlow();
+  board.expenseRank = state.monthCategoryRank(TxType::expense);
+  board.incomeRank = state.monthCategoryRank(TxType::income);
+  board.yearRank = state.categoryRank(std::nullopt, TxType::expense, 2026);
+  board.receivable = state.counterpartRank(CounterpartKind::receivable);
+  board.payable = state.counterpartRank(CounterpartKind::payable);
+  board.netWorth = state.visibleNetWorthBase();
+  for (const Tx& tx : state.monthTx()) board.monthIds.push_back(tx.id);
+  return board;
+}
+
+TEST_F(FiguresTest, PostsEditsAndDeletesAreAppliedAsAFullWalkWouldSeeThem) {
+  Clock::pin(at(2026y / May / 14d, 12));
+  selectMonth(2026y / May / 1d);
+  addAccountRow("cash", AccountType::cash, "CNY", 10000);
+  addAccountRow("card", AccountType::credit, "CNY");
+  addAccountRow("lent", AccountType::liability, "CNY");
+  addAccountRow("owed", AccountType::receivable, "CNY");
+  const std::string accounts[] = {"cash", "card", "lent", "owed"};
+  const std::optional<std::string> categories[] = {std::nullopt, "c-food", "c-rent"};
+  const TxType types[] = {TxType::expense, TxType::income, TxType::transfer};
+  std::mt19937 random(5);
+  const auto pick = [&](std::size_t below) { return static_cast<std::size_t>(random() % below); };
+  const auto when = [&] { return at(2026y / May / 14d, 0) - days{pick(40)} + hours{pick(24)}; };
+  const auto from = [&] { return accounts[pick(std::size(accounts))]; };
+  boardOf(s());
+
+  int changes = 0;
+  for (int step = 0; step < 80; ++step) {
+    // Sometimes two changes come before the board is read again.
+    for (std::size_t count = 1 + pick(2); count > 0; --count) {
+      const std::size_t what = s().transactions.empty() ? 0 : pick(3);
+      const TxType type = types[pick(3)];
+      const std::string account = from();
+      std::string to = from();
+      if (to == account) to = account == "cash" ? "card" : "cash";
+      if (what == 0) {
+        TxExtras extras;
+        if (type == TxType::transfer) extras.toAccountId = to;
+        const auto category = type == TxType::transfer ? std::nullopt : categories[pick(3)];
+        const auto amount = static_cast<std::int64_t>(100 * (1 + pick(3)));
+        changes += s().addTx(account, amount, category, when(), type, extras) == PostTxResult::posted ? 1 : 0;
+      } else if (what == 1) {
+        const Tx& old = s().transactions[pick(s().transactions.size())];
+        TxEdit edit;
+        edit.id = old.id;
+        edit.type = type;
+        edit.accountId = account;
+        if (type == TxType::transfer) edit.toAccountId = to;
+        edit.categoryId = categories[pick(3)];
+        edit.amountCents = static_cast<std::int64_t>(100 * (1 + pick(3)));
+        edit.happenedAt = pick(2) == 0 ? old.happenedAt : when();
+        changes += s().updateTx(edit) ? 1 : 0;
+      } else {
+        changes += s().deleteTx(s().transactions[pick(s().transactions.size())].id) ? 1 : 0;
+      }
+    }
+    const FigureWalk* kept = access().figureWalk();
+    const Board applied = boardOf(s());
+    EXPECT_EQ(access().figureWalk(), kept) << "step " << step << ": the changes were applied to the kept walk";
+    s().notifyListeners();
+    ASSERT_EQ(boardOf(s()), applied) << "step " << step;
+  }
+  EXPECT_GT(changes, 100);
 }
 
 TEST_F(FiguresTest, DaysOfALeapFebruaryWithoutTransfers) {

@@ -41,6 +41,7 @@ struct AppStateTestAccess {
   std::vector<RemovedBookNotice>& removedBooks() { return state.removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
   std::map<std::string, std::vector<OpRecord>>& records() { return state.opRecords_; }
+  const FigureWalk* figureWalk() const { return state.figureCache_.walk.get(); }
   void setProfile(const std::string& name, const std::string& icon, std::int64_t color) {
     state.hasProfile_ = true;
     state.profileName_ = name;
