@@ -581,6 +581,9 @@ class AppState : public QObject {
   // The catalog text as stored when it could not be read in full; kept aside
   // under "book_catalog_unreadable" so that nothing of it is lost.
   bool catalogReadDamaged() const { return catalogDamaged_; }
+  // The preferences file could not be read in full at load and was set aside:
+  // true once, for the shell to tell the user.
+  bool takePreferencesDamagedNotice() { return std::exchange(prefsDamagedNotice_, false); }
 
  signals:
   void changed();
@@ -880,6 +883,7 @@ class AppState : public QObject {
   IdMark idMark_;
 
   bool catalogDamaged_ = false;
+  bool prefsDamagedNotice_ = false;
   bool catalogSoon_ = false;
   bool started_ = false;
   bool inForeground_ = true;

@@ -101,8 +101,8 @@ void guarded(const char* what, Step step) {
 }  // namespace
 
 QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
-  auto prefs = env.preferencesFile ? std::make_unique<QSettings>(*env.preferencesFile, QSettings::IniFormat)
-                                   : std::make_unique<QSettings>();
+  OpenedPreferences opened = openPreferences(env.preferencesFile);
+  std::unique_ptr<QSettings> prefs = std::move(opened.settings);
   auto sync = env.sync ? env.sync : std::make_shared<OutboxSync>();
   auto views = env.views ? env.views : std::make_shared<NoLedgerViews>();
   std::unique_ptr<BookStore> vault;
@@ -140,6 +140,7 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
 
   std::unique_ptr<AppState> state(new AppState());
   state->prefs_ = std::move(prefs);
+  state->prefsDamagedNotice_ = opened.damaged;
   state->sync_ = std::move(sync);
   state->sync_->setServerBookCheck(
       [self = QPointer<AppState>(state.get())](const std::string& bookId) { return self && self->livesOnServer_(bookId); });

@@ -1,6 +1,15 @@
 #include "state/preferences.h"
 
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <filesystem>
 #include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "domain/common/damaged_copy.h"
 
 namespace voma {
 namespace {
@@ -10,7 +19,48 @@ void syncOrThrow(QSettings& preferences) {
   if (preferences.status() != QSettings::NoError) throw std::runtime_error("the preferences could not be written");
 }
 
+std::unique_ptr<QSettings> newSettings(const std::optional<QString>& iniFile) {
+  return iniFile ? std::make_unique<QSettings>(*iniFile, QSettings::IniFormat) : std::make_unique<QSettings>();
+}
+
+using Values = std::vector<std::pair<QString, QVariant>>;
+
+// The values that could be read when the file has a line that cannot; nothing when
+// it reads in full (or is no file, like the Windows registry). Qt keeps a parsed
+// file cached by its path and may not read it again, so a copy under a fresh name
+// is read instead.
+std::optional<Values> readableValuesOfDamaged(const QString& path) {
+  if (!QFileInfo(path).isFile()) return std::nullopt;
+  const QTemporaryDir scratch;
+  const QString copy = scratch.filePath(QStringLiteral("check.ini"));
+  if (!scratch.isValid() || !QFile::copy(path, copy)) return std::nullopt;
+  const QSettings check(copy, QSettings::IniFormat);
+  // Sections are parsed when first read: the status is known only after that.
+  Values readable;
+  for (const QString& key : check.allKeys()) readable.emplace_back(key, check.value(key));
+  if (check.status() != QSettings::FormatError) return std::nullopt;
+  return readable;
+}
+
 }  // namespace
+
+OpenedPreferences openPreferences(const std::optional<QString>& iniFile) {
+  auto settings = newSettings(iniFile);
+  const QString path = settings->fileName();
+  const std::optional<Values> readable = readableValuesOfDamaged(path);
+  // Left as it is, the read error would stick to the store and fail every write.
+  if (!readable) return {std::move(settings), false};
+
+  settings.reset();
+  const std::filesystem::path kept = keepDamagedCopy(path.toStdString());
+  if (!QFile::remove(path)) throw std::runtime_error("the preferences could not be written");
+  settings = newSettings(iniFile);
+  for (const auto& [key, value] : *readable) settings->setValue(key, value);
+  syncOrThrow(*settings);
+  qWarning().noquote() << "voma preferences: the file could not be read in full; a copy is kept as"
+                       << QString::fromStdString(kept.filename().string());
+  return {std::move(settings), true};
+}
 
 std::optional<std::string> readPreferenceText(QSettings& preferences, const QString& key) {
   const QVariant value = preferences.value(key);

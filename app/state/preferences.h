@@ -2,10 +2,22 @@
 // Small helpers over the preferences store: texts in, texts out, and a write that
 // fails loudly when the store could not keep it.
 #include <QSettings>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace voma {
+
+struct OpenedPreferences {
+  std::unique_ptr<QSettings> settings;
+  bool damaged = false;  // the file could not be read in full and was set aside
+};
+
+// The preferences in that INI file, or the user's store. A file that cannot be
+// read in full is no reason to stop: it is copied aside ("<name>.damaged-<time>")
+// and written again with what could be read, the rest starting from its default,
+// so that later writes succeed. Throws only when neither could be done.
+OpenedPreferences openPreferences(const std::optional<QString>& iniFile);
 
 // The stored value as text; nothing when the key is absent.
 std::optional<std::string> readPreferenceText(QSettings& preferences, const QString& key);

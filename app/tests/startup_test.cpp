@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "domain/crypto/memory_secret_store.h"
+#include "domain/vault/book_store.h"
 #include "startup.h"
 #include "startup_options.h"
 #include "state/app_state.h"
@@ -71,12 +75,33 @@ class StartupRun : public ::testing::Test {
     paths.appSupportDir = dir.filePath("support").toStdString();
     paths.documentsDir = dir.filePath("docs").toStdString();
     env.vaultPaths = paths;
-    env.secrets = std::make_shared<MemorySecretStore>();
+    env.secrets = secrets;
     return [env](QQuickView& v) { return startAppWith(v, env); };
+  }
+
+  // Waits until the first frame wrote the probe.
+  void showUntilProbed(const QString& probe) {
+    view.show();
+    for (int i = 0; i < 200 && !QFile::exists(probe); ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+  }
+
+  void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  QStringList damagedCopiesOf(const QString& path) {
+    const QFileInfo info(path);
+    return info.dir().entryList({info.fileName() + ".damaged-*"}, QDir::Files);
   }
 
   QTemporaryDir dir;
   QQuickView view;
+  std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
 };
 
 TEST_F(StartupRun, FailureGoesToTheProbeAndTheErrorScreen) {
@@ -96,11 +121,47 @@ TEST_F(StartupRun, SuccessWritesReadyOnlyAfterAFrame) {
   run(realSteps(), probe);
   EXPECT_FALSE(QFile::exists(probe)) << "nothing is written before a frame is drawn";
 
-  view.show();
-  for (int i = 0; i < 200 && !QFile::exists(probe); ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  showUntilProbed(probe);
   EXPECT_EQ(read(probe), "ready");
+}
+
+TEST_F(StartupRun, DamagedPreferencesStillStartAndAreKeptAside) {
+  const QString prefs = dir.filePath("prefs.ini");
+  writeFile(prefs, "[General]\ntheme_mode=dark\ndata_rev=2\n[General");
+  const QString probe = dir.filePath("probe.txt");
+  run(realSteps(), probe);
+  showUntilProbed(probe);
+  EXPECT_EQ(read(probe), "ready");
+  const QStringList copies = damagedCopiesOf(prefs);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_EQ(read(dir.filePath(copies[0])), "[General]\ntheme_mode=dark\ndata_rev=2\n[General");
+}
+
+// A home with its device key, a catalog naming a book and an empty vault file:
+// the start stops and says why, and the file is neither used nor written over.
+TEST_F(StartupRun, DamagedVaultStopsTheStartAndIsLeftAsItWas) {
+  bool written = false;
+  QCoro::connect(secrets->write(kDeviceKeyEntry, std::string(43, 'A') + "="), qApp, [&] { written = true; });
+  while (!written) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  {
+    QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
+    prefs.setValue("data_rev", 2);
+    prefs.setValue("book_catalog", R"({"books":[{"id":"b1","name":"Home"}]})");
+  }
+  const QString vault = dir.filePath(QStringLiteral("support/") + kVaultFileName);
+  writeFile(vault, {});
+
+  const QString probe = dir.filePath("probe.txt");
+  run(realSteps(), probe);
+  const QByteArray said = read(probe);
+  EXPECT_TRUE(said.startsWith("failed: the vault is damaged: the file is empty; a copy is kept as voma_vault.db.damaged-"))
+      << said.toStdString();
+  EXPECT_EQ(QFileInfo(vault).size(), 0) << "nothing was written over the damaged file";
+  EXPECT_EQ(damagedCopiesOf(vault).size(), 1);
+  ASSERT_EQ(view.status(), QQuickView::Ready);
+  auto* details = view.rootObject()->findChild<QObject*>("errorDetails");
+  ASSERT_NE(details, nullptr);
+  EXPECT_TRUE(details->property("text").toString().startsWith("the vault is damaged: "));
 }
 
 TEST_F(StartupRun, UnwritableProbeDoesNotStopStartUp) {

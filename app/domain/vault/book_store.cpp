@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QDebug>
 #include <QDir>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <sstream>
 
+#include "domain/common/damaged_copy.h"
 #include "domain/vault/config_records.h"
 #include "domain/crypto/secret_store.h"
 #include "domain/vault/sqlite_db.h"
@@ -132,6 +134,58 @@ void migrateOlderVault(const BookStorePaths& paths, const fs::path& vault) {
   }
 }
 
+// Why an existing vault file cannot be the vault; nothing when it can.
+enum class VaultDamage { empty, noRowTable, noDatabase };
+
+const char* damageText(VaultDamage damage) {
+  switch (damage) {
+    case VaultDamage::empty:
+      return "the file is empty";
+    case VaultDamage::noRowTable:
+      return "it holds no table of rows";
+    case VaultDamage::noDatabase:
+      break;
+  }
+  return "it is no readable database";
+}
+
+// Only reads the file.
+std::optional<VaultDamage> vaultDamage(const fs::path& vault) {
+  if (fs::file_size(vault) == 0) return VaultDamage::empty;
+  try {
+    SqliteDb db(vault, SqliteDb::Mode::readOnly);
+    if (!db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'blobs'").step()) {
+      return VaultDamage::noRowTable;
+    }
+  } catch (const SqliteError& error) {
+    if (!error.fileDamaged()) throw;
+    return VaultDamage::noDatabase;
+  }
+  return std::nullopt;
+}
+
+// A vault file that is no vault stops the start, after a copy of it was kept aside:
+// opening it as an empty vault would show no books, and later writes would bury
+// what is left in it. Only an empty or table-less file in a home that never got its
+// device key (its first start stopped early) held nothing, and becomes the vault.
+QCoro::Task<void> refuseDamagedVault(SecretStore& secrets, const fs::path& vault) {
+  const auto damage = vaultDamage(vault);
+  if (!damage) co_return;
+  if (*damage != VaultDamage::noDatabase) {
+    const auto deviceKey = co_await secrets.read(kDeviceKeyEntry);
+    if (!deviceKey || deviceKey->empty()) co_return;
+  }
+  const std::string reason = std::string("the vault is damaged: ") + damageText(*damage);
+  std::string kept;
+  try {
+    kept = keepDamagedCopy(vault).filename().string();
+  } catch (const fs::filesystem_error& error) {
+    throw StateError(reason + "; no copy of it could be kept (" + error.what() + ")");
+  }
+  qWarning().noquote() << "voma vault: damaged, a copy is kept as" << QString::fromStdString(kept);
+  throw StateError(reason + "; a copy is kept as " + kept);
+}
+
 void createSchema(SqliteDb& db) {
   auto version = db.prepare("PRAGMA user_version");
   const std::int64_t current = version.step() ? version.integer(0) : 0;
@@ -201,6 +255,7 @@ QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(std::shared_ptr<SecretSt
   fs::create_directories(paths.appSupportDir);
   const fs::path vault = paths.appSupportDir / kVaultFileName;
   if (!fs::exists(vault)) migrateOlderVault(paths, vault);
+  if (fs::exists(vault)) co_await refuseDamagedVault(*secrets, vault);
   auto db = std::make_unique<SqliteDb>(vault, SqliteDb::Mode::readWriteCreate);
   createSchema(*db);
   std::unique_ptr<BookStore> store(new BookStore(secrets, std::move(paths), std::move(db)));

@@ -76,7 +76,9 @@ class BookStore {
  public:
   // Opens (and when needed creates or migrates) the vault. Fails when the file
   // system, SQLite or the secure store fails; a missing device key is minted only
-  // for a vault that holds no rows.
+  // for a vault that holds no rows. A vault file that is no vault (empty, no
+  // database, no table of rows) in a home that has its device key fails with "the
+  // vault is damaged: …" once a copy was kept beside it; the file is left as it was.
   static QCoro::Task<std::unique_ptr<BookStore>> open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths);
   static QCoro::Task<std::unique_ptr<BookStore>> open();
   ~BookStore();

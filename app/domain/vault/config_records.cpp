@@ -1,6 +1,8 @@
 #include "domain/vault/config_records.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -97,9 +99,24 @@ Json sortedValues(IndexedValues values) {
   return list;
 }
 
+// A part's position among its list. Parts come from any device holding the book
+// key, so a missing or non-numeric index counts as 0 (the part is kept, first), and
+// a number beyond the 64-bit range counts as the nearest end of it.
 std::int64_t indexOf(const Json& part) {
-  const Json& index = part["index"];
-  return index.is_number() ? index.get<std::int64_t>() : 0;
+  constexpr auto kLowest = std::numeric_limits<std::int64_t>::min();
+  constexpr auto kHighest = std::numeric_limits<std::int64_t>::max();
+  const auto index = part.find("index");
+  if (index == part.end()) return 0;
+  if (index->is_number_unsigned()) {
+    const auto value = index->get<std::uint64_t>();
+    return value > static_cast<std::uint64_t>(kHighest) ? kHighest : static_cast<std::int64_t>(value);
+  }
+  if (index->is_number_integer()) return index->get<std::int64_t>();
+  if (!index->is_number_float()) return 0;
+  const double value = index->get<double>();
+  if (value >= 0x1p63) return kHighest;
+  if (value < -0x1p63) return kLowest;
+  return static_cast<std::int64_t>(value);
 }
 
 }  // namespace

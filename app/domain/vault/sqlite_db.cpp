@@ -6,7 +6,8 @@ namespace voma {
 namespace {
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
-  throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+  throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"),
+                    db ? sqlite3_errcode(db) : SQLITE_NOMEM);
 }
 
 int sqlSize(std::string_view text) {
@@ -15,6 +16,11 @@ int sqlSize(std::string_view text) {
 }
 
 }  // namespace
+
+bool SqliteError::fileDamaged() const {
+  const int primary = code & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
   if (sqlite3_prepare_v2(db_, sql.data(), sqlSize(sql), &stmt_, nullptr) != SQLITE_OK) fail(db_, "SQLite prepare");
@@ -65,8 +71,9 @@ SqliteDb::SqliteDb(const std::filesystem::path& path, Mode mode) {
   const int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   if (sqlite3_open_v2(path.string().c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
     const std::string message = "SQLite open " + path.string() + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    const int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
     sqlite3_close(db_);
-    throw SqliteError(message);
+    throw SqliteError(message, code);
   }
   sqlite3_busy_timeout(db_, 5000);
 }

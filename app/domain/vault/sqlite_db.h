@@ -14,6 +14,12 @@ namespace voma {
 
 struct SqliteError : std::runtime_error {
   using std::runtime_error::runtime_error;
+  SqliteError(const std::string& what, int sqliteCode) : std::runtime_error(what), code(sqliteCode) {}
+  // The file is no database or a damaged one, as opposed to a busy, full or
+  // unreachable one.
+  bool fileDamaged() const;
+
+  int code = 0;  // SQLite's result code; 0 when the failure is this layer's own
 };
 
 class SqliteStatement {

@@ -100,11 +100,18 @@ Rectangle {
             }
         }
     }
-    // Created, deleted and left books are told in a success notice.
+    // Created, deleted and left books are told in a success notice; preferences
+    // that were set aside at start, in a failure notice.
     Connections {
         target: VomaScope
         function onBookSucceeded(kind, name) {
             VomaNotice.show(VomaScope.bookNoticeText(kind, name, AppLocalizations.localeName), "success")
+        }
+        function onPreferencesReset() {
+            VomaNotice.show(AppLocalizations.pick(
+                                "Your settings could not be read and were reset. A copy of the damaged file was kept.",
+                                "Не удалось прочитать настройки, они сброшены. Копия повреждённого файла сохранена.",
+                                "无法读取设置，已恢复默认。已保留损坏文件的副本。"), "failure", 6000)
         }
     }
 

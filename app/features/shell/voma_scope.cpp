@@ -226,6 +226,9 @@ void VomaScope::mountBookNotices(AppState* state) {
     if (bookNotices_) bookNotices_->schedule();
   });
   bookNotices_->schedule();
+  QTimer::singleShot(0, noticeFrames_.get(), [this, source = QPointer<AppState>(state)] {
+    if (source && source->takePreferencesDamagedNotice()) emit preferencesReset();
+  });
 }
 
 void VomaScope::showRemovedBook(const RemovedBookNotice& notice, std::function<void(bool)> answer) {

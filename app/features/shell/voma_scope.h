@@ -108,6 +108,8 @@ class VomaScope : public QObject {
   void bookDialogChanged();
   // A book was created, deleted or left: the frame shows a success notice.
   void bookSucceeded(const QString& kind, const QString& name);
+  // The preferences could not be read at start and were set aside: told once.
+  void preferencesReset();
 
  private:
   void follow();

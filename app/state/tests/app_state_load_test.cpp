@@ -1,4 +1,7 @@
 // Start-up: preferences, vault, data revision, catalog or first-start identity.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <regex>
 
 #include "state/tests/state_fixture.h"
@@ -145,6 +148,54 @@ TEST_F(LoadTest, TheDemonstrationCatalogIsWipedAndAnyOtherKept) {
   loadState();
   EXPECT_TRUE(state->books.empty());
   EXPECT_EQ(state->currentBookId, "");
+}
+
+std::string fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
+}
+
+QStringList damagedCopiesOf(const QString& path) {
+  const QFileInfo info(path);
+  return info.dir().entryList({info.fileName() + ".damaged-*"}, QDir::Files, QDir::Name);
+}
+
+// A preferences file with a line that cannot be read never stops the start: what
+// could be read is kept, the file is set aside once, the user is told once, and
+// later writes succeed.
+TEST_F(LoadTest, DamagedPreferencesAreSetAsideAndTheStartGoesOn) {
+  const char* damages[] = {"\n[General", "\n\x01\xfe[\xff\x7f\n\x9c]=\x02[x"};
+  for (const char* damage : damages) {
+    SCOPED_TRACE(testing::PrintToString(damage));
+    state.reset();
+    QFile::remove(prefsFile());
+    for (const QString& copy : damagedCopiesOf(prefsFile())) QFile::remove(QFileInfo(prefsFile()).dir().filePath(copy));
+    setPref("data_rev", 2);
+    setPref("theme_mode", "dark");
+    setPref("book_catalog", R"({"currentBookId":"b1","books":[{"id":"b1","name":"Home","mode":"local"}]})");
+    {
+      QFile file(prefsFile());
+      ASSERT_TRUE(file.open(QIODevice::Append));
+      file.write(damage);
+    }
+    const std::string damaged = fileBytes(prefsFile());
+
+    AppState& s = loadState();
+    EXPECT_TRUE(s.started());
+    EXPECT_EQ(bookIds(), std::vector<std::string>{"b1"}) << "what could be read is kept";
+    EXPECT_EQ(s.themeMode, ThemeMode::dark);
+    EXPECT_TRUE(s.takePreferencesDamagedNotice());
+    EXPECT_FALSE(s.takePreferencesDamagedNotice()) << "told once";
+    const QStringList copies = damagedCopiesOf(prefsFile());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(fileBytes(QFileInfo(prefsFile()).dir().filePath(copies[0])), damaged);
+
+    runToEnd(s.setThemeMode(ThemeMode::light));
+    EXPECT_EQ(pref("theme_mode"), "light");
+    loadState();
+    EXPECT_FALSE(state->takePreferencesDamagedNotice());
+    EXPECT_EQ(damagedCopiesOf(prefsFile()).size(), 1) << "a readable file is not set aside";
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "domain/vault/book_store.h"
 #include "domain/crypto/memory_secret_store.h"
@@ -123,6 +125,92 @@ TEST_F(BookStoreTest, FailingSecretStoreStopsTheOpenAndMintsNothing) {
   const auto bookKey = runTask(store->loadDeviceWrap("b"));
   ASSERT_TRUE(bookKey);
   EXPECT_EQ(store->readPayload(*bookKey, "b", "t-1", "tx"), (Json{{"id", "t-1"}}));
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A database of another shape: no table of rows.
+std::string tableLessDatabase(const fs::path& scratch) {
+  sqlite3* db = nullptr;
+  sqlite3_open(scratch.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE other (x TEXT); INSERT INTO other VALUES ('kept')", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return readBytes(scratch);
+}
+
+std::vector<fs::path> damagedCopies(const fs::path& dir) {
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with(std::string(kVaultFileName) + ".damaged-")) {
+      copies.push_back(entry.path());
+    }
+  }
+  std::sort(copies.begin(), copies.end());
+  return copies;
+}
+
+// A home that had its vault (the device key exists) never opens a vault file
+// that is no vault as an empty one: the open fails, the file stays byte for byte,
+// and each failed open keeps one more copy beside it without replacing the last.
+TEST_F(BookStoreTest, DamagedVaultFailsAndIsKeptAside) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty file", "", "the file is empty"},
+      {"database without rows table", tableLessDatabase(root_ / "scratch.db"), "it holds no table of rows"},
+      {"no database", std::string("SQLite format 3\0", 16) + std::string(4000, '\x5a'), "it is no readable database"},
+      {"random bytes", std::string(5000, '\x07'), "it is no readable database"},
+  };
+  const fs::path vault = paths_.appSupportDir / kVaultFileName;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(paths_.appSupportDir);
+    {
+      auto store = openStore();
+      runTask(store->saveDeviceWrap("b", kBookKey));
+      store->putPayload(kBookKey, "b", "t-1", "tx", Json{{"id", "t-1"}}, 1);
+    }
+    writeFile(vault, c.bytes);
+
+    for (int open = 0; open < 2; ++open) {
+      const std::string error = openError();
+      EXPECT_TRUE(error.starts_with(std::string("the vault is damaged: ") + c.reason)) << error;
+    }
+    EXPECT_EQ(readBytes(vault), c.bytes);
+    const auto copies = damagedCopies(paths_.appSupportDir);
+    ASSERT_EQ(copies.size(), 2u) << "one copy per failed open";
+    for (const fs::path& copy : copies) EXPECT_EQ(readBytes(copy), c.bytes) << copy;
+  }
+}
+
+// A home whose first start stopped before the device key was made kept nothing in
+// an empty or table-less file: it becomes the vault. A file that is no database is
+// never written over, key or not.
+TEST_F(BookStoreTest, VaultFileOfAnUnfinishedFirstStart) {
+  const fs::path vault = paths_.appSupportDir / kVaultFileName;
+  for (const std::string& bytes : {std::string(), tableLessDatabase(root_ / "scratch.db")}) {
+    fs::remove_all(paths_.appSupportDir);
+    secrets_ = std::make_shared<MemorySecretStore>();
+    writeFile(vault, bytes);
+    auto store = openStore();
+    store->putPayload(kBookKey, "b", "t-1", "tx", Json{{"id", "t-1"}}, 1);
+    EXPECT_TRUE(store->hasRows());
+    EXPECT_TRUE(damagedCopies(paths_.appSupportDir).empty());
+  }
+
+  fs::remove_all(paths_.appSupportDir);
+  secrets_ = std::make_shared<MemorySecretStore>();
+  writeFile(vault, std::string(5000, '\x07'));
+  const std::string error = openError();
+  EXPECT_TRUE(error.starts_with("the vault is damaged: it is no readable database")) << error;
+  EXPECT_EQ(readBytes(vault), std::string(5000, '\x07'));
+  EXPECT_TRUE(secrets_->entries().empty()) << "no device key is minted for a damaged vault";
 }
 
 TEST_F(BookStoreTest, OlderVaultIsCopiedThroughTheTemporaryFile) {

@@ -109,6 +109,37 @@ TEST(ConfigRecordsTest, MemberWithoutBindingFails) {
   EXPECT_EQ(expectStateError([&] { joinConfigRecords(payloads); }), "Missing member device binding");
 }
 
+// Parts come from any device holding the book key: a device part whose index is
+// missing or malformed joins as position 0, and a huge one as the last position,
+// the same way list parts without a numeric index are kept.
+TEST(ConfigRecordsTest, DevicePartWithoutUsableIndexJoinsAtItsNearestPosition) {
+  const Json alone = joinConfigRecords({Json::parse(R"({"member":"a","x":0,"device":1})")});
+  EXPECT_EQ(alone, Json::object());
+
+  struct Case {
+    const char* index;  // the JSON text of the first device part's index; empty: none
+    bool first;         // whether that device joins before the one at index 1
+  };
+  const Case cases[] = {
+      {"", true},       {"\"1\"", true},  {"null", true},        {"[3]", true},
+      {"-5", true},     {"0.5", true},    {"-1e300", true},      {"7", false},
+      {"1e300", false}, {"18446744073709551615", false}, {"9223372036854775807", false},
+  };
+  for (const Case& c : cases) {
+    Json odd = {{"member", "a"}, {"device", "odd"}};
+    if (*c.index) odd["index"] = Json::parse(c.index);
+    const std::vector<Json> parts = {
+        {{"field", "members"}, {"list", true}},
+        {{"field", "members"}, {"index", 0}, {"value", {{"id", "a"}}}},
+        {{"member", "a"}, {"explicit", true}, {"deviceCode", nullptr}},
+        odd,
+        {{"member", "a"}, {"index", 1}, {"device", "plain"}},
+    };
+    const Json expected = c.first ? Json::array({"odd", "plain"}) : Json::array({"plain", "odd"});
+    EXPECT_EQ(joinConfigRecords(parts)["members"][0]["devices"], expected) << "index " << c.index;
+  }
+}
+
 TEST(ConfigRecordsTest, MemberWithoutIdJoinsByPosition) {
   const Json config = {{"members", Json::array({{{"name", "nameless"}, {"devices", Json::array()}}})}};
   const Json joined = joinConfigRecords(payloadsOf(splitConfigRecords(config)));
