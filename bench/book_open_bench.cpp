@@ -1,20 +1,30 @@
-// Opening a book of 1,000, 10,000 and 50,000 transactions from the vault, as the
-// shell does after its first frame: the time until the book's contents are in
-// memory, and the longest time the UI thread was blocked meanwhile, measured as
-// the largest gap between the ticks of a 5 ms timer.
+// Opening a book of 1,000, 10,000, 50,000 and 200,000 transactions from the vault,
+// as the shell does after its first frame: the time until the book's contents are
+// in memory, the longest time the UI thread was blocked meanwhile (the largest gap
+// between the ticks of a 5 ms timer), and the heap the open book holds per entry.
+// Beside it, floors measured in the same run on one thread: one SELECT of the rows,
+// opening every envelope with one AES-GCM context, and parsing every plain text
+// straight into a transaction; the ratio is the opening time over their sum.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <random>
 
+#include "domain/crypto/memory_secret_store.h"
+#include "domain/crypto/row_opener.h"
+#include "domain/records/tx_text_reader.h"
 #include "domain/vault/book_payloads.h"
 #include "domain/vault/book_store.h"
-#include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
 #include "state/tests/run_to_end.h"
 
@@ -24,18 +34,45 @@ using namespace voma;
 constexpr const char* kBookId = "book-bench-p-me";
 const Bytes kBookKey(32, 0x42);
 
-Json txPayload(int i) {
+// Notes of varied length and script, some entries with attachments, every entry
+// with its change records, and now and then a transfer.
+Tx sampleTx(int i, std::mt19937& random) {
+  static const char* const kWords[] = {"lunch", "午饭", "taxi", "groceries", "обед", "rent", "coffee", "电费"};
   Tx tx;
-  tx.id = "t-" + std::to_string(i);
+  tx.id = "t-" + std::to_string(i) + "-d0123456789abcdef";
   tx.bookId = kBookId;
-  tx.amountCents = 1250 + i;
-  tx.accountId = "a-1";
-  tx.categoryId = "c-food";
+  tx.type = i % 9 == 0 ? TxType::transfer : i % 5 == 0 ? TxType::income : TxType::expense;
+  tx.amountCents = 100 + static_cast<std::int64_t>(random() % 500000);
+  tx.accountId = "acc-" + std::to_string(random() % 6);
+  if (tx.type == TxType::transfer) tx.toAccountId = "acc-" + std::to_string(random() % 6);
+  tx.categoryId = "cat-" + std::to_string(random() % 40);
   tx.memberId = "p-me";
   tx.happenedAt = Clock::fromMillis(1700000000000 + i * 60000LL);
-  tx.note = "lunch with the team";
+  for (int words = static_cast<int>(random() % 12); words > 0; --words) {
+    if (!tx.note.empty()) tx.note += ' ';
+    tx.note += kWords[random() % std::size(kWords)];
+  }
+  for (int f = random() % 4 == 0 ? 1 + static_cast<int>(random() % 2) : 0; f > 0; --f) {
+    tx.files.push_back({"file-" + std::to_string(i) + "-" + std::to_string(f), "receipt.jpg",
+                        static_cast<std::int64_t>(20000 + random() % 900000), "image/jpeg"});
+  }
+  for (int r = 0; r < 1 + static_cast<int>(random() % 2); ++r) {
+    OpRecord record;
+    record.id = "rec-" + std::to_string(i) + "-" + std::to_string(r);
+    record.at = tx.happenedAt;
+    record.actorId = "p-me";
+    record.deviceId = "dev-1";
+    record.scope = "tx";
+    record.action = r == 0 ? "add" : "edit";
+    record.txType = std::string(txTypeName(tx.type));
+    if (r > 0) {
+      record.fromCents = tx.amountCents - 100;
+      record.toCents = tx.amountCents;
+    }
+    tx.records.push_back(record);
+  }
   tx.at = 1700000000000 + i;
-  return tx.toJson();
+  return tx;
 }
 
 void fillVault(const BookStorePaths& paths, const std::shared_ptr<MemorySecretStore>& secrets, int count) {
@@ -46,12 +83,76 @@ void fillVault(const BookStorePaths& paths, const std::shared_ptr<MemorySecretSt
   config.book.id = kBookId;
   config.book.name = "Bench";
   vault->writeConfigPayload(kBookKey, kBookId, config.toJson(), 1);
+  std::mt19937 random(42);
   std::int64_t rev = 1;
-  for (int start = 0; start < count; start += 1000) {
+  for (int start = 0; start < count; start += 5000) {
     std::vector<PayloadItem> items;
-    for (int i = start; i < std::min(count, start + 1000); ++i) items.push_back({"t-" + std::to_string(i), txPayload(i)});
+    for (int i = start; i < std::min(count, start + 5000); ++i) {
+      Tx tx = sampleTx(i, random);
+      items.push_back({tx.id, tx.toJson()});
+    }
     rev = vault->putPayloadBatch(kBookKey, kBookId, items, rev);
   }
+}
+
+struct Floors {
+  double selectMs = 0;
+  double openMs = 0;
+  double parseMs = 0;
+  double sum() const { return selectMs + openMs + parseMs; }
+};
+
+struct Stored {
+  std::int64_t v;
+  std::string nonce, mac, cipher;
+};
+
+// The three floors, one after the other on this thread.
+Floors measureFloors(const std::string& vaultFile) {
+  Floors floors;
+  std::vector<Stored> rows;
+  QElapsedTimer clock;
+  clock.start();
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(vaultFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT v, nonce, mac, cipher FROM blobs WHERE book_id = ? AND kind = 'tx' AND deleted = 0",
+                     -1, &stmt, nullptr);
+  sqlite3_bind_text(stmt, 1, kBookId, -1, SQLITE_STATIC);
+  const auto text = [&](int column) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+  };
+  while (sqlite3_step(stmt) == SQLITE_ROW) rows.push_back({sqlite3_column_int64(stmt, 0), text(1), text(2), text(3)});
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  floors.selectMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+
+  std::vector<std::string> plains;
+  plains.reserve(rows.size());
+  clock.restart();
+  RowOpener opener(kBookKey, kBookId, "tx");
+  for (const Stored& row : rows) {
+    const auto plain = opener.open(row.v, row.nonce, row.mac, row.cipher);
+    if (plain) plains.emplace_back(*plain);
+  }
+  floors.openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+
+  for (std::string& plain : plains) plain.append(kJsonTextPadding, ' ');
+  clock.restart();
+  TxTextReader reader;
+  std::size_t read = 0;
+  for (const std::string& plain : plains) {
+    read += reader.read(std::string_view(plain.data(), plain.size() - kJsonTextPadding)) ? 1 : 0;
+  }
+  floors.parseMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  if (read != rows.size()) std::printf("voma bench: only %zu of %zu rows read\n", read, rows.size());
+  return floors;
+}
+
+std::size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 void runOnce(int count) {
@@ -69,13 +170,20 @@ void runOnce(int count) {
                                             {"books", Json::array({Json{{"id", kBookId}, {"name", "Bench"}, {"mode", "local"}}})}}
                                            .dump()));
   }
+  const Floors floors = measureFloors((paths.appSupportDir / kVaultFileName).string());
+
   AppStateEnv env;
   env.preferencesFile = dir.filePath("prefs.ini");
   env.vaultPaths = paths;
   env.secrets = secrets;
   std::unique_ptr<AppState> state;
   tests::runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(env); }());
+  malloc_trim(0);
+  const std::size_t heapBefore = heapInUse();
 
+  // The loop sleeps until an event comes: the ticks, and the state's changes.
+  QEventLoop loop;
+  const auto opened = [&] { return state->bookContentsReady(kBookId) && !state->openingBookId(); };
   QElapsedTimer sinceTick;
   qint64 longestGap = 0;
   QTimer ticker;
@@ -83,20 +191,27 @@ void runOnce(int count) {
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     longestGap = std::max(longestGap, sinceTick.elapsed());
     sinceTick.restart();
+    if (opened()) loop.quit();
+  });
+  QObject::connect(state.get(), &AppState::changed, &loop, [&] {
+    if (opened()) loop.quit();
   });
   ticker.start(5);
   sinceTick.start();
   QElapsedTimer clock;
   clock.start();
   state->finishOpeningBook();
-  while (!state->bookContentsReady(kBookId) || state->openingBookId()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-  }
-  const qint64 openMs = clock.elapsed();
+  if (!opened()) loop.exec();
+  const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   longestGap = std::max(longestGap, sinceTick.elapsed());
   ticker.stop();
-  std::printf("%6d transactions: opened in %6lld ms, UI thread blocked at most %5lld ms (%zu in memory)\n", count,
-              static_cast<long long>(openMs), static_cast<long long>(longestGap), state->transactions.size());
+  const double perEntry =
+      static_cast<double>(heapInUse() - std::min(heapInUse(), heapBefore)) / static_cast<double>(count);
+  std::printf("%7d entries: opened in %7.1f ms, UI thread blocked at most %3lld ms, %5.0f bytes per entry; "
+              "floors: select %6.1f + open %6.1f + parse %6.1f ms on one thread, ratio %4.2f (%zu in memory)\n",
+              count, openMs, static_cast<long long>(longestGap), perEntry, floors.selectMs, floors.openMs,
+              floors.parseMs, openMs / floors.sum(), state->transactions.size());
+  std::fflush(stdout);
   tests::runToEnd(state->flushPendingWrites().settled());
 }
 
@@ -104,6 +219,6 @@ void runOnce(int count) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  for (int count : {1000, 10000, 50000}) runOnce(count);
+  for (int count : {1000, 10000, 50000, 200000}) runOnce(count);
   return 0;
 }

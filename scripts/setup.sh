@@ -18,7 +18,7 @@ packages=(
   qml6-module-qtmultimedia qml6-module-qtwebengine qml6-module-qtwebchannel
   qcoro-qt6-dev
   # storage, crypto, formats
-  libsqlite3-dev libsodium-dev libssl-dev nlohmann-json3-dev libzxing-dev libzip-dev
+  libsqlite3-dev libsodium-dev libssl-dev nlohmann-json3-dev libsimdjson-dev libzxing-dev libzip-dev
   libicu-dev qtkeychain-qt6-dev libcpp-httplib-dev
   # headless runs: virtual display and a private secret service
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools

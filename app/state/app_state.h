@@ -43,6 +43,7 @@
 #include "domain/records/op_record.h"
 #include "domain/records/owner_device.h"
 #include "domain/access/permission_group.h"
+#include "domain/access/self_member.h"
 #include "domain/records/person.h"
 #include "domain/records/reimburse_payee.h"
 #include "domain/records/tx.h"
@@ -695,6 +696,8 @@ class AppState : public QObject {
   QCoro::Task<bool> commitTxRow_(Tx tx, bool gone, std::vector<TxTail> tails);
   void retryUnwrittenTxs_();
   bool isCloudBook_(const std::string& bookId) const;
+  // A book in the catalog that is not kept on this device only: it may collect outbox keys.
+  bool livesOnServer_(const std::string& bookId) const;
   void enqueue_(const std::string& bookId, const std::vector<std::string>& keys);
   Pending persistOutbox_();
   void persistVoids_();
@@ -830,6 +833,8 @@ class AppState : public QObject {
   void clearProfileMemory_();
   // members and access
   bool isOwnerOf_(const std::string& bookId) const { return meOf(bookId).role == MemberRole::owner; }
+  // What tells this device's member among a book's members, loaded or stored.
+  SelfKeys selfKeys_(const std::string& bookId) const;
   bool groupCountsIn_(const PermissionGroup& group, const std::string& bookId) const;
   std::vector<PermissionGroup> selectedGroups_(const std::string& bookId, const std::vector<std::string>& ids) const;
   bool scopeAllows_(TxScope scope, const Tx& tx) const;

@@ -168,7 +168,7 @@ bool AppState::deleteAccount(const std::string& accountId) {
   notifyListeners();
   trackWrite(persistBook(bookId, {.writeDocs = false}));
   sync_->dequeue(bookId, {"account:" + accountId});
-  sync_->dropGoneAccountKeys(bookId);
+  sync_->dropGoneAccountKeys(bookId, bookAccounts(bookId));
   sync_->enqueue(bookId, {"header", "acl"});
   sync_->pushCloud(bookId);
   return true;

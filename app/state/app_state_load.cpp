@@ -1,4 +1,5 @@
 #include <QDebug>
+#include <QPointer>
 #include <QSettings>
 #include <regex>
 
@@ -140,6 +141,8 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   std::unique_ptr<AppState> state(new AppState());
   state->prefs_ = std::move(prefs);
   state->sync_ = std::move(sync);
+  state->sync_->setServerBookCheck(
+      [self = QPointer<AppState>(state.get())](const std::string& bookId) { return self && self->livesOnServer_(bookId); });
   state->cloud_ = env.cloud ? env.cloud : std::make_shared<OfflineCloudSync>();
   state->views_ = std::move(views);
   state->seedShell_();

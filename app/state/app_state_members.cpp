@@ -2,6 +2,7 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "domain/access/self_member.h"
 #include "domain/common/json.h"
 #include "domain/common/white_space.h"
 #include "state/app_state.h"
@@ -38,23 +39,23 @@ std::optional<Person> AppState::person(const std::string& memberId) const {
   return std::nullopt;
 }
 
+SelfKeys AppState::selfKeys_(const std::string& bookId) const {
+  SelfKeys keys;
+  keys.deviceId = device.deviceId;
+  if (const auto actor = bookActor_.find(bookId); actor != bookActor_.end()) keys.actorId = actor->second;
+  const Book* book = bookById(bookId);
+  keys.ownLocalBook = book && book->mode == BookMode::local && !joinedBooks_.contains(bookId);
+  return keys;
+}
+
 Person AppState::meOf(const std::string& bookId) const {
   const auto people = membersOf(bookId);
-  const std::string& self = device.deviceId;
-  if (const auto actor = bookActor_.find(bookId); actor != bookActor_.end() && !actor->second.empty()) {
-    if (const Person* found = firstWhere(people, [&](const Person& p) { return p.id == actor->second; })) {
-      return *found;
-    }
-  }
-  if (const Person* found = firstWhere(people, [&](const Person& p) { return p.id == self; })) return *found;
-  if (const Person* found = firstWhere(people, [&](const Person& p) { return p.ownsDevice(self); })) return *found;
-  const Book* book = bookById(bookId);
-  if (book && book->mode == BookMode::local && !joinedBooks_.contains(bookId)) {
-    return people.empty() ? soleOwner() : people.front();
-  }
+  const SelfMatch match = matchSelf(people, selfKeys_(bookId));
+  if (match.member) return *match.member;
+  if (match.unlistedOwner) return soleOwner();
   // Stored nowhere: a device without a member record in a book has no rights there.
   Person viewer;
-  viewer.id = self;
+  viewer.id = device.deviceId;
   viewer.name = device.name;
   viewer.role = MemberRole::viewer;
   viewer.color = 0;

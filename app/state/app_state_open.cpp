@@ -5,22 +5,20 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 #include <algorithm>
 
 #include "domain/names/category_presets.h"
 #include "domain/pairing/cloud_address.h"
 #include "domain/common/record_errors.h"
 #include "domain/common/white_space.h"
+#include "domain/records/tx_text_reader.h"
+#include "domain/vault/row_reading.h"
 #include "state/app_state.h"
 
 namespace voma {
 namespace {
 
 constexpr int kRevealMs = 300;
-// From this many rows the records are read on a background worker.
-constexpr std::size_t kWorkerRows = 80;
 constexpr std::size_t kNoticeQueue = 8;
 
 template <class Row>
@@ -41,38 +39,6 @@ void replaceBookRows(std::vector<Row>& rows, const std::string& bookId, std::vec
 template <class Row>
 void dropBookRows(std::vector<Row>& rows, const std::string& bookId) {
   std::erase_if(rows, [&](const Row& row) { return row.bookId == bookId; });
-}
-
-template <class Row>
-struct ParsedRows {
-  std::vector<Row> rows;
-  std::vector<std::string> unreadable;
-};
-
-// A row that opens but does not read as its record is left out and named; the
-// rest of the book opens without it.
-template <class Row>
-ParsedRows<Row> parseRows(const std::vector<PayloadItem>& items) {
-  ParsedRows<Row> parsed;
-  parsed.rows.reserve(items.size());
-  for (const PayloadItem& item : items) {
-    try {
-      parsed.rows.push_back(Row::fromJson(item.payload));
-    } catch (const std::exception&) {
-      parsed.unreadable.push_back(item.id);
-    }
-  }
-  return parsed;
-}
-
-template <class Row>
-QCoro::Task<ParsedRows<Row>> parseRowsAside(std::vector<PayloadItem> items) {
-  if (items.size() < kWorkerRows) co_return parseRows<Row>(items);
-  // Shared, not copied: a future hands out copies of its result.
-  QFuture<std::shared_ptr<ParsedRows<Row>>> worker = QtConcurrent::run(
-      [items = std::move(items)] { return std::make_shared<ParsedRows<Row>>(parseRows<Row>(items)); });
-  const std::shared_ptr<ParsedRows<Row>> parsed = co_await worker;
-  co_return std::move(*parsed);
 }
 
 // The latest time of a book edit whose text records the change of a face field
@@ -306,23 +272,24 @@ Book AppState::mergedFace_(const BookConfigPayload& config, const Book& row) con
 
 QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
   const LifeWatch alive = lifetime_.watch();
-  PayloadListing txRows = co_await store_->listPayloadItems(key, bookId, "tx", std::move(onProgress));
+  SealedRows txRows = co_await store_->sealedRows(bookId, "tx");
   alive.check();
-  PayloadListing docRows = co_await store_->listPayloadItems(key, bookId, "doc");
+  SealedRows docRows = co_await store_->sealedRows(bookId, "doc");
   alive.check();
-  PayloadListing shortcutRows = co_await store_->listPayloadItems(key, bookId, "shortcut");
+  SealedRows shortcutRows = co_await store_->sealedRows(bookId, "shortcut");
   alive.check();
-  const auto nothing = [](const PayloadListing& listing) { return listing.items.empty() && listing.unopened.empty(); };
-  if (nothing(txRows) && nothing(docRows) && nothing(shortcutRows)) {
+  if (txRows->empty() && docRows->empty() && shortcutRows->empty()) {
     if (co_await readLegacyLedger_(bookId, key)) co_return;
     alive.check();
   }
 
-  ParsedRows<Tx> txs = co_await parseRowsAside<Tx>(std::move(txRows.items));
+  OpenedRows<Tx> txs =
+      co_await openRowsAside<Tx, TxTextReader>(key, bookId, "tx", std::move(txRows), std::move(onProgress));
   alive.check();
-  ParsedRows<BookDoc> docs = co_await parseRowsAside<BookDoc>(std::move(docRows.items));
+  OpenedRows<BookDoc> docs = co_await openRowsAside<BookDoc>(key, bookId, "doc", std::move(docRows));
   alive.check();
-  ParsedRows<ComposeShortcut> shortcuts = co_await parseRowsAside<ComposeShortcut>(std::move(shortcutRows.items));
+  OpenedRows<ComposeShortcut> shortcuts =
+      co_await openRowsAside<ComposeShortcut>(key, bookId, "shortcut", std::move(shortcutRows));
   alive.check();
 
   // Rows this device cannot read stay in the vault, and whole-kind writes keep them.
@@ -330,11 +297,11 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
   const auto keep = [&](const std::string& kind, const std::vector<std::string>& ids) {
     unreadable[kind].insert(ids.begin(), ids.end());
   };
-  keep("tx", txRows.unopened);
+  keep("tx", txs.unopened);
   keep("tx", txs.unreadable);
-  keep("doc", docRows.unopened);
+  keep("doc", docs.unopened);
   keep("doc", docs.unreadable);
-  keep("shortcut", shortcutRows.unopened);
+  keep("shortcut", shortcuts.unopened);
   keep("shortcut", shortcuts.unreadable);
   std::int64_t skipped = 0;
   for (const auto& [kind, ids] : unreadable) skipped += static_cast<std::int64_t>(ids.size());
@@ -448,7 +415,8 @@ QCoro::Task<> AppState::absorbHydratedCloud_(std::string bookId) {
 
 QCoro::Task<> AppState::dropCoverBlob_(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
-  if (isLocked()) co_return;
+  // Once the marker is written, an opening writes nothing.
+  if (isLocked() || store_->isDeletedMarker(bookId, "cover", "meta")) co_return;
   const std::optional<Bytes> key = co_await ensureBmk_(bookId);
   alive.check();
   if (key) store_->putPayload(*key, bookId, "meta", "cover", Json::object(), 0, true);

@@ -116,7 +116,11 @@ void AppState::writeCatalog_() {
   catalog["seq"] = seq_;
   catalog["month"] = isoLocal(month);
   catalog["books"] = std::move(list);
-  writePreference(*prefs_, QStringLiteral("book_catalog"), QString::fromStdString(catalog.dump()));
+  const QString text = QString::fromStdString(catalog.dump());
+  // Every opening asks for this write; an unchanged catalog that is on disk is not
+  // written again (after a failed write the status tells, and it is).
+  if (prefs_->status() == QSettings::NoError && prefs_->value(QStringLiteral("book_catalog")) == text) return;
+  writePreference(*prefs_, QStringLiteral("book_catalog"), text);
 }
 
 // ---- books -----------------------------------------------------------------

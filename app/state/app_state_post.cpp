@@ -295,11 +295,13 @@ bool AppState::isCloudBook_(const std::string& bookId) const {
   return !found || found->mode != BookMode::local;
 }
 
-void AppState::enqueue_(const std::string& bookId, const std::vector<std::string>& keys) {
+bool AppState::livesOnServer_(const std::string& bookId) const {
   const Book* found = bookById(bookId);
-  if (!found || found->mode == BookMode::local) return;
-  sync_->enqueue(bookId, keys);
-  sync_->wakeIdleSync(bookId);
+  return found && found->mode != BookMode::local;
+}
+
+void AppState::enqueue_(const std::string& bookId, const std::vector<std::string>& keys) {
+  if (sync_->enqueue(bookId, keys)) sync_->wakeIdleSync(bookId);
 }
 
 Pending AppState::persistOutbox_() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "domain/access/self_member.h"
 #include "domain/vault/book_cover.h"
 #include "domain/pairing/member_device.h"
 #include "domain/common/state_error.h"
@@ -137,13 +138,7 @@ QCoro::Task<std::optional<bool>> AppState::ownsStoredBook_(std::string bookId) {
         if (member.id == "p-me") member.id = device.deviceId;
       }
     }
-    // The current member is found by the same rule as for a book in memory.
-    const std::vector<Person> inMemory = membersOf(bookId);
-    membersByBook_[bookId] = config.members;
-    const bool owner = isOwnerOf_(bookId);
-    membersByBook_[bookId] = inMemory;
-    if (inMemory.empty()) membersByBook_.erase(bookId);
-    co_return owner;
+    co_return matchSelf(config.members, selfKeys_(bookId)).isOwner();
   } catch (const std::exception&) {
     co_return std::nullopt;
   }

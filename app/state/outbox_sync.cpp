@@ -64,7 +64,7 @@ void OutboxSync::loadFromPreferences(QSettings& preferences) {
   }
 }
 
-void OutboxSync::enqueue(const std::string& bookId, const std::vector<std::string>& keys) {
+void OutboxSync::queueKeys(const std::string& bookId, const std::vector<std::string>& keys) {
   std::vector<std::string> work = keys;
   if (std::find(keys.begin(), keys.end(), "acl") != keys.end() ||
       std::find(keys.begin(), keys.end(), "header") != keys.end()) {
@@ -79,6 +79,15 @@ void OutboxSync::enqueue(const std::string& bookId, const std::vector<std::strin
 
 void OutboxSync::dequeue(const std::string& bookId, const std::vector<std::string>& keys) {
   for (const std::string& key : keys) std::erase(queue_, entryOf(bookId, key));
+}
+
+void OutboxSync::dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) {
+  const std::string prefix = entryOf(bookId, "account:");
+  std::erase_if(queue_, [&](const std::string& entry) {
+    if (!entry.starts_with(prefix)) return false;
+    const std::string id = entry.substr(prefix.size());
+    return std::none_of(accounts.begin(), accounts.end(), [&](const Account& each) { return each.id == id; });
+  });
 }
 
 void OutboxSync::wantUpload(const std::string& bookId, const std::string& bucketId, const std::vector<TxFile>& files) {

@@ -12,19 +12,22 @@ namespace voma {
 class OutboxSync : public NoSyncCoordination {
  public:
   void loadFromPreferences(QSettings& preferences) override;
-  void enqueue(const std::string& bookId, const std::vector<std::string>& keys) override;
   void dequeue(const std::string& bookId, const std::vector<std::string>& keys) override;
   void wantUpload(const std::string& bookId, const std::string& bucketId, const std::vector<TxFile>& files) override;
   void queueFileDrop(const SyncFileDrop& drop) override;
   void queueVoid(const SyncVoid& item) override;
   void writeOutbox(QSettings& preferences) override;
   void writeVoids(QSettings& preferences) override;
+  void dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) override;
 
   // The book's keys in queue order, without the book prefix.
   std::vector<std::string> queueOf(const std::string& bookId) const;
   const std::vector<SyncFileUp>& ups() const { return ups_; }
   const std::vector<SyncFileDrop>& drops() const { return drops_; }
   const std::vector<SyncVoid>& voids() const { return voids_; }
+
+ protected:
+  void queueKeys(const std::string& bookId, const std::vector<std::string>& keys) override;
 
  private:
   std::vector<std::string> queue_;  // book id, TAB, key; in insertion order

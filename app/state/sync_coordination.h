@@ -4,10 +4,12 @@
 // local changes. Until books sync, `OutboxSync` (outbox_sync.h) keeps the outbox
 // and sends nothing; `NoSyncCoordination` keeps nothing and schedules nothing.
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "domain/records/account.h"
 #include "domain/records/book.h"
 #include "domain/crypto/book_crypto.h"
 #include "domain/sync/sync_outbox_items.h"
@@ -20,6 +22,19 @@ namespace voma {
 class SyncCoordination {
  public:
   virtual ~SyncCoordination() = default;
+
+  // Tells whether a book lives on a sync server; the state answers it. Until it
+  // is set every book counts as one.
+  using ServerBookCheck = std::function<bool(const std::string& bookId)>;
+  void setServerBookCheck(ServerBookCheck onServer) { onServer_ = std::move(onServer); }
+
+  // Queues outbox keys of a book and arms its debounced push. A book kept on this
+  // device only has nothing to send, so its keys are refused; true when queued.
+  bool enqueue(const std::string& bookId, const std::vector<std::string>& keys) {
+    if (onServer_ && !onServer_(bookId)) return false;
+    queueKeys(bookId, keys);
+    return true;
+  }
 
   // Reads the sync bookkeeping kept in the preferences (reached clouds, failure
   // notices, voids, outbox).
@@ -37,8 +52,6 @@ class SyncCoordination {
   virtual void wakeIdleSync(const std::optional<std::string>& bookId) = 0;
   virtual void syncBook(const std::string& bookId) = 0;
   virtual bool hasPendingTransfer(const std::string& bookId) const = 0;
-  // Queues outbox keys of a cloud book and arms its debounced push.
-  virtual void enqueue(const std::string& bookId, const std::vector<std::string>& keys) = 0;
   virtual void pushCloudSoon(const std::string& bookId) = 0;
   // Remembers a field of the book's face edited here, so a pull keeps it.
   virtual void noteCatalogEdit(const std::string&, const std::string&) {}
@@ -60,12 +73,19 @@ class SyncCoordination {
   virtual void writeVoids(QSettings& preferences) = 0;
   // The bytes of an attachment stored on the book's server; none on any failure.
   virtual QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) = 0;
-  // Drops the book's queued "account:" keys of accounts that no longer exist.
-  virtual void dropGoneAccountKeys(const std::string& bookId) = 0;
+  // Drops the book's queued "account:" keys of accounts not among its accounts now.
+  virtual void dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) = 0;
   // A sync round of the book is running; its contents are then kept in memory.
   virtual bool syncRunning(const std::string& bookId) const = 0;
   // This device joined the book from an invite rather than creating it.
   virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
+
+ protected:
+  // Keys of a book on a sync server, as `enqueue` lets them through.
+  virtual void queueKeys(const std::string& bookId, const std::vector<std::string>& keys) = 0;
+
+ private:
+  ServerBookCheck onServer_;
 };
 
 class NoSyncCoordination : public SyncCoordination {
@@ -82,7 +102,6 @@ class NoSyncCoordination : public SyncCoordination {
   void wakeIdleSync(const std::optional<std::string>&) override {}
   void syncBook(const std::string&) override {}
   bool hasPendingTransfer(const std::string&) const override { return false; }
-  void enqueue(const std::string&, const std::vector<std::string>&) override {}
   void pushCloudSoon(const std::string&) override {}
   void dequeue(const std::string&, const std::vector<std::string>&) override {}
   void wantUpload(const std::string&, const std::string&, const std::vector<TxFile>&) override {}
@@ -92,9 +111,12 @@ class NoSyncCoordination : public SyncCoordination {
   void writeOutbox(QSettings&) override {}
   void writeVoids(QSettings&) override {}
   QCoro::Task<std::optional<Bytes>> getObject(Book, std::string) override { co_return std::nullopt; }
-  void dropGoneAccountKeys(const std::string&) override {}
+  void dropGoneAccountKeys(const std::string&, const std::vector<Account>&) override {}
   bool syncRunning(const std::string&) const override { return false; }
   QCoro::Task<bool> isJoined(std::string) override { co_return false; }
+
+ protected:
+  void queueKeys(const std::string&, const std::vector<std::string>&) override {}
 };
 
 }  // namespace voma

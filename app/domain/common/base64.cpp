@@ -2,7 +2,27 @@
 
 #include <sodium.h>
 
+#include <array>
+#include <cstdint>
+
 namespace voma {
+namespace {
+
+constexpr std::uint8_t kNotBase64 = 0xff;
+
+constexpr std::array<std::uint8_t, 256> kSextets = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kNotBase64);
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+  }
+  return table;
+}();
+
+std::uint32_t sextet(char c) { return kSextets[static_cast<unsigned char>(c)]; }
+
+}  // namespace
 
 std::string base64Encode(std::string_view bytes) {
   constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
@@ -23,6 +43,40 @@ std::optional<std::string> base64Decode(std::string_view text) {
   if (failed != 0 || end != text.data() + text.size()) return std::nullopt;
   bytes.resize(length);
   return bytes;
+}
+
+bool base64DecodePublic(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  if (text.size() % 4 != 0) return false;
+  std::size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  bytes.resize(text.size() / 4 * 3);
+  const std::size_t body = text.size() - padding;
+  std::size_t in = 0;
+  std::size_t out = 0;
+  for (; in + 4 <= body; in += 4, out += 3) {
+    const std::uint32_t a = sextet(text[in]);
+    const std::uint32_t b = sextet(text[in + 1]);
+    const std::uint32_t c = sextet(text[in + 2]);
+    const std::uint32_t d = sextet(text[in + 3]);
+    if (((a | b | c | d) & 0xc0) != 0) return false;
+    const std::uint32_t quad = a << 18 | b << 12 | c << 6 | d;
+    bytes[out] = static_cast<char>(quad >> 16);
+    bytes[out + 1] = static_cast<char>(quad >> 8);
+    bytes[out + 2] = static_cast<char>(quad);
+  }
+  if (padding > 0) {
+    const std::uint32_t a = sextet(text[in]);
+    const std::uint32_t b = sextet(text[in + 1]);
+    const std::uint32_t c = padding == 1 ? sextet(text[in + 2]) : 0;
+    if (((a | b | c) & 0xc0) != 0) return false;
+    // The bits below the last byte must be zero.
+    if (padding == 2 ? (b & 0x0f) != 0 : (c & 0x03) != 0) return false;
+    bytes[out++] = static_cast<char>(a << 2 | b >> 4);
+    if (padding == 1) bytes[out++] = static_cast<char>((b & 0x0f) << 4 | c >> 2);
+  }
+  bytes.resize(out);
+  return true;
 }
 
 }  // namespace voma

@@ -10,4 +10,9 @@ namespace voma {
 std::string base64Encode(std::string_view bytes);
 std::optional<std::string> base64Decode(std::string_view text);
 
+// The same strict decoding by table lookup, into a buffer kept between calls; false
+// for a text base64Decode refuses. Its time depends on the text: only for texts that
+// are not secret (nonces, tags and cipher texts of sealed rows).
+bool base64DecodePublic(std::string_view text, std::string& bytes);
+
 }  // namespace voma

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "domain/common/clock.h"
+#include "domain/common/field_rules.h"
 #include "domain/common/json.h"
+#include "domain/common/json_tree_view.h"
 #include "domain/common/record_errors.h"
 
 namespace voma {
@@ -54,14 +56,7 @@ std::string enumText(std::string_view enumName, const std::array<std::string_vie
 // and only the elements that are JSON objects are read, in order.
 template <class T, class ReadOne>
 std::vector<T> readObjectList(const Json& obj, std::string_view key, ReadOne readOne) {
-  std::vector<T> items;
-  const Json* value = presentValue(obj, key);
-  if (!value) return items;
-  if (!value->is_array()) throw RecordTypeError(std::string(key) + " must be a list");
-  for (const Json& element : *value) {
-    if (element.is_object()) items.push_back(readOne(element));
-  }
-  return items;
+  return objectListField<T>(JsonTreeView(obj), key, [&](const JsonTreeView& element) { return readOne(element.json()); });
 }
 
 // The sync stamp: any number truncated toward zero; anything else is 0. Never fails.
@@ -72,9 +67,6 @@ std::int64_t syncAtFromJson(const Json* value);
 TimePoint dateTimeFromJson(const Json* value);
 // The written form of a record time: milliseconds, rounded toward minus infinity.
 std::int64_t dateTimeToJson(TimePoint instant);
-
-// The largest distance from the epoch that a record time may have.
-inline constexpr std::int64_t kMaxTimeMillis = 8'640'000'000'000'000;
 
 // Puts an optional value under key, as JSON null when absent.
 template <class T>

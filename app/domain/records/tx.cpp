@@ -3,20 +3,13 @@
 #include <algorithm>
 
 #include "domain/common/json_read.h"
+#include "domain/records/tx_fields.h"
 
 namespace voma {
 
 std::string_view txTypeName(TxType type) { return kTxTypeNames.at(static_cast<std::size_t>(type)); }
 
-TxFile TxFile::fromJson(const Json& obj) {
-  TxFile file;
-  file.id = readText(obj, "id");
-  file.name = readText(obj, "name");
-  const Json* size = presentValue(obj, "size");
-  file.size = size ? truncatedNumber(*size).value_or(0) : 0;
-  file.mime = readText(obj, "mime", "application/octet-stream");
-  return file;
-}
+TxFile TxFile::fromJson(const Json& obj) { return txFileOf(JsonTreeView(obj)); }
 
 Json TxFile::toJson() const {
   Json obj = Json::object();
@@ -27,31 +20,7 @@ Json TxFile::toJson() const {
   return obj;
 }
 
-Tx Tx::fromJson(const Json& obj) {
-  Tx tx;
-  tx.id = readText(obj, "id");
-  tx.bookId = readText(obj, "bookId");
-  tx.type = readEnum(obj, "type", kTxTypeNames, TxType::expense);
-  tx.amountCents = readInt(obj, "amountCents");
-  tx.currency = readText(obj, "currency", "CNY");
-  tx.baseCents = readInt(obj, "baseCents");
-  tx.baseRate = readOptionalReal(obj, "baseRate");
-  tx.baseCurrency = readOptionalText(obj, "baseCurrency");
-  tx.baseEstimatedAt = readOptionalInt(obj, "baseEstimatedAt");
-  tx.accountId = readText(obj, "accountId");
-  tx.toAccountId = readOptionalText(obj, "toAccountId");
-  tx.toAmountCents = readOptionalInt(obj, "toAmountCents");
-  tx.categoryId = readOptionalText(obj, "categoryId");
-  tx.memberId = readText(obj, "memberId");
-  tx.happenedAt = dateTimeFromJson(presentValue(obj, "happenedAt"));
-  tx.note = readText(obj, "note");
-  tx.hiddenCounterparty = readBool(obj, "hiddenCounterparty");
-  tx.docId = readOptionalText(obj, "docId");
-  tx.files = readObjectList<TxFile>(obj, "files", TxFile::fromJson);
-  if (const Json* records = presentValue(obj, "records")) tx.records = opRecordsFromJson(*records);
-  tx.at = syncAtFromJson(presentValue(obj, "at"));
-  return tx;
-}
+Tx Tx::fromJson(const Json& obj) { return txOf(JsonTreeView(obj)); }
 
 Json Tx::toJson() const {
   Json obj = Json::object();

@@ -293,6 +293,12 @@ bool BookStore::hasBookRows(const std::string& bookId) {
   return db_->prepare("SELECT 1 FROM blobs WHERE book_id = ? LIMIT 1").bind(1, bookId).step();
 }
 
+bool BookStore::isDeletedMarker(const std::string& bookId, const std::string& kind, const std::string& id) {
+  auto stmt = db_->prepare("SELECT deleted FROM blobs WHERE book_id = ? AND kind = ? AND id = ?");
+  stmt.bind(1, bookId).bind(2, kind).bind(3, id);
+  return stmt.step() && stmt.integer(0) != 0;
+}
+
 RevisionMarks BookStore::revisionMarks(const std::string& bookId) {
   RevisionMarks marks;
   auto stmt = db_->prepare("SELECT kind, rev FROM blobs WHERE book_id = ?");
@@ -450,6 +456,23 @@ QCoro::Task<PayloadListing> BookStore::listPayloadItems(Bytes key, std::string b
   }
   wipeBytes(key);
   co_return listing;
+}
+
+QCoro::Task<SealedRows> BookStore::sealedRows(std::string bookId, std::string kind) {
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  QFuture<SealedRows> worker = QtConcurrent::run([vault = vaultPath_, bookId, kind]() -> SealedRows {
+    SqliteDb db(vault, SqliteDb::Mode::readOnly);
+    auto stmt = db.prepare(
+        "SELECT id, v, nonce, mac, cipher FROM blobs WHERE book_id = ? AND kind = ? AND deleted = 0 ORDER BY rowid");
+    stmt.bind(1, bookId).bind(2, kind);
+    auto rows = std::make_shared<std::vector<SealedRow>>();
+    while (stmt.step()) {
+      if (!stmt.isText(0)) continue;
+      rows->push_back({stmt.text(0), stmt.integer(1), stmt.text(2), stmt.text(3), stmt.text(4)});
+    }
+    return rows;
+  });
+  co_return co_await worker;
 }
 
 std::int64_t BookStore::putPayloadBatch(const Bytes& key, const std::string& bookId,

@@ -57,6 +57,16 @@ struct PayloadListing {
   std::vector<std::string> unopened;
 };
 
+// One live row as stored: what opening it needs.
+struct SealedRow {
+  std::string id;
+  std::int64_t version = 0;
+  std::string nonce;
+  std::string mac;
+  std::string cipher;
+};
+using SealedRows = std::shared_ptr<const std::vector<SealedRow>>;
+
 struct RevisionMarks {
   std::int64_t config = 0;
   std::int64_t ledger = 0;
@@ -86,6 +96,8 @@ class BookStore {
   RevisionMarks revisionMarks(const std::string& bookId);
   // Whether the book has any row at all, deleted markers included.
   bool hasBookRows(const std::string& bookId);
+  // Whether the row is stored, and stored as a deleted marker.
+  bool isDeletedMarker(const std::string& bookId, const std::string& kind, const std::string& id);
 
   void putPayload(const Bytes& key, const std::string& bookId, const std::string& id, const std::string& kind,
                   const Json& payload, std::int64_t rev, bool deleted = false);
@@ -99,6 +111,11 @@ class BookStore {
   // The same listing with each row's id, and the ids of rows that did not open.
   QCoro::Task<PayloadListing> listPayloadItems(Bytes key, std::string bookId, std::string kind,
                                                Progress onProgress = {});
+
+  // The live rows of one book and kind in stored order, read in one statement on a
+  // background worker through a read-only connection of its own, so that the UI
+  // thread neither waits for them nor copies them.
+  QCoro::Task<SealedRows> sealedRows(std::string bookId, std::string kind);
 
   // Rows of kind tx at rev + 1, rev + 2, … in one transaction; the last revision used.
   std::int64_t putPayloadBatch(const Bytes& key, const std::string& bookId, const std::vector<PayloadItem>& items,

@@ -19,11 +19,6 @@ T resultOf(QCoro::Task<T> task) {
 class RecordingSync : public NoSyncCoordination {
  public:
   std::vector<std::string> calls;
-  void enqueue(const std::string& bookId, const std::vector<std::string>& keys) override {
-    std::string line = "enqueue " + bookId;
-    for (const std::string& key : keys) line += " " + key;
-    calls.push_back(line);
-  }
   void pushCloud(const std::string& bookId) override { calls.push_back("push " + bookId); }
   void pushCloudSoon(const std::string& bookId) override { calls.push_back("push soon " + bookId); }
   void noteCatalogEdit(const std::string& bookId, const std::string& key) override {
@@ -35,6 +30,13 @@ class RecordingSync : public NoSyncCoordination {
   QCoro::Task<> clearCloudMemory(std::string bookId) override {
     calls.push_back("clear " + bookId);
     co_return;
+  }
+
+ protected:
+  void queueKeys(const std::string& bookId, const std::vector<std::string>& keys) override {
+    std::string line = "enqueue " + bookId;
+    for (const std::string& key : keys) line += " " + key;
+    calls.push_back(line);
   }
 };
 
@@ -388,9 +390,14 @@ TEST_F(BooksTest, CommittingACoverQueuesItAndClearsTheOlderRow) {
   const std::string id = s.books[0].id;
   runToEnd(s.commitBookCover(id));
   runToEnd(s.flushPendingWrites());
-  EXPECT_EQ(sync->calls, (std::vector<std::string>{"enqueue " + id + " cover", "push soon " + id}));
+  EXPECT_EQ(sync->calls, std::vector<std::string>{"push soon " + id}) << "a local book queues no key";
   EXPECT_FALSE(s.store()->readPayload(access().bmkCache().at(id), id, "meta", "cover"));
   EXPECT_TRUE(s.store()->hasRows());
+
+  cloudBook();
+  sync->calls.clear();
+  runToEnd(s.commitBookCover("c1"));
+  EXPECT_EQ(sync->calls, (std::vector<std::string>{"enqueue c1 cover", "push soon c1"}));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <fstream>
+#include <iterator>
+
 #include "domain/names/category_presets.h"
 #include "domain/common/state_error.h"
 #include "domain/sync/sync_locked.h"
@@ -419,6 +422,34 @@ TEST_F(OpenTest, RequestingTheLoadedBookAgainChangesNoData) {
   ASSERT_TRUE(waitUntil([&] { return settled(); }));
   EXPECT_FALSE(s.openingRevealed());
   EXPECT_EQ(s.transactions.size(), before);
+}
+
+// The bytes of a file and its time of change, to tell whether anything wrote it.
+std::pair<std::string, std::filesystem::file_time_type> fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+          std::filesystem::last_write_time(path)};
+}
+
+TEST_F(OpenTest, OpeningABookAgainWritesNeitherTheVaultNorTheCatalog) {
+  storeBook("book-a", kKeyA, 120);
+  setCatalog({"book-a"}, "book-a");
+  loadState().finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return state->bookContentsReady("book-a") && settled(); }));
+  runToEnd(state->flushPendingWrites().settled());
+  state.reset();
+
+  AppState& s = loadState();
+  runToEnd(s.flushPendingWrites().settled());
+  const std::filesystem::path vaultFile = paths.appSupportDir / kVaultFileName;
+  const auto vaultBefore = fileBytes(vaultFile);
+  const auto prefsBefore = fileBytes(prefsFile().toStdString());
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  runToEnd(s.flushPendingWrites().settled());
+  EXPECT_EQ(txsOf("book-a").size(), 120u);
+  EXPECT_TRUE(fileBytes(vaultFile) == vaultBefore) << "the vault was written";
+  EXPECT_TRUE(fileBytes(prefsFile().toStdString()) == prefsBefore) << "the catalog was written";
 }
 
 TEST_F(OpenTest, ACloudBookOnANewAddressIsSavedUnlessItHasNoPin) {

@@ -37,10 +37,12 @@ class RecordingSync : public NoSyncCoordination {
   void wakeIdleSync(const std::optional<std::string>& bookId) override { calls.push_back("wake " + bookId.value_or("all")); }
   void syncBook(const std::string& bookId) override { calls.push_back("sync " + bookId); }
   bool hasPendingTransfer(const std::string& bookId) const override { return transfers.contains(bookId); }
-  void enqueue(const std::string& bookId, const std::vector<std::string>& keys) override {
+  void pushCloudSoon(const std::string& bookId) override { calls.push_back("push " + bookId); }
+
+ protected:
+  void queueKeys(const std::string& bookId, const std::vector<std::string>& keys) override {
     calls.push_back("enqueue " + bookId + " " + keys.at(0));
   }
-  void pushCloudSoon(const std::string& bookId) override { calls.push_back("push " + bookId); }
 };
 
 class SyncCallsTest : public StateFixture {

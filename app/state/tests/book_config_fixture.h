@@ -2,6 +2,8 @@
 // A state with one open local book "b1" (base currency CNY) whose owner is this
 // device, a sync coordination that writes down the keys and pushes it is asked
 // for, and helpers that add entries, documents and a member without the manage right.
+// The keys are written down whatever the book's mode: which books may keep them
+// is the coordination's own rule, tested with the outbox.
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {
@@ -9,15 +11,19 @@ namespace voma::tests {
 class RecordingConfigSync : public NoSyncCoordination {
  public:
   std::vector<std::string> calls;
-  void enqueue(const std::string& bookId, const std::vector<std::string>& keys) override {
-    for (const std::string& key : keys) calls.push_back("enqueue " + bookId + " " + key);
-  }
   void pushCloud(const std::string& bookId) override { calls.push_back("push " + bookId); }
   void pushCloudSoon(const std::string& bookId) override { calls.push_back("push soon " + bookId); }
   void dequeue(const std::string& bookId, const std::vector<std::string>& keys) override {
     for (const std::string& key : keys) calls.push_back("dequeue " + bookId + " " + key);
   }
-  void dropGoneAccountKeys(const std::string& bookId) override { calls.push_back("drop gone " + bookId); }
+  void dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>&) override {
+    calls.push_back("drop gone " + bookId);
+  }
+
+ protected:
+  void queueKeys(const std::string& bookId, const std::vector<std::string>& keys) override {
+    for (const std::string& key : keys) calls.push_back("enqueue " + bookId + " " + key);
+  }
 };
 
 class BookConfigFixture : public StateFixture {
@@ -30,6 +36,7 @@ class BookConfigFixture : public StateFixture {
     AppStateEnv e = env();
     e.sync = sync;
     runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());
+    sync->setServerBookCheck({});
     access().loaded().insert("b1");
     state->accounts.clear();
     state->categories.clear();

@@ -1,5 +1,6 @@
 // The outbox kept until books sync: what is stored comes back after a restart,
-// and a damaged stored value costs only what cannot be read.
+// keys of deleted accounts can be dropped, and a damaged stored value costs only
+// what cannot be read.
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,6 +33,18 @@ TEST(OutboxSync, WhatIsStoredComesBack) {
   EXPECT_EQ(again.drops(), (std::vector<SyncFileDrop>{{"b1", "tx:1", "f-0", "a-0"}}));
   ASSERT_EQ(again.voids().size(), 1u);
   EXPECT_EQ(again.voids()[0].fileIds, std::vector<std::string>{"f-9"});
+}
+
+TEST(OutboxSync, GoneAccountsLoseTheirKeysInTheirBookOnly) {
+  OutboxSync outbox;
+  outbox.enqueue("b1", {"account:a1", "tx:1", "account:a2", "account:a10"});
+  outbox.enqueue("b2", {"account:a1"});
+  Account kept;
+  kept.id = "a2";
+  kept.bookId = "b1";
+  outbox.dropGoneAccountKeys("b1", {kept});
+  EXPECT_EQ(outbox.queueOf("b1"), (std::vector<std::string>{"tx:1", "account:a2"}));
+  EXPECT_EQ(outbox.queueOf("b2"), std::vector<std::string>{"account:a1"}) << "another book's keys stay";
 }
 
 TEST(OutboxSync, ADamagedValueLosesOnlyWhatCannotBeRead) {

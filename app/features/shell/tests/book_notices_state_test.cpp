@@ -1,24 +1,17 @@
 // The shell's notices read from a real state: each removed book is shown and
 // wiped in turn, and the created-book feedback comes only after all of them.
 #include <QElapsedTimer>
-#include <QGuiApplication>
 
 #include "features/shell/book_notices.h"
+#include "features/shell/tests/real_window_fixture.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {
 namespace {
 
-class NoticesFromStateTest : public StateFixture {
+// Shows no window, but shares the test program's GUI application.
+class NoticesFromStateTest : public RealWindowFixture<StateFixture> {
  protected:
-  // The other tests of this program need a GUI application.
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-  }
-
   std::vector<std::function<void()>> frameWork;
   std::vector<std::string> dialogs;
   std::function<void(bool)> openDialog;

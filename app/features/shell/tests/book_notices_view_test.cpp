@@ -1,11 +1,10 @@
 // The running frame tells removed and created books: one blocking dialog per
 // removed book, each wiped on "OK", and the success notices only after them.
-#include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 
+#include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
@@ -13,22 +12,8 @@
 namespace voma::tests {
 namespace {
 
-class BookNoticesViewTest : public StateFixture {
+class BookNoticesViewTest : public RealWindowFixture<StateFixture> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "book_notices_view_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-  }
-  void TearDown() override {
-    VomaScope::preview({});
-    StateFixture::TearDown();
-  }
-  static void settle(int ms = 300) {
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
   static std::string idOf(AppState& s, const std::string& name) {
     for (const Book& book : s.books) {
       if (book.name == name) return book.id;
@@ -53,12 +38,7 @@ TEST_F(BookNoticesViewTest, RemovedBooksAskOneAtATimeThenTheFeedbackShows) {
   Pending second = Pending::start([&]() -> QCoro::Task<> { co_await s.deleteBookHere(idOf(s, "Two")); });
   VomaScope::attach(&s);
   QQuickView view;
-  view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.setGeometry(0, 0, 1280, 720);
-  view.setSource(QUrl(QStringLiteral("qrc:/Voma/features/shell/VomaApp.qml")));
-  ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-  view.show();
-  settle();
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
 
   auto* dialog = view.rootObject()->findChild<QObject*>("removedBookDialog");
   ASSERT_TRUE(dialog);
@@ -67,7 +47,7 @@ TEST_F(BookNoticesViewTest, RemovedBooksAskOneAtATimeThenTheFeedbackShows) {
     auto* ok = dialog->property("okButton").value<QObject*>();
     ASSERT_TRUE(ok);
     QMetaObject::invokeMethod(ok, "clicked");
-    settle();
+    settle(300);  // the wipe runs in the vault before the next dialog
   };
 
   ASSERT_TRUE(dialog->property("visible").toBool());

@@ -1,10 +1,9 @@
 // The first-run frame makes a book in the running state.
-#include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 
+#include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
@@ -12,35 +11,14 @@
 namespace voma::tests {
 namespace {
 
-class FirstRunTest : public StateFixture {
- protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "first_run_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-  }
-  void TearDown() override {
-    VomaScope::preview({});
-    StateFixture::TearDown();
-  }
-  static void settle(int ms = 200) {
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-};
+using FirstRunTest = RealWindowFixture<StateFixture>;
 
 TEST_F(FirstRunTest, ANameAndCreateMakeTheFirstBook) {
   AppState& s = loadState();
   ASSERT_TRUE(s.books.empty());
   VomaScope::attach(&s);
   QQuickView view;
-  view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.setGeometry(0, 0, 1280, 720);
-  view.setSource(QUrl(QStringLiteral("qrc:/Voma/features/shell/VomaApp.qml")));
-  ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-  view.show();
-  settle();
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
   auto* field = view.rootObject()->findChild<QQuickItem*>("newBookName");
   auto* create = view.rootObject()->findChild<QQuickItem*>("createBook");
   ASSERT_TRUE(field && create);

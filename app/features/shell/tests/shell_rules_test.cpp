@@ -2,12 +2,9 @@
 // a shortcut does, the window title, panel sizes and the rail's sequence.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QGuiApplication>
-
 #include "features/shell/rail_control.h"
 #include "features/shell/shell_rules.h"
+#include "features/shell/tests/real_window_fixture.h"
 
 namespace voma {
 namespace {
@@ -100,18 +97,9 @@ TEST(Panels, WidthDecidesPanelOrPageAndHeightIsClamped) {
   EXPECT_EQ(panelContentHeight(30), 0);
 }
 
-class Rail : public ::testing::Test {
+// The rail's timers run in the test program's GUI application.
+class Rail : public tests::RealWindowFixture<> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "shell_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-  }
-  static void wait(int ms) {
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
   RailControl rail;
 };
 
@@ -119,13 +107,13 @@ TEST_F(Rail, ClosingDropsLabelsAtOnceAndShrinksLater) {
   rail.toggle();
   EXPECT_FALSE(rail.labelsShown());
   EXPECT_TRUE(rail.widthOpen());
-  wait(RailControl::kShrinkDelayMs + 80);
+  settle(RailControl::kShrinkDelayMs + 80);
   EXPECT_FALSE(rail.widthOpen());
 }
 
 TEST_F(Rail, OpeningGrowsFirstAndShowsLabelsWhenTheGrowthEnds) {
   rail.toggle();
-  wait(RailControl::kShrinkDelayMs + 80);
+  settle(RailControl::kShrinkDelayMs + 80);
   rail.widthAnimationEnded();
   ASSERT_FALSE(rail.widthOpen());
 
@@ -138,9 +126,9 @@ TEST_F(Rail, OpeningGrowsFirstAndShowsLabelsWhenTheGrowthEnds) {
 
 TEST_F(Rail, ADoubleToggleWithinTheWaitLeavesItOpenWithLabels) {
   rail.toggle();
-  wait(50);
+  settle(50);
   rail.toggle();
-  wait(RailControl::kShrinkDelayMs + 80);
+  settle(RailControl::kShrinkDelayMs + 80);
   EXPECT_TRUE(rail.wantedOpen());
   EXPECT_TRUE(rail.widthOpen());
   EXPECT_TRUE(rail.labelsShown());

@@ -1,30 +1,20 @@
 // The frame and the shell as shown: shortcuts in both layouts and behind the lock.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 #include <string>
 #include <tuple>
 
+#include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 
 namespace voma {
 namespace {
 
-class ShellView : public ::testing::Test {
+class ShellView : public tests::RealWindowFixture<> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "shell_view_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-  }
-  void TearDown() override { VomaScope::preview({}); }
-
   static VomaScope::Preview withBook(bool locked = false) {
     VomaScope::Preview preview;
     preview.hasBook = true;
@@ -35,20 +25,11 @@ class ShellView : public ::testing::Test {
   void show(int width, bool locked = false) { show(width, withBook(locked)); }
   void show(int width, const VomaScope::Preview& preview) {
     VomaScope::preview(preview);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setGeometry(0, 0, width, 720);
-    view.setSource(QUrl(QStringLiteral("qrc:/Voma/features/shell/VomaApp.qml")));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.show();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(showApp(view, width));
     shell = view.rootObject()->findChild<QQuickItem*>("shell");
     navigator = view.rootObject()->findChild<QQuickItem*>("navigator");
     ASSERT_NE(shell, nullptr);
     ASSERT_NE(navigator, nullptr);
-  }
-  static void settle(int ms = 100) {
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   void press(Qt::Key key) {
     QTest::keyClick(&view, key, Qt::ControlModifier);

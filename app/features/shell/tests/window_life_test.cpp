@@ -1,13 +1,12 @@
 // The lock gate's window as the app lock sees it: focus lost arms the grace timer,
 // a minimised window is away, and the return after it releases viewed files and
 // refreshes rates once; all against a loaded state with the app lock on.
-#include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QVariantMap>
 
 #include "domain/platform/method_channel.h"
 #include "domain/platform/platform_hardware_key.h"
+#include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 #include "features/shell/window_life_watch.h"
 #include "state/tests/state_fixture.h"
@@ -41,23 +40,8 @@ class SimpleHardwareKey {
   QString sealed_;
 };
 
-class WindowLifeTest : public StateFixture {
+class WindowLifeTest : public RealWindowFixture<StateFixture> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "window_life_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-  }
-  void TearDown() override {
-    VomaScope::preview({});
-    StateFixture::TearDown();
-  }
-  static void settle(int ms = 100) {
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-
   // A state with one book and the app lock on; its grace timers are kept here.
   AppState& lockedOnState() {
     setPref("data_rev", 2);

@@ -1,0 +1,111 @@
+// Opening a book's rows into records across workers: stored order, the rows that
+// do not open or do not read, and the progress the opening shows.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "domain/crypto/memory_secret_store.h"
+#include "domain/records/tx_text_reader.h"
+#include "domain/tests/run_task.h"
+#include "domain/vault/row_reading.h"
+
+namespace voma {
+namespace {
+namespace fs = std::filesystem;
+using test::runTask;
+
+const Bytes kBookKey(32, 0x42);
+const Bytes kOtherKey(32, 0x01);
+
+class RowReadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureQtApp();
+    ASSERT_TRUE(dir_.isValid());
+    paths_.appSupportDir = fs::path(dir_.path().toStdString()) / "support";
+    paths_.documentsDir = fs::path(dir_.path().toStdString()) / "docs";
+    store_ = runTask(BookStore::open(std::make_shared<MemorySecretStore>(), paths_));
+  }
+
+  // Transactions t-0 … t-(count-1) of the book, where t-<damaged> is sealed with
+  // another key, t-<damaged+1> is not a transaction and t-<damaged+2> no object.
+  void storeBook(const std::string& book, int count, int damaged) {
+    std::vector<PayloadItem> items;
+    for (int i = 0; i < count; ++i) {
+      Tx tx;
+      tx.id = "t-" + std::to_string(i);
+      tx.amountCents = i;
+      Json payload = tx.toJson();
+      if (i == damaged + 1) payload["amountCents"] = 1.5;
+      if (i == damaged + 2) payload = Json::array();
+      items.push_back({"t-" + std::to_string(i), payload});
+    }
+    store_->putPayloadBatch(kBookKey, book, items, 0);
+    const std::string id = "t-" + std::to_string(damaged);
+    store_->putPayload(kOtherKey, book, id, "tx", Json::object(), 9000);
+    store_->putPayload(kBookKey, book, "t-gone", "tx", Json::object(), 9001, true);
+  }
+
+  OpenedRows<Tx> open(const std::string& book, std::vector<std::int64_t>* progress = nullptr) {
+    SealedRows rows = runTask(store_->sealedRows(book, "tx"));
+    const auto total = static_cast<std::int64_t>(store_->payloadIds(book, "tx").size());
+    return runTask(openRowsAside<Tx, TxTextReader>(kBookKey, book, "tx", std::move(rows),
+                                                   [&](std::int64_t done, std::int64_t all) {
+                                                     if (progress) progress->push_back(done);
+                                                     EXPECT_EQ(all, total);
+                                                   }));
+  }
+
+  QTemporaryDir dir_;
+  BookStorePaths paths_;
+  std::unique_ptr<BookStore> store_;
+};
+
+TEST_F(RowReadingTest, KeepsStoredOrderAndNamesTheRowsLeftOut) {
+  // Inline below 80 rows; from 80 in chunks, and with the damage on a chunk's edge.
+  for (const auto& [count, damaged] : {std::pair{20, 3}, std::pair{3000, 254}}) {
+    const std::string book = "b" + std::to_string(count);
+    SCOPED_TRACE(book);
+    storeBook(book, count, damaged);
+    const OpenedRows<Tx> opened = open(book);
+    // The row sealed again with another key was written last: it is last in stored order.
+    EXPECT_EQ(opened.unopened, (std::vector<std::string>{"t-" + std::to_string(damaged + 2),
+                                                         "t-" + std::to_string(damaged)}));
+    EXPECT_EQ(opened.unreadable, std::vector<std::string>{"t-" + std::to_string(damaged + 1)});
+    ASSERT_EQ(opened.rows.size(), static_cast<std::size_t>(count - 3));
+    std::int64_t last = -1;
+    for (const Tx& tx : opened.rows) {
+      EXPECT_EQ(tx.id, "t-" + std::to_string(tx.amountCents));
+      EXPECT_GT(tx.amountCents, last) << "stored order";
+      last = tx.amountCents;
+    }
+  }
+}
+
+TEST_F(RowReadingTest, ProgressStartsAtZeroRisesAndEndsAtTheTotal) {
+  for (const int count : {5, 3000}) {
+    const std::string book = "b" + std::to_string(count);
+    SCOPED_TRACE(book);
+    storeBook(book, count, 1);
+    std::vector<std::int64_t> progress;
+    open(book, &progress);
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), count);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    if (count > 80) {
+      EXPECT_GT(progress.size(), 3u) << "chunks report as they finish";
+    }
+  }
+}
+
+TEST_F(RowReadingTest, ABookWithoutRowsReportsNothing) {
+  SealedRows rows = runTask(store_->sealedRows("none", "tx"));
+  EXPECT_TRUE(rows->empty());
+  const OpenedRows<Tx> opened =
+      runTask(openRowsAside<Tx>(kBookKey, "none", "tx", rows, [](std::int64_t, std::int64_t) { FAIL(); }));
+  EXPECT_TRUE(opened.rows.empty() && opened.unopened.empty() && opened.unreadable.empty());
+}
+
+}  // namespace
+}  // namespace voma

@@ -1,0 +1,52 @@
+#pragma once
+// What every test of the shell that shows real windows needs: one GUI
+// application for the whole test program (tests without windows share it, so it
+// must be a GUI one from the start), a loop that lets windows, timers and the
+// state run for a while, the frame loaded into a view, and the preview state
+// reset after each test so that it never reaches the next one.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QUrl>
+
+#include "features/shell/voma_scope.h"
+
+namespace voma::tests {
+
+template <typename Base = ::testing::Test>
+class RealWindowFixture : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "shell_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+    Base::SetUpTestSuite();
+  }
+
+  void TearDown() override {
+    VomaScope::preview({});
+    Base::TearDown();
+  }
+
+  static void settle(int ms = 200) {
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+  // Loads the whole frame into the view at the given width, shows it and lets it
+  // build; call it under ASSERT_NO_FATAL_FAILURE.
+  static void showApp(QQuickView& view, int width = 1280) {
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setGeometry(0, 0, width, 720);
+    view.setSource(QUrl(QStringLiteral("qrc:/Voma/features/shell/VomaApp.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    settle();
+  }
+};
+
+}  // namespace voma::tests
