@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Voma and runs every test headless: the full build, then the domain and
-# state tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# state tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the test programs once more each as one whole process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,5 +26,25 @@ ctest --test-dir build-test --output-on-failure -j "$jobs"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DVOMA_SANITIZE=ON -DVOMA_BUILD_UI=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# ctest gives every test a process of its own. Run whole, one program in one
+# process, a test also meets what the tests before it left behind: a global set,
+# a cache, a task still suspended when its owner went away.
+whole=(build-sanitize/app/domain/voma_domain_tests build-sanitize/app/state/voma_state_tests
+       build-test/host/voma_host_channel_tests)
+pids=()
+for program in "${whole[@]}"; do
+  "$program" --gtest_brief=1 >"$scratch/$(basename "$program").log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!whole[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    echo "voma test: ${whole[$i]} failed when run whole:"
+    tail -n 60 "$scratch/$(basename "${whole[$i]}").log"
+    failed=1
+  fi
+done
+exit "$failed"

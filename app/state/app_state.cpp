@@ -24,7 +24,17 @@ BookFeatures ledgerDefaultFeatures() {
 }  // namespace
 
 AppState::AppState() = default;
-AppState::~AppState() = default;
+AppState::~AppState() {
+  lifetime_.end();
+  // Coroutines waiting for a removal notice resume now and unwind with OwnerGone,
+  // instead of waiting for ever with their frames.
+  for (auto& [bookId, waiter] : removalWaiters_) waiter.complete();
+}
+
+Pending AppState::startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work) {
+  const LifeWatch alive = lifetime_.watch();
+  return startOwned(alive, [alive, work = std::move(work)]() { return work(alive); });
+}
 
 Person AppState::selfAsOwner_() const {
   Person me;

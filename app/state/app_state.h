@@ -51,6 +51,7 @@
 #include "state/cloud_sync.h"
 #include "state/completer.h"
 #include "state/ledger_views.h"
+#include "state/owned_task.h"
 #include "state/pending.h"
 #include "state/sync_coordination.h"
 #include "state/write_chain.h"
@@ -597,6 +598,13 @@ class AppState : public QObject {
   friend struct AppStateTestAccess;  // tests look at the private rows
   AppState();
 
+  // Every coroutine of the state takes `const LifeWatch alive = lifetime_.watch();`
+  // before its first co_await and calls `alive.check();` after each one, in catch (...)
+  // handlers too: a task may resume after the state is gone. Background work starts
+  // through startTask_, which hands the work its watch.
+  Lifetime lifetime_;
+  Pending startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work);
+
   // Rows of the loaded books, kept by the state's topics.
   std::map<std::string, std::vector<Person>> membersByBook_;
   std::vector<OwnerDevice> ownerDevices_;
@@ -896,6 +904,7 @@ class AppState : public QObject {
 
 template <class T>
 QCoro::Task<T> AppState::holdNotify(std::function<QCoro::Task<T>()> action) {
+  const LifeWatch alive = lifetime_.watch();
   beginHold_();
   std::exception_ptr error;
   if constexpr (std::is_void_v<T>) {
@@ -904,6 +913,7 @@ QCoro::Task<T> AppState::holdNotify(std::function<QCoro::Task<T>()> action) {
     } catch (...) {
       error = std::current_exception();
     }
+    alive.check();
     endHold_();
     if (error) std::rethrow_exception(error);
   } else {
@@ -913,6 +923,7 @@ QCoro::Task<T> AppState::holdNotify(std::function<QCoro::Task<T>()> action) {
     } catch (...) {
       error = std::current_exception();
     }
+    alive.check();
     endHold_();
     if (error) std::rethrow_exception(error);
     co_return std::move(*result);

@@ -65,12 +65,14 @@ std::optional<std::filesystem::path> existingPrivateDir() {
 
 QCoro::Task<std::optional<TxFile>> AppState::saveTxFile(std::string bookId, Bytes bytes, std::string mime,
                                                          std::string name) {
+  const LifeWatch alive = lifetime_.watch();
   if (bytes.empty() || bytes.size() > kMaxAttachBytes) co_return std::nullopt;
   std::string kept(trimWhiteSpace(name));
   if (kept.empty()) kept = "file";
   const std::string id = nextId("f");
   const auto size = static_cast<std::int64_t>(bytes.size());
   const bool written = co_await writeAttach_(bookId, std::move(bytes), id, mime, kept);
+  alive.check();
   if (!written) co_return std::nullopt;
   co_return TxFile{id, kept, size, mime};
 }
@@ -107,8 +109,10 @@ QCoro::Task<std::optional<Bytes>> AppState::localTxFileBytes_(std::string bookId
 QCoro::Task<std::optional<Bytes>> AppState::readTxFileBytes(std::string bookId, std::string fileId,
                                                              std::optional<TxFile> meta,
                                                              std::function<void()> onDownload) {
+  const LifeWatch alive = lifetime_.watch();
   if (fileId.empty()) co_return std::nullopt;
   std::optional<Bytes> local = co_await localTxFileBytes_(bookId, fileId);
+  alive.check();
   if (local) co_return local;
   const Book* found = bookById(bookId);
   if (!found || found->mode == BookMode::local) co_return std::nullopt;
@@ -137,10 +141,12 @@ QCoro::Task<std::optional<Bytes>> AppState::readTxFileBytes(std::string bookId, 
   }
   if (onDownload) onDownload();
   std::optional<Bytes> bytes = co_await sync_->getObject(book, fileId);
+  alive.check();
   if (!bytes || !meta) co_return std::nullopt;
   bool stored = false;
   try {
     stored = co_await writeAttach_(bookId, *bytes, fileId, meta->mime, meta->name);
+    alive.check();
   } catch (const std::exception& e) {
     qWarning().noquote() << "voma attach: downloaded file not stored:" << e.what();
   }
@@ -158,12 +164,14 @@ QCoro::Task<> AppState::dropTxFiles(std::string bookId, std::vector<TxFile> file
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> AppState::materializeTxFile(std::string bookId, TxFile file) {
+  const LifeWatch alive = lifetime_.watch();
   if (file.id.empty()) co_return std::nullopt;
   const std::filesystem::path path = privateTempDir() / copyName(file);
   if (file.size > 0 && isOwnCopy(path, file.size)) co_return path;
   std::optional<Bytes> bytes;
   try {
     bytes = co_await readTxFileBytes(bookId, file.id);
+    alive.check();
   } catch (const std::exception& e) {
     qWarning().noquote() << "voma attach: file unreadable:" << e.what();
   }

@@ -171,9 +171,11 @@ QCoro::Task<> AppState::addBook(NewBookOptions options) {
   noteBookFeedback_(name);
 
   const Pending config = persistBook(id);
-  trackWrite(Pending::start([this, config, id, cloud]() -> QCoro::Task<> {
+  trackWrite(startTask_([this, config, id, cloud](LifeWatch alive) -> QCoro::Task<> {
     co_await config;
+    alive.check();
     co_await persistCatalog();
+    alive.check();
     // The first sync of a cloud book starts once it is written; its errors are its own.
     if (cloud) sync_->syncBook(id);
   }));
@@ -291,7 +293,7 @@ void AppState::revokeOwnerDevices_(const std::string& bookId) {
 // ---- the cover -------------------------------------------------------------------
 
 QCoro::Task<> AppState::commitBookCover(std::string bookId) {
-  trackWrite(Pending::start([this, bookId]() -> QCoro::Task<> {
+  trackWrite(startTask_([this, bookId](LifeWatch) -> QCoro::Task<> {
     try {
       co_await dropCoverBlob_(bookId);
     } catch (const std::exception& e) {

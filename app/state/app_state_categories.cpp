@@ -160,6 +160,7 @@ QCoro::Task<std::optional<std::string>> AppState::ensureTransferFeeCategory(std:
                                                                             std::set<std::string> childNames,
                                                                             std::string parentName,
                                                                             std::set<std::string> parentNames) {
+  const LifeWatch alive = lifetime_.watch();
   const std::string bookId = currentBookId;
   if (bookId.empty()) co_return std::nullopt;
   if (const auto found = findTransferFeeCategory(categories, bookId, childNames, parentNames)) {
@@ -180,6 +181,7 @@ QCoro::Task<std::optional<std::string>> AppState::ensureTransferFeeCategory(std:
     asParent.isParent = true;
     asParent.notify = false;
     parentId = co_await addCategory(kFeeColor, std::string(), parentName, TxType::expense, asParent);
+    alive.check();
     if (!parentId) co_return std::nullopt;
   }
   CategoryAddOptions asChild;

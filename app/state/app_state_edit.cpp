@@ -117,7 +117,7 @@ bool AppState::updateTx(const TxEdit& edit) {
   markIdsStale();
   if (places.size() == 1) noteTxChange_(TxChange{*old, next, places.front()}, dataBefore, transactions.size());
   notifyListeners();
-  trackWrite(Pending::start([this, next, removed, before = *old]() { return commitUpdatedTx_(next, removed, before); }));
+  trackWrite(startTask_([this, next, removed, before = *old](LifeWatch) { return commitUpdatedTx_(next, removed, before); }));
   return true;
 }
 
@@ -145,12 +145,14 @@ std::optional<std::string> AppState::txChangeText(const Tx& before, const Tx& af
 }
 
 QCoro::Task<> AppState::commitUpdatedTx_(Tx after, std::vector<TxFile> removed, Tx before) {
-  TxTail tail = [this, after, removed, before]() -> QCoro::Task<> {
+  const LifeWatch alive = lifetime_.watch();
+  TxTail tail = [this, alive, after, removed, before]() -> QCoro::Task<> {
     if (!removed.empty()) {
       if (isCloudBook_(after.bookId)) {
         for (const TxFile& file : removed) sync_->queueFileDrop({after.bookId, after.id, file.id, before.accountId});
       } else {
         co_await dropTxFiles(after.bookId, removed);
+        alive.check();
       }
     }
     const std::vector<TxFile> added = filesNotIn(after.files, before.files);
@@ -158,6 +160,7 @@ QCoro::Task<> AppState::commitUpdatedTx_(Tx after, std::vector<TxFile> removed, 
     enqueue_(after.bookId, {"tx:" + after.id});
     const Pending outbox = persistOutbox_();
     co_await outbox.settled();
+    alive.check();
     sync_->pushCloud(after.bookId);
   };
   std::vector<TxTail> tails{std::move(tail)};
@@ -184,14 +187,16 @@ bool AppState::deleteTx(const std::string& id) {
   markIdsStale();
   if (transactions.size() + 1 == sizeBefore) noteTxChange_(TxChange{*tx, std::nullopt, place}, dataBefore, sizeBefore);
   notifyListeners();
-  trackWrite(Pending::start([this, gone = *tx, records]() { return commitDeletedTx_(gone, records); }));
+  trackWrite(startTask_([this, gone = *tx, records](LifeWatch) { return commitDeletedTx_(gone, records); }));
   return true;
 }
 
 QCoro::Task<> AppState::commitDeletedTx_(Tx tx, std::vector<OpRecord> records) {
-  TxTail tail = [this, tx, records]() -> QCoro::Task<> {
+  const LifeWatch alive = lifetime_.watch();
+  TxTail tail = [this, alive, tx, records]() -> QCoro::Task<> {
     const Pending book = persistBook(tx.bookId);
     co_await book;
+    alive.check();
     if (isCloudBook_(tx.bookId)) {
       SyncVoid item;
       item.bookId = tx.bookId;
@@ -207,9 +212,11 @@ QCoro::Task<> AppState::commitDeletedTx_(Tx tx, std::vector<OpRecord> records) {
       enqueue_(tx.bookId, {"void:" + tx.id});
       const Pending outbox = persistOutbox_();
       co_await outbox.settled();
+      alive.check();
       sync_->pushCloud(tx.bookId);
     } else if (!tx.files.empty()) {
       co_await dropTxFiles(tx.bookId, tx.files);
+      alive.check();
     }
   };
   std::vector<TxTail> tails{std::move(tail)};
@@ -217,6 +224,7 @@ QCoro::Task<> AppState::commitDeletedTx_(Tx tx, std::vector<OpRecord> records) {
 }
 
 QCoro::Task<> AppState::backfillIncomeExpenseFx(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   const Book* found = bookById(bookId);
   if (!found) co_return;
   const std::string base = found->baseCurrency;
@@ -238,7 +246,10 @@ QCoro::Task<> AppState::backfillIncomeExpenseFx(std::string bookId) {
   if (changed.empty()) co_return;
   transactions = std::move(list);
   markIdsStale();
-  for (const Tx& each : changed) co_await commitPostedTx_(each);
+  for (const Tx& each : changed) {
+    co_await commitPostedTx_(each);
+    alive.check();
+  }
 }
 
 }  // namespace voma

@@ -114,11 +114,14 @@ QCoro::Task<> AppState::setBookFeatures(std::string bookId, BookFeatures feature
 }
 
 QCoro::Task<> AppState::persistLedgerOf_(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   if (bookId == currentBookId) {
     co_await persistLedger();
+    alive.check();
     co_return;
   }
   co_await persistBook(bookId);
+  alive.check();
   sync_->enqueue(bookId, {"acl"});
   sync_->pushCloudSoon(bookId);
   co_await persistCatalog();

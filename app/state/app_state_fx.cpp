@@ -89,6 +89,7 @@ void AppState::clearManualFx(const std::string& code) {
 // ---- provider or stored rates ----------------------------------------------
 
 QCoro::Task<bool> AppState::useFxProvider() {
+  const LifeWatch alive = lifetime_.watch();
   const std::string bookId = currentBookId;
   if (!managesBook(bookId)) co_return false;
   bool switched = false;
@@ -101,6 +102,7 @@ QCoro::Task<bool> AppState::useFxProvider() {
   }
   const std::int64_t noted = fxOf(bookId).providerAt;
   const bool fetched = co_await refreshFx();
+  alive.check();
   if (!fetched && switched && currentBookId == bookId && fxOf(bookId).providerAt == noted) useFxSnapshot();
   co_return fetched;
 }
@@ -118,6 +120,7 @@ void AppState::useFxSnapshot() {
 // ---- fetching --------------------------------------------------------------
 
 QCoro::Task<bool> AppState::refreshFx() {
+  const LifeWatch alive = lifetime_.watch();
   const std::string bookId = currentBookId;
   if (!managesBook(bookId)) co_return false;
   const std::int64_t providerAt = fxOf(bookId).providerAt;
@@ -125,21 +128,24 @@ QCoro::Task<bool> AppState::refreshFx() {
       running != fxInFlight_.end() && running->second.providerAt == providerAt) {
     const FxInFlight shared = running->second;
     co_await shared.done;
+    alive.check();
     co_return *shared.result;
   }
   FxInFlight fetch;
   fetch.providerAt = providerAt;
   fetch.serial = ++fxFetchSerial_;
   fetch.result = std::make_shared<bool>(false);
-  fetch.done = Pending::start([this, bookId, result = fetch.result]() -> QCoro::Task<> {
+  fetch.done = startTask_([this, bookId, result = fetch.result](LifeWatch) -> QCoro::Task<> {
     *result = co_await refreshFxBook_(bookId);
   });
   fxInFlight_[bookId] = fetch;
   co_await fetch.done.settled();
+  alive.check();
   if (const auto mine = fxInFlight_.find(bookId); mine != fxInFlight_.end() && mine->second.serial == fetch.serial) {
     fxInFlight_.erase(mine);
   }
   co_await fetch.done;  // passes the fetch's error on
+  alive.check();
   co_return *fetch.result;
 }
 
@@ -149,8 +155,10 @@ bool AppState::fxBookStillCurrent_(const std::string& bookId, std::int64_t provi
 }
 
 QCoro::Task<bool> AppState::refreshFxBook_(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   const std::int64_t providerAt = fxOf(bookId).providerAt;
   const std::optional<QString> storedKey = co_await readFxApiKey(secrets_());
+  alive.check();
   if (!fxBookStillCurrent_(bookId, providerAt)) co_return false;
   if (!storedKey || storedKey->trimmed().isEmpty()) {
     fxStatus.clear();
@@ -166,8 +174,10 @@ QCoro::Task<bool> AppState::refreshFxBook_(std::string bookId) {
   FxFetchOutcome outcome;
   if (fxFetcher_) {
     outcome = co_await fxFetcher_(key);
+    alive.check();
   } else {
     outcome = co_await fetchLatestUsd(key);
+    alive.check();
   }
   if (!fxBookStillCurrent_(bookId, providerAt)) co_return false;
   const FxFetch* fetched = std::get_if<FxFetch>(&outcome);
@@ -205,6 +215,7 @@ QCoro::Task<bool> AppState::refreshFxBook_(std::string bookId) {
 }
 
 QCoro::Task<> AppState::maybeRefreshFx() {
+  const LifeWatch alive = lifetime_.watch();
   const std::string bookId = currentBookId;
   if (!managesBook(bookId)) co_return;
   const BookFx fx = fxOf(bookId);
@@ -213,12 +224,15 @@ QCoro::Task<> AppState::maybeRefreshFx() {
   if (now < fx.nextUpdateUnix) co_return;
   if (now < prefs_->value(kRetryKey, 0).toLongLong()) co_return;
   const std::optional<QString> key = co_await readFxApiKey(secrets_());
+  alive.check();
   if (!key || key->trimmed().isEmpty() || currentBookId != bookId) co_return;
   co_await refreshFx();
 }
 
 QCoro::Task<> AppState::loadFxProviderStatus() {
+  const LifeWatch alive = lifetime_.watch();
   const std::optional<QString> key = co_await readFxApiKey(secrets_());
+  alive.check();
   fxStatus.clear();
   fxUpdatedAt = 0;
   fxFailure.reset();

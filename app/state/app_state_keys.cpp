@@ -20,22 +20,29 @@ QCoro::Task<std::optional<Bytes>> AppState::loadStoredBmk_(std::string bookId) {
 }
 
 QCoro::Task<bool> AppState::bookKeyLost_(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   const std::optional<std::string> slot = co_await secrets_().read((appLockOn ? "abmk_" : "bmk_") + bookId);
+  alive.check();
   co_return (slot && !slot->empty()) || store_->hasBookRows(bookId);
 }
 
 QCoro::Task<std::optional<Bytes>> AppState::ensureBmk_(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   if (const auto known = bmk_.find(bookId); known != bmk_.end()) {
     // A copy: the task's result would otherwise be moved out of the cache.
     std::optional<Bytes> cached = known->second;
     co_return cached;
   }
   if (isLocked() || !store_ || bookId.empty()) co_return std::nullopt;
-  if (std::optional<Bytes> stored = co_await loadStoredBmk_(bookId)) {
+  std::optional<Bytes> stored = co_await loadStoredBmk_(bookId);
+  alive.check();
+  if (stored) {
     bmk_[bookId] = *stored;
     co_return stored;
   }
-  if (co_await bookKeyLost_(bookId)) {
+  const bool lost = co_await bookKeyLost_(bookId);
+  alive.check();
+  if (lost) {
     qWarning().noquote() << "voma keys: the key of book" << QString::fromStdString(bookId) << "does not open";
     throw SyncLocked();
   }
@@ -43,8 +50,10 @@ QCoro::Task<std::optional<Bytes>> AppState::ensureBmk_(std::string bookId) {
   const Bytes fresh = BookCrypto::newBmk();
   if (appLockOn) {
     co_await store_->saveAppWrap(bookId, *appKey_, fresh);
+    alive.check();
   } else {
     co_await store_->saveDeviceWrap(bookId, fresh);
+    alive.check();
   }
   bmk_[bookId] = fresh;
   std::optional<Bytes> made = fresh;

@@ -152,6 +152,7 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
 }
 
 QCoro::Task<> AppState::loadWith_(std::unique_ptr<BookStore> vault, std::optional<std::string> catalog) {
+  const LifeWatch alive = lifetime_.watch();
   const bool hasCatalog = catalog && !catalog->empty();
   if (!hasCatalog) mintLocalIdentity_();
   store_ = std::move(vault);
@@ -159,21 +160,29 @@ QCoro::Task<> AppState::loadWith_(std::unique_ptr<BookStore> vault, std::optiona
   loadLocks_();
   loadActors_();
   co_await loadLocalProfile_();
+  alive.check();
   co_await ensureGivenName_();
+  alive.check();
   if (hasCatalog) {
     openCatalog_(*catalog);
     co_await dropLocalCloudTrail_();
+    alive.check();
     co_await bindCloudIdentity_();
+    alive.check();
   } else {
     loadShortcuts_();
     loadLedger_();
     noteSeededBooks_();
     co_await bindCloudIdentity_();
+    alive.check();
     co_await migrateToVault_();
+    alive.check();
     releaseOthers_(currentBookId);
   }
   co_await sync_->loadBookTransferIndex();
+  alive.check();
   co_await sync_->loadSyncBaselines();
+  alive.check();
   sync_->stampCatalogEdits(currentBookId, true);
   sync_->syncIfEntered(currentBookId);
   sync_->startSyncTick();
@@ -306,11 +315,15 @@ Book AppState::bookFromCatalog_(const Json& item) {
 }
 
 QCoro::Task<> AppState::dropLocalCloudTrail_() {
+  const LifeWatch alive = lifetime_.watch();
   std::vector<std::string> local;
   for (const Book& each : books) {
     if (each.mode == BookMode::local) local.push_back(each.id);
   }
-  for (const std::string& id : local) co_await sync_->clearCloudMemory(id);
+  for (const std::string& id : local) {
+    co_await sync_->clearCloudMemory(id);
+    alive.check();
+  }
 }
 
 void AppState::loadShortcuts_() {
@@ -370,6 +383,7 @@ void AppState::noteSeededBooks_() {
 }
 
 QCoro::Task<> AppState::migrateToVault_() {
+  const LifeWatch alive = lifetime_.watch();
   ensureLedgerDefaults();
   for (const Book& each : books) {
     loaded_.insert(each.id);
@@ -379,10 +393,14 @@ QCoro::Task<> AppState::migrateToVault_() {
   const std::vector<Book> catalog = books;
   for (const Book& each : catalog) {
     co_await persistBook(each.id);
+    alive.check();
     co_await persistTxRows(each.id);
+    alive.check();
   }
   co_await persistLocks_();
+  alive.check();
   co_await persistCatalog();
+  alive.check();
   for (const char* name : {"perm_groups", "doc_pipelines", "book_docs", "book_features", "member_perms",
                            "compose_shortcuts"}) {
     removePreference(*prefs_, key(name));

@@ -154,8 +154,10 @@ QCoro::Task<> AppState::persistLocks_() {
 // ---- turning the lock on and off ---------------------------------------------
 
 QCoro::Task<AppLockEnableResult> AppState::enableAppLock() {
+  const LifeWatch alive = lifetime_.watch();
   PlatformHardwareKey& hardware = PlatformHardwareKey::instance();
   if (!co_await hardware.available()) co_return AppLockEnableResult{std::nullopt, HardwareAuth::unavailable};
+  alive.check();
 
   // Every book key is found before anything changes: a key whose slot exists but
   // does not open would otherwise be replaced and the book's rows lost.
@@ -165,13 +167,16 @@ QCoro::Task<AppLockEnableResult> AppState::enableAppLock() {
       keys.emplace_back(book.id, known->second);
       continue;
     }
-    if (std::optional<Bytes> stored = co_await store_->loadDeviceWrap(book.id)) {
+    const std::optional<Bytes> stored = co_await store_->loadDeviceWrap(book.id);
+    alive.check();
+    if (stored) {
       keys.emplace_back(book.id, *stored);
       continue;
     }
     // A fresh key is only for a book with nothing to read: a slot that does not
     // open, or rows without a slot, mean the book's key is lost, not absent.
     const std::optional<std::string> slot = co_await secrets_().read("bmk_" + book.id);
+    alive.check();
     if ((slot && !slot->empty()) || store_->revisionMarks(book.id) != RevisionMarks{}) {
       throw StateError("Could not open the key of book " + book.id);
     }
@@ -180,6 +185,7 @@ QCoro::Task<AppLockEnableResult> AppState::enableAppLock() {
 
   const Bytes appKey = BookCrypto::newBmk();
   const HardwareResult sealed = co_await hardware.seal(appKey);
+  alive.check();
   if (sealed.status != HardwareAuth::ok || !sealed.packed) co_return AppLockEnableResult{std::nullopt, sealed.status};
   const std::string code = generateRecoveryCode();
   const std::string recoverySeal = sealRecovery(code, appKey);
@@ -187,17 +193,29 @@ QCoro::Task<AppLockEnableResult> AppState::enableAppLock() {
   std::exception_ptr failure;
   try {
     co_await secrets_().write(kAppKeyHardwareEntry, *sealed.packed);
+    alive.check();
     co_await secrets_().write(kAppKeyRecoveryEntry, recoverySeal);
-    for (const auto& [bookId, key] : keys) co_await store_->saveAppWrap(bookId, appKey, key);
+    alive.check();
+    for (const auto& [bookId, key] : keys) {
+      co_await store_->saveAppWrap(bookId, appKey, key);
+      alive.check();
+    }
   } catch (...) {
+    alive.check();
     failure = std::current_exception();
   }
   if (failure) {
     // Nothing was switched yet: the "bmk_" slots still hold every key.
-    for (const auto& [bookId, key] : keys) co_await store_->deleteAppWrap(bookId);
+    for (const auto& [bookId, key] : keys) {
+      co_await store_->deleteAppWrap(bookId);
+      alive.check();
+    }
     co_await secrets_().remove(kAppKeyHardwareEntry);
+    alive.check();
     co_await secrets_().remove(kAppKeyRecoveryEntry);
+    alive.check();
     co_await hardware.destroy();
+    alive.check();
     std::rethrow_exception(failure);
   }
   for (const auto& [bookId, key] : keys) bmk_[bookId] = key;
@@ -205,6 +223,7 @@ QCoro::Task<AppLockEnableResult> AppState::enableAppLock() {
   appLockOn = true;
   try {
     co_await persistLocalProfile_(true);
+    alive.check();
   } catch (const std::exception& e) {
     // The seal under the device key still opens; the next profile change reseals it.
     qWarning().noquote() << "voma lock: the profile was not sealed again:" << e.what();
@@ -212,19 +231,24 @@ QCoro::Task<AppLockEnableResult> AppState::enableAppLock() {
   appKeyLost = false;
   keyToRebind_.reset();
   co_await persistAppLock_();
+  alive.check();
   for (const auto& [bookId, key] : keys) {
     co_await store_->deleteDeviceWrap(bookId);
+    alive.check();
     co_await store_->deletePinCheck(bookId);
+    alive.check();
   }
   pinOn_.clear();
   bookBio_.clear();
   bookGraceSec_.clear();
   co_await persistLocks_();
+  alive.check();
   notifyListeners();
   co_return AppLockEnableResult{code, HardwareAuth::ok};
 }
 
 QCoro::Task<bool> AppState::disableAppLock() {
+  const LifeWatch alive = lifetime_.watch();
   if (!appLockOn || !appKey_ || !store_) co_return false;
   beginUnlockAuth();
   std::vector<std::pair<std::string, Bytes>> moved;
@@ -234,22 +258,30 @@ QCoro::Task<bool> AppState::disableAppLock() {
       std::optional<Bytes> key;
       if (const auto known = bmk_.find(book.id); known != bmk_.end()) key = known->second;
       if (!key) key = co_await store_->loadAppWrap(book.id, *appKey_);
+      alive.check();
       if (!key) continue;
       co_await store_->saveDeviceWrap(book.id, *key);
+      alive.check();
       moved.emplace_back(book.id, *key);
     }
     // Sealed under the app key the profile would not open once the key is gone.
     co_await persistLocalProfile_(false);
+    alive.check();
   } catch (...) {
+    alive.check();
     failure = std::current_exception();
   }
   if (failure) {
     // The lock stays on: the "abmk_" slots are untouched, the copies go.
-    for (const auto& [bookId, key] : moved) co_await store_->deleteDeviceWrap(bookId);
+    for (const auto& [bookId, key] : moved) {
+      co_await store_->deleteDeviceWrap(bookId);
+      alive.check();
+    }
     endUnlockAuth();
     std::rethrow_exception(failure);
   }
   co_await PlatformHardwareKey::instance().destroy();
+  alive.check();
   appKey_.reset();
   keyToRebind_.reset();
   appLockOn = false;
@@ -257,13 +289,17 @@ QCoro::Task<bool> AppState::disableAppLock() {
   appLockFails_ = 0;
   disarmAppLock();
   co_await persistAppLock_();
+  alive.check();
   // Only now that the lock is off do the app-wrapped slots go.
   for (const auto& [bookId, key] : moved) {
     bmk_[bookId] = key;
     co_await store_->deleteAppWrap(bookId);
+    alive.check();
   }
   co_await secrets_().remove(kAppKeyHardwareEntry);
+  alive.check();
   co_await secrets_().remove(kAppKeyRecoveryEntry);
+  alive.check();
   notifyListeners();
   endUnlockAuth();
   co_return true;
@@ -323,10 +359,10 @@ void AppState::lockBooks() {
     lockNow_();
     return;
   }
-  QPointer<AppState> self(this);
-  Pending::start([self, flush]() -> QCoro::Task<> {
+  startTask_([this, flush](LifeWatch alive) -> QCoro::Task<> {
     co_await flush.settled();
-    if (self && !self->unlockAuthRunning_ && self->appLockOn && !self->isLocked()) self->lockNow_();
+    alive.check();
+    if (!unlockAuthRunning_ && appLockOn && !isLocked()) lockNow_();
   });
 }
 
@@ -342,8 +378,10 @@ void AppState::lockNow_() {
 // ---- unlocking, recovery and rebinding ---------------------------------------
 
 QCoro::Task<HardwareAuth> AppState::unlockApp() {
+  const LifeWatch alive = lifetime_.watch();
   if (!isLocked()) co_return HardwareAuth::ok;
   const std::optional<std::string> packed = co_await secrets_().read(kAppKeyHardwareEntry);
+  alive.check();
   if (!packed || packed->empty()) {
     appKeyLost = true;
     notifyListeners();
@@ -353,22 +391,28 @@ QCoro::Task<HardwareAuth> AppState::unlockApp() {
   HardwareResult opened;
   try {
     opened = co_await PlatformHardwareKey::instance().open(*packed);
+    alive.check();
   } catch (...) {
+    alive.check();
     endUnlockAuth();
     throw;
   }
   endUnlockAuth();
   if (opened.status == HardwareAuth::ok && opened.bytes) {
     co_await installAppKey_(*opened.bytes);
+    alive.check();
     appLockFails_ = 0;
     co_await persistAppLock_();
+    alive.check();
     co_return HardwareAuth::ok;
   }
   const AppLockEffect effect = appLockDecision(opened.status, appLockDestroy);
   if (effect == AppLockEffect::keyLost) appKeyLost = true;
   co_await persistAppLock_();
+  alive.check();
   if (effect == AppLockEffect::wipe) {
     co_await wipeAppLock();
+    alive.check();
   } else {
     notifyListeners();
   }
@@ -376,28 +420,32 @@ QCoro::Task<HardwareAuth> AppState::unlockApp() {
 }
 
 QCoro::Task<> AppState::installAppKey_(Bytes key) {
+  const LifeWatch alive = lifetime_.watch();
   appKey_ = key;
   appKeyLost = false;
   for (const Book& book : books) {
-    if (std::optional<Bytes> bookKey = co_await store_->loadAppWrap(book.id, key)) {
+    const std::optional<Bytes> bookKey = co_await store_->loadAppWrap(book.id, key);
+    alive.check();
+    if (bookKey) {
       bmk_[book.id] = *bookKey;
       co_await store_->deleteDeviceWrap(book.id);
+      alive.check();
     }
   }
   co_await openSealedProfile_();
+  alive.check();
   notifyListeners();
   if (!currentBookId.empty()) {
     armOpening_(currentBookId);
-    QPointer<AppState> self(this);
     const std::string bookId = currentBookId;
-    Pending::start([self, bookId]() -> QCoro::Task<> {
-      if (self) co_await self->openResident_(bookId);
-    });
+    startTask_([this, bookId](LifeWatch) { return openResident_(bookId); });
   }
 }
 
 QCoro::Task<bool> AppState::recoverAppLock(std::string code) {
+  const LifeWatch alive = lifetime_.watch();
   const std::optional<std::string> seal = co_await secrets_().read(kAppKeyRecoveryEntry);
+  alive.check();
   if (!seal || seal->empty()) co_return false;
   std::optional<Bytes> key = openRecovery(code, *seal);
   if (!key) co_return false;
@@ -407,55 +455,72 @@ QCoro::Task<bool> AppState::recoverAppLock(std::string code) {
 }
 
 QCoro::Task<bool> AppState::rebindAppLock() {
+  const LifeWatch alive = lifetime_.watch();
   if (!keyToRebind_) co_return false;
   PlatformHardwareKey& hardware = PlatformHardwareKey::instance();
   co_await hardware.destroy();
+  alive.check();
   const HardwareResult sealed = co_await hardware.seal(*keyToRebind_);
+  alive.check();
   if (sealed.status != HardwareAuth::ok || !sealed.packed) co_return false;
   co_await secrets_().write(kAppKeyHardwareEntry, *sealed.packed);
+  alive.check();
   const Bytes key = *keyToRebind_;
   keyToRebind_.reset();
   co_await installAppKey_(key);
+  alive.check();
   co_return true;
 }
 
 // ---- settings and the wipe ----------------------------------------------------
 
 QCoro::Task<> AppState::setAppLockDestroy(bool destroy) {
+  const LifeWatch alive = lifetime_.watch();
   if (!appLockOn) co_return;
   appLockDestroy = destroy;
   co_await persistAppLock_();
+  alive.check();
   notifyListeners();
 }
 
 QCoro::Task<> AppState::setAppLockGrace(std::int64_t seconds) {
+  const LifeWatch alive = lifetime_.watch();
   if (!appLockOn) co_return;
   appLockGraceSec = clampAppLockGrace(seconds);
   co_await persistAppLock_();
+  alive.check();
   notifyListeners();
 }
 
 QCoro::Task<> AppState::wipeAppLock() {
+  const LifeWatch alive = lifetime_.watch();
   co_await PlatformHardwareKey::instance().destroy();
+  alive.check();
   co_await secrets_().remove(kAppKeyHardwareEntry);
+  alive.check();
   co_await secrets_().remove(kAppKeyRecoveryEntry);
+  alive.check();
   store_->deleteProfileSeal();
   co_await dropPlaintextProfile_();
+  alive.check();
   clearProfileMemory_();
   appKey_.reset();
   keyToRebind_.reset();
   co_await dropBooksLocal_();
+  alive.check();
   appLockOn = false;
   appKeyLost = false;
   appLockFails_ = 0;
   disarmAppLock();
   co_await persistAppLock_();
+  alive.check();
   notifyListeners();
 }
 
 // Each book goes the way a removed book goes; a book that fails to go in full
 // does not keep the others.
 QCoro::Task<> AppState::dropBooksLocal_() {
+  const LifeWatch alive = lifetime_.watch();
   std::vector<std::string> ids;
   for (const Book& book : books) ids.push_back(book.id);
   const auto report = [this](std::exception_ptr failure) {
@@ -471,14 +536,18 @@ QCoro::Task<> AppState::dropBooksLocal_() {
     std::exception_ptr failure;
     try {
       co_await sync_->forgetBook(id);
+      alive.check();
     } catch (...) {
+      alive.check();
       failure = std::current_exception();
     }
     if (failure) report(failure);
     failure = nullptr;
     try {
       co_await dropBookLocal_(id);
+      alive.check();
     } catch (...) {
+      alive.check();
       failure = std::current_exception();
     }
     if (failure) report(failure);

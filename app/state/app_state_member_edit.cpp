@@ -1,7 +1,6 @@
 // Managers editing a book's members and permission groups. Every accepted edit
 // leaves a change record in the book's history, is persisted and queues the
 // book's access for the next push; a refused one changes nothing.
-#include <QPointer>
 #include <algorithm>
 
 #include "domain/names/book_name.h"
@@ -131,9 +130,7 @@ std::optional<std::string> AppState::permDiff(const PermissionGroup& before, con
 }
 
 void AppState::persistLedgerSoon_() {
-  trackWrite(Pending::start([self = QPointer<AppState>(this)]() -> QCoro::Task<> {
-    if (self) co_await self->persistLedger();
-  }));
+  trackWrite(startTask_([this](LifeWatch) { return persistLedger(); }));
 }
 
 // The access material goes out when this device pushes the book's catalog.

@@ -84,19 +84,13 @@ void AppState::requestBook(const std::string& bookId) {
   if (!loaded_.contains(bookId)) armOpening_(bookId);
   notifyListeners();
   persistCatalog();
-  QPointer<AppState> self(this);
-  Pending::start([self, bookId]() -> QCoro::Task<> {
-    if (self) co_await self->openResident_(bookId);
-  });
+  startTask_([this, bookId](LifeWatch) { return openResident_(bookId); });
 }
 
 void AppState::finishOpeningBook() {
   if (isLocked() || currentBookId.empty() || loaded_.contains(currentBookId)) return;
   const std::string bookId = currentBookId;
-  QPointer<AppState> self(this);
-  Pending::start([self, bookId]() -> QCoro::Task<> {
-    if (self) co_await self->openResident_(bookId);
-  });
+  startTask_([this, bookId](LifeWatch) { return openResident_(bookId); });
 }
 
 std::optional<AppState::OpeningProgress> AppState::openingProgress() const {
@@ -109,6 +103,7 @@ std::optional<AppState::OpeningProgress> AppState::openingProgress() const {
 // ---- opening -----------------------------------------------------------------
 
 QCoro::Task<> AppState::openResident_(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   if (bookId.empty()) co_return;
   if (loaded_.contains(bookId)) {
     showOpenedBook_(bookId);
@@ -120,7 +115,9 @@ QCoro::Task<> AppState::openResident_(std::string bookId) {
   }
   const std::int64_t generation = ++openGeneration_;
   ++openingsRunning_;
-  const auto ended = qScopeGuard([this] { --openingsRunning_; });
+  const auto ended = qScopeGuard([this, alive] {
+    if (alive.alive()) --openingsRunning_;
+  });
   armOpening_(bookId);
   openingDone_.reset();
   openingTotal_.reset();
@@ -131,9 +128,12 @@ QCoro::Task<> AppState::openResident_(std::string bookId) {
       key = known->second;
     } else {
       key = co_await loadStoredBmk_(bookId);
+      alive.check();
     }
     if (!key && !isLocked()) {
-      if (co_await bookKeyLost_(bookId)) noteReadProblem_(bookId, BookReadProblem::locked);
+      const bool lost = co_await bookKeyLost_(bookId);
+      alive.check();
+      if (lost) noteReadProblem_(bookId, BookReadProblem::locked);
     }
     if (key && keepSkeleton_(bookId, generation)) {
       QPointer<AppState> self(this);
@@ -144,6 +144,7 @@ QCoro::Task<> AppState::openResident_(std::string bookId) {
         self->notifyListeners();
       };
       co_await hydrateBook_(bookId, *key, std::move(progress));
+      alive.check();
       hydrated = true;
     }
     // Contents decrypted while the app locked meanwhile are not kept.
@@ -184,8 +185,11 @@ bool AppState::keepSkeleton_(const std::string& bookId, std::int64_t generation)
 // ---- hydrating ---------------------------------------------------------------
 
 QCoro::Task<> AppState::hydrateBook_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
+  const LifeWatch alive = lifetime_.watch();
   bmk_[bookId] = key;
-  if (co_await sync_->isJoined(bookId)) joinedBooks_.insert(bookId);
+  const bool joined = co_await sync_->isJoined(bookId);
+  alive.check();
+  if (joined) joinedBooks_.insert(bookId);
 
   // A configuration that cannot be read leaves the book closed: shown empty it
   // would invite edits that replace what is stored.
@@ -201,8 +205,11 @@ QCoro::Task<> AppState::hydrateBook_(std::string bookId, Bytes key, BookStore::P
   if (config) mergeConfig_(bookId, std::move(*config));
 
   co_await readLedgerRows_(bookId, key, std::move(onProgress));
+  alive.check();
   co_await dropCoverBlob_(bookId);
+  alive.check();
   co_await absorbHydratedCloud_(bookId);
+  alive.check();
   // A failed catalog write is reported by the chain; the book is open all the same.
   co_await persistCatalog().settled();
 }
@@ -265,22 +272,31 @@ Book AppState::mergedFace_(const BookConfigPayload& config, const Book& row) con
 }
 
 QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
+  const LifeWatch alive = lifetime_.watch();
   SealedRows txRows = co_await store_->sealedRows(bookId, "tx");
+  alive.check();
   SealedRows docRows = co_await store_->sealedRows(bookId, "doc");
+  alive.check();
   SealedRows shortcutRows = co_await store_->sealedRows(bookId, "shortcut");
+  alive.check();
   if (txRows->empty() && docRows->empty() && shortcutRows->empty()) {
     if (co_await readLegacyLedger_(bookId, key)) co_return;
+    alive.check();
   }
 
   OpenedRows<Tx> txs =
       co_await openRowsAside<Tx, TxTextReader>(key, bookId, "tx", std::move(txRows), std::move(onProgress));
+  alive.check();
   // The ids' scan for minting is made aside too: a large ledger would hold up the UI thread.
   QFuture<std::shared_ptr<TxIdScan>> scanning =
       QtConcurrent::run([&rows = txs.rows] { return std::make_shared<TxIdScan>(scanTxIds(rows)); });
   const std::shared_ptr<TxIdScan> idScan = co_await scanning;
+  alive.check();
   OpenedRows<BookDoc> docs = co_await openRowsAside<BookDoc>(key, bookId, "doc", std::move(docRows));
+  alive.check();
   OpenedRows<ComposeShortcut> shortcuts =
       co_await openRowsAside<ComposeShortcut>(key, bookId, "shortcut", std::move(shortcutRows));
+  alive.check();
 
   // Rows this device cannot read stay in the vault, and whole-kind writes keep them.
   std::map<std::string, std::set<std::string>> unreadable;
@@ -311,12 +327,14 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
   liftSeq_();
   markLoaded_(bookId);
   if (categoryRepairs_.erase(bookId) > 0) co_await persistBook(bookId);
+  alive.check();
   modeKnown_.insert(bookId);
 }
 
 // An older book kept its whole ledger in one row: it is read once more and
 // written as one row per record, and the old row is left where it is.
 QCoro::Task<bool> AppState::readLegacyLedger_(std::string bookId, Bytes key) {
+  const LifeWatch alive = lifetime_.watch();
   const std::optional<Json> stored = store_->readPayload(key, bookId, "meta", "ledger");
   if (!stored) co_return false;
   BookLedgerPayload ledger;
@@ -336,7 +354,9 @@ QCoro::Task<bool> AppState::readLegacyLedger_(std::string bookId, Bytes key) {
   markLoaded_(bookId);
   categoryRepairs_.erase(bookId);
   co_await persistTxRows(bookId);
+  alive.check();
   co_await persistBook(bookId);
+  alive.check();
   co_return true;
 }
 
@@ -355,6 +375,7 @@ const SavedCloud* AppState::savedCloudByUrl(const std::string& url) const {
 }
 
 QCoro::Task<> AppState::absorbHydratedCloud_(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   const Book* row = bookById(bookId);
   if (!row || row->mode == BookMode::local) co_return;
   const std::string address = normalizeCloudUrl(trimmed(row->serverUrl));
@@ -378,12 +399,14 @@ QCoro::Task<> AppState::absorbHydratedCloud_(std::string bookId) {
     savedClouds.push_back(std::move(cloud));
     notifyListeners();
     co_await persistLocalProfile_(appLockOn);
+    alive.check();
     co_return;
   }
   if (saved->token.empty() && !key.empty()) {
     saved->token = key;
     notifyListeners();
     co_await persistLocalProfile_(appLockOn);
+    alive.check();
     saved = findSaved();
     if (saved == savedClouds.end()) co_return;
   }
@@ -398,9 +421,11 @@ QCoro::Task<> AppState::absorbHydratedCloud_(std::string bookId) {
 }
 
 QCoro::Task<> AppState::dropCoverBlob_(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   // Once the marker is written, an opening writes nothing.
   if (isLocked() || store_->isDeletedMarker(bookId, "cover", "meta")) co_return;
   const std::optional<Bytes> key = co_await ensureBmk_(bookId);
+  alive.check();
   if (key) store_->putPayload(*key, bookId, "meta", "cover", Json::object(), 0, true);
 }
 

@@ -59,13 +59,16 @@ QString errorText(std::exception_ptr error) {
 }  // namespace
 
 Pending AppState::enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work) {
-  return chain.enqueue([this, what, work = std::move(work)]() -> QCoro::Task<> {
+  return chain.enqueue([this, alive = lifetime_.watch(), what, work = std::move(work)]() -> QCoro::Task<> {
+    // Queued behind earlier writes, this may start after the state is gone.
+    alive.check();
     std::exception_ptr error;
     try {
       co_await work();
     } catch (...) {
       error = std::current_exception();
     }
+    alive.check();
     if (!error) co_return;
     const QString text = errorText(error);
     qWarning().noquote() << "voma write:" << what << "failed:" << text;
@@ -88,11 +91,11 @@ Pending AppState::persistCatalog() {
 void AppState::persistCatalogSoon_() {
   if (catalogSoon_) return;
   catalogSoon_ = true;
-  trackWrite(Pending::start([self = QPointer<AppState>(this)]() -> QCoro::Task<> {
+  trackWrite(startTask_([this](LifeWatch alive) -> QCoro::Task<> {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self) co_return;
-    self->catalogSoon_ = false;
-    co_await self->persistCatalog();
+    alive.check();
+    catalogSoon_ = false;
+    co_await persistCatalog();
   }));
 }
 
@@ -163,12 +166,15 @@ Pending AppState::persistBook(const std::string& bookId, BookWriteOptions option
 QCoro::Task<> AppState::writeBook_(std::string bookId, BookConfigPayload payload,
                                    std::optional<std::vector<BookDoc>> docs,
                                    std::optional<std::vector<ComposeShortcut>> shortcuts, bool requireDurable) {
+  const LifeWatch alive = lifetime_.watch();
   if (const auto settle = settleWrites_.find(bookId); settle != settleWrites_.end()) {
     const Pending pending = settle->second;
     co_await pending.settled();
+    alive.check();
   }
   if (!store_) co_return;
   const std::optional<Bytes> key = co_await ensureBmk_(bookId);
+  alive.check();
   if (!key) {
     if (requireDurable) throw SyncLocked();
     co_return;
@@ -197,8 +203,10 @@ Pending AppState::forgetTx(const Tx& tx) {
 }
 
 QCoro::Task<> AppState::writeTxRow_(Tx tx, bool gone) {
+  const LifeWatch alive = lifetime_.watch();
   if (!store_ || tx.bookId.empty() || tx.id.empty() || isLocked()) co_return;
   const std::optional<Bytes> key = co_await ensureBmk_(tx.bookId);
+  alive.check();
   if (!key) co_return;
   const std::int64_t rev = ++revLedger_[tx.bookId];
   store_->putPayload(*key, tx.bookId, tx.id, "tx", gone ? Json::object() : tx.toJson(), rev, gone);
@@ -217,6 +225,7 @@ Pending AppState::persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress
 }
 
 QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable) {
+  const LifeWatch alive = lifetime_.watch();
   if (!store_) co_return;
   if (isLocked()) {
     if (requireDurable) throw SyncLocked();
@@ -233,6 +242,7 @@ QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onPro
   if (onProgress) onProgress(0, total);
   for (const std::string& bookId : order) {
     const std::optional<Bytes> key = co_await ensureBmk_(bookId);
+    alive.check();
     if (!key) {
       if (requireDurable) throw SyncLocked();
       continue;
@@ -320,8 +330,10 @@ void AppState::persistDash() {
 QCoro::Task<> AppState::persistShortcuts() { co_await persistBook(currentBookId); }
 
 QCoro::Task<> AppState::persistLedger() {
+  const LifeWatch alive = lifetime_.watch();
   if (!currentBookId.empty()) {
     co_await persistBook(currentBookId);
+    alive.check();
     sync_->enqueue(currentBookId, {"acl"});
     sync_->pushCloudSoon(currentBookId);
   }

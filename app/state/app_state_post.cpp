@@ -168,7 +168,7 @@ std::optional<Tx> AppState::postTx_(const std::string& accountId, std::int64_t a
   }
   tx.at = nowMillis();
   transactions.push_back(tx);
-  if (persist) trackWrite(Pending::start([this, tx]() { return commitPostedTx_(tx); }));
+  if (persist) trackWrite(startTask_([this, tx](LifeWatch) { return commitPostedTx_(tx); }));
   return tx;
 }
 
@@ -222,7 +222,7 @@ std::optional<BookDoc> AppState::submitDoc(const DocSubmission& s) {
   if (!s.files.empty() && isCloudBook_(bookId)) sync_->wantUpload(bookId, doc.id, s.files);
   enqueue_(bookId, {"doc:" + doc.id});
   notifyListeners();
-  trackWrite(Pending::start([this]() { return persistLedger(); }));
+  trackWrite(startTask_([this](LifeWatch) { return persistLedger(); }));
   return doc;
 }
 
@@ -231,25 +231,30 @@ std::optional<BookDoc> AppState::submitDoc(const DocSubmission& s) {
 QCoro::Task<> AppState::commitPostedTx_(Tx tx) { co_await savePostedTx_(std::move(tx)); }
 
 QCoro::Task<bool> AppState::savePostedTx_(Tx tx) {
+  const LifeWatch alive = lifetime_.watch();
   // The catalog carries the id counter; its failure is not this entry's. The row
   // joins the transaction chain at once, so that an edit or a delete made before
   // the catalog is written is still written after it.
   const Pending catalog = persistCatalog();
-  TxTail tail = [this, tx]() -> QCoro::Task<> {
+  TxTail tail = [this, alive, tx]() -> QCoro::Task<> {
     if (isCloudBook_(tx.bookId) && !tx.accountId.empty()) sync_->wantUpload(tx.bookId, tx.accountId, tx.files);
     enqueue_(tx.bookId, {"tx:" + tx.id});
     const Pending outbox = persistOutbox_();
     co_await outbox.settled();
+    alive.check();
     sync_->pushCloud(tx.bookId);
   };
   std::vector<TxTail> tails{std::move(tail)};
   QCoro::Task<bool> row = commitTxRow_(tx, false, std::move(tails));
   co_await catalog.settled();
+  alive.check();
   const bool written = co_await std::move(row);
+  alive.check();
   co_return written;
 }
 
 QCoro::Task<bool> AppState::commitTxRow_(Tx tx, bool gone, std::vector<TxTail> tails) {
+  const LifeWatch alive = lifetime_.watch();
   const std::pair<std::string, std::string> key{tx.bookId, tx.id};
   if (const auto earlier = unwrittenTxs_.find(key); earlier != unwrittenTxs_.end()) {
     std::vector<TxTail> all = std::move(earlier->second.tails);
@@ -262,6 +267,7 @@ QCoro::Task<bool> AppState::commitTxRow_(Tx tx, bool gone, std::vector<TxTail> t
   bool failed = false;
   try {
     co_await write;
+    alive.check();
   } catch (const std::exception&) {
     failed = true;
   }
@@ -270,7 +276,10 @@ QCoro::Task<bool> AppState::commitTxRow_(Tx tx, bool gone, std::vector<TxTail> t
     unwrittenTxs_[key] = UnwrittenTx{tx, gone, std::move(tails)};
     co_return false;
   }
-  for (const TxTail& each : tails) co_await each();
+  for (const TxTail& each : tails) {
+    co_await each();
+    alive.check();
+  }
   co_return true;
 }
 
@@ -278,7 +287,7 @@ void AppState::retryUnwrittenTxs_() {
   if (unwrittenTxs_.empty()) return;
   auto pending = std::exchange(unwrittenTxs_, {});
   for (auto& [key, unwritten] : pending) {
-    trackWrite(Pending::start([this, unwritten = std::move(unwritten)]() -> QCoro::Task<> {
+    trackWrite(startTask_([this, unwritten = std::move(unwritten)](LifeWatch) -> QCoro::Task<> {
       co_await commitTxRow_(unwritten.tx, unwritten.gone, unwritten.tails);
     }));
   }

@@ -3,7 +3,6 @@
 // otherwise; and the two appearance settings, theme and language.
 #include <QDebug>
 #include <QLocale>
-#include <QPointer>
 #include <QSettings>
 #include <algorithm>
 #include <filesystem>
@@ -137,16 +136,11 @@ QCoro::Task<> AppState::updateProfile(std::optional<std::string> name, std::opti
                                       std::optional<std::int64_t> color) {
   applyProfile_(name, icon, color);
   notifyListeners();
-  QPointer<AppState> self(this);
   const bool sealed = appLockOn;
-  trackWrite(Pending::start([self, sealed]() -> QCoro::Task<> {
-    if (self) co_await self->persistLocalProfile_(sealed);
-  }));
+  trackWrite(startTask_([this, sealed](LifeWatch) { return persistLocalProfile_(sealed); }));
   if (!name || trimmed(*name).empty()) co_return;
   if (meOf(currentBookId).role != MemberRole::owner) co_return;
-  Pending::start([self]() -> QCoro::Task<> {
-    if (self) co_await self->stampOwnerName_();
-  });
+  startTask_([this](LifeWatch) { return stampOwnerName_(); });
   if (joinedBooks_.contains(currentBookId)) co_return;
   persistBook(currentBookId);
   sync_->enqueue(currentBookId, {"acl"});
@@ -156,6 +150,7 @@ QCoro::Task<> AppState::updateProfile(std::optional<std::string> name, std::opti
 // Carries the new name into the stored configurations of cloud books that are
 // not in memory; those in memory were rewritten when the profile was applied.
 QCoro::Task<> AppState::stampOwnerName_() {
+  const LifeWatch alive = lifetime_.watch();
   if (!store_ || profileName_.empty()) co_return;
   std::vector<std::string> ids;
   for (const Book& each : books) {
@@ -169,6 +164,7 @@ QCoro::Task<> AppState::stampOwnerName_() {
         key = known->second;
       } else {
         key = co_await loadStoredBmk_(bookId);
+        alive.check();
       }
       if (!key) continue;
       const std::optional<Json> stored = store_->readConfigPayload(*key, bookId);
@@ -194,17 +190,15 @@ std::string AppState::selfGivenName_() {
   if (std::string name = trimmed(device.name); !name.empty() && name != kPlaceholderName) return name;
   const std::string given = randomGivenName(uiLanguage());
   applyProfile_(given);
-  QPointer<AppState> self(this);
   const bool sealed = appLockOn;
-  trackWrite(Pending::start([self, sealed]() -> QCoro::Task<> {
-    if (self) co_await self->persistLocalProfile_(sealed);
-  }));
+  trackWrite(startTask_([this, sealed](LifeWatch) { return persistLocalProfile_(sealed); }));
   return given;
 }
 
 // ---- start-up ----------------------------------------------------------------------
 
 QCoro::Task<> AppState::loadLocalProfile_() {
+  const LifeWatch alive = lifetime_.watch();
   if (!store_) co_return;
   const std::optional<std::string> seal = store_->readProfileSeal();
   const bool hasSeal = seal && !seal->empty();
@@ -213,6 +207,7 @@ QCoro::Task<> AppState::loadLocalProfile_() {
       if (const std::optional<LocalProfile> legacy = plaintextProfile_()) {
         store_->writeProfileSeal(sealLocalProfile(store_->deviceKey(), *legacy, false));
         co_await dropPlaintextProfile_();
+        alive.check();
       }
     }
     clearProfileMemory_();
@@ -225,6 +220,7 @@ QCoro::Task<> AppState::loadLocalProfile_() {
     if (opened) {
       installProfile_(*opened);
       co_await dropPlaintextProfile_();
+      alive.check();
       if (appLockOn) co_await persistLocalProfile_(true);
       co_return;
     }
@@ -232,7 +228,9 @@ QCoro::Task<> AppState::loadLocalProfile_() {
   if (const std::optional<LocalProfile> legacy = plaintextProfile_()) {
     installProfile_(*legacy);
     co_await persistLocalProfile_(appLockOn);
+    alive.check();
     co_await dropPlaintextProfile_();
+    alive.check();
   }
 }
 

@@ -2,7 +2,6 @@
 // way ends in a removed-book notice; only when the user acknowledges it is the
 // book wiped, and the operation that removed it returns only then.
 #include <QDebug>
-#include <QPointer>
 #include <algorithm>
 #include <exception>
 
@@ -86,12 +85,15 @@ QCoro::Task<> AppState::finishBookRemoval_(std::string bookId, BookFeedbackKind 
 }
 
 QCoro::Task<> AppState::acknowledgeRemovedBook(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   if (!removalPendingFor(bookId) || wipingBooks_.contains(bookId)) co_return;
   wipingBooks_.insert(bookId);
   std::exception_ptr failure;
   try {
     co_await wipeRemovedBook_(bookId);
+    alive.check();
   } catch (...) {
+    alive.check();
     failure = std::current_exception();
   }
   wipingBooks_.erase(bookId);
@@ -115,11 +117,13 @@ QCoro::Task<> AppState::acknowledgeRemovedBook(std::string bookId) {
 // Whether this device's member owns the book: from memory for a loaded book,
 // else from its stored configuration; none when that cannot be read.
 QCoro::Task<std::optional<bool>> AppState::ownsStoredBook_(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   if (loaded_.contains(bookId)) co_return isOwnerOf_(bookId);
   if (!store_) co_return std::nullopt;
   std::optional<Bytes> key;
   try {
     key = co_await ensureBmk_(bookId);
+    alive.check();
   } catch (const std::exception&) {
     co_return std::nullopt;
   }
@@ -141,28 +145,35 @@ QCoro::Task<std::optional<bool>> AppState::ownsStoredBook_(std::string bookId) {
 }
 
 QCoro::Task<CloudWord> AppState::deleteBookHere(std::string bookId, bool localOnly) {
+  const LifeWatch alive = lifetime_.watch();
   const auto row = std::find_if(books.rbegin(), books.rend(), [&](const Book& each) { return each.id == bookId; });
   if (row == books.rend()) co_return word("missing");
   const Book book = *row;
   if (!localOnly && book.mode != BookMode::local) {
     const std::optional<bool> owner = co_await ownsStoredBook_(bookId);
+    alive.check();
     if (!owner) co_return word("locked");
     if (!*owner) co_return word("forbidden");
     const std::optional<std::string> successor = co_await cloud_->successorCloudId(book);
+    alive.check();
     if (!successor) co_return word("connect");
     CloudWord failed;
     if (successor->empty()) {
       failed = co_await cloud_->deleteRemote(book);
+      alive.check();
     } else {
       failed = co_await cloud_->leaveBook(book, *successor);
+      alive.check();
     }
     if (failed) co_return cloudReach(*failed);
   }
   co_await finishBookRemoval_(bookId, BookFeedbackKind::deleted);
+  alive.check();
   co_return std::nullopt;
 }
 
 QCoro::Task<CloudWord> AppState::leaveJoinedBook(std::string bookId, bool localOnly) {
+  const LifeWatch alive = lifetime_.watch();
   const Book* row = bookById(bookId);
   if (!row) co_return word("missing");
   if (row->mode == BookMode::local) co_return word("forbidden");
@@ -171,36 +182,43 @@ QCoro::Task<CloudWord> AppState::leaveJoinedBook(std::string bookId, bool localO
   // The owner never leaves by accident: ownership is read from the stored
   // configuration when the book is not open.
   const std::optional<bool> owner = co_await ownsStoredBook_(bookId);
+  alive.check();
   if (!owner) co_return word("locked");
   if (*owner) co_return word("forbidden");
   co_return co_await leaveThisDevice_(book, false);
 }
 
 QCoro::Task<CloudWord> AppState::leaveThisDevice_(Book book, bool skipCloud) {
+  const LifeWatch alive = lifetime_.watch();
   const bool reachable = book.mode != BookMode::local && book.serverUrl && !book.serverUrl->empty() && book.tlsPin &&
                          !book.tlsPin->empty();
   if (!skipCloud && looksLikeDeviceId(device.deviceId) && reachable) {
     // Leaving goes on whatever the server answers.
     try {
       co_await cloud_->removeDevice(book, device.deviceId);
+      alive.check();
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma book leave: the server was not told:" << e.what();
     }
   }
   co_await finishBookRemoval_(book.id, BookFeedbackKind::left);
+  alive.check();
   co_return word("left");
 }
 
 // ---- the wipe --------------------------------------------------------------------
 
 QCoro::Task<> AppState::wipeRemovedBook_(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   joinedBooks_.erase(bookId);
   bookActor_.erase(bookId);
   Failures failures;
   co_await failures.step("sync state", sync_->forgetBook(bookId));
+  alive.check();
   removalSerial += 1;
   try {
     co_await dropBookLocal_(bookId);
+    alive.check();
   } catch (const std::exception& e) {
     failures.add(e.what());
   }
@@ -208,6 +226,7 @@ QCoro::Task<> AppState::wipeRemovedBook_(std::string bookId) {
 }
 
 QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   // Also when the app-lock wipe drops the book: no trace of it stays behind.
   joinedBooks_.erase(bookId);
   bookActor_.erase(bookId);
@@ -222,6 +241,7 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
 
   Failures failures;
   co_await failures.step("sync bookkeeping", sync_->clearCloudMemory(bookId));
+  alive.check();
 
   std::optional<std::string> cover;
   if (const auto row = std::find_if(books.rbegin(), books.rend(), [&](const Book& each) { return each.id == bookId; });
@@ -240,9 +260,7 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
     currentBookId = books.empty() ? std::string() : books.front().id;
     if (!currentBookId.empty() && !loaded_.contains(currentBookId)) {
       armOpening_(currentBookId);
-      Pending::start([self = QPointer<AppState>(this), next = currentBookId]() -> QCoro::Task<> {
-        if (self) co_await self->openResident_(next);
-      });
+      startTask_([this, next = currentBookId](LifeWatch) { return openResident_(next); });
     }
   }
   const Pending catalog = persistCatalog();
@@ -257,19 +275,28 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
       const Pending last = tail->second;
       persistTail_.erase(tail);
       co_await last.settled();
+      alive.check();
     }
     co_await txChain_.tail().settled();
+    alive.check();
     co_await failures.step("vault rows", store_->deleteBook(bookId));
+    alive.check();
     // The key slots go on their own as well, should the rows' deletion fail.
     co_await failures.step("device key slot", store_->deleteDeviceWrap(bookId));
+    alive.check();
     co_await failures.step("app key slot", store_->deleteAppWrap(bookId));
+    alive.check();
     co_await failures.step("older PIN entry", store_->deletePinCheck(bookId));
+    alive.check();
   }
   bookChains_.erase(bookId);
   settleWrites_.erase(bookId);
   co_await failures.step("member actors", saveActors_());
+  alive.check();
   co_await failures.step("book locks", persistLocks_());
+  alive.check();
   co_await failures.step("catalog", catalog);
+  alive.check();
   if (failures.any()) throw StateError(failures.joined());
 }
 

@@ -47,6 +47,8 @@ void setVomaSecretStore(std::shared_ptr<SecretStore> store) { currentStore() = s
 
 KeychainSecretStore::KeychainSecretStore(QString service) : service_(std::move(service)) {}
 
+KeychainSecretStore::~KeychainSecretStore() { lifetime_.end(); }
+
 QCoro::Task<std::optional<std::string>> KeychainSecretStore::readEntry_(std::string key) {
   auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
   co_await run(job.get());
@@ -70,7 +72,9 @@ QCoro::Task<void> KeychainSecretStore::deleteEntry_(std::string key) {
 
 QCoro::Task<void> KeychainSecretStore::loadIndex_() {
   if (indexLoaded_) co_return;
+  const LifeWatch alive = lifetime_.watch();
   const auto text = co_await readEntry_(kIndexEntry);
+  alive.check();
   if (text) {
     const Json names = Json::parse(*text, nullptr, false);
     if (names.is_array()) {
@@ -93,23 +97,32 @@ QCoro::Task<std::optional<std::string>> KeychainSecretStore::read(std::string ke
 }
 
 QCoro::Task<void> KeychainSecretStore::write(std::string key, std::string value) {
+  const LifeWatch alive = lifetime_.watch();
   co_await loadIndex_();
+  alive.check();
   // The name goes into the index first, so no entry of ours is ever unlisted.
   if (index_.insert(key).second) co_await saveIndex_();
+  alive.check();
   co_await writeEntry_(std::move(key), std::move(value));
 }
 
 QCoro::Task<void> KeychainSecretStore::remove(std::string key) {
+  const LifeWatch alive = lifetime_.watch();
   co_await deleteEntry_(key);
+  alive.check();
   co_await loadIndex_();
+  alive.check();
   if (index_.erase(key) > 0) co_await saveIndex_();
 }
 
 QCoro::Task<void> KeychainSecretStore::removeAll() {
+  const LifeWatch alive = lifetime_.watch();
   co_await loadIndex_();
+  alive.check();
   const std::set<std::string> names = index_;
   for (const std::string& name : names) {
     co_await deleteEntry_(name);
+    alive.check();
     index_.erase(name);
   }
   co_await deleteEntry_(kIndexEntry);

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "domain/common/lifetime.h"
 #include "domain/crypto/secret_store.h"
 
 namespace voma {
@@ -14,6 +15,7 @@ namespace voma {
 class KeychainSecretStore : public SecretStore {
  public:
   explicit KeychainSecretStore(QString service = QStringLiteral("voma"));
+  ~KeychainSecretStore() override;
 
   QCoro::Task<std::optional<std::string>> read(std::string key) override;
   QCoro::Task<void> write(std::string key, std::string value) override;
@@ -30,6 +32,7 @@ class KeychainSecretStore : public SecretStore {
   QString service_;
   std::set<std::string> index_;
   bool indexLoaded_ = false;
+  Lifetime lifetime_;
 };
 
 }  // namespace voma

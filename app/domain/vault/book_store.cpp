@@ -245,7 +245,10 @@ BookStore::BookStore(std::shared_ptr<SecretStore> secrets, BookStorePaths paths,
       vaultPath_(paths_.appSupportDir / kVaultFileName),
       db_(std::move(db)) {}
 
-BookStore::~BookStore() { wipeBytes(deviceKey_); }
+BookStore::~BookStore() {
+  lifetime_.end();
+  wipeBytes(deviceKey_);
+}
 
 QCoro::Task<std::unique_ptr<BookStore>> BookStore::open() {
   co_return co_await open(vomaSecretStore(), BookStorePaths::standard());
@@ -278,6 +281,7 @@ QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(std::shared_ptr<SecretSt
 bool BookStore::hasRows() { return db_->prepare("SELECT 1 FROM blobs LIMIT 1").step(); }
 
 QCoro::Task<void> BookStore::importLegacyBooks_() {
+  const LifeWatch alive = lifetime_.watch();
   const fs::path folder = paths_.documentsDir / kLegacyBooksFolderName;
   if (!fs::is_directory(folder)) co_return;
   std::vector<fs::path> books;
@@ -288,6 +292,7 @@ QCoro::Task<void> BookStore::importLegacyBooks_() {
     const std::string bookId = bookDir.filename().string();
     if (!isWireId(bookId)) continue;
     auto bookKey = co_await loadDeviceWrap(bookId);
+    alive.check();
     if (!bookKey) continue;
     // Each file goes once its rows are in the vault; the folder goes only when
     // nothing is left in it, so nothing that could not be moved is lost.
@@ -326,10 +331,14 @@ void BookStore::wipeAll() {
 }
 
 QCoro::Task<void> BookStore::deleteBook(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   db_->prepare("DELETE FROM blobs WHERE book_id = ?").bind(1, bookId).run();
   co_await secrets_->remove("bmk_" + bookId);
+  alive.check();
   co_await secrets_->remove("abmk_" + bookId);
+  alive.check();
   co_await secrets_->remove("pin_" + bookId);
+  alive.check();
   if (!isPlainFolderName(bookId)) co_return;
   const fs::path folder = paths_.documentsDir / kLegacyBooksFolderName / bookId;
   if (fs::exists(folder)) fs::remove_all(folder);
@@ -432,6 +441,7 @@ QCoro::Task<std::vector<Json>> BookStore::listPayloads(Bytes key, std::string bo
 
 QCoro::Task<PayloadListing> BookStore::listPayloadItems(Bytes key, std::string bookId, std::string kind,
                                                         Progress onProgress) {
+  const LifeWatch alive = lifetime_.watch();
   // Read in pages with the event loop running between them, so that a large
   // book does not hold up the UI thread while its rows are fetched.
   std::vector<StoredRow> rows;
@@ -453,6 +463,7 @@ QCoro::Task<PayloadListing> BookStore::listPayloadItems(Bytes key, std::string b
     }
     if (read < kReadPage) break;
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    alive.check();
   }
   keepLatestCopies(rows);
   const auto total = static_cast<std::int64_t>(rows.size());
@@ -472,6 +483,7 @@ QCoro::Task<PayloadListing> BookStore::listPayloadItems(Bytes key, std::string b
       if (onProgress && (done % kInlineProgressStep == 0 || done == total)) {
         onProgress(done, total);
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        alive.check();
       }
     }
   } else {
@@ -493,6 +505,7 @@ QCoro::Task<PayloadListing> BookStore::listPayloadItems(Bytes key, std::string b
           return opened;
         });
     const std::shared_ptr<PayloadListing> opened = co_await worker;
+    alive.check();
     listing = std::move(*opened);
     QCoreApplication::sendPostedEvents(&context);
   }
@@ -684,7 +697,9 @@ QCoro::Task<void> BookStore::saveDeviceWrap(std::string bookId, Bytes bookKey) {
 }
 
 QCoro::Task<std::optional<Bytes>> BookStore::loadDeviceWrap(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
   const auto wrap = co_await secrets_->read("bmk_" + bookId);
+  alive.check();
   if (!wrap || wrap->empty()) co_return std::nullopt;
   co_return BookCrypto::unwrapKey(deviceKey_, *wrap);
 }
@@ -712,11 +727,15 @@ QCoro::Task<void> BookStore::deletePinCheck(std::string bookId) { co_await secre
 
 QCoro::Task<void> BookStore::copyBookSecrets(std::string fromBookId, std::string toBookId) {
   if (fromBookId.empty() || toBookId.empty() || fromBookId == toBookId) co_return;
+  const LifeWatch alive = lifetime_.watch();
   for (const char* prefix : {"bmk_", "abmk_"}) {
     const auto text = co_await secrets_->read(prefix + fromBookId);
+    alive.check();
     if (text && !text->empty()) co_await secrets_->write(prefix + toBookId, *text);
+    alive.check();
   }
   const auto pin = co_await secrets_->read("pin_" + fromBookId);
+  alive.check();
   if (!pin || pin->empty()) co_return;
   std::string kept = *pin;
   Json check = Json::parse(*pin, nullptr, false);

@@ -17,6 +17,7 @@
 
 #include "domain/crypto/book_crypto.h"
 #include "domain/common/json.h"
+#include "domain/common/lifetime.h"
 
 namespace voma {
 
@@ -160,6 +161,7 @@ class BookStore {
   std::filesystem::path vaultPath_;
   std::unique_ptr<SqliteDb> db_;
   Bytes deviceKey_;
+  Lifetime lifetime_;  // ended first in the destructor
 };
 
 }  // namespace voma

@@ -71,6 +71,8 @@ class StateFixture : public ::testing::Test {
 
   void TearDown() override {
     if (state) runToEnd(state->flushPendingWrites().settled());
+    // A test stopped by a failed assertion may leave the clock pinned for the next.
+    Clock::pin(std::nullopt);
   }
 
   AppStateEnv env() const {

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <thread>
 
 #include "domain/money/fx_client.h"
 #include "domain/crypto/memory_secret_store.h"
+#include "domain/tests/loopback_server.h"
 
 namespace voma {
 namespace {
@@ -36,19 +38,17 @@ class RateService {
       }
       handler(request, response, released_);
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    running_.emplace(server_);
   }
 
   ~RateService() {
     released_ = true;
-    server_.stop();
-    thread_.join();
+    running_.reset();
   }
 
   FxClientOptions options(std::chrono::milliseconds responseLimit = 5s, std::chrono::milliseconds bodyLimit = 5s) const {
     FxClientOptions o;
-    o.endpoint = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port_));
+    o.endpoint = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(running_->port()));
     o.responseLimit = responseLimit;
     o.bodyLimit = bodyLimit;
     QFile cert(QString::fromStdString(kFixtures + "/loopback_cert.pem"));
@@ -63,9 +63,8 @@ class RateService {
 
  private:
   httplib::SSLServer server_;
-  int port_ = 0;
-  std::thread thread_;
   std::atomic<bool> released_{false};
+  std::optional<test::LoopbackServer> running_;
   mutable std::mutex mutex_;
   std::vector<std::string> paths_;
 };

@@ -372,6 +372,29 @@ TEST_F(BookStoreTest, ListProgressInlineAndOnTheWorker) {
   EXPECT_TRUE(runTask(store->listPayloads(kBookKey, "none", "tx", [](auto, auto) { FAIL(); })).empty());
 }
 
+// Each way a listing waits: between inline progress steps, on the worker, and
+// between pages. A store closed meanwhile ends the listing with OwnerGone.
+TEST_F(BookStoreTest, AListingOutlivingItsStoreEndsWithOwnerGone) {
+  for (const int count : {40, 500, 2500}) {
+    SCOPED_TRACE(count);
+    auto store = openStore();
+    const std::string book = "b" + std::to_string(count);
+    store->putPayloadBatch(kBookKey, book, txItems(count), 0);
+    QCoro::Task<PayloadListing> listing = store->listPayloadItems(kBookKey, book, "tx", [](auto, auto) {});
+    ASSERT_FALSE(listing.isReady());
+    store.reset();
+    bool gone = false;
+    runTask([&]() -> QCoro::Task<> {
+      try {
+        co_await std::move(listing);
+      } catch (const OwnerGone&) {
+        gone = true;
+      }
+    }());
+    EXPECT_TRUE(gone);
+  }
+}
+
 TEST_F(BookStoreTest, ListLeavesOutRowsThatDoNotOpen) {
   auto store = openStore();
   store->putPayloadBatch(kBookKey, "b", txItems(100), 0);
