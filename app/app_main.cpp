@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDebug>
+#include <QFile>
 #include <QQuickView>
 #include <QSettings>
 
@@ -23,7 +24,11 @@ QCoro::Task<bool> purgeLocalData() {
     QSettings preferences;
     preferences.clear();
     preferences.sync();
-    co_return preferences.status() == QSettings::NoError;
+    if (preferences.status() == QSettings::NoError) co_return true;
+    // A damaged file is never rewritten by QSettings; it is local data all the
+    // same, so it goes whole.
+    const QString file = preferences.fileName();
+    co_return QFile::remove(file) || !QFile::exists(file);
   } catch (const std::exception& error) {
     qDebug() << "voma purge failed:" << error.what();
     co_return false;

@@ -125,6 +125,19 @@ TEST_F(ProgramTest, PurgeExitsWithZeroAndWritesNoProbe) {
   EXPECT_FALSE(QSettings(preferences, QSettings::IniFormat).contains("app_lock"));
 }
 
+TEST_F(ProgramTest, PurgeRemovesDamagedPreferences) {
+  const QString preferences = home.filePath("config/Voma/Voma.conf");
+  QSettings(preferences, QSettings::IniFormat).setValue("app_lock", R"({"on":true})");
+  QFile file(preferences);
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  file.write("\n[General\n");
+  file.close();
+  startWithKeyring({"--purge-local-data"});
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_FALSE(QSettings(preferences, QSettings::IniFormat).contains("app_lock"));
+}
+
 TEST_F(ProgramTest, PurgeRemovesNothingWhenTheHardwareKeyStays) {
   seed("Documents/voma_profile.seal");
   seed("key/inside");  // a key the provider cannot delete
