@@ -6,14 +6,6 @@
 #include "state/tx_id_scan.h"
 
 namespace voma {
-namespace {
-
-void liftOver(std::int64_t& above, const std::string& id) {
-  const auto number = idNumber(id);
-  if (number && *number < INT64_MAX) above = std::max(above, *number + 1);
-}
-
-}  // namespace
 
 // Each list is read from where its last scan stopped, so minting stays cheap with
 // many rows in memory. A list that shrank, or whose last scanned row changed, is
@@ -28,7 +20,7 @@ void AppState::liftSeq_() {
     ListMark& list = mark.lists[name];
     if (rows.size() < list.count || (list.count > 0 && rows[list.count - 1].id != list.lastId)) list.count = 0;
     for (std::size_t i = list.count; i < rows.size(); ++i) {
-      liftOver(mark.above, rows[i].id);
+      liftOverIdNumber(mark.above, rows[i].id);
       alsoLift(rows[i]);
     }
     list.count = rows.size();

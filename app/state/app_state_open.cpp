@@ -504,7 +504,9 @@ void AppState::releaseBookPlain_(const std::string& bookId) {
   dropBookRows(shortcuts_, bookId);
   dropBookRows(categories, bookId);
   bookFeatures_.erase(bookId);
-  markIdsStale();
+  // The id marks stay: removals never lower them, a list that shrank is read again
+  // by the next lift, and the ids of released entries only keep a new id further
+  // from them. Marking them stale would rescan every entry on the UI thread.
 }
 
 // ---- notices -----------------------------------------------------------------

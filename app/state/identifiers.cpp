@@ -1,5 +1,6 @@
 #include "state/identifiers.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "domain/common/integer_text.h"
@@ -39,6 +40,11 @@ std::string drawBookIdCharacters(const std::function<std::uint8_t()>& randomByte
     }
     if (!parseIntegerLiteral(characters)) return characters;
   }
+}
+
+void liftOverIdNumber(std::int64_t& above, std::string_view id) {
+  const auto number = idNumber(id);
+  if (number && *number < INT64_MAX) above = std::max(above, *number + 1);
 }
 
 }  // namespace voma

@@ -20,6 +20,9 @@ std::optional<std::int64_t> parseIntegerLiteral(std::string_view text);
 // The number of an id: its second "-"-separated field read as an integer literal.
 std::optional<std::int64_t> idNumber(std::string_view id);
 
+// Raises `above` to one more than the id's number, when it has one that can be raised.
+void liftOverIdNumber(std::int64_t& above, std::string_view id);
+
 // prefix-number, with "-deviceId" when deviceId is a device id.
 std::string localId(std::string_view prefix, std::int64_t number, std::string_view deviceId);
 

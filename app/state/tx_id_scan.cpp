@@ -1,24 +1,14 @@
 #include "state/tx_id_scan.h"
 
-#include <algorithm>
-
 #include "state/identifiers.h"
 
 namespace voma {
-namespace {
-
-void liftOver(std::int64_t& above, const std::string& id) {
-  const auto number = idNumber(id);
-  if (number && *number < INT64_MAX) above = std::max(above, *number + 1);
-}
-
-}  // namespace
 
 void scanTxIds(const Tx& tx, std::int64_t& above, std::set<std::string>& txIds) {
-  liftOver(above, tx.id);
+  liftOverIdNumber(above, tx.id);
   txIds.insert(tx.id);
-  for (const TxFile& file : tx.files) liftOver(above, file.id);
-  for (const OpRecord& record : tx.records) liftOver(above, record.id);
+  for (const TxFile& file : tx.files) liftOverIdNumber(above, file.id);
+  for (const OpRecord& record : tx.records) liftOverIdNumber(above, record.id);
 }
 
 TxIdScan scanTxIds(const std::vector<Tx>& rows) {

@@ -10,6 +10,7 @@
 #include "domain/names/category_presets.h"
 #include "domain/common/state_error.h"
 #include "domain/sync/sync_locked.h"
+#include "state/identifiers.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {
@@ -202,6 +203,38 @@ TEST_F(OpenTest, AQuickOpeningIsNeverRevealed) {
   sleepMs(400);
   EXPECT_FALSE(revealed);
   EXPECT_FALSE(s.openingRevealed());
+}
+
+// The ids of an opened book's entries are scanned aside; minting must still stay
+// above every id number in them, whether the book was alone in memory or not.
+TEST_F(OpenTest, IdsMintedAfterAnOpeningStayAboveEveryIdOfItsEntries) {
+  const auto numbered = [](const std::string& bookId, const std::string& txId, const std::string& fileId,
+                           const std::string& recordId) {
+    Tx tx = txOf(bookId, 0);
+    tx.id = txId;
+    tx.files = {TxFile{.id = fileId, .name = "receipt.png"}};
+    OpRecord record;
+    record.id = recordId;
+    tx.records = {record};
+    return tx;
+  };
+  storeBook("book-a", kKeyA, 100);
+  storeBook("book-b", kKeyB, 100);
+  const Tx inA = numbered("book-a", "tx-5000", "f-7000", "op-6000");
+  const Tx inB = numbered("book-b", "tx-8000", "f-8500", "op-9000");
+  vault->putPayload(kKeyA, "book-a", inA.id, "tx", inA.toJson(), 200);
+  vault->putPayload(kKeyB, "book-b", inB.id, "tx", inB.toJson(), 200);
+  setCatalog({"book-a", "book-b"}, "book-a");
+  AppState& s = loadState();
+
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  EXPECT_GT(idNumber(s.nextId("tx")).value_or(0), 7000);
+
+  // Book A is still in memory while B's rows arrive.
+  s.requestBook("book-b");
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-b") && settled(); }));
+  EXPECT_GT(idNumber(s.nextId("tx")).value_or(0), 9000);
 }
 
 TEST_F(OpenTest, AReleaseKeepsRatesChangeRecordsAndTheKey) {

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTimer>
 #include <optional>
 
+#include "domain/tests/run_task.h"
 #include "state/owned_task.h"
 #include "state/tests/run_to_end.h"
 
@@ -16,12 +17,7 @@ using namespace std::chrono_literals;
 
 class OwnedTaskTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "state_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { test::ensureQtApp(); }
 
   static bool endedWithOwnerGone(const Pending& pending) {
     try {
