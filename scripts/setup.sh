@@ -26,6 +26,10 @@ packages=(
   fonts-noto-core fonts-noto-cjk
   # the toolkit's own texts in Russian and Chinese
   qt6-translations-l10n
+  # the icon fonts' npm packages (icon_fonts.sh), fetched over HTTPS
+  npm ca-certificates
+  # the tests run in the Asia/Shanghai time zone
+  tzdata
 )
 
 missing=()
@@ -38,9 +42,17 @@ done
 if ((${#missing[@]})); then
   echo "voma setup: installing ${missing[*]}"
   sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+      echo "voma setup: run this as root, or install sudo, to install these packages" >&2
+      exit 1
+    fi
+    sudo_cmd=(sudo)
+  fi
+  # Through env, so that sudo's cleaned environment still gets the frontend.
+  apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+  "${apt[@]}" update -qq
+  "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The icon fonts come from npm, not from Debian.
