@@ -9,6 +9,7 @@
 #include "domain/vault/book_store.h"
 #include "domain/crypto/memory_secret_store.h"
 #include "domain/tests/run_task.h"
+#include "domain/vault/tests/temp_vault_fixture.h"
 
 namespace voma {
 namespace {
@@ -18,20 +19,7 @@ using test::runTask;
 const Bytes kBookKey(32, 0x42);
 const Bytes kOtherKey(32, 0x01);
 
-class BookStoreRowsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    test::ensureQtApp();
-    ASSERT_TRUE(dir_.isValid());
-    paths_.appSupportDir = fs::path(dir_.path().toStdString()) / "support";
-    paths_.documentsDir = fs::path(dir_.path().toStdString()) / "docs";
-  }
-  std::unique_ptr<BookStore> openStore() { return runTask(BookStore::open(secrets_, paths_)); }
-
-  QTemporaryDir dir_;
-  BookStorePaths paths_;
-  std::shared_ptr<MemorySecretStore> secrets_ = std::make_shared<MemorySecretStore>();
-};
+class BookStoreRowsTest : public test::TempVaultTest {};
 
 std::vector<PayloadItem> items(int count) {
   std::vector<PayloadItem> result;

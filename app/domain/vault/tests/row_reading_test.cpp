@@ -8,23 +8,20 @@
 #include "domain/records/tx_text_reader.h"
 #include "domain/tests/run_task.h"
 #include "domain/vault/row_reading.h"
+#include "domain/vault/tests/temp_vault_fixture.h"
 
 namespace voma {
 namespace {
-namespace fs = std::filesystem;
 using test::runTask;
 
 const Bytes kBookKey(32, 0x42);
 const Bytes kOtherKey(32, 0x01);
 
-class RowReadingTest : public ::testing::Test {
+class RowReadingTest : public test::TempVaultTest {
  protected:
   void SetUp() override {
-    test::ensureQtApp();
-    ASSERT_TRUE(dir_.isValid());
-    paths_.appSupportDir = fs::path(dir_.path().toStdString()) / "support";
-    paths_.documentsDir = fs::path(dir_.path().toStdString()) / "docs";
-    store_ = runTask(BookStore::open(std::make_shared<MemorySecretStore>(), paths_));
+    TempVaultTest::SetUp();
+    store_ = openStore();
   }
 
   // Transactions t-0 … t-(count-1) of the book, where t-<damaged> is sealed with
@@ -56,8 +53,6 @@ class RowReadingTest : public ::testing::Test {
                                                    }));
   }
 
-  QTemporaryDir dir_;
-  BookStorePaths paths_;
   std::unique_ptr<BookStore> store_;
 };
 
