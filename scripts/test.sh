@@ -10,6 +10,8 @@ bash scripts/setup.sh
 jobs=$(nproc)
 # The compiler cache lives with the user, so later runs on this machine start warm.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/voma-ccache}"
+# Paths relative to the checkout, so that another clone of the tree hits the same cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
