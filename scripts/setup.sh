@@ -34,6 +34,9 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
+  # An npm that came with another Node.js (not Debian's package) serves as well,
+  # and Debian's npm would conflict with it.
+  [[ $p == npm ]] && command -v npm >/dev/null && continue
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
