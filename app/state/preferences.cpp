@@ -42,10 +42,18 @@ std::optional<Values> readableValuesOfDamaged(const QString& path) {
   return readable;
 }
 
+// Whether every line of the store reads. Sections are parsed when first read, so
+// every value is read once; a sound file is not looked at again.
+bool readsInFull(QSettings& settings) {
+  for (const QString& key : settings.allKeys()) settings.value(key);
+  return settings.status() != QSettings::FormatError;
+}
+
 }  // namespace
 
 OpenedPreferences openPreferences(const std::optional<QString>& iniFile) {
   auto settings = newSettings(iniFile);
+  if (readsInFull(*settings)) return {std::move(settings), false};
   const QString path = settings->fileName();
   const std::optional<Values> readable = readableValuesOfDamaged(path);
   // Left as it is, the read error would stick to the store and fail every write.
