@@ -1,0 +1,98 @@
+#include "domain/sync/cloud_sync_client.h"
+
+#include <QDateTime>
+#include <QStringDecoder>
+
+#include "domain/crypto/secret_store.h"
+
+namespace voma {
+namespace {
+
+std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+QByteArray asBytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string upperMethod(std::string method) {
+  for (char& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return method;
+}
+
+std::string decodeUtf8(const QByteArray& body, bool strict) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder.decode(body);
+  if (!strict) return text.toStdString();
+  if (decoder.hasError()) throw std::runtime_error("the server's reply is not valid UTF-8");
+  return body.toStdString();
+}
+
+SyncReply replyOf(const SyncRawReply& raw, bool binary) {
+  SyncReply reply{raw.status, {}, {}, raw.bucket.toStdString()};
+  if (!binary) {
+    reply.text = decodeUtf8(raw.body, true);
+  } else {
+    reply.bytes.assign(raw.body.begin(), raw.body.end());
+    if (raw.status != 200) reply.text = decodeUtf8(raw.body, false);
+  }
+  return reply;
+}
+
+}  // namespace
+
+CloudSyncClient::CloudSyncClient() : CloudSyncClient(vomaSecretStore(), syncAppLock()) {}
+
+CloudSyncClient::CloudSyncClient(std::shared_ptr<SecretStore> store, SyncAppLock lock)
+    : secrets_(std::move(store), std::move(lock)) {}
+
+CloudSyncClient::~CloudSyncClient() { lifetime_.end(); }
+
+void CloudSyncClient::setShareClient(bool on) {
+  shareClient_ = on;
+  if (!on) dropShared();
+}
+
+std::shared_ptr<SyncPinnedClient> CloudSyncClient::borrowClient(const std::string& pin) {
+  if (!shareClient_) return std::make_shared<SyncPinnedClient>(pin);
+  if (!shared_ || shared_->pin() != pin) shared_ = std::make_shared<SyncPinnedClient>(pin);
+  return shared_;
+}
+
+void CloudSyncClient::dropShared() { shared_.reset(); }
+
+QCoro::Task<SyncReply> CloudSyncClient::send(std::string server, SyncDevice device, std::string method,
+                                             std::string path, std::string pin, SyncSendOptions options) {
+  if (!cloudEndpointAllowed(server)) throw CloudSyncException("missing_server");
+  const std::string timestamp = std::to_string(QDateTime::currentSecsSinceEpoch());
+  const Bytes nonceBytes = BookCrypto::randomBytes(16);
+  const std::string nonce = syncHex(asText(nonceBytes));
+  const std::string body = options.body ? asText(*options.body) : std::string();
+  method = upperMethod(std::move(method));
+  const std::string signature = syncSign(body, device.signSeed, method, nonce, path, timestamp);
+  wipeBytes(device.signSeed);
+
+  std::vector<std::pair<QByteArray, QByteArray>> headers{
+      {"content-type", options.binary ? "application/octet-stream" : "application/json"},
+      {"Authorization", asBytes("VomaDevice " + device.id)},
+      {"X-Voma-Timestamp", asBytes(timestamp)},
+      {"X-Voma-Nonce", asBytes(nonce)},
+      {"X-Voma-Signature", asBytes(signature)},
+  };
+  if (options.createToken) headers.emplace_back("X-Voma-Create-Token", asBytes(*options.createToken));
+
+  const QUrl url(QString::fromStdString(server + path), QUrl::StrictMode);
+  const std::shared_ptr<SyncPinnedClient> client = borrowClient(pin);
+  const LifeWatch alive = lifetime_.watch();
+  try {
+    // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+    QByteArray verb = asBytes(method);
+    std::optional<QByteArray> sent;
+    if (options.body) sent = asBytes(body);
+    const SyncRawReply raw = co_await client->exchange(std::move(verb), url, std::move(headers), std::move(sent), limits_);
+    co_return replyOf(raw, options.binary);
+  } catch (const CloudSyncException&) {
+    // The next request of the run opens a fresh connection.
+    if (alive.alive() && shared_ == client) dropShared();
+    throw;
+  }
+}
+
+}  // namespace voma

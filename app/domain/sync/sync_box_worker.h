@@ -1,0 +1,26 @@
+#pragma once
+// Sealed boxes and key wraps made and opened off the UI thread: every non-empty
+// batch goes to one short-lived worker with copies of its inputs and comes back in
+// input order; an empty batch answers at once without a worker. Failures are those
+// of sync_box.h, rethrown to the awaiting caller.
+#include <QElapsedTimer>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+#include "domain/crypto/book_crypto.h"
+
+namespace voma {
+
+QCoro::Task<std::vector<Bytes>> sealSecretBoxes(std::vector<Bytes> keys, std::vector<Bytes> items);
+QCoro::Task<std::vector<Bytes>> openSecretBoxes(std::vector<Bytes> keys, std::vector<Bytes> boxes);
+QCoro::Task<std::vector<std::optional<Bytes>>> openSecretBoxesLoose(std::vector<Bytes> keys, std::vector<Bytes> boxes);
+// The bytes wrapped to a device's X25519 public key, on a worker.
+QCoro::Task<Bytes> sealTo(Bytes recipientPublicKey, Bytes plain);
+
+// Lets the UI thread draw a frame when the caller's loop has run more than 7 ms
+// since the stopwatch was last restarted; restarts it then.
+QCoro::Task<void> yieldSyncFrame(QElapsedTimer& stopwatch);
+
+}  // namespace voma

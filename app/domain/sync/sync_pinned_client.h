@@ -1,0 +1,55 @@
+#pragma once
+// An HTTPS client that trusts exactly one server certificate: the one whose DER
+// SHA-256 equals the pin. No system roots, no redirects followed, the pin checked
+// at the handshake before any request data leaves; a client for another pin is
+// another client with its own connections. Connections are kept alive for the
+// client's lifetime and closed with it.
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace voma {
+
+struct SyncTimeLimits {
+  std::chrono::milliseconds connect{8'000};  // to an established connection
+  std::chrono::milliseconds headers{15'000}; // from the request sent to the reply's headers
+  std::chrono::milliseconds body{20'000};    // without a byte of the body
+};
+
+struct SyncRawReply {
+  int status = 0;
+  QByteArray body;
+  QByteArray bucket;  // the "x-voma-bucket" header
+};
+
+class SyncPinnedClient {
+ public:
+  explicit SyncPinnedClient(std::string pin);
+  ~SyncPinnedClient();
+  SyncPinnedClient(const SyncPinnedClient&) = delete;
+  SyncPinnedClient& operator=(const SyncPinnedClient&) = delete;
+
+  const std::string& pin() const { return pin_; }
+
+  // One exchange. Connection, TLS, pin and time-limit failures throw
+  // CloudSyncException("connect"); an HTTP status is a reply, whatever it is; any
+  // other failure throws std::runtime_error.
+  QCoro::Task<SyncRawReply> exchange(QByteArray method, QUrl url, std::vector<std::pair<QByteArray, QByteArray>> headers,
+                                     std::optional<QByteArray> body, SyncTimeLimits limits);
+
+ private:
+  std::string pin_;
+  std::shared_ptr<QNetworkAccessManager> manager_;
+  bool connected_ = false;  // a request got through: its connection may be reused
+};
+
+}  // namespace voma

@@ -1,0 +1,458 @@
+#include "domain/sync/testing/loopback_sync_server.h"
+
+#include <httplib.h>
+#include <sodium.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "domain/common/base64.h"
+#include "domain/common/json.h"
+#include "domain/common/sha256.h"
+#include "domain/sync/testing/loopback_certificate.h"
+#include "domain/tests/loopback_server.h"
+
+namespace voma::test {
+namespace {
+
+using Request = httplib::Request;
+using Response = httplib::Response;
+
+constexpr std::int64_t kClockSkewSeconds = 300;
+// A type the server never compresses: a compressor would hold chunks back.
+constexpr const char* kUncompressed = "application/octet-stream";
+
+void answer(Response& res, int status, const Json& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void error(Response& res, int status, const std::string& word) { answer(res, status, Json{{"error", word}}); }
+
+std::vector<std::string> segments(const std::string& path) {
+  std::vector<std::string> parts;
+  std::stringstream in(path);
+  std::string part;
+  while (std::getline(in, part, '/')) {
+    if (!part.empty()) parts.push_back(part);
+  }
+  return parts;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The text the device signed, rebuilt from what arrived on the wire.
+std::string canonicalOf(const Request& req) {
+  return "voma-sync/1\n" + req.get_header_value("X-Voma-Timestamp") + "\n" + req.get_header_value("X-Voma-Nonce") +
+         "\n" + upper(req.method) + "\n" + req.target + "\n" + sha256Hex(req.body);
+}
+
+bool signatureOk(const Request& req, const std::string& signPub) {
+  const std::optional<std::string> key = base64Decode(signPub);
+  const std::optional<std::string> signature = base64Decode(req.get_header_value("X-Voma-Signature"));
+  if (!key || key->size() != crypto_sign_PUBLICKEYBYTES || !signature || signature->size() != crypto_sign_BYTES) {
+    return false;
+  }
+  const std::string canonical = canonicalOf(req);
+  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->data()),
+                                     reinterpret_cast<const unsigned char*>(canonical.data()), canonical.size(),
+                                     reinterpret_cast<const unsigned char*>(key->data())) == 0;
+}
+
+bool timestampFresh(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const long long seconds = std::stoll(text, &used);
+    if (used != text.size()) return false;
+    return std::llabs(seconds - static_cast<long long>(std::time(nullptr))) <= kClockSkewSeconds;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool isWireId(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (const char c : id) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
+struct ServerBook {
+  std::string owner;
+  std::map<std::string, ServerDevice> devices;
+  std::map<std::string, std::map<std::string, std::string>> grants;        // bucket -> device -> cap
+  std::map<std::string, std::map<std::string, std::string>> wrappedKeys;   // bucket -> device -> wrap
+  std::map<std::string, std::string> bucketTypes;
+  std::vector<std::pair<std::string, std::string>> ops;                    // (bucket, ciphertext); seq = index + 1
+  std::map<std::string, std::pair<std::string, std::vector<unsigned char>>> objects;  // id -> (bucket, bytes)
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> todo;       // device -> (doc, kind)
+  std::vector<std::string> wakeups;
+};
+
+}  // namespace
+
+struct LoopbackSyncServer::Impl {
+  LoopbackCertificate presented = makeLoopbackCertificate();
+  std::optional<LoopbackCertificate> named;  // the foreign case: the pin names another certificate
+  std::unique_ptr<httplib::SSLServer> http;
+  std::optional<LoopbackServer> running;
+  SyncServerOptions options;
+
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  bool released = false;
+  SyncFault fault = SyncFault::none;
+  int slowChunks = 5;
+  std::chrono::milliseconds slowInterval{50};
+  std::map<std::string, ServerBook> books;
+  std::map<std::string, std::string> signKeys;  // device -> sign public key
+  std::set<std::string> nonces;
+  std::set<int> ports;
+  int requests = 0;
+  int unauthorized = 0;
+
+  void waitReleased() {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [this] { return released; });
+  }
+
+  bool waitReleasedFor(std::chrono::milliseconds time) {
+    std::unique_lock lock(mutex);
+    return wake.wait_for(lock, time, [this] { return released; });
+  }
+
+  void handle(const Request& req, Response& res) {
+    SyncFault now;
+    {
+      std::lock_guard lock(mutex);
+      ++requests;
+      ports.insert(req.remote_port);
+      now = fault;
+    }
+    if (now != SyncFault::none) return misbehave(now, res);
+    if (req.method == "GET" && req.path == "/v1/cloud") return answer(res, 200, Json{{"cloud_id", "loopback-cloud-0001"}});
+    std::lock_guard lock(mutex);
+    const std::optional<std::string> device = authenticate(req);
+    if (!device) {
+      ++unauthorized;
+      return error(res, 401, "unauthorized");
+    }
+    route(req, res, *device);
+  }
+
+  // The signing device when the request carries a valid, fresh, unreplayed signature.
+  std::optional<std::string> authenticate(const Request& req) {
+    const std::string auth = req.get_header_value("Authorization");
+    const std::string prefix = "VomaDevice ";
+    if (auth.rfind(prefix, 0) != 0) return std::nullopt;
+    const std::string device = auth.substr(prefix.size());
+    if (!isWireId(device) || !timestampFresh(req.get_header_value("X-Voma-Timestamp"))) return std::nullopt;
+    std::string signPub;
+    if (const auto known = signKeys.find(device); known != signKeys.end()) {
+      signPub = known->second;
+    } else if (req.method == "POST" && req.path == "/v1/books") {
+      // A device the server has never seen signs its first book with the key it brings.
+      const Json body = Json::parse(req.body, nullptr, false);
+      if (body.is_object() && body.contains("sign_pubkey") && body["sign_pubkey"].is_string()) {
+        signPub = body["sign_pubkey"].get<std::string>();
+      }
+    }
+    if (signPub.empty() || !signatureOk(req, signPub)) return std::nullopt;
+    if (!nonces.insert(device + "|" + req.get_header_value("X-Voma-Nonce")).second) return std::nullopt;
+    return device;
+  }
+
+  void misbehave(SyncFault now, Response& res) {
+    switch (now) {
+      case SyncFault::stallBeforeHeaders:
+        waitReleased();
+        return error(res, 500, "gone");
+      case SyncFault::stallMidBody:
+        res.set_chunked_content_provider(kUncompressed, [this](std::size_t offset, httplib::DataSink& sink) {
+          if (offset == 0) return sink.write("{\"docs\":", 8);
+          waitReleased();
+          return false;
+        });
+        return;
+      case SyncFault::slowBody: {
+        auto sent = std::make_shared<int>(0);
+        res.set_chunked_content_provider(kUncompressed, [this, sent](std::size_t, httplib::DataSink& sink) {
+          if (*sent == 0) {
+            ++*sent;
+            return sink.write("{\"docs\":[", 9);
+          }
+          if (*sent > slowChunks) {
+            sink.write("]}", 2);
+            sink.done();
+            return true;
+          }
+          if (waitReleasedFor(slowInterval)) return false;
+          const char* piece = *sent == 1 ? "{\"doc_id\":\"slow\"}" : ",{\"doc_id\":\"slow\"}";
+          ++*sent;
+          return sink.write(piece, std::strlen(piece));
+        });
+        return;
+      }
+      case SyncFault::dropConnection:
+        res.set_chunked_content_provider(kUncompressed, [](std::size_t, httplib::DataSink&) { return false; });
+        return;
+      case SyncFault::redirect:
+        res.status = 302;
+        res.set_header("Location", "https://127.0.0.1:" + std::to_string(running->port()) + "/v1/elsewhere");
+        return;
+      case SyncFault::plainTextError:
+        res.status = 400;
+        res.set_content("the server is unwell", "text/plain");
+        return;
+      case SyncFault::emptyUnavailable:
+        res.status = 503;
+        return;
+      case SyncFault::none:
+        return;
+    }
+  }
+
+  void route(const Request& req, Response& res, const std::string& device) {
+    const std::vector<std::string> parts = segments(req.path);
+    if (parts.size() == 2 && parts[1] == "books" && req.method == "POST") return createBook(req, res, device);
+    if (parts.size() < 4 || parts[0] != "v1" || parts[1] != "books") return error(res, 404, "not_found");
+    const auto found = books.find(parts[2]);
+    if (found == books.end()) return error(res, 404, "not_found");
+    ServerBook& book = found->second;
+    if (!book.devices.count(device)) return error(res, 403, "forbidden");
+    const std::string& what = parts[3];
+    if (what == "devices" && parts.size() == 4 && req.method == "GET") return listDevices(book, res);
+    if (what == "devices" && parts.size() == 5 && req.method == "PUT") return registerDevice(book, req, res, device, parts[4]);
+    if (what == "devices" && parts.size() == 6 && parts[5] == "todo") return todo(book, req, res, device, parts[4]);
+    if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
+    if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
+    error(res, 404, "not_found");
+  }
+
+  void createBook(const Request& req, Response& res, const std::string& device) {
+    if (req.get_header_value("X-Voma-Create-Token") != options.createToken) return error(res, 403, "forbidden");
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.value("book_id", Json()).is_string() || !body.value("enc_pubkey", Json()).is_string()) {
+      return error(res, 400, "invalid");
+    }
+    const std::string bookId = body["book_id"].get<std::string>();
+    if (!isWireId(bookId)) return error(res, 400, "invalid");
+    if (books.count(bookId)) return error(res, 409, "exists");
+    ServerDevice owner{device, body.value("kind", "human"), body.value("sign_pubkey", ""), body["enc_pubkey"], "admin"};
+    putBook(bookId, owner);
+    answer(res, 201, Json{{"book_id", bookId}});
+  }
+
+  void putBook(const std::string& bookId, const ServerDevice& owner) {
+    ServerBook& book = books[bookId];
+    book.owner = owner.id;
+    book.devices[owner.id] = owner;
+    signKeys[owner.id] = owner.signPub;
+  }
+
+  void listDevices(const ServerBook& book, Response& res) {
+    Json rows = Json::array();
+    for (const auto& [id, d] : book.devices) {
+      rows.push_back({{"device_id", id}, {"kind", d.kind}, {"sign_pubkey", d.signPub}, {"enc_pubkey", d.encPub},
+                      {"book_cap", d.bookCap}});
+    }
+    answer(res, 200, Json{{"devices", rows}});
+  }
+
+  void registerDevice(ServerBook& book, const Request& req, Response& res, const std::string& device,
+                      const std::string& target) {
+    if (target != device && book.devices.at(device).bookCap != "admin") return error(res, 403, "forbidden");
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object()) return error(res, 400, "invalid");
+    ServerDevice& row = book.devices[target];
+    row.id = target;
+    row.kind = body.value("kind", row.kind);
+    row.signPub = body.value("sign_pubkey", row.signPub);
+    row.encPub = body.value("enc_pubkey", row.encPub);
+    row.bookCap = body.value("book_cap", row.bookCap.empty() ? std::string("member") : row.bookCap);
+    if (!row.signPub.empty()) signKeys[target] = row.signPub;
+    for (const Json& bucket : body.value("buckets", Json::array())) {
+      if (bucket.is_object()) book.bucketTypes[bucket.value("bucket_id", "")] = bucket.value("type", "");
+    }
+    for (const Json& g : body.value("grants", Json::array())) {
+      if (g.is_object()) book.grants[g.value("bucket_id", "")][target] = g.value("cap", "read");
+    }
+    for (const Json& w : body.value("wrapped_keys", Json::array())) {
+      if (w.is_object()) book.wrappedKeys[w.value("bucket_id", "")][target] = w.value("ciphertext", "");
+    }
+    answer(res, 200, Json::object());
+  }
+
+  void todo(ServerBook& book, const Request& req, Response& res, const std::string& device, const std::string& target) {
+    if (target != device) return error(res, 403, "forbidden");
+    auto& list = book.todo[device];
+    if (req.method == "GET") {
+      Json docs = Json::array();
+      for (const auto& [doc, kind] : list) {
+        Json row{{"doc_id", doc}};
+        if (!kind.empty()) row["kind"] = kind;
+        docs.push_back(row);
+      }
+      return answer(res, 200, Json{{"docs", docs}});
+    }
+    if (req.method != "PUT") return error(res, 405, "method");
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.value("keep", Json()).is_array()) return error(res, 400, "invalid");
+    std::set<std::string> keep;
+    for (const Json& id : body["keep"]) {
+      if (id.is_string()) keep.insert(id.get<std::string>());
+    }
+    std::erase_if(list, [&](const auto& item) { return !keep.count(item.first); });
+    answer(res, 200, Json::object());
+  }
+
+  void objects(ServerBook& book, const Request& req, Response& res, const std::string& device, const std::string& id) {
+    if (!isWireId(id)) return error(res, 400, "invalid");
+    if (req.method == "PUT") {
+      const std::string bucket = req.get_param_value("bucket_id");
+      const auto grants = book.grants.find(bucket);
+      if (grants == book.grants.end() || grants->second[device] != "write") return error(res, 403, "forbidden");
+      if (req.body.empty() || req.body.size() > 8u * 1024 * 1024 + 64) return error(res, 413, "too_large");
+      book.objects[id] = {bucket, std::vector<unsigned char>(req.body.begin(), req.body.end())};
+      return answer(res, 201, Json::object());
+    }
+    const auto found = book.objects.find(id);
+    if (found == book.objects.end()) return error(res, 404, "not_found");
+    if (req.method == "DELETE") {
+      book.objects.erase(found);
+      res.status = 204;
+      return;
+    }
+    if (req.method != "GET") return error(res, 405, "method");
+    res.status = 200;
+    res.set_header("x-voma-bucket", found->second.first);
+    res.set_content(std::string(found->second.second.begin(), found->second.second.end()), "application/octet-stream");
+  }
+
+  void wakeup(ServerBook& book, const Request& req, Response& res) {
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.value("doc_id", Json()).is_string() || !body.value("devices", Json()).is_array()) {
+      return error(res, 400, "invalid");
+    }
+    book.wakeups.push_back(req.body);
+    const std::string doc = body["doc_id"].get<std::string>();
+    const std::string kind = body.value("kind", "");
+    // The listed devices are exactly those the document now waits for.
+    for (auto& [device, list] : book.todo) std::erase_if(list, [&](const auto& item) { return item.first == doc; });
+    for (const Json& device : body["devices"]) {
+      if (device.is_string() && book.devices.count(device.get<std::string>())) {
+        book.todo[device.get<std::string>()].emplace_back(doc, kind);
+      }
+    }
+    answer(res, 200, Json::object());
+  }
+};
+
+LoopbackSyncServer::LoopbackSyncServer(SyncServerOptions options) : impl_(std::make_unique<Impl>()) {
+  if (sodium_init() < 0) throw std::runtime_error("voma loopback: libsodium failed to initialise");
+  impl_->options = std::move(options);
+  if (impl_->options.foreignCertificate) impl_->named.emplace(makeLoopbackCertificate());
+  impl_->http = std::make_unique<httplib::SSLServer>(impl_->presented.cert.get(), impl_->presented.key.get());
+  httplib::SSLServer& http = *impl_->http;
+  http.set_keep_alive_max_count(100000);
+  http.set_keep_alive_timeout(1);
+  const auto handler = [this](const Request& req, Response& res) { impl_->handle(req, res); };
+  http.Get(".*", handler);
+  http.Post(".*", handler);
+  http.Put(".*", handler);
+  http.Delete(".*", handler);
+  impl_->running.emplace(http);
+}
+
+LoopbackSyncServer::~LoopbackSyncServer() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->released = true;
+  }
+  impl_->wake.notify_all();
+  impl_->running.reset();
+}
+
+std::string LoopbackSyncServer::address() const { return "https://127.0.0.1:" + std::to_string(port()); }
+std::string LoopbackSyncServer::pin() const { return impl_->named ? impl_->named->pin : impl_->presented.pin; }
+int LoopbackSyncServer::port() const { return impl_->running->port(); }
+
+void LoopbackSyncServer::setFault(SyncFault fault) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->fault = fault;
+}
+
+void LoopbackSyncServer::setSlowBody(int chunks, std::chrono::milliseconds interval) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->slowChunks = chunks;
+  impl_->slowInterval = interval;
+}
+
+void LoopbackSyncServer::addBook(const std::string& bookId, const ServerDevice& owner) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->putBook(bookId, owner);
+}
+
+void LoopbackSyncServer::addDevice(const std::string& bookId, const ServerDevice& device) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->books.at(bookId).devices[device.id] = device;
+  impl_->signKeys[device.id] = device.signPub;
+}
+
+void LoopbackSyncServer::grant(const std::string& bookId, const std::string& bucketId, const std::string& deviceId,
+                               const std::string& cap) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->books.at(bookId).grants[bucketId][deviceId] = cap;
+}
+
+int LoopbackSyncServer::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests;
+}
+
+int LoopbackSyncServer::unauthorized() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->unauthorized;
+}
+
+int LoopbackSyncServer::connections() const {
+  std::lock_guard lock(impl_->mutex);
+  return static_cast<int>(impl_->ports.size());
+}
+
+std::optional<std::vector<unsigned char>> LoopbackSyncServer::object(const std::string& bookId,
+                                                                     const std::string& objectId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto book = impl_->books.find(bookId);
+  if (book == impl_->books.end()) return std::nullopt;
+  const auto found = book->second.objects.find(objectId);
+  if (found == book->second.objects.end()) return std::nullopt;
+  return found->second.second;
+}
+
+std::vector<std::string> LoopbackSyncServer::todoOf(const std::string& bookId, const std::string& deviceId) const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<std::string> docs;
+  const auto book = impl_->books.find(bookId);
+  if (book == impl_->books.end()) return docs;
+  const auto list = book->second.todo.find(deviceId);
+  if (list == book->second.todo.end()) return docs;
+  for (const auto& item : list->second) docs.push_back(item.first);
+  return docs;
+}
+
+std::vector<std::string> LoopbackSyncServer::wakeups(const std::string& bookId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto book = impl_->books.find(bookId);
+  return book == impl_->books.end() ? std::vector<std::string>{} : book->second.wakeups;
+}
+
+}  // namespace voma::test

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QDateTime>
+
+#include "domain/common/sha256.h"
+#include "domain/sync/tests/sync_rig.h"
+
+namespace voma {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SyncFault;
+using test::SyncRig;
+
+std::string failureOf(SyncRig& rig, const std::string& method, const std::string& path) {
+  try {
+    rig.send(method, path);
+  } catch (const CloudSyncException& e) {
+    return e.code;
+  }
+  return "none";
+}
+
+TEST(CloudSyncClientSigning, AGetWithAQueryAndALowerCaseMethodPassesTheServersCheck) {
+  SyncRig rig;
+  const SyncReply reply = rig.send("get", "/v1/books/book1/devices?after=5&limit=128");
+  EXPECT_EQ(reply.status, 200) << reply.text;
+  EXPECT_EQ(rig.server.unauthorized(), 0);
+  const Json body = Json::parse(reply.text);
+  EXPECT_EQ(body["devices"][0]["device_id"], rig.device.id);
+}
+
+TEST(CloudSyncClientSigning, BodiesAndCreateTokensAreSignedAndSent) {
+  SyncRig rig;
+  test::SyncServerOptions options;
+  const std::string text = R"({"book_id":"book2","protocol":"voma-sync/1","kind":"human","sign_pubkey":")" +
+                           rig.device.signPub + R"(","enc_pubkey":")" + rig.device.encPub + R"("})";
+  const Bytes body(text.begin(), text.end());
+  EXPECT_EQ(rig.send("POST", "/v1/books", SyncSendOptions{false, body, std::string("wrong")}).status, 403);
+  EXPECT_EQ(rig.send("POST", "/v1/books", SyncSendOptions{false, body, options.createToken}).status, 201);
+  EXPECT_EQ(rig.send("POST", "/v1/books", SyncSendOptions{false, body, options.createToken}).status, 409);
+  EXPECT_EQ(rig.server.unauthorized(), 0);
+}
+
+// A request signed by the rig's device, sent by hand so that it can be tampered with.
+struct HandSigned {
+  std::string timestamp = std::to_string(QDateTime::currentSecsSinceEpoch());
+  std::string nonce;
+  std::string signedBody = "{}";
+  std::string sentBody = "{}";
+  std::string sentTimestamp;
+
+  int post(SyncRig& rig, const std::string& path) {
+    static int counter = 0;
+    nonce = "0123456789abcdef0123456789abcd" + std::to_string(10 + counter++);
+    httplib::SSLClient http("127.0.0.1", rig.server.port());
+    http.enable_server_certificate_verification(false);
+    const httplib::Headers headers{
+        {"Authorization", "VomaDevice " + rig.device.id},
+        {"X-Voma-Timestamp", sentTimestamp.empty() ? timestamp : sentTimestamp},
+        {"X-Voma-Nonce", nonce},
+        {"X-Voma-Signature", syncSign(signedBody, rig.device.signSeed, "POST", nonce, path, timestamp)},
+    };
+    const auto result = http.Post(path.c_str(), headers, sentBody, "application/json");
+    return result ? result->status : -1;
+  }
+};
+
+TEST(CloudSyncClientSigning, TheServerRefusesTamperedRequests) {
+  SyncRig rig;
+  const std::string path = "/v1/books/book1/wakeup";
+  HandSigned good;
+  good.signedBody = good.sentBody = R"({"doc_id":"doc1","devices":[],"todo":true})";
+  EXPECT_EQ(good.post(rig, path), 200);
+
+  HandSigned body = good;
+  body.sentBody = R"({"doc_id":"doc2","devices":[],"todo":true})";
+  EXPECT_EQ(body.post(rig, path), 401);
+
+  HandSigned stamp = good;
+  stamp.sentTimestamp = std::to_string(std::stoll(good.timestamp) + 1);
+  EXPECT_EQ(stamp.post(rig, path), 401);
+
+  HandSigned stale = good;
+  stale.timestamp = std::to_string(std::stoll(good.timestamp) - 3600);
+  EXPECT_EQ(stale.post(rig, path), 401);
+  EXPECT_EQ(rig.server.unauthorized(), 3);
+  EXPECT_EQ(rig.server.wakeups("book1").size(), 1u);
+}
+
+TEST(CloudSyncClientSigning, AReplayedNonceOrAnUnknownDeviceIsRefused) {
+  SyncRig rig;
+  const std::string path = "/v1/books/book1/devices";
+  const std::string timestamp = std::to_string(QDateTime::currentSecsSinceEpoch());
+  const std::string nonce(32, 'a');
+  httplib::SSLClient http("127.0.0.1", rig.server.port());
+  http.enable_server_certificate_verification(false);
+  const auto headersOf = [&](const std::string& deviceId) {
+    return httplib::Headers{{"Authorization", "VomaDevice " + deviceId},
+                            {"X-Voma-Timestamp", timestamp},
+                            {"X-Voma-Nonce", nonce},
+                            {"X-Voma-Signature", syncSign("", rig.device.signSeed, "GET", nonce, path, timestamp)}};
+  };
+  EXPECT_EQ(http.Get(path.c_str(), headersOf(rig.device.id))->status, 200);
+  EXPECT_EQ(http.Get(path.c_str(), headersOf(rig.device.id))->status, 401);
+  EXPECT_EQ(http.Get(path.c_str(), headersOf("d00000000000000ff"))->status, 401);
+  EXPECT_EQ(http.Get("/v1/cloud")->status, 200);
+}
+
+TEST(CloudSyncClientPin, OnlyTheCertificateThePinNamesIsTrustedBeforeAnythingIsSent) {
+  SyncRig foreign(test::SyncServerOptions{true, "create-token"});
+  EXPECT_EQ(failureOf(foreign, "GET", "/v1/books/book1/devices"), "connect");
+  EXPECT_EQ(foreign.server.requests(), 0);
+
+  SyncRig rig;
+  const std::string upper = "sha256:" + QString::fromStdString(rig.server.pin()).toUpper().toStdString();
+  const SyncReply reply =
+      test::runSync(rig.client->send(rig.server.address(), rig.device, "GET", "/v1/books/book1/devices", upper));
+  EXPECT_EQ(reply.status, 200);
+}
+
+TEST(CloudSyncClientAddress, RefusedAddressesOpenNothing) {
+  SyncRig rig;
+  const std::string port = std::to_string(rig.server.port());
+  for (const std::string& address : {"http://127.0.0.1:" + port, "ftp://127.0.0.1:" + port, std::string("https://"),
+                                     "https://me@127.0.0.1:" + port, std::string("::not a url::")}) {
+    try {
+      test::runSync(rig.client->send(address, rig.device, "GET", "/v1/books/book1/devices", rig.server.pin()));
+      ADD_FAILURE() << address << " was used";
+    } catch (const CloudSyncException& e) {
+      EXPECT_EQ(e.code, "missing_server") << address;
+    }
+  }
+  EXPECT_EQ(rig.server.requests(), 0);
+}
+
+TEST(CloudSyncClientReplies, RedirectsAndErrorStatusesComeBackAsReplies) {
+  SyncRig rig;
+  rig.server.setFault(SyncFault::redirect);
+  EXPECT_EQ(rig.send("GET", "/v1/books/book1/devices").status, 302);
+  EXPECT_EQ(rig.server.requests(), 1);
+
+  rig.server.setFault(SyncFault::plainTextError);
+  SyncReply reply = rig.send("GET", "/v1/books/book1/devices");
+  EXPECT_EQ(reply.status, 400);
+  EXPECT_EQ(syncHttpError(reply), "the server is unwell");
+
+  rig.server.setFault(SyncFault::emptyUnavailable);
+  EXPECT_EQ(syncHttpError(rig.send("GET", "/v1/books/book1/devices")), "http_503");
+
+  rig.server.setFault(SyncFault::none);
+  reply = rig.send("GET", "/v1/books/book1/objects/missing", SyncSendOptions{true, {}, {}});
+  EXPECT_EQ(reply.status, 404);
+  EXPECT_EQ(std::string(reply.bytes.begin(), reply.bytes.end()), R"({"error":"not_found"})");
+  EXPECT_EQ(reply.text, R"({"error":"not_found"})");
+  EXPECT_EQ(syncHttpError(reply), "not_found");
+}
+
+TEST(CloudSyncClientLimits, StallsAndDropsGiveConnect) {
+  SyncRig rig;
+  for (const SyncFault fault : {SyncFault::stallBeforeHeaders, SyncFault::stallMidBody, SyncFault::dropConnection}) {
+    rig.server.setFault(fault);
+    EXPECT_EQ(failureOf(rig, "GET", "/v1/books/book1/devices"), "connect") << static_cast<int>(fault);
+  }
+}
+
+TEST(CloudSyncClientLimits, ASteadySlowBodyPasses) {
+  SyncRig rig;
+  // Six chunks 150 ms apart: longer in all than the 400 ms idle limit, never idle that long.
+  rig.server.setFault(SyncFault::slowBody);
+  rig.server.setSlowBody(6, 150ms);
+  const SyncReply reply = rig.send("GET", "/v1/books/book1/devices");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(Json::parse(reply.text)["docs"].size(), 6u);
+}
+
+TEST(CloudSyncClientSharing, ARunKeepsOneConnectionAndAFailureDropsIt) {
+  SyncRig rig;
+  rig.client->setShareClient(true);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(rig.send("GET", "/v1/books/book1/devices").status, 200);
+  EXPECT_EQ(rig.server.connections(), 1);
+
+  rig.server.setFault(SyncFault::dropConnection);
+  EXPECT_EQ(failureOf(rig, "GET", "/v1/books/book1/devices"), "connect");
+  rig.server.setFault(SyncFault::none);
+  EXPECT_EQ(rig.send("GET", "/v1/books/book1/devices").status, 200);
+  EXPECT_GE(rig.server.connections(), 2);
+  rig.client->setShareClient(false);
+}
+
+}  // namespace
+}  // namespace voma
