@@ -783,6 +783,7 @@ class AppState : public QObject {
   std::map<std::string, Completer> removalWaiters_;
   std::set<std::string> wipingBooks_;
   std::shared_ptr<CloudSync> cloud_;
+  static std::shared_ptr<CloudSync> serverCloud_(const AppState& state, std::shared_ptr<SecretStore> secrets);
 
   // book keys
   // The key in memory, else the stored one, else a new one for a book that has

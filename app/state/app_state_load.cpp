@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 #include "state/outbox_sync.h"
 #include "state/preferences.h"
+#include "state/sync/server_cloud_sync.h"
 
 namespace voma {
 namespace {
@@ -100,6 +101,13 @@ void guarded(const char* what, Step step) {
 
 }  // namespace
 
+// The sync client sees the app lock as the state holds it at each call.
+std::shared_ptr<CloudSync> AppState::serverCloud_(const AppState& state, std::shared_ptr<SecretStore> secrets) {
+  return std::make_shared<ServerCloudSync>(std::move(secrets), [self = &state] {
+    return SyncAppLock{self->appLockOn, self->appKey_};
+  });
+}
+
 QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   OpenedPreferences opened = openPreferences(env.preferencesFile);
   std::unique_ptr<QSettings> prefs = std::move(opened.settings);
@@ -144,7 +152,7 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   state->sync_ = std::move(sync);
   state->sync_->setServerBookCheck(
       [self = QPointer<AppState>(state.get())](const std::string& bookId) { return self && self->livesOnServer_(bookId); });
-  state->cloud_ = env.cloud ? env.cloud : std::make_shared<OfflineCloudSync>();
+  state->cloud_ = env.cloud ? env.cloud : serverCloud_(*state, env.secrets ? env.secrets : vomaSecretStore());
   state->views_ = std::move(views);
   state->seedShell_();
   co_await state->loadWith_(std::move(vault), std::move(catalog));

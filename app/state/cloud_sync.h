@@ -1,13 +1,17 @@
 #pragma once
-// What the state core asks of the sync server when a book leaves this device:
-// who takes an owner's book over, handing it over, deleting it on the server and
-// taking this device off it. Until the sync client exists, `OfflineCloudSync`
-// answers: nothing that needs the server can be done ("connect").
+// What the state core asks of the sync server: when a book leaves this device, who
+// takes an owner's book over, handing it over, deleting it on the server and taking
+// this device off it; and a cloud book's stored objects, wake-ups and to-do hints.
+// `OfflineCloudSync` answers without a server: nothing that needs one can be done
+// ("connect"); `ServerCloudSync` (state/sync/) reaches the book's server.
 #include <QCoro/QCoroTask>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "domain/crypto/book_crypto.h"
 #include "domain/records/book.h"
+#include "domain/sync/sync_objects.h"
 
 namespace voma {
 
@@ -27,6 +31,19 @@ class CloudSync {
   virtual QCoro::Task<CloudWord> deleteRemote(Book book) = 0;
   // Takes a device off the book on the server.
   virtual QCoro::Task<CloudWord> removeDevice(Book book, std::string deviceId) = 0;
+
+  // A file or cover sealed under its bucket's key; none on success.
+  virtual QCoro::Task<CloudWord> putObject(Book book, std::string bucketId, std::string objectId, Bytes bytes) = 0;
+  // The object opened; nothing on any failure.
+  virtual QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string objectId) = 0;
+  // None once the object is gone.
+  virtual QCoro::Task<CloudWord> deleteObject(Book book, std::string objectId) = 0;
+  // Wakes the devices that must act on a document; transport failures are thrown.
+  virtual QCoro::Task<void> wakeup(Book book, std::vector<std::string> deviceIds, std::string docId,
+                                   std::string kind) = 0;
+  // The documents waiting for this device; nothing when the list cannot be read.
+  virtual QCoro::Task<std::optional<std::vector<TodoHint>>> todo(Book book) = 0;
+  virtual QCoro::Task<void> keepTodo(Book book, std::vector<std::string> ids) = 0;
 };
 
 class OfflineCloudSync : public CloudSync {
@@ -35,6 +52,12 @@ class OfflineCloudSync : public CloudSync {
   QCoro::Task<CloudWord> leaveBook(Book, std::string) override { co_return connect(); }
   QCoro::Task<CloudWord> deleteRemote(Book) override { co_return connect(); }
   QCoro::Task<CloudWord> removeDevice(Book, std::string) override { co_return connect(); }
+  QCoro::Task<CloudWord> putObject(Book, std::string, std::string, Bytes) override { co_return connect(); }
+  QCoro::Task<std::optional<Bytes>> getObject(Book, std::string) override { co_return std::nullopt; }
+  QCoro::Task<CloudWord> deleteObject(Book, std::string) override { co_return connect(); }
+  QCoro::Task<void> wakeup(Book, std::vector<std::string>, std::string, std::string) override { co_return; }
+  QCoro::Task<std::optional<std::vector<TodoHint>>> todo(Book) override { co_return std::nullopt; }
+  QCoro::Task<void> keepTodo(Book, std::vector<std::string>) override { co_return; }
 
  private:
   static CloudWord connect() { return std::string("connect"); }

@@ -18,7 +18,7 @@ T resultOf(QCoro::Task<T> task) {
 }
 
 // Answers as told and writes down what it was asked.
-class FakeCloud : public CloudSync {
+class FakeCloud : public OfflineCloudSync {
  public:
   std::optional<std::string> successor = std::string();
   CloudWord answer;

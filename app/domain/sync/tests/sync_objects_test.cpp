@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include "domain/sync/sync_box.h"
 #include "domain/sync/sync_objects.h"
 #include "domain/sync/tests/sync_rig.h"
@@ -157,6 +159,47 @@ TEST(SyncTodo, RepliesReadLeniently) {
       {"not json", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(todoHintsFromReply(c.body), c.hints) << c.body;
+}
+
+}  // namespace
+}  // namespace voma
+
+namespace voma {
+namespace {
+
+std::vector<std::string>* capturedLines = nullptr;
+
+void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (capturedLines) capturedLines->push_back(message.toStdString());
+}
+
+TEST(SyncObjects, NoSecretReachesALogLine) {
+  std::vector<std::string> lines;
+  capturedLines = &lines;
+  const QtMessageHandler previous = qInstallMessageHandler(capture);
+  {
+    SyncRig rig;
+    rig.holdBucket("acc-1", kBucketKey);
+    rig.holdBucket("acc-2", kBucketKey);
+    rig.server.grant("book1", "acc-2", rig.device.id, "read");
+    runSync(putObject(*rig.client, rig.book, "acc-1", "ok", pattern(64)));
+    runSync(putObject(*rig.client, rig.book, "acc-2", "refused", pattern(64)));
+    CloudSyncClient lockedClient(rig.store, SyncAppLock{true, std::nullopt});
+    runSync(putObject(lockedClient, rig.book, "acc-1", "locked", pattern(64)));
+    runSync(getObject(*rig.client, rig.book, "missing"));
+    rig.server.setFault(test::SyncFault::dropConnection);
+    runSync(putObject(*rig.client, rig.book, "acc-1", "dropped", pattern(64)));
+    runSync(getObject(*rig.client, rig.book, "ok"));
+
+    const std::vector<std::string> secrets{bytesToBase64(kBucketKey), bytesToBase64(rig.device.signSeed),
+                                           bytesToBase64(rig.device.encSeed), "create-token"};
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+      for (const std::string& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+  }
+  qInstallMessageHandler(previous);
+  capturedLines = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#include "state/sync/server_cloud_sync.h"
+
+#include "domain/sync/cloud_sync_client.h"
+
+namespace voma {
+
+ServerCloudSync::ServerCloudSync(std::shared_ptr<SecretStore> store, std::function<SyncAppLock()> lock)
+    : store_(std::move(store)), lock_(std::move(lock)) {}
+
+std::unique_ptr<CloudSyncClient> ServerCloudSync::client() const {
+  return std::make_unique<CloudSyncClient>(store_, lock_());
+}
+
+// Each call keeps its client in its own frame: nothing here outlives the call.
+QCoro::Task<CloudWord> ServerCloudSync::putObject(Book book, std::string bucketId, std::string objectId, Bytes bytes) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::putObject(*own, std::move(book), std::move(bucketId), std::move(objectId), std::move(bytes));
+}
+
+QCoro::Task<std::optional<Bytes>> ServerCloudSync::getObject(Book book, std::string objectId) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::getObject(*own, std::move(book), std::move(objectId));
+}
+
+QCoro::Task<CloudWord> ServerCloudSync::deleteObject(Book book, std::string objectId) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::deleteObject(*own, std::move(book), std::move(objectId));
+}
+
+QCoro::Task<void> ServerCloudSync::wakeup(Book book, std::vector<std::string> deviceIds, std::string docId,
+                                          std::string kind) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_await voma::wakeup(*own, std::move(book), std::move(deviceIds), std::move(docId), std::move(kind));
+}
+
+QCoro::Task<std::optional<std::vector<TodoHint>>> ServerCloudSync::todo(Book book) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::todo(*own, std::move(book));
+}
+
+QCoro::Task<void> ServerCloudSync::keepTodo(Book book, std::vector<std::string> ids) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_await voma::keepTodo(*own, std::move(book), std::move(ids));
+}
+
+}  // namespace voma

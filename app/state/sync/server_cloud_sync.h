@@ -1,0 +1,35 @@
+#pragma once
+// The cloud services reached through the book's own sync server. Every call makes
+// a client of its own with the app lock as it is at that moment, so a lock or an
+// unlock in between is always seen. Handing a book over, deleting it and taking
+// devices off it on the server are not built yet: they still answer "connect".
+#include <functional>
+#include <memory>
+
+#include "domain/sync/sync_secrets.h"
+#include "state/cloud_sync.h"
+
+namespace voma {
+
+class CloudSyncClient;
+class SecretStore;
+
+class ServerCloudSync : public OfflineCloudSync {
+ public:
+  ServerCloudSync(std::shared_ptr<SecretStore> store, std::function<SyncAppLock()> lock);
+
+  QCoro::Task<CloudWord> putObject(Book book, std::string bucketId, std::string objectId, Bytes bytes) override;
+  QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string objectId) override;
+  QCoro::Task<CloudWord> deleteObject(Book book, std::string objectId) override;
+  QCoro::Task<void> wakeup(Book book, std::vector<std::string> deviceIds, std::string docId, std::string kind) override;
+  QCoro::Task<std::optional<std::vector<TodoHint>>> todo(Book book) override;
+  QCoro::Task<void> keepTodo(Book book, std::vector<std::string> ids) override;
+
+ private:
+  std::unique_ptr<CloudSyncClient> client() const;
+
+  std::shared_ptr<SecretStore> store_;
+  std::function<SyncAppLock()> lock_;
+};
+
+}  // namespace voma
