@@ -85,13 +85,20 @@ bool isWireId(const std::string& id) {
   return true;
 }
 
+struct ServerOp {
+  std::int64_t seq = 0;  // book-wide, from 1
+  std::string bucket;
+  std::string ciphertext;  // base64 of the sealed box, as pushed
+  std::string writer;
+};
+
 struct ServerBook {
   std::string owner;
   std::map<std::string, ServerDevice> devices;
   std::map<std::string, std::map<std::string, std::string>> grants;        // bucket -> device -> cap
   std::map<std::string, std::map<std::string, std::string>> wrappedKeys;   // bucket -> device -> wrap
   std::map<std::string, std::string> bucketTypes;
-  std::vector<std::pair<std::string, std::string>> ops;                    // (bucket, ciphertext); seq = index + 1
+  std::vector<ServerOp> ops;
   std::map<std::string, std::pair<std::string, std::vector<unsigned char>>> objects;  // id -> (bucket, bytes)
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> todo;       // device -> (doc, kind)
   std::vector<std::string> wakeups;
@@ -234,6 +241,8 @@ struct LoopbackSyncServer::Impl {
     if (what == "devices" && parts.size() == 6 && parts[5] == "todo") return todo(book, req, res, device, parts[4]);
     if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
     if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
+    if (what == "ops" && parts.size() == 4 && req.method == "POST") return pushOps(book, req, res, device);
+    if (what == "ops" && parts.size() == 4 && req.method == "GET") return pullOps(book, req, res, device);
     error(res, 404, "not_found");
   }
 
@@ -335,6 +344,57 @@ struct LoopbackSyncServer::Impl {
     res.status = 200;
     res.set_header("x-voma-bucket", found->second.first);
     res.set_content(std::string(found->second.second.begin(), found->second.second.end()), "application/octet-stream");
+  }
+
+  // A batch is taken whole or not at all; its operations get the book's next sequences.
+  void pushOps(ServerBook& book, const Request& req, Response& res, const std::string& device) {
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.value("ops", Json()).is_array() || body["ops"].size() > 1024) {
+      return error(res, 400, "invalid");
+    }
+    std::vector<ServerOp> taken;
+    for (const Json& op : body["ops"]) {
+      if (!op.is_object() || !op.value("bucket_id", Json()).is_string() || !op.value("ciphertext", Json()).is_string()) {
+        return error(res, 400, "invalid");
+      }
+      const std::string bucket = op["bucket_id"].get<std::string>();
+      if (book.grants[bucket][device] != "write") return error(res, 403, "forbidden");
+      taken.push_back({0, bucket, op["ciphertext"].get<std::string>(), device});
+    }
+    for (ServerOp& op : taken) {
+      op.seq = static_cast<std::int64_t>(book.ops.size()) + 1;
+      book.ops.push_back(std::move(op));
+    }
+    answer(res, 201, Json::object());
+  }
+
+  // The operations after a sequence in the buckets the device may read.
+  void pullOps(ServerBook& book, const Request& req, Response& res, const std::string& device) {
+    std::int64_t after = 0;
+    std::int64_t limit = 0;
+    try {
+      after = req.has_param("after") ? std::stoll(req.get_param_value("after")) : 0;
+      limit = std::stoll(req.get_param_value("limit"));
+    } catch (const std::exception&) {
+      return error(res, 400, "invalid");
+    }
+    if (limit <= 0 || limit > 1024) return error(res, 400, "invalid");
+    const std::string only = req.get_param_value("bucket_id");
+    std::vector<const ServerOp*> readable;
+    for (const ServerOp& op : book.ops) {
+      if (op.seq <= after || (!only.empty() && op.bucket != only)) continue;
+      const auto grants = book.grants.find(op.bucket);
+      if (grants != book.grants.end() && grants->second.count(device)) readable.push_back(&op);
+    }
+    Json ops = Json::array();
+    const std::size_t shown = std::min(readable.size(), static_cast<std::size_t>(limit));
+    for (std::size_t i = 0; i < shown; ++i) {
+      const ServerOp& op = *readable[i];
+      ops.push_back({{"seq", op.seq}, {"bucket_id", op.bucket}, {"ciphertext", op.ciphertext},
+                     {"writer_device_id", op.writer}});
+    }
+    const std::size_t remain = readable.size() - shown;
+    answer(res, 200, Json{{"ops", ops}, {"has_more", remain > 0}, {"remain", remain}});
   }
 
   void wakeup(ServerBook& book, const Request& req, Response& res) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include "domain/common/sha256.h"
+#include "domain/sync/sync_box.h"
 #include "domain/sync/tests/sync_rig.h"
 
 namespace voma {
@@ -150,6 +151,15 @@ TEST(CloudSyncClientReplies, RedirectsAndErrorStatusesComeBackAsReplies) {
   EXPECT_EQ(syncHttpError(rig.send("GET", "/v1/books/book1/devices")), "http_503");
 
   rig.server.setFault(SyncFault::none);
+  rig.holdBucket("acc-1", Bytes(32, 1));
+  const Bytes box = sealSyncBoxes({Bytes(32, 1)}, {Bytes{'x'}}).front();
+  EXPECT_EQ(rig.send("PUT", "/v1/books/book1/objects/obj?bucket_id=acc-1", SyncSendOptions{false, box, {}}).status, 201);
+  reply = rig.send("GET", "/v1/books/book1/objects/obj", SyncSendOptions{true, {}, {}});
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.bytes, box);
+  EXPECT_EQ(reply.text, "");
+  EXPECT_EQ(reply.bucket, "acc-1");
+
   reply = rig.send("GET", "/v1/books/book1/objects/missing", SyncSendOptions{true, {}, {}});
   EXPECT_EQ(reply.status, 404);
   EXPECT_EQ(std::string(reply.bytes.begin(), reply.bytes.end()), R"({"error":"not_found"})");
@@ -187,6 +197,44 @@ TEST(CloudSyncClientSharing, ARunKeepsOneConnectionAndAFailureDropsIt) {
   EXPECT_EQ(rig.send("GET", "/v1/books/book1/devices").status, 200);
   EXPECT_GE(rig.server.connections(), 2);
   rig.client->setShareClient(false);
+}
+
+}  // namespace
+}  // namespace voma
+
+namespace voma {
+namespace {
+
+Bytes jsonBytes(const Json& value) {
+  const std::string text = value.dump();
+  return Bytes(text.begin(), text.end());
+}
+
+TEST(LoopbackSyncServerOps, PushedBoxesComeBackInOneBookWideSequenceToReadersOnly) {
+  test::SyncRig rig;
+  rig.server.grant("book1", "acc-1", rig.device.id, "write");
+  rig.server.grant("book1", "header", rig.device.id, "read");
+  const Bytes key(32, 9);
+  const std::vector<Bytes> boxes = sealSyncBoxes({key, key}, {Bytes{'a'}, Bytes{'b'}});
+  const Json batch{{"ops", {{{"bucket_id", "acc-1"}, {"ciphertext", bytesToBase64(boxes[0])}},
+                            {{"bucket_id", "acc-1"}, {"ciphertext", bytesToBase64(boxes[1])}}}}};
+  EXPECT_EQ(rig.send("POST", "/v1/books/book1/ops", SyncSendOptions{false, jsonBytes(batch), {}}).status, 201);
+  const Json readOnly{{"ops", {{{"bucket_id", "header"}, {"ciphertext", bytesToBase64(boxes[0])}}}}};
+  EXPECT_EQ(syncHttpError(rig.send("POST", "/v1/books/book1/ops", SyncSendOptions{false, jsonBytes(readOnly), {}})),
+            "forbidden");
+
+  Json page = Json::parse(rig.send("GET", "/v1/books/book1/ops?after=0&limit=1").text);
+  EXPECT_EQ(page["has_more"], true);
+  EXPECT_EQ(page["remain"], 1);
+  EXPECT_EQ(page["ops"][0]["seq"], 1);
+  EXPECT_EQ(page["ops"][0]["writer_device_id"], rig.device.id);
+  page = Json::parse(rig.send("GET", "/v1/books/book1/ops?after=1&limit=128").text);
+  ASSERT_EQ(page["ops"].size(), 1u);
+  EXPECT_EQ(page["ops"][0]["seq"], 2);
+  const std::optional<Bytes> pulled = base64ToBytes(page["ops"][0]["ciphertext"].get<std::string>());
+  ASSERT_TRUE(pulled);
+  EXPECT_EQ(openSyncBoxes({key}, {*pulled}).front(), Bytes{'b'});
+  EXPECT_EQ(rig.send("GET", "/v1/books/book1/ops?after=0&limit=2000").status, 400);
 }
 
 }  // namespace
