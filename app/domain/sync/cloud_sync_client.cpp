@@ -3,7 +3,8 @@
 #include <QDateTime>
 #include <QStringDecoder>
 
-#include "domain/crypto/secret_store.h"
+#include <cctype>
+
 
 namespace voma {
 namespace {
@@ -37,8 +38,6 @@ SyncReply replyOf(const SyncRawReply& raw, bool binary) {
 }
 
 }  // namespace
-
-CloudSyncClient::CloudSyncClient() : CloudSyncClient(vomaSecretStore(), syncAppLock()) {}
 
 CloudSyncClient::CloudSyncClient(std::shared_ptr<SecretStore> store, SyncAppLock lock)
     : secrets_(std::move(store), std::move(lock)) {}

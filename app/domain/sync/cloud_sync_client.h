@@ -26,8 +26,6 @@ struct SyncSendOptions {
 
 class CloudSyncClient {
  public:
-  // The process-wide secure store and app-lock state unless given.
-  CloudSyncClient();
   CloudSyncClient(std::shared_ptr<SecretStore> store, SyncAppLock lock);
   ~CloudSyncClient();
 

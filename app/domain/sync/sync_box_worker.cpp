@@ -87,11 +87,9 @@ QCoro::Task<Bytes> sealTo(Bytes recipientPublicKey, Bytes plain) {
   co_return co_await std::move(work);
 }
 
-QCoro::Task<void> yieldSyncFrame(QElapsedTimer& stopwatch) {
-  if (stopwatch.elapsed() <= 7) co_return;
+QCoro::Task<void> yieldToEventLoop() {
   const std::chrono::milliseconds noDelay(0);
   co_await QCoro::sleepFor(noDelay);
-  stopwatch.restart();
 }
 
 }  // namespace voma

@@ -19,8 +19,17 @@ QCoro::Task<std::vector<std::optional<Bytes>>> openSecretBoxesLoose(std::vector<
 // The bytes wrapped to a device's X25519 public key, on a worker.
 QCoro::Task<Bytes> sealTo(Bytes recipientPublicKey, Bytes plain);
 
+// Lets the event loop run once (input, a frame) before the caller goes on.
+QCoro::Task<void> yieldToEventLoop();
+
 // Lets the UI thread draw a frame when the caller's loop has run more than 7 ms
-// since the stopwatch was last restarted; restarts it then.
-QCoro::Task<void> yieldSyncFrame(QElapsedTimer& stopwatch);
+// since the stopwatch was last restarted; restarts it then. A stopwatch is a
+// QElapsedTimer, or anything with elapsed() in milliseconds and restart().
+template <class Stopwatch>
+QCoro::Task<void> yieldSyncFrame(Stopwatch& stopwatch) {
+  if (stopwatch.elapsed() <= 7) co_return;
+  co_await yieldToEventLoop();
+  stopwatch.restart();
+}
 
 }  // namespace voma

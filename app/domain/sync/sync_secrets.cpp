@@ -8,18 +8,6 @@
 #include "domain/sync/sync_transport.h"
 
 namespace voma {
-namespace {
-
-SyncAppLock& processLock() {
-  static SyncAppLock lock;
-  return lock;
-}
-
-}  // namespace
-
-SyncAppLock syncAppLock() { return processLock(); }
-void setSyncAppLock(SyncAppLock lock) { processLock() = std::move(lock); }
-
 std::string syncBookEntry(const std::string& bookId) {
   if (!validSyncId(bookId)) throw CloudSyncException("invalid");
   return kSyncBookEntryPrefix + bookId;

@@ -23,14 +23,11 @@ inline constexpr const char* kSyncDeviceEntry = "voma_sync_device_v1";
 inline constexpr const char* kSyncBookEntryPrefix = "voma_sync_book_";
 
 // The app lock as the sync client sees it: whether it is on, and the app key
-// while the app is unlocked.
+// while the app is unlocked. The state hands it over as it is at each call.
 struct SyncAppLock {
   bool on = false;
   std::optional<Bytes> key;
 };
-// The process-wide lock state the state core keeps current; clients copy it.
-SyncAppLock syncAppLock();
-void setSyncAppLock(SyncAppLock lock);
 
 class SyncSecrets {
  public:

@@ -424,6 +424,8 @@ LoopbackSyncServer::LoopbackSyncServer(SyncServerOptions options) : impl_(std::m
   httplib::SSLServer& http = *impl_->http;
   http.set_keep_alive_max_count(100000);
   http.set_keep_alive_timeout(1);
+  // Small replies go out at once rather than wait for the client's delayed ACK.
+  http.set_tcp_nodelay(true);
   const auto handler = [this](const Request& req, Response& res) { impl_->handle(req, res); };
   http.Get(".*", handler);
   http.Post(".*", handler);

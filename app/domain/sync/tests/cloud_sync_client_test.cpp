@@ -167,8 +167,12 @@ TEST(CloudSyncClientReplies, RedirectsAndErrorStatusesComeBackAsReplies) {
   EXPECT_EQ(syncHttpError(reply), "not_found");
 }
 
+// Short limits: the faults stall far longer than these.
+const SyncTimeLimits kShortLimits{2000ms, 1000ms, 1000ms};
+
 TEST(CloudSyncClientLimits, StallsAndDropsGiveConnect) {
   SyncRig rig;
+  rig.client->setTimeLimits(kShortLimits);
   for (const SyncFault fault : {SyncFault::stallBeforeHeaders, SyncFault::stallMidBody, SyncFault::dropConnection}) {
     rig.server.setFault(fault);
     EXPECT_EQ(failureOf(rig, "GET", "/v1/books/book1/devices"), "connect") << static_cast<int>(fault);
@@ -177,12 +181,13 @@ TEST(CloudSyncClientLimits, StallsAndDropsGiveConnect) {
 
 TEST(CloudSyncClientLimits, ASteadySlowBodyPasses) {
   SyncRig rig;
-  // Six chunks 150 ms apart: longer in all than the 400 ms idle limit, never idle that long.
+  rig.client->setTimeLimits(kShortLimits);
+  // Ten chunks 150 ms apart: longer in all than the one-second idle limit, never idle that long.
   rig.server.setFault(SyncFault::slowBody);
-  rig.server.setSlowBody(6, 150ms);
+  rig.server.setSlowBody(10, 150ms);
   const SyncReply reply = rig.send("GET", "/v1/books/book1/devices");
   EXPECT_EQ(reply.status, 200);
-  EXPECT_EQ(Json::parse(reply.text)["docs"].size(), 6u);
+  EXPECT_EQ(Json::parse(reply.text)["docs"].size(), 10u);
 }
 
 TEST(CloudSyncClientSharing, ARunKeepsOneConnectionAndAFailureDropsIt) {

@@ -2,8 +2,7 @@
 #include <openssl/evp.h>
 #include <sodium.h>
 
-#include <QElapsedTimer>
-#include <thread>
+#include <QTimer>
 
 #include "domain/sync/sync_box.h"
 #include "domain/sync/sync_box_worker.h"
@@ -179,16 +178,33 @@ TEST(SyncBoxWorker, WrapsOnAWorkerOpenHere) {
   EXPECT_THROW(runTask(sealTo(Bytes(32, 0), filled(32, 2))), std::invalid_argument);
 }
 
+// A stopwatch that shows what the test sets and counts its restarts.
+struct FixedStopwatch {
+  qint64 shown = 0;
+  int restarts = 0;
+  qint64 elapsed() const { return shown; }
+  void restart() {
+    shown = 0;
+    ++restarts;
+  }
+};
+
 TEST(YieldSyncFrame, YieldsOnlyAfterSevenMillisecondsAndRestartsTheStopwatch) {
   test::ensureQtApp();
-  QElapsedTimer stopwatch;
-  stopwatch.start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(3));
-  runTask(yieldSyncFrame(stopwatch));
-  EXPECT_GE(stopwatch.elapsed(), 3);
-  std::this_thread::sleep_for(std::chrono::milliseconds(6));
-  runTask(yieldSyncFrame(stopwatch));
-  EXPECT_LT(stopwatch.elapsed(), 5);
+  for (const auto& [shown, yields] : {std::pair{qint64{7}, false}, std::pair{qint64{8}, true}}) {
+    FixedStopwatch stopwatch{shown, 0};
+    // Shared: the timer may fire after this round when nothing yielded.
+    const auto eventLoopRan = std::make_shared<bool>(false);
+    auto step = [&]() -> QCoro::Task<bool> {
+      QTimer::singleShot(0, [eventLoopRan] { *eventLoopRan = true; });
+      co_await yieldSyncFrame(stopwatch);
+      const bool ranInside = *eventLoopRan;
+      co_return ranInside;
+    };
+    EXPECT_EQ(runTask(step()), yields) << shown;
+    EXPECT_EQ(stopwatch.restarts, yields ? 1 : 0) << shown;
+    EXPECT_EQ(stopwatch.elapsed(), yields ? 0 : shown) << shown;
+  }
 }
 
 }  // namespace

@@ -17,10 +17,11 @@
 
 namespace voma::test {
 
-// Short limits: the faults under test stall far longer than these.
-inline SyncTimeLimits shortLimits() {
+// Limits far below the real ones, yet roomy enough for 8 MiB on a busy machine
+// under the sanitizers; tests of the limits themselves set shorter ones.
+inline SyncTimeLimits testLimits() {
   using namespace std::chrono_literals;
-  return SyncTimeLimits{2000ms, 400ms, 400ms};
+  return SyncTimeLimits{5000ms, 5000ms, 5000ms};
 }
 
 // Runs the task, then lets the clients it dropped close their connections.
@@ -36,7 +37,7 @@ struct SyncRig {
   explicit SyncRig(SyncServerOptions options = {}) : server(std::move(options)) {
     ensureQtApp();
     client = std::make_unique<CloudSyncClient>(store, SyncAppLock{});
-    client->setTimeLimits(shortLimits());
+    client->setTimeLimits(testLimits());
     device = runTask(client->secrets().device());
     server.addBook("book1", ServerDevice{device.id, "human", device.signPub, device.encPub, "admin"});
     book.id = "book1";
