@@ -60,6 +60,8 @@ void CloudSyncClient::dropShared() { shared_.reset(); }
 QCoro::Task<SyncReply> CloudSyncClient::send(std::string server, SyncDevice device, std::string method,
                                              std::string path, std::string pin, SyncSendOptions options) {
   if (!cloudEndpointAllowed(server)) throw CloudSyncException("missing_server");
+  // The id goes into a header: only a wire id may, whatever the caller holds.
+  if (!validSyncId(device.id)) throw CloudSyncException("invalid");
   const std::string timestamp = std::to_string(QDateTime::currentSecsSinceEpoch());
   const Bytes nonceBytes = BookCrypto::randomBytes(16);
   const std::string nonce = syncHex(asText(nonceBytes));

@@ -37,7 +37,8 @@ class CloudSyncClient {
   void setShareClient(bool on);
 
   // One signed request. An address cloudEndpointAllowed refuses throws
-  // CloudSyncException("missing_server") before anything is opened; connection,
+  // CloudSyncException("missing_server") and a device id that is no wire id
+  // CloudSyncException("invalid"), both before anything is opened; connection,
   // TLS, pin and time-limit failures throw CloudSyncException("connect"); every
   // HTTP status is a reply. A text reply that is not UTF-8 throws std::runtime_error.
   QCoro::Task<SyncReply> send(std::string server, SyncDevice device, std::string method, std::string path,

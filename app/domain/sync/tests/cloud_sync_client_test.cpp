@@ -133,6 +133,14 @@ TEST(CloudSyncClientAddress, RefusedAddressesOpenNothing) {
       EXPECT_EQ(e.code, "missing_server") << address;
     }
   }
+  SyncDevice forged = rig.device;
+  forged.id = "d1\r\nX-Voma-Nonce: 00";
+  try {
+    test::runSync(rig.client->send(rig.server.address(), forged, "GET", "/v1/books/book1/devices", rig.server.pin()));
+    ADD_FAILURE() << "a forged device id was sent";
+  } catch (const CloudSyncException& e) {
+    EXPECT_EQ(e.code, "invalid");
+  }
   EXPECT_EQ(rig.server.requests(), 0);
 }
 
