@@ -42,8 +42,9 @@ Json trimmedToFit(const Json& record) {
   for (std::size_t i = 0; i < changes.size(); ++i) ranked.push_back(rankOf(changes[i], i));
   std::stable_sort(ranked.begin(), ranked.end(), newerFirst);
 
-  Json trimmed = record;
-  trimmed["records"] = Json::array();
+  // Every field but the change records, which keep their place.
+  Json trimmed = Json::object();
+  for (const auto& [key, value] : record.items()) trimmed[key] = key == "records" ? Json::array() : value;
   std::size_t total = canonicalJson(trimmed).size();
   std::vector<std::size_t> kept;
   std::string text;
