@@ -119,6 +119,16 @@ TEST(CatalogSync, EntryTextDoesNotDependOnInsertionOrder) {
   EXPECT_EQ(syncPlainDigest(first), syncPlainDigest(syncPlainJson(catalogSyncEntries(two).at(0).plain)));
 }
 
+TEST(CatalogSync, KeysSortInUtf16CodeUnitOrder) {
+  // U+1F600 is a surrogate pair (D83D DE00) and sorts before U+FF21 in UTF-16,
+  // although its UTF-8 bytes (F0 …) come after those of U+FF21 (EF …).
+  const Json value = Json::parse(R"({"\uff21":1,"\ud83d\ude00":2,"b":3,"\u00e9":4})");
+  std::vector<std::string> keys;
+  const Json ordered = orderedCatalogValue(value);
+  for (const auto& [key, item] : ordered.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"b", "\u00e9", "\U0001F600", "\uFF21"}));
+}
+
 TEST(CatalogSync, RowsWithoutAnIdAndOtherShapes) {
   const Json plain = Json::parse(R"({"kind":"catalog_put","entryKey":"x",
     "members":[{"id":""},{"kind":"phone"},{"name":"none"},"loose",{"id":12}],
