@@ -139,15 +139,16 @@ TEST(SyncMerge, ManualRatesByTheirTimes) {
     std::set<std::string> cleared;
     RateMap rates;
     std::map<std::string, std::int64_t> times;
+    bool symmetric = false;
   } cases[] = {
       {"later pulled time wins", fx({{"EUR", 7.1}}, {{"EUR", 100}}), fx({{"EUR", 7.2}}, {{"EUR", 200}}), {},
        {{"EUR", 7.2}}, {{"EUR", 200}}},
       {"later local time wins", fx({{"EUR", 7.1}}, {{"EUR", 300}}), fx({{"EUR", 7.2}}, {{"EUR", 200}}), {},
        {{"EUR", 7.1}}, {{"EUR", 300}}},
       {"equal times: the larger rate", fx({{"EUR", 7.2}}, {{"EUR", 100}}), fx({{"EUR", 7.1}}, {{"EUR", 100}}), {},
-       {{"EUR", 7.2}}, {{"EUR", 100}}},
+       {{"EUR", 7.2}}, {{"EUR", 100}}, true},
       {"equal times, one side without a rate: none, time kept", fx({{"EUR", 7.1}}, {{"EUR", 100}}),
-       fx({}, {{"EUR", 100}}), {}, {}, {{"EUR", 100}}},
+       fx({}, {{"EUR", 100}}), {}, {}, {{"EUR", 100}}, true},
       {"no times: pulled rate", fx({{"EUR", 7.1}}, {}), fx({{"EUR", 7.2}}, {}), {}, {{"EUR", 7.2}}, {}},
       {"no times, pulled side empty: local rate", fx({{"EUR", 7.1}}, {}), fx({}, {}), {}, {{"EUR", 7.1}}, {}},
       {"no times, cleared: none", fx({{"EUR", 7.1}}, {}), fx({{"EUR", 7.2}}, {}), {"EUR"}, {}, {}},
@@ -158,6 +159,11 @@ TEST(SyncMerge, ManualRatesByTheirTimes) {
     const BookFx merged = mergeSyncedFx(c.local, c.pulled, c.cleared);
     EXPECT_EQ(merged.manualPerUsd, c.rates) << c.what;
     EXPECT_EQ(merged.manualAt, c.times) << c.what;
+    if (c.symmetric) {
+      const BookFx swapped = mergeSyncedFx(c.pulled, c.local, c.cleared);
+      EXPECT_EQ(swapped.manualPerUsd, c.rates) << c.what << ", sides swapped";
+      EXPECT_EQ(swapped.manualAt, c.times) << c.what << ", sides swapped";
+    }
   }
 }
 
