@@ -80,11 +80,6 @@ void addRowEntries(const std::string& section, const Json& rows, std::vector<Cat
   }
 }
 
-template <class R>
-Json jsonList(const std::vector<R>& rows) {
-  return recordsToJson(rows);
-}
-
 }  // namespace
 
 Json orderedCatalogValue(const Json& value) {
@@ -136,7 +131,7 @@ Json catalogSyncPlain(const CatalogBookFace& face, const CatalogTables& tables) 
     for (const Category& category : tables.categories) categories.push_back(syncCategoryPlain(category));
     plain["categories"] = std::move(categories);
   }
-  if (!tables.accounts.empty()) plain["accounts"] = jsonList(tables.accounts);
+  if (!tables.accounts.empty()) plain["accounts"] = recordsToJson(tables.accounts);
   Json members = Json::array();
   for (const Person& member : tables.members) {
     Json row = member.toJson();
@@ -144,12 +139,12 @@ Json catalogSyncPlain(const CatalogBookFace& face, const CatalogTables& tables) 
     members.push_back(std::move(row));
   }
   plain["members"] = std::move(members);
-  plain["permGroups"] = jsonList(tables.groups);
-  plain["merchants"] = jsonList(tables.merchants);
-  plain["pipelines"] = jsonList(tables.pipelines);
+  plain["permGroups"] = recordsToJson(tables.groups);
+  plain["merchants"] = recordsToJson(tables.merchants);
+  plain["pipelines"] = recordsToJson(tables.pipelines);
   plain["features"] = tables.features.toJson();
   plain["fx"] = tables.fx.toJson();
-  if (!tables.records.empty()) plain["records"] = jsonList(tables.records);
+  if (!tables.records.empty()) plain["records"] = recordsToJson(tables.records);
   return plain;
 }
 
