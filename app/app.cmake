@@ -77,6 +77,14 @@ qt_add_qml_module(voma_app
   QML_FILES
     features/me/AppRecoveryPage.qml
     features/me/AppUnlockPage.qml
+    features/compose/ComposeCalcPad.qml
+    features/compose/ComposeDialog.qml
+    features/compose/ComposeLauncher.qml
+    features/compose/ComposePage.qml
+    features/compose/ComposeRise.qml
+    features/compose/HoldClearKey.qml
+    features/compose/PickPanel.qml
+    features/compose/WhenPicker.qml
     features/shell/VomaApp.qml
     features/shell/AppShell.qml
     features/shell/BookLockGate.qml

@@ -15,6 +15,14 @@ inline constexpr double kComposeDialogHeight = 640;
 // The drag offset from the centred place after a pan, in a window of that size.
 QPointF clampComposeOffset(QPointF offset, double windowWidth, double windowHeight);
 
+class AppState;
+
+// What asking for a new entry leads to: a refusal (the member may not record, or
+// with apply may not file documents), the question to make an account first (the
+// book has none this member may use, hidden ones counted), or the sheet.
+enum class ComposeOpening { refuse, noAccount, open };
+ComposeOpening composeOpening(const AppState& state, bool apply);
+
 class ComposeFrame : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -25,6 +33,8 @@ class ComposeFrame : public QObject {
   Q_INVOKABLE static QPointF clamp(QPointF offset, double windowWidth, double windowHeight) {
     return clampComposeOffset(offset, windowWidth, windowHeight);
   }
+  // "refuse", "noAccount" or "open" for the current book of the process's state.
+  Q_INVOKABLE static QString opening(bool apply);
 };
 
 }  // namespace voma

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSettings>
+#include <QUrl>
 #include <algorithm>
 
 #include "domain/amounts/amount_text.h"
@@ -370,7 +371,8 @@ void ComposeSheet::clearWhen() {
 
 // --- attachments and fees -------------------------------------------------------
 
-void ComposeSheet::addFile(const QString& localPath) {
+void ComposeSheet::addFile(const QString& pathOrUrl) {
+  const QString localPath = pathOrUrl.startsWith(QLatin1String("file:")) ? QUrl(pathOrUrl).toLocalFile() : pathOrUrl;
   const QFileInfo info(localPath);
   const QString mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
   files_.push_back({info.fileName().toStdString(), info.size(), mime.toStdString(), {}, localPath.toStdString()});

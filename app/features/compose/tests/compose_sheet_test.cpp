@@ -7,6 +7,7 @@
 #include "features/compose/compose_sheet.h"
 #include "features/compose/pick_lists.h"
 #include "features/compose/pick_panel_model.h"
+#include "features/shell/tests/real_window_fixture.h"
 #include "l10n/app_localizations.h"
 #include "state/tests/ledger_fixture.h"
 
@@ -38,7 +39,8 @@ Tx entry(const std::string& account, std::optional<std::string> toAccount, std::
   return tx;
 }
 
-class ComposeSheetTest : public LedgerFixture {
+// The program shares one GUI application with the tests that show windows.
+class ComposeSheetTest : public RealWindowFixture<LedgerFixture> {
  protected:
   AppState& book() {
     AppState& s = withBook();
