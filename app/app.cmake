@@ -137,6 +137,6 @@ if(VOMA_BUILD_TESTS)
 endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
-qt_add_executable(voma_shots tools/screenshots_main.cpp)
+qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)
 voma_warnings(voma_shots)

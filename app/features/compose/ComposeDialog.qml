@@ -22,6 +22,7 @@ Popup {
     x: (parent ? (parent.width - width) / 2 : 0) + offset.x
     y: (parent ? (parent.height - height) / 2 : 0) + offset.y
     background: null
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: VomaTheme.reducedMotion ? 0 : 160 }
     }
@@ -32,11 +33,13 @@ Popup {
             anchors.fill: parent
             radius: 20
             color: VomaColors.canvas
-            clip: true
-            layer.enabled: true
+            border.width: 1
+            border.color: VomaColors.hairline
             ComposePage {
                 id: page
                 anchors.fill: parent
+                anchors.margins: 1
+                color: "transparent"
                 txId: dialog.txId
                 accountId: dialog.accountId
                 wide: true

@@ -79,26 +79,34 @@ Rectangle {
             id: grid
             objectName: "whenGrid"
             Layout.fillWidth: true
+            Layout.preferredHeight: 6 * 36
             month: picker.shownMonth
             year: picker.shownYear
             locale: Qt.locale(AppLocalizations.localeName)
             onClicked: date => picker.day = new Date(date.getFullYear(), date.getMonth(), date.getDate())
-            delegate: Rectangle {
+            delegate: Item {
+                id: dayCell
                 required property var model
                 readonly property bool chosen: model.year === picker.day.getFullYear() && model.month === picker.day.getMonth()
                                                && model.day === picker.day.getDate()
                 implicitHeight: 34
-                radius: 17
-                color: chosen ? "#C8924A" : "transparent"
-                border.width: model.today && !chosen ? 1 : 0
-                border.color: "#C8924A"
+                implicitWidth: 34
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 34
+                    height: 34
+                    radius: 17
+                    color: dayCell.chosen ? "#C8924A" : "transparent"
+                    border.width: dayCell.model.today && !dayCell.chosen ? 1 : 0
+                    border.color: "#C8924A"
+                }
                 Text {
                     anchors.centerIn: parent
-                    text: parent.model.day
+                    text: dayCell.model.day
                     font.family: VomaFonts.family
                     font.pixelSize: 13
-                    color: parent.chosen ? "#1A1408" : VomaColors.ink
-                    opacity: parent.model.month === grid.month ? 1 : 0.35
+                    color: dayCell.chosen ? "#1A1408" : VomaColors.ink
+                    opacity: dayCell.model.month === grid.month ? 1 : 0.35
                 }
             }
         }
@@ -112,11 +120,26 @@ Rectangle {
                 font.pixelSize: 15
                 color: VomaColors.ink
             }
-            Switch {
+            // The switch in the accent colour.
+            Rectangle {
                 id: nowSwitch
                 objectName: "whenNow"
-                checked: picker.now
-                onToggled: picker.now = checked
+                readonly property bool checked: picker.now
+                implicitWidth: 44
+                implicitHeight: 26
+                radius: 13
+                color: checked ? "#C8924A" : VomaColors.hairline
+                Behavior on color { ColorAnimation { duration: 150 } }
+                Rectangle {
+                    width: 20
+                    height: 20
+                    radius: 10
+                    y: 3
+                    x: nowSwitch.checked ? parent.width - width - 3 : 3
+                    color: "#FFFFFF"
+                    Behavior on x { NumberAnimation { duration: 150 } }
+                }
+                MouseArea { anchors.fill: parent; onClicked: picker.now = !picker.now }
             }
         }
         Row {
