@@ -36,6 +36,7 @@ qt_add_library(voma_app SHARED
   features/shell/window_life_watch.cpp features/shell/window_life_watch.h
   features/me/app_recovery_flow.cpp features/me/app_recovery_flow.h
   features/me/app_unlock_flow.cpp features/me/app_unlock_flow.h
+  features/compose/amount_picker.cpp features/compose/amount_picker.h
   features/compose/compose_frame.cpp features/compose/compose_frame.h
   features/compose/compose_sheet.cpp features/compose/compose_sheet_save.cpp features/compose/compose_sheet.h
   features/compose/entry_check.cpp features/compose/entry_check.h
@@ -77,6 +78,7 @@ qt_add_qml_module(voma_app
   QML_FILES
     features/me/AppRecoveryPage.qml
     features/me/AppUnlockPage.qml
+    features/compose/AmountPickerSheet.qml
     features/compose/ComposeCalcPad.qml
     features/compose/ComposeDialog.qml
     features/compose/ComposeLauncher.qml

@@ -30,6 +30,20 @@ Item {
         return PageNav.navigatorOf(host).pushPage(editPage, { txId: id, wide: false })
     }
 
+    // One amount in minor units of the currency, above 0; undefined when closed without one.
+    function pickAmount(accent, currency, units) {
+        return new Promise(resolve => {
+            const sheet = amountComponent.createObject(launcher, { accent: accent, currency: currency, initialUnits: units })
+            let result = undefined
+            sheet.chosen.connect(value => result = value)
+            sheet.closed.connect(() => {
+                sheet.destroy()
+                resolve(result)
+            })
+            sheet.open()
+        })
+    }
+
     function show(component, properties) {
         return new Promise(resolve => {
             const popup = component.createObject(launcher, properties)
@@ -59,6 +73,7 @@ Item {
 
     Component { id: dialogComponent; ComposeDialog {} }
     Component { id: riseComponent; ComposeRise {} }
+    Component { id: amountComponent; AmountPickerSheet {} }
     Component {
         id: editPage
         ComposePage {

@@ -138,5 +138,111 @@ TEST_F(ComposeWindowTest, RecordTextsShowMarkupLiterally) {
   }
 }
 
+// A loaded frame over a first book made through the first-run frame.
+class ComposeOpeningTest : public ComposeWindowTest {
+ protected:
+  AppState& start(QQuickView& view, int width = 1280) {
+    AppState& s = loadState();
+    VomaScope::attach(&s);
+    showApp(view, width);
+    item(view, "newBookName")->setProperty("text", QStringLiteral("Home"));
+    QMetaObject::invokeMethod(item(view, "createBook"), "clicked");
+    settle(300);
+    return s;
+  }
+  QObject* shell(QQuickView& view) { return view.rootObject()->findChild<QObject*>(QStringLiteral("shell")); }
+};
+
+TEST_F(ComposeOpeningTest, AViewerIsToldAndNoSheetOpens) {
+  QQuickView view;
+  AppState& s = start(view);
+  Person viewer = s.meOf(s.currentBookId);
+  viewer.role = MemberRole::viewer;
+  viewer.permGroupIds.clear();
+  s.setMembers(s.currentBookId, {viewer});
+  ASSERT_FALSE(s.canWrite());
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  settle(300);
+  EXPECT_FALSE(item(view, "composePage", 300));
+  const auto shown = notices(view);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("Viewers cannot record transactions")), shown.end());
+}
+
+TEST_F(ComposeOpeningTest, ABookWithoutAccountsAsksForOneFirst) {
+  QQuickView view;
+  AppState& s = start(view);
+  std::erase_if(s.accounts, [&](const Account& a) { return a.bookId == s.currentBookId; });
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  settle(300);
+  auto* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("noAccountDialog"));
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->property("visible").toBool());
+  EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Everyday accounts"));
+  EXPECT_FALSE(item(view, "composePage", 200));
+  QMetaObject::invokeMethod(dialog, "reject");
+  settle(300);
+  EXPECT_FALSE(item(view, "composePage", 200)) << "the sheet does not follow the dialog";
+}
+
+TEST_F(ComposeOpeningTest, ABookWhoseAccountsAreAllHiddenStillOpensTheSheet) {
+  QQuickView view;
+  AppState& s = start(view);
+  for (Account& a : s.accounts) a.hidden = true;
+  QMetaObject::invokeMethod(shell(view), "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+  QQuickItem* page = item(view, "composePage");
+  ASSERT_TRUE(page);
+  settle(200);
+  EXPECT_EQ(findItem(item(view, "accountRow"), "rowValue")->property("text").toString(), QString());
+}
+
+TEST_F(ComposeOpeningTest, ANarrowWindowDocksThePadWhoseClearKeyDeletesOrClearsByHold) {
+  QQuickView view;
+  start(view, 420);
+  QMetaObject::invokeMethod(shell(view), "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+  ASSERT_TRUE(item(view, "composePad"));
+  settle(400);
+  for (const char c : std::string("123")) QTest::keyClick(&view, c);
+  QQuickItem* amount = item(view, "composeAmount");
+  QQuickItem* clear = item(view, "padClear");
+  ASSERT_TRUE(amount && clear);
+  ASSERT_EQ(amount->property("text").toString(), QStringLiteral("123.00"));
+  const QPoint at = clear->mapToScene(QPointF(18, 18)).toPoint();
+  QTest::mousePress(&view, Qt::LeftButton, {}, at);
+  settle(1400);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+  settle(50);
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("12.00")) << "released before 1.5 s: one character";
+  QTest::mousePress(&view, Qt::LeftButton, {}, at);
+  settle(1650);
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("0.00")) << "held 1.5 s: all of it";
+  QTest::keyClick(&view, '7');
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+  settle(50);
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("7.00")) << "the release after a hold deletes nothing";
+}
+
+TEST_F(ComposeOpeningTest, AnEditFromTheShellSavesInPlaceAndDeletesAfterTheQuestion) {
+  QQuickView view;
+  AppState& s = start(view);
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_EQ(s.addTx(accounts[0].id, 990, std::nullopt, Clock::now(), TxType::transfer,
+                    TxExtras{.toAccountId = accounts[1].id}),
+            PostTxResult::posted);
+  const QString id = QString::fromStdString(s.bookTx(s.currentBookId).at(0).id);
+  QMetaObject::invokeMethod(shell(view), "openEditTx", Q_ARG(QVariant, id));
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  EXPECT_EQ(item(view, "composeAmount")->property("text").toString(), QStringLiteral("9.90"));
+  EXPECT_FALSE(item(view, "composeAddAnother", 100)) << "an edit offers no second entry";
+  click(view, item(view, "composeDelete"));
+  auto* question = view.rootObject()->findChild<QObject*>(QStringLiteral("deleteDialog"));
+  ASSERT_TRUE(question);
+  EXPECT_TRUE(question->property("visible").toBool());
+  QMetaObject::invokeMethod(question, "accept");
+  settle(400);
+  EXPECT_FALSE(s.txById(id.toStdString()));
+  EXPECT_FALSE(item(view, "composePage", 200));
+}
+
 }  // namespace
 }  // namespace voma::tests
