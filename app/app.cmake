@@ -41,6 +41,7 @@ qt_add_library(voma_app SHARED
   features/compose/compose_sheet.cpp features/compose/compose_sheet_save.cpp features/compose/compose_sheet.h
   features/compose/entry_check.cpp features/compose/entry_check.h
   features/compose/entry_restore.cpp features/compose/entry_restore.h
+  features/compose/entry_tabs.cpp features/compose/entry_tabs.h
   features/compose/entry_when.cpp features/compose/entry_when.h
   features/compose/pick_lists.cpp features/compose/pick_lists.h
   features/compose/pick_panel_model.cpp features/compose/pick_panel_model.h

@@ -12,6 +12,7 @@
 #include "domain/common/white_space.h"
 #include "features/compose/entry_check.h"
 #include "features/compose/entry_restore.h"
+#include "features/compose/entry_tabs.h"
 #include "features/compose/entry_when.h"
 #include "features/compose/pick_lists.h"
 #include "features/compose/pick_panel_model.h"
@@ -150,11 +151,25 @@ std::optional<std::string> ComposeSheet::firstLeafCategory(TxType type) const {
 
 QVariantList ComposeSheet::typeTabs() const {
   QVariantList tabs;
-  for (const TxType type : kTypes) {
-    if (!editing() && !(state_ && state_->canCompose(type))) continue;
-    tabs.push_back(QVariantMap{{"type", static_cast<int>(type)},
-                               {"label", typeWord(type, texts())},
-                               {"selected", !showShortcuts_ && type == type_}});
+  if (!state_) return tabs;
+  TabRights rights;
+  rights.editing = editing();
+  rights.expense = state_->canCompose(TxType::expense);
+  rights.income = state_->canCompose(TxType::income);
+  rights.transfer = state_->canCompose(TxType::transfer);
+  const BookFeatures features = state_->features();
+  const ResolvedPerms perms = state_->myPerms();
+  rights.advance = features.advance && perms.addAdvance;
+  rights.payment = features.payment && perms.addPayment;
+  rights.collect = features.collect && perms.addCollect;
+  rights.reimburse = features.reimburse && perms.addReimburse;
+  rights.corporatePayment = state_->canApplyCorp();
+  // Only the type tabs are shown until the shortcut list and document applications exist.
+  for (const EntryTab& tab : entryTabs(rights)) {
+    if (tab.kind != EntryTab::Kind::type) continue;
+    tabs.push_back(QVariantMap{{"type", static_cast<int>(tab.type)},
+                               {"label", typeWord(tab.type, texts())},
+                               {"selected", tab.type == type_}});
   }
   return tabs;
 }
