@@ -1,11 +1,13 @@
 // Times the entry sheet over a book of 50,000 entries with 200 accounts and 500
 // categories: opening a new entry (restoring the last choices), opening the
 // category and the account picker (recent rows, sections and their search forms),
-// and one keystroke in each picker's search. Each must fit in one 16 ms frame.
+// and one keystroke in each picker's search, 300 ms after the opening as a user
+// reaches the picker. Each must fit in one 16 ms frame.
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
     voma::ComposeSheet sheet;
     sheet.setState(state.get());
     const double open = millisOf([&] { sheet.open(); });
+    // A user takes a moment to reach the picker; the sheet readies the names' pinyin meanwhile.
+    QThread::msleep(300);
     voma::PickPanelModel* categories = nullptr;
     voma::PickPanelModel* accounts = nullptr;
     const double categoryPicker = millisOf([&] { categories = sheet.openPicker(1); });
@@ -109,14 +113,12 @@ int main(int argc, char** argv) {
     sheet.close();
     std::printf("run %d: open %.2f ms; category picker %.2f ms, account picker %.2f ms; slowest keystroke %.2f ms\n",
                 run + 1, open, categoryPicker, accountPicker, slowestKey);
-    // The first run prepares every title's search forms; the later ones show the steady state.
-    if (run == 0) continue;
     worstOpen = std::max(worstOpen, open);
     worstPicker = std::max({worstPicker, categoryPicker, accountPicker});
     worstKey = std::max(worstKey, slowestKey);
   }
   const auto verdict = [](double millis) { return millis < kFrameMillis ? "met" : "MISSED"; };
-  std::printf("slowest after the first run: open %.2f ms (%s), picker %.2f ms (%s), keystroke %.2f ms (%s); "
+  std::printf("slowest: open %.2f ms (%s), picker %.2f ms (%s), keystroke %.2f ms (%s); "
               "target %.0f ms each\n",
               worstOpen, verdict(worstOpen), worstPicker, verdict(worstPicker), worstKey, verdict(worstKey),
               kFrameMillis);

@@ -5,11 +5,13 @@
 #include <QMimeDatabase>
 #include <QSettings>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "domain/amounts/amount_text.h"
 #include "domain/amounts/entry_memory_store.h"
 #include "domain/common/white_space.h"
+#include "domain/names/search_text.h"
 #include "features/compose/entry_check.h"
 #include "features/compose/entry_restore.h"
 #include "features/compose/entry_tabs.h"
@@ -67,6 +69,16 @@ void ComposeSheet::open(const QString& txId, const QString& accountId) {
   }
   restored_ = true;
   emit changed();
+  preparePickerSearch();
+}
+
+void ComposeSheet::preparePickerSearch() const {
+  std::vector<std::string> titles;
+  for (const Category& category : state_->categoriesOf(state_->currentBookId)) titles.push_back(category.name);
+  for (const Account& account : state_->accountsOf(state_->currentBookId)) titles.push_back(account.name);
+  for (const Merchant& merchant : state_->merchantsOf(state_->currentBookId)) titles.push_back(merchant.name);
+  // Not awaited: a picker opened before it ends only waits for what is left.
+  (void)QtConcurrent::run([titles = std::move(titles)] { preparePinyin(titles); });
 }
 
 void ComposeSheet::restoreEdit(const Tx& tx) {

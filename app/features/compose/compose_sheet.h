@@ -186,6 +186,8 @@ class ComposeSheet : public QObject {
   std::optional<std::string> firstLeafCategory(TxType type) const;
   void restoreEdit(const Tx& tx);
   void restoreNew(const std::optional<std::string>& preselected);
+  // Readies the pinyin of the book's names on a worker before a picker needs it.
+  void preparePickerSearch() const;
   void evaluatePendingFormula();
   std::optional<std::string> incomingExpr() const;
   QCoro::Task<bool> commitNow(bool again);
