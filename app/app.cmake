@@ -69,6 +69,7 @@ voma_warnings(voma_app GENERATED_CODE)
 
 # The page navigation every screen calls is one object per engine.
 set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set_source_files_properties(features/compose/ComposeRoutes.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(voma_app
   URI Voma
@@ -85,6 +86,7 @@ qt_add_qml_module(voma_app
     features/compose/ComposeLauncher.qml
     features/compose/ComposePage.qml
     features/compose/ComposeRise.qml
+    features/compose/ComposeRoutes.qml
     features/compose/HoldClearKey.qml
     features/compose/PickPanel.qml
     features/compose/WhenPicker.qml

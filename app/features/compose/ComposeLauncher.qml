@@ -11,6 +11,8 @@ Item {
     id: launcher
     required property Item host
     readonly property bool wide: VomaTheme.isWideLayout(host.width)
+    Component.onCompleted: ComposeRoutes.launcher = launcher
+    Component.onDestruction: if (ComposeRoutes.launcher === launcher) ComposeRoutes.launcher = null
 
     function openCompose(accountId, apply) {
         const opening = ComposeFrame.opening(apply === true)

@@ -1,5 +1,7 @@
 // The entry sheet in the running frame, driven as a user would: keys and clicks.
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -188,7 +190,10 @@ TEST_F(ComposeOpeningTest, ABookWhoseAccountsAreAllHiddenStillOpensTheSheet) {
   QQuickView view;
   AppState& s = start(view);
   for (Account& a : s.accounts) a.hidden = true;
-  QMetaObject::invokeMethod(shell(view), "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+  // Any page opens the sheet through the routes the shell serves.
+  QQmlExpression open(qmlContext(shell(view)), shell(view), QStringLiteral("ComposeRoutes.openCompose()"));
+  open.evaluate();
+  ASSERT_FALSE(open.hasError()) << open.error().toString().toStdString();
   QQuickItem* page = item(view, "composePage");
   ASSERT_TRUE(page);
   settle(200);
