@@ -84,6 +84,9 @@ QString scriptOf(const QString& step) {
   if (step.endsWith(QLatin1String("pick-category"))) return QStringLiteral("openPicker(1)");
   if (step == QLatin1String("when")) return QStringLiteral("openWhen()");
   if (step == QLatin1String("member")) return QStringLiteral("openMembers()");
+  if (step == QLatin1String("amount-picker")) {
+    return QStringLiteral("finished(false); ComposeRoutes.pickAmount(VomaColors.gold, 'CNY', 1250)");
+  }
   if (step == QLatin1String("narrow-pad")) return QStringLiteral("['4','5','*','2'].forEach(k => sheet.pressKey(k))");
   return QStringLiteral("0");
 }
@@ -107,7 +110,8 @@ std::function<void(QQuickView&)> composeScreen(const QString& step, const QStrin
 std::vector<std::pair<QString, QSize>> composeSteps() {
   const QSize wide(1280, 720), narrow(420, 860);
   return {{"empty", wide},         {"filled", wide}, {"pick-account", wide},     {"pick-category", wide},
-          {"when", wide},          {"member", wide}, {"narrow-pad", narrow},     {"narrow-pick-category", narrow}};
+          {"when", wide},          {"member", wide}, {"narrow-pad", narrow},     {"narrow-pick-category", narrow},
+          {"amount-picker", wide}};
 }
 
 }  // namespace voma::shots

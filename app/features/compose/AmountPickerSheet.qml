@@ -15,6 +15,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    onClosed: destroy()
     focus: true
     padding: 0
     width: Math.min(parent ? parent.width : 480, 560)

@@ -22,6 +22,7 @@ Popup {
     x: (parent ? (parent.width - width) / 2 : 0) + offset.x
     y: (parent ? (parent.height - height) / 2 : 0) + offset.y
     background: null
+    onClosed: destroy()
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: VomaTheme.reducedMotion ? 0 : 160 }

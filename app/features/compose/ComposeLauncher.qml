@@ -32,16 +32,15 @@ Item {
         return PageNav.navigatorOf(host).pushPage(editPage, { txId: id, wide: false })
     }
 
+    // Every popup made here destroys itself once closed.
+
     // One amount in minor units of the currency, above 0; undefined when closed without one.
     function pickAmount(accent, currency, units) {
         return new Promise(resolve => {
             const sheet = amountComponent.createObject(launcher, { accent: accent, currency: currency, initialUnits: units })
             let result = undefined
             sheet.chosen.connect(value => result = value)
-            sheet.closed.connect(() => {
-                sheet.destroy()
-                resolve(result)
-            })
+            sheet.closed.connect(() => resolve(result))
             sheet.open()
         })
     }
@@ -50,7 +49,6 @@ Item {
         return new Promise(resolve => {
             const popup = component.createObject(launcher, properties)
             popup.done.connect(deleted => {
-                popup.closed.connect(() => popup.destroy())
                 popup.close()
                 resolve(deleted)
             })
@@ -63,7 +61,6 @@ Item {
             const dialog = noAccountComponent.createObject(launcher)
             dialog.closed.connect(() => {
                 const make = dialog.result === Dialog.Accepted
-                dialog.destroy()
                 if (make)
                     PageNav.openPanelPage(launcher.host, newAccountPage,
                                           { title: AppLocalizations.pick("New account", "Новый счёт", "新建账户"), canGoBack: true })
@@ -95,6 +92,7 @@ Item {
         id: noAccountComponent
         Dialog {
             objectName: "noAccountDialog"
+            onClosed: destroy()
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true

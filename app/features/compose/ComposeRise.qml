@@ -18,6 +18,7 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     background: null
+    onClosed: destroy()
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.3) }
     enter: Transition {
         NumberAnimation { property: "y"; from: rise.height; to: 0; duration: VomaTheme.reducedMotion ? 0 : 320; easing.type: Easing.OutCubic }
