@@ -200,6 +200,28 @@ TEST_F(ComposeOpeningTest, ABookWhoseAccountsAreAllHiddenStillOpensTheSheet) {
   EXPECT_EQ(findItem(item(view, "accountRow"), "rowValue")->property("text").toString(), QString());
 }
 
+TEST_F(ComposeOpeningTest, DraggingTheDialogByItsTopStripStopsWith120PixelsInside) {
+  QQuickView view;
+  start(view);
+  QMetaObject::invokeMethod(shell(view), "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+  QQuickItem* page = item(view, "composePage");
+  ASSERT_TRUE(page);
+  settle(300);
+  const auto left = [&] { return page->mapToScene(QPointF(0, 0)).x(); };
+  const double before = left();
+  QPoint at = page->mapToScene(QPointF(420, 20)).toPoint();
+  QTest::mousePress(&view, Qt::LeftButton, {}, at);
+  for (int step = 0; step < 40; ++step) {
+    at.rx() -= 40;
+    QTest::mouseMove(&view, at);
+    settle(5);
+  }
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+  settle(100);
+  EXPECT_LT(left(), before - 200) << "the dialog follows the drag";
+  EXPECT_NEAR(left() + page->width(), 120, 2) << "120 pixels of the dialog stay inside the window";
+}
+
 TEST_F(ComposeOpeningTest, ANarrowWindowDocksThePadWhoseClearKeyDeletesOrClearsByHold) {
   QQuickView view;
   start(view, 420);
