@@ -36,6 +36,17 @@ qt_add_library(voma_app SHARED
   features/shell/window_life_watch.cpp features/shell/window_life_watch.h
   features/me/app_recovery_flow.cpp features/me/app_recovery_flow.h
   features/me/app_unlock_flow.cpp features/me/app_unlock_flow.h
+  features/compose/amount_picker.cpp features/compose/amount_picker.h
+  features/compose/compose_frame.cpp features/compose/compose_frame.h
+  features/compose/compose_sheet.cpp features/compose/compose_sheet_save.cpp features/compose/compose_sheet.h
+  features/compose/entry_check.cpp features/compose/entry_check.h
+  features/compose/entry_restore.cpp features/compose/entry_restore.h
+  features/compose/entry_tabs.cpp features/compose/entry_tabs.h
+  features/compose/entry_when.cpp features/compose/entry_when.h
+  features/compose/pick_lists.cpp features/compose/pick_lists.h
+  features/compose/pick_panel_model.cpp features/compose/pick_panel_model.h
+  features/compose/qt_amount_keys.cpp features/compose/qt_amount_keys.h
+  features/compose/saved_notice.cpp features/compose/saved_notice.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -43,7 +54,8 @@ target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${CMAKE_CURRENT_SOURCE_DIR}/l10n
                                             ${CMAKE_CURRENT_SOURCE_DIR}/widgets
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/shell
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/me)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/me
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/compose)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -57,6 +69,7 @@ voma_warnings(voma_app GENERATED_CODE)
 
 # The page navigation every screen calls is one object per engine.
 set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set_source_files_properties(features/compose/ComposeRoutes.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(voma_app
   URI Voma
@@ -67,6 +80,16 @@ qt_add_qml_module(voma_app
   QML_FILES
     features/me/AppRecoveryPage.qml
     features/me/AppUnlockPage.qml
+    features/compose/AmountPickerSheet.qml
+    features/compose/ComposeCalcPad.qml
+    features/compose/ComposeDialog.qml
+    features/compose/ComposeLauncher.qml
+    features/compose/ComposePage.qml
+    features/compose/ComposeRise.qml
+    features/compose/ComposeRoutes.qml
+    features/compose/HoldClearKey.qml
+    features/compose/PickPanel.qml
+    features/compose/WhenPicker.qml
     features/shell/VomaApp.qml
     features/shell/AppShell.qml
     features/shell/BookLockGate.qml
@@ -109,7 +132,8 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/theme/tests/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/l10n/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/shell/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/me/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/me/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/compose/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app Qt6::Test)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
@@ -118,6 +142,6 @@ if(VOMA_BUILD_TESTS)
 endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
-qt_add_executable(voma_shots tools/screenshots_main.cpp)
+qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)
 voma_warnings(voma_shots)

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "domain/crypto/memory_secret_store.h"
+#include "bench_state.h"
 #include "state/app_state.h"
 
 namespace {
@@ -96,19 +96,7 @@ double millisOf(voma::AppState& state, std::int64_t& sink) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  {
-    QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
-    prefs.setValue("data_rev", 2);
-    prefs.setValue("book_catalog", R"({"currentBookId":"book-bench","books":[{"id":"book-bench","mode":"local"}]})");
-  }
-  voma::AppStateEnv env;
-  env.preferencesFile = dir.filePath("prefs.ini");
-  voma::BookStorePaths paths;
-  paths.appSupportDir = dir.filePath("support").toStdString();
-  paths.documentsDir = dir.filePath("docs").toStdString();
-  env.vaultPaths = paths;
-  env.secrets = std::make_shared<voma::MemorySecretStore>();
-  std::unique_ptr<voma::AppState> state = QCoro::waitFor(voma::AppState::load(env));
+  std::unique_ptr<voma::AppState> state = voma::bench::loadBenchState(dir);
   fillBook(*state, "book-bench");
 
   std::int64_t sink = 0;

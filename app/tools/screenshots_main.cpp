@@ -1,5 +1,5 @@
 // Renders every screen in each language and theme to PNG files, so that screens can
-// be checked by looking at them: voma_shots OUTPUT_FOLDER
+// be checked by looking at them: voma_shots OUTPUT_FOLDER [NAME_PREFIX]
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -14,6 +14,7 @@
 
 #include "features/shell/voma_scope.h"
 #include "startup.h"
+#include "tools/compose_shots.h"
 #include "theme/voma_fonts.h"
 
 namespace {
@@ -122,10 +123,24 @@ int main(int argc, char** argv) {
   voma::VomaFonts::preload();
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
   QDir().mkpath(folder);
+  const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   int failures = 0;
   for (const Screen& screen : screens()) {
+    if (!screen.name.startsWith(only)) continue;
     for (const QString language : {"en", "ru", "zh"}) {
       for (const bool dark : {false, true}) {
+        const QString file = QDir(folder).filePath(
+            QStringLiteral("%1-%2-%3.png").arg(screen.name, language, dark ? "dark" : "light"));
+        if (!render(screen, language, dark, file)) ++failures;
+      }
+    }
+  }
+  // The entry sheet needs a book in a loaded state, made once for its screens.
+  for (const auto& [step, size] : voma::shots::composeSteps()) {
+    if (!("compose-" + step).startsWith(only)) continue;
+    for (const QString language : {"en", "ru", "zh"}) {
+      for (const bool dark : {false, true}) {
+        const Screen screen{"compose-" + step, voma::shots::composeScreen(step, language), size};
         const QString file = QDir(folder).filePath(
             QStringLiteral("%1-%2-%3.png").arg(screen.name, language, dark ? "dark" : "light"));
         if (!render(screen, language, dark, file)) ++failures;

@@ -34,8 +34,10 @@ Item {
     }
     // The settings hub; its page takes this place once it exists.
     function openMe() { return openPanel(destinations[4].title) }
-    // The entry sheet takes this place once it exists.
-    function openCompose() { openPage(composeLabel) }
+    // The entry sheet: a new entry (optionally on one account, or a document
+    // application), or an existing one; promises settled when the sheet closes.
+    function openCompose(accountId, apply) { return composeLauncher.openCompose(accountId, apply) }
+    function openEditTx(id) { return composeLauncher.openEditTx(id) }
     function navDesktop(index) { if (selected !== index) selected = index }
     function navMobile(index) { if (index >= 0 && index <= 3) openPage(destinations[index + 1].title) }
     function navigate(index) { if (wide) navDesktop(index); else navMobile(index) }
@@ -45,6 +47,11 @@ Item {
         if (action < 0) return
         event.accepted = true
         if (action === 100) openCompose(); else navigate(action)
+    }
+
+    ComposeLauncher {
+        id: composeLauncher
+        host: shell
     }
 
     Component {
