@@ -37,7 +37,10 @@ Item {
     // The entry sheet takes this place once it exists.
     function openCompose() { openPage(composeLabel) }
     function navDesktop(index) { if (selected !== index) selected = index }
-    function navMobile(index) { if (index >= 0 && index <= 3) openPage(destinations[index + 1].title) }
+    function navMobile(index) {
+        if (index === 1) navigator.pushPage(reportsComponent, { canGoBack: true })
+        else if (index >= 0 && index <= 3) openPage(destinations[index + 1].title)
+    }
     function navigate(index) { if (wide) navDesktop(index); else navMobile(index) }
     function handleKey(event) {
         if (!shortcutsOn || navigator.depth > 1) return
@@ -52,6 +55,14 @@ Item {
         DestinationPage {
             id: pushed
             onBackRequested: PageNav.closePage(pushed)
+        }
+    }
+
+    Component {
+        id: reportsComponent
+        ReportsPage {
+            id: reports
+            onBackRequested: PageNav.closePage(reports)
         }
     }
 
@@ -292,12 +303,13 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 currentIndex: Math.max(0, Math.min(3, shell.selected))
-                Repeater {
-                    model: 4
-                    DestinationPage {
-                        required property int index
-                        title: shell.destinations[index].title
-                    }
+                HomePage {}
+                DestinationPage {
+                    title: shell.destinations[1].title
+                }
+                ReportsPage {}
+                DestinationPage {
+                    title: shell.destinations[3].title
                 }
             }
         }
@@ -307,10 +319,10 @@ Item {
         id: narrowLayout
         ColumnLayout {
             spacing: 0
-            DestinationPage {
+            HomePage {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                title: VomaScope.bookName
+                showHeader: true
             }
             Rectangle {
                 id: bar
