@@ -145,6 +145,6 @@ if(VOMA_BUILD_TESTS)
 endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
-qt_add_executable(voma_shots tools/screenshots_main.cpp)
+qt_add_executable(voma_shots tools/screenshots_main.cpp tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)
 voma_warnings(voma_shots)

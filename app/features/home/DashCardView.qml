@@ -38,12 +38,20 @@ Item {
         trailing: view.rank ? rankHeader : null
         onRemoveRequested: view.removeRequested()
         onPeriodsRequested: view.periodsRequested()
+        // A period card in edit mode: its rows stand unboxed in the frame.
+        PeriodFlowCard {
+            visible: !view.bare && view.card.type === "periodFlow"
+            width: parent ? parent.width : 0
+            height: visible ? implicitHeight : 0
+            figures: view.card
+            boxed: false
+            canSeeBalance: view.canSeeBalance
+        }
         Loader {
             width: parent ? parent.width : 0
-            active: !view.bare
+            active: !view.bare && view.card.type !== "periodFlow"
             sourceComponent: {
                 switch (view.card.type) {
-                case "periodFlow": return periodBody
                 case "monthDailyChart": return chartBody
                 case "netWorth": return netWorthBody
                 default: return rankBody
@@ -52,10 +60,6 @@ Item {
         }
     }
 
-    Component {
-        id: periodBody
-        PeriodFlowCard { figures: view.card; boxed: false; canSeeBalance: view.canSeeBalance }
-    }
     Component {
         id: chartBody
         DailyFlowCard { days: view.card.days || [] }

@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Shapes
 import Voma
 
 // A period card: the dark "today" panel when the card holds today, then one row
 // per longer period (boxed in a card of its own outside edit mode).
-ColumnLayout {
+Column {
     id: card
     property var figures: ({})
     property bool boxed: true
@@ -21,11 +20,11 @@ ColumnLayout {
 
     TodayHero {
         visible: card.figures.hasToday === true
-        Layout.fillWidth: true
+        width: card.width
     }
     Rectangle {
         visible: card.rows.length > 0
-        Layout.fillWidth: true
+        width: card.width
         implicitHeight: rowColumn.implicitHeight + (card.boxed ? 8 : 0)
         radius: VomaTheme.radius
         color: card.boxed ? VomaColors.card : "transparent"

@@ -157,7 +157,9 @@ void DailyFlowChart::paint(QPainter* painter) {
   for (int position : chart::labelledDays(n, selected())) {
     const QString text = chart::dayText(days_[position - 1].day);
     const double textWidth = metrics.horizontalAdvance(text);
-    painter->drawText(QPointF(chart::dayX(position - 1, n, w) - textWidth / 2, bottom + 14 + metrics.ascent()), text);
+    // Centred on its day, but kept whole at the right edge, where the item's own paint area ends.
+    const double left = std::min(chart::dayX(position - 1, n, w) - textWidth / 2, w - textWidth);
+    painter->drawText(QPointF(left, bottom + 14 + metrics.ascent()), text);
   }
 }
 

@@ -63,7 +63,8 @@ void SyncStatusBoard::setLocaleName(const QString& name) {
 void SyncStatusBoard::rebuild() {
   AppState* state = VomaScope::state();
   const AppLocalizations& t = lookupAppLocalizations(localeName_);
-  const std::string book = bookId_.toStdString();
+  // Without a book of its own the page shows the open book.
+  const std::string book = !bookId_.isEmpty() || !state ? bookId_.toStdString() : state->currentBookId;
   const SyncStatusSource* status = state ? state->syncStatus() : nullptr;
   SyncActivity activity;
   QStringList pending;
@@ -120,7 +121,7 @@ int SyncStatusBoard::startRun() {
   const int run = ++runs_;
   QPointer<AppState> state(VomaScope::state());
   QPointer<SyncStatusBoard> self(this);
-  const std::string book = bookId_.toStdString();
+  const std::string book = !bookId_.isEmpty() || !state ? bookId_.toStdString() : state->currentBookId;
   Pending::start([state, self, run, book]() -> QCoro::Task<> {
     SyncRunOutcome outcome = connectFailure();
     try {

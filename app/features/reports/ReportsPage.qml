@@ -184,6 +184,8 @@ Rectangle {
         }
         function sweepOf(i) { return total > 0 ? slices[i].cents / total * 360 : 0 }
         height: 280
+        layer.enabled: true
+        layer.samples: 4
         Repeater {
             model: pie.slices.length
             Shape {
