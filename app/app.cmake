@@ -95,6 +95,7 @@ qt_add_qml_module(voma_app
     features/shell/BookLockGate.qml
     features/shell/DestinationPage.qml
     features/shell/GateAlert.qml
+    features/shell/MeStandInPage.qml
     features/shell/OnboardingFrame.qml
     features/shell/OpeningVeil.qml
     features/shell/StartupErrorScreen.qml

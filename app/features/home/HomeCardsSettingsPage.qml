@@ -8,7 +8,6 @@ import Voma
 Rectangle {
     id: page
     property bool canGoBack: false
-    signal backRequested
     color: VomaColors.canvas
 
     HomeBoard {
@@ -47,7 +46,7 @@ Rectangle {
             font.family: VomaFonts.outlineIcons
             font.pixelSize: 24
             color: VomaColors.ink
-            TapHandler { onTapped: page.backRequested() }
+            TapHandler { onTapped: PageNav.closePage(page) }
         }
         Text {
             text: AppLocalizations.pick("Home", "Главная", "主页")

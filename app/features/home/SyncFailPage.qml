@@ -9,7 +9,6 @@ Rectangle {
     id: page
     property string bookId
     property bool canGoBack: false
-    signal backRequested
     color: VomaColors.canvas
 
     readonly property var iconGlyphs: ({
@@ -35,7 +34,7 @@ Rectangle {
             font.family: VomaFonts.outlineIcons
             font.pixelSize: 24
             color: VomaColors.ink
-            TapHandler { onTapped: page.backRequested() }
+            TapHandler { onTapped: PageNav.closePage(page) }
         }
         Text {
             Layout.fillWidth: true

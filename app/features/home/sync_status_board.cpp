@@ -66,6 +66,8 @@ void SyncStatusBoard::rebuild() {
   // Without a book of its own the page shows the open book.
   const std::string book = !bookId_.isEmpty() || !state ? bookId_.toStdString() : state->currentBookId;
   const SyncStatusSource* status = state ? state->syncStatus() : nullptr;
+  const Book* shown = state ? state->bookById(book) : nullptr;
+  cloudBook_ = shown && shown->mode != BookMode::local;
   SyncActivity activity;
   QStringList pending;
   std::optional<SyncFailNotice> notice;

@@ -26,6 +26,8 @@ class SyncStatusBoard : public QObject {
   Q_PROPERTY(QString lastSyncTooltip READ lastSyncTooltip NOTIFY changed)
   Q_PROPERTY(QString cardTooltip READ cardTooltip NOTIFY changed)
   Q_PROPERTY(bool syncVisible READ syncVisible NOTIFY changed)
+  // The book lives on a sync server (only such books have a sync status to show).
+  Q_PROPERTY(bool cloudBook READ cloudBook NOTIFY changed)
   // key, title, detail, hasAmount, cents, currency, colorOf, colorKind.
   Q_PROPERTY(QVariantList items READ items NOTIFY changed)
 
@@ -43,6 +45,7 @@ class SyncStatusBoard : public QObject {
   QString lastSyncTooltip() const { return lastSyncTooltip_; }
   QString cardTooltip() const { return cardTooltip_; }
   bool syncVisible() const { return syncVisible_; }
+  bool cloudBook() const { return cloudBook_; }
   QVariantList items() const { return items_; }
 
   // Starts a run of the book's sync and returns its number; `runEnded` tells how it went.
@@ -67,6 +70,7 @@ class SyncStatusBoard : public QObject {
   QString lastSyncTooltip_;
   QString cardTooltip_;
   bool syncVisible_ = false;
+  bool cloudBook_ = false;
   QVariantList items_;
   int runs_ = 0;
 };

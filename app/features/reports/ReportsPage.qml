@@ -9,7 +9,6 @@ import Voma
 Rectangle {
     id: page
     property bool canGoBack: false
-    signal backRequested
     color: VomaColors.canvas
 
     readonly property color expenseColor: VomaColors.amountExpense
@@ -32,7 +31,7 @@ Rectangle {
             font.family: VomaFonts.outlineIcons
             font.pixelSize: 24
             color: VomaColors.ink
-            TapHandler { onTapped: page.backRequested() }
+            TapHandler { onTapped: PageNav.closePage(page) }
         }
         Text {
             Layout.fillWidth: true

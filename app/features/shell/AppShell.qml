@@ -33,7 +33,9 @@ Item {
         return PageNav.openPanelPage(shell, pageComponent, { title: title, canGoBack: true })
     }
     // The settings hub; its page takes this place once it exists.
-    function openMe() { return openPanel(destinations[4].title) }
+    function openMe() {
+        return PageNav.openPanelPage(shell, meComponent, { title: destinations[4].title, canGoBack: true })
+    }
     // The entry sheet takes this place once it exists.
     function openCompose() { openPage(composeLabel) }
     function navDesktop(index) { if (selected !== index) selected = index }
@@ -59,11 +61,15 @@ Item {
     }
 
     Component {
-        id: reportsComponent
-        ReportsPage {
-            id: reports
-            onBackRequested: PageNav.closePage(reports)
+        id: meComponent
+        MeStandInPage {
+            id: me
+            onBackRequested: PageNav.closePage(me)
         }
+    }
+    Component {
+        id: reportsComponent
+        ReportsPage {}
     }
 
     // The current book is opened only after the first frame has been drawn.
