@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     std::printf("run %d: cards after one posted entry %.2f ms\n", run + 1, afterPost);
     QCoro::waitFor(state->flushPendingWrites().settled());
   }
+  const QVariantMap year = board.cards().value(1).toMap().value("rows").toList().value(2).toMap();
+  std::printf("(this year's expense on the board: %.0f)\n", year.value("expense").toDouble());
   std::printf("slowest build after one change: %.2f ms; target %.0f ms: %s\n", worst, kTargetMillis,
               worst <= kTargetMillis ? "met" : "MISSED");
   voma::VomaScope::attach(nullptr);
