@@ -54,6 +54,10 @@ void VomaScope::attach(AppState* state) {
   emit source().switched();
 }
 
+QMetaObject::Connection VomaScope::onSwitch(QObject* receiver, std::function<void()> slot) {
+  return connect(&source(), &ScopeSource::switched, receiver, std::move(slot));
+}
+
 void VomaScope::preview(const Preview& preview) {
   source().state = nullptr;
   source().preview = preview;
