@@ -270,6 +270,8 @@ class AppState : public QObject {
   BookFeatures featuresOf(const std::string& bookId) const;
   BookFeatures features() const { return featuresOf(currentBookId); }
   std::optional<Tx> txById(const std::string& id) const;
+  // The current book's approval document with the id.
+  std::optional<BookDoc> docById(const std::optional<std::string>& docId) const;
   // The book's entries this member may see, newest first.
   std::vector<Tx> bookTx(const std::string& bookId) const;
 
