@@ -34,6 +34,13 @@ qt_add_library(voma_app SHARED
   features/shell/shell_rules.cpp features/shell/shell_rules.h
   features/shell/voma_scope.cpp features/shell/voma_scope.h
   features/shell/window_life_watch.cpp features/shell/window_life_watch.h
+  features/ledger/doc_labels.cpp features/ledger/doc_labels.h
+  features/ledger/ledger_list_model.cpp features/ledger/ledger_list_model.h
+  features/ledger/ledger_rules_qml.cpp features/ledger/ledger_rules_qml.h
+  features/ledger/ledger_texts.cpp features/ledger/ledger_texts.h
+  features/ledger/state_ledger_facts.cpp features/ledger/state_ledger_facts.h
+  features/ledger/tx_detail_model.cpp features/ledger/tx_detail_model.h
+  features/ledger/tx_row_view.cpp features/ledger/tx_row_view.h
   features/me/app_recovery_flow.cpp features/me/app_recovery_flow.h
   features/me/app_unlock_flow.cpp features/me/app_unlock_flow.h
 )
@@ -43,6 +50,7 @@ target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${CMAKE_CURRENT_SOURCE_DIR}/l10n
                                             ${CMAKE_CURRENT_SOURCE_DIR}/widgets
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/shell
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/ledger
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/me)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
@@ -56,7 +64,8 @@ target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS
 voma_warnings(voma_app GENERATED_CODE)
 
 # The page navigation every screen calls is one object per engine.
-set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/shell/ShellActions.qml
+                            PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(voma_app
   URI Voma
@@ -65,6 +74,15 @@ qt_add_qml_module(voma_app
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Voma
   NO_PLUGIN
   QML_FILES
+    features/ledger/CardPiece.qml
+    features/ledger/ChoiceSheet.qml
+    features/ledger/FlowLine.qml
+    features/ledger/LedgerFilterBar.qml
+    features/ledger/LedgerHead.qml
+    features/ledger/LedgerPage.qml
+    features/ledger/LedgerSummaryCard.qml
+    features/ledger/TxDetailPage.qml
+    features/ledger/TxRow.qml
     features/me/AppRecoveryPage.qml
     features/me/AppUnlockPage.qml
     features/shell/VomaApp.qml
@@ -74,6 +92,7 @@ qt_add_qml_module(voma_app
     features/shell/GateAlert.qml
     features/shell/OnboardingFrame.qml
     features/shell/OpeningVeil.qml
+    features/shell/ShellActions.qml
     features/shell/StartupErrorScreen.qml
     features/shell/TransferRecoveryVeil.qml
     features/shell/UploadCompletionVeil.qml
@@ -109,15 +128,16 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/theme/tests/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/l10n/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/shell/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/ledger/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/me/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app Qt6::Test)
+  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app Qt6::Test)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
                                                    VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders")
 endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
-qt_add_executable(voma_shots tools/screenshots_main.cpp)
+qt_add_executable(voma_shots tools/screenshots_main.cpp tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)
 voma_warnings(voma_shots)

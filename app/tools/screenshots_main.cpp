@@ -1,5 +1,5 @@
 // Renders every screen in each language and theme to PNG files, so that screens can
-// be checked by looking at them: voma_shots OUTPUT_FOLDER
+// be checked by looking at them: voma_shots OUTPUT_FOLDER [NAME_PREFIX]
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -10,11 +10,17 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <functional>
+#include <map>
+#include <memory>
 
+#include "domain/crypto/memory_secret_store.h"
 #include "features/shell/voma_scope.h"
 #include "startup.h"
+#include "state/app_state.h"
 #include "theme/voma_fonts.h"
+#include "tools/sample_book.h"
 
 namespace {
 
@@ -58,6 +64,73 @@ void shellWithPanel(QQuickView& view) {
   if (shell) QMetaObject::invokeMethod(shell, "openMe");
 }
 
+// A state with a sample book of a few hundred entries in the language, made once
+// per language in a temporary folder with a secure store in memory.
+voma::AppState* sampleState() {
+  static QTemporaryDir dir;
+  static std::map<QString, std::unique_ptr<voma::AppState>> states;
+  const QString language = QLocale().name().left(2);
+  auto& state = states[language];
+  if (state) return state.get();
+  voma::AppStateEnv env;
+  env.preferencesFile = dir.filePath(language + "/prefs.ini");
+  voma::BookStorePaths paths;
+  paths.appSupportDir = std::filesystem::path(dir.filePath(language + "/support").toStdString());
+  paths.documentsDir = std::filesystem::path(dir.filePath(language + "/docs").toStdString());
+  env.vaultPaths = paths;
+  env.secrets = std::make_shared<voma::MemorySecretStore>();
+  state = QCoro::waitFor(voma::AppState::load(env));
+  QCoro::waitFor(voma::fillSampleBook(*state, language.toStdString(), 300));
+  state->takeBookFeedback();  // the notice of the new book would cover the top bar
+  return state.get();
+}
+
+QObject* findNamed(QQuickView& view, const QString& name) {
+  return view.rootObject()->findChild<QObject*>(name);
+}
+
+// The frame over the sample book with the ledger shown; then a step of the screen.
+std::function<void(QQuickView&)> ledgerWith(std::function<void(QQuickView&, voma::AppState&)> step = {}) {
+  return [step](QQuickView& view) {
+    voma::AppState* state = sampleState();
+    voma::VomaScope::attach(state);
+    voma::showAppFrame(view);
+    QObject* shell = findNamed(view, QStringLiteral("shell"));
+    if (!shell) return;
+    if (view.width() >= 840) {
+      shell->setProperty("selected", 1);
+    } else {
+      QMetaObject::invokeMethod(shell, "navMobile", Q_ARG(QVariant, 0));
+    }
+    const QDeadlineTimer built(300);
+    while (!built.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (step) step(view, *state);
+  };
+}
+
+// The entry with a table in its note: it shows the most of the detail page.
+QString tabbedEntry(const voma::AppState& state) {
+  for (const voma::Tx& tx : state.transactions) {
+    if (tx.note.find('\t') != std::string::npos) return QString::fromStdString(tx.id);
+  }
+  return {};
+}
+
+void pickEntry(QQuickView& view, voma::AppState& state) {
+  QObject* page = findNamed(view, QStringLiteral("ledgerPage"));
+  if (page) QMetaObject::invokeMethod(page, "pick", Q_ARG(QVariant, tabbedEntry(state)));
+}
+
+void openGrainSheet(QQuickView& view, voma::AppState&) {
+  QObject* sheet = findNamed(view, QStringLiteral("grainSheet"));
+  if (sheet) QMetaObject::invokeMethod(sheet, "open");
+}
+
+void openEntryPage(QQuickView& view, voma::AppState& state) {
+  QObject* page = findNamed(view, QStringLiteral("ledgerPage"));
+  if (page) QMetaObject::invokeMethod(page, "openTx", Q_ARG(QVariant, tabbedEntry(state)));
+}
+
 const QList<Screen>& screens() {
   static const QList<Screen> list{
       {"first-run-wide", frameWith(false)},
@@ -87,6 +160,11 @@ const QList<Screen>& screens() {
          voma::showStartupError(view, "the vault cannot be opened: disk I/O error", "(no stack)");
        }},
       {"ui-kit", [](QQuickView& view) { view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/UiKitGallery.qml"))); }},
+      // Last: these follow a state of their own rather than a described one.
+      {"ledger-wide", ledgerWith(pickEntry)},
+      {"ledger-narrow", ledgerWith(), {420, 860}},
+      {"ledger-grain-sheet", ledgerWith(openGrainSheet), {420, 860}},
+      {"tx-detail-narrow", ledgerWith(openEntryPage), {420, 860}},
   };
   return list;
 }
@@ -122,8 +200,11 @@ int main(int argc, char** argv) {
   voma::VomaFonts::preload();
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
   QDir().mkpath(folder);
+  // A second argument renders only the screens whose names begin with it.
+  const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   int failures = 0;
   for (const Screen& screen : screens()) {
+    if (!screen.name.startsWith(only)) continue;
     for (const QString language : {"en", "ru", "zh"}) {
       for (const bool dark : {false, true}) {
         const QString file = QDir(folder).filePath(

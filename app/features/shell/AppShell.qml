@@ -35,9 +35,22 @@ Item {
     // The settings hub; its page takes this place once it exists.
     function openMe() { return openPanel(destinations[4].title) }
     // The entry sheet takes this place once it exists.
-    function openCompose() { openPage(composeLabel) }
+    function openCompose(accountId) { openPage(composeLabel) }
+    // Editing an entry in the entry sheet; a promise of true when the entry was
+    // deleted there. The sheet takes this place once it exists.
+    function openEditTx(txId) {
+        return openPage(AppLocalizations.pick("Edit entry", "Править запись", "改流水")).then(() => false)
+    }
     function navDesktop(index) { if (selected !== index) selected = index }
-    function navMobile(index) { if (index >= 0 && index <= 3) openPage(destinations[index + 1].title) }
+    function navMobile(index) {
+        if (index === 0) navigator.pushPage(ledgerPageComponent, { canGoBack: true })
+        else if (index >= 1 && index <= 3) openPage(destinations[index + 1].title)
+    }
+    Component.onCompleted: {
+        ShellActions.shell = shell
+        forceActiveFocus()
+    }
+    Component.onDestruction: if (ShellActions.shell === shell) ShellActions.shell = null
     function navigate(index) { if (wide) navDesktop(index); else navMobile(index) }
     function handleKey(event) {
         if (!shortcutsOn || navigator.depth > 1) return
@@ -45,6 +58,14 @@ Item {
         if (action < 0) return
         event.accepted = true
         if (action === 100) openCompose(); else navigate(action)
+    }
+
+    Component {
+        id: ledgerPageComponent
+        LedgerPage {
+            id: ledgerPushed
+            onBackRequested: PageNav.closePage(ledgerPushed)
+        }
     }
 
     Component {
@@ -69,7 +90,6 @@ Item {
 
     // Shortcuts act while focus is in the shell's own content, not in a page above it.
     Keys.onPressed: event => handleKey(event)
-    Component.onCompleted: forceActiveFocus()
     // Back from behind the unlock or recovery page: the shortcuts act again.
     onShortcutsOnChanged: if (shortcutsOn && navigator.depth === 1) forceActiveFocus()
     Connections {
@@ -292,13 +312,10 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 currentIndex: Math.max(0, Math.min(3, shell.selected))
-                Repeater {
-                    model: 4
-                    DestinationPage {
-                        required property int index
-                        title: shell.destinations[index].title
-                    }
-                }
+                DestinationPage { title: shell.destinations[0].title }
+                LedgerPage {}
+                DestinationPage { title: shell.destinations[2].title }
+                DestinationPage { title: shell.destinations[3].title }
             }
         }
     }

@@ -1,0 +1,63 @@
+#include "tools/sample_book.h"
+
+#include <chrono>
+
+#include "domain/names/category_presets.h"
+#include "state/app_state.h"
+
+namespace voma {
+namespace {
+
+AccountDraft draft(const std::string& name, const std::string& currency, std::int64_t opening,
+                   AccountType type = AccountType::cash) {
+  AccountDraft account;
+  account.type = type;
+  account.name = name;
+  account.icon = type == AccountType::credit ? "credit-card" : "wallet";
+  account.currency = currency;
+  account.openingCents = opening;
+  return account;
+}
+
+const char* const kNotes[] = {"", "coffee beans", "Lunch with the team", "", "Weekly groceries\nmilk, bread, apples",
+                              "", "Taxi to the airport", "", "Cinema\ttwo tickets\nSnacks\tpopcorn"};
+
+}  // namespace
+
+QCoro::Task<> fillSampleBook(AppState& state, std::string language, int entries) {
+  NewBookOptions options;
+  options.name = "Family budget";
+  options.baseCurrency = "CNY";
+  options.categories = attachLevel1(catalogCategories("", language));
+  options.accounts = {draft("Wallet", "CNY", 120000), draft("Bank card", "CNY", 2500000, AccountType::debit),
+                      draft("Travel", "USD", 50000), draft("Credit card", "CNY", 0, AccountType::credit)};
+  co_await state.addBook(options);
+  const std::string bookId = state.currentBookId;
+  const std::vector<Account> accounts = state.accountsOf(bookId);
+  std::vector<Category> expenses;
+  std::vector<Category> incomes;
+  for (const Category& category : state.categoriesOf(bookId)) {
+    if (category.isParent) continue;
+    (category.type == TxType::income ? incomes : expenses).push_back(category);
+  }
+  if (accounts.size() < 4 || expenses.empty() || incomes.empty()) co_return;
+  const TimePoint now = Clock::now();
+  for (int i = 0; i < entries; ++i) {
+    const TimePoint at = now - std::chrono::hours(7 * i + 1) - std::chrono::minutes(13 * i % 60);
+    TxExtras extras;
+    extras.note = kNotes[i % std::size(kNotes)];
+    if (i % 23 == 5) {
+      extras.toAccountId = accounts[3].id;
+      state.addTx(accounts[1].id, 50000 + i * 100, std::nullopt, at, TxType::transfer, extras);
+    } else if (i % 17 == 3) {
+      state.addTx(accounts[1].id, 1200000, incomes[i % incomes.size()].id, at, TxType::income, extras);
+    } else if (i % 11 == 7) {
+      state.addTx(accounts[2].id, 1250 + i * 10, expenses[i % expenses.size()].id, at, TxType::expense, extras);
+    } else {
+      const Account& from = accounts[i % 3 == 0 ? 3 : i % 2];
+      state.addTx(from.id, 1500 + (i * 733) % 25000, expenses[i % expenses.size()].id, at, TxType::expense, extras);
+    }
+  }
+}
+
+}  // namespace voma
