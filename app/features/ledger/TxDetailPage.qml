@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
 import Voma
 
 // One entry, read-only: its accounts and amounts, time, category path, member,
@@ -44,6 +46,26 @@ Rectangle {
     }
     readonly property color amountTone: detail.type === "expense" ? VomaColors.amountExpense
                                         : detail.type === "income" ? VomaColors.amountIncome : VomaColors.amountTransfer
+    // A copy of an attachment where the user chooses; the dialog suggests its name.
+    function saveCopy(file) {
+        saveDialog.fileId = file.id
+        saveDialog.selectedFile = saveDialog.currentFolder + "/" + encodeURIComponent(file.name)
+        saveDialog.open()
+    }
+    FileDialog {
+        id: saveDialog
+        property string fileId
+        title: AppLocalizations.pick("Save", "Сохранить", "保存")
+        fileMode: FileDialog.SaveFile
+        onAccepted: detail.saveFile(fileId, selectedFile)
+    }
+    Connections {
+        target: detail
+        function onSaveFinished(ok) {
+            if (ok) VomaNotice.show(AppLocalizations.pick("Saved", "Сохранено", "已保存"), "success")
+            else VomaNotice.show(AppLocalizations.pick("Couldn't save this file", "Не удалось сохранить файл", "无法保存此文件"), "failure")
+        }
+    }
     function colorOf(argb) { return "#" + (argb >>> 0).toString(16).padStart(8, "0") }
 
     component Card: Rectangle {
@@ -308,13 +330,17 @@ Rectangle {
                         contentWidth: grid.implicitWidth
                         flickableDirection: Flickable.HorizontalFlick
                         clip: true
-                        Grid {
+                        // Every column as wide as its widest cell; each cell fills its column.
+                        GridLayout {
                             id: grid
                             columns: detail.noteGrid.length > 0 ? detail.noteGrid[0].length : 1
+                            columnSpacing: 0
+                            rowSpacing: 0
                             Repeater {
                                 model: detail.noteGrid.length > 0 ? [].concat.apply([], detail.noteGrid) : []
                                 Rectangle {
                                     required property string modelData
+                                    Layout.fillWidth: true
                                     implicitWidth: cell.implicitWidth + 12
                                     implicitHeight: cell.implicitHeight + 8
                                     color: "transparent"
@@ -366,9 +392,26 @@ Rectangle {
                             }
                         }
                         Text {
+                            id: saveButton
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 40
+                            height: 40
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            text: String.fromCodePoint(0xEA96)
+                            font.family: VomaFonts.outlineIcons
+                            font.pixelSize: 24
+                            color: VomaColors.inkMuted
+                            ToolTip.visible: saveHover.hovered
+                            ToolTip.text: AppLocalizations.pick("Save", "Сохранить", "保存")
+                            HoverHandler { id: saveHover }
+                            TapHandler { onTapped: page.saveCopy(fileRow.modelData) }
+                        }
+                        Text {
                             anchors.left: face.right
                             anchors.leftMargin: 12
-                            anchors.right: parent.right
+                            anchors.right: saveButton.left
                             anchors.verticalCenter: parent.verticalCenter
                             text: fileRow.modelData.name
                             textFormat: Text.PlainText

@@ -1,11 +1,15 @@
 #include "features/ledger/tx_detail_model.h"
 
+#include <QDebug>
+#include <QSaveFile>
+
 #include "domain/common/date_text.h"
 #include "domain/ledger/tx_detail_rules.h"
 #include "domain/money/currencies.h"
 #include "features/ledger/doc_labels.h"
 #include "features/ledger/state_ledger_facts.h"
 #include "features/shell/voma_scope.h"
+#include "state/owned_task.h"
 #include "state/app_state.h"
 #include "widgets/money_format.h"
 
@@ -40,6 +44,46 @@ QString detailTitle(const AppLocalizations& t, TxType type) {
 }
 
 }  // namespace
+
+TxDetailModel::~TxDetailModel() { lifetime_.end(); }
+
+void TxDetailModel::saveFile(const QString& fileId, const QUrl& target) {
+  const std::optional<Tx> tx = state_ ? state_->txById(txId_.toStdString()) : std::nullopt;
+  if (!tx || !target.isLocalFile()) {
+    emit saveFinished(false);
+    return;
+  }
+  std::optional<TxFile> meta;
+  for (const TxFile& file : tx->files) {
+    if (file.id == fileId.toStdString()) meta = file;
+  }
+  if (!meta) {
+    emit saveFinished(false);
+    return;
+  }
+  QPointer<AppState> state = state_;
+  const QString path = target.toLocalFile();
+  startOwned(lifetime_.watch(), [this, state, bookId = tx->bookId, meta, path,
+                                 watch = lifetime_.watch()]() -> QCoro::Task<> {
+    std::optional<Bytes> bytes;
+    try {
+      if (state) bytes = co_await state->readTxFileBytes(bookId, meta->id, meta);
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "voma ledger: an attachment could not be read:" << e.what();
+    }
+    watch.check();
+    bool ok = false;
+    if (bytes) {
+      // Written whole or not at all: a failed save leaves no half file behind.
+      QSaveFile file(path);
+      ok = file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<qint64>(bytes->size())) ==
+               static_cast<qint64>(bytes->size()) &&
+           file.commit();
+    }
+    emit saveFinished(ok);
+  });
+}
 
 TxDetailModel::TxDetailModel(QObject* parent) : QObject(parent) {
   connect(this, &TxDetailModel::inputsChanged, this, &TxDetailModel::refresh);

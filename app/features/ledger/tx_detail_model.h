@@ -5,8 +5,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include "domain/common/lifetime.h"
 
 namespace voma {
 
@@ -41,7 +44,12 @@ class TxDetailModel : public QObject {
 
  public:
   explicit TxDetailModel(QObject* parent = nullptr);
+  ~TxDetailModel() override;
   void setState(AppState* state);
+
+  // Writes a copy of one of the entry's files to a chosen local file; tells
+  // saveFinished whether it worked.
+  Q_INVOKABLE void saveFile(const QString& fileId, const QUrl& target);
 
   bool found() const { return found_; }
   QString title() const { return title_; }
@@ -64,10 +72,12 @@ class TxDetailModel : public QObject {
  signals:
   void inputsChanged();
   void changed();
+  void saveFinished(bool ok);
 
  private:
   void refresh();
 
+  Lifetime lifetime_;
   QPointer<AppState> state_;
   QMetaObject::Connection stateConnection_;
   QString txId_;

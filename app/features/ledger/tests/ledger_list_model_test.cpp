@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "features/ledger/ledger_list_model.h"
+#include "features/shell/tests/real_window_fixture.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -12,17 +13,18 @@ namespace {
 
 using namespace std::chrono;
 
-class LedgerListModelTest : public LedgerFixture {
+// The test program's one application must be a GUI one: other tests show windows.
+class LedgerListModelTest : public RealWindowFixture<LedgerFixture> {
  protected:
   void SetUp() override {
-    LedgerFixture::SetUp();
+    RealWindowFixture<LedgerFixture>::SetUp();
     withBook();
     asOwner();
     model.setState(state.get());
   }
   void TearDown() override {
     model.setState(nullptr);
-    LedgerFixture::TearDown();
+    RealWindowFixture<LedgerFixture>::TearDown();
   }
 
   std::string post(const std::string& account, std::int64_t cents, TimePoint at, TxType type = TxType::expense,
