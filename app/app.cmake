@@ -37,6 +37,7 @@ qt_add_library(voma_app SHARED
   features/ledger/doc_labels.cpp features/ledger/doc_labels.h
   features/ledger/ledger_list_model.cpp features/ledger/ledger_list_model.h
   features/ledger/ledger_rules_qml.cpp features/ledger/ledger_rules_qml.h
+  features/ledger/ledger_scope.cpp features/ledger/ledger_scope.h
   features/ledger/ledger_texts.cpp features/ledger/ledger_texts.h
   features/ledger/state_ledger_facts.cpp features/ledger/state_ledger_facts.h
   features/ledger/tx_detail_model.cpp features/ledger/tx_detail_model.h

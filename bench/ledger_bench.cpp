@@ -117,17 +117,20 @@ void benchBook(int entries) {
   // By year: a block of about 5,000 entries in the 10,000-entry book, about
   // 25,000 in the other.
   model.useGrain(3);
+  const QString newestYear = model.data(model.index(0), voma::LedgerListModel::BlockKeyRole).toString();
+  model.toggleBlock(newestYear);  // opened as the first block: closed to start from
   const int before = model.rowCount();
-  model.toggleBlock(model.data(model.index(0), voma::LedgerListModel::BlockKeyRole).toString());
+  model.toggleBlock(newestYear);
+  const int opened = model.rowCount() - before;
+  model.toggleBlock(newestYear);
   double open = 0;
   double close = 0;
   for (int run = 0; run < kRuns; ++run) {
-    const QString key = model.data(model.index(0), voma::LedgerListModel::BlockKeyRole).toString();
-    close = std::max(close, millis([&] { model.toggleBlock(key); }));
-    open = std::max(open, millis([&] { model.toggleBlock(key); }));
+    open = std::max(open, millis([&] { model.toggleBlock(newestYear); }));
+    close = std::max(close, millis([&] { model.toggleBlock(newestYear); }));
   }
-  std::printf("  opening a block of %d rows by year:          %7.2f ms, closing it %.2f ms\n",
-              model.rowCount() - before, open, close);
+  std::printf("  opening a block of %d rows (a year)%*s %7.2f ms, closing it %.2f ms\n", opened,
+              opened >= 10000 ? 10 : 11, "", open, close);
   QCoro::waitFor(state->flushPendingWrites().settled());
 }
 

@@ -453,6 +453,8 @@ class AppState : public QObject {
   bool canEditTx(const Tx& tx) const;
   bool canDeleteTx(const Tx& tx) const;
   bool seesTx(const Tx& tx) const;
+  // The same test for many entries of one book, the member's rights resolved once.
+  std::function<bool(const Tx&)> txVisibility(const std::string& bookId) const;
   bool canWriteAccount(const std::string& bookId, const std::string& accountId) const;
   bool managesBook(const std::string& bookId) const;
   bool canManageMembers() const { return managesBook(currentBookId); }

@@ -121,8 +121,9 @@ std::optional<BookDoc> AppState::docById(const std::optional<std::string>& docId
 
 std::vector<Tx> AppState::bookTx(const std::string& bookId) const {
   std::vector<Tx> visible;
+  const auto sees = txVisibility(bookId);
   for (const Tx& each : transactions) {
-    if (each.bookId == bookId && seesTx(each)) visible.push_back(each);
+    if (each.bookId == bookId && sees(each)) visible.push_back(each);
   }
   sortByTime(visible);
   return visible;

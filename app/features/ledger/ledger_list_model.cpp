@@ -6,6 +6,7 @@
 #include "domain/money/currencies.h"
 #include "domain/records/account_draft.h"
 #include "domain/ledger/ledger_search.h"
+#include "features/ledger/ledger_scope.h"
 #include "features/ledger/ledger_texts.h"
 #include "features/ledger/state_ledger_facts.h"
 #include "features/ledger/tx_row_view.h"
@@ -50,7 +51,7 @@ const char* kindName(RowKind kind) {
 }  // namespace
 
 LedgerListModel::LedgerListModel(QObject* parent)
-    : QAbstractListModel(parent), scope_(std::make_shared<std::vector<Tx>>()) {
+    : QAbstractListModel(parent) {
   setState(VomaScope::state());
 }
 
@@ -147,7 +148,7 @@ QString LedgerListModel::accountCurrency() const {
 }
 
 void LedgerListModel::rebuildScope() {
-  auto scope = std::make_shared<std::vector<Tx>>();
+  LedgerScope scope;
   account_.reset();
   balances_.clear();
   search_.reset();
@@ -162,14 +163,11 @@ void LedgerListModel::rebuildScope() {
     const std::string accountId = accountId_.toStdString();
     if (!accountId.empty()) account_ = state.account(accountId);
     accountTitle_ = account_ ? q(state.accountTitle(*account_)) : QString();
-    *scope = state.bookTx(state.currentBookId);
-    if (!accountId.empty()) {
-      std::erase_if(*scope, [&](const Tx& tx) { return tx.accountId != accountId && tx.toAccountId != accountId; });
-    }
+    scope = ledgerScope(state, accountId, scope_);
     if (account_) {
       std::vector<const Tx*> touching;
-      touching.reserve(scope->size());
-      for (const Tx& tx : *scope) touching.push_back(&tx);
+      touching.reserve(scope.size());
+      for (const auto& tx : scope) touching.push_back(tx.get());
       balances_ = balanceAfter(*account_, touching);
       const AccountSums sums = accountSums(*account_, touching);
       income_ = sums.income;
@@ -177,7 +175,7 @@ void LedgerListModel::rebuildScope() {
       balance_ = state.accountBalance(*account_);
     }
   }
-  // The rows still point into the scope they were made from until they are replaced.
+  // The rows still point into the entries they were made from until they are replaced.
   std::swap(scope_, scope);
   retiredScope_ = std::move(scope);
 }
@@ -186,17 +184,17 @@ std::vector<const Tx*> LedgerListModel::listedTxs(bool applySearch) {
   std::vector<const Tx*> listed;
   const std::string query = searchText_.trimmed().toLower().toStdString();
   if (!applySearch || query.empty()) {
-    listed.reserve(scope_->size());
-    for (const Tx& tx : *scope_) listed.push_back(&tx);
+    listed.reserve(scope_.size());
+    for (const auto& tx : scope_) listed.push_back(tx.get());
     return listed;
   }
   if (!search_) {
     std::vector<std::vector<std::string>> lines;
-    lines.reserve(scope_->size());
-    for (const Tx& tx : *scope_) lines.push_back(searchLinesOf(tx, *facts_));
+    lines.reserve(scope_.size());
+    for (const auto& tx : scope_) lines.push_back(searchLinesOf(*tx, *facts_));
     search_.emplace(lines);
   }
-  for (const std::size_t at : search_->filter(query)) listed.push_back(&(*scope_)[at]);
+  for (const std::size_t at : search_->filter(query)) listed.push_back(scope_[at].get());
   return listed;
 }
 
@@ -218,7 +216,7 @@ void LedgerListModel::rebuild() {
   heads_.reserve(blocks_.size());
   for (const LedgerBlock& block : blocks_) heads_.push_back(headOf(block));
   applyRows(rowsOf(blocks_));
-  retiredScope_.reset();
+  retiredScope_.clear();
   emit summaryChanged();
 }
 

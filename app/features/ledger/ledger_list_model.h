@@ -20,6 +20,7 @@
 #include "domain/ledger/ledger_sums.h"
 #include "domain/names/search_list.h"
 #include "domain/records/account.h"
+#include "features/ledger/ledger_scope.h"
 
 namespace voma {
 
@@ -105,7 +106,7 @@ class LedgerListModel : public QAbstractListModel {
   qint64 expense() const { return expense_; }
   qint64 balance() const { return balance_; }
   int blockCount() const { return static_cast<int>(blocks_.size()); }
-  bool scopeEmpty() const { return scope_->empty(); }
+  bool scopeEmpty() const { return scope_.empty(); }
 
   // A grouping other than the current one empties the open blocks and opens the first.
   Q_INVOKABLE void useGroup(int group);
@@ -153,9 +154,9 @@ class LedgerListModel : public QAbstractListModel {
   QString flashId_;
 
   // The scope (entries of the book or the account the member may see, newest
-  // first) is copied once per state change; rows point into it.
-  std::shared_ptr<std::vector<Tx>> scope_;
-  std::shared_ptr<std::vector<Tx>> retiredScope_;
+  // first) is renewed at each state change; rows point into its entries.
+  LedgerScope scope_;
+  LedgerScope retiredScope_;
   std::unique_ptr<StateLedgerFacts> facts_;
   std::optional<LedgerLinesList> search_;  // made when a search first needs it
   std::vector<LedgerBlock> blocks_;
