@@ -35,7 +35,7 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 # process, a test also meets what the tests before it left behind: a global set,
 # a cache, a task still suspended when its owner went away.
 whole=(build-sanitize/app/domain/voma_domain_tests build-sanitize/app/state/voma_state_tests
-       build-test/host/voma_host_channel_tests)
+       build-test/app/voma_app_tests build-test/host/voma_host_channel_tests)
 pids=()
 for program in "${whole[@]}"; do
   "$program" --gtest_brief=1 >"$scratch/$(basename "$program").log" 2>&1 &

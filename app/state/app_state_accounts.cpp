@@ -169,7 +169,9 @@ bool AppState::deleteAccount(const std::string& accountId) {
   trackWrite(persistBook(bookId, {.writeDocs = false}));
   sync_->dequeue(bookId, {"account:" + accountId});
   sync_->dropGoneAccountKeys(bookId, bookAccounts(bookId));
+  persistVoids_();
   sync_->enqueue(bookId, {"header", "acl"});
+  trackWrite(persistOutbox_());
   sync_->pushCloud(bookId);
   return true;
 }

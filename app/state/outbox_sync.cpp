@@ -2,8 +2,10 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <set>
 
 #include "domain/common/json.h"
+#include "domain/sync/sync_baseline.h"
 #include "state/preferences.h"
 
 namespace voma {
@@ -11,16 +13,19 @@ namespace {
 
 std::string entryOf(const std::string& bookId, const std::string& key) { return bookId + "\t" + key; }
 
+// Items that do not read are left out and reported; the rest of the list stays.
 template <class Item>
-std::vector<Item> itemsOf(const Json& obj, const char* name) {
-  std::vector<Item> items;
-  const auto found = obj.find(name);
-  if (found == obj.end() || found->is_null()) return items;
-  if (!found->is_array()) throw std::runtime_error(std::string(name) + " must be a list");
-  for (const Json& each : *found) {
-    if (each.is_object()) items.push_back(Item::fromJson(each));
+std::vector<Item> itemsOf(const Json& list, const char* name) {
+  OutboxItemsRead<Item> read = outboxItemsFromJson<Item>(list);
+  if (read.skipped > 0 || (!list.is_null() && !list.is_array())) {
+    qWarning().noquote() << "voma outbox:" << read.skipped << "stored" << name << "unreadable, left out";
   }
-  return items;
+  return std::move(read.items);
+}
+
+Json valueOf(const Json& obj, const char* name) {
+  const auto found = obj.find(name);
+  return found == obj.end() ? Json() : *found;
 }
 
 template <class Item>
@@ -36,13 +41,7 @@ Json listOf(const std::vector<Item>& items) {
 void OutboxSync::loadFromPreferences(QSettings& preferences) {
   try {
     if (const auto text = readPreferenceText(preferences, QStringLiteral("sync_voids")); text && !text->empty()) {
-      const Json list = Json::parse(*text);
-      if (!list.is_array()) throw std::runtime_error("not a list");
-      std::vector<SyncVoid> voids;
-      for (const Json& each : list) {
-        if (each.is_object()) voids.push_back(SyncVoid::fromJson(each));
-      }
-      voids_ = std::move(voids);
+      voids_ = itemsOf<SyncVoid>(Json::parse(*text), "voids");
     }
   } catch (const std::exception& e) {
     qWarning().noquote() << "voma outbox: stored voids unreadable:" << e.what();
@@ -57,8 +56,8 @@ void OutboxSync::loadFromPreferences(QSettings& preferences) {
         if (each.is_string()) queue_.push_back(each.get<std::string>());
       }
     }
-    drops_ = itemsOf<SyncFileDrop>(obj, "drops");
-    ups_ = itemsOf<SyncFileUp>(obj, "ups");
+    drops_ = itemsOf<SyncFileDrop>(valueOf(obj, "drops"), "drops");
+    ups_ = itemsOf<SyncFileUp>(valueOf(obj, "ups"), "ups");
   } catch (const std::exception& e) {
     qWarning().noquote() << "voma outbox: stored outbox unreadable:" << e.what();
   }
@@ -81,13 +80,16 @@ void OutboxSync::dequeue(const std::string& bookId, const std::vector<std::strin
   for (const std::string& key : keys) std::erase(queue_, entryOf(bookId, key));
 }
 
+// Until books sync this device holds no bucket keys to tell from the others, so
+// every live account counts as one whose keys it handles.
 void OutboxSync::dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) {
-  const std::string prefix = entryOf(bookId, "account:");
-  std::erase_if(queue_, [&](const std::string& entry) {
-    if (!entry.starts_with(prefix)) return false;
-    const std::string id = entry.substr(prefix.size());
-    return std::none_of(accounts.begin(), accounts.end(), [&](const Account& each) { return each.id == id; });
-  });
+  std::set<std::string> live;
+  for (const Account& account : accounts) live.insert(account.id);
+  std::vector<SyncVoid> bookVoids;
+  std::copy_if(voids_.begin(), voids_.end(), std::back_inserter(bookVoids),
+               [&](const SyncVoid& item) { return item.bookId == bookId; });
+  dequeue(bookId, syncDropGoneAccountKeys(live, queueOf(bookId), bookVoids, live));
+  std::erase_if(voids_, [&](const SyncVoid& item) { return item.bookId == bookId && syncVoidGone(item, live); });
 }
 
 void OutboxSync::wantUpload(const std::string& bookId, const std::string& bucketId, const std::vector<TxFile>& files) {

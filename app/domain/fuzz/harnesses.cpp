@@ -9,7 +9,7 @@ namespace voma::fuzz {
 const std::vector<Harness>& harnesses() {
   static const std::vector<Harness> all{
       {"records", fuzzRecords}, {"config", fuzzConfig}, {"pairing", fuzzPairing},
-      {"rates", fuzzRates},     {"seals", fuzzSeals},
+      {"rates", fuzzRates},     {"seals", fuzzSeals},     {"sync", fuzzSync},
   };
   return all;
 }

@@ -25,6 +25,9 @@ void fuzzPairing(std::string_view input);
 void fuzzRates(std::string_view input);
 // Key wraps, row envelopes, profile seals, the local profile and sync secrets.
 void fuzzSeals(std::string_view input);
+// Sync records' canonical text, catalog entries, owner rosters, bucket keys,
+// baselines and outbox items.
+void fuzzSync(std::string_view input);
 
 const std::vector<Harness>& harnesses();
 

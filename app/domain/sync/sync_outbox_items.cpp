@@ -47,4 +47,23 @@ Json SyncFileDrop::toJson() const {
   return Json{{"bookId", bookId}, {"txId", txId}, {"fileId", fileId}, {"bucketId", bucketId}};
 }
 
+template <class Item>
+OutboxItemsRead<Item> outboxItemsFromJson(const Json& list) {
+  OutboxItemsRead<Item> read;
+  if (!list.is_array()) return read;
+  for (const Json& each : list) {
+    try {
+      if (!each.is_object()) throw RecordTypeError("an outbox item must be an object");
+      read.items.push_back(Item::fromJson(each));
+    } catch (const RecordError&) {
+      ++read.skipped;
+    }
+  }
+  return read;
+}
+
+template OutboxItemsRead<SyncVoid> outboxItemsFromJson<SyncVoid>(const Json&);
+template OutboxItemsRead<SyncFileUp> outboxItemsFromJson<SyncFileUp>(const Json&);
+template OutboxItemsRead<SyncFileDrop> outboxItemsFromJson<SyncFileDrop>(const Json&);
+
 }  // namespace voma

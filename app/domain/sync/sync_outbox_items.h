@@ -44,4 +44,15 @@ struct SyncFileDrop {
   bool operator==(const SyncFileDrop&) const = default;
 };
 
+// A stored list of outbox items: every item that reads is kept, one that does not
+// (not an object, or a field of the wrong type) is skipped and counted, so one
+// damaged item never costs the others. A value that is not a list gives nothing.
+template <class Item>
+struct OutboxItemsRead {
+  std::vector<Item> items;
+  std::size_t skipped = 0;
+};
+template <class Item>
+OutboxItemsRead<Item> outboxItemsFromJson(const Json& list);
+
 }  // namespace voma

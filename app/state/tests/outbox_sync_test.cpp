@@ -50,13 +50,31 @@ TEST(OutboxSync, GoneAccountsLoseTheirKeysInTheirBookOnly) {
 TEST(OutboxSync, ADamagedValueLosesOnlyWhatCannotBeRead) {
   QTemporaryDir dir;
   QSettings prefs(dir.filePath("p.ini"), QSettings::IniFormat);
-  prefs.setValue("sync_voids", "[{\"id\": 5}]");
-  prefs.setValue("sync_outbox", R"({"queue":["b1\ttx:1"],"drops":[{"bookId":1}],"ups":[]})");
+  prefs.setValue("sync_voids", R"([{"id": 5}, {"bookId":"b1","id":"t-2","accountId":"a-1"}])");
+  prefs.setValue("sync_outbox", R"({"queue":["b1\ttx:1"],"drops":[{"bookId":1},{"bookId":"b1","fileId":"f-2"}],)"
+                                R"("ups":[{"bookId":"b1","fileId":"f-1","bucketId":"a-1"}]})");
   OutboxSync outbox;
   outbox.loadFromPreferences(prefs);
-  EXPECT_TRUE(outbox.voids().empty());
+  ASSERT_EQ(outbox.voids().size(), 1u) << "one bad void does not cost the others";
+  EXPECT_EQ(outbox.voids()[0].id, "t-2");
   EXPECT_EQ(outbox.queueOf("b1"), std::vector<std::string>{"tx:1"});
-  EXPECT_TRUE(outbox.drops().empty());
+  EXPECT_EQ(outbox.drops(), (std::vector<SyncFileDrop>{{"b1", "", "f-2", ""}}));
+  EXPECT_EQ(outbox.ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-1"}})) << "a bad drop does not cost the uploads";
+}
+
+TEST(OutboxSync, VoidsOfGoneAccountsLeaveWithTheirKeys) {
+  OutboxSync outbox;
+  outbox.queueVoid({"b1", "t-gone", "a-gone", std::nullopt, {}, {}});
+  outbox.queueVoid({"b1", "t-half", "a-gone", std::string("a-live"), {}, {}});
+  outbox.queueVoid({"b2", "t-other", "a-gone", std::nullopt, {}, {}});
+  outbox.enqueue("b1", {"void:t-gone", "void:t-half", "account:a-gone"});
+  Account live;
+  live.id = "a-live";
+  outbox.dropGoneAccountKeys("b1", {live});
+  EXPECT_EQ(outbox.queueOf("b1"), std::vector<std::string>{"void:t-half"});
+  std::vector<std::string> left;
+  for (const SyncVoid& item : outbox.voids()) left.push_back(item.id);
+  EXPECT_EQ(left, (std::vector<std::string>{"t-half", "t-other"})) << "another book's voids stay";
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// Sync records read from a peer or from the book's sync state: the canonical
+// text must read back to itself, and the readers of pulled and stored sync data
+// must refuse bad input without crashing.
+#include <string>
+
+#include "domain/fuzz/round_trip.h"
+#include "domain/sync/bucket_key_text.h"
+#include "domain/sync/canonical_json.h"
+#include "domain/sync/catalog_sync.h"
+#include "domain/sync/owner_roster.h"
+#include "domain/sync/sync_baseline.h"
+#include "domain/sync/sync_outbox_items.h"
+#include "domain/sync/sync_plain.h"
+
+namespace voma::fuzz {
+
+void fuzzSync(std::string_view input) {
+  constexpr std::string_view kName = "sync";
+  (void)catalogBookNameFromJson(input);
+  const Json json = parseInput(input);
+  if (json.is_discarded()) return;
+
+  const std::string canonical = canonicalJson(json);
+  const Json again = Json::parse(canonical, nullptr, false);
+  if (again.is_discarded() || canonicalJson(again) != canonical) {
+    broken(kName, "canonical text does not read back to itself: " + canonical);
+  }
+  const std::string plain = syncPlainJson(json);
+  if (plain.size() > kSyncPlainMaxBytes && json.is_object() && json.contains("records") && json["records"].is_array() &&
+      !json["records"].empty()) {
+    Json bare = json;
+    bare["records"] = Json::array();
+    if (plain != canonicalJson(bare)) broken(kName, "an over-long record kept change records");
+  }
+
+  for (const CatalogEntry& entry : catalogSyncEntries(json)) {
+    if (!entry.key.starts_with("catalog/")) broken(kName, "catalog entry key without its prefix: " + entry.key);
+  }
+  (void)ownerRosterEntries(json);
+  (void)catalogKeysFromPlain(json);
+  (void)syncKeyedBuckets(json);
+  try {
+    (void)SyncBaseline::fromSyncState(json);
+  } catch (const std::exception&) {
+  }
+  (void)outboxItemsFromJson<SyncVoid>(json);
+  (void)outboxItemsFromJson<SyncFileUp>(json);
+  (void)outboxItemsFromJson<SyncFileDrop>(json);
+  readBack<SyncVoid>(kName, "SyncVoid", json);
+  readBack<SyncFileUp>(kName, "SyncFileUp", json);
+  readBack<SyncFileDrop>(kName, "SyncFileDrop", json);
+}
+
+}  // namespace voma::fuzz
