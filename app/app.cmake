@@ -32,10 +32,32 @@ qt_add_library(voma_app SHARED
   features/shell/lock_lifecycle.cpp features/shell/lock_lifecycle.h
   features/shell/rail_control.cpp features/shell/rail_control.h
   features/shell/shell_rules.cpp features/shell/shell_rules.h
+  features/shell/state_follower.cpp features/shell/state_follower.h
   features/shell/voma_scope.cpp features/shell/voma_scope.h
   features/shell/window_life_watch.cpp features/shell/window_life_watch.h
   features/me/app_recovery_flow.cpp features/me/app_recovery_flow.h
   features/me/app_unlock_flow.cpp features/me/app_unlock_flow.h
+  features/compose/amount_picker.cpp features/compose/amount_picker.h
+  features/compose/compose_frame.cpp features/compose/compose_frame.h
+  features/compose/compose_sheet.cpp features/compose/compose_sheet_save.cpp features/compose/compose_sheet.h
+  features/compose/entry_check.cpp features/compose/entry_check.h
+  features/compose/entry_restore.cpp features/compose/entry_restore.h
+  features/compose/entry_tabs.cpp features/compose/entry_tabs.h
+  features/compose/entry_when.cpp features/compose/entry_when.h
+  features/compose/pick_lists.cpp features/compose/pick_lists.h
+  features/compose/pick_panel_model.cpp features/compose/pick_panel_model.h
+  features/compose/qt_amount_keys.cpp features/compose/qt_amount_keys.h
+  features/compose/saved_notice.cpp features/compose/saved_notice.h
+  features/docs/doc_labels.cpp features/docs/doc_labels.h
+  features/home/card_texts.cpp features/home/card_texts.h
+  features/home/chart_rules.cpp features/home/chart_rules.h
+  features/home/daily_flow_chart.cpp features/home/daily_flow_chart.h
+  features/home/home_board.cpp features/home/home_board.h
+  features/home/sync_fail_labels.cpp features/home/sync_fail_labels.h
+  features/home/sync_status_board.cpp features/home/sync_status_board.h
+  features/home/sync_status_rules.cpp features/home/sync_status_rules.h
+  features/reports/report_board.cpp features/reports/report_board.h
+  features/reports/report_slices.cpp features/reports/report_slices.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -43,7 +65,10 @@ target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${CMAKE_CURRENT_SOURCE_DIR}/l10n
                                             ${CMAKE_CURRENT_SOURCE_DIR}/widgets
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/shell
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/me)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/me
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/compose
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/home
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/reports)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -57,6 +82,7 @@ voma_warnings(voma_app GENERATED_CODE)
 
 # The page navigation every screen calls is one object per engine.
 set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set_source_files_properties(features/compose/ComposeRoutes.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(voma_app
   URI Voma
@@ -67,11 +93,32 @@ qt_add_qml_module(voma_app
   QML_FILES
     features/me/AppRecoveryPage.qml
     features/me/AppUnlockPage.qml
+    features/compose/AmountPickerSheet.qml
+    features/compose/ComposeCalcPad.qml
+    features/compose/ComposeDialog.qml
+    features/compose/ComposeLauncher.qml
+    features/compose/ComposePage.qml
+    features/compose/ComposeRise.qml
+    features/compose/ComposeRoutes.qml
+    features/compose/HoldClearKey.qml
+    features/compose/PickPanel.qml
+    features/compose/WhenPicker.qml
+    features/home/CategoryRankCard.qml
+    features/home/DailyFlowCard.qml
+    features/home/DashCardView.qml
+    features/home/HomeCardFrame.qml
+    features/home/HomeCardsSettingsPage.qml
+    features/home/HomePage.qml
+    features/home/NetWorthCard.qml
+    features/home/PeriodFlowCard.qml
+    features/home/SyncFailPage.qml
+    features/reports/ReportsPage.qml
     features/shell/VomaApp.qml
     features/shell/AppShell.qml
     features/shell/BookLockGate.qml
     features/shell/DestinationPage.qml
     features/shell/GateAlert.qml
+    features/shell/MeStandInPage.qml
     features/shell/OnboardingFrame.qml
     features/shell/OpeningVeil.qml
     features/shell/StartupErrorScreen.qml
@@ -102,6 +149,8 @@ qt_add_qml_module(voma_app
     widgets/SmoothProgressValue.qml
     widgets/TaskProgress.qml
     widgets/UiKitGallery.qml
+  RESOURCES
+    assets/home/today_flow.png
 )
 
 if(VOMA_BUILD_TESTS)
@@ -109,7 +158,10 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/theme/tests/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/l10n/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/shell/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/me/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/me/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/compose/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/home/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/reports/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app Qt6::Test)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
@@ -118,6 +170,7 @@ if(VOMA_BUILD_TESTS)
 endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
-qt_add_executable(voma_shots tools/screenshots_main.cpp)
+qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h
+  tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)
 voma_warnings(voma_shots)

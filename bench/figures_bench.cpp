@@ -13,61 +13,14 @@
 #include <random>
 #include <string>
 
-#include "domain/crypto/memory_secret_store.h"
+#include "bench_book.h"
 #include "state/app_state.h"
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
-constexpr int kEntries = 50'000;
-constexpr int kAccounts = 24;
-constexpr int kCategories = 40;
 constexpr int kRuns = 5;
 constexpr double kTargetMillis = 4.0;
-
-void fillBook(voma::AppState& state, const std::string& bookId) {
-  std::mt19937 random(7);
-  const voma::AccountType types[] = {voma::AccountType::cash, voma::AccountType::credit, voma::AccountType::debit,
-                                     voma::AccountType::liability, voma::AccountType::receivable};
-  const char* currencies[] = {"CNY", "CNY", "USD", "EUR"};
-  for (int i = 0; i < kAccounts; ++i) {
-    voma::Account account;
-    account.id = "acc-" + std::to_string(i);
-    account.bookId = bookId;
-    account.name = "Account " + std::to_string(i);
-    account.type = types[i % 5];
-    account.currency = currencies[i % 4];
-    account.openingCents = 100000;
-    state.accounts.push_back(account);
-  }
-  for (int i = 0; i < kCategories; ++i) {
-    voma::Category category;
-    category.id = "c-" + std::to_string(i);
-    category.bookId = bookId;
-    category.name = "Category " + std::to_string(i);
-    category.type = i % 4 == 0 ? voma::TxType::income : voma::TxType::expense;
-    state.categories.push_back(category);
-  }
-  // Two years of entries up to now, spread evenly.
-  const voma::TimePoint now = voma::Clock::now();
-  const auto span = std::chrono::hours(24 * 730);
-  for (int i = 0; i < kEntries; ++i) {
-    voma::Tx tx;
-    tx.id = "tx-" + std::to_string(i);
-    tx.bookId = bookId;
-    const int kind = static_cast<int>(random() % 10);
-    tx.type = kind < 7 ? voma::TxType::expense : kind < 9 ? voma::TxType::income : voma::TxType::transfer;
-    tx.amountCents = 100 + static_cast<std::int64_t>(random() % 100000);
-    tx.baseCents = tx.amountCents;
-    tx.accountId = "acc-" + std::to_string(random() % kAccounts);
-    if (tx.type == voma::TxType::transfer) tx.toAccountId = "acc-" + std::to_string(random() % kAccounts);
-    if (tx.type != voma::TxType::transfer) tx.categoryId = "c-" + std::to_string(random() % kCategories);
-    tx.memberId = state.device.deviceId;
-    tx.happenedAt = now - std::chrono::duration_cast<std::chrono::microseconds>(span) * (i + 1) / kEntries;
-    state.transactions.push_back(std::move(tx));
-  }
-  state.markIdsStale();
-}
 
 // Every figure the board's cards show, as the home page asks for them.
 std::int64_t buildBoard(voma::AppState& state) {
@@ -96,30 +49,17 @@ double millisOf(voma::AppState& state, std::int64_t& sink) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  {
-    QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
-    prefs.setValue("data_rev", 2);
-    prefs.setValue("book_catalog", R"({"currentBookId":"book-bench","books":[{"id":"book-bench","mode":"local"}]})");
-  }
-  voma::AppStateEnv env;
-  env.preferencesFile = dir.filePath("prefs.ini");
-  voma::BookStorePaths paths;
-  paths.appSupportDir = dir.filePath("support").toStdString();
-  paths.documentsDir = dir.filePath("docs").toStdString();
-  env.vaultPaths = paths;
-  env.secrets = std::make_shared<voma::MemorySecretStore>();
-  std::unique_ptr<voma::AppState> state = QCoro::waitFor(voma::AppState::load(env));
-  fillBook(*state, "book-bench");
+  std::unique_ptr<voma::AppState> state = voma::bench::loadBenchBook(dir);
 
   std::int64_t sink = 0;
-  std::printf("home board over %d entries, %d accounts, %d categories\n", kEntries, kAccounts, kCategories);
+  std::printf("home board over %d entries, %d accounts, %d categories\n", voma::bench::kEntries, voma::bench::kAccounts, voma::bench::kCategories);
   sink += buildBoard(*state);
   std::mt19937 random(11);
   double worstAfterOne = 0;
   for (int run = 0; run < kRuns; ++run) {
     // Posted today, so that every card of the board moves.
-    const std::string account = "acc-" + std::to_string(random() % kAccounts);
-    const std::string category = "c-" + std::to_string(1 + random() % (kCategories - 1));
+    const std::string account = "acc-" + std::to_string(random() % voma::bench::kAccounts);
+    const std::string category = "c-" + std::to_string(1 + random() % (voma::bench::kCategories - 1));
     auto start = Steady::now();
     state->addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
     const double postCall = std::chrono::duration<double, std::milli>(Steady::now() - start).count();

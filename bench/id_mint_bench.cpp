@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "domain/crypto/memory_secret_store.h"
+#include "bench_state.h"
 #include "state/app_state.h"
 
 namespace {
@@ -23,14 +23,7 @@ voma::Tx tx(const std::string& id) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  voma::AppStateEnv env;
-  env.preferencesFile = dir.filePath("prefs.ini");
-  voma::BookStorePaths paths;
-  paths.appSupportDir = dir.filePath("support").toStdString();
-  paths.documentsDir = dir.filePath("docs").toStdString();
-  env.vaultPaths = paths;
-  env.secrets = std::make_shared<voma::MemorySecretStore>();
-  std::unique_ptr<voma::AppState> state = QCoro::waitFor(voma::AppState::load(env));
+  std::unique_ptr<voma::AppState> state = voma::bench::loadBenchState(dir, false);
 
   for (int loaded : {1000, 10000, 50000}) {
     state->transactions.clear();

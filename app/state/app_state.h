@@ -33,6 +33,7 @@
 #include "domain/records/category.h"
 #include "domain/records/compose_shortcut.h"
 #include "domain/figures/dashboard.h"
+#include "state/sync_status.h"
 #include "domain/records/device_profile.h"
 #include "domain/access/doc_pipeline.h"
 #include "domain/figures/figures.h"
@@ -574,6 +575,20 @@ class AppState : public QObject {
   QCoro::Task<> removeDashCard(std::string id);
   QCoro::Task<> setDashPeriods(std::string id, std::vector<DashPeriod> periods);
   QCoro::Task<> reorderDashCards(int oldIndex, int newIndex);
+
+  // --- sync status ----------------------------------------------------------
+  // What the sync coordination tells of a book's sync; see app_state_sync_status.cpp.
+  // Without a coordination that reports status, a book has never synced and
+  // nothing waits.
+  const SyncStatusSource* syncStatus() const;
+  // Runs (or joins) the sync of a book; "connect" when nothing can run it.
+  QCoro::Task<SyncRunOutcome> syncBook(std::string bookId);
+  // Runs (or joins) the sync of the open book and ends with it; failures are the
+  // sync layer's to report.
+  QCoro::Task<> syncCurrentBook();
+  // The approval documents of the open book.
+  const std::vector<BookDoc>& bookDocs() const { return bookDocs_; }
+  std::optional<BookDoc> docById(const std::string& id) const;
 
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }

@@ -132,4 +132,30 @@ std::vector<std::string> OutboxSync::queueOf(const std::string& bookId) const {
   return keys;
 }
 
+std::vector<std::string> OutboxSync::pendingSyncKeys(const std::string& bookId) const {
+  std::vector<std::string> keys = queueOf(bookId);
+  for (const SyncFileUp& up : ups_) {
+    if (up.bookId == bookId) keys.push_back("file:" + up.fileId);
+  }
+  return keys;
+}
+
+std::optional<std::string> OutboxSync::pendingUploadBucket(const std::string& bookId, const std::string& fileId) const {
+  for (const SyncFileUp& up : ups_) {
+    if (up.bookId == bookId && up.fileId == fileId) return up.bucketId;
+  }
+  return std::nullopt;
+}
+
+std::optional<SyncVoid> OutboxSync::pendingVoid(const std::string& bookId, const std::string& txId) const {
+  for (const SyncVoid& item : voids_) {
+    if (item.bookId == bookId && item.id == txId) return item;
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<SyncRunOutcome> OutboxSync::runSync(std::string) {
+  co_return connectFailure();
+}
+
 }  // namespace voma

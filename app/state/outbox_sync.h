@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "state/sync_coordination.h"
+#include "state/sync_status.h"
 
 namespace voma {
 
-class OutboxSync : public NoSyncCoordination {
+class OutboxSync : public NoSyncCoordination, public SyncStatusSource {
  public:
   void loadFromPreferences(QSettings& preferences) override;
   void dequeue(const std::string& bookId, const std::vector<std::string>& keys) override;
@@ -25,6 +26,17 @@ class OutboxSync : public NoSyncCoordination {
   const std::vector<SyncFileUp>& ups() const { return ups_; }
   const std::vector<SyncFileDrop>& drops() const { return drops_; }
   const std::vector<SyncVoid>& voids() const { return voids_; }
+
+  // The status of a book that never reaches a server: no run, never synced, no
+  // error, and what waits in its outbox; a run asked for cannot connect.
+  bool isSyncVisible(const std::string&) const override { return false; }
+  std::optional<std::int64_t> lastSyncOf(const std::string&) const override { return std::nullopt; }
+  std::optional<std::string> syncErrorOf(const std::string&) const override { return std::nullopt; }
+  std::optional<SyncFailNotice> syncFailOf(const std::string&) const override { return std::nullopt; }
+  std::vector<std::string> pendingSyncKeys(const std::string& bookId) const override;
+  std::optional<std::string> pendingUploadBucket(const std::string& bookId, const std::string& fileId) const override;
+  std::optional<SyncVoid> pendingVoid(const std::string& bookId, const std::string& txId) const override;
+  QCoro::Task<SyncRunOutcome> runSync(std::string bookId) override;
 
  protected:
   void queueKeys(const std::string& bookId, const std::vector<std::string>& keys) override;

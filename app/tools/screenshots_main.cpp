@@ -1,5 +1,5 @@
 // Renders every screen in each language and theme to PNG files, so that screens can
-// be checked by looking at them: voma_shots OUTPUT_FOLDER
+// be checked by looking at them: voma_shots OUTPUT_FOLDER [NAME_PREFIX]
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -10,11 +10,17 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "features/shell/voma_scope.h"
 #include "startup.h"
+#include "tools/compose_shots.h"
+#include "state/app_state.h"
 #include "theme/voma_fonts.h"
+#include "tools/sample_book.h"
 
 namespace {
 
@@ -58,6 +64,36 @@ void shellWithPanel(QQuickView& view) {
   if (shell) QMetaObject::invokeMethod(shell, "openMe");
 }
 
+// The main window over the sample book, its texts in the shots' language.
+void sampleApp(QQuickView& view) {
+  static QTemporaryDir folder;
+  static std::map<QString, std::unique_ptr<voma::AppState>> states;
+  const QString language = QLocale().name().left(2);
+  auto& state = states[language];
+  if (!state) {
+    state = voma::loadSampleState(folder.filePath(language), language);
+    QCoro::waitFor(state->setLocaleOverride(language.toStdString()));
+  }
+  voma::VomaScope::attach(state.get());
+  voma::showAppFrame(view);
+}
+
+// The sample book's window with a page opened from the shell.
+std::function<void(QQuickView&)> sampleWith(QString script) {
+  return [script](QQuickView& view) {
+    sampleApp(view);
+    QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+    QQmlExpression open(qmlContext(shell), shell, script);
+    open.evaluate();
+    if (open.hasError()) qWarning().noquote() << "voma shots:" << open.error().toString();
+  };
+}
+
+QString pageScript(const QString& file, const QString& properties = QStringLiteral("{ canGoBack: true }")) {
+  return QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/%1'), %2)")
+      .arg(file, properties);
+}
+
 const QList<Screen>& screens() {
   static const QList<Screen> list{
       {"first-run-wide", frameWith(false)},
@@ -86,6 +122,12 @@ const QList<Screen>& screens() {
        [](QQuickView& view) {
          voma::showStartupError(view, "the vault cannot be opened: disk I/O error", "(no stack)");
        }},
+      {"home-wide", sampleApp},
+      {"home-narrow", sampleApp, {420, 1400}},
+      {"home-settings", sampleWith(pageScript("home/HomeCardsSettingsPage.qml")), {1280, 1400}},
+      {"sync-status", sampleWith(pageScript("home/SyncFailPage.qml"))},
+      {"reports-wide", sampleWith(QStringLiteral("selected = 2")), {1280, 1000}},
+      {"reports-narrow", sampleWith(QStringLiteral("navMobile(1)")), {420, 1000}},
       {"ui-kit", [](QQuickView& view) { view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/UiKitGallery.qml"))); }},
   };
   return list;
@@ -122,10 +164,25 @@ int main(int argc, char** argv) {
   voma::VomaFonts::preload();
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
   QDir().mkpath(folder);
+  // An optional second argument renders only the screens whose names start with it.
+  const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   int failures = 0;
   for (const Screen& screen : screens()) {
+    if (!screen.name.startsWith(only)) continue;
     for (const QString language : {"en", "ru", "zh"}) {
       for (const bool dark : {false, true}) {
+        const QString file = QDir(folder).filePath(
+            QStringLiteral("%1-%2-%3.png").arg(screen.name, language, dark ? "dark" : "light"));
+        if (!render(screen, language, dark, file)) ++failures;
+      }
+    }
+  }
+  // The entry sheet needs a book in a loaded state, made once for its screens.
+  for (const auto& [step, size] : voma::shots::composeSteps()) {
+    if (!("compose-" + step).startsWith(only)) continue;
+    for (const QString language : {"en", "ru", "zh"}) {
+      for (const bool dark : {false, true}) {
+        const Screen screen{"compose-" + step, voma::shots::composeScreen(step, language), size};
         const QString file = QDir(folder).filePath(
             QStringLiteral("%1-%2-%3.png").arg(screen.name, language, dark ? "dark" : "light"));
         if (!render(screen, language, dark, file)) ++failures;

@@ -88,9 +88,10 @@ class PinyinTable {
   std::unordered_map<UChar32, std::string> readings_;
 };
 
+// Never destroyed: a worker readying readings may still run while the process exits.
 PinyinTable& pinyinTable() {
-  static PinyinTable table;
-  return table;
+  static auto* table = new PinyinTable;
+  return *table;
 }
 
 bool isHan(UChar32 c) {
@@ -326,6 +327,18 @@ bool loweredLinesHoldWords(const std::vector<std::string>& loweredLines, const s
   return std::any_of(loweredLines.begin(), loweredLines.end(), [&](const std::string& line) {
     return std::all_of(words.begin(), words.end(), [&](const std::string& word) { return contains(line, word); });
   });
+}
+
+void preparePinyin(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+      UChar32 c = 0;
+      U8_NEXT_OR_FFFD(bytes, i, length, c);
+      if (isHan(c)) pinyinTable().readingOf(c);
+    }
+  }
 }
 
 }  // namespace voma

@@ -27,6 +27,11 @@ bool matchesNormalisedSearch(std::string_view text, const std::string& normalise
 // Every word of the query occurs in one single line.
 bool matchesLedgerLines(const std::vector<std::string>& lines, std::string_view query);
 
+// Prepares the pinyin readings of the Chinese characters of these texts, which
+// every thread shares: run it on a worker before a list is searched the first
+// time, so that the interface does not wait for the transliterator.
+void preparePinyin(const std::vector<std::string>& texts);
+
 // The parts of the two above, for a list that prepares its texts once (SearchList):
 // all forms of a text joined into one string, and whether a normalised query is
 // found in it; the lower-cased words of a query for matchesLedgerLines.

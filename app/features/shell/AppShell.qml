@@ -33,11 +33,18 @@ Item {
         return PageNav.openPanelPage(shell, pageComponent, { title: title, canGoBack: true })
     }
     // The settings hub; its page takes this place once it exists.
-    function openMe() { return openPanel(destinations[4].title) }
-    // The entry sheet takes this place once it exists.
-    function openCompose() { openPage(composeLabel) }
+    function openMe() {
+        return PageNav.openPanelPage(shell, meComponent, { title: destinations[4].title, canGoBack: true })
+    }
+    // The entry sheet: a new entry (optionally on one account, or a document
+    // application), or an existing one; promises settled when the sheet closes.
+    function openCompose(accountId, apply) { return composeLauncher.openCompose(accountId, apply) }
+    function openEditTx(id) { return composeLauncher.openEditTx(id) }
     function navDesktop(index) { if (selected !== index) selected = index }
-    function navMobile(index) { if (index >= 0 && index <= 3) openPage(destinations[index + 1].title) }
+    function navMobile(index) {
+        if (index === 1) navigator.pushPage(reportsComponent, { canGoBack: true })
+        else if (index >= 0 && index <= 3) openPage(destinations[index + 1].title)
+    }
     function navigate(index) { if (wide) navDesktop(index); else navMobile(index) }
     function handleKey(event) {
         if (!shortcutsOn || navigator.depth > 1) return
@@ -47,12 +54,29 @@ Item {
         if (action === 100) openCompose(); else navigate(action)
     }
 
+    ComposeLauncher {
+        id: composeLauncher
+        host: shell
+    }
+
     Component {
         id: pageComponent
         DestinationPage {
             id: pushed
             onBackRequested: PageNav.closePage(pushed)
         }
+    }
+
+    Component {
+        id: meComponent
+        MeStandInPage {
+            id: me
+            onBackRequested: PageNav.closePage(me)
+        }
+    }
+    Component {
+        id: reportsComponent
+        ReportsPage {}
     }
 
     // The current book is opened only after the first frame has been drawn.
@@ -292,12 +316,13 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 currentIndex: Math.max(0, Math.min(3, shell.selected))
-                Repeater {
-                    model: 4
-                    DestinationPage {
-                        required property int index
-                        title: shell.destinations[index].title
-                    }
+                HomePage {}
+                DestinationPage {
+                    title: shell.destinations[1].title
+                }
+                ReportsPage {}
+                DestinationPage {
+                    title: shell.destinations[3].title
                 }
             }
         }
@@ -307,10 +332,10 @@ Item {
         id: narrowLayout
         ColumnLayout {
             spacing: 0
-            DestinationPage {
+            HomePage {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                title: VomaScope.bookName
+                showHeader: true
             }
             Rectangle {
                 id: bar

@@ -8,6 +8,7 @@
 #include "domain/money/currencies.h"
 #include "features/shell/book_notices.h"
 #include "features/shell/shell_rules.h"
+#include "l10n/app_localizations.h"
 #include "state/app_state.h"
 
 namespace voma {
@@ -51,6 +52,10 @@ VomaScope::~VomaScope() = default;
 void VomaScope::attach(AppState* state) {
   source().state = state;
   emit source().switched();
+}
+
+QMetaObject::Connection VomaScope::onSwitch(QObject* receiver, std::function<void()> slot) {
+  return connect(&source(), &ScopeSource::switched, receiver, std::move(slot));
 }
 
 void VomaScope::preview(const Preview& preview) {
@@ -150,6 +155,29 @@ void VomaScope::finishOpeningBook() {
   if (AppState* state = source().state) state->finishOpeningBook();
 }
 
+namespace {
+
+// The everyday starter accounts, in the base currency, until the create-book wizard
+// offers its scenes: without an account the first entry could not be recorded.
+std::vector<AccountDraft> starterAccounts(const QString& language, const std::string& currency) {
+  const AppLocalizations& t = lookupAppLocalizations(isSupportedLocale(language) ? language : QStringLiteral("en"));
+  const auto draft = [&currency](AccountType type, const QString& name, const char* icon) {
+    AccountDraft d;
+    d.currency = currency;
+    d.type = type;
+    d.name = name.toStdString();
+    d.icon = icon;
+    d.followsBook = true;
+    return d;
+  };
+  return {draft(AccountType::cash, t.pick("Cash", "Наличные", "现金"), "coins"),
+          draft(AccountType::debit, t.pick("Bank card", "Банковская карта", "银行卡"), "folder"),
+          draft(AccountType::virtual_, t.pick("WeChat", "WeChat", "微信"), "wechat"),
+          draft(AccountType::virtual_, t.pick("Alipay", "Alipay", "支付宝"), "alipay")};
+}
+
+}  // namespace
+
 void VomaScope::addBook(const QString& name) {
   AppState* state = source().state;
   if (!state) return;
@@ -158,6 +186,7 @@ void VomaScope::addBook(const QString& name) {
   options.name = name.toStdString();
   options.baseCurrency = currencyForLanguage(QLocale::system().name().toStdString());
   options.categories = attachLevel1(catalogCategories("", languageCodeOf(locale)));
+  options.accounts = starterAccounts(QString::fromStdString(state->uiLanguage()), options.baseCurrency);
   QPointer<AppState> guard(state);
   Pending::start([guard, options = std::move(options)]() -> QCoro::Task<> {
     if (!guard) co_return;

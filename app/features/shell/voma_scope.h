@@ -58,6 +58,9 @@ class VomaScope : public QObject {
     QString removedBookName;
   };
   static void preview(const Preview& preview);
+  // Calls the slot whenever the state the scopes follow is replaced (or cleared),
+  // for as long as the receiver lives.
+  static QMetaObject::Connection onSwitch(QObject* receiver, std::function<void()> slot);
 
   bool attached() const;
   bool hasBook() const;

@@ -1,0 +1,727 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Voma
+
+// The entry sheet: tabs, the amount, the rows of the form, the chips and the
+// bottom bar (on a narrow window the calculator pad while it is open). Every
+// decision lives in ComposeSheet; this page lays it out, opens the pickers and
+// plays the send animation. Texts from records are plain text.
+Rectangle {
+    id: page
+    objectName: "composePage"
+    property string txId: ""
+    property string accountId: ""
+    property bool wide: true
+    property bool padOpen: true
+    // Set just before the sheet finishes after sending an entry: a rising sheet leaves upwards.
+    property bool sentOut: false
+    // The sheet is done: closed, saved or deleted (then true).
+    signal finished(bool deleted)
+
+    readonly property alias sheet: sheet
+    readonly property bool keysToAmount: !note.activeFocus && !pickPopup.opened && !whenPopup.opened && !memberPopup.opened
+
+    color: VomaColors.canvas
+    clip: true
+
+    ComposeSheet {
+        id: sheet
+        localeName: AppLocalizations.localeName
+        onNotice: (text, kind, ms) => VomaNotice.show(text, kind, ms)
+        onSent: again => {
+            // On a narrow window a saved entry closes at once; the dialog sends it up first.
+            if (!again && !page.wide) {
+                page.sentOut = true
+                page.finished(false)
+            } else {
+                sendUp.run(again)
+            }
+        }
+        onCloseRequested: deleted => page.finished(deleted)
+    }
+    Component.onCompleted: {
+        Qt.callLater(() => {
+            sheet.open(page.txId, page.accountId)
+            if (sheet.editing) page.padOpen = false
+            keys.forceActiveFocus()
+        })
+    }
+    Component.onDestruction: sheet.close()
+
+    function openPicker(target) {
+        pickPopup.model = sheet.openPicker(target)
+        pickPopup.open()
+    }
+    function collapsePad() {
+        page.padOpen = false
+        sheet.closePicker()
+    }
+
+    // --- the send animation: up and out, then the cleared form rises from below ---
+    property real sendShift: 0
+    SequentialAnimation {
+        id: sendUp
+        property bool again: false
+        function run(again) {
+            sendUp.again = again
+            restart()
+        }
+        NumberAnimation { target: page; property: "sendShift"; from: 0; to: -1; duration: VomaTheme.reducedMotion ? 0 : 280; easing.type: Easing.InCubic }
+        ScriptAction {
+            script: {
+                if (!sendUp.again) {
+                    page.sentOut = true
+                    page.finished(false)
+                    return
+                }
+                sheet.resetDraft()
+                note.text = ""
+                page.sendShift = 1
+            }
+        }
+        NumberAnimation { target: page; property: "sendShift"; to: 0; duration: sendUp.again && !VomaTheme.reducedMotion ? 280 : 0; easing.type: Easing.OutCubic }
+        ScriptAction { script: keys.forceActiveFocus() }
+    }
+
+    // --- small controls of the form ---
+    component ClearMark: Text {
+        signal cleared
+        text: String.fromCodePoint(0xEB55)
+        font.family: VomaFonts.outlineIcons
+        font.pixelSize: 16
+        color: VomaColors.inkMuted
+        MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: parent.cleared() }
+    }
+    component FieldRow: Item {
+        id: row
+        property int glyph
+        property string label
+        property string value
+        property bool clearable: false
+        property bool divider: true
+        signal tapped
+        signal cleared
+        width: parent ? parent.width : 0
+        implicitHeight: 52
+        MouseArea { anchors.fill: parent; onClicked: row.tapped() }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 20
+            anchors.rightMargin: 20
+            spacing: 12
+            Text {
+                text: String.fromCodePoint(row.glyph)
+                font.family: VomaFonts.outlineIcons
+                font.pixelSize: 20
+                color: VomaColors.inkMuted
+            }
+            Text {
+                text: row.label
+                textFormat: Text.PlainText
+                font.family: VomaFonts.family
+                font.pixelSize: 14
+                color: VomaColors.inkMuted
+            }
+            Text {
+                objectName: "rowValue"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignRight
+                text: row.value
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: VomaFonts.family
+                font.pixelSize: 15
+                color: VomaColors.ink
+            }
+            ClearMark { visible: row.clearable; onCleared: row.cleared() }
+        }
+        Rectangle {
+            visible: row.divider
+            anchors.bottom: parent.bottom
+            x: 20
+            width: parent.width - 40
+            height: 1
+            color: VomaColors.hairline
+        }
+    }
+    component Chip: Rectangle {
+        id: chip
+        property string label
+        property bool selected: false
+        signal tapped
+        implicitWidth: chipText.implicitWidth + 24
+        implicitHeight: 32
+        radius: 16
+        color: selected ? VomaColors.accentFill : VomaColors.canvas
+        border.width: 1
+        border.color: VomaColors.hairline
+        Behavior on color { ColorAnimation { duration: 200 } }
+        Text {
+            id: chipText
+            anchors.centerIn: parent
+            text: chip.label
+            textFormat: Text.PlainText
+            font.family: VomaFonts.family
+            font.pixelSize: 13
+            color: VomaColors.ink
+        }
+        MouseArea { anchors.fill: parent; onClicked: chip.tapped() }
+    }
+
+    // --- top bar ---
+    Item {
+        id: bar
+        width: parent.width
+        height: 56
+        Text {
+            objectName: "composeClose"
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: String.fromCodePoint(page.wide ? 0xEB55 : 0xEA60)
+            font.family: VomaFonts.outlineIcons
+            font.pixelSize: 22
+            color: VomaColors.ink
+            MouseArea { anchors.fill: parent; anchors.margins: -10; onClicked: page.finished(false) }
+        }
+        Text {
+            anchors.centerIn: parent
+            text: sheet.editing ? AppLocalizations.pick("Edit entry", "Править запись", "改流水")
+                                : AppLocalizations.pick("Add", "Запись", "记一笔")
+            textFormat: Text.PlainText
+            font.family: VomaFonts.family
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+            color: VomaColors.ink
+        }
+        Text {
+            objectName: "composeSaveIcon"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: String.fromCodePoint(0xEA5E)
+            font.family: VomaFonts.outlineIcons
+            font.pixelSize: 22
+            color: VomaColors.ink
+            ToolTip.visible: saveHover.hovered
+            ToolTip.text: AppLocalizations.pick("Save", "Готово", "完成")
+            HoverHandler { id: saveHover }
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -10
+                onClicked: sheet.locked ? page.finished(false) : sheet.save(false)
+            }
+        }
+    }
+
+    // --- the form: moved by the send animation ---
+    Item {
+        id: body
+        anchors.top: bar.bottom
+        anchors.bottom: dock.top
+        width: parent.width
+        clip: true
+        Flickable {
+            id: form
+            y: page.sendShift * body.height
+            width: parent.width
+            height: parent.height
+            contentHeight: formColumn.implicitHeight + 16
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: formColumn
+                width: parent.width
+
+                // Tabs: one per type the member may add (all three while editing).
+                Item {
+                    width: parent.width
+                    height: 44
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 24
+                        Repeater {
+                            model: sheet.typeTabs
+                            Item {
+                                required property var modelData
+                                objectName: "typeTab" + modelData.type
+                                width: tabLabel.implicitWidth
+                                height: 44
+                                Text {
+                                    id: tabLabel
+                                    anchors.centerIn: parent
+                                    text: parent.modelData.label
+                                    textFormat: Text.PlainText
+                                    font.family: VomaFonts.family
+                                    font.pixelSize: 15
+                                    font.weight: parent.modelData.selected ? Font.Bold : Font.Normal
+                                    color: parent.modelData.selected ? VomaColors.ink : VomaColors.inkMuted
+                                }
+                                Rectangle {
+                                    visible: parent.modelData.selected
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    anchors.bottom: parent.bottom
+                                    anchors.bottomMargin: 4
+                                    width: 28
+                                    height: 3
+                                    radius: 1.5
+                                    color: "#C8924A"
+                                }
+                                MouseArea { anchors.fill: parent; onClicked: sheet.setType(parent.modelData.type) }
+                            }
+                        }
+                    }
+                }
+
+                // The amount as typed, its currency and the formula under it.
+                Item {
+                    width: parent.width
+                    height: 96
+                    MouseArea { anchors.fill: parent; onClicked: { page.padOpen = true; keys.forceActiveFocus() } }
+                    Text {
+                        id: currencyCode
+                        x: 20
+                        anchors.verticalCenter: amountText.verticalCenter
+                        text: sheet.currency
+                        textFormat: Text.PlainText
+                        font.family: VomaFonts.family
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: VomaColors.txAmountColor(["expense", "income", "transfer"][sheet.type], VomaColors.dark)
+                    }
+                    Text {
+                        id: amountText
+                        objectName: "composeAmount"
+                        anchors.right: attach.left
+                        anchors.rightMargin: 12
+                        anchors.left: currencyCode.right
+                        anchors.leftMargin: 12
+                        y: 12
+                        horizontalAlignment: Text.AlignRight
+                        text: sheet.amountText
+                        textFormat: Text.PlainText
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 18
+                        font.family: VomaFonts.family
+                        font.pixelSize: 40
+                        font.weight: Font.DemiBold
+                        color: currencyCode.color
+                    }
+                    Text {
+                        objectName: "composeFormula"
+                        anchors.right: amountText.right
+                        anchors.top: amountText.bottom
+                        text: sheet.formula
+                        textFormat: Text.PlainText
+                        font.family: VomaFonts.family
+                        font.pixelSize: 14
+                        color: VomaColors.inkMuted
+                    }
+                    // Attachments: a paperclip with the count.
+                    Item {
+                        id: attach
+                        objectName: "composeAttach"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 16
+                        y: 20
+                        width: 36
+                        height: 36
+                        Text {
+                            anchors.centerIn: parent
+                            text: String.fromCodePoint(0xEB02)
+                            font.family: VomaFonts.outlineIcons
+                            font.pixelSize: 20
+                            color: VomaColors.inkMuted
+                        }
+                        Text {
+                            visible: sheet.fileNames.length > 0
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            text: sheet.fileNames.length
+                            font.family: VomaFonts.family
+                            font.pixelSize: 10
+                            font.bold: true
+                            color: VomaColors.ink
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: {
+                                page.collapsePad()
+                                fileDialog.open()
+                            }
+                        }
+                    }
+                }
+
+                FieldRow {
+                    objectName: "categoryRow"
+                    visible: sheet.showCategoryRow
+                    glyph: 0xF1F6
+                    label: AppLocalizations.pick("Category", "Категория", "分类")
+                    value: sheet.categoryTitle
+                    onTapped: page.openPicker(1)
+                }
+                FieldRow {
+                    objectName: "accountRow"
+                    glyph: 0xEB75
+                    label: sheet.type === 2 ? AppLocalizations.pick("From", "Откуда", "转出")
+                                            : AppLocalizations.pick("Account", "Счёт", "账户")
+                    value: sheet.accountTitle
+                    onTapped: page.openPicker(2)
+                }
+                FieldRow {
+                    objectName: "toAccountRow"
+                    visible: sheet.type === 2
+                    glyph: 0xF1F4
+                    label: AppLocalizations.pick("To", "Куда", "转入")
+                    value: sheet.toAccountTitle
+                    onTapped: page.openPicker(3)
+                }
+                FieldRow {
+                    objectName: "dateRow"
+                    visible: sheet.hasWhen
+                    glyph: 0xEA53
+                    label: AppLocalizations.pick("Time", "Время", "时间")
+                    value: sheet.dateLabel
+                    clearable: true
+                    onTapped: page.openWhen()
+                    onCleared: sheet.clearWhen()
+                }
+                FieldRow {
+                    objectName: "memberRow"
+                    visible: sheet.showMemberRow
+                    glyph: 0xEB4D
+                    label: AppLocalizations.pick("Members", "Участники", "成员")
+                    value: sheet.memberLabel
+                    clearable: true
+                    onTapped: page.openMembers()
+                    onCleared: sheet.clearMember()
+                }
+                // The note: no border, up to six lines.
+                Item {
+                    width: parent.width
+                    height: Math.max(52, note.implicitHeight + 16)
+                    Text {
+                        id: noteGlyph
+                        x: 20
+                        y: 16
+                        text: String.fromCodePoint(0xEB6E)
+                        font.family: VomaFonts.outlineIcons
+                        font.pixelSize: 20
+                        color: VomaColors.inkMuted
+                    }
+                    Text {
+                        id: noteLabel
+                        anchors.left: noteGlyph.right
+                        anchors.leftMargin: 12
+                        y: 16
+                        text: AppLocalizations.pick("Note", "Заметка", "备注")
+                        textFormat: Text.PlainText
+                        font.family: VomaFonts.family
+                        font.pixelSize: 14
+                        color: VomaColors.inkMuted
+                    }
+                    TextArea {
+                        id: note
+                        objectName: "composeNote"
+                        anchors.left: noteLabel.right
+                        anchors.leftMargin: 12
+                        anchors.right: parent.right
+                        anchors.rightMargin: 20
+                        y: 6
+                        placeholderText: "..."
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        font.family: VomaFonts.family
+                        font.pixelSize: 15
+                        color: VomaColors.ink
+                        placeholderTextColor: VomaColors.inkMuted
+                        background: null
+                        text: sheet.note
+                        onTextChanged: if (text !== sheet.note) sheet.note = text
+                        onActiveFocusChanged: if (activeFocus) page.collapsePad()
+                        Keys.onEscapePressed: keys.forceActiveFocus()
+                    }
+                }
+                // Chips: the day and the member while their rows are not shown.
+                Flow {
+                    x: 20
+                    width: parent.width - 40
+                    spacing: 8
+                    Chip {
+                        objectName: "dateChip"
+                        visible: !sheet.hasWhen
+                        label: sheet.dateLabel
+                        onTapped: page.openWhen()
+                    }
+                    Chip {
+                        objectName: "memberChip"
+                        visible: !sheet.showMemberRow
+                        label: sheet.meLabel
+                        onTapped: page.openMembers()
+                    }
+                }
+                Column {
+                    x: 20
+                    width: parent.width - 40
+                    topPadding: 8
+                    Repeater {
+                        model: sheet.fileNames
+                        RowLayout {
+                            required property string modelData
+                            required property int index
+                            width: parent.width
+                            Text {
+                                Layout.fillWidth: true
+                                text: parent.modelData
+                                textFormat: Text.PlainText
+                                elide: Text.ElideMiddle
+                                font.family: VomaFonts.family
+                                font.pixelSize: 13
+                                color: VomaColors.inkMuted
+                            }
+                            ClearMark { onCleared: sheet.removeFile(parent.index) }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // --- bottom: the bar, or on a narrow window the pad while it is open ---
+    Item {
+        id: dock
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: showPad ? pad.implicitHeight : barRow.implicitHeight + 20
+        readonly property bool showPad: !page.wide && page.padOpen
+        Behavior on height { enabled: !VomaTheme.reducedMotion; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        clip: true
+        ComposeCalcPad {
+            id: pad
+            objectName: "composePad"
+            visible: dock.showPad
+            width: parent.width
+            formula: sheet.formula
+            confirmLabel: sheet.padEquals ? "=" : AppLocalizations.pick("OK", "ОК", "确定")
+            onKey: name => sheet.pressKey(name)
+            onConfirm: sheet.padEquals ? sheet.confirm() : page.collapsePad()
+            onClear: sheet.clearAmount()
+            onCollapse: page.collapsePad()
+        }
+        RowLayout {
+            id: barRow
+            visible: !dock.showPad
+            x: 16
+            y: 10
+            width: parent.width - 32
+            spacing: 8
+            Button {
+                objectName: "composeAddAnother"
+                visible: !sheet.editing
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                flat: true
+                text: AppLocalizations.pick("Add another", "Ещё одну", "再记一笔")
+                font.family: VomaFonts.family
+                onClicked: sheet.save(true)
+            }
+            Button {
+                objectName: "composeDelete"
+                visible: sheet.canDelete
+                flat: true
+                text: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
+                font.family: VomaFonts.family
+                palette.buttonText: "#C43C3C"
+                onClicked: if (sheet.mayDelete()) deleteDialog.open()
+            }
+            TreasureButton {
+                objectName: "composeDone"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 2
+                implicitHeight: 46
+                text: AppLocalizations.pick("Done", "Готово", "完成")
+                onClicked: sheet.save(false)
+            }
+        }
+    }
+
+    // Keys go to the amount while nothing else holds them.
+    Item {
+        id: keys
+        objectName: "composeKeys"
+        focus: true
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Escape) {
+                page.finished(false)
+                event.accepted = true
+                return
+            }
+            if (page.keysToAmount && sheet.handleKey(event.key, event.text, event.modifiers, event.isAutoRepeat))
+                event.accepted = true
+        }
+    }
+
+    // --- pickers ---
+    component BottomSheet: Popup {
+        parent: page
+        width: page.width
+        x: 0
+        y: page.height - height
+        modal: true
+        padding: 0
+        background: null
+        onClosed: keys.forceActiveFocus()
+        enter: Transition { NumberAnimation { property: "y"; from: page.height; duration: VomaTheme.reducedMotion ? 0 : 250; easing.type: Easing.OutCubic } }
+    }
+
+    BottomSheet {
+        id: pickPopup
+        objectName: "pickPopup"
+        property PickPanelModel model: null
+        height: Math.min(page.height * 0.8, 460)
+        onClosed: {
+            sheet.closePicker()
+            page.padOpen = true
+        }
+        contentItem: Loader {
+            active: pickPopup.model !== null
+            sourceComponent: PickPanel {
+                model: pickPopup.model
+                focusSearch: page.wide
+                onPicked: id => {
+                    sheet.pick(id)
+                    pickPopup.close()
+                }
+                onClosed: pickPopup.close()
+                onAddRequested: pickPopup.close()
+            }
+        }
+    }
+
+    function openWhen() {
+        page.collapsePad()
+        whenPopup.open()
+    }
+    BottomSheet {
+        id: whenPopup
+        objectName: "whenPopup"
+        height: Math.min(page.height, whenLoader.implicitHeight)
+        contentItem: Flickable {
+            contentHeight: whenLoader.implicitHeight
+            clip: true
+            Loader {
+                id: whenLoader
+                width: parent.width
+                active: whenPopup.visible
+                sourceComponent: WhenPicker {
+                    initial: sheet.hasWhen ? sheet.when : new Date()
+                    initialHasTime: sheet.hasTime
+                    onConfirmed: (when, hasTime) => {
+                        sheet.setWhen(when, hasTime)
+                        whenPopup.close()
+                    }
+                }
+            }
+        }
+    }
+
+    function openMembers() {
+        page.collapsePad()
+        memberPopup.choices = sheet.memberChoices()
+        memberPopup.open()
+    }
+    BottomSheet {
+        id: memberPopup
+        objectName: "memberPopup"
+        property var choices: []
+        height: memberColumn.implicitHeight + 24
+        background: Rectangle { color: VomaColors.card; radius: 20 }
+        contentItem: Column {
+            id: memberColumn
+            topPadding: 12
+            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 4; radius: 2; color: VomaColors.hairline }
+            Repeater {
+                model: memberPopup.choices.length > 0 ? memberPopup.choices : [null]
+                Item {
+                    required property var modelData
+                    width: memberColumn.width
+                    height: 56
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 20
+                        anchors.rightMargin: 20
+                        spacing: 12
+                        MemberFace { person: parent.parent.modelData; size: 32 }
+                        Column {
+                            Layout.fillWidth: true
+                            Text {
+                                width: parent.width
+                                text: parent.parent.parent.modelData ? parent.parent.parent.modelData.label
+                                                                      : AppLocalizations.pick("Members", "Участники", "成员")
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.family: VomaFonts.family
+                                font.pixelSize: 15
+                                color: VomaColors.ink
+                            }
+                            Text {
+                                visible: !parent.parent.parent.modelData
+                                text: AppLocalizations.pick("Unbound · Collaborate after cloud", "Не привязан · сотрудничество после облака", "未绑定 · 上云后可协作")
+                                textFormat: Text.PlainText
+                                font.family: VomaFonts.family
+                                font.pixelSize: 12
+                                color: VomaColors.inkMuted
+                            }
+                        }
+                        Text {
+                            visible: parent.parent.modelData !== null && parent.parent.modelData.selected
+                            text: String.fromCodePoint(0xEA5E)
+                            font.family: VomaFonts.outlineIcons
+                            font.pixelSize: 18
+                            color: "#C8924A"
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            if (!parent.modelData) return
+                            sheet.pickMember(parent.modelData.id)
+                            memberPopup.close()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: fileDialog
+        onAccepted: sheet.addFile(selectedFile.toString())
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        parent: page
+        anchors.centerIn: parent
+        modal: true
+        title: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
+        Label {
+            text: AppLocalizations.pick("Delete this entry?", "Удалить эту запись?", "删除这笔流水？")
+            textFormat: Text.PlainText
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: AppLocalizations.pick("Cancel", "Отмена", "取消")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                text: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
+                palette.buttonText: "#C43C3C"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: sheet.deleteEntry()
+    }
+}

@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Voma
+
+// The day of an entry and, with "Now" off, its time of day. "Now" on means the
+// caller takes the time of day from the clock when it saves.
+Rectangle {
+    id: picker
+    property date initial: new Date()
+    property bool initialHasTime: false
+    signal confirmed(date when, bool hasTime)
+
+    property date day: new Date(initial.getFullYear(), initial.getMonth(), initial.getDate())
+    property bool now: !initialHasTime
+    property int hour: (initialHasTime ? initial : new Date()).getHours()
+    property int minute: (initialHasTime ? initial : new Date()).getMinutes()
+    property int shownYear: day.getFullYear()
+    property int shownMonth: day.getMonth()
+
+    color: VomaColors.card
+    radius: 20
+    implicitHeight: column.implicitHeight + 16
+
+    function shiftMonth(by) {
+        const at = new Date(shownYear, shownMonth + by, 1)
+        if (at.getFullYear() < 2000 || at.getFullYear() > 2099) return
+        shownYear = at.getFullYear()
+        shownMonth = at.getMonth()
+    }
+    function confirm() {
+        const h = now ? 0 : hour
+        const m = now ? 0 : minute
+        confirmed(new Date(day.getFullYear(), day.getMonth(), day.getDate(), h, m, 0), !now)
+    }
+
+    ColumnLayout {
+        id: column
+        x: 16
+        y: 8
+        width: parent.width - 32
+        spacing: 4
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: Qt.locale(AppLocalizations.localeName).standaloneMonthName(picker.shownMonth) + " " + picker.shownYear
+                textFormat: Text.PlainText
+                font.family: VomaFonts.family
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: VomaColors.ink
+            }
+            Repeater {
+                model: [{ glyph: 0xEA60, by: -1 }, { glyph: 0xEA61, by: 1 }]
+                Text {
+                    required property var modelData
+                    text: String.fromCodePoint(modelData.glyph)
+                    font.family: VomaFonts.outlineIcons
+                    font.pixelSize: 20
+                    color: VomaColors.inkMuted
+                    MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: picker.shiftMonth(parent.modelData.by) }
+                }
+            }
+        }
+        DayOfWeekRow {
+            Layout.fillWidth: true
+            locale: Qt.locale(AppLocalizations.localeName)
+            delegate: Text {
+                required property string shortName
+                text: shortName
+                horizontalAlignment: Text.AlignHCenter
+                font.family: VomaFonts.family
+                font.pixelSize: 12
+                color: VomaColors.inkMuted
+            }
+        }
+        MonthGrid {
+            id: grid
+            objectName: "whenGrid"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 6 * 36
+            month: picker.shownMonth
+            year: picker.shownYear
+            locale: Qt.locale(AppLocalizations.localeName)
+            onClicked: date => picker.day = new Date(date.getFullYear(), date.getMonth(), date.getDate())
+            delegate: Item {
+                id: dayCell
+                required property var model
+                readonly property bool chosen: model.year === picker.day.getFullYear() && model.month === picker.day.getMonth()
+                                               && model.day === picker.day.getDate()
+                implicitHeight: 34
+                implicitWidth: 34
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 34
+                    height: 34
+                    radius: 17
+                    color: dayCell.chosen ? "#C8924A" : "transparent"
+                    border.width: dayCell.model.today && !dayCell.chosen ? 1 : 0
+                    border.color: "#C8924A"
+                }
+                Text {
+                    anchors.centerIn: parent
+                    text: dayCell.model.day
+                    font.family: VomaFonts.family
+                    font.pixelSize: 13
+                    color: dayCell.chosen ? "#1A1408" : VomaColors.ink
+                    opacity: dayCell.model.month === grid.month ? 1 : 0.35
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: AppLocalizations.pick("Now", "Сейчас", "此刻")
+                textFormat: Text.PlainText
+                font.family: VomaFonts.family
+                font.pixelSize: 15
+                color: VomaColors.ink
+            }
+            // The switch in the accent colour.
+            Rectangle {
+                id: nowSwitch
+                objectName: "whenNow"
+                readonly property bool checked: picker.now
+                implicitWidth: 44
+                implicitHeight: 26
+                radius: 13
+                color: checked ? "#C8924A" : VomaColors.hairline
+                Behavior on color { ColorAnimation { duration: 150 } }
+                Rectangle {
+                    width: 20
+                    height: 20
+                    radius: 10
+                    y: 3
+                    x: nowSwitch.checked ? parent.width - width - 3 : 3
+                    color: "#FFFFFF"
+                    Behavior on x { NumberAnimation { duration: 150 } }
+                }
+                MouseArea { anchors.fill: parent; onClicked: picker.now = !picker.now }
+            }
+        }
+        Row {
+            visible: !picker.now
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredHeight: 168
+            spacing: 16
+            Tumbler {
+                id: hours
+                objectName: "whenHours"
+                height: 168
+                model: 24
+                currentIndex: picker.hour
+                onCurrentIndexChanged: picker.hour = currentIndex
+                delegate: wheelText
+            }
+            Tumbler {
+                id: minutes
+                objectName: "whenMinutes"
+                height: 168
+                model: 60
+                currentIndex: picker.minute
+                onCurrentIndexChanged: picker.minute = currentIndex
+                delegate: wheelText
+            }
+        }
+        TreasureButton {
+            objectName: "whenConfirm"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            Layout.bottomMargin: 8
+            text: AppLocalizations.pick("Confirm", "Подтвердить", "确认")
+            onClicked: picker.confirm()
+        }
+    }
+    Component {
+        id: wheelText
+        Text {
+            required property int index
+            required property var modelData
+            text: String(modelData).padStart(2, "0")
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: VomaFonts.family
+            font.pixelSize: 20
+            color: VomaColors.ink
+            opacity: 1.0 - Math.abs(Tumbler.displacement) / (Tumbler.tumbler.visibleItemCount / 2)
+        }
+    }
+}

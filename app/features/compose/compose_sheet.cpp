@@ -1,0 +1,437 @@
+#include "features/compose/compose_sheet.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSettings>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include "domain/amounts/amount_text.h"
+#include "domain/amounts/entry_memory_store.h"
+#include "domain/common/white_space.h"
+#include "domain/names/search_text.h"
+#include "features/compose/entry_check.h"
+#include "features/compose/entry_restore.h"
+#include "features/compose/entry_tabs.h"
+#include "features/compose/entry_when.h"
+#include "features/compose/pick_lists.h"
+#include "features/compose/pick_panel_model.h"
+#include "features/compose/qt_amount_keys.h"
+#include "features/compose/saved_notice.h"
+#include "features/shell/voma_scope.h"
+#include "l10n/app_localizations.h"
+#include "state/app_state.h"
+
+namespace voma {
+namespace {
+
+constexpr TxType kTypes[] = {TxType::expense, TxType::income, TxType::transfer};
+
+std::optional<std::string> someText(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  return text.toStdString();
+}
+
+std::vector<Account> visibleAccounts(const AppState& state) {
+  std::vector<Account> visible = state.accountsOf(state.currentBookId);
+  std::erase_if(visible, [](const Account& account) { return account.hidden; });
+  return visible;
+}
+
+}  // namespace
+
+ComposeSheet::ComposeSheet(QObject* parent) : QObject(parent), state_(VomaScope::state()) {}
+
+ComposeSheet::~ComposeSheet() { lifetime_.end(); }
+
+void ComposeSheet::setState(AppState* state) { state_ = state; }
+
+const AppLocalizations& ComposeSheet::texts() const { return lookupAppLocalizations(localeName_); }
+
+void ComposeSheet::setLocaleName(const QString& localeName) {
+  if (localeName == localeName_ || !isSupportedLocale(localeName)) return;
+  localeName_ = localeName;
+  emit changed();
+}
+
+// --- opening and closing ------------------------------------------------------
+
+void ComposeSheet::open(const QString& txId, const QString& accountId) {
+  if (!state_) return;
+  editId_ = someText(txId);
+  openBookId_ = state_->currentBookId;
+  if (const std::optional<Tx> tx = editedTx()) {
+    restoreEdit(*tx);
+  } else {
+    restoreNew(someText(accountId));
+  }
+  restored_ = true;
+  emit changed();
+  preparePickerSearch();
+}
+
+void ComposeSheet::preparePickerSearch() const {
+  std::vector<std::string> titles;
+  for (const Category& category : state_->categoriesOf(state_->currentBookId)) titles.push_back(category.name);
+  for (const Account& account : state_->accountsOf(state_->currentBookId)) titles.push_back(account.name);
+  for (const Merchant& merchant : state_->merchantsOf(state_->currentBookId)) titles.push_back(merchant.name);
+  // Not awaited: a picker opened before it ends only waits for what is left.
+  (void)QtConcurrent::run([titles = std::move(titles)] { preparePinyin(titles); });
+}
+
+void ComposeSheet::restoreEdit(const Tx& tx) {
+  type_ = tx.type;
+  accountId_ = tx.accountId;
+  toAccountId_ = tx.toAccountId;
+  memberId_ = someText(QString::fromStdString(tx.memberId));
+  when_ = tx.happenedAt;
+  hasTime_ = true;
+  categoryId_ = tx.categoryId && isLeafCategory(*tx.categoryId, tx.type) ? tx.categoryId : std::nullopt;
+  amount_ = AmountInput{compactAmountUnits(tx.amountCents, currencyOf(accountId_)), currencyOf(accountId_), true};
+  if (tx.toAmountCents) toAmountExpr_ = compactAmountUnits(*tx.toAmountCents, currencyOf(toAccountId_));
+  note_ = QString::fromStdString(tx.note);
+  files_.clear();
+  for (const TxFile& file : tx.files) files_.push_back({file.name, file.size, file.mime, file.id, {}});
+}
+
+void ComposeSheet::restoreNew(const std::optional<std::string>& preselected) {
+  AppState& s = *state_;
+  RestoreInputs in;
+  for (const Account& account : visibleAccounts(s)) in.visibleAccountIds.push_back(account.id);
+  for (const TxType type : kTypes) {
+    if (s.canCompose(type)) in.allowedTypes.push_back(type);
+  }
+  in.remembered = EntryMemoryStore(s.preferences()).readLast(openBookId_);
+  in.preselectedAccountId = preselected;
+  in.firstLeafCategory = [this](TxType type) { return firstLeafCategory(type); };
+  in.isLeafCategory = [this](const std::string& id, TxType type) { return isLeafCategory(id, type); };
+  in.hasMember = [&s](const std::string& id) {
+    const auto people = s.membersOf(s.currentBookId);
+    return std::any_of(people.begin(), people.end(), [&](const Person& p) { return p.id == id; });
+  };
+  const RestoredEntry entry = restoreNewEntry(in, type_);
+  type_ = entry.type;
+  showShortcuts_ = entry.showShortcuts;
+  accountId_ = entry.accountId;
+  toAccountId_ = entry.toAccountId;
+  categoryId_ = entry.categoryId;
+  memberId_ = entry.memberId;
+  amount_.currency = currencyOf(accountId_);
+}
+
+void ComposeSheet::close() {
+  if (!state_ || editId_ || openBookId_.empty()) return;
+  ComposeLast last;
+  last.shortcut = showShortcuts_;
+  last.type = type_;
+  last.accountId = accountId_;
+  last.toAccountId = toAccountId_;
+  last.categoryId = categoryId_;
+  last.memberId = memberId_;
+  EntryMemoryStore(state_->preferences()).writeLast(openBookId_, last);
+  openBookId_.clear();
+}
+
+// --- look-ups -------------------------------------------------------------------
+
+std::optional<Tx> ComposeSheet::editedTx() const {
+  if (!state_ || !editId_) return std::nullopt;
+  return state_->txById(*editId_);
+}
+
+std::optional<std::string> ComposeSheet::currencyOf(const std::optional<std::string>& accountId) const {
+  if (!state_ || !accountId) return std::nullopt;
+  const std::optional<Account> account = state_->account(*accountId);
+  if (!account) return std::nullopt;
+  return account->currency;
+}
+
+bool ComposeSheet::isLeafCategory(const std::string& id, TxType type) const {
+  const std::optional<Category> category = state_ ? state_->category(id) : std::nullopt;
+  return category && !category->isParent && category->type == type;
+}
+
+std::optional<std::string> ComposeSheet::firstLeafCategory(TxType type) const {
+  if (!state_) return std::nullopt;
+  for (const Category& category : state_->categories) {
+    if (category.bookId == state_->currentBookId && category.type == type && !category.isParent) return category.id;
+  }
+  return std::nullopt;
+}
+
+QVariantList ComposeSheet::typeTabs() const {
+  QVariantList tabs;
+  if (!state_) return tabs;
+  TabRights rights;
+  rights.editing = editing();
+  rights.expense = state_->canCompose(TxType::expense);
+  rights.income = state_->canCompose(TxType::income);
+  rights.transfer = state_->canCompose(TxType::transfer);
+  const BookFeatures features = state_->features();
+  const ResolvedPerms perms = state_->myPerms();
+  rights.advance = features.advance && perms.addAdvance;
+  rights.payment = features.payment && perms.addPayment;
+  rights.collect = features.collect && perms.addCollect;
+  rights.reimburse = features.reimburse && perms.addReimburse;
+  rights.corporatePayment = state_->canApplyCorp();
+  // Only the type tabs are shown until the shortcut list and document applications exist.
+  for (const EntryTab& tab : entryTabs(rights)) {
+    if (tab.kind != EntryTab::Kind::type) continue;
+    tabs.push_back(QVariantMap{{"type", static_cast<int>(tab.type)},
+                               {"label", typeWord(tab.type, texts())},
+                               {"selected", tab.type == type_}});
+  }
+  return tabs;
+}
+
+QString ComposeSheet::amountText() const { return QString::fromStdString(amount_.text()); }
+
+void ComposeSheet::setAmountExpr(const QString& expr) {
+  amount_.expr = expr.toStdString();
+  amount_.fresh = false;
+  emit changed();
+}
+
+QString ComposeSheet::currency() const { return QString::fromStdString(currencyOf(accountId_).value_or("")); }
+
+QString ComposeSheet::accountTitle() const {
+  if (!state_ || !accountId_) return {};
+  const auto all = state_->accountsOf(state_->currentBookId);
+  const auto found = std::find_if(all.begin(), all.end(), [&](const Account& a) { return a.id == *accountId_; });
+  return found == all.end() ? QString() : QString::fromStdString(state_->accountTitle(*found));
+}
+
+QString ComposeSheet::toAccountTitle() const {
+  if (!state_ || !toAccountId_) return {};
+  const auto all = state_->accountsOf(state_->currentBookId);
+  const auto found = std::find_if(all.begin(), all.end(), [&](const Account& a) { return a.id == *toAccountId_; });
+  return found == all.end() ? QString() : QString::fromStdString(state_->accountTitle(*found));
+}
+
+QString ComposeSheet::categoryTitle() const {
+  if (!state_ || !categoryId_ || !isLeafCategory(*categoryId_, type_)) return {};
+  return QString::fromStdString(state_->category(categoryId_)->name);
+}
+
+bool ComposeSheet::showMemberRow() const {
+  if (!state_ || !memberId_) return false;
+  const auto people = state_->membersOf(state_->currentBookId);
+  const bool known = std::any_of(people.begin(), people.end(), [&](const Person& p) { return p.id == *memberId_; });
+  return known && *memberId_ != state_->meOf(state_->currentBookId).id;
+}
+
+QString ComposeSheet::memberLabel() const {
+  if (!state_ || !memberId_) return {};
+  return QString::fromStdString(state_->memberLabel(state_->person(*memberId_)));
+}
+
+QString ComposeSheet::meLabel() const {
+  if (!state_) return {};
+  return QString::fromStdString(state_->memberLabel(state_->meOf(state_->currentBookId)));
+}
+
+QDateTime ComposeSheet::when() const {
+  if (!when_) return {};
+  return QDateTime::fromMSecsSinceEpoch(Clock::toMillis(*when_));
+}
+
+QString ComposeSheet::dateLabel() const {
+  const TimePoint now = Clock::now();
+  return entryDateLabel(when_.value_or(now), when_ && hasTime_, now, texts());
+}
+
+void ComposeSheet::setNote(const QString& note) {
+  if (note == note_) return;
+  note_ = note;
+  emit changed();
+}
+
+bool ComposeSheet::canDelete() const {
+  const std::optional<Tx> tx = editedTx();
+  return tx && state_->canDeleteTx(*tx);
+}
+
+bool ComposeSheet::locked() const {
+  const std::optional<Tx> tx = editedTx();
+  return tx && !state_->canEditTx(*tx);
+}
+
+QStringList ComposeSheet::fileNames() const {
+  QStringList names;
+  for (const ComposeFile& file : files_) names.push_back(QString::fromStdString(file.name));
+  return names;
+}
+
+// --- typing ---------------------------------------------------------------------
+
+void ComposeSheet::setType(int index) {
+  const auto type = static_cast<TxType>(std::clamp(index, 0, 2));
+  showShortcuts_ = false;
+  if (type != type_) {
+    type_ = type;
+    pickTarget_ = ComposePickTarget::none;
+    if (type != TxType::transfer) categoryId_ = firstLeafCategory(type);
+  }
+  emit changed();
+}
+
+void ComposeSheet::pressKey(const QString& key) {
+  if (amount_.pushKey(key.toStdString())) emit changed();
+}
+
+void ComposeSheet::confirm() {
+  if (amount_.hasFormula()) {
+    amount_.equals();
+    emit changed();
+  }
+}
+
+void ComposeSheet::clearAmount() {
+  amount_.expr.clear();
+  amount_.fresh = false;
+  emit changed();
+}
+
+bool ComposeSheet::handleKey(int key, const QString& text, int modifiers, bool autoRepeat) {
+  if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const AmountKeyEvent event = amountKeyEventOf(key, text, modifiers, autoRepeat);
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  const auto onKey = [this](const std::string& name) { pressKey(QString::fromStdString(name)); };
+  // On the keyboard, Enter saves (the save reduces a pending formula first); "=" only reduces it.
+  const auto onConfirm = [this, enter] { enter ? save(false) : confirm(); };
+  return handleAmountKey(event, onKey, onConfirm) == KeyHandling::handled;
+}
+
+// --- pickers --------------------------------------------------------------------
+
+PickPanelModel* ComposeSheet::openPicker(int target) {
+  if (!state_) return nullptr;
+  pickTarget_ = static_cast<ComposePickTarget>(std::clamp(target, 0, 3));
+  const AppLocalizations& t = texts();
+  PickPanelContent content;
+  content.recentTitle = t.pick("Recent", "Недавние", "最近使用");
+  content.searchHint = t.pick("Search", "Поиск", "搜索");
+  if (pickTarget_ == ComposePickTarget::category) {
+    content.prompt = t.pick("Category", "Категория", "分类");
+    content.recent = recentCategoryItems(*state_, type_);
+    content.sections = categorySections(*state_, t, type_);
+    content.selectedId = categoryId();
+    content.canAdd = state_->managesBook(state_->currentBookId);
+  } else {
+    const std::vector<Account> offered = visibleAccounts(*state_);
+    content.prompt = t.pick("Choose an account", "Выберите счёт", "请选择账户");
+    content.recent = recentAccountItems(*state_, offered);
+    content.sections = accountSections(*state_, t, offered);
+    content.selectedId = pickTarget_ == ComposePickTarget::toAccount ? toAccountId() : accountId();
+    content.canAdd = true;
+  }
+  if (panel_) panel_->deleteLater();
+  panel_ = new PickPanelModel(std::move(content), this);
+  emit changed();
+  return panel_;
+}
+
+void ComposeSheet::pick(const QString& id) {
+  const std::optional<std::string> picked = someText(id);
+  switch (pickTarget_) {
+    case ComposePickTarget::account:
+      accountId_ = picked;
+      if (toAccountId_ == picked) toAccountId_.reset();
+      amount_.currency = currencyOf(accountId_);
+      break;
+    case ComposePickTarget::toAccount:
+      toAccountId_ = picked;
+      if (accountId_ == picked) accountId_.reset();
+      break;
+    case ComposePickTarget::category:
+      categoryId_ = picked;
+      break;
+    case ComposePickTarget::none:
+      return;
+  }
+  closePicker();
+}
+
+void ComposeSheet::closePicker() {
+  pickTarget_ = ComposePickTarget::none;
+  emit changed();
+}
+
+QVariantList ComposeSheet::memberChoices() const {
+  QVariantList rows;
+  if (!state_) return rows;
+  const std::string me = state_->meOf(state_->currentBookId).id;
+  for (const Person& person : state_->membersOf(state_->currentBookId)) {
+    if (person.id == me) continue;
+    rows.push_back(QVariantMap{{"id", QString::fromStdString(person.id)},
+                               {"label", QString::fromStdString(state_->memberLabel(person))},
+                               {"icon", QString::fromStdString(person.icon)},
+                               {"color", QVariant::fromValue(static_cast<qint64>(person.color))},
+                               {"selected", memberId_ == person.id}});
+  }
+  return rows;
+}
+
+void ComposeSheet::pickMember(const QString& memberId) {
+  memberId_ = someText(memberId);
+  emit changed();
+}
+
+void ComposeSheet::clearMember() {
+  memberId_.reset();
+  emit changed();
+}
+
+void ComposeSheet::setWhen(const QDateTime& when, bool hasTime) {
+  when_ = Clock::fromMillis(when.toMSecsSinceEpoch());
+  hasTime_ = hasTime;
+  emit changed();
+}
+
+void ComposeSheet::clearWhen() {
+  when_.reset();
+  hasTime_ = false;
+  emit changed();
+}
+
+// --- attachments and fees -------------------------------------------------------
+
+void ComposeSheet::addFile(const QString& pathOrUrl) {
+  const QString localPath = pathOrUrl.startsWith(QLatin1String("file:")) ? QUrl(pathOrUrl).toLocalFile() : pathOrUrl;
+  const QFileInfo info(localPath);
+  const QString mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
+  files_.push_back({info.fileName().toStdString(), info.size(), mime.toStdString(), {}, localPath.toStdString()});
+  emit changed();
+}
+
+void ComposeSheet::removeFile(int index) {
+  if (index < 0 || index >= static_cast<int>(files_.size())) return;
+  files_.erase(files_.begin() + index);
+  emit changed();
+}
+
+void ComposeSheet::setFees(bool on, const std::string& outExpr, const std::string& inExpr) {
+  feesOn_ = on;
+  feeOutExpr_ = outExpr;
+  feeInExpr_ = inExpr;
+  emit changed();
+}
+
+void ComposeSheet::resetDraft() {
+  amount_.expr.clear();
+  amount_.fresh = false;
+  toAmountExpr_.clear();
+  when_.reset();
+  hasTime_ = false;
+  note_.clear();
+  feesOn_ = false;
+  feeOutExpr_.clear();
+  feeInExpr_.clear();
+  files_.clear();
+  saving_ = false;
+  emit changed();
+}
+
+}  // namespace voma

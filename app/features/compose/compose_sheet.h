@@ -1,0 +1,226 @@
+#pragma once
+// The entry sheet's state and decisions: what a new entry starts with, what the
+// keys and pickers change, and the save — checks in a fixed order, attachments
+// stored first and removed again when the save does not go through, the entry
+// handed to the state, a directly posted transfer's fees posted after it, the
+// saved notice. The QML page only lays it out and animates it. One save runs at
+// a time; a second request during it answers false and does nothing.
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/amounts/amount_input.h"
+#include "domain/common/clock.h"
+#include "domain/common/lifetime.h"
+#include "domain/records/tx.h"
+#include "features/compose/pick_panel_model.h"
+
+class QSettings;
+
+namespace voma {
+
+class AppState;
+struct AppLocalizations;
+
+// An attachment of the entry: already stored with the edited entry (fileId), or
+// picked on this device and not stored yet (localPath).
+struct ComposeFile {
+  std::string name;
+  std::int64_t size = 0;
+  std::string mime;
+  std::string fileId;
+  std::string localPath;
+};
+
+// Which picker is open: none, category, account (the from side), toAccount.
+enum class ComposePickTarget { none, category, account, toAccount };
+
+class ComposeSheet : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool editing READ editing NOTIFY changed)
+  Q_PROPERTY(bool restored READ restored NOTIFY changed)
+  Q_PROPERTY(int type READ typeIndex NOTIFY changed)
+  Q_PROPERTY(QVariantList typeTabs READ typeTabs NOTIFY changed)
+  Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
+  Q_PROPERTY(QString amountExpr READ amountExpr WRITE setAmountExpr NOTIFY changed)
+  Q_PROPERTY(QString formula READ formula NOTIFY changed)
+  Q_PROPERTY(bool padEquals READ padEquals NOTIFY changed)
+  Q_PROPERTY(QString currency READ currency NOTIFY changed)
+  Q_PROPERTY(QString accountId READ accountId NOTIFY changed)
+  Q_PROPERTY(QString toAccountId READ toAccountId NOTIFY changed)
+  Q_PROPERTY(QString categoryId READ categoryId NOTIFY changed)
+  Q_PROPERTY(QString memberId READ memberId NOTIFY changed)
+  Q_PROPERTY(QString accountTitle READ accountTitle NOTIFY changed)
+  Q_PROPERTY(QString toAccountTitle READ toAccountTitle NOTIFY changed)
+  Q_PROPERTY(QString categoryTitle READ categoryTitle NOTIFY changed)
+  Q_PROPERTY(bool showCategoryRow READ showCategoryRow NOTIFY changed)
+  Q_PROPERTY(bool showMemberRow READ showMemberRow NOTIFY changed)
+  Q_PROPERTY(QString memberLabel READ memberLabel NOTIFY changed)
+  Q_PROPERTY(QString meLabel READ meLabel NOTIFY changed)
+  Q_PROPERTY(bool hasWhen READ hasWhen NOTIFY changed)
+  Q_PROPERTY(bool hasTime READ hasTime NOTIFY changed)
+  Q_PROPERTY(QDateTime when READ when NOTIFY changed)
+  Q_PROPERTY(QString dateLabel READ dateLabel NOTIFY changed)
+  Q_PROPERTY(QString note READ note WRITE setNote NOTIFY changed)
+  Q_PROPERTY(int pickTarget READ pickTarget NOTIFY changed)
+  Q_PROPERTY(bool saving READ saving NOTIFY changed)
+  Q_PROPERTY(bool canDelete READ canDelete NOTIFY changed)
+  Q_PROPERTY(bool locked READ locked NOTIFY changed)
+  Q_PROPERTY(QStringList fileNames READ fileNames NOTIFY changed)
+  Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY changed)
+
+ public:
+  explicit ComposeSheet(QObject* parent = nullptr);
+  ~ComposeSheet() override;
+
+  // The state the sheet works on; the process's one state unless a test sets another.
+  void setState(AppState* state);
+
+  // --- opening and closing --------------------------------------------------
+  // Restores the sheet: an edited entry as it is stored, else the book's last
+  // choices where they still hold.
+  Q_INVOKABLE void open(const QString& txId = {}, const QString& accountId = {});
+  // Remembers the choices of a new entry for the next one in this book.
+  Q_INVOKABLE void close();
+
+  // --- what the form shows --------------------------------------------------
+  bool editing() const { return editId_.has_value(); }
+  bool restored() const { return restored_; }
+  int typeIndex() const { return static_cast<int>(type_); }
+  TxType type() const { return type_; }
+  // [{type, label, selected}] for the type tabs that are shown.
+  QVariantList typeTabs() const;
+  QString amountText() const;
+  QString amountExpr() const { return QString::fromStdString(amount_.expr); }
+  void setAmountExpr(const QString& expr);
+  QString formula() const { return QString::fromStdString(amount_.formula()); }
+  bool padEquals() const { return amount_.hasFormula(); }
+  QString currency() const;
+  QString accountId() const { return QString::fromStdString(accountId_.value_or("")); }
+  QString toAccountId() const { return QString::fromStdString(toAccountId_.value_or("")); }
+  QString categoryId() const { return QString::fromStdString(categoryId_.value_or("")); }
+  QString memberId() const { return QString::fromStdString(memberId_.value_or("")); }
+  QString accountTitle() const;
+  QString toAccountTitle() const;
+  QString categoryTitle() const;
+  bool showCategoryRow() const { return type_ != TxType::transfer; }
+  bool showMemberRow() const;
+  QString memberLabel() const;
+  QString meLabel() const;
+  bool hasWhen() const { return when_.has_value(); }
+  bool hasTime() const { return hasTime_; }
+  QDateTime when() const;
+  QString dateLabel() const;
+  QString note() const { return note_; }
+  void setNote(const QString& note);
+  int pickTarget() const { return static_cast<int>(pickTarget_); }
+  bool saving() const { return saving_; }
+  bool canDelete() const;
+  bool locked() const;
+  QStringList fileNames() const;
+  QString localeName() const { return localeName_; }
+  void setLocaleName(const QString& localeName);
+
+  // --- typing -----------------------------------------------------------------
+  Q_INVOKABLE void setType(int type);
+  // A key name of amount typing ("0"-"9", ".", "+", "-", "*", "/", "paren", "back").
+  Q_INVOKABLE void pressKey(const QString& key);
+  // OK or "=": a pending formula is reduced to its value, else the entry is saved.
+  Q_INVOKABLE void confirm();
+  Q_INVOKABLE void clearAmount();
+  // A hardware key on the sheet; true when it was taken.
+  Q_INVOKABLE bool handleKey(int key, const QString& text, int modifiers, bool autoRepeat);
+
+  // --- pickers ----------------------------------------------------------------
+  // The panel of the category (1), account (2) or to-account (3) picker; it lives
+  // until the next panel or the sheet goes.
+  Q_INVOKABLE voma::PickPanelModel* openPicker(int target);
+  Q_INVOKABLE void pick(const QString& id);
+  Q_INVOKABLE void closePicker();
+  // [{id, label, icon, color, selected}] of the book's members other than this device's.
+  Q_INVOKABLE QVariantList memberChoices() const;
+  Q_INVOKABLE void pickMember(const QString& memberId);
+  Q_INVOKABLE void clearMember();
+  Q_INVOKABLE void setWhen(const QDateTime& when, bool hasTime);
+  Q_INVOKABLE void clearWhen();
+
+  // --- attachments and fees ---------------------------------------------------
+  Q_INVOKABLE void addFile(const QString& localPath);
+  Q_INVOKABLE void removeFile(int index);
+  void setFees(bool on, const std::string& outExpr, const std::string& inExpr);
+
+  // --- saving -----------------------------------------------------------------
+  // "Done" (again false) and "Add another" (again true). Answers through `finished`.
+  Q_INVOKABLE void save(bool again = false);
+  QCoro::Task<bool> commit(bool again);
+  // Clears the amount, day, note, fees and attachments for the next entry; the
+  // type, accounts, category and member stay.
+  Q_INVOKABLE void resetDraft();
+  // Before the delete dialog: false (with its notice) when the entry may not go.
+  Q_INVOKABLE bool mayDelete();
+  Q_INVOKABLE void deleteEntry();
+
+ signals:
+  void changed();
+  void notice(const QString& text, const QString& kind, int durationMs);
+  // A new entry was saved: the page plays the send animation, then closes (again
+  // false) or calls resetDraft.
+  void sent(bool again);
+  // The sheet is done: an edit was saved (result false) or the entry deleted (true).
+  void closeRequested(bool deleted);
+  void finished(bool saved);
+
+ private:
+  const AppLocalizations& texts() const;
+  std::optional<Tx> editedTx() const;
+  std::optional<std::string> currencyOf(const std::optional<std::string>& accountId) const;
+  bool isLeafCategory(const std::string& id, TxType type) const;
+  std::optional<std::string> firstLeafCategory(TxType type) const;
+  void restoreEdit(const Tx& tx);
+  void restoreNew(const std::optional<std::string>& preselected);
+  // Readies the pinyin of the book's names on a worker before a picker needs it.
+  void preparePickerSearch() const;
+  void evaluatePendingFormula();
+  std::optional<std::string> incomingExpr() const;
+  QCoro::Task<bool> commitNow(bool again);
+  struct SaveFiles {
+    std::vector<TxFile> files;
+    std::vector<TxFile> fresh;
+  };
+  QCoro::Task<std::optional<SaveFiles>> filesForSave();
+  QCoro::Task<std::optional<std::string>> transferFeeCategory();
+  QCoro::Task<> postTransferFees(TimePoint at);
+  void failure(const QString& text);
+  void dropFresh(const std::vector<TxFile>& fresh);
+
+  Lifetime lifetime_;
+  QPointer<AppState> state_;
+  QString localeName_ = QStringLiteral("en");
+  bool restored_ = false;
+  std::optional<std::string> editId_;
+  std::string openBookId_;
+  TxType type_ = TxType::expense;
+  bool showShortcuts_ = false;
+  AmountInput amount_;
+  std::string toAmountExpr_;
+  std::optional<std::string> accountId_, toAccountId_, categoryId_, memberId_;
+  std::optional<TimePoint> when_;
+  bool hasTime_ = false;
+  QString note_;
+  bool feesOn_ = false;
+  std::string feeOutExpr_, feeInExpr_;
+  std::vector<ComposeFile> files_;
+  ComposePickTarget pickTarget_ = ComposePickTarget::none;
+  QPointer<PickPanelModel> panel_;
+  bool saving_ = false;
+};
+
+}  // namespace voma

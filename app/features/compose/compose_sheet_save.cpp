@@ -1,0 +1,266 @@
+// The save path of the entry sheet: checks, attachments, the state's answer, the
+// fees of a directly posted transfer, the notices, and deleting an edited entry.
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <set>
+
+#include "domain/amounts/amount_expr.h"
+#include "domain/common/white_space.h"
+#include "features/compose/compose_sheet.h"
+#include "features/compose/entry_check.h"
+#include "features/compose/entry_when.h"
+#include "features/compose/saved_notice.h"
+#include "l10n/app_localizations.h"
+#include "state/app_state.h"
+#include "state/owned_task.h"
+
+namespace voma {
+namespace {
+
+constexpr std::int64_t kMaxAttachmentBytes = 8'388'608;
+constexpr int kSavedNoticeMs = 3000;
+
+QString tooLarge(const AppLocalizations& t) { return t.pick("File is too large", "Файл слишком большой", "文件太大"); }
+
+std::set<std::string> feeNames(QString AppLocalizations::*field) {
+  std::set<std::string> names;
+  for (const char* language : {"zh", "en", "ru"}) {
+    names.insert((lookupAppLocalizations(QString::fromLatin1(language)).*field).toStdString());
+  }
+  return names;
+}
+
+}  // namespace
+
+void ComposeSheet::failure(const QString& text) { emit notice(text, QStringLiteral("failure"), 2000); }
+
+void ComposeSheet::dropFresh(const std::vector<TxFile>& fresh) {
+  if (!state_ || fresh.empty()) return;
+  state_->trackWrite(Pending::start([state = state_, fresh]() -> QCoro::Task<> {
+    if (state) co_await state->dropTxFiles(state->currentBookId, fresh);
+  }));
+}
+
+void ComposeSheet::save(bool again) {
+  startOwned(lifetime_.watch(), [this, again]() -> QCoro::Task<> {
+    const LifeWatch alive = lifetime_.watch();
+    const bool saved = co_await commit(again);
+    alive.check();
+    emit finished(saved);
+  });
+}
+
+QCoro::Task<bool> ComposeSheet::commit(bool again) {
+  if (saving_) co_return false;
+  const LifeWatch alive = lifetime_.watch();
+  saving_ = true;
+  emit changed();
+  bool saved = false;
+  try {
+    saved = co_await commitNow(again);
+  } catch (...) {
+    if (alive.alive()) {
+      saving_ = false;
+      emit changed();
+    }
+    throw;
+  }
+  alive.check();
+  // A new entry that went out keeps the sheet busy while it is sent: until the
+  // form is cleared for the next entry or the sheet closes.
+  saving_ = saved && !editing();
+  emit changed();
+  co_return saved;
+}
+
+void ComposeSheet::evaluatePendingFormula() {
+  if (amount_.hasFormula()) {
+    amount_.equals();
+    emit changed();
+  }
+}
+
+std::optional<std::string> ComposeSheet::incomingExpr() const {
+  if (type_ != TxType::transfer || !toAccountId_) return std::nullopt;
+  const auto from = currencyOf(accountId_);
+  const auto to = currencyOf(toAccountId_);
+  if (!from || !to || *from == *to) return std::nullopt;
+  return toAmountExpr_;
+}
+
+QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
+  const LifeWatch alive = lifetime_.watch();
+  if (!state_) co_return false;
+  evaluatePendingFormula();
+  AppState& s = *state_;
+  const std::optional<Tx> edited = editedTx();
+  const bool isTransfer = type_ == TxType::transfer;
+
+  EntryCheckInputs in;
+  in.editing = editing();
+  in.editedExists = edited.has_value();
+  in.editedFromDoc = edited && edited->docId && !edited->docId->empty();
+  in.mayWrite = s.canWrite();
+  in.mayEdit = edited && s.canEditTx(*edited);
+  in.type = type_;
+  in.amountExpr = amount_.expr;
+  in.currency = currencyOf(accountId_);
+  in.incomingExpr = incomingExpr();
+  in.toCurrency = currencyOf(toAccountId_);
+  in.accountId = accountId_;
+  in.toAccountId = toAccountId_;
+  in.categoryIsLeafOfType = categoryId_ && isLeafCategory(*categoryId_, type_);
+  in.blockedByCrypto = !editing() && accountId_ &&
+                       s.approvalBlockedByCrypto(type_, *accountId_, isTransfer ? toAccountId_ : std::nullopt);
+  const EntryCheck check = checkEntry(in);
+  if (check.refusal != EntryRefusal::none) {
+    failure(refusalText(check.refusal, texts()));
+    co_return false;
+  }
+
+  const std::optional<SaveFiles> files = co_await filesForSave();
+  alive.check();
+  if (!files) co_return false;
+  if (!state_) co_return false;
+
+  const TimePoint at = entryTimeAtSave(when_, hasTime_, Clock::now());
+  const std::string note(trimWhiteSpace(note_.toStdString()));
+  const std::optional<std::string> category = isTransfer ? std::nullopt : categoryId_;
+
+  if (edited) {
+    TxEdit edit;
+    edit.id = edited->id;
+    edit.accountId = *accountId_;
+    edit.amountCents = check.amountUnits;
+    edit.categoryId = category;
+    edit.noIncoming = !check.incomingUnits.has_value();
+    edit.files = files->files;
+    edit.happenedAt = at;
+    edit.memberId = memberId_;
+    edit.note = note;
+    edit.toAccountId = isTransfer ? toAccountId_ : std::nullopt;
+    edit.toAmountCents = check.incomingUnits;
+    edit.type = type_;
+    if (!s.updateTx(edit)) {
+      dropFresh(files->fresh);
+      failure(refusalText(EntryRefusal::postedDocEdit, texts()));
+      co_return false;
+    }
+    emit notice(savedNotice({type_, check.amountUnits, in.currency.value_or(""), check.incomingUnits,
+                             in.toCurrency.value_or("")},
+                            texts()),
+                QStringLiteral("success"), kSavedNoticeMs);
+    emit closeRequested(false);
+    co_return true;
+  }
+
+  const bool needsApproval = isTransfer && s.txNeedsApproval(type_);
+  TxExtras extras;
+  if (needsApproval && feesOn_) {
+    extras.feeCategoryId = co_await transferFeeCategory();
+    alive.check();
+    extras.feeOutCents = evalAmountUnits(feeOutExpr_, in.currency);
+    extras.feeInCents = evalAmountUnits(feeInExpr_, in.incomingExpr ? in.toCurrency : in.currency);
+  }
+  extras.files = files->files;
+  extras.memberId = memberId_;
+  extras.note = note;
+  extras.toAccountId = isTransfer ? toAccountId_ : std::nullopt;
+  extras.toAmountCents = check.incomingUnits;
+  const PostTxResult result = state_ ? s.addTx(*accountId_, check.amountUnits, category, at, type_, extras)
+                                     : PostTxResult::denied;
+  if (result == PostTxResult::denied) {
+    dropFresh(files->fresh);
+    failure(refusalText(EntryRefusal::viewer, texts()));
+    co_return false;
+  }
+  if (result == PostTxResult::pending) {
+    emit notice(texts().pick("Submitted, waiting", "Отправлено, ждём", "已提交，等待处理"), QStringLiteral("info"), 2000);
+  } else {
+    if (isTransfer) {
+      co_await postTransferFees(at);
+      alive.check();
+    }
+    emit notice(savedNotice({type_, check.amountUnits, in.currency.value_or(""), check.incomingUnits,
+                             in.toCurrency.value_or("")},
+                            texts()),
+                QStringLiteral("success"), kSavedNoticeMs);
+  }
+  emit sent(again);
+  co_return true;
+}
+
+QCoro::Task<std::optional<ComposeSheet::SaveFiles>> ComposeSheet::filesForSave() {
+  const LifeWatch alive = lifetime_.watch();
+  SaveFiles out;
+  const std::string bookId = state_->currentBookId;
+  for (const ComposeFile& file : files_) {
+    if (!file.fileId.empty() && file.localPath.empty()) {
+      out.files.push_back({file.fileId, file.name, file.size, file.mime});
+      continue;
+    }
+    if (file.localPath.empty()) continue;
+    QFile source(QString::fromStdString(file.localPath));
+    std::optional<TxFile> stored;
+    if (source.size() <= kMaxAttachmentBytes && source.open(QIODevice::ReadOnly)) {
+      const QByteArray data = source.readAll();
+      Bytes bytes(data.begin(), data.end());
+      stored = co_await state_->saveTxFile(bookId, std::move(bytes), file.mime, file.name);
+      alive.check();
+    }
+    if (!stored) {
+      failure(tooLarge(texts()));
+      dropFresh(out.fresh);
+      co_return std::nullopt;
+    }
+    out.fresh.push_back(*stored);
+    out.files.push_back(*stored);
+  }
+  co_return out;
+}
+
+QCoro::Task<std::optional<std::string>> ComposeSheet::transferFeeCategory() {
+  const AppLocalizations& t = texts();
+  co_return co_await state_->ensureTransferFeeCategory(t.feeCategoryChild.toStdString(),
+                                                       feeNames(&AppLocalizations::feeCategoryChild),
+                                                       t.feeCategoryParent.toStdString(),
+                                                       feeNames(&AppLocalizations::feeCategoryParent));
+}
+
+QCoro::Task<> ComposeSheet::postTransferFees(TimePoint at) {
+  const LifeWatch alive = lifetime_.watch();
+  if (!feesOn_) co_return;
+  const std::optional<std::string> fromCurrency = currencyOf(accountId_);
+  const std::int64_t out = evalAmountUnits(feeOutExpr_, fromCurrency);
+  const std::int64_t in = evalAmountUnits(feeInExpr_, incomingExpr() ? currencyOf(toAccountId_) : fromCurrency);
+  if (out <= 0 && in <= 0) co_return;
+  const std::optional<std::string> category = co_await transferFeeCategory();
+  alive.check();
+  if (!state_) co_return;
+  TxExtras extras;
+  extras.memberId = memberId_;
+  if (out > 0 && accountId_) state_->addTx(*accountId_, out, category, at, TxType::expense, extras);
+  if (in > 0 && toAccountId_) state_->addTx(*toAccountId_, in, category, at, TxType::expense, extras);
+}
+
+bool ComposeSheet::mayDelete() {
+  const std::optional<Tx> tx = editedTx();
+  if (!tx) return false;
+  if (tx->docId && !tx->docId->empty()) {
+    failure(texts().pick("Posted documents cannot be deleted", "Проведённые заявки нельзя удалить", "单据入账后不能删"));
+    return false;
+  }
+  return true;
+}
+
+void ComposeSheet::deleteEntry() {
+  if (!mayDelete()) return;
+  if (!state_->deleteTx(*editId_)) {
+    failure(texts().pick("Posted documents cannot be deleted", "Проведённые заявки нельзя удалить", "单据入账后不能删"));
+    return;
+  }
+  emit closeRequested(true);
+}
+
+}  // namespace voma

@@ -1,0 +1,275 @@
+// The entry sheet in the running frame, driven as a user would: keys and clicks.
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include "features/shell/tests/real_window_fixture.h"
+#include "features/shell/voma_scope.h"
+#include "state/tests/state_fixture.h"
+#include "widgets/notice_stack.h"
+
+namespace voma::tests {
+namespace {
+
+QQuickItem* findItem(QQuickItem* from, const QString& name) {
+  if (!from) return nullptr;
+  if (from->objectName() == name && from->isVisible()) return from;
+  for (QQuickItem* child : from->childItems()) {
+    if (QQuickItem* found = findItem(child, name)) return found;
+  }
+  return nullptr;
+}
+
+void collectTexts(QQuickItem* from, std::vector<QQuickItem*>& out) {
+  if (!from || !from->isVisible()) return;
+  if (from->property("textFormat").isValid() && from->property("text").isValid()) out.push_back(from);
+  for (QQuickItem* child : from->childItems()) collectTexts(child, out);
+}
+
+class ComposeWindowTest : public RealWindowFixture<StateFixture> {
+ protected:
+  QQuickItem* item(QQuickView& view, const QString& name, int waitMs = 2000) {
+    QDeadlineTimer until(waitMs);
+    while (!until.hasExpired()) {
+      if (QQuickItem* found = findItem(view.contentItem(), name)) return found;
+      settle(20);
+    }
+    return nullptr;
+  }
+
+  void click(QQuickView& view, QQuickItem* target) {
+    ASSERT_TRUE(target);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+    settle(400);
+  }
+
+  std::vector<QString> notices(QQuickView& view) {
+    auto* stack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+    std::vector<QString> texts;
+    if (stack) {
+      for (const auto& notice : stack->items()) texts.push_back(notice.text);
+    }
+    return texts;
+  }
+};
+
+TEST_F(ComposeWindowTest, CtrlNPickTypeAndEnterPostsTheExpense) {
+  AppState& s = loadState();
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  QQuickItem* name = item(view, "newBookName");
+  ASSERT_TRUE(name);
+  name->setProperty("text", QStringLiteral("Home"));
+  click(view, item(view, "createBook"));
+  ASSERT_EQ(s.books.size(), 1u);
+  settle(300);
+  // A category name that looks like markup stays text.
+  const std::string bookId = s.currentBookId;
+  std::optional<std::string> leaf;
+  for (Category& c : s.categories) {
+    if (c.bookId == bookId && c.type == TxType::expense && !c.isParent) {
+      c.name = "<b>x</b>";
+      leaf = c.id;
+      break;
+    }
+  }
+  ASSERT_TRUE(leaf);
+  const std::vector<Account> accounts = s.accountsOf(bookId);
+  ASSERT_FALSE(accounts.empty());
+
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  QQuickItem* page = item(view, "composePage");
+  ASSERT_TRUE(page) << "Ctrl+N opens the entry sheet";
+  settle(300);
+
+  click(view, item(view, "accountRow"));
+  click(view, item(view, "pickTile_" + QString::fromStdString(accounts.back().id)));
+  click(view, item(view, "categoryRow"));
+  QQuickItem* tile = item(view, "pickTile_" + QString::fromStdString(*leaf));
+  ASSERT_TRUE(tile);
+  std::vector<QQuickItem*> tileTexts;
+  collectTexts(tile, tileTexts);
+  ASSERT_FALSE(tileTexts.empty());
+  for (QQuickItem* text : tileTexts) EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText);
+  click(view, tile);
+
+  for (const char c : std::string("12+3")) QTest::keyClick(&view, c);
+  settle(100);
+  EXPECT_EQ(item(view, "composeFormula")->property("text").toString(), QStringLiteral("12+3"));
+  QTest::keyClick(&view, Qt::Key_Return);
+  settle(600);
+
+  std::vector<Tx> posted = s.bookTx(bookId);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].type, TxType::expense);
+  EXPECT_EQ(posted[0].amountCents, 1500);
+  EXPECT_EQ(posted[0].accountId, accounts.back().id);
+  EXPECT_EQ(posted[0].categoryId, leaf);
+  const auto shown = notices(view);
+  EXPECT_NE(std::find_if(shown.begin(), shown.end(), [](const QString& t) { return t.startsWith("Expense 15("); }),
+            shown.end());
+  EXPECT_FALSE(item(view, "composePage", 200)) << "Done closes the dialog after the send";
+}
+
+TEST_F(ComposeWindowTest, RecordTextsShowMarkupLiterally) {
+  AppState& s = loadState();
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  item(view, "newBookName")->setProperty("text", QStringLiteral("Home"));
+  click(view, item(view, "createBook"));
+  for (Category& c : s.categories) {
+    if (c.bookId == s.currentBookId) c.name = "<b>x</b>";
+  }
+  for (Account& a : s.accounts) {
+    if (a.bookId == s.currentBookId) a.name = "<i>y</i>";
+  }
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  for (const char* row : {"categoryRow", "accountRow"}) {
+    QQuickItem* value = findItem(item(view, row), "rowValue");
+    ASSERT_TRUE(value) << row;
+    EXPECT_TRUE(value->property("text").toString().contains(QLatin1String("</"))) << row;
+    EXPECT_EQ(value->property("textFormat").toInt(), Qt::PlainText) << row;
+  }
+}
+
+// A loaded frame over a first book made through the first-run frame.
+class ComposeOpeningTest : public ComposeWindowTest {
+ protected:
+  AppState& start(QQuickView& view, int width = 1280) {
+    AppState& s = loadState();
+    VomaScope::attach(&s);
+    showApp(view, width);
+    item(view, "newBookName")->setProperty("text", QStringLiteral("Home"));
+    QMetaObject::invokeMethod(item(view, "createBook"), "clicked");
+    settle(300);
+    return s;
+  }
+  QObject* shell(QQuickView& view) { return view.rootObject()->findChild<QObject*>(QStringLiteral("shell")); }
+};
+
+TEST_F(ComposeOpeningTest, AViewerIsToldAndNoSheetOpens) {
+  QQuickView view;
+  AppState& s = start(view);
+  Person viewer = s.meOf(s.currentBookId);
+  viewer.role = MemberRole::viewer;
+  viewer.permGroupIds.clear();
+  s.setMembers(s.currentBookId, {viewer});
+  ASSERT_FALSE(s.canWrite());
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  settle(300);
+  EXPECT_FALSE(item(view, "composePage", 300));
+  const auto shown = notices(view);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("Viewers cannot record transactions")), shown.end());
+}
+
+TEST_F(ComposeOpeningTest, ABookWithoutAccountsAsksForOneFirst) {
+  QQuickView view;
+  AppState& s = start(view);
+  std::erase_if(s.accounts, [&](const Account& a) { return a.bookId == s.currentBookId; });
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  settle(300);
+  auto* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("noAccountDialog"));
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->property("visible").toBool());
+  EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Everyday accounts"));
+  EXPECT_FALSE(item(view, "composePage", 200));
+  QMetaObject::invokeMethod(dialog, "reject");
+  settle(300);
+  EXPECT_FALSE(item(view, "composePage", 200)) << "the sheet does not follow the dialog";
+}
+
+TEST_F(ComposeOpeningTest, ABookWhoseAccountsAreAllHiddenStillOpensTheSheet) {
+  QQuickView view;
+  AppState& s = start(view);
+  for (Account& a : s.accounts) a.hidden = true;
+  // Any page opens the sheet through the routes the shell serves.
+  QQmlExpression open(qmlContext(shell(view)), shell(view), QStringLiteral("ComposeRoutes.openCompose()"));
+  open.evaluate();
+  ASSERT_FALSE(open.hasError()) << open.error().toString().toStdString();
+  QQuickItem* page = item(view, "composePage");
+  ASSERT_TRUE(page);
+  settle(200);
+  EXPECT_EQ(findItem(item(view, "accountRow"), "rowValue")->property("text").toString(), QString());
+}
+
+TEST_F(ComposeOpeningTest, DraggingTheDialogByItsTopStripStopsWith120PixelsInside) {
+  QQuickView view;
+  start(view);
+  QMetaObject::invokeMethod(shell(view), "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+  QQuickItem* page = item(view, "composePage");
+  ASSERT_TRUE(page);
+  settle(300);
+  const auto left = [&] { return page->mapToScene(QPointF(0, 0)).x(); };
+  const double before = left();
+  QPoint at = page->mapToScene(QPointF(420, 20)).toPoint();
+  QTest::mousePress(&view, Qt::LeftButton, {}, at);
+  for (int step = 0; step < 40; ++step) {
+    at.rx() -= 40;
+    QTest::mouseMove(&view, at);
+    settle(5);
+  }
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+  settle(100);
+  EXPECT_LT(left(), before - 200) << "the dialog follows the drag";
+  EXPECT_NEAR(left() + page->width(), 120, 2) << "120 pixels of the dialog stay inside the window";
+}
+
+TEST_F(ComposeOpeningTest, ANarrowWindowDocksThePadWhoseClearKeyDeletesOrClearsByHold) {
+  QQuickView view;
+  start(view, 420);
+  QMetaObject::invokeMethod(shell(view), "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+  ASSERT_TRUE(item(view, "composePad"));
+  settle(400);
+  for (const char c : std::string("123")) QTest::keyClick(&view, c);
+  QQuickItem* amount = item(view, "composeAmount");
+  QQuickItem* clear = item(view, "padClear");
+  ASSERT_TRUE(amount && clear);
+  ASSERT_EQ(amount->property("text").toString(), QStringLiteral("123.00"));
+  const QPoint at = clear->mapToScene(QPointF(18, 18)).toPoint();
+  QTest::mousePress(&view, Qt::LeftButton, {}, at);
+  settle(1400);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+  settle(50);
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("12.00")) << "released before 1.5 s: one character";
+  QTest::mousePress(&view, Qt::LeftButton, {}, at);
+  settle(1650);
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("0.00")) << "held 1.5 s: all of it";
+  QTest::keyClick(&view, '7');
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+  settle(50);
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("7.00")) << "the release after a hold deletes nothing";
+}
+
+TEST_F(ComposeOpeningTest, AnEditFromTheShellSavesInPlaceAndDeletesAfterTheQuestion) {
+  QQuickView view;
+  AppState& s = start(view);
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_EQ(s.addTx(accounts[0].id, 990, std::nullopt, Clock::now(), TxType::transfer,
+                    TxExtras{.toAccountId = accounts[1].id}),
+            PostTxResult::posted);
+  const QString id = QString::fromStdString(s.bookTx(s.currentBookId).at(0).id);
+  QMetaObject::invokeMethod(shell(view), "openEditTx", Q_ARG(QVariant, id));
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  EXPECT_EQ(item(view, "composeAmount")->property("text").toString(), QStringLiteral("9.90"));
+  EXPECT_FALSE(item(view, "composeAddAnother", 100)) << "an edit offers no second entry";
+  click(view, item(view, "composeDelete"));
+  auto* question = view.rootObject()->findChild<QObject*>(QStringLiteral("deleteDialog"));
+  ASSERT_TRUE(question);
+  EXPECT_TRUE(question->property("visible").toBool());
+  QMetaObject::invokeMethod(question, "accept");
+  settle(400);
+  EXPECT_FALSE(s.txById(id.toStdString()));
+  EXPECT_FALSE(item(view, "composePage", 200));
+}
+
+}  // namespace
+}  // namespace voma::tests

@@ -1,0 +1,86 @@
+#pragma once
+// What the sync status page of one cloud book shows: the activity icon and label,
+// the last complete sync, the items still waiting for the server, and the runs of
+// its "Sync now" dialog (a run that a newer run overtook is reported as stale).
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+namespace voma {
+
+class AppState;
+class StateFollower;
+
+class SyncStatusBoard : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString bookId READ bookId WRITE setBookId NOTIFY changed)
+  Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY changed)
+  // "cloud_sync", "cloud_off", "cloud_queue", "cloud_upload", "cloud_done" or "cloud".
+  Q_PROPERTY(QString icon READ icon NOTIFY changed)
+  Q_PROPERTY(QString label READ label NOTIFY changed)
+  Q_PROPERTY(QString lastSyncLine READ lastSyncLine NOTIFY changed)
+  Q_PROPERTY(QString lastSyncTooltip READ lastSyncTooltip NOTIFY changed)
+  Q_PROPERTY(QString cardTooltip READ cardTooltip NOTIFY changed)
+  Q_PROPERTY(bool syncVisible READ syncVisible NOTIFY changed)
+  // The book lives on a sync server (only such books have a sync status to show).
+  Q_PROPERTY(bool cloudBook READ cloudBook NOTIFY changed)
+  // key, title, detail, hasAmount, cents, currency, colorOf, colorKind.
+  Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+
+ public:
+  explicit SyncStatusBoard(QObject* parent = nullptr);
+  ~SyncStatusBoard() override;
+
+  QString bookId() const { return bookId_; }
+  void setBookId(const QString& id);
+  QString localeName() const { return localeName_; }
+  void setLocaleName(const QString& name);
+  QString icon() const { return icon_; }
+  QString label() const { return label_; }
+  QString lastSyncLine() const { return lastSyncLine_; }
+  QString lastSyncTooltip() const { return lastSyncTooltip_; }
+  QString cardTooltip() const { return cardTooltip_; }
+  bool syncVisible() const { return syncVisible_; }
+  bool cloudBook() const { return cloudBook_; }
+  QVariantList items() const { return items_; }
+
+  // Starts a run of the book's sync and returns its number; `runEnded` tells how it went.
+  Q_INVOKABLE int startRun();
+  // The user text of an error word.
+  Q_INVOKABLE QString statusText(const QString& word) const;
+
+  void rebuild();
+
+ signals:
+  void changed();
+  // success: no status word and not removed; text: the failure's text.
+  void runEnded(int run, bool success, int pushedCount, const QString& text);
+
+ private:
+  std::unique_ptr<StateFollower> follower_;
+  QString bookId_;
+  QString localeName_ = QStringLiteral("en");
+  QString icon_ = QStringLiteral("cloud");
+  QString label_;
+  QString lastSyncLine_;
+  QString lastSyncTooltip_;
+  QString cardTooltip_;
+  bool syncVisible_ = false;
+  bool cloudBook_ = false;
+  QVariantList items_;
+  int runs_ = 0;
+};
+
+// The last-sync line and its tooltip: "Last synced Today 09:30"; "No record yet"
+// when the book never synced in full.
+struct SyncTimeText {
+  QString line;
+  QString tooltip;
+};
+SyncTimeText syncTimeText(const QString& localeName, const QString& prefix, std::optional<std::int64_t> millis);
+
+}  // namespace voma

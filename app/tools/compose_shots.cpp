@@ -1,0 +1,117 @@
+#include "tools/compose_shots.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QQmlExpression>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "domain/crypto/memory_secret_store.h"
+#include "domain/names/category_presets.h"
+#include "features/shell/voma_scope.h"
+#include "startup.h"
+#include "state/app_state.h"
+
+namespace voma::shots {
+namespace {
+
+// One book for every screen, made once: the everyday accounts, the preset
+// categories, a second member and a few recent entries.
+AppState& sampleState() {
+  static QTemporaryDir folder;
+  static std::unique_ptr<AppState> state;
+  if (state) return *state;
+  AppStateEnv env;
+  env.preferencesFile = folder.filePath("prefs.ini");
+  env.vaultPaths = BookStorePaths{std::filesystem::path(folder.filePath("support").toStdString()),
+                                  std::filesystem::path(folder.filePath("docs").toStdString())};
+  env.secrets = std::make_shared<MemorySecretStore>();
+  state = QCoro::waitFor(AppState::load(env));
+  VomaScope::attach(state.get());
+  VomaScope scope;
+  scope.addBook(QStringLiteral("Family budget"));
+  QDeadlineTimer until(3000);
+  while (state->books.empty() && !until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  AppState& s = *state;
+  const auto accounts = s.accountsOf(s.currentBookId);
+  std::vector<std::string> expense;
+  for (const Category& c : s.categoriesOf(s.currentBookId)) {
+    if (c.type == TxType::expense && !c.isParent) expense.push_back(c.id);
+  }
+  for (std::size_t i = 0; i < 6 && i < expense.size() && !accounts.empty(); ++i) {
+    s.addTx(accounts[i % accounts.size()].id, 1200 + 350 * static_cast<std::int64_t>(i), expense[i * 3 % expense.size()],
+            Clock::now() - std::chrono::hours(5 * i), TxType::expense);
+  }
+  return s;
+}
+
+void run(QQuickView& view, const QString& script) {
+  QObject* page = nullptr;
+  for (QObject* each : view.rootObject()->findChildren<QObject*>()) {
+    if (each->objectName() == QLatin1String("composePage")) page = each;
+  }
+  if (!page) {
+    // Popups live under the window's overlay, outside the root's children.
+    const std::function<QObject*(QQuickItem*)> find = [&](QQuickItem* item) -> QObject* {
+      if (item->objectName() == QLatin1String("composePage")) return item;
+      for (QQuickItem* child : item->childItems()) {
+        if (QObject* found = find(child)) return found;
+      }
+      return nullptr;
+    };
+    page = find(view.contentItem());
+  }
+  if (!page) {
+    qWarning().noquote() << "voma shots: no entry sheet";
+    return;
+  }
+  QQmlExpression expression(qmlContext(page), page, script);
+  expression.evaluate();
+  if (expression.hasError()) qWarning().noquote() << "voma shots:" << expression.error().toString();
+}
+
+QString scriptOf(const QString& step) {
+  if (step == QLatin1String("filled")) {
+    return QStringLiteral("['1','2','8','.','5','+','3','0'].forEach(k => sheet.pressKey(k));"
+                          "sheet.note = 'Dinner with <b>friends</b>';"
+                          "sheet.setWhen(new Date(Date.now() - 86400000), true)");
+  }
+  if (step == QLatin1String("pick-account")) return QStringLiteral("openPicker(2)");
+  if (step.endsWith(QLatin1String("pick-category"))) return QStringLiteral("openPicker(1)");
+  if (step == QLatin1String("when")) return QStringLiteral("openWhen()");
+  if (step == QLatin1String("member")) return QStringLiteral("openMembers()");
+  if (step == QLatin1String("amount-picker")) {
+    return QStringLiteral("finished(false); ComposeRoutes.pickAmount(VomaColors.gold, 'CNY', 1250)");
+  }
+  if (step == QLatin1String("narrow-pad")) return QStringLiteral("['4','5','*','2'].forEach(k => sheet.pressKey(k))");
+  return QStringLiteral("0");
+}
+
+}  // namespace
+
+std::function<void(QQuickView&)> composeScreen(const QString& step, const QString& language) {
+  return [step, language](QQuickView& view) {
+    AppState& s = sampleState();
+    s.localeOverride = language.toStdString();
+    s.pingAppearance();
+    showAppFrame(view);
+    QTimer::singleShot(200, &view, [&view, step] {
+      QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+      if (shell) QMetaObject::invokeMethod(shell, "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+      QTimer::singleShot(500, &view, [&view, step] { run(view, scriptOf(step)); });
+    });
+  };
+}
+
+std::vector<std::pair<QString, QSize>> composeSteps() {
+  const QSize wide(1280, 720), narrow(420, 860);
+  return {{"empty", wide},         {"filled", wide}, {"pick-account", wide},     {"pick-category", wide},
+          {"when", wide},          {"member", wide}, {"narrow-pad", narrow},     {"narrow-pick-category", narrow},
+          {"amount-picker", wide}};
+}
+
+}  // namespace voma::shots

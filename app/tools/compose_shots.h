@@ -1,0 +1,18 @@
+#pragma once
+// The entry sheet's screens for the shots program: a small book held in memory,
+// the frame over it, the sheet opened from the shell and brought to a state.
+#include <QQuickView>
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace voma::shots {
+
+// What to do with the open sheet: "empty", "filled", "pick-account",
+// "pick-category", "when", "member", "narrow-pad".
+std::function<void(QQuickView&)> composeScreen(const QString& step, const QString& language);
+// Every step with the window size it is shown in.
+std::vector<std::pair<QString, QSize>> composeSteps();
+
+}  // namespace voma::shots

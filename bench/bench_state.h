@@ -1,0 +1,30 @@
+#pragma once
+// A state for a benchmark: loaded from stores in a temporary folder, with one
+// local book "book-bench" in its catalog when asked for.
+#include <QCoro/QCoroTask>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "domain/crypto/memory_secret_store.h"
+#include "state/app_state.h"
+
+namespace voma::bench {
+
+inline std::unique_ptr<AppState> loadBenchState(const QTemporaryDir& dir, bool withBook = true) {
+  if (withBook) {
+    QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
+    prefs.setValue("data_rev", 2);
+    prefs.setValue("book_catalog", R"({"currentBookId":"book-bench","books":[{"id":"book-bench","mode":"local"}]})");
+  }
+  AppStateEnv env;
+  env.preferencesFile = dir.filePath("prefs.ini");
+  BookStorePaths paths;
+  paths.appSupportDir = dir.filePath("support").toStdString();
+  paths.documentsDir = dir.filePath("docs").toStdString();
+  env.vaultPaths = paths;
+  env.secrets = std::make_shared<MemorySecretStore>();
+  return QCoro::waitFor(AppState::load(env));
+}
+
+}  // namespace voma::bench

@@ -1,0 +1,58 @@
+// Times building the home board's cards, as the page shows them (every card type,
+// the texts and the lists handed to the views), over a book of 50,000 entries
+// right after one posted entry. Target: within one 16 ms frame.
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "bench_book.h"
+#include "features/home/home_board.h"
+#include "features/shell/voma_scope.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+constexpr int kRuns = 8;
+constexpr double kTargetMillis = 16.0;
+
+double millisToRebuild(voma::HomeBoard& board) {
+  const auto start = Steady::now();
+  board.rebuild();
+  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  std::unique_ptr<voma::AppState> state = voma::bench::loadBenchBook(dir);
+  for (auto type : {voma::DashCardType::netWorth, voma::DashCardType::receivable, voma::DashCardType::payable})
+    QCoro::waitFor(state->addDashCard(type));
+  voma::VomaScope::attach(state.get());
+  voma::HomeBoard board;
+  std::printf("home board of %zu cards over %d entries\n", state->dashCards.size(), voma::bench::kEntries);
+  std::printf("first build (every entry walked): %.2f ms\n", millisToRebuild(board));
+  std::mt19937 random(5);
+  double worst = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string account = "acc-" + std::to_string(random() % voma::bench::kAccounts);
+    const std::string category = "c-" + std::to_string(1 + random() % (voma::bench::kCategories - 1));
+    state->addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
+    const double afterPost = millisToRebuild(board);
+    worst = std::max(worst, afterPost);
+    std::printf("run %d: cards after one posted entry %.2f ms\n", run + 1, afterPost);
+    QCoro::waitFor(state->flushPendingWrites().settled());
+  }
+  const QVariantMap year = board.cards().value(1).toMap().value("rows").toList().value(2).toMap();
+  std::printf("(this year's expense on the board: %.0f)\n", year.value("expense").toDouble());
+  std::printf("slowest build after one change: %.2f ms; target %.0f ms: %s\n", worst, kTargetMillis,
+              worst <= kTargetMillis ? "met" : "MISSED");
+  voma::VomaScope::attach(nullptr);
+  return 0;
+}
