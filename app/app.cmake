@@ -35,6 +35,13 @@ qt_add_library(voma_app SHARED
   features/shell/state_follower.cpp features/shell/state_follower.h
   features/shell/voma_scope.cpp features/shell/voma_scope.h
   features/shell/window_life_watch.cpp features/shell/window_life_watch.h
+  features/ledger/ledger_list_model.cpp features/ledger/ledger_list_model.h
+  features/ledger/ledger_rules_qml.cpp features/ledger/ledger_rules_qml.h
+  features/ledger/ledger_scope.cpp features/ledger/ledger_scope.h
+  features/ledger/ledger_texts.cpp features/ledger/ledger_texts.h
+  features/ledger/state_ledger_facts.cpp features/ledger/state_ledger_facts.h
+  features/ledger/tx_detail_model.cpp features/ledger/tx_detail_model.h
+  features/ledger/tx_row_view.cpp features/ledger/tx_row_view.h
   features/me/app_recovery_flow.cpp features/me/app_recovery_flow.h
   features/me/app_unlock_flow.cpp features/me/app_unlock_flow.h
   features/compose/amount_picker.cpp features/compose/amount_picker.h
@@ -66,6 +73,7 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/widgets
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/shell
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/me
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/ledger
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/compose
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/home
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/reports)
@@ -81,8 +89,8 @@ target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS
 voma_warnings(voma_app GENERATED_CODE)
 
 # The page navigation every screen calls is one object per engine.
-set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
-set_source_files_properties(features/compose/ComposeRoutes.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/shell/ShellActions.qml
+                            features/compose/ComposeRoutes.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(voma_app
   URI Voma
@@ -91,6 +99,15 @@ qt_add_qml_module(voma_app
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Voma
   NO_PLUGIN
   QML_FILES
+    features/ledger/CardPiece.qml
+    features/ledger/ChoiceSheet.qml
+    features/ledger/FlowLine.qml
+    features/ledger/LedgerFilterBar.qml
+    features/ledger/LedgerHead.qml
+    features/ledger/LedgerPage.qml
+    features/ledger/LedgerSummaryCard.qml
+    features/ledger/TxDetailPage.qml
+    features/ledger/TxRow.qml
     features/me/AppRecoveryPage.qml
     features/me/AppUnlockPage.qml
     features/compose/AmountPickerSheet.qml
@@ -121,6 +138,7 @@ qt_add_qml_module(voma_app
     features/shell/MeStandInPage.qml
     features/shell/OnboardingFrame.qml
     features/shell/OpeningVeil.qml
+    features/shell/ShellActions.qml
     features/shell/StartupErrorScreen.qml
     features/shell/TransferRecoveryVeil.qml
     features/shell/UploadCompletionVeil.qml
@@ -159,11 +177,12 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/shell/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/me/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/ledger/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/compose/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/home/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/reports/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} LIBS voma_app Qt6::Test)
+  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app Qt6::Test)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
                                                    VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders")

@@ -1,10 +1,13 @@
 // Opening a book of 1,000, 10,000, 50,000 and 200,000 transactions from the vault,
 // as the shell does after its first frame: the time until the book's contents are
 // in memory, the longest time the UI thread was blocked meanwhile (the largest gap
-// between the ticks of a 5 ms timer), and the heap the open book holds per entry.
-// Beside it, floors measured in the same run on one thread: one SELECT of the rows,
-// opening every envelope with one AES-GCM context, and parsing every plain text
-// straight into a transaction; the ratio is the opening time over their sum.
+// between the ticks of a 5 ms timer), the CPU time the process spent meanwhile (a
+// steadier figure than the time on a shared machine), and the heap the open book
+// holds per entry. Beside it, floors measured in the same run on one thread: one
+// SELECT of the rows, opening every envelope with one AES-GCM context, and parsing
+// every plain text straight into a transaction, whose records are dropped at once;
+// the ratio is the opening time over their sum. A last floor is the time to bring
+// as much fresh memory into the process as the open book holds, across the cores.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,6 +16,8 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -20,6 +25,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "domain/crypto/memory_secret_store.h"
@@ -155,6 +161,35 @@ Floors measureFloors(const std::string& vaultFile) {
   return floors;
 }
 
+// The time to bring this many bytes of fresh memory into the process, split
+// across the cores: the book's records land in such memory. On a virtual machine
+// each new page can cost microseconds.
+double freshMemoryMs(std::size_t bytes) {
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t slice = bytes / threads + 4096;
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<std::thread> touching;
+  for (std::size_t t = 0; t < threads; ++t) {
+    touching.emplace_back([slice] {
+      void* region = mmap(nullptr, slice, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (region == MAP_FAILED) return;
+      auto* bytes = static_cast<volatile char*>(region);
+      for (std::size_t at = 0; at < slice; at += 4096) bytes[at] = 1;
+      munmap(region, slice);
+    });
+  }
+  for (std::thread& each : touching) each.join();
+  return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+double processCpuMs() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& time) { return static_cast<double>(time.tv_sec) * 1e3 + time.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 std::size_t heapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
@@ -170,8 +205,12 @@ void runOnce(int count) {
   {
     QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
     prefs.setValue("data_rev", 2);
+    // The catalog as the program keeps it once the book was opened: this opening
+    // has nothing to write back.
     prefs.setValue("book_catalog", QString::fromStdString(
                                        Json{{"currentBookId", kBookId},
+                                            {"seq", count},
+                                            {"month", "2026-12-01T00:00:00.000"},
                                             {"books", Json::array({Json{{"id", kBookId}, {"name", "Bench"}, {"mode", "local"}}})}}
                                            .dump()));
   }
@@ -204,18 +243,23 @@ void runOnce(int count) {
   ticker.start(5);
   sinceTick.start();
   QElapsedTimer clock;
+  const double cpuBefore = processCpuMs();
   clock.start();
   state->finishOpeningBook();
   if (!opened()) loop.exec();
   const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  const double cpuMs = processCpuMs() - cpuBefore;
   longestGap = std::max(longestGap, sinceTick.elapsed());
   ticker.stop();
   const double perEntry =
       static_cast<double>(heapInUse() - std::min(heapInUse(), heapBefore)) / static_cast<double>(count);
-  std::printf("%7d entries: opened in %7.1f ms, UI thread blocked at most %3lld ms, %5.0f bytes per entry; "
-              "floors: select %6.1f + open %6.1f + parse %6.1f ms on one thread, ratio %4.2f (%zu in memory)\n",
-              count, openMs, static_cast<long long>(longestGap), perEntry, floors.selectMs, floors.openMs,
-              floors.parseMs, openMs / floors.sum(), state->transactions.size());
+  const double memoryMs = freshMemoryMs(static_cast<std::size_t>(perEntry * count));
+  std::printf("%7d entries: opened in %7.1f ms (%7.1f ms of CPU), UI thread blocked at most %3lld ms, %5.0f bytes per "
+              "entry; floors: select %6.1f + open %6.1f + parse %6.1f ms on one thread, ratio %4.2f; fresh memory "
+              "for the entries %6.1f ms on %u threads (%zu in memory)\n",
+              count, openMs, cpuMs, static_cast<long long>(longestGap), perEntry, floors.selectMs, floors.openMs,
+              floors.parseMs, openMs / floors.sum(), memoryMs, std::max(1u, std::thread::hardware_concurrency()),
+              state->transactions.size());
   std::fflush(stdout);
   tests::runToEnd(state->flushPendingWrites().settled());
 }

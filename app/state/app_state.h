@@ -271,6 +271,8 @@ class AppState : public QObject {
   BookFeatures featuresOf(const std::string& bookId) const;
   BookFeatures features() const { return featuresOf(currentBookId); }
   std::optional<Tx> txById(const std::string& id) const;
+  // The current book's approval document with the id.
+  std::optional<BookDoc> docById(const std::optional<std::string>& docId) const;
   // The book's entries this member may see, newest first.
   std::vector<Tx> bookTx(const std::string& bookId) const;
 
@@ -452,6 +454,8 @@ class AppState : public QObject {
   bool canEditTx(const Tx& tx) const;
   bool canDeleteTx(const Tx& tx) const;
   bool seesTx(const Tx& tx) const;
+  // The same test for many entries of one book, the member's rights resolved once.
+  std::function<bool(const Tx&)> txVisibility(const std::string& bookId) const;
   bool canWriteAccount(const std::string& bookId, const std::string& accountId) const;
   bool managesBook(const std::string& bookId) const;
   bool canManageMembers() const { return managesBook(currentBookId); }

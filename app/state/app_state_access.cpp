@@ -100,12 +100,15 @@ bool AppState::canDeleteTx(const Tx& tx) const {
   return scopeAllows_(myPerms().deleteTxs, tx);
 }
 
-bool AppState::seesTx(const Tx& tx) const {
-  const ResolvedPerms perms = permsOf(meOf(tx.bookId), tx.bookId);
-  if (perms.viewTxs == TxScope::none) return false;
-  if (perms.viewTxs == TxScope::own && !isMe(tx.memberId, tx.bookId)) return false;
-  if (perms.allAccounts || perms.coversAccount(tx.accountId)) return true;
-  return tx.toAccountId && perms.coversAccount(*tx.toAccountId);
+bool AppState::seesTx(const Tx& tx) const { return txVisibility(tx.bookId)(tx); }
+
+std::function<bool(const Tx&)> AppState::txVisibility(const std::string& bookId) const {
+  return [this, bookId, perms = permsOf(meOf(bookId), bookId)](const Tx& tx) {
+    if (perms.viewTxs == TxScope::none) return false;
+    if (perms.viewTxs == TxScope::own && !isMe(tx.memberId, bookId)) return false;
+    if (perms.allAccounts || perms.coversAccount(tx.accountId)) return true;
+    return tx.toAccountId && perms.coversAccount(*tx.toAccountId);
+  };
 }
 
 bool AppState::canWriteAccount(const std::string& bookId, const std::string& accountId) const {

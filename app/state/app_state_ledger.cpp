@@ -110,10 +110,20 @@ std::optional<Tx> AppState::txById(const std::string& id) const {
   return *found;
 }
 
+std::optional<BookDoc> AppState::docById(const std::optional<std::string>& docId) const {
+  if (!docId || docId->empty()) return std::nullopt;
+  const auto found = std::find_if(bookDocs_.begin(), bookDocs_.end(), [&](const BookDoc& each) {
+    return each.id == *docId && each.bookId == currentBookId;
+  });
+  if (found == bookDocs_.end()) return std::nullopt;
+  return *found;
+}
+
 std::vector<Tx> AppState::bookTx(const std::string& bookId) const {
   std::vector<Tx> visible;
+  const auto sees = txVisibility(bookId);
   for (const Tx& each : transactions) {
-    if (each.bookId == bookId && seesTx(each)) visible.push_back(each);
+    if (each.bookId == bookId && sees(each)) visible.push_back(each);
   }
   sortByTime(visible);
   return visible;

@@ -273,29 +273,27 @@ Book AppState::mergedFace_(const BookConfigPayload& config, const Book& row) con
 
 QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
   const LifeWatch alive = lifetime_.watch();
-  SealedRows txRows = co_await store_->sealedRows(bookId, "tx");
+  std::vector<std::string> kinds{"tx", "doc", "shortcut"};
+  const std::vector<SharedListing> listed = co_await store_->listRows(bookId, std::move(kinds));
   alive.check();
-  SealedRows docRows = co_await store_->sealedRows(bookId, "doc");
-  alive.check();
-  SealedRows shortcutRows = co_await store_->sealedRows(bookId, "shortcut");
-  alive.check();
-  if (txRows->empty() && docRows->empty() && shortcutRows->empty()) {
+  if (std::all_of(listed.begin(), listed.end(), [](const SharedListing& rows) { return rows->empty(); })) {
     if (co_await readLegacyLedger_(bookId, key)) co_return;
     alive.check();
   }
 
-  OpenedRows<Tx> txs =
-      co_await openRowsAside<Tx, TxTextReader>(key, bookId, "tx", std::move(txRows), std::move(onProgress));
+  // The three kinds are read at once; the tasks touch nothing of this state.
+  QCoro::Task<OpenedRows<BookDoc>> readingDocs = openRowsAside<BookDoc>(key, listed[1]);
+  QCoro::Task<OpenedRows<ComposeShortcut>> readingShortcuts = openRowsAside<ComposeShortcut>(key, listed[2]);
+  OpenedRows<Tx> txs = co_await openRowsAside<Tx, TxTextReader>(key, listed[0], std::move(onProgress));
   alive.check();
   // The ids' scan for minting is made aside too: a large ledger would hold up the UI thread.
   QFuture<std::shared_ptr<TxIdScan>> scanning =
       QtConcurrent::run([&rows = txs.rows] { return std::make_shared<TxIdScan>(scanTxIds(rows)); });
   const std::shared_ptr<TxIdScan> idScan = co_await scanning;
   alive.check();
-  OpenedRows<BookDoc> docs = co_await openRowsAside<BookDoc>(key, bookId, "doc", std::move(docRows));
+  OpenedRows<BookDoc> docs = co_await std::move(readingDocs);
   alive.check();
-  OpenedRows<ComposeShortcut> shortcuts =
-      co_await openRowsAside<ComposeShortcut>(key, bookId, "shortcut", std::move(shortcutRows));
+  OpenedRows<ComposeShortcut> shortcuts = co_await std::move(readingShortcuts);
   alive.check();
 
   // Rows this device cannot read stay in the vault, and whole-kind writes keep them.

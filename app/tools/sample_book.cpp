@@ -1,54 +1,65 @@
 #include "tools/sample_book.h"
 
-#include <QCoro/QCoroTask>
-#include <QDebug>
 #include <chrono>
 
-#include "domain/common/clock.h"
 #include "domain/crypto/memory_secret_store.h"
-#include "domain/figures/calendar_range.h"
 #include "domain/names/category_presets.h"
 #include "state/app_state.h"
 
 namespace voma {
 namespace {
 
-template <class Awaitable>
-void finish(Awaitable&& awaitable) {
-  QCoro::waitFor([&]() -> QCoro::Task<> { co_await std::forward<Awaitable>(awaitable); }());
+AccountDraft draft(const std::string& name, const std::string& currency, std::int64_t opening,
+                   AccountType type = AccountType::cash) {
+  AccountDraft account;
+  account.type = type;
+  account.name = name;
+  account.icon = type == AccountType::credit ? "credit-card" : "wallet";
+  account.currency = currency;
+  account.openingCents = opening;
+  return account;
 }
 
-std::vector<std::string> categoryIds(const AppState& state, TxType type) {
-  std::vector<std::string> ids;
-  for (const Category& category : state.categories) {
-    if (category.type == type && category.bookId == state.currentBookId && category.parentId) ids.push_back(category.id);
-  }
-  return ids;
-}
-
-// Fills the month up to today: a few expenses a day across the categories, a
-// salary and some smaller incomes.
-void postMonth(AppState& state) {
-  const std::string account = state.accounts.front().id;
-  const auto expenses = categoryIds(state, TxType::expense);
-  const auto incomes = categoryIds(state, TxType::income);
-  const auto today = localDateOf(Clock::now());
-  const unsigned days = static_cast<unsigned>(today.day());
-  for (unsigned d = 1; d <= days; ++d) {
-    const TimePoint noon = localMidnight(today.year() / today.month() / std::chrono::day{d}) + std::chrono::hours(12);
-    for (unsigned k = 0; k < 3 && !expenses.empty(); ++k) {
-      const std::size_t pick = (d * 7 + k * 3) % std::min<std::size_t>(expenses.size(), 9);
-      const std::int64_t cents = 1200 + static_cast<std::int64_t>((d * 3571 + k * 997) % 18000) * (pick + 1) / 3;
-      state.addTx(account, cents, expenses[pick], noon + std::chrono::minutes(k * 40), TxType::expense);
-    }
-    if (!incomes.empty() && (d == 1 || d % 6 == 0)) {
-      const std::int64_t cents = d == 1 ? 1850000 : 42000 + d * 1300;
-      state.addTx(account, cents, incomes[d == 1 ? 0 : (d / 6) % incomes.size()], noon, TxType::income);
-    }
-  }
-}
+const char* const kNotes[] = {"", "coffee beans", "Lunch with the team", "", "Weekly groceries\nmilk, bread, apples",
+                              "", "Taxi to the airport", "", "Cinema\ttwo tickets\nSnacks\tpopcorn"};
 
 }  // namespace
+
+QCoro::Task<> fillSampleBook(AppState& state, std::string language, int entries) {
+  NewBookOptions options;
+  options.name = language == "zh" ? "家庭账本" : language == "ru" ? "Семейный бюджет" : "Family budget";
+  options.baseCurrency = "CNY";
+  options.categories = attachLevel1(catalogCategories("", language));
+  options.accounts = {draft("Wallet", "CNY", 120000), draft("Bank card", "CNY", 2500000, AccountType::debit),
+                      draft("Travel", "USD", 50000), draft("Credit card", "CNY", 0, AccountType::credit)};
+  co_await state.addBook(options);
+  const std::string bookId = state.currentBookId;
+  const std::vector<Account> accounts = state.accountsOf(bookId);
+  std::vector<Category> expenses;
+  std::vector<Category> incomes;
+  for (const Category& category : state.categoriesOf(bookId)) {
+    if (category.isParent) continue;
+    (category.type == TxType::income ? incomes : expenses).push_back(category);
+  }
+  if (accounts.size() < 4 || expenses.empty() || incomes.empty()) co_return;
+  const TimePoint now = Clock::now();
+  for (int i = 0; i < entries; ++i) {
+    const TimePoint at = now - std::chrono::hours(7 * i + 1) - std::chrono::minutes(13 * i % 60);
+    TxExtras extras;
+    extras.note = kNotes[i % std::size(kNotes)];
+    if (i % 23 == 5) {
+      extras.toAccountId = accounts[3].id;
+      state.addTx(accounts[1].id, 50000 + i * 100, std::nullopt, at, TxType::transfer, extras);
+    } else if (i % 17 == 3) {
+      state.addTx(accounts[1].id, 1200000, incomes[i % incomes.size()].id, at, TxType::income, extras);
+    } else if (i % 11 == 7) {
+      state.addTx(accounts[2].id, 1250 + i * 10, expenses[i % expenses.size()].id, at, TxType::expense, extras);
+    } else {
+      const Account& from = accounts[i % 3 == 0 ? 3 : i % 2];
+      state.addTx(from.id, 1500 + (i * 733) % 25000, expenses[i % expenses.size()].id, at, TxType::expense, extras);
+    }
+  }
+}
 
 std::unique_ptr<AppState> loadSampleState(const QString& folder, const QString& language) {
   AppStateEnv env;
@@ -58,21 +69,13 @@ std::unique_ptr<AppState> loadSampleState(const QString& folder, const QString& 
   paths.documentsDir = (folder + QStringLiteral("/docs")).toStdString();
   env.vaultPaths = paths;
   env.secrets = std::make_shared<MemorySecretStore>();
-  std::unique_ptr<AppState> state;
-  finish([&]() -> QCoro::Task<> { state = co_await AppState::load(env); }());
-  NewBookOptions options;
-  options.name = language == QLatin1String("zh") ? "家庭账本" : language == QLatin1String("ru") ? "Семейный бюджет"
-                                                                                             : "Family budget";
-  options.baseCurrency = "CNY";
-  options.categories = attachLevel1(catalogCategories("", language.toStdString()));
-  finish(state->addBook(options));
+  std::unique_ptr<AppState> state = QCoro::waitFor(AppState::load(env));
+  QCoro::waitFor(fillSampleBook(*state, language.toStdString(), 300));
   state->addAccount("CNY", std::nullopt, std::nullopt, "Alex", 268000, AccountType::receivable);
   state->addAccount("CNY", std::nullopt, std::nullopt, "Sam", -45000, AccountType::receivable);
-  state->addAccount("USD", std::nullopt, std::nullopt, "Card", 150000, AccountType::credit);
-  postMonth(*state);
   for (DashCardType type : {DashCardType::netWorth, DashCardType::receivable, DashCardType::payable})
-    finish(state->addDashCard(type));
-  finish(state->flushPendingWrites().settled());
+    QCoro::waitFor(state->addDashCard(type));
+  QCoro::waitFor(state->flushPendingWrites().settled());
   state->takeBookFeedback();  // the pictures show the book, not the notice of its creation
   return state;
 }

@@ -1,15 +1,21 @@
 #pragma once
-// A state for the screenshots: private stores in a folder of its own and one book
-// with a month of expenses and incomes, a receivable and a payable account, and
-// every kind of home card.
+// The sample book of the screenshots and the screen tests: accounts in two
+// currencies, the preset categories of a language, and entries spread over the
+// weeks before now with notes, transfers, incomes and a foreign-currency expense.
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
+#include <string>
 
 namespace voma {
 
 class AppState;
 
-// The book's categories are named in the language ("en", "ru", "zh").
+// Adds the book (named in the language: "en", "ru", "zh") to a loaded state.
+QCoro::Task<> fillSampleBook(AppState& state, std::string language, int entries);
+
+// A state over private stores in `folder` with the sample book of 300 entries,
+// a receivable and a payable account and every kind of home card.
 std::unique_ptr<AppState> loadSampleState(const QString& folder, const QString& language);
 
 }  // namespace voma

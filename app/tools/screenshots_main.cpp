@@ -64,8 +64,8 @@ void shellWithPanel(QQuickView& view) {
   if (shell) QMetaObject::invokeMethod(shell, "openMe");
 }
 
-// The main window over the sample book, its texts in the shots' language.
-void sampleApp(QQuickView& view) {
+// A state with the sample book in the shots' language, made once per language.
+voma::AppState* sampleState() {
   static QTemporaryDir folder;
   static std::map<QString, std::unique_ptr<voma::AppState>> states;
   const QString language = QLocale().name().left(2);
@@ -74,7 +74,12 @@ void sampleApp(QQuickView& view) {
     state = voma::loadSampleState(folder.filePath(language), language);
     QCoro::waitFor(state->setLocaleOverride(language.toStdString()));
   }
-  voma::VomaScope::attach(state.get());
+  return state.get();
+}
+
+// The main window over the sample book, its texts in the shots' language.
+void sampleApp(QQuickView& view) {
+  voma::VomaScope::attach(sampleState());
   voma::showAppFrame(view);
 }
 
@@ -92,6 +97,52 @@ std::function<void(QQuickView&)> sampleWith(QString script) {
 QString pageScript(const QString& file, const QString& properties = QStringLiteral("{ canGoBack: true }")) {
   return QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/%1'), %2)")
       .arg(file, properties);
+}
+
+QObject* findNamed(QQuickView& view, const QString& name) {
+  return view.rootObject()->findChild<QObject*>(name);
+}
+
+// The frame over the sample book with the ledger shown; then a step of the screen.
+std::function<void(QQuickView&)> ledgerWith(std::function<void(QQuickView&, voma::AppState&)> step = {}) {
+  return [step](QQuickView& view) {
+    voma::AppState* state = sampleState();
+    voma::VomaScope::attach(state);
+    voma::showAppFrame(view);
+    QObject* shell = findNamed(view, QStringLiteral("shell"));
+    if (!shell) return;
+    if (view.width() >= 840) {
+      shell->setProperty("selected", 1);
+    } else {
+      QMetaObject::invokeMethod(shell, "navMobile", Q_ARG(QVariant, 0));
+    }
+    const QDeadlineTimer built(300);
+    while (!built.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (step) step(view, *state);
+  };
+}
+
+// The entry with a table in its note: it shows the most of the detail page.
+QString tabbedEntry(const voma::AppState& state) {
+  for (const voma::Tx& tx : state.transactions) {
+    if (tx.note.find('\t') != std::string::npos) return QString::fromStdString(tx.id);
+  }
+  return {};
+}
+
+void pickEntry(QQuickView& view, voma::AppState& state) {
+  QObject* page = findNamed(view, QStringLiteral("ledgerPage"));
+  if (page) QMetaObject::invokeMethod(page, "pick", Q_ARG(QVariant, tabbedEntry(state)));
+}
+
+void openGrainSheet(QQuickView& view, voma::AppState&) {
+  QObject* sheet = findNamed(view, QStringLiteral("grainSheet"));
+  if (sheet) QMetaObject::invokeMethod(sheet, "open");
+}
+
+void openEntryPage(QQuickView& view, voma::AppState& state) {
+  QObject* page = findNamed(view, QStringLiteral("ledgerPage"));
+  if (page) QMetaObject::invokeMethod(page, "openTx", Q_ARG(QVariant, tabbedEntry(state)));
 }
 
 const QList<Screen>& screens() {
@@ -129,6 +180,11 @@ const QList<Screen>& screens() {
       {"reports-wide", sampleWith(QStringLiteral("selected = 2")), {1280, 1000}},
       {"reports-narrow", sampleWith(QStringLiteral("navMobile(1)")), {420, 1000}},
       {"ui-kit", [](QQuickView& view) { view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/UiKitGallery.qml"))); }},
+      // Last: these follow a state of their own rather than a described one.
+      {"ledger-wide", ledgerWith(pickEntry)},
+      {"ledger-narrow", ledgerWith(), {420, 860}},
+      {"ledger-grain-sheet", ledgerWith(openGrainSheet), {420, 860}},
+      {"tx-detail-narrow", ledgerWith(openEntryPage), {420, 860}},
   };
   return list;
 }

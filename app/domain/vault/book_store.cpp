@@ -20,6 +20,7 @@
 
 #include "domain/common/damaged_copy.h"
 #include "domain/vault/config_records.h"
+#include "domain/vault/row_listing.h"
 #include "domain/crypto/secret_store.h"
 #include "domain/vault/sqlite_db.h"
 #include "domain/common/state_error.h"
@@ -513,19 +514,14 @@ QCoro::Task<PayloadListing> BookStore::listPayloadItems(Bytes key, std::string b
   co_return listing;
 }
 
-QCoro::Task<SealedRows> BookStore::sealedRows(std::string bookId, std::string kind) {
+QCoro::Task<std::vector<std::shared_ptr<const RowListing>>> BookStore::listRows(std::string bookId,
+                                                                                std::vector<std::string> kinds) {
+  using Listings = std::vector<std::shared_ptr<const RowListing>>;
   // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
-  QFuture<SealedRows> worker = QtConcurrent::run([vault = vaultPath_, bookId, kind]() -> SealedRows {
-    SqliteDb db(vault, SqliteDb::Mode::readOnly);
-    auto stmt = db.prepare(
-        "SELECT id, v, nonce, mac, cipher FROM blobs WHERE book_id = ? AND kind = ? AND deleted = 0 ORDER BY rowid");
-    stmt.bind(1, bookId).bind(2, kind);
-    auto rows = std::make_shared<std::vector<SealedRow>>();
-    while (stmt.step()) {
-      if (!stmt.isText(0)) continue;
-      rows->push_back({stmt.text(0), stmt.integer(1), stmt.text(2), stmt.text(3), stmt.text(4)});
-    }
-    return rows;
+  QFuture<Listings> worker = QtConcurrent::run([vault = vaultPath_, bookId, kinds] {
+    Listings listings;
+    for (const std::string& kind : kinds) listings.push_back(std::make_shared<const RowListing>(vault, bookId, kind));
+    return listings;
   });
   co_return co_await worker;
 }

@@ -22,6 +22,7 @@
 namespace voma {
 
 class SecretStore;
+class RowListing;
 class SqliteDb;
 
 // The relative folder, below the working directory and below the program's folder,
@@ -56,16 +57,6 @@ struct PayloadListing {
   std::vector<PayloadItem> items;
   std::vector<std::string> unopened;
 };
-
-// One live row as stored: what opening it needs.
-struct SealedRow {
-  std::string id;
-  std::int64_t version = 0;
-  std::string nonce;
-  std::string mac;
-  std::string cipher;
-};
-using SealedRows = std::shared_ptr<const std::vector<SealedRow>>;
 
 struct RevisionMarks {
   std::int64_t config = 0;
@@ -114,10 +105,10 @@ class BookStore {
   QCoro::Task<PayloadListing> listPayloadItems(Bytes key, std::string bookId, std::string kind,
                                                Progress onProgress = {});
 
-  // The live rows of one book and kind in stored order, read in one statement on a
-  // background worker through a read-only connection of its own, so that the UI
-  // thread neither waits for them nor copies them.
-  QCoro::Task<SealedRows> sealedRows(std::string bookId, std::string kind);
+  // The live rows of one book and each kind listed on a background worker, to be
+  // read in parts through read-only connections of their own (row_reading.h).
+  QCoro::Task<std::vector<std::shared_ptr<const RowListing>>> listRows(std::string bookId,
+                                                                       std::vector<std::string> kinds);
 
   // Rows of kind tx at rev + 1, rev + 2, … in one transaction; the last revision used.
   std::int64_t putPayloadBatch(const Bytes& key, const std::string& bookId, const std::vector<PayloadItem>& items,

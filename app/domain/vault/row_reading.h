@@ -1,11 +1,14 @@
 #pragma once
-// Opening a book's sealed rows into records on background workers: the rows are
-// cut into chunks, each chunk is opened and read by one worker with a cipher
-// context and a reader of its own, and the chunks are joined in stored order. A
-// row that does not open (or holds no JSON object) is named as unopened, one that
-// opens but does not read as its record as unreadable; the others are kept.
+// Opening a book's sealed rows into records on background workers: the listed
+// rows are cut into chunks, each chunk is read from the vault, opened and read by
+// one worker with a connection, a cipher context and a reader of its own, straight
+// into its places in one list of every row, which keeps stored order. A row that does not open (or holds no JSON
+// object) is named as unopened, one that opens but does not read as its record as
+// unreadable; the others are kept.
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QScopeGuard>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -22,8 +25,10 @@
 #include <vector>
 
 #include "domain/common/json.h"
+#include "domain/common/memory_advice.h"
 #include "domain/crypto/row_opener.h"
 #include "domain/vault/book_store.h"
+#include "domain/vault/row_listing.h"
 
 namespace voma {
 
@@ -44,102 +49,187 @@ struct TreeRowReader {
   }
 };
 
-// Opens and reads the rows in order on the calling thread.
+// Opens and reads rows one after the other, into the rows it holds.
+// Opens and reads rows one after the other; the rows that do not open or read are
+// named in the outcome given.
 template <class Row, class Reader>
-OpenedRows<Row> openRows(const Bytes& key, std::string_view bookId, std::string_view kind,
-                         std::span<const SealedRow> rows) {
+class RowDecoder {
+ public:
   static_assert(RowOpener::kPlainPadding >= 64, "the readers parse up to 64 bytes ahead");
-  RowOpener opener(key, bookId, kind);
-  Reader reader;
-  OpenedRows<Row> out;
-  out.rows.reserve(rows.size());
-  for (const SealedRow& row : rows) {
-    const std::optional<std::string_view> plain = opener.open(row.version, row.nonce, row.mac, row.cipher);
+
+  RowDecoder(const Bytes& key, std::string_view bookId, std::string_view kind) : opener_(key, bookId, kind) {}
+
+  std::optional<Row> decode(const SealedRowView& row, OpenedRows<Row>& out) {
+    const std::optional<std::string_view> plain = opener_.open(row.version, row.nonce, row.mac, row.cipher);
     if (!plain) {
-      out.unopened.push_back(row.id);
-      continue;
+      out.unopened.emplace_back(row.id);
+      return std::nullopt;
     }
     try {
-      std::optional<Row> read = reader.read(*plain);
-      if (read) {
-        out.rows.push_back(std::move(*read));
-      } else {
-        out.unopened.push_back(row.id);
-      }
+      std::optional<Row> read = reader_.read(*plain);
+      if (!read) out.unopened.emplace_back(row.id);
+      return read;
     } catch (const std::exception&) {
-      out.unreadable.push_back(row.id);
+      out.unreadable.emplace_back(row.id);
+      return std::nullopt;
     }
   }
+
+ private:
+  RowOpener opener_;
+  Reader reader_;
+};
+
+// Every listed row read in one statement on the calling thread.
+template <class Row, class Reader>
+OpenedRows<Row> openAllListed(const Bytes& key, const RowListing& listing) {
+  RowDecoder<Row, Reader> decoder(key, listing.bookId(), listing.kind());
+  OpenedRows<Row> out;
+  out.rows.reserve(listing.size());
+  listing.readAll([&](const SealedRowView& row) {
+    if (std::optional<Row> read = decoder.decode(row, out)) out.rows.push_back(std::move(*read));
+  });
   return out;
 }
 
+// A place for the record of every listed row, made before the chunks are read:
+// each chunk moves its records into its own places, so that they are not moved
+// again into one list afterwards (on a large book most of the memory the records
+// take is touched for the first time here, which costs more than the moving).
 template <class Row>
-void appendOpened(OpenedRows<Row>& whole, OpenedRows<Row>&& part) {
-  const auto append = [](auto& to, auto& from) {
-    if (to.empty()) {
-      to = std::move(from);
-    } else {
-      std::move(from.begin(), from.end(), std::back_inserter(to));
+struct RowPlaces {
+  std::vector<Row> rows;
+  std::vector<unsigned char> filled;
+
+  explicit RowPlaces(std::size_t count) {
+    rows.reserve(count);
+    adviseLargePages(rows.data(), count * sizeof(Row));
+    rows.resize(count);
+    filled.assign(count, 0);
+  }
+
+  // The records in stored order without the places of rows left out.
+  std::vector<Row> take() {
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+      if (!filled[at]) continue;
+      if (kept != at) rows[kept] = std::move(rows[at]);
+      ++kept;
     }
-  };
-  append(whole.rows, part.rows);
-  append(whole.unopened, part.unopened);
-  append(whole.unreadable, part.unreadable);
+    rows.resize(kept);
+    return std::move(rows);
+  }
+};
+
+// The rows of one span read on the calling thread into their places, from the
+// place of the span's first row on; the rows left out are named in the outcome.
+template <class Row, class Reader>
+OpenedRows<Row> openListedSpan(const Bytes& key, const RowListing& listing, const RowSpan& span,
+                               RowPlaces<Row>& places, std::size_t firstPlace) {
+  RowDecoder<Row, Reader> decoder(key, listing.bookId(), listing.kind());
+  OpenedRows<Row> out;
+  std::size_t place = firstPlace;
+  const std::size_t end = firstPlace + span.rows;
+  listing.read(span, [&](const SealedRowView& row) {
+    // More rows than listed: the vault was written meanwhile, and the rows are read again.
+    if (place == end) return;
+    if (std::optional<Row> read = decoder.decode(row, out)) {
+      places.rows[place] = std::move(*read);
+      places.filled[place] = 1;
+    }
+    ++place;
+  });
+  return out;
 }
 
-// The rows opened off the calling thread, from 80 rows in chunks across the
-// thread pool. Progress is reported on the calling thread: (0, total) first, then
-// as chunks finish, (total, total) last.
+using SharedListing = std::shared_ptr<const RowListing>;
+
+// The workers that read rows leave one core to the UI thread, whose frames would
+// otherwise wait for a turn while a large book opens.
+inline QThreadPool& rowReadingPool() {
+  static QThreadPool pool;
+  static const bool sized = [] {
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    return true;
+  }();
+  (void)sized;
+  return pool;
+}
+
+// The rows listed read, opened and read off the calling thread, from 80 rows in
+// chunks across the thread pool. Progress is reported on the calling thread:
+// (0, total) first, then as chunks finish, (total, total) last. When the vault is
+// written while the chunks are read, the rows are listed and read again, and
+// after a second such change read in one statement on one worker.
 template <class Row, class Reader = TreeRowReader<Row>>
-QCoro::Task<OpenedRows<Row>> openRowsAside(Bytes key, std::string bookId, std::string kind, SealedRows rows,
-                                           BookStore::Progress onProgress = {}) {
+QCoro::Task<OpenedRows<Row>> openRowsAside(Bytes key, SharedListing listing, BookStore::Progress onProgress = {}) {
   constexpr std::size_t kWorkerRows = 80;
   constexpr std::size_t kSmallestChunk = 256;
-  const std::size_t total = rows ? rows->size() : 0;
-  if (total == 0) co_return OpenedRows<Row>{};
-  const auto report = [&](std::size_t done) {
-    if (onProgress) onProgress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
-  };
-  report(0);
-  if (total < kWorkerRows) {
-    OpenedRows<Row> opened = openRows<Row, Reader>(key, bookId, kind, *rows);
-    wipeBytes(key);
-    report(total);
-    co_return opened;
-  }
-
-  // Several chunks per thread even out threads that other work slows down.
-  const auto threads = static_cast<std::size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
-  const std::size_t chunk = std::max(kSmallestChunk, (total + threads * 4 - 1) / (threads * 4));
+  constexpr int kChunkedTries = 2;
+  using Part = std::shared_ptr<OpenedRows<Row>>;
+  if (!listing || listing->empty()) co_return OpenedRows<Row>{};
   auto sharedKey = std::make_shared<Bytes>(std::move(key));
-  std::vector<QFuture<std::shared_ptr<OpenedRows<Row>>>> workers;
-  for (std::size_t start = 0; start < total; start += chunk) {
-    const std::size_t size = std::min(chunk, total - start);
-    workers.push_back(QtConcurrent::run([sharedKey, bookId, kind, rows, start, size] {
-      return std::make_shared<OpenedRows<Row>>(
-          openRows<Row, Reader>(*sharedKey, bookId, kind, std::span(*rows).subspan(start, size)));
-    }));
+  const auto wiped = qScopeGuard([&] { wipeBytes(*sharedKey); });
+  // Several chunks per thread even out threads that other work slows down.
+  QThreadPool& pool = rowReadingPool();
+  const auto threads = static_cast<std::size_t>(std::max(1, pool.maxThreadCount()));
+  for (int tried = 0;; ++tried) {
+    const std::size_t total = listing->size();
+    const auto report = [&](std::size_t done) {
+      if (onProgress) onProgress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+    };
+    report(0);
+    if (total < kWorkerRows || tried == kChunkedTries) {
+      QFuture<Part> whole = QtConcurrent::run(&pool, [sharedKey, listing] {
+        return std::make_shared<OpenedRows<Row>>(openAllListed<Row, Reader>(*sharedKey, *listing));
+      });
+      const Part opened = co_await whole;
+      report(total);
+      co_return std::move(*opened);
+    }
+
+    QFuture<std::shared_ptr<RowPlaces<Row>>> making =
+        QtConcurrent::run(&pool, [total] { return std::make_shared<RowPlaces<Row>>(total); });
+    const std::shared_ptr<RowPlaces<Row>> places = co_await making;
+    const std::size_t chunk = std::max(kSmallestChunk, (total + threads * 4 - 1) / (threads * 4));
+    std::vector<QFuture<Part>> workers;
+    std::size_t firstPlace = 0;
+    for (const RowSpan& span : listing->spans(chunk)) {
+      workers.push_back(QtConcurrent::run(&pool, [sharedKey, listing, span, places, firstPlace] {
+        return std::make_shared<OpenedRows<Row>>(
+            openListedSpan<Row, Reader>(*sharedKey, *listing, span, *places, firstPlace));
+      }));
+      firstPlace += span.rows;
+    }
+    // The chunks' outcomes travel in shared pointers (a future hands out copies).
+    auto parts = std::make_shared<std::vector<Part>>();
+    std::size_t done = 0;
+    for (QFuture<Part>& worker : workers) {
+      parts->push_back(co_await worker);
+      done = std::min(total, done + chunk);
+      report(done);
+    }
+    // Gathered on a worker: freeing or moving every record is no work for the UI thread.
+    QFuture<Part> joining = QtConcurrent::run(&pool, [parts, places, listing]() -> Part {
+      if (listing->changedSinceListing()) {
+        *places = RowPlaces<Row>(0);
+        return nullptr;
+      }
+      auto whole = std::make_shared<OpenedRows<Row>>();
+      whole->rows = places->take();
+      for (const Part& part : *parts) {
+        std::move(part->unopened.begin(), part->unopened.end(), std::back_inserter(whole->unopened));
+        std::move(part->unreadable.begin(), part->unreadable.end(), std::back_inserter(whole->unreadable));
+      }
+      return whole;
+    });
+    const Part whole = co_await joining;
+    if (whole) co_return std::move(*whole);
+    QFuture<SharedListing> relisting = QtConcurrent::run(&pool, [listing] {
+      return std::make_shared<const RowListing>(listing->vault(), listing->bookId(), listing->kind());
+    });
+    listing = co_await relisting;
   }
-  // The chunks travel in shared pointers (a future hands out copies) and are
-  // joined on a worker, which also frees the sealed rows: moving and freeing
-  // every record is no work for the UI thread.
-  auto parts = std::make_shared<std::vector<std::shared_ptr<OpenedRows<Row>>>>();
-  std::size_t done = 0;
-  for (QFuture<std::shared_ptr<OpenedRows<Row>>>& worker : workers) {
-    parts->push_back(co_await worker);
-    done = std::min(total, done + chunk);
-    report(done);
-  }
-  wipeBytes(*sharedKey);
-  QFuture<std::shared_ptr<OpenedRows<Row>>> joining = QtConcurrent::run([parts, rows = std::move(rows)]() mutable {
-    rows.reset();
-    auto whole = std::make_shared<OpenedRows<Row>>();
-    for (auto& part : *parts) appendOpened(*whole, std::move(*part));
-    parts->clear();
-    return whole;
-  });
-  const std::shared_ptr<OpenedRows<Row>> whole = co_await joining;
-  co_return std::move(*whole);
 }
 
 }  // namespace voma

@@ -38,6 +38,9 @@ class SqliteStatement {
   void reset();
 
   std::string text(int column) const;
+  // The text of a column without a copy, valid until the next step, reset or read
+  // of that column in another form.
+  std::string_view textView(int column) const;
   std::int64_t integer(int column) const;
   bool isText(int column) const;
 

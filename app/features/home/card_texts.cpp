@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "domain/common/date_skeleton.h"
+#include "domain/common/date_text.h"
 
 namespace voma {
 namespace {
@@ -12,7 +12,7 @@ const QString kSpanHintRu = QStringLiteral("Неделя, месяц и год �
 const QString kSpanHintZh = QStringLiteral("本周、本月、本年可任意组合，至少勾一项");
 
 QString skeleton(const QString& localeTag, const char* pattern, std::chrono::year_month_day day) {
-  return QString::fromStdString(formatDateSkeleton(localeTag.toStdString(), pattern, day));
+  return QString::fromStdString(formatDateSkeleton(day, localeTag.toStdString(), pattern));
 }
 
 QString twoDigits(unsigned value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }

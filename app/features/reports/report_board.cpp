@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "domain/common/clock.h"
-#include "domain/common/date_skeleton.h"
+#include "domain/common/date_text.h"
 #include "domain/figures/calendar_range.h"
 #include "features/reports/report_slices.h"
 #include "features/shell/state_follower.h"
@@ -107,12 +107,12 @@ QString ReportBoard::yearText(const QString& localeName, int year) {
 
 QString ReportBoard::periodLabel() const {
   if (month_ == 0) return yearText(localeName_, year_);
-  return QString::fromStdString(formatDateSkeleton(localeName_.toStdString(), "yMMMM", firstOf(year_, month_)));
+  return QString::fromStdString(formatDateSkeleton(firstOf(year_, month_), localeName_.toStdString(), "yMMMM"));
 }
 
 QString ReportBoard::chartMonth() const {
   if (chinese(localeName_)) return QString::number(month_) + QStringLiteral("月份");
-  return QString::fromStdString(formatDateSkeleton(localeName_.toStdString(), "MMMM", firstOf(year_, month_)));
+  return QString::fromStdString(formatDateSkeleton(firstOf(year_, month_), localeName_.toStdString(), "MMMM"));
 }
 
 QString ReportBoard::expenseTitle() const {
@@ -134,7 +134,7 @@ QString ReportBoard::incomeTitle() const {
 QStringList ReportBoard::shortMonthNames(const QString& localeName) {
   QStringList names;
   for (int month = 1; month <= 12; ++month)
-    names.append(QString::fromStdString(formatDateSkeleton(localeName.toStdString(), "MMM", firstOf(2001, month))));
+    names.append(QString::fromStdString(formatDateSkeleton(firstOf(2001, month), localeName.toStdString(), "MMM")));
   return names;
 }
 

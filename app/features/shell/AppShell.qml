@@ -37,14 +37,21 @@ Item {
         return PageNav.openPanelPage(shell, meComponent, { title: destinations[4].title, canGoBack: true })
     }
     // The entry sheet: a new entry (optionally on one account, or a document
-    // application), or an existing one; promises settled when the sheet closes.
+    // application), or an existing one; promises settled when the sheet closes
+    // (for an edit, true when the entry was deleted there).
     function openCompose(accountId, apply) { return composeLauncher.openCompose(accountId, apply) }
     function openEditTx(id) { return composeLauncher.openEditTx(id) }
     function navDesktop(index) { if (selected !== index) selected = index }
     function navMobile(index) {
-        if (index === 1) navigator.pushPage(reportsComponent, { canGoBack: true })
-        else if (index >= 0 && index <= 3) openPage(destinations[index + 1].title)
+        if (index === 0) navigator.pushPage(ledgerPageComponent, { canGoBack: true })
+        else if (index === 1) navigator.pushPage(reportsComponent, { canGoBack: true })
+        else if (index >= 2 && index <= 3) openPage(destinations[index + 1].title)
     }
+    Component.onCompleted: {
+        ShellActions.shell = shell
+        forceActiveFocus()
+    }
+    Component.onDestruction: if (ShellActions.shell === shell) ShellActions.shell = null
     function navigate(index) { if (wide) navDesktop(index); else navMobile(index) }
     function handleKey(event) {
         if (!shortcutsOn || navigator.depth > 1) return
@@ -57,6 +64,14 @@ Item {
     ComposeLauncher {
         id: composeLauncher
         host: shell
+    }
+
+    Component {
+        id: ledgerPageComponent
+        LedgerPage {
+            id: ledgerPushed
+            onBackRequested: PageNav.closePage(ledgerPushed)
+        }
     }
 
     Component {
@@ -93,7 +108,6 @@ Item {
 
     // Shortcuts act while focus is in the shell's own content, not in a page above it.
     Keys.onPressed: event => handleKey(event)
-    Component.onCompleted: forceActiveFocus()
     // Back from behind the unlock or recovery page: the shortcuts act again.
     onShortcutsOnChanged: if (shortcutsOn && navigator.depth === 1) forceActiveFocus()
     Connections {
@@ -317,13 +331,9 @@ Item {
                 Layout.fillHeight: true
                 currentIndex: Math.max(0, Math.min(3, shell.selected))
                 HomePage {}
-                DestinationPage {
-                    title: shell.destinations[1].title
-                }
+                LedgerPage {}
                 ReportsPage {}
-                DestinationPage {
-                    title: shell.destinations[3].title
-                }
+                DestinationPage { title: shell.destinations[3].title }
             }
         }
     }

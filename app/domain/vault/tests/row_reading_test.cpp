@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include "domain/crypto/memory_secret_store.h"
 #include "domain/records/tx_text_reader.h"
 #include "domain/tests/run_task.h"
@@ -43,10 +45,14 @@ class RowReadingTest : public test::TempVaultTest {
     store_->putPayload(kBookKey, book, "t-gone", "tx", Json::object(), 9001, true);
   }
 
+  SharedListing listed(const std::string& book) {
+    return runTask(store_->listRows(book, std::vector<std::string>{"tx"})).front();
+  }
+
   OpenedRows<Tx> open(const std::string& book, std::vector<std::int64_t>* progress = nullptr) {
-    SealedRows rows = runTask(store_->sealedRows(book, "tx"));
+    SharedListing rows = listed(book);
     const auto total = static_cast<std::int64_t>(store_->payloadIds(book, "tx").size());
-    return runTask(openRowsAside<Tx, TxTextReader>(kBookKey, book, "tx", std::move(rows),
+    return runTask(openRowsAside<Tx, TxTextReader>(kBookKey, std::move(rows),
                                                    [&](std::int64_t done, std::int64_t all) {
                                                      if (progress) progress->push_back(done);
                                                      EXPECT_EQ(all, total);
@@ -94,11 +100,59 @@ TEST_F(RowReadingTest, ProgressStartsAtZeroRisesAndEndsAtTheTotal) {
   }
 }
 
+std::vector<std::pair<std::string, std::int64_t>> amountsOf(const OpenedRows<Tx>& opened) {
+  std::vector<std::pair<std::string, std::int64_t>> amounts;
+  for (const Tx& tx : opened.rows) amounts.emplace_back(tx.id, tx.amountCents);
+  return amounts;
+}
+
+// An edit stores the row again in a new place, after every place listed before:
+// chunks read by place would lose it if the reading did not notice the write.
+TEST_F(RowReadingTest, RowsWrittenAfterTheListingAreReadAsTheyAreNow) {
+  for (const int count : {20, 3000}) {
+    const std::string book = "b" + std::to_string(count);
+    SCOPED_TRACE(book);
+    storeBook(book, count, 1);
+    SharedListing rows = listed(book);
+    Tx edited;
+    edited.id = "t-5";
+    edited.amountCents = 999999;
+    store_->putPayload(kBookKey, book, edited.id, "tx", edited.toJson(), 9100);
+    store_->putPayload(kBookKey, book, "t-7", "tx", Json::object(), 9101, true);
+    const OpenedRows<Tx> opened = runTask(openRowsAside<Tx, TxTextReader>(kBookKey, std::move(rows)));
+    const auto amounts = amountsOf(opened);
+    EXPECT_EQ(amounts.back(), (std::pair<std::string, std::int64_t>{"t-5", 999999}));
+    EXPECT_EQ(std::count_if(amounts.begin(), amounts.end(), [](const auto& row) { return row.first == "t-5"; }), 1);
+    EXPECT_TRUE(std::none_of(amounts.begin(), amounts.end(), [](const auto& row) { return row.first == "t-7"; }));
+    EXPECT_EQ(amounts, amountsOf(open(book)));
+  }
+}
+
+// Writes that keep coming while the chunks are read end in one reading in one
+// statement, which holds every write made before it.
+TEST_F(RowReadingTest, KeepsUpWithWritesThatKeepComing) {
+  const std::string book = "busy";
+  storeBook(book, 3000, 1);
+  SharedListing rows = listed(book);
+  int writes = 0;
+  const auto writeWhenDone = [&](std::int64_t done, std::int64_t total) {
+    if (done != total || writes == 2) return;
+    Tx edited;
+    edited.id = "t-" + std::to_string(10 + writes);
+    edited.amountCents = 500000 + writes;
+    store_->putPayload(kBookKey, book, edited.id, "tx", edited.toJson(), 9200 + writes);
+    ++writes;
+  };
+  const OpenedRows<Tx> opened = runTask(openRowsAside<Tx, TxTextReader>(kBookKey, std::move(rows), writeWhenDone));
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(amountsOf(opened), amountsOf(open(book)));
+}
+
 TEST_F(RowReadingTest, ABookWithoutRowsReportsNothing) {
-  SealedRows rows = runTask(store_->sealedRows("none", "tx"));
+  SharedListing rows = listed("none");
   EXPECT_TRUE(rows->empty());
   const OpenedRows<Tx> opened =
-      runTask(openRowsAside<Tx>(kBookKey, "none", "tx", rows, [](std::int64_t, std::int64_t) { FAIL(); }));
+      runTask(openRowsAside<Tx>(kBookKey, rows, [](std::int64_t, std::int64_t) { FAIL(); }));
   EXPECT_TRUE(opened.rows.empty() && opened.unopened.empty() && opened.unreadable.empty());
 }
 

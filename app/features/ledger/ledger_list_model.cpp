@@ -1,0 +1,419 @@
+#include "features/ledger/ledger_list_model.h"
+
+#include <algorithm>
+
+#include "domain/common/date_text.h"
+#include "domain/money/currencies.h"
+#include "domain/records/account_draft.h"
+#include "domain/ledger/ledger_search.h"
+#include "features/ledger/ledger_scope.h"
+#include "features/ledger/ledger_texts.h"
+#include "features/ledger/state_ledger_facts.h"
+#include "features/ledger/tx_row_view.h"
+#include "features/shell/voma_scope.h"
+#include "state/app_state.h"
+#include "widgets/money_format.h"
+
+namespace voma {
+
+enum class RowKind { head, day, tx, opening };
+
+struct LedgerListModel::Row {
+  RowKind kind = RowKind::head;
+  QString key;
+  int block = -1;
+  const Tx* tx = nullptr;
+  TimePoint day{};
+  bool divided = false;
+  bool last = false;
+};
+
+struct LedgerListModel::Head {
+  std::int64_t inflow = 0;
+  std::int64_t outflow = 0;
+  bool lazy = false;
+};
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+const char* kindName(RowKind kind) {
+  switch (kind) {
+    case RowKind::head: return "head";
+    case RowKind::day: return "day";
+    case RowKind::tx: return "tx";
+    case RowKind::opening: return "opening";
+  }
+  return "";
+}
+
+}  // namespace
+
+LedgerListModel::LedgerListModel(QObject* parent)
+    : QAbstractListModel(parent) {
+  setState(VomaScope::state());
+}
+
+LedgerListModel::~LedgerListModel() = default;
+
+void LedgerListModel::setState(AppState* state) {
+  QObject::disconnect(stateConnection_);
+  state_ = state;
+  if (state) stateConnection_ = connect(state, &AppState::changed, this, &LedgerListModel::stateChanged);
+  stateChanged();
+}
+
+void LedgerListModel::stateChanged() {
+  rebuildScope();
+  rebuild();
+}
+
+// ---- settings ------------------------------------------------------------------
+
+void LedgerListModel::setAccountId(const QString& id) {
+  if (id == accountId_) return;
+  accountId_ = id;
+  emit settingsChanged();
+  stateChanged();
+}
+
+void LedgerListModel::setLocale(const QString& locale) {
+  if (locale == locale_ || !isSupportedLocale(locale)) return;
+  locale_ = locale;
+  emit settingsChanged();
+  stateChanged();
+}
+
+void LedgerListModel::setSearching(bool on) {
+  if (on == searching_) return;
+  searching_ = on;
+  if (!on) searchText_.clear();
+  emit settingsChanged();
+  rebuild();
+}
+
+void LedgerListModel::setSearchText(const QString& text) {
+  if (text == searchText_) return;
+  searchText_ = text;
+  emit settingsChanged();
+  if (searching_) rebuild();
+}
+
+void LedgerListModel::setLocatedId(const QString& id) {
+  if (id == locatedId_) return;
+  locatedId_ = id;
+  emit settingsChanged();
+  rebuild();
+}
+
+void LedgerListModel::setFlashId(const QString& id) {
+  if (id == flashId_) return;
+  flashId_ = id;
+  emit flashChanged();
+  if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1), {FlashRole});
+}
+
+void LedgerListModel::useGroup(int group) {
+  const auto next = static_cast<LedgerGroup>(std::clamp(group, 0, 6));
+  if (next == group_) return;
+  group_ = next;
+  openKeys_.clear();
+  openFirst_ = true;
+  emit settingsChanged();
+  rebuild();
+}
+
+void LedgerListModel::useGrain(int grain) {
+  const auto next = static_cast<LedgerGrain>(std::clamp(grain, 0, 3));
+  if (next == grain_ && group_ == LedgerGroup::time) return;
+  grain_ = next;
+  group_ = LedgerGroup::time;
+  openKeys_.clear();
+  openFirst_ = true;
+  emit settingsChanged();
+  rebuild();
+}
+
+void LedgerListModel::toggleBlock(const QString& key) {
+  if (!openKeys_.remove(key)) openKeys_.insert(key);
+  rebuild();
+}
+
+
+// ---- the scope -------------------------------------------------------------------
+
+QString LedgerListModel::accountCurrency() const {
+  return account_ ? q(account_->currency) : baseCurrency_;
+}
+
+void LedgerListModel::rebuildScope() {
+  LedgerScope scope;
+  account_.reset();
+  balances_.clear();
+  search_.reset();
+  facts_.reset();
+  if (state_) {
+    const AppState& state = *state_;
+    facts_ = std::make_unique<StateLedgerFacts>(state);
+    const Book book = state.book();
+    baseCurrency_ = q(book.baseCurrency);
+    restrictedView_ = book.restrictedView;
+    canSeeBalance_ = state.canSeeBalance();
+    const std::string accountId = accountId_.toStdString();
+    if (!accountId.empty()) account_ = state.account(accountId);
+    accountTitle_ = account_ ? q(state.accountTitle(*account_)) : QString();
+    scope = ledgerScope(state, accountId, scope_);
+    if (account_) {
+      std::vector<const Tx*> touching;
+      touching.reserve(scope.size());
+      for (const auto& tx : scope) touching.push_back(tx.get());
+      balances_ = balanceAfter(*account_, touching);
+      const AccountSums sums = accountSums(*account_, touching);
+      income_ = sums.income;
+      expense_ = sums.expense;
+      balance_ = state.accountBalance(*account_);
+    }
+  }
+  // The rows still point into the entries they were made from until they are replaced.
+  std::swap(scope_, scope);
+  retiredScope_ = std::move(scope);
+}
+
+std::vector<const Tx*> LedgerListModel::listedTxs(bool applySearch) {
+  std::vector<const Tx*> listed;
+  const std::string query = searchText_.trimmed().toLower().toStdString();
+  if (!applySearch || query.empty()) {
+    listed.reserve(scope_.size());
+    for (const auto& tx : scope_) listed.push_back(tx.get());
+    return listed;
+  }
+  if (!search_) {
+    std::vector<std::vector<std::string>> lines;
+    lines.reserve(scope_.size());
+    for (const auto& tx : scope_) lines.push_back(searchLinesOf(*tx, *facts_));
+    search_.emplace(lines);
+  }
+  for (const std::size_t at : search_->filter(query)) listed.push_back(scope_[at].get());
+  return listed;
+}
+
+// ---- rows ------------------------------------------------------------------------
+
+void LedgerListModel::rebuild() {
+  const std::vector<const Tx*> listed = listedTxs(searching_);
+  if (!account_) {
+    const LedgerFlow flow = flowOf(listed);
+    income_ = flow.income;
+    expense_ = flow.expense;
+  }
+  blocks_ = facts_ ? ledgerBlocks(listed, group_, grain_, *facts_, ledgerTextsFor(locale_)) : std::vector<LedgerBlock>{};
+  if (openFirst_ && !blocks_.empty()) {
+    openFirst_ = false;
+    openKeys_.insert(q(blocks_.front().key));
+  }
+  heads_.clear();
+  heads_.reserve(blocks_.size());
+  for (const LedgerBlock& block : blocks_) heads_.push_back(headOf(block));
+  applyRows(rowsOf(blocks_));
+  retiredScope_.clear();
+  emit summaryChanged();
+}
+
+LedgerListModel::Head LedgerListModel::headOf(const LedgerBlock& block) const {
+  Head head;
+  if (account_) {
+    const AccountSums sums = accountSums(*account_, block.txs);
+    head.inflow = sums.income + sums.transfersIn;
+    head.outflow = sums.expense + sums.transfersOut;
+  } else {
+    const LedgerFlow flow = flowOf(block.txs);
+    head.inflow = flow.income;
+    head.outflow = flow.expense;
+  }
+  const std::optional<std::string> located =
+      locatedId_.isEmpty() ? std::nullopt : std::optional<std::string>(locatedId_.toStdString());
+  head.lazy = blockIsLazy(block.txs, located);
+  return head;
+}
+
+std::vector<LedgerListModel::Row> LedgerListModel::rowsOf(const std::vector<LedgerBlock>& blocks) {
+  std::vector<Row> rows;
+  const std::optional<LedgerGrain> grain =
+      group_ == LedgerGroup::time ? std::optional<LedgerGrain>(grain_) : std::nullopt;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const QString blockKey = q(blocks[b].key);
+    const int block = static_cast<int>(b);
+    rows.push_back({RowKind::head, QStringLiteral("h:") + blockKey, block, nullptr, {}, false, false});
+    if (!openKeys_.contains(blockKey) || !facts_) {
+      rows.back().last = true;
+      continue;
+    }
+    for (const LedgerLine& line : blockLines(blocks[b].txs, grain)) {
+      Row row{line.tx ? RowKind::tx : RowKind::day, blockKey + u'/' + q(lineKey(line)), block, line.tx,
+              line.day.value_or(TimePoint{}), line.divided, false};
+      rows.push_back(std::move(row));
+    }
+    rows.back().last = true;
+  }
+  const bool showOpening = account_ && canSeeBalance_ && group_ == LedgerGroup::time && !searching_ &&
+                           searchText_.trimmed().isEmpty();
+  if (showOpening) {
+    rows.push_back({RowKind::opening, QStringLiteral("opening"), -1, nullptr, {}, false, true});
+  }
+  return rows;
+}
+
+// Only the rows between the unchanged start and end are removed and inserted;
+// the rest are told their contents may have changed.
+void LedgerListModel::applyRows(std::vector<Row> next) {
+  std::size_t prefix = 0;
+  const std::size_t common = std::min(rows_.size(), next.size());
+  while (prefix < common && rows_[prefix].key == next[prefix].key) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < common - prefix &&
+         rows_[rows_.size() - 1 - suffix].key == next[next.size() - 1 - suffix].key) {
+    ++suffix;
+  }
+  const auto first = static_cast<int>(prefix);
+  const std::size_t oldMiddle = rows_.size() - prefix - suffix;
+  const std::size_t newMiddle = next.size() - prefix - suffix;
+  if (oldMiddle > 0) {
+    beginRemoveRows({}, first, first + static_cast<int>(oldMiddle) - 1);
+    rows_.erase(rows_.begin() + prefix, rows_.begin() + prefix + oldMiddle);
+    endRemoveRows();
+  }
+  if (newMiddle > 0) {
+    beginInsertRows({}, first, first + static_cast<int>(newMiddle) - 1);
+    rows_.insert(rows_.begin() + prefix, next.begin() + prefix, next.begin() + prefix + newMiddle);
+    endInsertRows();
+  }
+  rows_ = std::move(next);
+  if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+}
+
+int LedgerListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QHash<int, QByteArray> LedgerListModel::roleNames() const {
+  return {{KindRole, "kind"},       {KeyRole, "rowKey"},      {BlockKeyRole, "blockKey"},
+          {ExpandedRole, "expanded"}, {LazyRole, "lazy"},      {LastRole, "last"},
+          {DividedRole, "divided"},   {TxIdRole, "txId"},       {HeadRole, "head"},
+          {TxRole, "tx"},             {DayTextRole, "dayText"}, {CanDeleteRole, "canDelete"},
+          {FlashRole, "flash"}};
+}
+
+QVariant LedgerListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+  const Row& row = rows_[static_cast<std::size_t>(index.row())];
+  const LedgerBlock* block = row.block >= 0 ? &blocks_[static_cast<std::size_t>(row.block)] : nullptr;
+  switch (role) {
+    case KindRole: return QString::fromLatin1(kindName(row.kind));
+    case KeyRole: return row.key;
+    case BlockKeyRole: return block ? q(block->key) : QString();
+    case ExpandedRole: return block && openKeys_.contains(q(block->key));
+    case LazyRole: return row.block >= 0 && heads_[static_cast<std::size_t>(row.block)].lazy;
+    case LastRole: return row.last;
+    case DividedRole: return row.divided;
+    case TxIdRole: return row.tx ? q(row.tx->id) : QString();
+    case FlashRole: return row.tx && !flashId_.isEmpty() && q(row.tx->id) == flashId_;
+    case DayTextRole: return row.kind == RowKind::day ? dayText(row.day) : QString();
+    case CanDeleteRole: return row.tx && state_ && state_->canDeleteTx(*row.tx);
+    case HeadRole: {
+      if (row.kind == RowKind::opening && account_) {
+        const AccountOpeningRow opening = resolveAccountOpening(*account_);
+        return QVariantMap{{"amount", formatPlainMoney(opening.cents, locale_, currencyDecimals(opening.currency))},
+                           {"iconKey", q(account_->icon)},
+                           {"iconColor", QVariant::fromValue(account_->color)}};
+      }
+      if (row.kind != RowKind::head || !block) return {};
+      return headMap(*block, heads_[static_cast<std::size_t>(row.block)]);
+    }
+    case TxRole: {
+      if (!row.tx || !facts_) return {};
+      std::optional<std::int64_t> after;
+      if (const auto it = balances_.find(row.tx->id); it != balances_.end()) after = it->second;
+      const AppLocalizations& texts = lookupAppLocalizations(locale_);
+      const TxRowContext context{*facts_, texts, baseCurrency_, account_ ? &*account_ : nullptr, after,
+                                 canSeeBalance_};
+      return txRowView(*row.tx, context).toMap();
+    }
+    default: return {};
+  }
+}
+
+QVariantMap LedgerListModel::headMap(const LedgerBlock& block, const Head& head) const {
+  const std::optional<LedgerGrain> grain =
+      block.start ? std::optional<LedgerGrain>(grain_) : std::nullopt;
+  const int decimals = currencyDecimals(account_ ? account_->currency : std::string());
+  const std::int64_t net = head.inflow - head.outflow;
+  QVariantMap map{{"named", !grain},
+                  {"title", q(block.title)},
+                  {"subtitle", q(block.subtitle.value_or(""))},
+                  {"income", formatPlainMoney(head.inflow, locale_, decimals)},
+                  {"expense", formatPlainMoney(head.outflow, locale_, decimals)},
+                  {"net", formatPlainMoney(net, locale_, decimals)},
+                  {"netSign", net > 0 ? 1 : net < 0 ? -1 : 0}};
+  if (grain) {
+    const PeriodTitle title = periodTitle(*grain, *block.start, locale_);
+    map.insert(QStringLiteral("heading"), title.heading);
+    map.insert(QStringLiteral("unit"), title.unit);
+    map.insert(QStringLiteral("sub"), title.sub);
+  }
+  return map;
+}
+
+QString LedgerListModel::dayText(TimePoint day) const {
+  const std::optional<LedgerGrain> grain =
+      group_ == LedgerGroup::time ? std::optional<LedgerGrain>(grain_) : std::nullopt;
+  return dayHeadText(grain, day, locale_);
+}
+
+}  // namespace voma
+
+namespace voma {
+
+QVariantMap LedgerListModel::prepareReveal(const QString& txId) {
+  const std::string id = txId.toStdString();
+  const std::vector<LedgerBlock> blocks =
+      facts_ ? ledgerBlocks(listedTxs(false), group_, grain_, *facts_, ledgerTextsFor(locale_))
+             : std::vector<LedgerBlock>{};
+  QVariantMap plan{{"found", false}};
+  for (const LedgerBlock& block : blocks) {
+    const bool holds = std::any_of(block.txs.begin(), block.txs.end(), [&](const Tx* tx) { return tx->id == id; });
+    if (!holds) continue;
+    const QString key = q(block.key);
+    plan = {{"found", true},
+            {"blockKey", key},
+            {"wasOpen", openKeys_.contains(key)},
+            {"lazy", block.txs.size() > kEagerBlockLimit}};
+    openKeys_.insert(key);
+    break;
+  }
+  searching_ = false;
+  locatedId_ = txId;
+  flashId_.clear();
+  emit settingsChanged();
+  emit flashChanged();
+  rebuild();
+  return plan;
+}
+
+int LedgerListModel::rowOfTx(const QString& txId) const {
+  const std::string id = txId.toStdString();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].tx && rows_[i].tx->id == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool LedgerListModel::hasTx(const QString& txId) const {
+  return state_ && state_->txById(txId.toStdString()).has_value();
+}
+
+bool LedgerListModel::deleteTx(const QString& txId) {
+  return state_ && state_->deleteTx(txId.toStdString());
+}
+
+}  // namespace voma

@@ -1,0 +1,162 @@
+// The ledger in the running frame: a posted expense shows at the top, the search
+// finds it by its note, and a long press deletes it from the ledger and the vault.
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include "features/ledger/ledger_list_model.h"
+#include "features/shell/tests/real_window_fixture.h"
+#include "features/shell/voma_scope.h"
+#include "state/tests/state_fixture.h"
+#include "tools/sample_book.h"
+
+namespace voma::tests {
+namespace {
+
+class LedgerViewTest : public RealWindowFixture<StateFixture> {
+ protected:
+  AppState& withSampleBook() {
+    AppState& s = loadState();
+    runToEnd(fillSampleBook(s, "en", 0));
+    return s;
+  }
+
+  // By the visual tree: the list's rows are its items' children, not QObject children.
+  static QQuickItem* findIn(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+      if (QQuickItem* found = findIn(child, name)) return found;
+    }
+    return nullptr;
+  }
+  static QQuickItem* find(QQuickView& view, const QString& name) { return findIn(view.contentItem(), name); }
+};
+
+TEST_F(LedgerViewTest, APostedExpenseIsFoundAndDeletedByLongPress) {
+  AppState& s = withSampleBook();
+  ASSERT_FALSE(s.books.empty());
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+  ASSERT_TRUE(shell);
+  shell->setProperty("selected", 1);
+  settle();
+  auto* empty = find(view, "ledgerEmpty");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->isVisible()) << "an empty book says so";
+
+  const Account wallet = s.accountsOf(s.currentBookId).front();
+  TxExtras extras;
+  extras.note = "flat white\nfor the office";
+  ASSERT_EQ(s.addTx(wallet.id, 1250, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+  const std::string id = s.transactions.back().id;
+  settle();
+
+  auto* model = view.rootObject()->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->rowOfTx(QString::fromStdString(id)), 2) << "under the newest block's head and its day";
+  auto* row = find(view, QStringLiteral("row-") + QString::fromStdString(id));
+  ASSERT_TRUE(row);
+  auto* amount = row->findChild<QQuickItem*>(QStringLiteral("txAmount"));
+  ASSERT_TRUE(amount);
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("-12.50"));
+
+  // Searching: its note line finds it, another word does not.
+  auto* searchButton = find(view, "ledgerSearchButton");
+  auto* search = find(view, "ledgerSearch");
+  ASSERT_TRUE(searchButton && search);
+  QTest::mouseClick(&view, Qt::LeftButton, {}, searchButton->mapToScene({20, 20}).toPoint());
+  settle(50);
+  ASSERT_TRUE(search->isVisible());
+  search->setProperty("text", QStringLiteral("office 12.50"));
+  settle(50);
+  EXPECT_GE(model->rowOfTx(QString::fromStdString(id)), 0);
+  search->setProperty("text", QStringLiteral("flat office"));
+  settle(50);
+  EXPECT_EQ(model->rowOfTx(QString::fromStdString(id)), -1) << "words on two note lines";
+  EXPECT_TRUE(empty->isVisible());
+  QTest::mouseClick(&view, Qt::LeftButton, {}, searchButton->mapToScene({20, 20}).toPoint());
+  settle(50);
+  EXPECT_FALSE(model->searching());
+  EXPECT_TRUE(model->searchText().isEmpty()) << "ending the search clears it";
+
+  // A long press asks; Delete removes it from the ledger and, once written, the vault.
+  row = find(view, QStringLiteral("row-") + QString::fromStdString(id));
+  ASSERT_TRUE(row);
+  const QPoint center = row->mapToScene({row->width() / 2, row->height() / 2}).toPoint();
+  QTest::mousePress(&view, Qt::LeftButton, {}, center);
+  settle(1000);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, center);
+  settle(300);
+  auto* confirm = view.rootObject()->findChild<QObject*>(QStringLiteral("deleteConfirm"));
+  ASSERT_TRUE(confirm);
+  ASSERT_TRUE(confirm->property("visible").toBool()) << "the question is asked";
+  QMetaObject::invokeMethod(confirm, "clicked");
+  settle();
+  EXPECT_FALSE(s.txById(id));
+  EXPECT_EQ(model->rowOfTx(QString::fromStdString(id)), -1);
+  runToEnd(s.flushPendingWrites());
+  const Bytes key = access().bmkCache().at(s.currentBookId);
+  EXPECT_FALSE(s.store()->readPayload(key, s.currentBookId, id, "tx")) << "the vault row is gone";
+}
+
+TEST_F(LedgerViewTest, LocatingOpensTheAccountsLedgerAndFlashesTheRow) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_GE(accounts.size(), 2u);
+  // A year of entries: the one to locate sits in an old, closed block.
+  for (int i = 0; i < 40; ++i) {
+    s.addTx(accounts[i % 2].id, 100 + i, std::nullopt, Clock::now() - std::chrono::hours(24 * 9 * i),
+            TxType::expense);
+  }
+  const Tx old = s.transactions[s.transactions.size() - 20];
+  ASSERT_EQ(old.accountId, accounts[0].id);
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+  shell->setProperty("selected", 1);
+  settle();
+  QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
+  ASSERT_TRUE(page);
+  QMetaObject::invokeMethod(page, "locateTx", Q_ARG(QVariant, QString::fromStdString(old.id)),
+                            Q_ARG(QVariant, QString::fromStdString(accounts[0].id)));
+  settle(900);
+  QList<QObject*> pages;
+  for (QObject* each : view.rootObject()->findChildren<QObject*>(QStringLiteral("ledgerPage"))) {
+    if (each->property("accountId").toString() == QString::fromStdString(accounts[0].id)) pages << each;
+  }
+  ASSERT_EQ(pages.size(), 1) << "one account ledger was pushed";
+  auto* model = pages[0]->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->flashId(), QString::fromStdString(old.id)) << "the located row flashes";
+  EXPECT_GE(model->rowOfTx(QString::fromStdString(old.id)), 0) << "its block opened";
+  auto* row = findIn(qobject_cast<QQuickItem*>(pages[0]), QStringLiteral("row-") + QString::fromStdString(old.id));
+  ASSERT_TRUE(row) << "and its row was scrolled into view";
+  auto* list = pages[0]->findChild<QQuickItem*>(QStringLiteral("ledgerList"));
+  const QPointF top = row->mapToItem(list, {0, 0});
+  EXPECT_GE(top.y(), 0);
+  EXPECT_LE(top.y() + row->height(), list->height());
+  settle(1800);
+  EXPECT_TRUE(model->flashId().isEmpty()) << "the flash ends after 1.6 s";
+  EXPECT_TRUE(model->locatedId().isEmpty());
+
+  // Within one ledger a newer locate stops the older before it flashes.
+  const QString newest = QString::fromStdString(s.transactions[s.transactions.size() - 2].id);
+  QMetaObject::invokeMethod(pages[0], "locateTx", Q_ARG(QVariant, newest),
+                            Q_ARG(QVariant, QString::fromStdString(accounts[0].id)));
+  QMetaObject::invokeMethod(pages[0], "locateTx", Q_ARG(QVariant, QString::fromStdString(old.id)),
+                            Q_ARG(QVariant, QString::fromStdString(accounts[0].id)));
+  bool olderFlashed = false;
+  for (int i = 0; i < 40; ++i) {
+    settle(25);
+    olderFlashed = olderFlashed || model->flashId() == newest;
+  }
+  EXPECT_FALSE(olderFlashed);
+  EXPECT_EQ(model->flashId(), QString::fromStdString(old.id));
+}
+
+}  // namespace
+}  // namespace voma::tests

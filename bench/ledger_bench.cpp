@@ -1,0 +1,143 @@
+// Times the ledger list over books of 10,000 and 50,000 entries: rebuilding after
+// one posted entry, one search keystroke (and the first one after a change, which
+// prepares the searched lines), and opening a block of about 5,000 entries.
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "domain/crypto/memory_secret_store.h"
+#include "features/ledger/ledger_list_model.h"
+#include "state/app_state.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+constexpr double kFrameMillis = 16.0;
+constexpr int kRuns = 5;
+
+const char* const kNotes[] = {"", "coffee beans", "lunch with the team", "", "groceries\nmilk, bread", "taxi home",
+                              "", "cinema tickets"};
+
+void fillBook(voma::AppState& state, const std::string& bookId, int entries) {
+  std::mt19937 random(7);
+  for (int i = 0; i < 12; ++i) {
+    voma::Account account;
+    account.id = "acc-" + std::to_string(i);
+    account.bookId = bookId;
+    account.name = "Account " + std::to_string(i);
+    account.currency = i % 4 == 3 ? "USD" : "CNY";
+    state.accounts.push_back(account);
+  }
+  for (int i = 0; i < 30; ++i) {
+    voma::Category category;
+    category.id = "c-" + std::to_string(i);
+    category.bookId = bookId;
+    category.name = "Category " + std::to_string(i);
+    state.categories.push_back(category);
+  }
+  // Two years of entries up to now.
+  const voma::TimePoint now = voma::Clock::now();
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::hours(24 * 730));
+  for (int i = 0; i < entries; ++i) {
+    voma::Tx tx;
+    tx.id = "tx-" + std::to_string(i);
+    tx.bookId = bookId;
+    tx.type = random() % 10 < 8 ? voma::TxType::expense : voma::TxType::income;
+    tx.amountCents = 100 + static_cast<std::int64_t>(random() % 100000);
+    tx.baseCents = tx.amountCents;
+    tx.accountId = "acc-" + std::to_string(random() % 12);
+    tx.categoryId = "c-" + std::to_string(random() % 30);
+    tx.memberId = state.device.deviceId;
+    tx.note = kNotes[random() % std::size(kNotes)];
+    tx.happenedAt = now - span * (i + 1) / entries;
+    state.transactions.push_back(std::move(tx));
+  }
+  state.markIdsStale();
+}
+
+double millis(const std::function<void()>& work) {
+  const auto start = Steady::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+void report(const char* what, double worst) {
+  std::printf("  %-44s %7.2f ms (target %.0f ms: %s)\n", what, worst, kFrameMillis,
+              worst <= kFrameMillis ? "met" : "MISSED");
+}
+
+void benchBook(int entries) {
+  QTemporaryDir dir;
+  {
+    QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
+    prefs.setValue("data_rev", 2);
+    prefs.setValue("book_catalog", R"({"currentBookId":"book-bench","books":[{"id":"book-bench","mode":"local"}]})");
+  }
+  voma::AppStateEnv env;
+  env.preferencesFile = dir.filePath("prefs.ini");
+  voma::BookStorePaths paths;
+  paths.appSupportDir = dir.filePath("support").toStdString();
+  paths.documentsDir = dir.filePath("docs").toStdString();
+  env.vaultPaths = paths;
+  env.secrets = std::make_shared<voma::MemorySecretStore>();
+  std::unique_ptr<voma::AppState> state = QCoro::waitFor(voma::AppState::load(env));
+  fillBook(*state, "book-bench", entries);
+
+  voma::LedgerListModel model;
+  model.setState(state.get());
+  std::printf("ledger over %d entries: %d blocks by month\n", entries, model.blockCount());
+  double rebuild = 0;
+  double keystroke = 0;
+  double firstSearch = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    model.setSearching(false);
+    state->addTx("acc-1", 1234 + run, "c-2", voma::Clock::now(), voma::TxType::expense);
+    // The state tells the list at once; time the list's own rebuild on that notice.
+    rebuild = std::max(rebuild, millis([&] { state->notifyListeners(); }));
+    model.setSearching(true);
+    firstSearch = std::max(firstSearch, millis([&] { model.setSearchText(QStringLiteral("c")); }));
+    keystroke = std::max(keystroke, millis([&] { model.setSearchText(QStringLiteral("co")); }));
+    keystroke = std::max(keystroke, millis([&] { model.setSearchText(QStringLiteral("cof")); }));
+    keystroke = std::max(keystroke, millis([&] { model.setSearchText(QStringLiteral("coffee 12")); }));
+    model.setSearchText({});
+  }
+  model.setSearching(false);
+  report("rebuild after one posted entry", rebuild);
+  report("search keystroke", keystroke);
+  std::printf("  %-44s %7.2f ms (prepares the searched lines once)\n", "first keystroke after a change", firstSearch);
+
+  // By year: a block of about 5,000 entries in the 10,000-entry book, about
+  // 25,000 in the other.
+  model.useGrain(3);
+  const QString newestYear = model.data(model.index(0), voma::LedgerListModel::BlockKeyRole).toString();
+  model.toggleBlock(newestYear);  // opened as the first block: closed to start from
+  const int before = model.rowCount();
+  model.toggleBlock(newestYear);
+  const int opened = model.rowCount() - before;
+  model.toggleBlock(newestYear);
+  double open = 0;
+  double close = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    open = std::max(open, millis([&] { model.toggleBlock(newestYear); }));
+    close = std::max(close, millis([&] { model.toggleBlock(newestYear); }));
+  }
+  std::printf("  opening a block of %d rows (a year)%*s %7.2f ms, closing it %.2f ms\n", opened,
+              opened >= 10000 ? 10 : 11, "", open, close);
+  QCoro::waitFor(state->flushPendingWrites().settled());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  for (const int entries : {10'000, 50'000}) benchBook(entries);
+  return 0;
+}
