@@ -183,6 +183,8 @@ QCoro::Task<int> job(std::vector<std::string>& log, std::string name, int delayM
 }
 
 TEST(SyncBookSection, JobsOfABookRunInQueueOrderPastAFailure) {
+  // The jobs start their timers as soon as they are made, before runTask runs.
+  test::ensureQtApp();
   std::vector<std::string> log;
   auto queued = [&](std::string book, std::string name, int delayMs, bool fail) -> QCoro::Task<int> {
     try {
