@@ -1,5 +1,6 @@
-// The ledger in the running frame: a posted expense shows at the top, the search
+// The ledger in the running frame: an expense posted through the entry sheet shows at the top, the search
 // finds it by its note, and a long press deletes it from the ledger and the vault.
+#include <QDeadlineTimer>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
@@ -31,9 +32,23 @@ class LedgerViewTest : public RealWindowFixture<StateFixture> {
     return nullptr;
   }
   static QQuickItem* find(QQuickView& view, const QString& name) { return findIn(view.contentItem(), name); }
+  QQuickItem* waitFor(QQuickView& view, const QString& name) {
+    QDeadlineTimer until(2000);
+    while (!until.hasExpired()) {
+      if (QQuickItem* found = find(view, name)) return found;
+      settle(20);
+    }
+    return nullptr;
+  }
+  void click(QQuickView& view, QQuickItem* target) {
+    ASSERT_TRUE(target);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+    settle(400);
+  }
 };
 
-TEST_F(LedgerViewTest, APostedExpenseIsFoundAndDeletedByLongPress) {
+TEST_F(LedgerViewTest, AnExpensePostedInTheSheetIsFoundAndDeletedByLongPress) {
   AppState& s = withSampleBook();
   ASSERT_FALSE(s.books.empty());
   VomaScope::attach(&s);
@@ -47,11 +62,34 @@ TEST_F(LedgerViewTest, APostedExpenseIsFoundAndDeletedByLongPress) {
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->isVisible()) << "an empty book says so";
 
+  // Posted as a user does: Ctrl+N, an account, a category, the amount, a note, Done.
   const Account wallet = s.accountsOf(s.currentBookId).front();
-  TxExtras extras;
-  extras.note = "flat white\nfor the office";
-  ASSERT_EQ(s.addTx(wallet.id, 1250, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+  std::optional<std::string> leaf;
+  for (const Category& c : s.categoriesOf(s.currentBookId)) {
+    if (c.type == TxType::expense && !c.isParent) {
+      leaf = c.id;
+      break;
+    }
+  }
+  ASSERT_TRUE(leaf);
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor(view, "composePage")) << "Ctrl+N opens the entry sheet";
+  settle(300);
+  click(view, waitFor(view, "accountRow"));
+  click(view, waitFor(view, "pickTile_" + QString::fromStdString(wallet.id)));
+  click(view, waitFor(view, "categoryRow"));
+  click(view, waitFor(view, "pickTile_" + QString::fromStdString(*leaf)));
+  for (const char c : std::string("12.5")) QTest::keyClick(&view, c);
+  QQuickItem* note = waitFor(view, "composeNote");
+  ASSERT_TRUE(note);
+  note->setProperty("text", QStringLiteral("flat white\nfor the office"));
+  settle(100);
+  click(view, waitFor(view, "composeDone"));
+  settle(600);
+  ASSERT_FALSE(s.transactions.empty());
   const std::string id = s.transactions.back().id;
+  EXPECT_EQ(s.transactions.back().amountCents, 1250);
+  EXPECT_EQ(s.transactions.back().note, "flat white\nfor the office");
   settle();
 
   auto* model = view.rootObject()->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
