@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "domain/sync/sync_secrets.h"
 #include "domain/crypto/app_lock_decision.h"
 #include "domain/crypto/app_lock_secrets.h"
 #include "domain/common/json.h"
@@ -29,6 +30,17 @@ std::optional<Json> readObjectPref(QSettings& prefs, const QString& key) {
   Json value = Json::parse(*text, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return std::nullopt;
   return value;
+}
+
+// The sync client's secrets seen through the state's store, under the app key.
+SyncSecrets syncSecretsUnder(SecretStore& store, const Bytes& appKey) {
+  return SyncSecrets(std::shared_ptr<SecretStore>(std::shared_ptr<void>(), &store), SyncAppLock{true, appKey});
+}
+
+std::vector<std::string> bookIdsOf(const std::vector<Book>& books) {
+  std::vector<std::string> ids;
+  for (const Book& book : books) ids.push_back(book.id);
+  return ids;
 }
 
 bool isTrue(const Json& object, const char* name) {
@@ -222,6 +234,13 @@ QCoro::Task<AppLockEnableResult> AppState::enableAppLock() {
   appKey_ = appKey;
   appLockOn = true;
   try {
+    co_await syncSecretsUnder(secrets_(), appKey).protectSecrets(bookIdsOf(books));
+    alive.check();
+  } catch (const std::exception& e) {
+    // Left plain, the sync identity still reads while unlocked and is sealed at its next write.
+    qWarning().noquote() << "voma lock: the sync secrets were not sealed:" << e.what();
+  }
+  try {
     co_await persistLocalProfile_(true);
     alive.check();
   } catch (const std::exception& e) {
@@ -264,6 +283,10 @@ QCoro::Task<bool> AppState::disableAppLock() {
       alive.check();
       moved.emplace_back(book.id, *key);
     }
+    // Sealed under the app key, the sync identity and the books' sync states would
+    // not open once the key is gone: their grants would be lost with them.
+    co_await syncSecretsUnder(secrets_(), *appKey_).unprotectSecrets(bookIdsOf(books));
+    alive.check();
     // Sealed under the app key the profile would not open once the key is gone.
     co_await persistLocalProfile_(false);
     alive.check();

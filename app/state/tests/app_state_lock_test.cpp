@@ -152,6 +152,21 @@ TEST_F(AppLockTest, TurningTheLockOnMovesEveryKeyUnderTheAppKeyAndOffMovesItBack
   EXPECT_EQ(prefJson("app_lock")["on"], false);
 }
 
+TEST_F(AppLockTest, TheSyncIdentityAndBookStatesAreSealedWithTheLockAndOpenedWhenItGoes) {
+  AppState& s = withBooks();
+  const std::string identity = R"({"id":"dev-1","seed":"c2VlZA=="})";
+  runToEnd(secrets->write("voma_sync_device_v1", identity));
+  runToEnd(secrets->write("voma_sync_book_b1", R"({"applied":3})"));
+  enable();
+  EXPECT_TRUE(isSyncSecretEnvelope(*run(secrets->read("voma_sync_device_v1"))));
+  EXPECT_TRUE(isSyncSecretEnvelope(*run(secrets->read("voma_sync_book_b1"))));
+  EXPECT_FALSE(has("voma_sync_book_b2")) << "nothing is made for a book without a state";
+
+  EXPECT_TRUE(run(s.disableAppLock()));
+  EXPECT_EQ(*run(secrets->read("voma_sync_device_v1")), identity);
+  EXPECT_EQ(*run(secrets->read("voma_sync_book_b1")), R"({"applied":3})");
+}
+
 TEST_F(AppLockTest, AKeyThatCannotBeOpenedStopsTheLockAndChangesNoSlot) {
   AppState& s = withBooks();
   runToEnd(secrets->write("bmk_b2", "not a wrap of any key"));
