@@ -99,7 +99,7 @@ qt_add_qml_module(voma_app
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Voma
   NO_PLUGIN
   QML_FILES
-    features/ledger/CardPiece.qml
+    features/ledger/CardSegment.qml
     features/ledger/ChoiceSheet.qml
     features/ledger/FlowLine.qml
     features/ledger/LedgerFilterBar.qml

@@ -1,4 +1,4 @@
-// Throughput of the sync client's pieces:
+// Throughput of the sync client's parts:
 // - sealing and opening boxes of 1 KB and 60 KB records in batches, as one worker
 //   does them for a page or slice of operations;
 // - signed requests per second against the loopback sync server over one

@@ -9,6 +9,7 @@ Item {
     implicitHeight: days.length === 0 ? 120 : 212
 
     Text {
+        textFormat: Text.PlainText
         visible: card.days.length === 0
         anchors.centerIn: parent
         text: AppLocalizations.pick("No data yet", "Пока нет данных", "暂无数据")
@@ -66,6 +67,7 @@ Item {
         sidePadding: 8
         endPadding: 3
         Text {
+            textFormat: Text.PlainText
             text: chart.selectedDate
             font.family: VomaFonts.family
             font.pixelSize: 11
@@ -105,6 +107,7 @@ Item {
             color: parent.dot
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: parent.label + " " + Money.formatPlainMoney(parent.cents, AppLocalizations.localeName, 2)
             font.family: VomaFonts.family

@@ -6,6 +6,12 @@ import Voma
 // and a period card while editing, sits in the common frame.
 Item {
     id: view
+    component HeaderText: Text {
+        textFormat: Text.PlainText
+        font.family: VomaFonts.family
+        font.pixelSize: 11
+        color: VomaColors.inkMuted
+    }
     property var card: ({})
     property bool editing: false
     property bool canSeeBalance: true
@@ -88,21 +94,23 @@ Item {
             readonly property string amount: Money.formatPlainMoney(view.card.headerCents || 0, AppLocalizations.localeName, 2)
             visible: !counterpart || view.canSeeBalance
             spacing: 0
-            Text {
+            // Our own labels with the figures in bold, as plain texts side by side.
+            Row {
                 objectName: "rankHeader"
                 visible: !parent.counterpart
-                textFormat: Text.StyledText
-                text: (parent.income ? AppLocalizations.pick("Income entries", "Доходов", "收入笔数")
-                                     : AppLocalizations.pick("Entries", "Записей", "记账笔数"))
-                      + " <b>" + (view.card.headerCount || 0) + "</b>  "
-                      + (parent.income ? AppLocalizations.pick("Income", "Доход", "总收入")
-                                       : AppLocalizations.pick("Expense", "Расход", "总支出"))
-                      + " <b><font color=\"" + parent.tone + "\">" + parent.amount + "</font></b>"
-                font.family: VomaFonts.family
-                font.pixelSize: 11
-                color: VomaColors.inkMuted
+                HeaderText {
+                    text: (parent.parent.income ? AppLocalizations.pick("Income entries", "Доходов", "收入笔数")
+                                                : AppLocalizations.pick("Entries", "Записей", "记账笔数")) + " "
+                }
+                HeaderText { text: String(view.card.headerCount || 0); font.bold: true }
+                HeaderText {
+                    text: "  " + (parent.parent.income ? AppLocalizations.pick("Income", "Доход", "总收入")
+                                                       : AppLocalizations.pick("Expense", "Расход", "总支出")) + " "
+                }
+                HeaderText { text: parent.parent.amount; font.bold: true; color: parent.parent.tone }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: parent.counterpart
                 text: parent.amount
                 font.family: VomaFonts.family

@@ -40,6 +40,7 @@ Rectangle {
         y: 12
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             visible: page.canGoBack
             anchors.verticalCenter: parent.verticalCenter
             text: String.fromCodePoint(0xEA60)
@@ -49,6 +50,7 @@ Rectangle {
             TapHandler { onTapped: PageNav.closePage(page) }
         }
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.pick("Home", "Главная", "主页")
             font.family: VomaFonts.family
             font.pixelSize: 22
@@ -69,6 +71,7 @@ Rectangle {
             width: Math.min(flick.width - 32, 720)
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 visible: board.cards.length === 0
                 Layout.fillWidth: true
                 Layout.topMargin: 24
@@ -122,6 +125,7 @@ Rectangle {
                                 implicitWidth: 24
                                 implicitHeight: 24
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: VomaIcons.grip
                                     font.family: VomaFonts.outlineIcons
@@ -176,6 +180,7 @@ Rectangle {
                         width: parent.width - 40 - trailing.width
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: choiceRow.modelData.title
                             elide: Text.ElideRight
@@ -184,6 +189,7 @@ Rectangle {
                             color: choiceRow.added ? VomaColors.inkMuted : VomaColors.ink
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: choiceRow.modelData.hint
                             wrapMode: Text.Wrap
@@ -193,6 +199,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: trailing
                         anchors.right: parent.right
                         anchors.rightMargin: 20
@@ -234,6 +241,7 @@ Rectangle {
             spacing: 0
             SheetTitle { text: AppLocalizations.pick("Choose periods", "Выбрать периоды", "选择时段") }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
@@ -270,6 +278,7 @@ Rectangle {
                         border.width: tick.checked ? 0 : 2
                         border.color: VomaColors.inkMuted
                         Text {
+                            textFormat: Text.PlainText
                             visible: tick.checked
                             anchors.centerIn: parent
                             text: String.fromCodePoint(0xEA5E)
@@ -279,6 +288,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.left: box.right
                         anchors.leftMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
@@ -291,6 +301,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "pickNote"
                 visible: picker.selected.length <= 1
                 Layout.leftMargin: 20

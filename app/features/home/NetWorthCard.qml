@@ -10,6 +10,7 @@ Item {
     implicitHeight: canSeeBalance ? line.implicitHeight + 12 : 72
 
     Text {
+        textFormat: Text.PlainText
         visible: !card.canSeeBalance
         anchors.centerIn: parent
         text: AppLocalizations.pick("No data yet", "Пока нет данных", "暂无数据")
@@ -23,6 +24,7 @@ Item {
         y: 8
         spacing: 0
         Text {
+            textFormat: Text.PlainText
             visible: card.figures.approximate === true
             anchors.baseline: amount.baseline
             text: "≈"
@@ -33,6 +35,7 @@ Item {
             color: VomaColors.accentInk
         }
         Text {
+            textFormat: Text.PlainText
             anchors.baseline: amount.baseline
             text: card.figures.currency || ""
             rightPadding: 6
@@ -42,6 +45,7 @@ Item {
             color: VomaColors.accentInk
         }
         Text {
+            textFormat: Text.PlainText
             id: amount
             objectName: "netWorthAmount"
             text: Money.formatPlainMoney(card.figures.cents || 0, AppLocalizations.localeName, 2)

@@ -84,6 +84,7 @@ Column {
             y: 18
             width: parent.width - 40
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.pick("Today", "Сегодня", "今日收支")
                 font.family: VomaFonts.family
                 font.pixelSize: 16
@@ -98,6 +99,7 @@ Column {
             width: parent.width - 40
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 visible: card.canSeeBalance
                 text: AppLocalizations.pick("Balance", "Итог", "结余")
                 font.family: VomaFonts.family
@@ -118,6 +120,7 @@ Column {
             Row {
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: AppLocalizations.pick("Income", "Доход", "总收入") + " "
                     font.family: VomaFonts.family
@@ -134,6 +137,7 @@ Column {
                 }
                 Item { width: 16; height: 1 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: AppLocalizations.pick("Expense", "Расход", "总支出") + " "
                     font.family: VomaFonts.family
@@ -166,6 +170,7 @@ Column {
             radius: 18
             color: VomaColors.accentFill
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: String.fromCodePoint(periodRow.glyphs[periodRow.row.period] || 0xEA53)
                 font.family: VomaFonts.outlineIcons
@@ -181,6 +186,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 elide: Text.ElideRight
                 text: periodRow.row.label
@@ -190,6 +196,7 @@ Column {
                 color: VomaColors.ink
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 elide: Text.ElideRight
                 text: periodRow.row.range
@@ -224,6 +231,7 @@ Column {
         property real cents
         property color tone
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: parent.label + " "
             font.family: VomaFonts.family

@@ -49,6 +49,7 @@ Popup {
                 width: sheet.width
                 height: 52
                 Text {
+                    textFormat: Text.PlainText
                     x: 24
                     anchors.verticalCenter: parent.verticalCenter
                     text: choice.modelData
@@ -57,6 +58,7 @@ Popup {
                     color: VomaColors.ink
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: choice.index === sheet.current
                     anchors.right: parent.right
                     anchors.rightMargin: 24

@@ -60,6 +60,7 @@ Rectangle {
                         anchors.centerIn: parent
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             text: chip.modelData.label
                             maximumLineCount: 1
                             font.family: VomaFonts.family
@@ -68,6 +69,7 @@ Rectangle {
                             color: chip.modelData.selected ? VomaColors.accentInk : VomaColors.ink
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: String.fromCodePoint(0xEA5F)
                             font.family: VomaFonts.outlineIcons

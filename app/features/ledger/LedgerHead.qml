@@ -4,7 +4,7 @@ import Voma
 // The head of one block: its title (a period, or a group's name), the balance of
 // its flow when balances may be seen, its income and expense, and the chevron
 // that opens and closes it.
-CardPiece {
+CardSegment {
     id: bar
     property var head: ({})
     property bool expanded: false

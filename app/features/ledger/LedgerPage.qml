@@ -382,9 +382,9 @@ Rectangle {
                 Component {
                     id: dayRow
                     Item {
-                        implicitHeight: piece.height + (line.last ? 8 : 0)
-                        CardPiece {
-                            id: piece
+                        implicitHeight: segment.height + (line.last ? 8 : 0)
+                        CardSegment {
+                            id: segment
                             width: parent.width
                             height: dayText.implicitHeight + 18
                             roundBottom: line.last
@@ -404,9 +404,9 @@ Rectangle {
                 Component {
                     id: txRow
                     Item {
-                        implicitHeight: piece.height + (line.last ? 8 : 0)
-                        CardPiece {
-                            id: piece
+                        implicitHeight: segment.height + (line.last ? 8 : 0)
+                        CardSegment {
+                            id: segment
                             width: parent.width
                             height: entry.implicitHeight
                             roundBottom: line.last
@@ -438,7 +438,7 @@ Rectangle {
                     id: openingRow
                     Item {
                         implicitHeight: 56
-                        CardPiece {
+                        CardSegment {
                             width: parent.width
                             height: 56
                             roundTop: true

@@ -24,6 +24,7 @@ Rectangle {
         width: parent.width - 32
         spacing: 0
         Text {
+            textFormat: Text.PlainText
             objectName: "summaryBalance"
             visible: card.canSeeBalance
             text: card.balanceText
@@ -34,6 +35,7 @@ Rectangle {
                                         : card.balanceSign < 0 ? VomaColors.amountExpense : VomaColors.ink
         }
         Text {
+            textFormat: Text.PlainText
             visible: card.canSeeBalance
             bottomPadding: card.accountMode ? 8 : 6
             text: card.label
@@ -59,12 +61,14 @@ Rectangle {
                     required property var modelData
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         text: modelData.label
                         font.family: VomaFonts.family
                         font.pixelSize: 12
                         color: VomaColors.inkMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: modelData.amount
                         font.family: VomaFonts.family
                         font.pixelSize: 12

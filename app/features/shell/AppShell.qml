@@ -168,6 +168,7 @@ Item {
             anchors.centerIn: parent
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: String.fromCodePoint(shell.composeGlyph)
                 font.family: VomaFonts.outlineIcons
@@ -175,6 +176,7 @@ Item {
                 color: "#1A1408"
             }
             Text {
+                textFormat: Text.PlainText
                 visible: button.wideForm
                 anchors.verticalCenter: parent.verticalCenter
                 text: shell.composeLabel
@@ -207,6 +209,7 @@ Item {
             anchors.centerIn: parent
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: String.fromCodePoint(item.destination.glyph)
                 font.family: VomaFonts.outlineIcons
@@ -214,6 +217,7 @@ Item {
                 color: item.selected ? "#9A6528" : VomaColors.inkMuted
             }
             Text {
+                textFormat: Text.PlainText
                 visible: item.labelShown
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: item.destination.title
@@ -250,6 +254,7 @@ Item {
                     anchors.margins: 12
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         Layout.topMargin: 12
                         Layout.fillWidth: true
                         horizontalAlignment: rail.labelsShown ? Text.AlignLeft : Text.AlignHCenter
@@ -293,6 +298,7 @@ Item {
                             x: rail.widthOpen ? 16 : (parent.width - width) / 2
                             spacing: 12
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: String.fromCodePoint(rail.labelsShown ? 0xF007 : 0xEADA)
                                 font.family: VomaFonts.outlineIcons
@@ -300,6 +306,7 @@ Item {
                                 color: VomaColors.inkMuted
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: rail.labelsShown
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: fold.label
@@ -391,6 +398,7 @@ Item {
                         }
                         // The button is raised by 10 px; its label lines up with the other labels.
                         Text {
+                            textFormat: Text.PlainText
                             anchors.horizontalCenter: parent.horizontalCenter
                             y: 34
                             text: shell.composeLabel

@@ -24,6 +24,7 @@ DestinationPage {
             height: 48
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: String.fromCodePoint(0xEDBA)
                 font.family: VomaFonts.outlineIcons
@@ -31,6 +32,7 @@ DestinationPage {
                 color: "#9A6528"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.pick("Home", "Главная", "主页")
                 font.family: VomaFonts.family
@@ -48,6 +50,7 @@ DestinationPage {
             height: 48
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: String.fromCodePoint(0xEA76)
                 font.family: VomaFonts.outlineIcons
@@ -55,6 +58,7 @@ DestinationPage {
                 color: "#9A6528"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: sync.label
                 font.family: VomaFonts.family

@@ -202,9 +202,9 @@ struct LoopbackSyncServer::Impl {
             return true;
           }
           if (waitReleasedFor(slowInterval)) return false;
-          const char* piece = *sent == 1 ? "{\"doc_id\":\"slow\"}" : ",{\"doc_id\":\"slow\"}";
+          const char* chunk = *sent == 1 ? "{\"doc_id\":\"slow\"}" : ",{\"doc_id\":\"slow\"}";
           ++*sent;
-          return sink.write(piece, std::strlen(piece));
+          return sink.write(chunk, std::strlen(chunk));
         });
         return;
       }

@@ -1,11 +1,11 @@
 import QtQuick
 import Voma
 
-// One piece of a block's card on the page background: the card surface within
+// One segment of a block's card on the page background: the card surface within
 // 12 px side margins, its top or bottom corners rounded where the card begins or
 // ends, so that a head and its rows read as one card.
 Item {
-    id: piece
+    id: segment
     property bool roundTop: false
     property bool roundBottom: false
     property color surface: VomaColors.card
@@ -18,21 +18,21 @@ Item {
         anchors.leftMargin: 12
         anchors.rightMargin: 12
         radius: 20
-        color: piece.surface
-        clip: piece.roundTop || piece.roundBottom
+        color: segment.surface
+        clip: segment.roundTop || segment.roundBottom
         Rectangle {
-            visible: !piece.roundTop
+            visible: !segment.roundTop
             anchors.top: parent.top
             width: parent.width
             height: Math.min(20, parent.height / 2)
-            color: piece.surface
+            color: segment.surface
         }
         Rectangle {
-            visible: !piece.roundBottom
+            visible: !segment.roundBottom
             anchors.bottom: parent.bottom
             width: parent.width
             height: Math.min(20, parent.height / 2)
-            color: piece.surface
+            color: segment.surface
         }
         Item {
             id: inner
