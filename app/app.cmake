@@ -89,8 +89,8 @@ target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS
 voma_warnings(voma_app GENERATED_CODE)
 
 # The page navigation every screen calls is one object per engine.
-set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/shell/ShellActions.qml
-                            features/compose/ComposeRoutes.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/compose/ComposeRoutes.qml
+                            PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(voma_app
   URI Voma
@@ -138,7 +138,6 @@ qt_add_qml_module(voma_app
     features/shell/MeStandInPage.qml
     features/shell/OnboardingFrame.qml
     features/shell/OpeningVeil.qml
-    features/shell/ShellActions.qml
     features/shell/StartupErrorScreen.qml
     features/shell/TransferRecoveryVeil.qml
     features/shell/UploadCompletionVeil.qml

@@ -274,7 +274,7 @@ Rectangle {
             BarButton {
                 text: String.fromCodePoint(0xEB0B)
                 tip: AppLocalizations.pick("Add", "Запись", "记一笔")
-                onTapped: ShellActions.openCompose(page.accountId)
+                onTapped: ComposeRoutes.openCompose(page.accountId || undefined)
             }
         }
     }

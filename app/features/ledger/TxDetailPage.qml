@@ -38,7 +38,7 @@ Rectangle {
         if (canLocate) locateRequested(id)
     }
     function edit() {
-        ShellActions.openEditTx(page.txId).then(deleted => {
+        ComposeRoutes.openEditTx(page.txId).then(deleted => {
             if (deleted !== true || !page.visible) return
             if (page.closeable) page.closeRequested()
             else PageNav.closePage(page)

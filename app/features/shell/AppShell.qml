@@ -47,11 +47,7 @@ Item {
         else if (index === 1) navigator.pushPage(reportsComponent, { canGoBack: true })
         else if (index >= 2 && index <= 3) openPage(destinations[index + 1].title)
     }
-    Component.onCompleted: {
-        ShellActions.shell = shell
-        forceActiveFocus()
-    }
-    Component.onDestruction: if (ShellActions.shell === shell) ShellActions.shell = null
+    Component.onCompleted: forceActiveFocus()
     function navigate(index) { if (wide) navDesktop(index); else navMobile(index) }
     function handleKey(event) {
         if (!shortcutsOn || navigator.depth > 1) return
