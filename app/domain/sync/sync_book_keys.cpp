@@ -1,0 +1,32 @@
+#include "domain/sync/sync_book_keys.h"
+
+#include <algorithm>
+
+namespace voma {
+
+bool syncNoteOwner(Json& state, const std::optional<std::string>& owner, const std::string& deviceId) {
+  if (!owner || owner->empty()) return false;
+  bool changed = !state.contains("owner") || state["owner"] != *owner;
+  state["owner"] = *owner;
+  if (state.value("joined", Json(false)) == Json(true)) {
+    const bool keeper = *owner == deviceId;
+    const bool wasKeeper = state.value("keeper", Json(false)) == Json(true);
+    state["keeper"] = keeper;
+    if (keeper && !wasKeeper) {
+      state["keeperNew"] = true;
+      state.erase("access");
+    }
+    changed = changed || keeper != wasKeeper;
+  }
+  return changed;
+}
+
+bool sameSyncBuckets(const Json& stored, const std::vector<std::string>& wantedIds) {
+  if (!stored.is_array() || stored.size() != wantedIds.size()) return false;
+  std::vector<std::string> held;
+  for (const Json& item : stored) held.push_back(item.is_string() ? item.get<std::string>() : item.dump());
+  return std::all_of(wantedIds.begin(), wantedIds.end(),
+                     [&](const std::string& id) { return std::find(held.begin(), held.end(), id) != held.end(); });
+}
+
+}  // namespace voma

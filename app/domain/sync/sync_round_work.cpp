@@ -1,0 +1,27 @@
+#include "domain/sync/sync_round_work.h"
+
+#include <QDebug>
+#include <algorithm>
+
+#include "domain/sync/sync_status_code.h"
+
+namespace voma {
+
+SyncReport SyncRoundWork::fail(const std::string& word, const std::vector<std::string>& done,
+                               std::int64_t pushedCount) const {
+  qDebug().noquote() << QString::fromStdString("voma sync " + place.bookId + " failed " + word);
+  const bool joined = state.is_object() && state.value("joined", Json(false)) == Json(true);
+  SyncReport report;
+  report.status = syncStatusCode(word);
+  for (const std::string& key : args.queueKeys) {
+    if (std::find(done.begin(), done.end(), key) == done.end()) report.failedKeys.push_back(key);
+  }
+  report.done = done;
+  report.pushedCount = pushedCount;
+  report.digests = reportDigests;
+  report.removed = word == "removed" ||
+                   (joined && (word == "not_found" || (args.phase == CloudSyncPhase::pull && word == "forbidden")));
+  return report;
+}
+
+}  // namespace voma
