@@ -11,6 +11,7 @@
 
 #include "domain/crypto/book_crypto.h"
 #include "domain/records/book.h"
+#include "domain/sync/sync_book_args.h"
 #include "domain/sync/sync_objects.h"
 
 namespace voma {
@@ -44,6 +45,9 @@ class CloudSync {
   // The documents waiting for this device; nothing when the list cannot be read.
   virtual QCoro::Task<std::optional<std::vector<TodoHint>>> todo(Book book) = 0;
   virtual QCoro::Task<void> keepTodo(Book book, std::vector<std::string> ids) = 0;
+  // One phase of the book's sync round; every outcome is a report (only the app
+  // lock holding the book's sync state is thrown).
+  virtual QCoro::Task<SyncReport> syncBook(SyncBookArgs args) = 0;
 };
 
 class OfflineCloudSync : public CloudSync {
@@ -58,6 +62,12 @@ class OfflineCloudSync : public CloudSync {
   QCoro::Task<void> wakeup(Book, std::vector<std::string>, std::string, std::string) override { co_return; }
   QCoro::Task<std::optional<std::vector<TodoHint>>> todo(Book) override { co_return std::nullopt; }
   QCoro::Task<void> keepTodo(Book, std::vector<std::string>) override { co_return; }
+  QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
+    SyncReport report;
+    report.status = connect();
+    report.failedKeys = args.queueKeys;
+    co_return report;
+  }
 
  private:
   static CloudWord connect() { return std::string("connect"); }
