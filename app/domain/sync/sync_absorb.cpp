@@ -4,10 +4,11 @@
 
 #include <QDebug>
 #include <algorithm>
-#include <regex>
 
+#include "domain/common/base64.h"
 #include "domain/common/json.h"
 #include "domain/crypto/book_crypto.h"
+#include "domain/sync/bucket_key_text.h"
 #include "domain/sync/catalog_sync.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_plain.h"
@@ -18,7 +19,6 @@ namespace voma {
 namespace {
 
 constexpr int kAclLookAheadPages = 8;
-constexpr std::size_t kBucketKeyBytes = 32;
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -40,11 +40,6 @@ std::optional<std::string> strictUtf8(const Bytes& bytes) {
   std::string text(bytes.begin(), bytes.end());
   if (!simdjson::validate_utf8(text.data(), text.size())) return std::nullopt;
   return text;
-}
-
-bool bucketKeyName(const std::string& name) {
-  static const std::regex allowed("^(acl-|acc-)[A-Za-z0-9_-]{0,60}$");
-  return std::regex_match(name, allowed);
 }
 
 struct PageOp {
@@ -291,17 +286,11 @@ class PageAbsorber {
   }
 
   // Keys the catalog hands on to its readers; a key this device holds already is
-  // never replaced, and only member-list and account buckets are taken.
+  // never replaced.
   void takeCatalogKeys(const Json& record) {
-    const auto keys = record.find("keys");
-    if (keys == record.end() || !keys->is_object()) return;
-    for (const auto& [bucket, value] : keys->items()) {
-      if (!bucketKeyName(bucket) || !value.is_string()) continue;
-      const std::string text = value.get<std::string>();
-      const std::optional<Bytes> key = base64ToBytes(text);
-      if (!key || key->size() != kBucketKeyBytes) continue;
+    for (const auto& [bucket, key] : catalogKeysFromPlain(record)) {
       const auto held = work_.keys.find(bucket);
-      if (held == work_.keys.end() || held->second.empty()) work_.keys[bucket] = text;
+      if (held == work_.keys.end() || held->second.empty()) work_.keys[bucket] = base64Encode(key);
     }
   }
 

@@ -396,7 +396,10 @@ struct LoopbackSyncServer::Impl {
       ops.push_back(shownOp(book, op));
     }
     const std::size_t remain = readable.size() - shown;
-    answer(res, 200, Json{{"ops", ops}, {"has_more", remain > 0}, {"remain", remain}});
+    // Pages go out uncompressed: compressing a large page costs the server far more
+    // than the client spends on it, and would hide the client's own figures.
+    res.status = 200;
+    res.set_content(Json{{"ops", ops}, {"has_more", remain > 0}, {"remain", remain}}.dump(), kUncompressed);
   }
 
   // --- Pull: operations put in place directly, spoilt ones, page caps.

@@ -3,8 +3,6 @@
 // device holds, operations sealed and put on the server as another device would
 // have pushed them, and one round's working state built from the stored sync
 // state, with handlers that note what was pulled and how often pages were stored.
-#include <sodium.h>
-
 #include <vector>
 
 #include "domain/sync/sync_absorb.h"
@@ -32,11 +30,7 @@ struct NoBookKeys : SyncBookKeys {
   }
 };
 
-inline Bytes freshBucketKey() {
-  Bytes key(32);
-  randombytes_buf(key.data(), key.size());
-  return key;
-}
+inline Bytes freshBucketKey() { return BookCrypto::randomBytes(32); }
 
 inline Json txPut(const std::string& id, const std::string& accountId) {
   return Json{{"kind", "tx_put"}, {"version", 1}, {"tx", {{"id", id}, {"accountId", accountId}}}};
