@@ -134,6 +134,8 @@ class LedgerListModel : public QAbstractListModel {
   void rebuild();
   void rebuildScope();
   std::vector<const Tx*> listedTxs(bool applySearch);
+  // The searched lines of every entry of the scope, reusing those of unchanged entries.
+  std::vector<LedgerLinesList::Lowered> searchedLinesOfScope();
   std::vector<Row> rowsOf(const std::vector<LedgerBlock>& blocks);
   Head headOf(const LedgerBlock& block) const;
   void applyRows(std::vector<Row> next);
@@ -159,6 +161,13 @@ class LedgerListModel : public QAbstractListModel {
   LedgerScope retiredScope_;
   std::unique_ptr<StateLedgerFacts> facts_;
   std::optional<LedgerLinesList> search_;  // made when a search first needs it
+  // The searched lines of the last search and the scope they were made for, kept
+  // across changes while the names they are made of stay the same, so that the
+  // first keystroke after a change prepares only the entries that changed. Holding
+  // the entries keeps their addresses from being reused.
+  LedgerScope searchedScope_;
+  std::vector<LedgerLinesList::Lowered> searchedLines_;
+  std::string searchedFactsKey_;
   std::vector<LedgerBlock> blocks_;
   std::vector<Head> heads_;
   std::vector<Row> rows_;
