@@ -379,8 +379,8 @@ struct LoopbackSyncServer::Impl {
       return error(res, 400, "invalid");
     }
     opsQueries.push_back(req.target);
-    if (limit > pageCap) return error(res, 413, "too_large");
     if (limit <= 0 || limit > 1024) return error(res, 400, "invalid");
+    if (limit > pageCap) return error(res, 413, "too_large");
     const std::string only = req.get_param_value("bucket_id");
     if (!only.empty()) res.set_header("x-voma-bucket", only);
     std::vector<const ServerOp*> readable;
