@@ -152,6 +152,25 @@ TEST(SyncPullPhase, ANewGrantIsReadOnItsOwnUnlessTheWholeBookIsReadAgain) {
   }
 }
 
+// Buckets read in full are remembered; one whose key arrives later is read from 0 on its own.
+TEST(SyncPullPhase, AGrantedBucketNotYetReadInFullIsCaughtUpOnce) {
+  PullRig rig;
+  rig.bucket("acc-1");
+  rig.put("acc-1", txPut("t1", "acc-1"));
+  rig.grants.granted = std::set<std::string>{"acc-1", "acc-2"};  // no key for acc-2 yet
+  rig.pull();
+  EXPECT_EQ(rig.state()["readGrants"], (Json{"acc-1"}));
+
+  rig.bucket("acc-2");
+  rig.put("acc-2", txPut("t2", "acc-2"));
+  rig.pull();
+  EXPECT_TRUE(queried(rig.server.opsQueries(), "after=0&limit=1024&bucket_id=acc-2"));
+  EXPECT_EQ(rig.state()["readGrants"], (Json{"acc-1", "acc-2"}));
+  const std::size_t asked = rig.server.opsQueries().size();
+  rig.pull();
+  EXPECT_EQ(rig.server.opsQueries().size(), asked + 1);  // the whole book only
+}
+
 TEST(SyncPullPhase, AJoinedBookWaitsUntilItsFirstPullBroughtEverythingItNeeds) {
   PullRig rig;
   const std::string own = "acl-" + rig.device.id;
