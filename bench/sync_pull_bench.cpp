@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "domain/sync/tests/pull_rig.h"
 
@@ -104,9 +105,12 @@ void bench(int count) {
 
 }  // namespace
 
-int main() {
+// Book sizes may be given as arguments; by default 10,000 and 100,000.
+int main(int argc, char** argv) {
   voma::test::ensureQtApp();
-  bench(10000);
-  bench(100000);
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {10000, 100000};
+  for (const int size : sizes) bench(size);
   return 0;
 }

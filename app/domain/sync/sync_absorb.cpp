@@ -99,7 +99,7 @@ class PageAbsorber {
       result_.error = syncHttpError(reply);
       co_return result_;
     }
-    const Json body = Json::parse(reply.text, nullptr, false);
+    const Json body = co_await parseJsonOffThread(reply.text);
     if (body.is_discarded()) throw CloudSyncException("read");
     std::vector<std::int64_t> seqs;
     if (body.is_object() && body.contains("ops") && body["ops"].is_array()) {

@@ -5,6 +5,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/sync_absorb.h"
+#include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_round_work.h"
 
 namespace voma {
@@ -153,7 +154,9 @@ class PullDriver {
     state_["decryptFail"] = tally_.failed;
     if (tally_.sawCatalog) state_["catalogSeen"] = true;
     if (last && bumpApplied && tally_.grantedWithKey) state_["readGrants"] = *tally_.grantedWithKey;
-    co_await work_.client.secrets().saveBook(work_.place.bookId, state_);
+    // A state with a digest per record grows large: its text is written off the UI thread.
+    std::string text = co_await dumpJsonOffThread(state_);
+    co_await work_.client.secrets().writeSecret(syncBookEntry(work_.place.bookId), std::move(text));
   }
 
   // A book joined by invitation is usable only once its first pull brought the
