@@ -308,6 +308,33 @@ Rectangle {
             boundsBehavior: Flickable.DragAndOvershootBounds
             model: ledger
             cacheBuffer: 600
+            // A block opened or closed by its head grows down from under it or
+            // shrinks back into it: its rows fade in or out while the rows below
+            // move. Other changes (a search, a posted entry) come at once.
+            property bool growing: false
+            readonly property int growMillis: LedgerRules.expansionMillis(page.Window.height)
+            function toggleGrowing(key) {
+                growing = !VomaTheme.reducedMotion
+                growEnd.restart()
+                ledger.toggleBlock(key)
+            }
+            Timer {
+                id: growEnd
+                interval: list.growMillis + 50
+                onTriggered: list.growing = false
+            }
+            add: Transition {
+                enabled: list.growing
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: list.growMillis; easing.type: Easing.OutCubic }
+            }
+            remove: Transition {
+                enabled: list.growing
+                NumberAnimation { property: "opacity"; to: 0; duration: list.growMillis; easing.type: Easing.OutCubic }
+            }
+            displaced: Transition {
+                enabled: list.growing
+                NumberAnimation { property: "y"; duration: list.growMillis; easing.type: Easing.OutCubic }
+            }
             header: Item {
                 width: list.width
                 height: summary.implicitHeight + 20
@@ -375,7 +402,7 @@ Rectangle {
                             expanded: line.expanded
                             canSeeBalance: ledger.canSeeBalance
                             turnMillis: LedgerRules.expansionMillis(page.Window.height)
-                            onToggled: ledger.toggleBlock(line.blockKey)
+                            onToggled: list.toggleGrowing(line.blockKey)
                         }
                     }
                 }
@@ -499,7 +526,7 @@ Rectangle {
             turnMillis: LedgerRules.expansionMillis(page.Window.height)
             onToggled: {
                 const headRow = pin.headRow
-                ledger.toggleBlock(pin.blockKey)
+                list.toggleGrowing(pin.blockKey)
                 list.positionViewAtIndex(headRow, ListView.Beginning)
             }
             Connections {

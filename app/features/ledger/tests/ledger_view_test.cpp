@@ -255,5 +255,45 @@ TEST_F(LedgerViewTest, ClickingAnotherRowSwapsTheSidePanesEntryWithoutClosingIt)
   EXPECT_TRUE(paneShowing(QStringLiteral("ledgerPaneLeaving")).isEmpty()) << "the old entry faded out and was let go";
 }
 
+TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  s.addTx(accounts[0].id, 333, std::nullopt, Clock::now() - std::chrono::hours(24 * 400), TxType::expense);
+  const std::string old = s.transactions.back().id;
+  s.addTx(accounts[0].id, 444, std::nullopt, Clock::now(), TxType::expense);
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  view.rootObject()->findChild<QObject*>(QStringLiteral("shell"))->setProperty("selected", 1);
+  settle();
+  QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
+  auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+  auto* list = page->findChild<QQuickItem*>(QStringLiteral("ledgerList"));
+  model->useGrain(3);  // by year: last year's block is closed
+  settle(100);
+  ASSERT_EQ(model->rowOfTx(QString::fromStdString(old)), -1);
+  QQuickItem* head = nullptr;
+  for (int row = model->rowCount() - 1; row >= 0 && !head; --row) {
+    const QString key = model->data(model->index(row), LedgerListModel::BlockKeyRole).toString();
+    if (!model->isOpen(key)) head = waitFor(view, QStringLiteral("head-") + key);
+  }
+  ASSERT_TRUE(head);
+  const QPointF centre = head->mapToScene(QPointF(head->width() / 2, head->height() / 2));
+  QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+  settle(40);
+  QQuickItem* row = find(view, QStringLiteral("row-") + QString::fromStdString(old));
+  ASSERT_TRUE(row);
+  const auto lineOf = [&](QQuickItem* item) {
+    while (item->parentItem() && item->parentItem() != qvariant_cast<QQuickItem*>(list->property("contentItem"))) {
+      item = item->parentItem();
+    }
+    return item;
+  };
+  EXPECT_LT(lineOf(row)->opacity(), 1.0) << "the row is still growing in";
+  settle(500);
+  EXPECT_DOUBLE_EQ(lineOf(row)->opacity(), 1.0);
+}
+
 }  // namespace
 }  // namespace voma::tests
