@@ -370,6 +370,25 @@ QVariant LedgerListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+QVariantMap LedgerListModel::pinAt(int at) const {
+  if (at <= 0 || at >= static_cast<int>(rows_.size())) return {};
+  const Row& row = rows_[static_cast<std::size_t>(at)];
+  if (row.kind == RowKind::head || row.block < 0) return {};
+  const LedgerBlock& block = blocks_[static_cast<std::size_t>(row.block)];
+  if (!openKeys_.contains(q(block.key))) return {};
+  int headRow = at;
+  while (headRow > 0 && rows_[static_cast<std::size_t>(headRow)].kind != RowKind::head) --headRow;
+  int nextHeadRow = at + 1;
+  while (nextHeadRow < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(nextHeadRow)].kind != RowKind::head) {
+    ++nextHeadRow;
+  }
+  if (nextHeadRow >= static_cast<int>(rows_.size())) nextHeadRow = -1;
+  return QVariantMap{{"blockKey", q(block.key)},
+                     {"head", headMap(block, heads_[static_cast<std::size_t>(row.block)])},
+                     {"headRow", headRow},
+                     {"nextHeadRow", nextHeadRow}};
+}
+
 QVariantMap LedgerListModel::headMap(const LedgerBlock& block, const Head& head) const {
   const std::optional<LedgerGrain> grain =
       block.start ? std::optional<LedgerGrain>(grain_) : std::nullopt;

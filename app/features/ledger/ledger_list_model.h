@@ -119,6 +119,10 @@ class LedgerListModel : public QAbstractListModel {
   Q_INVOKABLE QVariantMap prepareReveal(const QString& txId);
   // The row of an entry, -1 when it has none (its block closed, or not listed).
   Q_INVOKABLE int rowOfTx(const QString& txId) const;
+  // The head to pin at the top of the list while the row is the topmost in view:
+  // {blockKey, head, headRow, nextHeadRow (-1 for none)} when the row lies inside
+  // an open block below its own head; an empty map otherwise.
+  Q_INVOKABLE QVariantMap pinAt(int row) const;
   Q_INVOKABLE bool deleteTx(const QString& txId);
   Q_INVOKABLE bool hasTx(const QString& txId) const;
 
