@@ -271,5 +271,69 @@ TEST_F(ComposeOpeningTest, AnEditFromTheShellSavesInPlaceAndDeletesAfterTheQuest
   EXPECT_FALSE(item(view, "composePage", 200));
 }
 
+TEST_F(ComposeOpeningTest, ATransferToAnotherCurrencyWithFeesPostsWhatTheSheetShows) {
+  QQuickView view;
+  AppState& s = start(view);
+  const std::string bookId = s.currentBookId;
+  Account cny;
+  cny.id = "acc-cny";
+  cny.bookId = bookId;
+  cny.name = "Wallet";
+  cny.currency = "CNY";
+  Account usd = cny;
+  usd.id = "acc-usd";
+  usd.name = "Dollars";
+  usd.currency = "USD";
+  s.accounts.push_back(cny);
+  s.accounts.push_back(usd);
+  s.notifyListeners();
+
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  click(view, item(view, "typeTab2"));
+  click(view, item(view, "fromTitle"));
+  click(view, item(view, "pickTile_acc-cny"));
+  click(view, item(view, "toTitle"));
+  click(view, item(view, "pickTile_acc-usd"));
+  for (const char c : std::string("1000")) QTest::keyClick(&view, c);
+  settle(100);
+  ASSERT_TRUE(item(view, "legAmount1")) << "two legs for two currencies";
+  EXPECT_EQ(item(view, "legAmount0")->property("text").toString(), QStringLiteral("1,000.00"));
+
+  click(view, item(view, "feeChip"));
+  click(view, item(view, "feePct0"));
+  QTest::keyClick(&view, '1');
+  click(view, item(view, "feePct1"));
+  QTest::keyClick(&view, '1');
+  click(view, item(view, "legAmount0"));  // a press elsewhere ends the percentage entry
+  const QString toLeg = item(view, "legAmount1")->property("text").toString();
+  const QString feeOut = item(view, "feeAmount0")->property("text").toString();
+  const QString feeIn = item(view, "feeAmount1")->property("text").toString();
+  EXPECT_EQ(feeOut, QStringLiteral("10.00"));
+  EXPECT_TRUE(item(view, "worthLine")->property("text").toString().startsWith("Home · "));
+
+  QTest::keyClick(&view, Qt::Key_Return);
+  settle(800);
+  const std::vector<Tx> posted = s.bookTx(bookId);
+  ASSERT_EQ(posted.size(), 3u);
+  const auto units = [](QString shown) { return std::llround(shown.remove(',').toDouble() * 100); };
+  const auto find = [&](TxType type, const std::string& account) {
+    return std::find_if(posted.begin(), posted.end(),
+                        [&](const Tx& tx) { return tx.type == type && tx.accountId == account; });
+  };
+  const auto transfer = find(TxType::transfer, "acc-cny");
+  ASSERT_NE(transfer, posted.end());
+  EXPECT_EQ(transfer->amountCents, 100000);
+  EXPECT_EQ(transfer->toAmountCents, units(toLeg));
+  const auto outFee = find(TxType::expense, "acc-cny");
+  const auto inFee = find(TxType::expense, "acc-usd");
+  ASSERT_NE(outFee, posted.end());
+  ASSERT_NE(inFee, posted.end());
+  EXPECT_EQ(outFee->amountCents, units(feeOut));
+  EXPECT_EQ(inFee->amountCents, units(feeIn));
+  EXPECT_EQ(inFee->amountCents, std::llround(units(toLeg) / 100.0)) << "1 % of the leg that arrives";
+}
+
 }  // namespace
 }  // namespace voma::tests
