@@ -1,4 +1,6 @@
 // The entry sheet in the running frame, driven as a user would: keys and clicks.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -333,6 +335,42 @@ TEST_F(ComposeOpeningTest, ATransferToAnotherCurrencyWithFeesPostsWhatTheSheetSh
   EXPECT_EQ(outFee->amountCents, units(feeOut));
   EXPECT_EQ(inFee->amountCents, units(feeIn));
   EXPECT_EQ(inFee->amountCents, std::llround(units(toLeg) / 100.0)) << "1 % of the leg that arrives";
+}
+
+TEST_F(ComposeOpeningTest, AHeldPressOrARightClickOffersPasteAndAMovedPressDoesNothing) {
+  QQuickView view;
+  start(view);
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  QQuickItem* amount = item(view, "composeAmount");
+  ASSERT_TRUE(amount);
+  settle(300);
+  QGuiApplication::clipboard()->setText(QStringLiteral("¥1,234.50"));
+  const QPoint at = amount->mapToScene(QPointF(20, amount->height() / 2)).toPoint();
+
+  QTest::mousePress(&view, Qt::LeftButton, {}, at);
+  for (int step = 1; step <= 4; ++step) {
+    QTest::mouseMove(&view, at + QPoint(5 * step, 0));  // 20 pixels away: the press is dropped
+    settle(20);
+  }
+  settle(450);
+  EXPECT_FALSE(item(view, "pasteMenuButton", 100)) << "a moved press is no long press";
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at + QPoint(20, 0));
+
+  QTest::mousePress(&view, Qt::LeftButton, {}, at);
+  settle(500);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+  QQuickItem* paste = item(view, "pasteMenuButton");
+  ASSERT_TRUE(paste) << "held 400 ms";
+  click(view, paste);
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("1,234.50"));
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("no amount here"));
+  QTest::mouseClick(&view, Qt::RightButton, {}, at);
+  settle(200);
+  click(view, item(view, "pasteMenuButton"));
+  const auto shown = notices(view);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("Can't read this amount")), shown.end());
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("1,234.50")) << "a refused paste changes nothing";
 }
 
 }  // namespace
