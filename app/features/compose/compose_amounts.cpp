@@ -84,10 +84,10 @@ std::optional<double> ComposeAmounts::shownQuote(RateSide side) const {
 const std::string& ComposeAmounts::editedText() const {
   if (pctSide_) return pct_.expr;
   if (rateSide_) return rate_.expr;
-  return const_cast<ComposeAmounts*>(this)->activeExpr();
+  return activeText();
 }
 
-std::string& ComposeAmounts::activeExpr() {
+const std::string& ComposeAmounts::activeText() const {
   switch (side_) {
     case AmountSide::to: return toAmountExpr_;
     case AmountSide::feeOut: return fees_[0].expr;
@@ -182,13 +182,13 @@ bool ComposeAmounts::tapKey(const std::string& key) {
     pushRateKey(key);
     return rate_.expr != before;
   }
-  const std::string before = activeExpr();
+  const std::string before = activeText();
   pushKey(key);
-  return activeExpr() != before;
+  return activeText() != before;
 }
 
 void ComposeAmounts::pushKey(const std::string& key) {
-  AmountInput input{activeExpr(), codeOf(side_), fresh_};
+  AmountInput input{activeText(), codeOf(side_), fresh_};
   if (!input.pushKey(key)) return;
   fresh_ = input.fresh;
   storeExpr(std::move(input.expr));
@@ -226,7 +226,7 @@ void ComposeAmounts::pasteAmount(const std::string& normalized) {
 }
 
 void ComposeAmounts::equals() {
-  const std::string& text = activeExpr();
+  const std::string& text = activeText();
   if (isPlainAmountExpr(text)) return;
   const std::optional<std::string> code = codeOf(side_);
   storeExpr(compactAmountUnits(evalAmountUnits(text, code), code));
@@ -267,7 +267,7 @@ bool ComposeAmounts::confirm() {
     }
     return false;
   }
-  if (isPlainAmountExpr(activeExpr())) return true;
+  if (isPlainAmountExpr(activeText())) return true;
   equals();
   return false;
 }

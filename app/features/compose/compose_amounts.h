@@ -140,7 +140,7 @@ class ComposeAmounts {
 
   void pushKey(const std::string& key);
   void storeExpr(std::string text);
-  std::string& activeExpr();
+  const std::string& activeText() const;
   void syncHeldFees();
   void applyPinnedFee(FeeSide side);
   void noteFeePercent(FeeSide side);
