@@ -20,7 +20,11 @@ bool isUtf8(const Bytes& bytes) {
   return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_ARGUMENT_ERROR;
 }
 
-Json parsed(std::string_view text) { return Json::parse(text.begin(), text.end(), nullptr, false); }
+// Read through sorted maps: a stored text may be a plain sync state with a key per
+// record, which the order-keeping record JSON type would read in quadratic time.
+nlohmann::json parsed(std::string_view text) {
+  return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
 
 }  // namespace
 
@@ -52,7 +56,7 @@ std::string sealRecovery(std::string_view recoveryCode, const Bytes& appKey) {
 
 std::optional<Bytes> openRecovery(std::string_view recoveryCode, std::string_view sealText) {
   try {
-    const Json seal = parsed(sealText);
+    const nlohmann::json seal = parsed(sealText);
     if (!seal.is_object()) return std::nullopt;
     const auto salt = seal.find("salt");
     const auto wrap = seal.find("wrap");
@@ -79,7 +83,7 @@ std::string protectSyncSecret(std::string_view secret, const Bytes& appKey) {
 }
 
 bool isSyncSecretEnvelope(std::string_view stored) {
-  const Json envelope = parsed(stored);
+  const nlohmann::json envelope = parsed(stored);
   if (!envelope.is_object()) return false;
   const auto version = envelope.find("v");
   const auto kind = envelope.find("kind");
@@ -94,7 +98,7 @@ std::string openSyncSecret(std::string_view stored, const std::optional<Bytes>& 
     return std::string(stored);
   }
   if (!envelope || !appKey) throw SyncLocked();
-  const Json parsedEnvelope = parsed(stored);
+  const nlohmann::json parsedEnvelope = parsed(stored);
   const auto wrap = parsedEnvelope.find("wrap");
   if (wrap == parsedEnvelope.end() || !wrap->is_string()) throw SyncLocked();
   auto plain = BookCrypto::unwrapKey(*appKey, wrap->get<std::string>());
