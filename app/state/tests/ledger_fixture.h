@@ -2,7 +2,7 @@
 // A loaded book "b1" (base CNY) with its key, four accounts and typed rates:
 // USD 1 = CNY 7 = EUR 0.5 = BTC 0.014, so 1 BTC = 500 CNY; KPW has no rate.
 #include "domain/records/person.h"
-#include "state/outbox_sync.h"
+#include "state/sync/cloud_coordination.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {
@@ -78,7 +78,7 @@ class LedgerFixture : public StateFixture {
     return std::move(*result);
   }
 
-  std::shared_ptr<OutboxSync> outbox = std::make_shared<OutboxSync>();
+  std::shared_ptr<CloudCoordination> outbox = std::make_shared<CloudCoordination>();
 };
 
 }  // namespace voma::tests
