@@ -16,8 +16,8 @@ class SyncClock {
   // Calls `fire` once after `ms`; cancelling an unknown or fired timer does nothing.
   virtual TimerId singleShot(std::int64_t ms, std::function<void()> fire) = 0;
   virtual void cancel(TimerId id) = 0;
-  // Calls `fire` every `ms` for the life of the clock.
-  virtual void every(std::int64_t ms, std::function<void()> fire) = 0;
+  // Calls `fire` every `ms` until cancelled.
+  virtual TimerId every(std::int64_t ms, std::function<void()> fire) = 0;
 };
 
 // The wall clock with timers owned by the returned object.

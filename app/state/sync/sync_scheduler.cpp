@@ -25,6 +25,13 @@ std::string isoUtc(std::int64_t ms) {
 
 }  // namespace
 
+SyncScheduler::~SyncScheduler() {
+  lifetime_.end();
+  if (tick_) clock_.cancel(*tick_);
+  for (const auto& [bookId, run] : runs_) clock_.cancel(run.shownTimer);
+  cancelTimers();
+}
+
 QCoro::Task<SyncReport> SyncScheduler::syncBook(std::string bookId, bool maintain, bool pullFirst) {
   const Run run = startOrJoin(bookId, maintain, pullFirst);
   co_await run.done;
@@ -139,9 +146,8 @@ QCoro::Task<SyncReport> SyncScheduler::onChain(std::string bookId, bool maintain
 }
 
 void SyncScheduler::startTick() {
-  if (ticking_) return;
-  ticking_ = true;
-  clock_.every(kTickMs, [this] { tickNow(); });
+  if (tick_) return;
+  tick_ = clock_.every(kTickMs, [this] { tickNow(); });
 }
 
 void SyncScheduler::tickNow() {

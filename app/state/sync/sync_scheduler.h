@@ -55,7 +55,8 @@ class SyncScheduler {
   static constexpr std::int64_t kRetryMs = 5000;
 
   SyncScheduler(SyncClock& clock, SchedulerHooks hooks) : clock_(clock), hooks_(std::move(hooks)) {}
-  ~SyncScheduler() { lifetime_.end(); }
+  // Ends its rounds' bookkeeping and cancels every timer it armed.
+  ~SyncScheduler();
 
   // Starts the book's round or joins the running one.
   QCoro::Task<SyncReport> syncBook(std::string bookId, bool maintain = true, bool pullFirst = true);
@@ -111,7 +112,7 @@ class SyncScheduler {
   std::map<std::string, bool> again_;
   std::set<std::string> visible_;
   WriteChain chain_;
-  bool ticking_ = false;
+  std::optional<SyncClock::TimerId> tick_;
   std::map<std::string, int> idleRounds_;
   std::map<std::string, std::int64_t> idleUntil_;
   std::map<std::string, std::int64_t> cooldown_;

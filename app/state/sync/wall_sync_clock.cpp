@@ -33,10 +33,13 @@ class WallSyncClock : public SyncClock {
     timers_.erase(found);
   }
 
-  void every(std::int64_t ms, std::function<void()> fire) override {
+  TimerId every(std::int64_t ms, std::function<void()> fire) override {
+    const TimerId id = ++lastId_;
     auto* timer = new QTimer(&owner_);
     QObject::connect(timer, &QTimer::timeout, &owner_, std::move(fire));
+    timers_[id] = timer;
     timer->start(static_cast<int>(ms));
+    return id;
   }
 
  private:

@@ -14,6 +14,7 @@ class LedgerFixture : public StateFixture {
   AppState& withBook(BookMode mode = BookMode::local) {
     AppStateEnv e = env();
     e.sync = outbox;
+    e.cloud = cloud;
     runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());
     AppState& s = *state;
     runToEnd(s.store()->saveDeviceWrap("b1", kLedgerKey));
@@ -79,6 +80,7 @@ class LedgerFixture : public StateFixture {
   }
 
   std::shared_ptr<CloudCoordination> outbox = std::make_shared<CloudCoordination>();
+  std::shared_ptr<CloudSync> cloud;  // none: the program's own
 };
 
 }  // namespace voma::tests

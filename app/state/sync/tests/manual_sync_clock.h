@@ -19,8 +19,9 @@ class ManualSyncClock : public SyncClock {
     return id;
   }
   void cancel(TimerId id) override { timers_.erase(id); }
-  void every(std::int64_t ms, std::function<void()> fire) override {
+  TimerId every(std::int64_t ms, std::function<void()> fire) override {
     timers_[++lastId_] = Timer{now_ + ms, ms, std::move(fire)};
+    return lastId_;
   }
 
   // Moves the time forward, firing every timer due on the way.
