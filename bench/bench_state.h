@@ -11,11 +11,15 @@
 
 namespace voma::bench {
 
-inline std::unique_ptr<AppState> loadBenchState(const QTemporaryDir& dir, bool withBook = true) {
+// `mode` "private" makes the book a cloud book; `sync` replaces the program's coordination.
+inline std::unique_ptr<AppState> loadBenchState(const QTemporaryDir& dir, bool withBook = true,
+                                                std::shared_ptr<SyncCoordination> sync = nullptr,
+                                                const char* mode = "local") {
   if (withBook) {
     QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
     prefs.setValue("data_rev", 2);
-    prefs.setValue("book_catalog", R"({"currentBookId":"book-bench","books":[{"id":"book-bench","mode":"local"}]})");
+    prefs.setValue("book_catalog", QStringLiteral(R"({"currentBookId":"book-bench","books":[{"id":"book-bench","mode":"%1"}]})")
+                                       .arg(QLatin1String(mode)));
   }
   AppStateEnv env;
   env.preferencesFile = dir.filePath("prefs.ini");
@@ -24,6 +28,7 @@ inline std::unique_ptr<AppState> loadBenchState(const QTemporaryDir& dir, bool w
   paths.documentsDir = dir.filePath("docs").toStdString();
   env.vaultPaths = paths;
   env.secrets = std::make_shared<MemorySecretStore>();
+  env.sync = std::move(sync);
   return QCoro::waitFor(AppState::load(env));
 }
 

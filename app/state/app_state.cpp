@@ -1,4 +1,5 @@
 #include "state/app_state.h"
+#include "state/sync/sync_host.h"
 
 #include <QSettings>
 #include <algorithm>
@@ -26,6 +27,7 @@ BookFeatures ledgerDefaultFeatures() {
 AppState::AppState() = default;
 AppState::~AppState() {
   lifetime_.end();
+  if (sync_) sync_->attach(nullptr);
   // Coroutines waiting for a removal notice resume now and unwind with OwnerGone,
   // instead of waiting for ever with their frames.
   for (auto& [bookId, waiter] : removalWaiters_) waiter.complete();

@@ -615,6 +615,7 @@ class AppState : public QObject {
 
  private:
   friend struct AppStateTestAccess;  // tests look at the private rows
+  friend class StateSyncHost;        // the sync coordination's view of the state
   AppState();
 
   // Every coroutine of the state takes `const LifeWatch alive = lifetime_.watch();`
@@ -886,6 +887,8 @@ class AppState : public QObject {
   std::unique_ptr<QSettings> prefs_;
   std::unique_ptr<BookStore> store_;
   std::shared_ptr<SyncCoordination> sync_;
+  std::unique_ptr<SyncHost> syncHost_;
+  std::optional<Pending> outboxWriteWaiting_;  // a queued outbox write that has not begun
   std::shared_ptr<LedgerViews> views_;
   std::optional<Bytes> appKey_;
 

@@ -6,7 +6,8 @@
 #include "domain/common/json_read.h"
 #include "domain/crypto/secret_store.h"
 #include "state/app_state.h"
-#include "state/outbox_sync.h"
+#include "state/app_state_sync_host.h"
+#include "state/sync/cloud_coordination.h"
 #include "state/preferences.h"
 #include "state/sync/server_cloud_sync.h"
 
@@ -111,7 +112,7 @@ std::shared_ptr<CloudSync> AppState::serverCloud_(const AppState& state, std::sh
 QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   OpenedPreferences opened = openPreferences(env.preferencesFile);
   std::unique_ptr<QSettings> prefs = std::move(opened.settings);
-  auto sync = env.sync ? env.sync : std::make_shared<OutboxSync>();
+  auto sync = env.sync ? env.sync : std::make_shared<CloudCoordination>();
   auto views = env.views ? env.views : std::make_shared<NoLedgerViews>();
   std::unique_ptr<BookStore> vault;
   if (env.vaultPaths) {
@@ -153,6 +154,8 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   state->sync_->setServerBookCheck(
       [self = QPointer<AppState>(state.get())](const std::string& bookId) { return self && self->livesOnServer_(bookId); });
   state->cloud_ = env.cloud ? env.cloud : serverCloud_(*state, env.secrets ? env.secrets : vomaSecretStore());
+  state->syncHost_ = std::make_unique<StateSyncHost>(*state);
+  state->sync_->attach(state->syncHost_.get());
   state->views_ = std::move(views);
   state->seedShell_();
   co_await state->loadWith_(std::move(vault), std::move(catalog));

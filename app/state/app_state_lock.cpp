@@ -391,6 +391,7 @@ void AppState::lockBooks() {
 
 void AppState::lockNow_() {
   appKey_.reset();
+  sync_->cancelSyncTimers();
   disarmAppLock();
   clearProfileMemory_();
   bmk_.clear();

@@ -12,6 +12,8 @@
 #include "domain/money/tx_base.h"
 #include "state/app_state.h"
 
+#include <QCoro/QCoroTimer>
+
 namespace voma {
 namespace {
 
@@ -309,11 +311,20 @@ void AppState::enqueue_(const std::string& bookId, const std::vector<std::string
   if (sync_->enqueue(bookId, keys)) sync_->wakeIdleSync(bookId);
 }
 
+// A burst of changes ends in one write: a write waits one turn of the event loop
+// before it begins, and calls meanwhile join it. It stores the outbox as it is
+// when it runs, so nothing of the burst is left out.
 Pending AppState::persistOutbox_() {
-  return enqueueReported_(outboxChain_, QStringLiteral("outbox"), [this]() -> QCoro::Task<> {
+  if (outboxWriteWaiting_ && !outboxWriteWaiting_->isDone()) return *outboxWriteWaiting_;
+  const LifeWatch alive = lifetime_.watch();
+  Pending write = enqueueReported_(outboxChain_, QStringLiteral("outbox"), [this, alive]() -> QCoro::Task<> {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    alive.check();
+    outboxWriteWaiting_.reset();
     sync_->writeOutbox(*prefs_);
-    co_return;
   });
+  if (!write.isDone()) outboxWriteWaiting_ = write;
+  return write;
 }
 
 void AppState::persistVoids_() {

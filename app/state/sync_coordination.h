@@ -1,8 +1,8 @@
 #pragma once
 // What the state core asks of the sync coordination: loading its bookkeeping at
 // start-up, forgetting a book's sync traces, and the tick and pushes that follow
-// local changes. Until books sync, `OutboxSync` (outbox_sync.h) keeps the outbox
-// and sends nothing; `NoSyncCoordination` keeps nothing and schedules nothing.
+// local changes. The program's is `CloudCoordination` (sync/cloud_coordination.h);
+// `NoSyncCoordination` keeps nothing and schedules nothing.
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
@@ -18,6 +18,8 @@
 class QSettings;
 
 namespace voma {
+
+class SyncHost;
 
 class SyncCoordination {
  public:
@@ -36,6 +38,10 @@ class SyncCoordination {
     return true;
   }
 
+  // The state the coordination serves; none when that state goes away.
+  virtual void attach(SyncHost*) {}
+  // Locking the app forgets every pending retry and push.
+  virtual void cancelSyncTimers() {}
   // Reads the sync bookkeeping kept in the preferences (reached clouds, failure
   // notices, voids, outbox).
   virtual void loadFromPreferences(QSettings& preferences) = 0;

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Serves one object for every download and counts the downloads.
-class Downloads : public OutboxSync {
+class Downloads : public CloudCoordination {
  public:
   QCoro::Task<std::optional<Bytes>> getObject(Book, std::string fileId) override {
     fetched.push_back(fileId);

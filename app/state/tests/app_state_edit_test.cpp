@@ -228,10 +228,10 @@ TEST_F(EditTest, ACloudEditQueuesDropsInTheOldBucketAndUploadsInTheNew) {
   edit.files = {tx.files[0], TxFile{"f-3", "c", 1, "text/plain"}};
   ASSERT_TRUE(s.updateTx(edit));
   flush();
-  EXPECT_EQ(outbox->drops(), (std::vector<SyncFileDrop>{{"b1", tx.id, "f-2", "a-cny"}}));
-  ASSERT_EQ(outbox->ups().size(), 3u);
-  EXPECT_EQ(outbox->ups().back(), (SyncFileUp{"b1", "f-3", "a-usd"}));
-  EXPECT_EQ(outbox->queueOf("b1"), std::vector<std::string>{"tx:" + tx.id});
+  EXPECT_EQ(outbox->outbox().drops(), (std::vector<SyncFileDrop>{{"b1", tx.id, "f-2", "a-cny"}}));
+  ASSERT_EQ(outbox->outbox().ups().size(), 3u);
+  EXPECT_EQ(outbox->outbox().ups().back(), (SyncFileUp{"b1", "f-3", "a-usd"}));
+  EXPECT_EQ(outbox->outbox().queueOf("b1"), std::vector<std::string>{"tx:" + tx.id});
 }
 
 TEST_F(EditTest, ALocalEditMarksRemovedFilesDeleted) {
@@ -266,9 +266,9 @@ TEST_F(EditTest, DeletingMovesTheRecordsAndQueuesAVoid) {
   EXPECT_EQ(history[1].fromCents, 500);
   EXPECT_EQ(history[1].subjectId, tx.id);
   EXPECT_FALSE(row(tx.id));
-  EXPECT_EQ(outbox->queueOf("b1"), std::vector<std::string>{"void:" + tx.id}) << "tx: left, void: came";
-  ASSERT_EQ(outbox->voids().size(), 1u);
-  const SyncVoid& item = outbox->voids()[0];
+  EXPECT_EQ(outbox->outbox().queueOf("b1"), std::vector<std::string>{"void:" + tx.id}) << "tx: left, void: came";
+  ASSERT_EQ(outbox->outbox().voids().size(), 1u);
+  const SyncVoid& item = outbox->outbox().voids()[0];
   EXPECT_EQ(item.accountId, "a-cny");
   EXPECT_EQ(item.toAccountId, "a-usd");
   EXPECT_EQ(item.fileIds, std::vector<std::string>{"f-1"});
@@ -291,12 +291,12 @@ TEST_F(EditTest, AFailedRemovalIsWrittenLaterWithTheRestOfItsCommit) {
   ASSERT_TRUE(s.deleteTx(tx.id));
   runToEnd(s.flushPendingWrites().settled());
   EXPECT_TRUE(notices.contains("transaction removal"));
-  EXPECT_TRUE(outbox->voids().empty()) << "no void before the row is gone";
+  EXPECT_TRUE(outbox->outbox().voids().empty()) << "no void before the row is gone";
   secrets->setFailing(false);
   flush();
   EXPECT_FALSE(row(tx.id));
-  EXPECT_EQ(outbox->queueOf("b1"), std::vector<std::string>{"void:" + tx.id});
-  EXPECT_EQ(outbox->voids().size(), 1u);
+  EXPECT_EQ(outbox->outbox().queueOf("b1"), std::vector<std::string>{"void:" + tx.id});
+  EXPECT_EQ(outbox->outbox().voids().size(), 1u);
 }
 
 TEST_F(EditTest, SettlementEntriesCannotBeEditedOrDeleted) {

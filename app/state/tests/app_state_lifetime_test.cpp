@@ -41,15 +41,15 @@ class SlowSecretStore : public MemorySecretStore {
 };
 
 // Counts what the state asks of the sync side.
-class CountingSync : public OutboxSync {
+class CountingSync : public CloudCoordination {
  public:
   void syncIfEntered(const std::string& bookId) override {
     ++calls;
-    OutboxSync::syncIfEntered(bookId);
+    CloudCoordination::syncIfEntered(bookId);
   }
   void pushCloud(const std::string& bookId) override {
     ++calls;
-    OutboxSync::pushCloud(bookId);
+    CloudCoordination::pushCloud(bookId);
   }
   int calls = 0;
 };

@@ -189,7 +189,7 @@ TEST_F(PostTest, ALocalBookWritesTheRowAndQueuesNothing) {
   flush();
   ASSERT_TRUE(row(id));
   EXPECT_EQ((*row(id))["amountCents"], 100);
-  EXPECT_TRUE(outbox->queueOf("b1").empty());
+  EXPECT_TRUE(outbox->outbox().queueOf("b1").empty());
 }
 
 TEST_F(PostTest, ACloudBookQueuesTheEntryAndItsFilesAndStoresTheOutbox) {
@@ -201,8 +201,8 @@ TEST_F(PostTest, ACloudBookQueuesTheEntryAndItsFilesAndStoresTheOutbox) {
   const std::string id = s.transactions.back().id;
   flush();
   EXPECT_TRUE(row(id));
-  EXPECT_EQ(outbox->queueOf("b1"), std::vector<std::string>{"tx:" + id});
-  EXPECT_EQ(outbox->ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-usd"}}));
+  EXPECT_EQ(outbox->outbox().queueOf("b1"), std::vector<std::string>{"tx:" + id});
+  EXPECT_EQ(outbox->outbox().ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-usd"}}));
   const Json stored = Json::parse(pref("sync_outbox").toStdString());
   EXPECT_EQ(stored["queue"], Json::array({"b1\ttx:" + id}));
   EXPECT_EQ(stored["ups"][0]["bucketId"], "a-usd");
@@ -220,12 +220,12 @@ TEST_F(PostTest, AFailedWriteIsKeptReportedAndWrittenAtTheNextFlush) {
   runToEnd(s.flushPendingWrites().settled());
   EXPECT_FALSE(notices.isEmpty()) << "the shell hears of the failed write";
   EXPECT_TRUE(s.txById(id)) << "the entry stays in memory";
-  EXPECT_TRUE(outbox->queueOf("b1").empty()) << "nothing is queued for an entry that is not stored";
+  EXPECT_TRUE(outbox->outbox().queueOf("b1").empty()) << "nothing is queued for an entry that is not stored";
 
   secrets->setFailing(false);
   flush();
   EXPECT_TRUE(row(id)) << "the next flush wrote it";
-  EXPECT_EQ(outbox->queueOf("b1"), std::vector<std::string>{"tx:" + id}) << "and finished its commit";
+  EXPECT_EQ(outbox->outbox().queueOf("b1"), std::vector<std::string>{"tx:" + id}) << "and finished its commit";
 }
 
 TEST_F(PostTest, EntryQuestions) {

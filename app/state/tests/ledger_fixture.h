@@ -2,7 +2,7 @@
 // A loaded book "b1" (base CNY) with its key, four accounts and typed rates:
 // USD 1 = CNY 7 = EUR 0.5 = BTC 0.014, so 1 BTC = 500 CNY; KPW has no rate.
 #include "domain/records/person.h"
-#include "state/outbox_sync.h"
+#include "state/sync/cloud_coordination.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {
@@ -14,6 +14,7 @@ class LedgerFixture : public StateFixture {
   AppState& withBook(BookMode mode = BookMode::local) {
     AppStateEnv e = env();
     e.sync = outbox;
+    e.cloud = cloud;
     runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());
     AppState& s = *state;
     runToEnd(s.store()->saveDeviceWrap("b1", kLedgerKey));
@@ -78,7 +79,8 @@ class LedgerFixture : public StateFixture {
     return std::move(*result);
   }
 
-  std::shared_ptr<OutboxSync> outbox = std::make_shared<OutboxSync>();
+  std::shared_ptr<CloudCoordination> outbox = std::make_shared<CloudCoordination>();
+  std::shared_ptr<CloudSync> cloud;  // none: the program's own
 };
 
 }  // namespace voma::tests

@@ -51,13 +51,13 @@ TEST_F(OutboxBooksTest, OnlyACloudBookCollectsKeys) {
     s.books[0].mode = BookMode::local;
     edit.run(s, ++n);
     flush();
-    EXPECT_TRUE(outbox->queueOf("b1").empty()) << edit.name << " of a local book";
+    EXPECT_TRUE(outbox->outbox().queueOf("b1").empty()) << edit.name << " of a local book";
 
     s.books[0].mode = BookMode::private_;
     const std::vector<std::string> keys = edit.run(s, ++n);
     flush();
-    EXPECT_EQ(outbox->queueOf("b1"), keys) << edit.name << " of a cloud book";
-    outbox->dequeue("b1", outbox->queueOf("b1"));
+    EXPECT_EQ(outbox->outbox().queueOf("b1"), keys) << edit.name << " of a cloud book";
+    outbox->dequeue("b1", outbox->outbox().queueOf("b1"));
   }
 }
 

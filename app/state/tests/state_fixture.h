@@ -19,6 +19,7 @@ struct AppStateTestAccess {
   AppState& state;
   std::int64_t& seq() { return state.seq_; }
   std::set<std::string>& loaded() { return state.loaded_; }
+  Pending persistOutbox() { return state.persistOutbox_(); }
   std::set<std::string>& modeKnown() { return state.modeKnown_; }
   std::map<std::string, std::vector<Person>>& members() { return state.membersByBook_; }
   std::vector<PermissionGroup>& groups() { return state.permGroups_; }

@@ -1,0 +1,157 @@
+// The state as the sync coordination sees it: the books' standing, the records a
+// round hands the sync client, the catalog rows it stamps, and the writes.
+#include "state/app_state_sync_host.h"
+
+#include "domain/access/doc_pipeline.h"
+#include "domain/access/permission_group.h"
+#include "domain/common/json.h"
+#include "domain/records/merchant.h"
+#include "domain/sync/catalog_sync.h"
+#include "state/app_state.h"
+
+namespace voma {
+namespace {
+
+template <class Row>
+std::string bodyOf(const Row& row) {
+  Json json = row.toJson();
+  json.erase("at");
+  return json.dump();
+}
+
+template <class Row>
+std::vector<Row*> rowsOfBook(std::vector<Row>& rows, const std::string& bookId) {
+  std::vector<Row*> found;
+  for (Row& row : rows) {
+    if (row.bookId == bookId) found.push_back(&row);
+  }
+  return found;
+}
+
+}  // namespace
+
+// Every catalog row of the book, in stamping order, as pointers into the state.
+struct StateSyncHost::Rows {
+  std::vector<std::pair<std::string, std::int64_t*>> stamps;
+  std::vector<CatalogRow> rows;
+  template <class Row>
+  void add(const std::string& prefix, const std::string& id, Row& row) {
+    rows.push_back({prefix + id, bodyOf(row), row.at});
+    stamps.emplace_back(prefix + id, &row.at);
+  }
+};
+
+StateSyncHost::Rows StateSyncHost::rowsOf(const std::string& bookId) const {
+  Rows rows;
+  for (Person& person : state_.membersByBook_[bookId]) rows.add("m:", person.id, person);
+  for (PermissionGroup* group : rowsOfBook(state_.permGroups_, bookId)) rows.add("g:", group->id, *group);
+  for (Merchant* merchant : rowsOfBook(state_.merchants, bookId)) rows.add("b:", merchant->id, *merchant);
+  for (DocPipeline* route : rowsOfBook(state_.pipelines_, bookId)) {
+    rows.add("p:", std::string(bookDocKindName(route->kind)), *route);
+  }
+  for (Account* account : rowsOfBook(state_.accounts, bookId)) rows.add("a:", account->id, *account);
+  return rows;
+}
+
+bool StateSyncHost::isCloudBook(const std::string& bookId) const { return state_.livesOnServer_(bookId); }
+
+bool StateSyncHost::isLocalBook(const std::string& bookId) const {
+  const Book* book = state_.bookById(bookId);
+  return book && book->mode == BookMode::local;
+}
+
+bool StateSyncHost::isLoaded(const std::string& bookId) const { return state_.bookContentsReady(bookId); }
+bool StateSyncHost::isLocked() const { return state_.isLocked(); }
+std::string StateSyncHost::currentBookId() const { return state_.currentBookId; }
+bool StateSyncHost::pushesCatalog(const std::string& bookId) const {
+  return state_.isOwnerOf_(bookId) || state_.managesBook(bookId);
+}
+
+bool StateSyncHost::hasRemovedNotice(const std::string& bookId) const {
+  return std::any_of(state_.removedBooks_.begin(), state_.removedBooks_.end(),
+                     [&](const RemovedBookNotice& notice) { return notice.bookId == bookId; });
+}
+
+void StateSyncHost::releaseBook(const std::string& bookId) { state_.releaseBookPlain_(bookId); }
+void StateSyncHost::pulse() { state_.pingSync(); }
+void StateSyncHost::notify() { state_.notifyListeners(); }
+QSettings& StateSyncHost::preferences() { return state_.preferences(); }
+Pending StateSyncHost::persistOutbox() { return state_.persistOutbox_(); }
+std::shared_ptr<CloudSync> StateSyncHost::cloud() { return state_.cloud_; }
+
+SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase phase) {
+  SyncBookArgs args;
+  args.phase = phase;
+  if (const Book* book = state_.bookById(bookId)) args.book = *book;
+  args.accounts = state_.accountsOf(bookId);
+  args.categories = state_.categoriesOf(bookId);
+  for (const Tx& tx : state_.transactions) {
+    if (tx.bookId == bookId) args.txs.push_back(tx);
+  }
+  if (bookId == state_.currentBookId) args.docs = state_.bookDocs_;
+  if (const auto records = state_.opRecords_.find(bookId); records != state_.opRecords_.end()) {
+    args.changeRecords = records->second;
+  }
+  if (phase == CloudSyncPhase::push) {
+    args.isOwner = state_.isOwnerOf_(bookId);
+    args.pushesCatalog = pushesCatalog(bookId);
+  }
+  return args;
+}
+
+std::vector<CatalogRow> StateSyncHost::catalogRows(const std::string& bookId) const { return rowsOf(bookId).rows; }
+
+void StateSyncHost::applyCatalogStamps(const std::string& bookId, const std::vector<std::int64_t>& stamps) {
+  Rows rows = rowsOf(bookId);
+  bool changed = false;
+  for (std::size_t i = 0; i < rows.stamps.size() && i < stamps.size(); ++i) {
+    if (*rows.stamps[i].second == stamps[i]) continue;
+    *rows.stamps[i].second = stamps[i];
+    changed = true;
+  }
+  if (changed) state_.trackWrite(state_.persistBook(bookId));
+}
+
+Json StateSyncHost::catalogPlain(const std::string& bookId) const {
+  const Book* book = state_.bookById(bookId);
+  const std::vector<Category> categories = state_.categoriesOf(bookId);
+  const std::vector<Account> accounts = state_.accountsOf(bookId);
+  const std::vector<Person> members = state_.membersOf(bookId);
+  const std::vector<PermissionGroup> groups = state_.groupsOf(bookId);
+  const std::vector<Merchant> merchants = state_.merchantsOf(bookId);
+  std::vector<DocPipeline> pipelines;
+  for (const DocPipeline& route : state_.pipelines_) {
+    if (route.bookId == bookId) pipelines.push_back(route);
+  }
+  const BookFeatures features = state_.featuresOf(bookId);
+  const BookFx fx = state_.fxOf(bookId);
+  std::vector<OpRecord> records;
+  if (const auto found = state_.opRecords_.find(bookId); found != state_.opRecords_.end()) {
+    for (const OpRecord& record : found->second) {
+      if (record.scope == "member" || record.scope == "book" || record.scope == "account") records.push_back(record);
+    }
+  }
+  const CatalogBookFace face{book, book ? book->nameAt : 0, book ? book->currencyAt : 0};
+  return catalogSyncPlain(face, CatalogTables{categories, accounts, members, groups, merchants, pipelines, features, fx,
+                                              records});
+}
+
+std::vector<Tx>& StateSyncHost::transactions() { return state_.transactions; }
+
+PullBatchHooks StateSyncHost::pullBatchHooks() {
+  PullBatchHooks hooks;
+  hooks.isLocked = [this] { return state_.isLocked(); };
+  hooks.persistTxs = [this](std::vector<Tx> txs) { return state_.persistPulledTxs(std::move(txs), {}, true); };
+  hooks.forgetTx = [this](const Tx& tx) { return state_.forgetTx(tx); };
+  hooks.dropFiles = [this](const std::string& bookId, const std::vector<TxFile>& files) {
+    return Pending::start([this, bookId, files] { return state_.dropTxFiles(bookId, files); });
+  };
+  hooks.persistBook = [this](const std::string& bookId) {
+    BookWriteOptions options;
+    options.requireDurable = true;
+    return state_.persistBook(bookId, options);
+  };
+  return hooks;
+}
+
+}  // namespace voma

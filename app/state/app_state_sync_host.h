@@ -1,0 +1,39 @@
+#pragma once
+// The state's side of `SyncHost`: reads and writes the state's own rows.
+#include "state/sync/sync_host.h"
+
+namespace voma {
+
+class AppState;
+
+class StateSyncHost : public SyncHost {
+ public:
+  explicit StateSyncHost(AppState& state) : state_(state) {}
+
+  bool isCloudBook(const std::string& bookId) const override;
+  bool isLocalBook(const std::string& bookId) const override;
+  bool isLoaded(const std::string& bookId) const override;
+  bool isLocked() const override;
+  std::string currentBookId() const override;
+  bool pushesCatalog(const std::string& bookId) const override;
+  bool hasRemovedNotice(const std::string& bookId) const override;
+  void releaseBook(const std::string& bookId) override;
+  void pulse() override;
+  void notify() override;
+  QSettings& preferences() override;
+  Pending persistOutbox() override;
+  std::shared_ptr<CloudSync> cloud() override;
+  SyncBookArgs roundArgs(const std::string& bookId, CloudSyncPhase phase) override;
+  std::vector<CatalogRow> catalogRows(const std::string& bookId) const override;
+  void applyCatalogStamps(const std::string& bookId, const std::vector<std::int64_t>& stamps) override;
+  Json catalogPlain(const std::string& bookId) const override;
+  std::vector<Tx>& transactions() override;
+  PullBatchHooks pullBatchHooks() override;
+
+ private:
+  struct Rows;
+  Rows rowsOf(const std::string& bookId) const;
+  AppState& state_;
+};
+
+}  // namespace voma

@@ -1,0 +1,353 @@
+#include "state/sync/cloud_coordination.h"
+
+#include <QDebug>
+#include <QSettings>
+#include <algorithm>
+
+#include "domain/common/json.h"
+#include "domain/sync/sync_baseline.h"
+#include "domain/sync/sync_locked.h"
+#include "state/cloud_sync.h"
+#include "state/preferences.h"
+
+namespace voma {
+namespace {
+
+bool has(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+std::string preferenceText(QSettings& preferences, const char* name) {
+  return readPreferenceText(preferences, QString::fromLatin1(name)).value_or("");
+}
+
+}  // namespace
+
+CloudCoordination::CloudCoordination(std::unique_ptr<SyncClock> clock)
+    : clock_(clock ? std::move(clock) : makeWallSyncClock()), outbox_(outboxRules()) {}
+
+CloudCoordination::~CloudCoordination() {
+  lifetime_.end();
+  attach(nullptr);
+}
+
+// The scheduler and the pull batch live only while a state is attached: a state
+// that goes away takes its timers and running rounds with it.
+void CloudCoordination::attach(SyncHost* host) {
+  scheduler_.reset();
+  pullBatch_.reset();
+  host_ = host;
+  if (!host_) return;
+  scheduler_ = std::make_unique<SyncScheduler>(*clock_, schedulerHooks());
+  scheduler_->loadFailures(noticesText_, activityText_);
+  pullBatch_ = std::make_unique<PullBatchWriter>(host_->transactions(), host_->pullBatchHooks());
+}
+
+OutboxRules CloudCoordination::outboxRules() {
+  OutboxRules rules;
+  rules.isCloudBook = [this](const std::string& bookId) { return host_ && host_->isCloudBook(bookId); };
+  rules.pushesCatalog = [this](const std::string& bookId) { return host_ && host_->pushesCatalog(bookId); };
+  // Every account's keys are handled here until devices hold per-account bucket keys.
+  rules.keysAccount = [](const std::string&, const std::string&) { return true; };
+  rules.foreignClosedDoc = [](const std::string&, const std::string&) { return false; };
+  return rules;
+}
+
+bool CloudCoordination::canRun(const std::string& bookId) const {
+  return host_ && host_->isCloudBook(bookId) && host_->isLoaded(bookId) && !host_->isLocked();
+}
+
+SchedulerHooks CloudCoordination::schedulerHooks() {
+  SchedulerHooks hooks;
+  hooks.canRun = [this](const std::string& bookId) { return canRun(bookId); };
+  hooks.isLocal = [this](const std::string& bookId) { return host_->isLocalBook(bookId); };
+  hooks.currentBookId = [this] { return host_->currentBookId(); };
+  hooks.hasOutbound = [this](const std::string& bookId) { return outbox_.hasOutbound(bookId); };
+  hooks.queueHasCatalog = [this](const std::string& bookId) { return has(outbox_.queueOf(bookId), "catalog"); };
+  hooks.transferForbids = [](const std::string&) { return false; };
+  hooks.removed = [this](const std::string& bookId) { return host_->hasRemovedNotice(bookId); };
+  hooks.roundBody = [this](std::string bookId, bool maintain, bool pullFirst) {
+    return runRound(std::move(bookId), maintain, pullFirst);
+  };
+  hooks.releaseBook = [this](const std::string& bookId) { host_->releaseBook(bookId); };
+  hooks.pulse = [this] { host_->pulse(); };
+  hooks.writePreference = [this](const char* key, const std::string& text) {
+    writePreference(host_->preferences(), QString::fromLatin1(key), QString::fromStdString(text));
+  };
+  return hooks;
+}
+
+// ---- the round --------------------------------------------------------------
+
+// A pull when asked for, then a push of what is queued. Uploads, covers and the
+// queue's seeding are not part of this round yet.
+QCoro::Task<SyncReport> CloudCoordination::runRound(std::string bookId, bool maintain, bool pullFirst) {
+  const LifeWatch alive = lifetime_.watch();
+  SyncReport pulled;
+  if (pullFirst) {
+    pulled = co_await pullPhase(bookId);
+    alive.check();
+    if (pulled.status || pulled.removed) co_return pulled;
+  }
+  if (!maintain && !outbox_.hasOutbound(bookId)) co_return pulled;
+  SyncReport pushed = co_await pushPhase(bookId);
+  alive.check();
+  pushed.heldBuckets.insert(pushed.heldBuckets.end(), pulled.heldBuckets.begin(), pulled.heldBuckets.end());
+  co_return pushed;
+}
+
+QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
+  std::optional<std::set<std::string>> edits = outbox_.catalogEditsOf(bookId);
+  std::set<std::string> repairs;
+  for (const std::string& key : outbox_.queueOf(bookId)) {
+    if (outbox_.isRepair(bookId, key)) repairs.insert(key);
+  }
+  pullBatch_->protect(bookId, PullBatchWriter::protectFor(outbox_.queueOf(bookId), repairs, edits));
+  pullBatch_->begin();
+  SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::pull);
+  args.queueKeys = outbox_.queueOf(bookId);
+  args.protectedKeys = *pullBatch_->protectedKeys(bookId);
+  // Pulled records are counted; applying them belongs to the appliers.
+  args.onPulled = [this, alive](Json) -> QCoro::Task<void> {
+    alive.check();
+    if (scheduler_) scheduler_->noteApplied(1);
+    co_return;
+  };
+  args.onPageStored = [this, alive, bookId]() -> QCoro::Task<void> {
+    alive.check();
+    if (!host_ || !host_->isLoaded(bookId) || host_->isLocked()) throw SyncLocked();
+    co_await pullBatch_->flush(true);
+  };
+  SyncReport report;
+  try {
+    report = co_await host_->cloud()->syncBook(std::move(args));
+    alive.check();
+    co_await pullBatch_->flush();
+    alive.check();
+  } catch (const OwnerGone&) {
+    throw;
+  } catch (...) {
+    alive.check();
+    pullBatch_->unprotect(bookId);
+    host_->notify();
+    // A pull that throws is a failure with the book's pending keys, as a push is.
+    scheduler_->noteFail(bookId, outbox_.pendingSyncKeys(bookId));
+    throw;
+  }
+  pullBatch_->unprotect(bookId);
+  host_->notify();
+  // A failed pull is a failure: it keeps the notice while keys still wait.
+  if (report.status) scheduler_->noteFail(bookId, outbox_.pendingSyncKeys(bookId));
+  co_return report;
+}
+
+QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
+  SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::push);
+  args.queueKeys = outbox_.queueOf(bookId);
+  for (const SyncVoid& item : outbox_.voids()) {
+    if (item.bookId == bookId) args.voids.push_back(item);
+  }
+  if (has(args.queueKeys, "catalog")) {
+    args.catalogPlain = host_->catalogPlain(bookId);
+    args.catalogEdits = outbox_.catalogEditsOf(bookId);
+  }
+  args.onSending = [this, alive, bookId](std::vector<std::string> keys) -> QCoro::Task<void> {
+    alive.check();
+    if (!outbox_.markSent(bookId, keys)) co_return;
+    co_await host_->persistOutbox();
+  };
+  SyncReport report = co_await host_->cloud()->syncBook(std::move(args));
+  alive.check();
+  dequeue(bookId, report.done);
+  std::erase_if(outbox_.voids(), [&](const SyncVoid& item) {
+    return item.bookId == bookId && has(report.done, "void:" + item.id);
+  });
+  if (report.pushedFace) outbox_.setFacePushed(bookId, *report.pushedFace);
+  host_->persistOutbox();
+  writeVoids(host_->preferences());
+  std::vector<std::string> failing = report.failedKeys;
+  if (report.status && failing.empty()) failing = outbox_.pendingSyncKeys(bookId);
+  if (failing.empty()) {
+    scheduler_->settleFail(bookId);
+  } else {
+    scheduler_->noteFail(bookId, failing);
+  }
+  co_return report;
+}
+
+// ---- the outbox ------------------------------------------------------------
+
+void CloudCoordination::queueKeys(const std::string& bookId, const std::vector<std::string>& keys) {
+  enqueueKeys(bookId, keys);
+}
+
+void CloudCoordination::enqueueKeys(const std::string& bookId, const std::vector<std::string>& keys, bool remote,
+                                    bool seeded) {
+  if (!host_) return;
+  std::set<std::string>* protect = pullBatch_ ? pullBatch_->protectedKeys(bookId) : nullptr;
+  const EnqueueOutcome outcome = outbox_.enqueue(bookId, keys, remote, seeded, protect != nullptr);
+  if (protect) protect->insert(outcome.protect.begin(), outcome.protect.end());
+  if (outcome.localCatalogEdit) {
+    stampCatalogEdits(bookId, false);
+    recordCatalogIntent(bookId);
+  }
+  if (outcome.wake && scheduler_) scheduler_->wakeIdle(bookId);
+  if (!outcome.write) return;
+  host_->persistOutbox();
+  host_->pulse();
+}
+
+void CloudCoordination::dequeue(const std::string& bookId, const std::vector<std::string>& keys) {
+  if (has(keys, "catalog") && host_ && host_->isLoaded(bookId)) observeAll(bookId);
+  outbox_.dequeue(bookId, keys);
+}
+
+void CloudCoordination::wantUpload(const std::string& bookId, const std::string& bucketId,
+                                   const std::vector<TxFile>& files) {
+  std::vector<std::string> ids;
+  for (const TxFile& file : files) ids.push_back(file.id);
+  outbox_.wantUpload(bookId, bucketId, ids);
+}
+
+// Until devices hold per-account bucket keys, every live account counts as one
+// whose keys this device handles.
+void CloudCoordination::dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) {
+  std::set<std::string> live;
+  for (const Account& account : accounts) live.insert(account.id);
+  std::vector<SyncVoid> bookVoids;
+  std::copy_if(outbox_.voids().begin(), outbox_.voids().end(), std::back_inserter(bookVoids),
+               [&](const SyncVoid& item) { return item.bookId == bookId; });
+  outbox_.dequeue(bookId, syncDropGoneAccountKeys(live, outbox_.queueOf(bookId), bookVoids, live));
+  std::erase_if(outbox_.voids(), [&](const SyncVoid& item) { return item.bookId == bookId && syncVoidGone(item, live); });
+}
+
+void CloudCoordination::writeOutbox(QSettings& preferences) {
+  writePreference(preferences, QStringLiteral("sync_outbox"), QString::fromStdString(outbox_.outboxText()));
+}
+
+// Written at once, never queued: a later call always stores the later list.
+void CloudCoordination::writeVoids(QSettings& preferences) {
+  writePreference(preferences, QStringLiteral("sync_voids"), QString::fromStdString(outbox_.voidsText()));
+}
+
+void CloudCoordination::loadFromPreferences(QSettings& preferences) {
+  outbox_.loadVoids(preferenceText(preferences, "sync_voids"));
+  outbox_.loadOutbox(preferenceText(preferences, "sync_outbox"));
+  noticesText_ = preferenceText(preferences, "sync_fail_notices");
+  activityText_ = preferenceText(preferences, "sync_activity");
+  if (scheduler_) scheduler_->loadFailures(noticesText_, activityText_);
+}
+
+QCoro::Task<> CloudCoordination::forgetBook(std::string) { co_return; }
+
+QCoro::Task<> CloudCoordination::clearCloudMemory(std::string bookId) {
+  stamps_.forget(bookId);
+  if (!outbox_.forgetBook(bookId) || !host_) co_return;
+  writeVoids(host_->preferences());
+  co_await host_->persistOutbox();
+}
+
+QCoro::Task<std::optional<Bytes>> CloudCoordination::getObject(Book book, std::string fileId) {
+  if (!host_) co_return std::nullopt;
+  const std::shared_ptr<CloudSync> cloud = host_->cloud();
+  co_return co_await cloud->getObject(std::move(book), std::move(fileId));
+}
+
+// ---- catalog bookkeeping ---------------------------------------------------
+
+void CloudCoordination::stampCatalogEdits(const std::string& bookId, bool adopt) {
+  if (bookId.empty() || !host_ || !host_->isLoaded(bookId)) return;
+  const std::vector<std::int64_t> stamps = stamps_.stamp(bookId, host_->catalogRows(bookId), clock_->nowMs(), adopt);
+  host_->applyCatalogStamps(bookId, stamps);
+  if (adopt) observeAll(bookId);
+}
+
+void CloudCoordination::recordCatalogIntent(const std::string& bookId) {
+  if (!host_ || !host_->isLoaded(bookId)) return;
+  std::set<std::string>& edits = outbox_.catalogEdits(bookId);
+  stamps_.recordIntent(bookId, catalogDigests(host_->catalogPlain(bookId)), edits);
+  if (std::set<std::string>* protect = pullBatch_ ? pullBatch_->protectedKeys(bookId) : nullptr) {
+    protect->erase("header");
+    protect->erase("catalog");
+    protect->insert(edits.begin(), edits.end());
+  }
+}
+
+void CloudCoordination::observeAll(const std::string& bookId) {
+  stamps_.observe(bookId, [&](const std::optional<std::set<std::string>>& keys) {
+    return catalogDigests(host_->catalogPlain(bookId), keys);
+  });
+}
+
+void CloudCoordination::noteCatalogEdit(const std::string& bookId, const std::string& entryKey) {
+  outbox_.catalogEdits(bookId).insert(entryKey);
+}
+
+// ---- scheduling ------------------------------------------------------------
+
+void CloudCoordination::syncIfEntered(const std::string& bookId) {
+  if (scheduler_) scheduler_->syncIfEntered(bookId);
+}
+void CloudCoordination::startSyncTick() {
+  if (scheduler_) scheduler_->startTick();
+}
+void CloudCoordination::syncTickNow() {
+  if (scheduler_) scheduler_->tickNow();
+}
+void CloudCoordination::wakeIdleSync(const std::optional<std::string>& bookId) {
+  if (scheduler_) scheduler_->wakeIdle(bookId);
+}
+void CloudCoordination::syncBook(const std::string& bookId) {
+  if (scheduler_) scheduler_->requestSync(bookId);
+}
+void CloudCoordination::pushCloudSoon(const std::string& bookId) {
+  if (scheduler_) scheduler_->pushSoon(bookId);
+}
+void CloudCoordination::pushCloud(const std::string& bookId) {
+  if (scheduler_) scheduler_->push(bookId);
+}
+void CloudCoordination::cancelSyncTimers() {
+  if (scheduler_) scheduler_->cancelTimers();
+}
+bool CloudCoordination::syncRunning(const std::string& bookId) const {
+  return scheduler_ && scheduler_->running(bookId);
+}
+
+QCoro::Task<SyncReport> CloudCoordination::syncBookNow(std::string bookId, bool maintain, bool pullFirst) {
+  if (!scheduler_) co_return SyncReport{};
+  co_return co_await scheduler_->syncBook(std::move(bookId), maintain, pullFirst);
+}
+
+// ---- status ----------------------------------------------------------------
+
+bool CloudCoordination::isSyncVisible(const std::string& bookId) const {
+  return scheduler_ && scheduler_->isVisible(bookId);
+}
+std::optional<std::int64_t> CloudCoordination::lastSyncOf(const std::string& bookId) const {
+  return scheduler_ ? scheduler_->lastFullSuccess(bookId) : std::nullopt;
+}
+std::optional<std::string> CloudCoordination::syncErrorOf(const std::string& bookId) const {
+  return scheduler_ ? scheduler_->errorOf(bookId) : std::nullopt;
+}
+std::optional<SyncFailNotice> CloudCoordination::syncFailOf(const std::string& bookId) const {
+  return scheduler_ ? scheduler_->failOf(bookId) : std::nullopt;
+}
+std::vector<std::string> CloudCoordination::pendingSyncKeys(const std::string& bookId) const {
+  return outbox_.pendingSyncKeys(bookId);
+}
+std::optional<std::string> CloudCoordination::pendingUploadBucket(const std::string& bookId,
+                                                                  const std::string& fileId) const {
+  return outbox_.pendingUploadBucket(bookId, fileId);
+}
+std::optional<SyncVoid> CloudCoordination::pendingVoid(const std::string& bookId, const std::string& txId) const {
+  return outbox_.pendingVoid(bookId, txId);
+}
+
+QCoro::Task<SyncRunOutcome> CloudCoordination::runSync(std::string bookId) {
+  const SyncReport report = co_await syncBookNow(std::move(bookId));
+  co_return SyncRunOutcome{report.status, static_cast<int>(report.pushedCount), report.removed};
+}
+
+}  // namespace voma

@@ -1,0 +1,100 @@
+#pragma once
+// The program's sync coordination: the outbox, the scheduler, the pull batch and
+// the catalog bookkeeping of cloud books, wired to the state through `SyncHost`.
+// A round pulls (when asked to) and then pushes what is queued through
+// `CloudSync::syncBook`, takes finished keys off and records failures.
+#include <memory>
+
+#include "domain/common/lifetime.h"
+#include "state/sync/catalog_stamps.h"
+#include "state/sync/pull_batch.h"
+#include "state/sync/sync_clock.h"
+#include "state/sync/sync_host.h"
+#include "state/sync/sync_outbox.h"
+#include "state/sync/sync_scheduler.h"
+#include "state/sync_coordination.h"
+#include "state/sync_status.h"
+
+namespace voma {
+
+class CloudCoordination : public SyncCoordination, public SyncStatusSource {
+ public:
+  // Without a clock, the wall clock and Qt's timers.
+  explicit CloudCoordination(std::unique_ptr<SyncClock> clock = nullptr);
+  ~CloudCoordination() override;
+
+  void attach(SyncHost* host) override;
+
+  // --- SyncCoordination ----------------------------------------------------
+  void loadFromPreferences(QSettings& preferences) override;
+  QCoro::Task<> forgetBook(std::string bookId) override;
+  QCoro::Task<> clearCloudMemory(std::string bookId) override;
+  QCoro::Task<> loadBookTransferIndex() override { co_return; }
+  QCoro::Task<> loadSyncBaselines() override { co_return; }
+  void stampCatalogEdits(const std::string& bookId, bool adopt) override;
+  void syncIfEntered(const std::string& bookId) override;
+  void startSyncTick() override;
+  void syncTickNow() override;
+  void wakeIdleSync(const std::optional<std::string>& bookId) override;
+  void syncBook(const std::string& bookId) override;
+  bool hasPendingTransfer(const std::string&) const override { return false; }
+  void pushCloudSoon(const std::string& bookId) override;
+  void noteCatalogEdit(const std::string& bookId, const std::string& entryKey) override;
+  void dequeue(const std::string& bookId, const std::vector<std::string>& keys) override;
+  void wantUpload(const std::string& bookId, const std::string& bucketId, const std::vector<TxFile>& files) override;
+  void queueFileDrop(const SyncFileDrop& drop) override { outbox_.queueFileDrop(drop); }
+  void queueVoid(const SyncVoid& item) override { outbox_.queueVoid(item); }
+  void pushCloud(const std::string& bookId) override;
+  void writeOutbox(QSettings& preferences) override;
+  void writeVoids(QSettings& preferences) override;
+  QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) override;
+  void dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) override;
+  bool syncRunning(const std::string& bookId) const override;
+  QCoro::Task<bool> isJoined(std::string) override { co_return false; }
+  void cancelSyncTimers() override;
+
+  // --- SyncStatusSource ----------------------------------------------------
+  bool isSyncVisible(const std::string& bookId) const override;
+  std::optional<std::int64_t> lastSyncOf(const std::string& bookId) const override;
+  std::optional<std::string> syncErrorOf(const std::string& bookId) const override;
+  std::optional<SyncFailNotice> syncFailOf(const std::string& bookId) const override;
+  std::vector<std::string> pendingSyncKeys(const std::string& bookId) const override;
+  std::optional<std::string> pendingUploadBucket(const std::string& bookId, const std::string& fileId) const override;
+  std::optional<SyncVoid> pendingVoid(const std::string& bookId, const std::string& txId) const override;
+  QCoro::Task<SyncRunOutcome> runSync(std::string bookId) override;
+
+  // Queues keys of a book: a local edit, a repair after a pull (`remote`) or the
+  // queue's seeding (`seeded`).
+  void enqueueKeys(const std::string& bookId, const std::vector<std::string>& keys, bool remote = false,
+                   bool seeded = false);
+  void recordCatalogIntent(const std::string& bookId);
+  // Starts the book's round or joins the running one.
+  QCoro::Task<SyncReport> syncBookNow(std::string bookId, bool maintain = true, bool pullFirst = true);
+  SyncOutbox& outbox() { return outbox_; }
+  SyncScheduler* scheduler() { return scheduler_.get(); }
+  PullBatchWriter* pullBatch() { return pullBatch_.get(); }
+
+ protected:
+  void queueKeys(const std::string& bookId, const std::vector<std::string>& keys) override;
+
+ private:
+  QCoro::Task<SyncReport> runRound(std::string bookId, bool maintain, bool pullFirst);
+  QCoro::Task<SyncReport> pullPhase(std::string bookId);
+  QCoro::Task<SyncReport> pushPhase(std::string bookId);
+  SchedulerHooks schedulerHooks();
+  OutboxRules outboxRules();
+  bool canRun(const std::string& bookId) const;
+  void observeAll(const std::string& bookId);
+
+  std::unique_ptr<SyncClock> clock_;
+  SyncHost* host_ = nullptr;
+  SyncOutbox outbox_;
+  CatalogStamps stamps_;
+  std::unique_ptr<SyncScheduler> scheduler_;
+  std::unique_ptr<PullBatchWriter> pullBatch_;
+  std::string noticesText_;
+  std::string activityText_;
+  Lifetime lifetime_;
+};
+
+}  // namespace voma

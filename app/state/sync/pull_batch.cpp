@@ -1,0 +1,156 @@
+#include "state/sync/pull_batch.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "domain/common/json.h"
+#include "domain/sync/sync_locked.h"
+
+namespace voma {
+namespace {
+
+std::string pairKey(const Tx& tx) { return tx.bookId + "\t" + tx.id; }
+
+}  // namespace
+
+void PullBatchWriter::begin() {
+  open_ = true;
+  dirty_ = false;
+  dirtyBook_.reset();
+  putOrder_.clear();
+  puts_.clear();
+  removals_.clear();
+  droppedFiles_.clear();
+  index_.reset();
+}
+
+void PullBatchWriter::ensureIndex() {
+  if (index_) return;
+  index_.emplace();
+  for (std::size_t at = 0; at < transactions_.size(); ++at) (*index_)[pairKey(transactions_[at])] = at;
+}
+
+void PullBatchWriter::putTx(const Tx& tx) {
+  ensureIndex();
+  const std::string key = pairKey(tx);
+  if (const auto found = index_->find(key); found != index_->end()) {
+    transactions_[found->second] = tx;
+  } else {
+    (*index_)[key] = transactions_.size();
+    transactions_.push_back(tx);
+  }
+  if (!puts_.contains(key)) putOrder_.push_back(key);
+  puts_.insert_or_assign(key, tx);
+}
+
+void PullBatchWriter::removeTx(const Tx& tx) {
+  ensureIndex();
+  const std::string key = pairKey(tx);
+  const auto found = index_->find(key);
+  if (found == index_->end()) {
+    std::erase_if(transactions_, [&](const Tx& each) { return each.bookId == tx.bookId && each.id == tx.id; });
+    index_.reset();
+    ensureIndex();
+  } else {
+    const std::size_t at = found->second;
+    index_->erase(found);
+    transactions_.erase(transactions_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [each, position] : *index_) {
+      if (position > at) --position;
+    }
+  }
+  if (puts_.erase(key) > 0) std::erase(putOrder_, key);
+  removals_.push_back(tx);
+}
+
+void PullBatchWriter::dropFiles(const std::string& bookId, std::vector<TxFile> files) {
+  droppedFiles_.emplace_back(bookId, std::move(files));
+}
+
+void PullBatchWriter::markDirty(const std::string& bookId) {
+  dirty_ = true;
+  dirtyBook_ = bookId;
+}
+
+QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
+  if (hooks_.isLocked()) throw SyncLocked();
+  const LifeWatch alive = lifetime_.watch();
+  const std::vector<std::string> putOrder = putOrder_;
+  const std::map<std::string, Tx> puts = puts_;
+  const std::size_t removalCount = removals_.size();
+  const std::vector<Tx> removals = removals_;
+  const std::size_t droppedCount = droppedFiles_.size();
+  const auto dropped = droppedFiles_;
+  const std::optional<std::string> dirtyBook = dirtyBook_;
+  const bool dirty = dirty_;
+
+  std::unordered_set<std::string> live;
+  for (const Tx& tx : transactions_) live.insert(pairKey(tx));
+  std::vector<Tx> writes;
+  for (const std::string& key : putOrder) {
+    if (live.contains(key)) writes.push_back(puts.at(key));
+  }
+  if (!writes.empty()) {
+    co_await hooks_.persistTxs(std::move(writes));
+    alive.check();
+  }
+  for (const Tx& tx : removals) {
+    if (live.contains(pairKey(tx))) continue;
+    co_await hooks_.forgetTx(tx);
+    alive.check();
+  }
+  for (const auto& [bookId, files] : dropped) {
+    if (files.empty()) continue;
+    co_await hooks_.dropFiles(bookId, files);
+    alive.check();
+  }
+  if (dirty && dirtyBook && !dirtyBook->empty()) {
+    co_await hooks_.persistBook(*dirtyBook);
+    alive.check();
+  }
+  if (hooks_.isLocked()) throw SyncLocked();
+
+  // Entries replaced while the flush waited stay for the next one.
+  if (dirtyBook_ == dirtyBook) {
+    dirty_ = false;
+    dirtyBook_.reset();
+  }
+  for (const std::string& key : putOrder) {
+    const auto found = puts_.find(key);
+    if (found != puts_.end() && found->second.toJson() == puts.at(key).toJson()) {
+      puts_.erase(found);
+      std::erase(putOrder_, key);
+    }
+  }
+  removals_.erase(removals_.begin(), removals_.begin() + static_cast<std::ptrdiff_t>(removalCount));
+  droppedFiles_.erase(droppedFiles_.begin(), droppedFiles_.begin() + static_cast<std::ptrdiff_t>(droppedCount));
+  open_ = continuePull;
+  index_.reset();
+}
+
+std::set<std::string> PullBatchWriter::protectFor(const std::vector<std::string>& queue,
+                                                  const std::set<std::string>& repairs,
+                                                  const std::optional<std::set<std::string>>& catalogEdits) {
+  std::set<std::string> keys;
+  for (const std::string& key : queue) {
+    if (!repairs.contains(key)) keys.insert(key);
+  }
+  if (catalogEdits) {
+    keys.erase("header");
+    keys.erase("catalog");
+    keys.insert(catalogEdits->begin(), catalogEdits->end());
+  }
+  return keys;
+}
+
+std::set<std::string>* PullBatchWriter::protectedKeys(const std::string& bookId) {
+  const auto found = protect_.find(bookId);
+  return found == protect_.end() ? nullptr : &found->second;
+}
+
+bool PullBatchWriter::skips(const std::string& bookId, const std::string& key) const {
+  const auto found = protect_.find(bookId);
+  return found != protect_.end() && found->second.contains(key);
+}
+
+}  // namespace voma

@@ -1,0 +1,73 @@
+#pragma once
+// What a pull changes, written once per page. The appliers change the in-memory
+// transaction list through an index (one look-up per record, no copy per record)
+// and record puts, removals and dropped files; a flush writes them before the
+// page's cursor is stored. A transaction put and then removed in one batch is only
+// deleted; one removed and put again is only written. While the app is locked a
+// flush fails with SyncLocked and keeps everything for the next one.
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "domain/common/lifetime.h"
+#include "domain/records/tx.h"
+#include "state/pending.h"
+
+namespace voma {
+
+struct PullBatchHooks {
+  std::function<bool()> isLocked;
+  // Writes pulled transactions durably (slices of 128 with consecutive revisions).
+  std::function<Pending(std::vector<Tx> txs)> persistTxs;
+  std::function<Pending(const Tx& tx)> forgetTx;
+  std::function<Pending(const std::string& bookId, const std::vector<TxFile>& files)> dropFiles;
+  std::function<Pending(const std::string& bookId)> persistBook;
+};
+
+class PullBatchWriter {
+ public:
+  PullBatchWriter(std::vector<Tx>& transactions, PullBatchHooks hooks)
+      : transactions_(transactions), hooks_(std::move(hooks)) {}
+  ~PullBatchWriter() { lifetime_.end(); }
+
+  void begin();
+  bool isOpen() const { return open_; }
+  void putTx(const Tx& tx);
+  void removeTx(const Tx& tx);
+  void dropFiles(const std::string& bookId, std::vector<TxFile> files);
+  void markDirty(const std::string& bookId);
+  // Writes what the batch holds; with `continuePull` the batch stays open.
+  QCoro::Task<> flush(bool continuePull = false);
+
+  // The keys a pull of the book must leave alone, from its queue (repairs left
+  // out) and, when the book has catalog edits, those entries instead of "header"
+  // and "catalog".
+  static std::set<std::string> protectFor(const std::vector<std::string>& queue, const std::set<std::string>& repairs,
+                                          const std::optional<std::set<std::string>>& catalogEdits);
+  void protect(const std::string& bookId, std::set<std::string> keys) { protect_[bookId] = std::move(keys); }
+  void unprotect(const std::string& bookId) { protect_.erase(bookId); }
+  std::set<std::string>* protectedKeys(const std::string& bookId);
+  bool skips(const std::string& bookId, const std::string& key) const;
+
+ private:
+  void ensureIndex();
+  std::vector<Tx>& transactions_;
+  PullBatchHooks hooks_;
+  bool open_ = false;
+  bool dirty_ = false;
+  std::optional<std::string> dirtyBook_;
+  std::vector<std::string> putOrder_;
+  std::map<std::string, Tx> puts_;
+  std::vector<Tx> removals_;
+  std::vector<std::pair<std::string, std::vector<TxFile>>> droppedFiles_;
+  std::optional<std::unordered_map<std::string, std::size_t>> index_;
+  std::map<std::string, std::set<std::string>> protect_;
+  Lifetime lifetime_;
+};
+
+}  // namespace voma

@@ -1,0 +1,42 @@
+#pragma once
+// The record of how a book's rounds went, kept across restarts: failure notices
+// ("sync_fail_notices", in the order first recorded) and the activity values
+// "error" and "fullSuccess" ("sync_activity").
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/sync_status.h"
+
+namespace voma {
+
+// The keys a notice records: every non-empty key but "book", in order, then
+// "cover" and "doc:" + the trimmed document id when asked for and not present.
+std::vector<std::string> syncFailKeys(const std::vector<std::string>& keys, bool cover = false,
+                                      const std::optional<std::string>& docId = std::nullopt);
+
+class SyncFailures {
+ public:
+  // Records one more failed round; answers the notice now held.
+  const SyncFailNotice& note(const std::string& bookId, std::vector<std::string> keys);
+  // True when the book had a notice.
+  bool clear(const std::string& bookId);
+  std::optional<SyncFailNotice> noticeOf(const std::string& bookId) const;
+
+  void setActivity(const std::string& bookId, const std::string& key, const std::string& value);
+  std::optional<std::string> activityOf(const std::string& bookId, const std::string& key) const;
+
+  std::string noticesText() const;
+  std::string activityText() const;
+  // Damaged values never stop start-up: notices load whole or not at all, the
+  // activity record keeps the entries read before a bad one.
+  void loadNotices(const std::string& text);
+  void loadActivity(const std::string& text);
+
+ private:
+  std::vector<SyncFailNotice> notices_;
+  std::map<std::string, std::map<std::string, std::string>> activity_;
+};
+
+}  // namespace voma

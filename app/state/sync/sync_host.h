@@ -1,0 +1,55 @@
+#pragma once
+// What the sync coordination asks of the state: the books' standing, the records
+// a round hands the sync client, the catalog rows it stamps, and the writes and
+// notifications that follow. The state implements it; tests give a small fake.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "domain/common/json_fwd.h"
+#include "domain/records/tx.h"
+#include "domain/sync/sync_book_args.h"
+#include "state/pending.h"
+#include "state/sync/catalog_stamps.h"
+#include "state/sync/pull_batch.h"
+
+class QSettings;
+
+namespace voma {
+
+class CloudSync;
+
+class SyncHost {
+ public:
+  virtual ~SyncHost() = default;
+  // In the catalog and kept on a sync server.
+  virtual bool isCloudBook(const std::string& bookId) const = 0;
+  virtual bool isLocalBook(const std::string& bookId) const = 0;
+  virtual bool isLoaded(const std::string& bookId) const = 0;
+  virtual bool isLocked() const = 0;
+  virtual std::string currentBookId() const = 0;
+  // This device's member owns the book or manages it.
+  virtual bool pushesCatalog(const std::string& bookId) const = 0;
+  virtual bool hasRemovedNotice(const std::string& bookId) const = 0;
+  virtual void releaseBook(const std::string& bookId) = 0;
+  virtual void pulse() = 0;
+  virtual void notify() = 0;
+  virtual QSettings& preferences() = 0;
+  // Queues a write of the outbox on the state's outbox chain.
+  virtual Pending persistOutbox() = 0;
+  virtual std::shared_ptr<CloudSync> cloud() = 0;
+  // The book's records as they are now, for one phase of a round.
+  virtual SyncBookArgs roundArgs(const std::string& bookId, CloudSyncPhase phase) = 0;
+
+  // Catalog rows in stamping order: members, groups, merchants, routes, accounts.
+  virtual std::vector<CatalogRow> catalogRows(const std::string& bookId) const = 0;
+  // Puts the stamps on the rows (same order); a changed book is written.
+  virtual void applyCatalogStamps(const std::string& bookId, const std::vector<std::int64_t>& stamps) = 0;
+  virtual Json catalogPlain(const std::string& bookId) const = 0;
+
+  // The transaction list a pull changes in place, and how its batch writes.
+  virtual std::vector<Tx>& transactions() = 0;
+  virtual PullBatchHooks pullBatchHooks() = 0;
+};
+
+}  // namespace voma

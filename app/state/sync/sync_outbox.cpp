@@ -1,0 +1,172 @@
+#include "state/sync/sync_outbox.h"
+
+#include <algorithm>
+
+namespace voma {
+namespace {
+
+std::string entryOf(const std::string& bookId, const std::string& key) { return bookId + "\t" + key; }
+
+bool has(const std::vector<std::string>& keys, const char* key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// Keys only the book's owner or a manager pushes.
+bool isFaceKey(const std::string& key) {
+  return key == "header" || key == "catalog" || key == "cover" || key == "acl" || key.starts_with("account:");
+}
+
+}  // namespace
+
+bool OrderedTexts::add(const std::string& text) {
+  if (!members_.insert(text).second) return false;
+  items_.push_back(text);
+  return true;
+}
+
+bool OrderedTexts::remove(const std::string& text) {
+  if (members_.erase(text) == 0) return false;
+  items_.erase(std::find(items_.begin(), items_.end(), text));
+  return true;
+}
+
+EnqueueOutcome SyncOutbox::enqueue(const std::string& bookId, const std::vector<std::string>& keys, bool remote,
+                                   bool seeded, bool protecting) {
+  EnqueueOutcome outcome;
+  if (!rules_.isCloudBook || !rules_.isCloudBook(bookId)) return outcome;
+  const bool pushes = rules_.pushesCatalog && rules_.pushesCatalog(bookId);
+  const bool withCatalog = has(keys, "acl") || (!seeded && has(keys, "header"));
+  const bool touchesCatalog = has(keys, "catalog") || withCatalog;
+  if (!remote && !seeded && touchesCatalog) outcome.localCatalogEdit = true;
+  if (remote && !seeded && touchesCatalog) catalogEdits_.try_emplace(bookId);
+
+  std::vector<std::string> work = keys;
+  if (withCatalog) work.push_back("catalog");
+  bool changed = false;
+  for (const std::string& key : work) {
+    if (key.empty()) continue;
+    if (key.starts_with("account:") && rules_.keysAccount && !rules_.keysAccount(bookId, key.substr(8))) continue;
+    if (rules_.foreignClosedDoc && rules_.foreignClosedDoc(bookId, key)) continue;
+    if (isFaceKey(key) && !pushes) continue;
+    const std::string entry = entryOf(bookId, key);
+    const bool added = queue_.add(entry);
+    if (remote) {
+      if (added && repairs_.add(entry)) changed = true;
+    } else if (repairs_.remove(entry)) {
+      changed = true;
+    }
+    changed = changed || added;
+    if (!remote && protecting && key != "header" && key != "catalog") outcome.protect.push_back(key);
+  }
+  if (!changed && (seeded || !touchesCatalog)) return outcome;
+  outcome.wake = !remote;
+  outcome.write = true;
+  return outcome;
+}
+
+bool SyncOutbox::dequeue(const std::string& bookId, const std::vector<std::string>& keys) {
+  bool lost = false;
+  for (const std::string& key : keys) {
+    if (key == "catalog") catalogEdits_.erase(bookId);
+    const std::string entry = entryOf(bookId, key);
+    lost = queue_.remove(entry) || lost;
+    lost = sent_.remove(entry) || lost;
+    repairs_.remove(entry);
+  }
+  return lost;
+}
+
+bool SyncOutbox::markSent(const std::string& bookId, const std::vector<std::string>& keys) {
+  bool added = false;
+  for (const std::string& key : keys) {
+    if (!key.empty()) added = sent_.add(entryOf(bookId, key)) || added;
+  }
+  return added;
+}
+
+bool SyncOutbox::forgetBook(const std::string& bookId) {
+  const std::string prefix = bookId + "\t";
+  bool any = false;
+  for (OrderedTexts* set : {&queue_, &repairs_, &sent_}) {
+    const std::vector<std::string> items = set->items();
+    for (const std::string& entry : items) {
+      if (entry.starts_with(prefix)) any = set->remove(entry) || any;
+    }
+  }
+  any = seeded_.remove(bookId) || any;
+  any = accessPrints_.erase(bookId) > 0 || any;
+  any = catalogEdits_.erase(bookId) > 0 || any;
+  any = facePushed_.erase(bookId) > 0 || any;
+  const auto ofBook = [&](const auto& item) { return item.bookId == bookId; };
+  any = std::erase_if(ups_, ofBook) > 0 || any;
+  any = std::erase_if(drops_, ofBook) > 0 || any;
+  any = std::erase_if(voids_, ofBook) > 0 || any;
+  return any;
+}
+
+std::vector<std::string> SyncOutbox::queueOf(const std::string& bookId) const {
+  std::vector<std::string> keys;
+  const std::string prefix = bookId + "\t";
+  for (const std::string& entry : queue_.items()) {
+    if (entry.starts_with(prefix)) keys.push_back(entry.substr(prefix.size()));
+  }
+  return keys;
+}
+
+bool SyncOutbox::hasOutbound(const std::string& bookId) const {
+  const std::string prefix = bookId + "\t";
+  return std::any_of(queue_.items().begin(), queue_.items().end(),
+                     [&](const std::string& entry) { return entry.starts_with(prefix); }) ||
+         std::any_of(ups_.begin(), ups_.end(), [&](const SyncFileUp& up) { return up.bookId == bookId; });
+}
+
+bool SyncOutbox::isRepair(const std::string& bookId, const std::string& key) const {
+  return repairs_.contains(entryOf(bookId, key));
+}
+
+std::vector<std::string> SyncOutbox::pendingSyncKeys(const std::string& bookId) const {
+  std::vector<std::string> keys = queueOf(bookId);
+  for (const SyncFileUp& up : ups_) {
+    if (up.bookId == bookId) keys.push_back("file:" + up.fileId);
+  }
+  return keys;
+}
+
+std::optional<SyncVoid> SyncOutbox::pendingVoid(const std::string& bookId, const std::string& txId) const {
+  for (const SyncVoid& item : voids_) {
+    if (item.bookId == bookId && item.id == txId) return item;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> SyncOutbox::pendingUploadBucket(const std::string& bookId, const std::string& fileId) const {
+  for (const SyncFileUp& up : ups_) {
+    if (up.bookId == bookId && up.fileId == fileId) return up.bucketId;
+  }
+  return std::nullopt;
+}
+
+bool SyncOutbox::wantUpload(const std::string& bookId, const std::string& bucketId,
+                            const std::vector<std::string>& fileIds) {
+  bool added = false;
+  for (const std::string& fileId : fileIds) {
+    if (pendingUploadBucket(bookId, fileId)) continue;
+    ups_.push_back({bookId, fileId, bucketId});
+    added = true;
+  }
+  return added;
+}
+
+std::optional<std::set<std::string>> SyncOutbox::catalogEditsOf(const std::string& bookId) const {
+  const auto found = catalogEdits_.find(bookId);
+  if (found == catalogEdits_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> SyncOutbox::facePushedOf(const std::string& bookId) const {
+  const auto found = facePushed_.find(bookId);
+  if (found == facePushed_.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace voma

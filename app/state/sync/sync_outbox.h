@@ -1,0 +1,117 @@
+#pragma once
+// The durable record of what each cloud book still has to send: the queue of keys
+// (book id, TAB, key), repair and sent marks, seeded books, access prints, catalog
+// edits, the face last pushed, and the uploads, attachment deletions and voids.
+// It decides what an enqueue does; the coordination acts on the answer (stamping,
+// waking, writing), so this class holds data and rules only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "domain/common/json_fwd.h"
+#include "domain/sync/sync_outbox_items.h"
+
+namespace voma {
+
+// What the outbox asks of the books.
+struct OutboxRules {
+  std::function<bool(const std::string& bookId)> isCloudBook;    // in the catalog, not local
+  std::function<bool(const std::string& bookId)> pushesCatalog;  // this member owns or manages it
+  std::function<bool(const std::string& bookId, const std::string& accountId)> keysAccount;
+  std::function<bool(const std::string& bookId, const std::string& key)> foreignClosedDoc;
+};
+
+// What an enqueue asks of the caller.
+struct EnqueueOutcome {
+  bool localCatalogEdit = false;  // stamp the catalog rows and record the intent
+  bool write = false;             // write the outbox and pulse the status
+  bool wake = false;              // end the book's idle backoff
+  std::vector<std::string> protect;  // keys a running pull must now keep
+};
+
+struct AccessPrint {
+  std::int64_t at = 0;
+  std::string digest;
+};
+
+// An ordered set of texts: insertion order, a re-added text keeps its place.
+class OrderedTexts {
+ public:
+  bool add(const std::string& text);
+  bool remove(const std::string& text);
+  bool contains(const std::string& text) const { return members_.contains(text); }
+  const std::vector<std::string>& items() const { return items_; }
+  bool empty() const { return items_.empty(); }
+
+ private:
+  std::vector<std::string> items_;
+  std::unordered_set<std::string> members_;
+};
+
+class SyncOutbox {
+ public:
+  explicit SyncOutbox(OutboxRules rules = {}) : rules_(std::move(rules)) {}
+
+  // `protecting`: the book's pull is running and keeps what is queued locally.
+  EnqueueOutcome enqueue(const std::string& bookId, const std::vector<std::string>& keys, bool remote = false,
+                         bool seeded = false, bool protecting = false);
+  // True when the queue or the sent marks lost an entry (the outbox needs writing).
+  bool dequeue(const std::string& bookId, const std::vector<std::string>& keys);
+  bool markSent(const std::string& bookId, const std::vector<std::string>& keys);
+  // Forgets every trace of a book; true when anything was there.
+  bool forgetBook(const std::string& bookId);
+
+  std::vector<std::string> queueOf(const std::string& bookId) const;
+  bool hasOutbound(const std::string& bookId) const;
+  bool isRepair(const std::string& bookId, const std::string& key) const;
+  std::vector<std::string> pendingSyncKeys(const std::string& bookId) const;
+  std::optional<SyncVoid> pendingVoid(const std::string& bookId, const std::string& txId) const;
+  std::optional<std::string> pendingUploadBucket(const std::string& bookId, const std::string& fileId) const;
+
+  // Uploads not queued yet for the book are appended; true when any was.
+  bool wantUpload(const std::string& bookId, const std::string& bucketId, const std::vector<std::string>& fileIds);
+  void queueFileDrop(const SyncFileDrop& drop) { drops_.push_back(drop); }
+  void queueVoid(const SyncVoid& item) { voids_.push_back(item); }
+  std::vector<SyncVoid>& voids() { return voids_; }
+  const std::vector<SyncVoid>& voids() const { return voids_; }
+  const std::vector<SyncFileUp>& ups() const { return ups_; }
+  const std::vector<SyncFileDrop>& drops() const { return drops_; }
+
+  // The catalog entries edited here since last observed; none: every entry.
+  std::optional<std::set<std::string>> catalogEditsOf(const std::string& bookId) const;
+  std::set<std::string>& catalogEdits(const std::string& bookId) { return catalogEdits_[bookId]; }
+  void dropCatalogEdits(const std::string& bookId) { catalogEdits_.erase(bookId); }
+  void setFacePushed(const std::string& bookId, const std::string& face) { facePushed_[bookId] = face; }
+  std::optional<std::string> facePushedOf(const std::string& bookId) const;
+  void setAccessPrint(const std::string& bookId, AccessPrint print) { accessPrints_[bookId] = std::move(print); }
+  bool isSeeded(const std::string& bookId) const { return seeded_.contains(bookId); }
+  void markSeeded(const std::string& bookId) { seeded_.add(bookId); }
+
+  // The stored forms: "sync_outbox" and "sync_voids".
+  std::string outboxText() const;
+  std::string voidsText() const;
+  // Reads what is readable: each part and each element on its own, so a damaged
+  // part or item costs only itself. Answers how many parts or items were left out.
+  int loadOutbox(const std::string& text);
+  int loadVoids(const std::string& text);
+
+ private:
+  OutboxRules rules_;
+  OrderedTexts queue_;
+  OrderedTexts repairs_;
+  OrderedTexts sent_;
+  OrderedTexts seeded_;
+  std::map<std::string, AccessPrint> accessPrints_;
+  std::map<std::string, std::set<std::string>> catalogEdits_;
+  std::map<std::string, std::string> facePushed_;
+  std::vector<SyncFileDrop> drops_;
+  std::vector<SyncFileUp> ups_;
+  std::vector<SyncVoid> voids_;
+};
+
+}  // namespace voma

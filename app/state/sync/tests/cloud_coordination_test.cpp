@@ -1,0 +1,129 @@
+// The coordination inside the real state: an edit queues its keys and a round
+// pushes them, a failed pull keeps the failure with what still waits, catalog
+// edits are stamped and recorded, and a burst of changes is written once.
+#include <gtest/gtest.h>
+
+#include "domain/common/json.h"
+#include "state/sync/tests/manual_sync_clock.h"
+#include "state/tests/ledger_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+const TimePoint kWhen = Clock::fromMillis(1'750'000'000'000);
+
+// Answers each phase as told and keeps what it was handed.
+class PhaseCloud : public OfflineCloudSync {
+ public:
+  std::optional<std::string> pullWord;
+  std::vector<SyncBookArgs> calls;
+  QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
+    calls.push_back(args);
+    SyncReport report;
+    if (args.phase == CloudSyncPhase::pull) {
+      report.status = pullWord;
+      co_return report;
+    }
+    report.done = args.queueKeys;
+    report.pushedCount = static_cast<std::int64_t>(args.queueKeys.size());
+    co_return report;
+  }
+};
+
+// Counts the stored outbox writes.
+class CountingCoordination : public CloudCoordination {
+ public:
+  explicit CountingCoordination(std::unique_ptr<SyncClock> clock) : CloudCoordination(std::move(clock)) {}
+  void writeOutbox(QSettings& preferences) override {
+    ++writes;
+    CloudCoordination::writeOutbox(preferences);
+  }
+  int writes = 0;
+};
+
+class CoordinationTest : public LedgerFixture {
+ protected:
+  void SetUp() override {
+    LedgerFixture::SetUp();
+    auto manual = std::make_unique<ManualSyncClock>();
+    clock = manual.get();
+    counting = std::make_shared<CountingCoordination>(std::move(manual));
+    outbox = counting;
+    cloud = phases;
+  }
+  std::shared_ptr<PhaseCloud> phases = std::make_shared<PhaseCloud>();
+  std::shared_ptr<CountingCoordination> counting;
+  ManualSyncClock* clock = nullptr;
+};
+
+TEST_F(CoordinationTest, AnEditIsPushedAndLeavesTheQueueWithACleanRecord) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  ASSERT_EQ(s.addTx("a-usd", 100, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
+  flush();
+  flush();  // the round ends after the entry is written, and writes the outbox again
+  ASSERT_FALSE(phases->calls.empty());
+  const SyncBookArgs& push = phases->calls.back();
+  EXPECT_EQ(push.phase, CloudSyncPhase::push);
+  EXPECT_EQ(push.queueKeys, std::vector<std::string>{"tx:" + s.transactions.back().id});
+  EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
+  EXPECT_EQ(outbox->syncErrorOf("b1"), "");
+  EXPECT_FALSE(outbox->syncFailOf("b1"));
+  EXPECT_EQ(Json::parse(pref("sync_outbox").toStdString())["queue"], Json::array()) << "the taken keys are stored";
+}
+
+TEST_F(CoordinationTest, AFailedPullIsAFailureThatKeepsThePendingKeys) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  outbox->enqueue("b1", {"tx:t-1"});
+  phases->pullWord = "connect";
+  runToEnd(s.syncBook("b1"));
+  ASSERT_TRUE(outbox->syncFailOf("b1"));
+  EXPECT_EQ(outbox->syncFailOf("b1")->keys, std::vector<std::string>{"tx:t-1"});
+  EXPECT_EQ(outbox->syncErrorOf("b1"), "connect");
+  EXPECT_EQ(phases->calls.size(), 1u) << "no push after a failed pull";
+
+  phases->pullWord.reset();
+  runToEnd(s.syncBook("b1"));
+  EXPECT_FALSE(outbox->syncFailOf("b1")) << "a clean round settles the notice";
+  EXPECT_TRUE(outbox->lastSyncOf("b1"));
+}
+
+TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStampAndPushedAlone) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  const std::optional<Merchant> merchant = s.addMerchant("Tea house");
+  ASSERT_TRUE(merchant);
+  const std::int64_t ahead = clock->nowMs() + 10 * 60 * 1000;
+  for (Merchant& each : s.merchants) each.at = ahead;
+  outbox->stampCatalogEdits("b1", true);
+  outbox->dequeue("b1", {"catalog"});
+  ASSERT_TRUE(s.updateMerchant("", merchant->id, "Tea garden"));
+  EXPECT_EQ(s.merchants.back().at, ahead + 1);
+  ASSERT_FALSE(phases->calls.empty());
+  const SyncBookArgs& push = phases->calls.back();
+  ASSERT_TRUE(push.catalogPlain) << "the catalog is pushed";
+  const std::optional<std::set<std::string>> edits = push.catalogEdits;
+  ASSERT_TRUE(edits) << "only the edited entries, not the whole catalog";
+  EXPECT_TRUE(edits->contains("catalog/merchants/" + merchant->id));
+  for (const std::string& key : *edits) {
+    EXPECT_TRUE(key.starts_with("catalog/merchants/") || key.starts_with("catalog/records/")) << key;
+  }
+}
+
+TEST_F(CoordinationTest, ABurstOfOutboxChangesIsWrittenOnce) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  flush();
+  const int before = counting->writes;
+  for (int i = 0; i < 200; ++i) {
+    outbox->enqueue("b1", {"tx:t-" + std::to_string(i)});
+    s.trackWrite(access().persistOutbox());
+  }
+  flush();
+  EXPECT_EQ(counting->writes - before, 1);
+  EXPECT_EQ(Json::parse(pref("sync_outbox").toStdString())["queue"].size(), 200u) << "the one write holds the burst";
+}
+
+}  // namespace
+}  // namespace voma::tests

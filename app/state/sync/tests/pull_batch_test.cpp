@@ -1,0 +1,111 @@
+// What a pull batch writes at a flush: puts and removals folded per transaction,
+// the list changed in place, and nothing lost when the lock engages mid-pull.
+#include <gtest/gtest.h>
+
+#include "domain/sync/sync_locked.h"
+#include "state/sync/pull_batch.h"
+#include "state/tests/run_to_end.h"
+
+namespace voma::tests {
+namespace {
+
+Tx tx(const std::string& id, std::int64_t amount = 1) {
+  Tx t;
+  t.id = id;
+  t.bookId = "b1";
+  t.accountId = "a1";
+  t.amountCents = amount;
+  return t;
+}
+
+std::vector<std::string> idsOf(const std::vector<Tx>& txs) {
+  std::vector<std::string> ids;
+  for (const Tx& t : txs) ids.push_back(t.id + ":" + std::to_string(t.amountCents));
+  return ids;
+}
+
+class PullBatchTest : public ::testing::Test {
+ protected:
+  PullBatchHooks hooks() {
+    PullBatchHooks h;
+    h.isLocked = [this] { return locked; };
+    h.persistTxs = [this](std::vector<Tx> txs) {
+      written.insert(written.end(), txs.begin(), txs.end());
+      return Pending::completed();
+    };
+    h.forgetTx = [this](const Tx& t) {
+      forgotten.push_back(t);
+      return Pending::completed();
+    };
+    h.dropFiles = [this](const std::string&, const std::vector<TxFile>& files) {
+      droppedFiles += files.size();
+      return Pending::completed();
+    };
+    h.persistBook = [this](const std::string& bookId) {
+      booksWritten.push_back(bookId);
+      return Pending::completed();
+    };
+    return h;
+  }
+  std::vector<Tx> transactions{tx("t1"), tx("t2"), tx("t3")};
+  bool locked = false;
+  std::vector<Tx> written;
+  std::vector<Tx> forgotten;
+  std::size_t droppedFiles = 0;
+  std::vector<std::string> booksWritten;
+  PullBatchWriter batch{transactions, hooks()};
+};
+
+TEST_F(PullBatchTest, PutsAndRemovalsWithinOneBatchFoldPerTransaction) {
+  batch.begin();
+  batch.putTx(tx("new-then-void"));
+  batch.removeTx(tx("new-then-void"));
+  batch.removeTx(tx("t2"));
+  batch.putTx(tx("t2", 5));
+  batch.putTx(tx("t3", 7));
+  batch.putTx(tx("t3", 8));
+  runToEnd(batch.flush());
+  EXPECT_EQ(idsOf(transactions), (std::vector<std::string>{"t1:1", "t3:8", "t2:5"}));
+  EXPECT_EQ(idsOf(written), (std::vector<std::string>{"t2:5", "t3:8"})) << "one row per transaction, the later version";
+  EXPECT_EQ(idsOf(forgotten), std::vector<std::string>{"new-then-void:1"}) << "put then voided: a tombstone only";
+  EXPECT_FALSE(batch.isOpen());
+}
+
+TEST_F(PullBatchTest, ARemovalMissingFromTheIndexRebuildsItAndLaterPutsLandRight) {
+  batch.begin();
+  batch.putTx(tx("t1", 2));
+  transactions.erase(transactions.begin());  // the list changed outside the index
+  transactions.push_back(tx("outside"));
+  batch.removeTx(tx("t9"));
+  batch.putTx(tx("t3", 9));
+  batch.putTx(tx("outside", 4));
+  EXPECT_EQ(idsOf(transactions), (std::vector<std::string>{"t2:1", "t3:9", "outside:4"}));
+}
+
+TEST_F(PullBatchTest, TheLockEngagingMidPullFailsTheFlushAndKeepsTheBatch) {
+  batch.begin();
+  batch.putTx(tx("t4"));
+  batch.markDirty("b1");
+  locked = true;
+  EXPECT_THROW(runToEnd(batch.flush(true)), SyncLocked);
+  EXPECT_TRUE(written.empty()) << "nothing is written while locked";
+  locked = false;
+  runToEnd(batch.flush(true));
+  EXPECT_EQ(idsOf(written), std::vector<std::string>{"t4:1"}) << "the same entries are written at the next flush";
+  EXPECT_EQ(booksWritten, std::vector<std::string>{"b1"});
+  EXPECT_TRUE(batch.isOpen());
+  written.clear();
+  runToEnd(batch.flush());
+  EXPECT_TRUE(written.empty()) << "a flushed entry is written once";
+}
+
+TEST(PullProtect, RepairsDoNotProtectAndCatalogEditsReplaceTheCatalog) {
+  const std::vector<std::string> queue = {"tx:1", "tx:2", "catalog", "header"};
+  EXPECT_EQ(PullBatchWriter::protectFor(queue, {"tx:2"}, std::nullopt),
+            (std::set<std::string>{"catalog", "header", "tx:1"}));
+  EXPECT_EQ(PullBatchWriter::protectFor(queue, {}, std::set<std::string>{"catalog/categories/c1"}),
+            (std::set<std::string>{"catalog/categories/c1", "tx:1", "tx:2"}));
+}
+
+}  // namespace
+}  // namespace voma::tests

@@ -1,0 +1,153 @@
+// What the outbox queues for a book, what an enqueue asks of the caller, and what
+// survives a restart, damaged stored values included.
+#include <gtest/gtest.h>
+
+#include "domain/common/json.h"
+#include "state/sync/sync_outbox.h"
+
+namespace voma::tests {
+namespace {
+
+OutboxRules rulesFor(bool manager) {
+  OutboxRules rules;
+  rules.isCloudBook = [](const std::string& id) { return id != "local" && id != "unknown"; };
+  rules.pushesCatalog = [manager](const std::string&) { return manager; };
+  rules.keysAccount = [](const std::string&, const std::string& accountId) { return accountId != "unkeyed"; };
+  rules.foreignClosedDoc = [](const std::string&, const std::string& key) { return key == "doc:closed"; };
+  return rules;
+}
+
+TEST(SyncOutbox, EnqueueRules) {
+  struct Case {
+    const char* name;
+    bool manager;
+    std::vector<std::string> keys;
+    bool remote;
+    bool seeded;
+    std::vector<std::string> queued;
+    bool catalogEdit;
+    bool write;
+  };
+  const Case cases[] = {
+      {"acl brings the catalog", true, {"acl"}, false, false, {"acl", "catalog"}, true, true},
+      {"acl brings the catalog when remote", true, {"acl"}, true, false, {"acl", "catalog"}, false, true},
+      {"acl brings the catalog when seeded", true, {"acl"}, false, true, {"acl", "catalog"}, false, true},
+      {"header brings the catalog", true, {"header"}, false, false, {"header", "catalog"}, true, true},
+      {"a seeded header comes alone", true, {"header"}, false, true, {"header"}, false, true},
+      {"a member's face keys are dropped, yet it is a catalog edit", false, {"header", "tx:1"}, false, false,
+       {"tx:1"}, true, true},
+      {"a member cannot queue an account", false, {"account:a1"}, false, false, {}, false, false},
+      {"an unkeyed account is dropped", true, {"account:unkeyed", "account:a1"}, false, false, {"account:a1"}, false, true},
+      {"a foreign closed document is dropped", true, {"doc:closed", "doc:open"}, false, false, {"doc:open"}, false, true},
+      {"empty keys are skipped", true, {"", "void:t"}, false, false, {"void:t"}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncOutbox outbox(rulesFor(c.manager));
+    const EnqueueOutcome outcome = outbox.enqueue("b1", c.keys, c.remote, c.seeded);
+    EXPECT_EQ(outbox.queueOf("b1"), c.queued);
+    EXPECT_EQ(outcome.localCatalogEdit, c.catalogEdit);
+    EXPECT_EQ(outcome.write, c.write);
+    EXPECT_EQ(outcome.wake, c.write && !c.remote);
+  }
+  SyncOutbox outbox(rulesFor(true));
+  EXPECT_FALSE(outbox.enqueue("local", {"tx:1"}).write);
+  EXPECT_FALSE(outbox.enqueue("unknown", {"tx:1"}).write);
+  EXPECT_FALSE(outbox.hasOutbound("local")) << "local and unknown books queue nothing";
+}
+
+TEST(SyncOutbox, RepairMarksAndRepeatedEnqueues) {
+  SyncOutbox outbox(rulesFor(true));
+  outbox.enqueue("b1", {"tx:1"});
+  EXPECT_FALSE(outbox.enqueue("b1", {"tx:1"}, true).write) << "a queued key is no repair";
+  EXPECT_FALSE(outbox.isRepair("b1", "tx:1"));
+  EXPECT_TRUE(outbox.enqueue("b1", {"tx:2"}, true).write);
+  EXPECT_TRUE(outbox.isRepair("b1", "tx:2"));
+  EXPECT_TRUE(outbox.enqueue("b1", {"tx:2"}).write) << "a local edit takes the repair mark off";
+  EXPECT_FALSE(outbox.isRepair("b1", "tx:2"));
+
+  outbox.enqueue("b1", {"catalog"}, false, true);
+  EXPECT_FALSE(outbox.enqueue("b1", {"catalog", "tx:1"}, false, true).write) << "a seeded no-op writes nothing";
+  const EnqueueOutcome again = outbox.enqueue("b1", {"catalog"});
+  EXPECT_TRUE(again.write && again.wake) << "a local catalog edit always wakes and writes";
+}
+
+TEST(SyncOutbox, TheTabSeparatesBooksWhoseIdsShareAPrefix) {
+  SyncOutbox outbox(rulesFor(true));
+  outbox.enqueue("b1", {"tx:1"});
+  outbox.enqueue("b10", {"tx:2"});
+  outbox.wantUpload("b10", "a1", {"f1"});
+  EXPECT_EQ(outbox.queueOf("b1"), std::vector<std::string>{"tx:1"});
+  EXPECT_EQ(outbox.pendingSyncKeys("b10"), (std::vector<std::string>{"tx:2", "file:f1"}));
+  outbox.dequeue("b1", {"tx:1"});
+  EXPECT_FALSE(outbox.hasOutbound("b1"));
+  EXPECT_TRUE(outbox.hasOutbound("b10"));
+}
+
+TEST(SyncOutbox, APullProtectsLocalKeysButNotTheCatalog) {
+  SyncOutbox outbox(rulesFor(true));
+  const EnqueueOutcome local = outbox.enqueue("b1", {"tx:1", "header"}, false, false, true);
+  EXPECT_EQ(local.protect, std::vector<std::string>{"tx:1"});
+  EXPECT_TRUE(outbox.enqueue("b1", {"tx:2"}, true, false, true).protect.empty()) << "a repair protects nothing";
+}
+
+TEST(SyncOutbox, DequeueOfTheCatalogDropsItsEditsAndSentMarks) {
+  SyncOutbox outbox(rulesFor(true));
+  outbox.enqueue("b1", {"catalog", "tx:1"});
+  outbox.catalogEdits("b1").insert("catalog/merchants/m1");
+  EXPECT_TRUE(outbox.markSent("b1", {"tx:1", ""}));
+  EXPECT_FALSE(outbox.markSent("b1", {"tx:1"})) << "already sent";
+  EXPECT_TRUE(outbox.dequeue("b1", {"catalog", "tx:1"}));
+  EXPECT_FALSE(outbox.catalogEditsOf("b1"));
+  EXPECT_FALSE(outbox.dequeue("b1", {"tx:1"}));
+}
+
+TEST(SyncOutbox, EverythingStoredComesBack) {
+  SyncOutbox outbox(rulesFor(true));
+  outbox.enqueue("b1", {"tx:1", "acl"});
+  outbox.enqueue("b1", {"tx:9"}, true);
+  outbox.markSent("b1", {"tx:1"});
+  outbox.markSeeded("b1");
+  outbox.setAccessPrint("b1", {42, "abc"});
+  outbox.catalogEdits("b1").insert("catalog/fx");
+  outbox.setFacePushed("b1", "Home");
+  outbox.wantUpload("b1", "a1", {"f1", "f1"});
+  outbox.queueFileDrop({"b1", "t1", "f0", "a1"});
+  outbox.queueVoid({"b1", "t2", "a1", std::nullopt, {"f2"}, {}});
+
+  SyncOutbox again(rulesFor(true));
+  EXPECT_EQ(again.loadOutbox(outbox.outboxText()), 0);
+  EXPECT_EQ(again.loadVoids(outbox.voidsText()), 0);
+  EXPECT_EQ(again.outboxText(), outbox.outboxText());
+  EXPECT_EQ(again.voidsText(), outbox.voidsText());
+  EXPECT_TRUE(again.isRepair("b1", "tx:9"));
+  ASSERT_TRUE(again.pendingVoid("b1", "t2"));
+  EXPECT_FALSE(again.pendingVoid("b1", "t2")->toAccountId);
+  EXPECT_NE(outbox.voidsText().find("\"toAccountId\":null"), std::string::npos);
+}
+
+TEST(SyncOutbox, APartlyDamagedStoredOutboxKeepsEveryReadableItem) {
+  SyncOutbox outbox(rulesFor(true));
+  const int lost = outbox.loadOutbox(
+      R"({"queue":["b1\ttx:1",{"bad":1},"b1\ttx:2"],"repairs":["b1\ttx:2","b1\tgone"],"accessPrints":"broken",)"
+      R"("seeded":7,"sent":["b1\ttx:1"],"catalogEdits":{"b1":"bad","b2":["catalog/fx"]},"facePushed":{"b1":"  ","b2":"Shop"},)"
+      R"("drops":[{"bookId":1},{"bookId":"b1","fileId":"f-2"}],"ups":[{"bookId":"b1","fileId":"f-1","bucketId":"a-1"}]})");
+  EXPECT_GT(lost, 0);
+  EXPECT_EQ(outbox.queueOf("b1"), (std::vector<std::string>{"tx:1", "tx:2"}));
+  EXPECT_TRUE(outbox.isRepair("b1", "tx:2"));
+  EXPECT_EQ(outbox.drops(), (std::vector<SyncFileDrop>{{"b1", "", "f-2", ""}}));
+  EXPECT_EQ(outbox.ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-1"}}));
+  EXPECT_EQ(outbox.catalogEditsOf("b2"), std::set<std::string>{"catalog/fx"});
+  EXPECT_FALSE(outbox.facePushedOf("b1")) << "a blank face is no face";
+  EXPECT_EQ(outbox.facePushedOf("b2"), "Shop");
+  EXPECT_TRUE(outbox.dequeue("b1", {"tx:1"})) << "the sent mark came back too";
+
+  SyncOutbox voids(rulesFor(true));
+  voids.loadVoids(R"([{"id": 5}, 3, {"bookId":"b1","id":"t-2","accountId":"a-1"}])");
+  ASSERT_EQ(voids.voids().size(), 1u) << "one bad void does not cost the others";
+  EXPECT_EQ(voids.voids()[0].id, "t-2");
+  EXPECT_EQ(voids.loadVoids("not json"), 1);
+}
+
+}  // namespace
+}  // namespace voma::tests

@@ -1,0 +1,208 @@
+// The sync coordination's heavy paths. (1) Applying pulled transactions through
+// the pull batch, in pages of 1,024 as the sync client hands them, for 10,000 and
+// 50,000 transactions: the time per page, the notifications sent (target: exactly
+// one per pull) and the longest the UI thread was blocked (the largest gap between
+// the ticks of a 5 ms timer). (2) The catalog digests for 100 members, 50 groups,
+// 300 categories, 200 accounts, 200 merchants and 2,000 change records, computed on
+// every local catalog edit. (3) Writing an outbox of 5,000 queued uploads, and how
+// many writes a burst of 5,000 changes costs (target: one).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "bench_state.h"
+#include "domain/access/doc_pipeline.h"
+#include "domain/access/permission_group.h"
+#include "domain/records/account.h"
+#include "domain/records/book_features.h"
+#include "domain/records/category.h"
+#include "domain/records/merchant.h"
+#include "domain/records/person.h"
+#include "domain/sync/catalog_sync.h"
+#include "state/preferences.h"
+#include "state/sync/catalog_stamps.h"
+#include "state/sync/cloud_coordination.h"
+#include "state/tests/run_to_end.h"
+
+namespace {
+using namespace voma;
+
+constexpr int kPage = 1024;
+
+// The largest gap between the ticks of a 5 ms timer while it runs.
+class StallMeter {
+ public:
+  StallMeter() {
+    clock_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      worst_ = std::max(worst_, clock_.restart());
+    });
+    timer_.start(5);
+  }
+  qint64 worstMs() const { return worst_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 worst_ = 0;
+};
+
+Tx pulledTx(int i) {
+  Tx tx;
+  tx.id = "tx-pulled-" + std::to_string(i);
+  tx.bookId = "book-bench";
+  tx.accountId = "a-1";
+  tx.amountCents = 100 + i;
+  tx.note = "pulled entry " + std::to_string(i);
+  tx.happenedAt = Clock::fromMillis(1'700'000'000'000 + i * 60'000LL);
+  tx.at = 1'700'000'000'000 + i;
+  return tx;
+}
+
+// Counts the stored outbox writes.
+class CountingCoordination : public CloudCoordination {
+ public:
+  void writeOutbox(QSettings& preferences) override {
+    ++writes;
+    CloudCoordination::writeOutbox(preferences);
+  }
+  int writes = 0;
+};
+
+// A state whose current book "book-bench" lives on a sync server.
+std::unique_ptr<AppState> loadCloudState(const QTemporaryDir& dir, std::shared_ptr<CloudCoordination> coordination) {
+  return bench::loadBenchState(dir, true, std::move(coordination), "private");
+}
+
+void benchPull(int count) {
+  QTemporaryDir dir;
+  auto coordination = std::make_shared<CloudCoordination>();
+  std::unique_ptr<AppState> state = loadCloudState(dir, coordination);
+  tests::runToEnd(state->flushPendingWrites());
+  QCoreApplication::processEvents();
+  int notifications = 0;
+  QObject::connect(state.get(), &AppState::changed, [&] { ++notifications; });
+  PullBatchWriter& batch = *coordination->pullBatch();
+
+  StallMeter stalls;
+  QElapsedTimer total;
+  total.start();
+  qint64 worstPage = 0;
+  batch.begin();
+  for (int start = 0; start < count; start += kPage) {
+    QElapsedTimer page;
+    page.start();
+    for (int i = start; i < std::min(count, start + kPage); ++i) batch.putTx(pulledTx(i));
+    tests::runToEnd(batch.flush(true));
+    worstPage = std::max(worstPage, page.elapsed());
+    QCoreApplication::processEvents();  // the sync client waits for the next page here
+  }
+  tests::runToEnd(batch.flush());
+  state->notifyListeners();  // the pull's one notification
+  QCoreApplication::processEvents();
+  const int pages = (count + kPage - 1) / kPage;
+  std::printf("pull %6d transactions: %5lld ms in all, %5.1f ms per page of %d (worst %lld ms), %d notification(s) "
+              "(target 1), longest UI stall %lld ms (target 16 ms)\n",
+              count, static_cast<long long>(total.elapsed()), static_cast<double>(total.elapsed()) / pages, kPage,
+              static_cast<long long>(worstPage), notifications, static_cast<long long>(stalls.worstMs()));
+}
+
+template <class Row>
+std::vector<Row> namedRows(int count, const std::string& prefix) {
+  std::vector<Row> rows(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    rows[static_cast<std::size_t>(i)].id = prefix + std::to_string(i);
+    rows[static_cast<std::size_t>(i)].name = "Row " + prefix + std::to_string(i);
+  }
+  return rows;
+}
+
+void benchCatalogDigest() {
+  const std::string bookId = "book-bench";
+  Book book;
+  book.id = bookId;
+  book.name = "Bench";
+  const auto members = namedRows<Person>(100, "m-");
+  const auto groups = namedRows<PermissionGroup>(50, "g-");
+  const auto categories = namedRows<Category>(300, "c-");
+  const auto accounts = namedRows<Account>(200, "a-");
+  const auto merchants = namedRows<Merchant>(200, "b-");
+  std::vector<OpRecord> records(2000);
+  for (int i = 0; i < 2000; ++i) {
+    records[i].id = "op-" + std::to_string(i);
+    records[i].scope = i % 2 ? "member" : "account";
+    records[i].action = "edit";
+    records[i].actorId = "m-1";
+    records[i].text = "name: Old " + std::to_string(i) + " -> New " + std::to_string(i);
+  }
+  const std::vector<DocPipeline> pipelines;
+  const BookFeatures features;
+  const BookFx fx;
+  const CatalogTables tables{categories, accounts, members, groups, merchants, pipelines, features, fx, records};
+  constexpr int kRounds = 5;
+  qint64 best = -1;
+  std::size_t entries = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    QElapsedTimer timer;
+    timer.start();
+    const Json plain = catalogSyncPlain(CatalogBookFace{&book, 1, 1}, tables);
+    entries = catalogDigests(plain).size();
+    const qint64 spent = timer.elapsed();
+    best = best < 0 ? spent : std::min(best, spent);
+  }
+  std::printf("catalog digests of %zu entries (100 members, 50 groups, 300 categories, 200 accounts, 200 merchants, "
+              "2,000 change records): best %lld ms of %d (target within a 16 ms frame)\n",
+              entries, static_cast<long long>(best), kRounds);
+}
+
+void benchOutboxWrite() {
+  QTemporaryDir dir;
+  QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
+  OutboxRules rules;
+  rules.isCloudBook = [](const std::string&) { return true; };
+  rules.pushesCatalog = [](const std::string&) { return true; };
+  SyncOutbox outbox(rules);
+  for (int i = 0; i < 5000; ++i) {
+    outbox.wantUpload("book-bench", "a-1", {"file-" + std::to_string(i)});
+    outbox.enqueue("book-bench", {"tx:tx-" + std::to_string(i)});
+  }
+  QElapsedTimer timer;
+  timer.start();
+  constexpr int kWrites = 10;
+  for (int i = 0; i < kWrites; ++i) {
+    writePreference(prefs, QStringLiteral("sync_outbox"), QString::fromStdString(outbox.outboxText()));
+  }
+  const double perWrite = static_cast<double>(timer.elapsed()) / kWrites;
+  std::printf("outbox of 5,000 uploads and 5,000 keys: %.1f ms per whole write (a write per change of a burst "
+              "would take about %.0f s)\n",
+              perWrite, perWrite * 5000 / 2 / 1000);
+
+  QTemporaryDir stateDir;
+  auto counting = std::make_shared<CountingCoordination>();
+  std::unique_ptr<AppState> state = loadCloudState(stateDir, counting);
+  tests::runToEnd(state->flushPendingWrites());
+  const int before = counting->writes;
+  QElapsedTimer burst;
+  burst.start();
+  for (int i = 0; i < 5000; ++i) counting->enqueue("book-bench", {"tx:tx-" + std::to_string(i)});
+  tests::runToEnd(state->flushPendingWrites());
+  std::printf("a burst of 5,000 enqueues through the state: %d outbox write(s) (target 1), %lld ms in all\n",
+              counting->writes - before, static_cast<long long>(burst.elapsed()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchCatalogDigest();
+  benchOutboxWrite();
+  benchPull(10'000);
+  benchPull(50'000);
+  return 0;
+}
