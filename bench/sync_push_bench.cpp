@@ -82,6 +82,7 @@ void push(int count) {
     sinceTick.start();
     tick.start();
     report = voma::test::runTask(voma::runSyncRound(client, keys, args));
+    longest = std::max(longest, sinceTick.elapsed());  // the round's own end counts too
     tick.stop();
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,13 +1,12 @@
 #include <QDebug>
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "domain/common/json.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_plain.h"
-#include "domain/sync/sync_plain_rules.h"
 #include "domain/sync/sync_push_extras.h"
 #include "domain/sync/sync_push_sender.h"
-#include "domain/sync/sync_round_work.h"
 #include "domain/sync/sync_round_work_io.h"
 
 namespace voma {
@@ -16,19 +15,19 @@ namespace {
 std::vector<PushItem> freshItems(const SyncRoundWork& work, const PushGroup& group) {
   std::vector<PushItem> fresh;
   for (const PushItem& item : group.items) {
-    if (!syncPlainStale(item.json, item.plainKey, work.pushed, work.synced)) fresh.push_back(item);
+    if (!pushItemStale(work, item)) fresh.push_back(item);
   }
   return fresh;
 }
 
-std::int64_t freshCount(const SyncRoundWork& work, const PushPlan& plan) {
+QCoro::Task<std::int64_t> freshCount(SyncRoundWork& work, const PushPlan& plan) {
   std::int64_t count = 0;
   for (const PushGroup& group : plan.groups) {
-    count += std::count_if(group.items.begin(), group.items.end(), [&](const PushItem& item) {
-      return !syncPlainStale(item.json, item.plainKey, work.pushed, work.synced);
-    });
+    co_await yieldSyncFrame(work.stopwatch);
+    count += std::count_if(group.items.begin(), group.items.end(),
+                           [&](const PushItem& item) { return !pushItemStale(work, item); });
   }
-  return count;
+  co_return count;
 }
 
 // A group too large for one request goes alone in slices; a refused slice stops it.
@@ -50,7 +49,7 @@ QCoro::Task<std::optional<std::string>> sendGroups(SyncRoundWork& work, PushSend
     // The owner roster has no queue key: nothing of it is ever reported done.
     const bool queued = group.queueKey != kOwnersGroup;
     if (fresh.empty()) {
-      if (queued) sender.finish(group.queueKey, group.items.front().json);
+      if (queued) sender.finish(group.queueKey, group.items.front().digest);
       continue;
     }
     if (fresh.size() + sender.pendingSize() > kPushBatchLimit) {
@@ -58,7 +57,7 @@ QCoro::Task<std::optional<std::string>> sendGroups(SyncRoundWork& work, PushSend
     }
     if (fresh.size() > kPushBatchLimit) {
       if (std::optional<std::string> error = co_await sendLargeGroup(sender, fresh)) co_return error;
-      if (queued) sender.finish(group.queueKey, fresh.front().json);
+      if (queued) sender.finish(group.queueKey, fresh.front().digest);
       continue;
     }
     sender.addPending(std::move(fresh), group.queueKey);
@@ -66,7 +65,7 @@ QCoro::Task<std::optional<std::string>> sendGroups(SyncRoundWork& work, PushSend
   co_return co_await sender.flush();
 }
 
-SyncReport pushReport(const SyncRoundWork& work, const PushPlan& plan, const PushSender& sender) {
+SyncReport pushReport(SyncRoundWork& work, const PushPlan& plan, PushSender& sender) {
   SyncReport report;
   report.pushedCount = sender.pushedCount;
   if (plan.catalogWord) {
@@ -76,8 +75,8 @@ SyncReport pushReport(const SyncRoundWork& work, const PushPlan& plan, const Pus
     report.status = "partial";
   }
   for (const auto& [bucket, seq] : work.heldBuckets) report.heldBuckets.push_back(bucket);
-  report.done = sender.done;
-  report.digests = work.reportDigests;
+  report.done = std::move(sender.done);
+  report.digests = std::move(work.reportDigests);
   report.pushedFace = sender.pushedFace;
   return report;
 }
@@ -85,14 +84,17 @@ SyncReport pushReport(const SyncRoundWork& work, const PushPlan& plan, const Pus
 }  // namespace
 
 QCoro::Task<SyncReport> runPushPhase(SyncRoundWork& work) {
-  const PushPlan plan = co_await preparePush(work);
+  PushPlan prepared = co_await preparePush(work);
+  auto plan = std::make_shared<PushPlan>(std::move(prepared));
+  const auto release = qScopeGuard([&plan] { releaseOnWorker(std::move(plan)); });
   const PushExtras extras = pushExtras(work);
-  PushSender sender(work, freshCount(work, plan) + extras.freshCount(work));
+  const std::int64_t groupsTotal = co_await freshCount(work, *plan);
+  PushSender sender(work, groupsTotal + extras.freshCount(work));
   sender.reportPush();
-  if (std::optional<std::string> error = co_await sendGroups(work, sender, plan)) {
+  if (std::optional<std::string> error = co_await sendGroups(work, sender, *plan)) {
     co_return work.fail(*error, sender.done, sender.pushedCount);
   }
-  sender.done.insert(sender.done.end(), plan.extraDone.begin(), plan.extraDone.end());
+  sender.done.insert(sender.done.end(), plan->extraDone.begin(), plan->extraDone.end());
   if (std::optional<std::string> error = co_await sendExtras(work, sender, extras)) {
     std::vector<std::string> done = sender.done;
     std::erase(done, std::string("acl"));
@@ -106,7 +108,7 @@ QCoro::Task<SyncReport> runPushPhase(SyncRoundWork& work) {
   co_await saveRoundProgress(work, true);
   qDebug().noquote() << QString::fromStdString("voma sync " + work.place.bookId +
                                                " pushed=" + std::to_string(sender.pushedCount));
-  co_return pushReport(work, plan, sender);
+  co_return pushReport(work, *plan, sender);
 }
 
 }  // namespace voma

@@ -19,7 +19,8 @@ inline constexpr const char* kOwnersGroup = "owners";
 struct PushItem {
   std::string bucketId;
   std::string plainKey;
-  std::string json;  // the record's text as sealed and digested
+  std::string json;    // the record's text as sealed
+  std::string digest;  // of that text, worked out once
 };
 
 struct PushGroup {
@@ -42,7 +43,11 @@ struct PushPlan {
 QCoro::Task<PushPlan> preparePush(SyncRoundWork& work);
 
 // The digest a finished queue key is reported with: that of the whole catalog
-// record for "catalog", else that of the given text.
-std::string pushReportDigest(const SyncRoundWork& work, const std::string& queueKey, const std::string& text);
+// record for "catalog", else the given item's.
+std::string pushReportDigest(const SyncRoundWork& work, const std::string& queueKey, const std::string& itemDigest);
+
+// The item is in place on the server already: its digest is the synced one, or,
+// with no digest known, its key was pushed (never for a catalog entry).
+bool pushItemStale(const SyncRoundWork& work, const PushItem& item);
 
 }  // namespace voma

@@ -21,9 +21,16 @@ PushGroup& PushPlan::group(const std::string& queueKey) {
   return groups[found->second];
 }
 
-std::string pushReportDigest(const SyncRoundWork& work, const std::string& queueKey, const std::string& text) {
+std::string pushReportDigest(const SyncRoundWork& work, const std::string& queueKey, const std::string& itemDigest) {
   if (queueKey == "catalog" && work.args.catalogPlain) return syncPlainDigest(syncPlainJson(*work.args.catalogPlain));
-  return syncPlainDigest(text);
+  return itemDigest;
+}
+
+bool pushItemStale(const SyncRoundWork& work, const PushItem& item) {
+  if (const auto known = work.synced.find(item.plainKey); known != work.synced.end()) {
+    return known->second == item.digest;
+  }
+  return !item.plainKey.starts_with("catalog/") && work.pushed.contains(item.plainKey);
 }
 
 namespace {
@@ -70,24 +77,24 @@ class Preparer {
   }
 
   // Adds one operation, or skips it quietly when it may not or need not go now.
-  bool addOp(const std::string& plainKey, const std::string& bucket, const Json& record) {
-    return addText(plainKey, bucket, syncPlainJson(record), std::nullopt);
+  void addOp(const std::string& plainKey, const std::string& bucket, const Json& record) {
+    const std::string text = syncPlainJson(record);
+    addText(plainKey, bucket, text, syncPlainDigest(text), std::nullopt);
   }
 
-  bool addText(const std::string& plainKey, const std::string& bucket, const std::string& text,
-               const std::optional<std::string>& txDoc) {
-    if (work_.heldBuckets.contains(bucket)) return false;
-    if (txDoc && work_.heldBuckets.contains(*txDoc)) return false;
+  void addText(const std::string& plainKey, const std::string& bucket, const std::string& text,
+               const std::string& digest, const std::optional<std::string>& txDoc) {
+    if (work_.heldBuckets.contains(bucket)) return;
+    if (txDoc && work_.heldBuckets.contains(*txDoc)) return;
     const std::optional<std::string> queueKey = syncQueueKeyOf(plainKey);
-    if (!queueKey || !queued(*queueKey)) return false;
-    if (!holdsBucketKey(work_, bucket)) return false;
+    if (!queueKey || !queued(*queueKey)) return;
+    if (!holdsBucketKey(work_, bucket)) return;
     if (!work_.caps.empty() && capOf(bucket) != "write" && !ownersOwnDocument(plainKey, bucket)) {
       qDebug().noquote() << QString::fromStdString("voma sync skip " + bucket + " cap=" + capOf(bucket) +
                                                    " key=" + plainKey);
-      return false;
+      return;
     }
-    plan_.group(*queueKey).items.push_back(PushItem{bucket, plainKey, text});
-    return true;
+    plan_.group(*queueKey).items.push_back(PushItem{bucket, plainKey, text, digest});
   }
 
   bool ownersOwnDocument(const std::string& plainKey, const std::string& bucket) const {
@@ -101,7 +108,8 @@ class Preparer {
       const Json id = entry.is_object() ? entry.value("id", Json()) : Json();
       const std::string text = id.is_string() ? id.get<std::string>() : (id.is_null() ? "" : id.dump());
       if (text.empty()) continue;
-      plan_.group(kOwnersGroup).items.push_back(PushItem{bucket, "owner:" + text, ownersSyncPlain(entry).dump()});
+      const std::string record = ownersSyncPlain(entry).dump();
+      plan_.group(kOwnersGroup).items.push_back(PushItem{bucket, "owner:" + text, record, syncPlainDigest(record)});
     }
   }
 
@@ -141,8 +149,9 @@ class Preparer {
       if (item.id.empty() || !queued(key)) continue;
       co_await yieldSyncFrame(work_.stopwatch);
       const std::string text = syncPlainJson(txVoidSyncPlain(item.id, item.records));
+      const std::string digest = syncPlainDigest(text);
       for (const std::string& account : syncTouchedAccounts(item.accountId, item.toAccountId)) {
-        addText(key + ":" + account, account, text, std::nullopt);
+        addText(key + ":" + account, account, text, digest, std::nullopt);
       }
       // Nothing of it is left for this device to send: the deletion is finished here.
       if (!plan_.hasGroup(key)) plan_.extraDone.push_back(key);
@@ -158,8 +167,9 @@ class Preparer {
       if (queued("tx:" + tx.id)) {
         co_await yieldSyncFrame(work_.stopwatch);
         const std::string text = syncPlainJson(txSyncPlain(tx));
+        const std::string digest = syncPlainDigest(text);
         for (const std::string& account : syncTouchedAccounts(tx.accountId, tx.toAccountId)) {
-          addText("tx:" + tx.id + ":" + account, account, text, tx.docId);
+          addText("tx:" + tx.id + ":" + account, account, text, digest, tx.docId);
         }
       }
       if (args_.onPrepareProgress && (examined % 512 == 0 || examined == total)) {

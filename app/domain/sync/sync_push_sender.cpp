@@ -78,7 +78,7 @@ QCoro::Task<std::optional<std::string>> PushSender::sendSlice(std::vector<PushIt
 QCoro::Task<void> PushSender::recordAccepted(const std::vector<PushItem>& items) {
   for (const PushItem& item : items) {
     work_.pushed.insert(item.plainKey);
-    work_.synced[item.plainKey] = syncPlainDigest(item.json);
+    work_.synced[item.plainKey] = item.digest;
     if (item.plainKey == "catalog/book/name") {
       pushedFace = catalogBookNameFromJson(item.json);
       qDebug().noquote() << QString::fromStdString("voma sync " + work_.place.bookId + " posted face " +
@@ -92,15 +92,21 @@ QCoro::Task<void> PushSender::recordAccepted(const std::vector<PushItem>& items)
 QCoro::Task<std::optional<std::string>> PushSender::flush() {
   if (pending_.empty()) co_return std::nullopt;
   const std::optional<std::string> error = co_await sendSlice(pending_);
-  for (const std::string& key : pendingKeys_) {
+  struct Outcome {
     const PushItem* first = nullptr;
     bool allSent = true;
-    for (const PushItem& item : pending_) {
-      if (syncQueueKeyOf(item.plainKey) != key) continue;
-      if (!first) first = &item;
-      allSent = allSent && itemSent(item);
-    }
-    if (first && allSent) finish(key, first->json);
+  };
+  std::map<std::string, Outcome> byKey;
+  for (const PushItem& item : pending_) {
+    const std::optional<std::string> key = syncQueueKeyOf(item.plainKey);
+    if (!key) continue;
+    Outcome& outcome = byKey[*key];
+    if (!outcome.first) outcome.first = &item;
+    outcome.allSent = outcome.allSent && itemSent(item);
+  }
+  for (const std::string& key : pendingKeys_) {
+    const auto found = byKey.find(key);
+    if (found != byKey.end() && found->second.allSent) finish(key, found->second.first->digest);
   }
   pending_.clear();
   pendingKeys_.clear();
@@ -109,7 +115,7 @@ QCoro::Task<std::optional<std::string>> PushSender::flush() {
 
 QCoro::Task<std::optional<std::string>> PushSender::postOne(const std::string& bucketId, const std::string& text) {
   std::vector<PushItem> one;
-  one.push_back(PushItem{bucketId, "", text});
+  one.push_back(PushItem{bucketId, "", text, ""});
   if (co_await post(std::move(one)) == 201) co_return std::nullopt;
   co_return lastError_;
 }
@@ -122,14 +128,14 @@ void PushSender::addPending(std::vector<PushItem> items, const std::string& queu
 bool PushSender::itemSent(const PushItem& item) const {
   if (item.plainKey.empty() || item.json.empty()) return false;
   if (const auto known = work_.synced.find(item.plainKey); known != work_.synced.end()) {
-    return known->second == syncPlainDigest(item.json);
+    return known->second == item.digest;
   }
   return work_.pushed.contains(item.plainKey);
 }
 
-void PushSender::finish(const std::string& queueKey, const std::string& text) {
+void PushSender::finish(const std::string& queueKey, const std::string& itemDigest) {
   done.push_back(queueKey);
-  work_.reportDigests[queueKey] = pushReportDigest(work_, queueKey, text);
+  work_.reportDigests[queueKey] = pushReportDigest(work_, queueKey, itemDigest);
 }
 
 void PushSender::countAccepted(std::int64_t count) {

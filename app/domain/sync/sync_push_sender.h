@@ -34,7 +34,7 @@ class PushSender {
   // The item's text is what the server holds under its key: its digest is the
   // synced one, or, with no digest known, its key was pushed.
   bool itemSent(const PushItem& item) const;
-  void finish(const std::string& queueKey, const std::string& text);
+  void finish(const std::string& queueKey, const std::string& itemDigest);
   void countAccepted(std::int64_t count);
   void reportPush() const;
 

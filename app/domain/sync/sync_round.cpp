@@ -79,6 +79,7 @@ QCoro::Task<SyncReport> runChecked(CloudSyncClient& client, SyncBookKeys& bookKe
   if (args.phase == CloudSyncPhase::pull && report.status == "forbidden" && roundJoined(work)) {
     report.removed = co_await removalConfirmed(work);
   }
+  releaseRoundWork(work);
   co_return report;
 }
 

@@ -1,6 +1,11 @@
 #include "domain/sync/sync_round_work_io.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <cmath>
+#include <exception>
+#include <memory>
 
 #include "domain/common/json.h"
 #include "domain/sync/cloud_sync_client.h"
@@ -18,11 +23,37 @@ std::map<std::string, std::string> textMap(const Json& state, const char* key) {
   return out;
 }
 
+// The map's keys are distinct already: appended without the ordered object's
+// search for each key, which would make a large map quadratic.
 Json objectOf(const std::map<std::string, std::string>& map) {
   Json out = Json::object();
-  for (const auto& [key, value] : map) out[key] = value;
+  auto& rows = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+  rows.reserve(map.size());
+  for (const auto& [key, value] : map) rows.emplace_back(key, value);
   return out;
 }
+
+// What one save takes to a worker and brings back: the state with the pushed
+// keys and synced digests put in, and its text.
+struct SaveJob {
+  Json state;
+  std::map<std::string, std::string> synced;
+  std::set<std::string> pushed;
+  std::string text;
+  std::exception_ptr error;
+
+  void run() {
+    try {
+      Json keys = Json::array();
+      for (const std::string& key : pushed) keys.push_back(key);
+      state["pushed"] = std::move(keys);
+      state["synced"] = objectOf(synced);
+      text = state.dump();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+};
 
 }  // namespace
 
@@ -53,16 +84,38 @@ QCoro::Task<void> saveRoundState(SyncRoundWork& work) {
   co_await work.client.secrets().saveBook(work.place.bookId, work.state);
 }
 
+// A large book's state is tens of megabytes of text: it is built and written out
+// on a worker so that the UI thread keeps drawing. The job owns what it works on,
+// so a round that is dropped meanwhile leaves it nothing dangling.
 QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys) {
-  Json pushed = Json::array();
-  for (const std::string& key : work.pushed) pushed.push_back(key);
-  work.state["pushed"] = std::move(pushed);
-  work.state["synced"] = objectOf(work.synced);
   if (withKeys) {
     work.state["deks"] = objectOf(work.keys);
     work.state["wraps"] = objectOf(work.wraps);
   }
-  co_await saveRoundState(work);
+  auto job = std::make_shared<SaveJob>();
+  job->state = std::move(work.state);
+  job->synced = std::move(work.synced);
+  job->pushed = std::move(work.pushed);
+  QFuture<void> worker = QtConcurrent::run([job] { job->run(); });
+  co_await worker;
+  work.state = std::move(job->state);
+  work.synced = std::move(job->synced);
+  work.pushed = std::move(job->pushed);
+  if (job->error) std::rethrow_exception(job->error);
+  co_await work.client.secrets().writeSecret(syncBookEntry(work.place.bookId), std::move(job->text));
+}
+
+void releaseRoundWork(SyncRoundWork& work) {
+  struct Copies {
+    Json state;
+    std::map<std::string, std::string> synced;
+    std::set<std::string> pushed;
+    std::map<std::string, std::string> reportDigests;
+  };
+  auto copies = std::make_shared<Copies>(
+      Copies{std::move(work.state), std::move(work.synced), std::move(work.pushed), std::move(work.reportDigests)});
+  work.state = Json::object();
+  releaseOnWorker(std::move(copies));
 }
 
 bool holdsBucketKey(const SyncRoundWork& work, const std::string& bucketId) {

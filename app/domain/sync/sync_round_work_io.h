@@ -1,6 +1,9 @@
 #pragma once
 // Reading the working copies out of a book's sync state, and writing them back.
 #include <QCoro/QCoroTask>
+#include <QThreadPool>
+
+#include <memory>
 
 #include "domain/sync/sync_round_work.h"
 
@@ -20,6 +23,14 @@ QCoro::Task<void> saveRoundState(SyncRoundWork& work);
 // Copies what the server took (pushed keys, synced digests), and with `withKeys`
 // the bucket keys and self wraps, into the state and saves it.
 QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys);
+
+// Freeing a large book's hundred thousand texts takes longer than a frame: they
+// are let go on a worker.
+template <class T>
+void releaseOnWorker(std::shared_ptr<T> big) {
+  QThreadPool::globalInstance()->start([big = std::move(big)]() mutable { big.reset(); });
+}
+void releaseRoundWork(SyncRoundWork& work);
 
 // Whether a usable key is held for the bucket.
 bool holdsBucketKey(const SyncRoundWork& work, const std::string& bucketId);
