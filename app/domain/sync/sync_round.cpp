@@ -1,7 +1,5 @@
 #include "domain/sync/sync_round.h"
 
-#include <regex>
-
 #include "domain/common/json.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/sync_book_gate.h"
@@ -11,11 +9,6 @@
 
 namespace voma {
 namespace {
-
-bool validAccountId(const std::string& id) {
-  static const std::regex pattern("^[A-Za-z0-9_-]+$");
-  return !id.empty() && id.size() <= 64 && std::regex_match(id, pattern);
-}
 
 SyncReport refused(const SyncBookArgs& args, const char* word) {
   SyncReport report;
@@ -88,7 +81,7 @@ QCoro::Task<SyncReport> runChecked(CloudSyncClient& client, SyncBookKeys& bookKe
 QCoro::Task<SyncReport> runSyncRound(CloudSyncClient& client, SyncBookKeys& bookKeys, const SyncBookArgs& args) {
   if (!validSyncId(args.book.id)) co_return refused(args, "invalid_book");
   for (const Account& account : args.accounts) {
-    if (!validAccountId(account.id)) co_return refused(args, "invalid_account");
+    if (!validSyncId(account.id)) co_return refused(args, "invalid_account");  // the same rule as any wire id
   }
   co_return co_await exclusiveBook<SyncReport>(
       args.book.id, [&client, &bookKeys, &args] { return runChecked(client, bookKeys, args); });
