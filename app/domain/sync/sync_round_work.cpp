@@ -19,8 +19,9 @@ SyncReport SyncRoundWork::fail(const std::string& word, const std::vector<std::s
   report.done = done;
   report.pushedCount = pushedCount;
   report.digests = reportDigests;
-  report.removed = word == "removed" ||
-                   (joined && (word == "not_found" || (args.phase == CloudSyncPhase::pull && word == "forbidden")));
+  // A refusal ("forbidden") alone never marks the book removed: a clock out of step
+  // is refused the same way. The round asks the server before it says so.
+  report.removed = word == "removed" || (joined && word == "not_found");
   return report;
 }
 

@@ -1,11 +1,16 @@
 #include "state/sync/server_cloud_sync.h"
 
+#include "domain/sync/blank_book_keys.h"
 #include "domain/sync/cloud_sync_client.h"
+#include "domain/sync/sync_round.h"
 
 namespace voma {
 
-ServerCloudSync::ServerCloudSync(std::shared_ptr<SecretStore> store, std::function<SyncAppLock()> lock)
-    : store_(std::move(store)), lock_(std::move(lock)) {}
+ServerCloudSync::ServerCloudSync(std::shared_ptr<SecretStore> store, std::function<SyncAppLock()> lock,
+                                 std::shared_ptr<SyncBookKeys> bookKeys)
+    : store_(std::move(store)),
+      lock_(std::move(lock)),
+      bookKeys_(bookKeys ? std::move(bookKeys) : std::make_shared<BlankBookKeys>()) {}
 
 std::unique_ptr<CloudSyncClient> ServerCloudSync::client() const {
   return std::make_unique<CloudSyncClient>(store_, lock_());
@@ -41,6 +46,12 @@ QCoro::Task<std::optional<std::vector<TodoHint>>> ServerCloudSync::todo(Book boo
 QCoro::Task<void> ServerCloudSync::keepTodo(Book book, std::vector<std::string> ids) {
   const std::unique_ptr<CloudSyncClient> own = client();
   co_await voma::keepTodo(*own, std::move(book), std::move(ids));
+}
+
+QCoro::Task<SyncReport> ServerCloudSync::syncBook(SyncBookArgs args) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  const std::shared_ptr<SyncBookKeys> keys = bookKeys_;
+  co_return co_await runSyncRound(*own, *keys, args);
 }
 
 }  // namespace voma

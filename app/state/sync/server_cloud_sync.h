@@ -13,10 +13,13 @@ namespace voma {
 
 class CloudSyncClient;
 class SecretStore;
+class SyncBookKeys;
 
 class ServerCloudSync : public OfflineCloudSync {
  public:
-  ServerCloudSync(std::shared_ptr<SecretStore> store, std::function<SyncAppLock()> lock);
+  // Without book keys, the round asks a blank stand-in that knows no devices or grants.
+  ServerCloudSync(std::shared_ptr<SecretStore> store, std::function<SyncAppLock()> lock,
+                  std::shared_ptr<SyncBookKeys> bookKeys = nullptr);
 
   QCoro::Task<CloudWord> putObject(Book book, std::string bucketId, std::string objectId, Bytes bytes) override;
   QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string objectId) override;
@@ -24,12 +27,14 @@ class ServerCloudSync : public OfflineCloudSync {
   QCoro::Task<void> wakeup(Book book, std::vector<std::string> deviceIds, std::string docId, std::string kind) override;
   QCoro::Task<std::optional<std::vector<TodoHint>>> todo(Book book) override;
   QCoro::Task<void> keepTodo(Book book, std::vector<std::string> ids) override;
+  QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override;
 
  private:
   std::unique_ptr<CloudSyncClient> client() const;
 
   std::shared_ptr<SecretStore> store_;
   std::function<SyncAppLock()> lock_;
+  std::shared_ptr<SyncBookKeys> bookKeys_;
 };
 
 }  // namespace voma

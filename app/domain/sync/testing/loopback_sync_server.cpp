@@ -228,12 +228,16 @@ struct LoopbackSyncServer::Impl {
   }
 
   void route(const Request& req, Response& res, const std::string& device) {
+    received.push_back({req.method, req.target, req.body});
     const std::vector<std::string> parts = segments(req.path);
     if (parts.size() == 2 && parts[1] == "books" && req.method == "POST") return createBook(req, res, device);
     if (parts.size() < 4 || parts[0] != "v1" || parts[1] != "books") return error(res, 404, "not_found");
     const auto found = books.find(parts[2]);
     if (found == books.end()) return error(res, 404, "not_found");
     ServerBook& book = found->second;
+    if (removedDevices.count(parts[2] + "|" + device) && section(parts) == "grants") {
+      return error(res, 404, "not_found");
+    }
     if (!book.devices.count(device)) return error(res, 403, "forbidden");
     const std::string& what = parts[3];
     if (what == "devices" && parts.size() == 4 && req.method == "GET") return listDevices(book, res);
@@ -241,9 +245,56 @@ struct LoopbackSyncServer::Impl {
     if (what == "devices" && parts.size() == 6 && parts[5] == "todo") return todo(book, req, res, device, parts[4]);
     if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
     if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
+    if (what == "ops" && parts.size() == 4 && req.method == "POST" && !admitOps(parts[2], req, res)) return;
+    if (what == "grants" && parts.size() == 4 && req.method == "GET") return roundGrants(book, res, device);
     if (what == "ops" && parts.size() == 4 && req.method == "POST") return pushOps(book, req, res, device);
     if (what == "ops" && parts.size() == 4 && req.method == "GET") return pullOps(book, req, res, device);
     error(res, 404, "not_found");
+  }
+
+  // The push's switches: a record of what arrived, batch caps and refusals.
+  std::vector<LoopbackSyncServer::Received> received;
+  std::map<std::string, std::vector<int>> opsBatches;               // book -> sizes of its op posts
+  std::map<std::string, std::map<std::string, std::string>> refused;  // book -> bucket -> word
+  std::set<std::string> removedDevices;                             // "<book>|<device>"
+  int opsBatchCap = 0;
+
+  static std::string section(const std::vector<std::string>& parts) { return parts.size() > 3 ? parts[3] : ""; }
+
+  // Notes the batch's size; false (with the reply set) when it is refused whole.
+  bool admitOps(const std::string& bookId, const Request& req, Response& res) {
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.value("ops", Json()).is_array()) return true;
+    opsBatches[bookId].push_back(static_cast<int>(body["ops"].size()));
+    if (opsBatchCap > 0 && static_cast<int>(body["ops"].size()) > opsBatchCap) {
+      error(res, 413, "too_large");
+      return false;
+    }
+    for (const Json& op : body["ops"]) {
+      const std::string bucket = op.is_object() ? op.value("bucket_id", "") : "";
+      if (const auto word = refused[bookId].find(bucket); word != refused[bookId].end()) {
+        error(res, 403, word->second);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // This device's grants and wrapped keys, with the book's owner.
+  void roundGrants(ServerBook& book, Response& res, const std::string& device) {
+    Json grants = Json::array();
+    Json wrapped = Json::array();
+    for (const auto& [bucket, caps] : book.grants) {
+      if (const auto cap = caps.find(device); cap != caps.end()) {
+        grants.push_back({{"bucket_id", bucket}, {"cap", cap->second}, {"epoch", 1}});
+      }
+    }
+    for (const auto& [bucket, wraps] : book.wrappedKeys) {
+      if (const auto wrap = wraps.find(device); wrap != wraps.end()) {
+        wrapped.push_back({{"bucket_id", bucket}, {"ciphertext", wrap->second}});
+      }
+    }
+    answer(res, 200, Json{{"owner_device_id", book.owner}, {"grants", grants}, {"wrapped_keys", wrapped}});
   }
 
   void createBook(const Request& req, Response& res, const std::string& device) {
@@ -544,6 +595,46 @@ std::vector<std::string> LoopbackSyncServer::wakeups(const std::string& bookId) 
   std::lock_guard lock(impl_->mutex);
   const auto book = impl_->books.find(bookId);
   return book == impl_->books.end() ? std::vector<std::string>{} : book->second.wakeups;
+}
+
+std::vector<LoopbackSyncServer::Received> LoopbackSyncServer::received() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->received;
+}
+
+std::vector<int> LoopbackSyncServer::opsBatches(const std::string& bookId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto found = impl_->opsBatches.find(bookId);
+  return found == impl_->opsBatches.end() ? std::vector<int>{} : found->second;
+}
+
+std::vector<std::pair<std::string, std::string>> LoopbackSyncServer::storedOps(const std::string& bookId) const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<std::pair<std::string, std::string>> ops;
+  const auto book = impl_->books.find(bookId);
+  if (book == impl_->books.end()) return ops;
+  for (const ServerOp& op : book->second.ops) ops.emplace_back(op.bucket, op.ciphertext);
+  return ops;
+}
+
+void LoopbackSyncServer::capOpsBatch(int limit) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->opsBatchCap = limit;
+}
+
+void LoopbackSyncServer::refuseBucket(const std::string& bookId, const std::string& bucketId, const std::string& word) {
+  std::lock_guard lock(impl_->mutex);
+  if (word.empty()) {
+    impl_->refused[bookId].erase(bucketId);
+  } else {
+    impl_->refused[bookId][bucketId] = word;
+  }
+}
+
+void LoopbackSyncServer::removeDevice(const std::string& bookId, const std::string& deviceId) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->books.at(bookId).devices.erase(deviceId);
+  impl_->removedDevices.insert(bookId + "|" + deviceId);
 }
 
 std::int64_t LoopbackSyncServer::putOp(const std::string& bookId, const std::string& bucketId,

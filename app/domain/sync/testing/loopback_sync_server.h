@@ -82,6 +82,24 @@ class LoopbackSyncServer {
   // Bodies of the wake-ups posted, in order.
   std::vector<std::string> wakeups(const std::string& bookId) const;
 
+  // The push's view: requests as they arrived, batch sizes, refusals on demand.
+  struct Received {
+    std::string method;
+    std::string path;
+    std::string body;
+  };
+  std::vector<Received> received() const;
+  // The number of operations in every "POST ops" of the book, refused ones too.
+  std::vector<int> opsBatches(const std::string& bookId) const;
+  // The stored operations of the book as (bucket, base64 sealed box), in sequence.
+  std::vector<std::pair<std::string, std::string>> storedOps(const std::string& bookId) const;
+  // Batches with more operations than this are refused with 413 "too_large" (0: no cap).
+  void capOpsBatch(int limit);
+  // Batches holding an operation of the bucket are refused with 403 and the word;
+  // an empty word lifts the refusal.
+  void refuseBucket(const std::string& bookId, const std::string& bucketId, const std::string& word);
+  // Takes the device off the book; its requests for the book's grants then answer 404.
+  void removeDevice(const std::string& bookId, const std::string& deviceId);
   // Pull: operations put in place as another device would have pushed them (the
   // ciphertext is Base64 of a sealed box); the new seq.
   std::int64_t putOp(const std::string& bookId, const std::string& bucketId, const std::string& ciphertext,

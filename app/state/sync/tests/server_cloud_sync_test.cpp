@@ -40,5 +40,24 @@ TEST(ServerCloudSync, HandingBooksOverIsNotBuiltAndSaysSo) {
   EXPECT_EQ(runSync(cloud.successorCloudId(book)), std::nullopt);
 }
 
+TEST(ServerCloudSync, APushCreatesTheBookOnItsServerAndSendsTheQueuedHeader) {
+  test::SyncRig rig;
+  ServerCloudSync cloud(rig.store, [] { return SyncAppLock{}; });
+  SyncBookArgs args;
+  args.phase = CloudSyncPhase::push;
+  args.book = rig.book;
+  args.book.id = "book2";
+  args.book.name = "Home";
+  args.book.serverKey = "create-token";
+  args.isOwner = true;
+  args.queueKeys = {"header", "tx:t1"};
+  const SyncReport report = runSync(cloud.syncBook(args));
+  EXPECT_EQ(report.status, std::nullopt);
+  EXPECT_EQ(report.done, std::vector<std::string>{"header"});
+  EXPECT_EQ(report.pushedCount, 1);
+  EXPECT_EQ(rig.server.storedOps("book2").size(), 1u);
+  EXPECT_TRUE(runSync(SyncSecrets(rig.store, {}).bookState("book2")).contains("deks"));
+}
+
 }  // namespace
 }  // namespace voma

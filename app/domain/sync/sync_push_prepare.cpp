@@ -1,0 +1,194 @@
+#include "domain/sync/sync_push_plan.h"
+
+#include <QDebug>
+#include <algorithm>
+
+#include "domain/common/json.h"
+#include "domain/sync/catalog_sync.h"
+#include "domain/sync/owner_roster.h"
+#include "domain/sync/sync_box_worker.h"
+#include "domain/sync/sync_plain.h"
+#include "domain/sync/sync_plain_records.h"
+#include "domain/sync/sync_plain_rules.h"
+#include "domain/sync/sync_round_work_io.h"
+#include "domain/sync/sync_transport.h"
+
+namespace voma {
+
+PushGroup& PushPlan::group(const std::string& queueKey) {
+  const auto [found, added] = groupIndex.try_emplace(queueKey, groups.size());
+  if (added) groups.push_back(PushGroup{queueKey, {}});
+  return groups[found->second];
+}
+
+std::string pushReportDigest(const SyncRoundWork& work, const std::string& queueKey, const std::string& itemDigest) {
+  if (queueKey == "catalog" && work.args.catalogPlain) return syncPlainDigest(syncPlainJson(*work.args.catalogPlain));
+  return itemDigest;
+}
+
+bool pushItemStale(const SyncRoundWork& work, const PushItem& item) {
+  if (const auto known = work.synced.find(item.plainKey); known != work.synced.end()) {
+    return known->second == item.digest;
+  }
+  return !item.plainKey.starts_with("catalog/") && work.pushed.contains(item.plainKey);
+}
+
+namespace {
+
+class Preparer {
+ public:
+  explicit Preparer(SyncRoundWork& work) : work_(work), args_(work.args) {
+    queue_.insert(args_.queueKeys.begin(), args_.queueKeys.end());
+  }
+
+  QCoro::Task<PushPlan> run() {
+    const bool writesHeader = args_.isOwner || (args_.pushesCatalog && capOf("header") == "write");
+    if (writesHeader && queued("header")) {
+      addOp("header", "header",
+            headerSyncPlain(args_.book, args_.categories, syncHeaderRecords(args_.changeRecords, args_.accounts)));
+    }
+    addOwnerRoster();
+    if (writesHeader && queued("cover") && (!args_.book.coverPath || args_.coverFileId)) {
+      addOp("cover", "header", coverSyncPlain(args_.coverFileId, args_.book.coverAt));
+    }
+    for (const Account& account : args_.accounts) {
+      if (!queued("account:" + account.id)) continue;
+      co_await yieldSyncFrame(work_.stopwatch);
+      addOp("account:" + account.id, account.id,
+            accountSyncPlain(account, syncAccountRecords(args_.changeRecords, account.id)));
+    }
+    const std::string aclBucket = "acl-" + work_.device.id;
+    if (args_.isOwner && !roundJoined(work_) && args_.aclPlain && validSyncId(aclBucket) && queued("acl")) {
+      addOp("acl", aclBucket, *args_.aclPlain);
+    }
+    addCatalog();
+    co_await addDocuments();
+    co_await addVoids();
+    co_await addTransactions();
+    co_return std::move(plan_);
+  }
+
+ private:
+  bool queued(const std::string& key) const { return queue_.contains(key); }
+
+  std::string capOf(const std::string& bucket) const {
+    const auto found = work_.caps.find(bucket);
+    return found == work_.caps.end() ? std::string() : found->second;
+  }
+
+  // Adds one operation, or skips it quietly when it may not or need not go now.
+  void addOp(const std::string& plainKey, const std::string& bucket, const Json& record) {
+    const std::string text = syncPlainJson(record);
+    addText(plainKey, bucket, text, syncPlainDigest(text), std::nullopt);
+  }
+
+  void addText(const std::string& plainKey, const std::string& bucket, const std::string& text,
+               const std::string& digest, const std::optional<std::string>& txDoc) {
+    if (work_.heldBuckets.contains(bucket)) return;
+    if (txDoc && work_.heldBuckets.contains(*txDoc)) return;
+    const std::optional<std::string> queueKey = syncQueueKeyOf(plainKey);
+    if (!queueKey || !queued(*queueKey)) return;
+    if (!holdsBucketKey(work_, bucket)) return;
+    if (!work_.caps.empty() && capOf(bucket) != "write" && !ownersOwnDocument(plainKey, bucket)) {
+      qDebug().noquote() << QString::fromStdString("voma sync skip " + bucket + " cap=" + capOf(bucket) +
+                                                   " key=" + plainKey);
+      return;
+    }
+    plan_.group(*queueKey).items.push_back(PushItem{bucket, plainKey, text, digest});
+  }
+
+  bool ownersOwnDocument(const std::string& plainKey, const std::string& bucket) const {
+    return args_.isOwner && work_.state.value("owner", Json()) == Json(work_.device.id) && plainKey == "doc:" + bucket;
+  }
+
+  void addOwnerRoster() {
+    if (!args_.isOwner || args_.ownerRoster.empty() || !holdsBucketKey(work_, "header")) return;
+    const std::string bucket = holdsBucketKey(work_, "catalog") ? "catalog" : "header";
+    for (const Json& entry : args_.ownerRoster) {
+      const Json id = entry.is_object() ? entry.value("id", Json()) : Json();
+      const std::string text = id.is_string() ? id.get<std::string>() : (id.is_null() ? "" : id.dump());
+      if (text.empty()) continue;
+      const std::string record = ownersSyncPlain(entry).dump();
+      plan_.group(kOwnersGroup).items.push_back(PushItem{bucket, "owner:" + text, record, syncPlainDigest(record)});
+    }
+  }
+
+  void addCatalog() {
+    if (!args_.catalogPlain || !queued("catalog")) return;
+    if (!holdsBucketKey(work_, "catalog")) {
+      plan_.catalogWord = "need_sync";
+      return;
+    }
+    std::size_t offered = 0;
+    for (const CatalogEntry& entry : catalogSyncEntries(*args_.catalogPlain, args_.catalogEdits)) {
+      addOp(entry.key, "catalog", entry.plain);
+      ++offered;
+    }
+    if (plan_.hasGroup("catalog")) return;
+    if (offered == 0) {
+      plan_.extraDone.push_back("catalog");
+      work_.reportDigests["catalog"] = pushReportDigest(work_, "catalog", "");
+      return;
+    }
+    qDebug().noquote() << QString::fromStdString("voma sync " + work_.place.bookId +
+                                                 " catalog held cap=" + capOf("catalog"));
+    plan_.catalogWord = "forbidden";
+  }
+
+  QCoro::Task<void> addDocuments() {
+    for (const BookDoc& doc : args_.docs) {
+      if (!validSyncId(doc.id) || !queued("doc:" + doc.id)) continue;
+      co_await yieldSyncFrame(work_.stopwatch);
+      addOp("doc:" + doc.id, doc.id, docSyncPlain(doc));
+    }
+  }
+
+  QCoro::Task<void> addVoids() {
+    for (const SyncVoid& item : args_.voids) {
+      const std::string key = "void:" + item.id;
+      if (item.id.empty() || !queued(key)) continue;
+      co_await yieldSyncFrame(work_.stopwatch);
+      const std::string text = syncPlainJson(txVoidSyncPlain(item.id, item.records));
+      const std::string digest = syncPlainDigest(text);
+      for (const std::string& account : syncTouchedAccounts(item.accountId, item.toAccountId)) {
+        addText(key + ":" + account, account, text, digest, std::nullopt);
+      }
+      // Nothing of it is left for this device to send: the deletion is finished here.
+      if (!plan_.hasGroup(key)) plan_.extraDone.push_back(key);
+    }
+  }
+
+  QCoro::Task<void> addTransactions() {
+    const auto total = static_cast<std::int64_t>(args_.txs.size());
+    if (args_.onPrepareProgress) args_.onPrepareProgress(0, total);
+    std::int64_t examined = 0;
+    for (const Tx& tx : args_.txs) {
+      ++examined;
+      if (queued("tx:" + tx.id)) {
+        co_await yieldSyncFrame(work_.stopwatch);
+        const std::string text = syncPlainJson(txSyncPlain(tx));
+        const std::string digest = syncPlainDigest(text);
+        for (const std::string& account : syncTouchedAccounts(tx.accountId, tx.toAccountId)) {
+          addText("tx:" + tx.id + ":" + account, account, text, digest, tx.docId);
+        }
+      }
+      if (args_.onPrepareProgress && (examined % 512 == 0 || examined == total)) {
+        args_.onPrepareProgress(examined, total);
+      }
+    }
+  }
+
+  SyncRoundWork& work_;
+  const SyncBookArgs& args_;
+  std::set<std::string> queue_;
+  PushPlan plan_;
+};
+
+}  // namespace
+
+QCoro::Task<PushPlan> preparePush(SyncRoundWork& work) {
+  Preparer preparer(work);
+  co_return co_await preparer.run();
+}
+
+}  // namespace voma

@@ -1,0 +1,150 @@
+#include "domain/sync/sync_push_sender.h"
+
+#include <QDebug>
+#include <algorithm>
+
+#include "domain/common/json.h"
+#include "domain/sync/catalog_sync.h"
+#include "domain/sync/cloud_sync_client.h"
+#include "domain/sync/sync_box_worker.h"
+#include "domain/sync/sync_plain.h"
+#include "domain/sync/sync_plain_rules.h"
+#include "domain/sync/sync_round_work_io.h"
+
+namespace voma {
+namespace {
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::vector<std::string> distinctQueueKeys(const std::vector<PushItem>& items) {
+  std::vector<std::string> keys;
+  for (const PushItem& item : items) {
+    const std::optional<std::string> key = syncQueueKeyOf(item.plainKey);
+    if (key && std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
+  }
+  return keys;
+}
+
+}  // namespace
+
+// The status of one batch request; its error word is kept for the caller.
+QCoro::Task<int> PushSender::post(std::vector<PushItem> items) {
+  std::map<std::string, Bytes> bucketKeys;
+  std::vector<Bytes> keys;
+  std::vector<Bytes> texts;
+  for (const PushItem& item : items) {
+    auto [found, added] = bucketKeys.try_emplace(item.bucketId);
+    if (added) {
+      std::optional<Bytes> key = base64ToBytes(work_.keys[item.bucketId]);
+      if (!key || key->size() != 32) throw CloudSyncException("decrypt");
+      found->second = std::move(*key);
+    }
+    keys.push_back(found->second);
+    texts.push_back(bytesOf(item.json));
+  }
+  const std::vector<Bytes> boxes = co_await sealSecretBoxes(std::move(keys), std::move(texts));
+  for (auto& [bucket, key] : bucketKeys) wipeBytes(key);
+  Json ops = Json::array();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    ops.push_back(Json{{"bucket_id", items[i].bucketId}, {"ciphertext", bytesToBase64(boxes[i])}});
+  }
+  SyncSendOptions options;
+  options.body = bytesOf(Json{{"ops", std::move(ops)}}.dump());
+  const SyncReply reply = co_await work_.client.send(work_.place.server, work_.device, "POST",
+                                                     "/v1/books/" + work_.place.bookId + "/ops", work_.place.pin,
+                                                     std::move(options));
+  if (reply.status != 201) lastError_ = syncHttpError(reply);
+  co_return reply.status;
+}
+
+QCoro::Task<std::optional<std::string>> PushSender::sendSlice(std::vector<PushItem> items) {
+  if (work_.args.onSending) {
+    std::vector<std::string> keys = distinctQueueKeys(items);
+    if (!keys.empty()) co_await work_.args.onSending(std::move(keys));
+  }
+  if (co_await post(items) == 201) {
+    co_await recordAccepted(items);
+    co_return std::nullopt;
+  }
+  if (items.size() == 1) co_return lastError_;
+  const auto half = static_cast<std::ptrdiff_t>(items.size() / 2);
+  std::vector<PushItem> second(std::make_move_iterator(items.begin() + half), std::make_move_iterator(items.end()));
+  items.resize(static_cast<std::size_t>(half));
+  const std::optional<std::string> first = co_await sendSlice(std::move(items));
+  const std::optional<std::string> later = co_await sendSlice(std::move(second));
+  co_return first ? first : later;
+}
+
+QCoro::Task<void> PushSender::recordAccepted(const std::vector<PushItem>& items) {
+  for (const PushItem& item : items) {
+    work_.pushed.insert(item.plainKey);
+    work_.synced[item.plainKey] = item.digest;
+    if (item.plainKey == "catalog/book/name") {
+      pushedFace = catalogBookNameFromJson(item.json);
+      qDebug().noquote() << QString::fromStdString("voma sync " + work_.place.bookId + " posted face " +
+                                                   pushedFace.value_or("?"));
+    }
+  }
+  countAccepted(static_cast<std::int64_t>(items.size()));
+  co_await saveRoundProgress(work_, true);
+}
+
+QCoro::Task<std::optional<std::string>> PushSender::flush() {
+  if (pending_.empty()) co_return std::nullopt;
+  const std::optional<std::string> error = co_await sendSlice(pending_);
+  struct Outcome {
+    const PushItem* first = nullptr;
+    bool allSent = true;
+  };
+  std::map<std::string, Outcome> byKey;
+  for (const PushItem& item : pending_) {
+    const std::optional<std::string> key = syncQueueKeyOf(item.plainKey);
+    if (!key) continue;
+    Outcome& outcome = byKey[*key];
+    if (!outcome.first) outcome.first = &item;
+    outcome.allSent = outcome.allSent && itemSent(item);
+  }
+  for (const std::string& key : pendingKeys_) {
+    const auto found = byKey.find(key);
+    if (found != byKey.end() && found->second.allSent) finish(key, found->second.first->digest);
+  }
+  pending_.clear();
+  pendingKeys_.clear();
+  co_return error;
+}
+
+QCoro::Task<std::optional<std::string>> PushSender::postOne(const std::string& bucketId, const std::string& text) {
+  std::vector<PushItem> one;
+  one.push_back(PushItem{bucketId, "", text, ""});
+  if (co_await post(std::move(one)) == 201) co_return std::nullopt;
+  co_return lastError_;
+}
+
+void PushSender::addPending(std::vector<PushItem> items, const std::string& queueKey) {
+  pending_.insert(pending_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  pendingKeys_.push_back(queueKey);
+}
+
+bool PushSender::itemSent(const PushItem& item) const {
+  if (item.plainKey.empty() || item.json.empty()) return false;
+  if (const auto known = work_.synced.find(item.plainKey); known != work_.synced.end()) {
+    return known->second == item.digest;
+  }
+  return work_.pushed.contains(item.plainKey);
+}
+
+void PushSender::finish(const std::string& queueKey, const std::string& itemDigest) {
+  done.push_back(queueKey);
+  work_.reportDigests[queueKey] = pushReportDigest(work_, queueKey, itemDigest);
+}
+
+void PushSender::countAccepted(std::int64_t count) {
+  pushedCount += count;
+  reportPush();
+}
+
+void PushSender::reportPush() const {
+  if (work_.args.onPushProgress) work_.args.onPushProgress(pushedCount, total_);
+}
+
+}  // namespace voma

@@ -1,0 +1,56 @@
+#pragma once
+// Posting a push's operations: the pending batch, slices that are halved when the
+// server refuses them until the refusing operation is found, single posts, and
+// what the server took (recorded and saved after every accepted request).
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/sync/sync_push_plan.h"
+
+namespace voma {
+
+inline constexpr std::size_t kPushBatchLimit = 1024;
+
+class PushSender {
+ public:
+  PushSender(SyncRoundWork& work, std::int64_t total) : work_(work), total_(total) {}
+
+  // Seals and posts the items as one batch; a refused batch is split in halves
+  // and each half sent again. The first refusing operation's error word, or none.
+  QCoro::Task<std::optional<std::string>> sendSlice(std::vector<PushItem> items);
+  // Sends the pending batch, then finishes every pending group whose items the
+  // server now holds; the batch's error word, or none.
+  QCoro::Task<std::optional<std::string>> flush();
+  // One record alone, with no progress of its own.
+  QCoro::Task<std::optional<std::string>> postOne(const std::string& bucketId, const std::string& text);
+
+  void addPending(std::vector<PushItem> items, const std::string& queueKey);
+  std::size_t pendingSize() const { return pending_.size(); }
+
+  // The item's text is what the server holds under its key: its digest is the
+  // synced one, or, with no digest known, its key was pushed.
+  bool itemSent(const PushItem& item) const;
+  void finish(const std::string& queueKey, const std::string& itemDigest);
+  void countAccepted(std::int64_t count);
+  void reportPush() const;
+
+  std::vector<std::string> done;
+  std::int64_t pushedCount = 0;
+  std::optional<std::string> pushedFace;
+
+ private:
+  QCoro::Task<int> post(std::vector<PushItem> items);
+  QCoro::Task<void> recordAccepted(const std::vector<PushItem>& items);
+
+  SyncRoundWork& work_;
+  std::int64_t total_;
+  std::vector<PushItem> pending_;
+  std::vector<std::string> pendingKeys_;
+  std::string lastError_;
+};
+
+}  // namespace voma

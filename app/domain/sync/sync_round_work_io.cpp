@@ -1,0 +1,130 @@
+#include "domain/sync/sync_round_work_io.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <exception>
+#include <memory>
+
+#include "domain/common/json.h"
+#include "domain/sync/cloud_sync_client.h"
+
+namespace voma {
+namespace {
+
+std::string textOf(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+
+std::map<std::string, std::string> textMap(const Json& state, const char* key) {
+  std::map<std::string, std::string> out;
+  const auto found = state.find(key);
+  if (found == state.end() || !found->is_object()) return out;
+  for (const auto& [name, value] : found->items()) out[name] = textOf(value);
+  return out;
+}
+
+// The map's keys are distinct already: appended without the ordered object's
+// search for each key, which would make a large map quadratic.
+Json objectOf(const std::map<std::string, std::string>& map) {
+  Json out = Json::object();
+  auto& rows = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+  rows.reserve(map.size());
+  for (const auto& [key, value] : map) rows.emplace_back(key, value);
+  return out;
+}
+
+// What one save takes to a worker and brings back: the state with the pushed
+// keys and synced digests put in, and its text.
+struct SaveJob {
+  Json state;
+  std::map<std::string, std::string> synced;
+  std::set<std::string> pushed;
+  std::string text;
+  std::exception_ptr error;
+
+  void run() {
+    try {
+      Json keys = Json::array();
+      for (const std::string& key : pushed) keys.push_back(key);
+      state["pushed"] = std::move(keys);
+      state["synced"] = objectOf(synced);
+      text = state.dump();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+};
+
+}  // namespace
+
+SyncRoundWork newRoundWork(const SyncBookArgs& args, CloudSyncClient& client, SyncBookKeys& bookKeys,
+                           SyncBookPlace place) {
+  return SyncRoundWork{args, client, bookKeys, std::move(place), SyncDevice{}, Json::object(), {}, {}, {}, {}, {},
+                       {},   {},     {},       QElapsedTimer{}};
+}
+
+void loadRoundWork(SyncRoundWork& work) {
+  if (!work.state.is_object()) work.state = Json::object();
+  work.synced = textMap(work.state, "synced");
+  work.keys = textMap(work.state, "deks");
+  work.wraps = textMap(work.state, "wraps");
+  work.pushed.clear();
+  if (const auto pushed = work.state.find("pushed"); pushed != work.state.end() && pushed->is_array()) {
+    for (const Json& key : *pushed) work.pushed.insert(textOf(key));
+  }
+  work.heldBuckets.clear();
+  if (const auto gaps = work.state.find("pullGaps"); gaps != work.state.end() && gaps->is_object()) {
+    for (const auto& [bucket, seq] : gaps->items()) {
+      if (seq.is_number()) work.heldBuckets[bucket] = static_cast<std::int64_t>(std::trunc(seq.get<double>()));
+    }
+  }
+}
+
+QCoro::Task<void> saveRoundState(SyncRoundWork& work) {
+  co_await work.client.secrets().saveBook(work.place.bookId, work.state);
+}
+
+// A large book's state is tens of megabytes of text: it is built and written out
+// on a worker so that the UI thread keeps drawing. The job owns what it works on,
+// so a round that is dropped meanwhile leaves it nothing dangling.
+QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys) {
+  if (withKeys) {
+    work.state["deks"] = objectOf(work.keys);
+    work.state["wraps"] = objectOf(work.wraps);
+  }
+  auto job = std::make_shared<SaveJob>();
+  job->state = std::move(work.state);
+  job->synced = std::move(work.synced);
+  job->pushed = std::move(work.pushed);
+  QFuture<void> worker = QtConcurrent::run([job] { job->run(); });
+  co_await worker;
+  work.state = std::move(job->state);
+  work.synced = std::move(job->synced);
+  work.pushed = std::move(job->pushed);
+  if (job->error) std::rethrow_exception(job->error);
+  co_await work.client.secrets().writeSecret(syncBookEntry(work.place.bookId), std::move(job->text));
+}
+
+void releaseRoundWork(SyncRoundWork& work) {
+  struct Copies {
+    Json state;
+    std::map<std::string, std::string> synced;
+    std::set<std::string> pushed;
+    std::map<std::string, std::string> reportDigests;
+  };
+  auto copies = std::make_shared<Copies>(
+      Copies{std::move(work.state), std::move(work.synced), std::move(work.pushed), std::move(work.reportDigests)});
+  work.state = Json::object();
+  releaseOnWorker(std::move(copies));
+}
+
+bool holdsBucketKey(const SyncRoundWork& work, const std::string& bucketId) {
+  const auto found = work.keys.find(bucketId);
+  return found != work.keys.end() && !found->second.empty();
+}
+
+bool roundJoined(const SyncRoundWork& work) {
+  return work.state.is_object() && work.state.value("joined", Json(false)) == Json(true);
+}
+
+}  // namespace voma

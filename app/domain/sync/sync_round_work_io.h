@@ -1,0 +1,39 @@
+#pragma once
+// Reading the working copies out of a book's sync state, and writing them back.
+#include <QCoro/QCoroTask>
+#include <QThreadPool>
+
+#include <memory>
+
+#include "domain/sync/sync_round_work.h"
+
+namespace voma {
+
+// A fresh working state with nothing read yet.
+SyncRoundWork newRoundWork(const SyncBookArgs& args, CloudSyncClient& client, SyncBookKeys& bookKeys,
+                           SyncBookPlace place);
+
+// Synced digests, pushed keys, bucket keys, self wraps and held buckets from the
+// state; values of another type are read as their JSON text, held buckets keep
+// only numbers.
+void loadRoundWork(SyncRoundWork& work);
+
+// Saves the state as it is now.
+QCoro::Task<void> saveRoundState(SyncRoundWork& work);
+// Copies what the server took (pushed keys, synced digests), and with `withKeys`
+// the bucket keys and self wraps, into the state and saves it.
+QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys);
+
+// Freeing a large book's hundred thousand texts takes longer than a frame: they
+// are let go on a worker.
+template <class T>
+void releaseOnWorker(std::shared_ptr<T> big) {
+  QThreadPool::globalInstance()->start([big = std::move(big)]() mutable { big.reset(); });
+}
+void releaseRoundWork(SyncRoundWork& work);
+
+// Whether a usable key is held for the bucket.
+bool holdsBucketKey(const SyncRoundWork& work, const std::string& bucketId);
+bool roundJoined(const SyncRoundWork& work);
+
+}  // namespace voma
