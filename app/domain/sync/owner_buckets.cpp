@@ -239,11 +239,13 @@ QCoro::Task<std::optional<std::string>> ensureOwnerBuckets(CloudSyncClient& clie
     co_return std::string("missing_server");
   }
   std::string bookId = book.id;
-  co_return co_await exclusiveBook<Word>(std::move(bookId), [&client, accountIds = std::move(accountIds),
-                                                             book = std::move(book), bookCap = std::move(bookCap),
-                                                             memberId = std::move(memberId)]() {
+  // Named, not temporaries of the co_await: GCC 12 destroys those twice.
+  std::function<QCoro::Task<Word>()> job = [&client, accountIds = std::move(accountIds), book = std::move(book),
+                                            bookCap = std::move(bookCap), memberId = std::move(memberId)] {
     return ensureNow(client, accountIds, book, bookCap, memberId);
-  });
+  };
+  QCoro::Task<Word> turn = exclusiveBook<Word>(std::move(bookId), std::move(job));
+  co_return co_await std::move(turn);
 }
 
 }  // namespace voma
