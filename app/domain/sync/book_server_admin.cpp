@@ -18,7 +18,8 @@ SyncBookPlace placeOf(const Book& book) { return {book.id, book.serverUrl.value_
 QCoro::Task<SyncReply> sendFor(CloudSyncClient& client, const Book& book, std::string method, std::string tail,
                                std::optional<Json> body = std::nullopt) {
   SyncDevice device = co_await client.secrets().device();
-  co_return co_await sendBookRequest(client, placeOf(book), std::move(device), std::move(method), std::move(tail),
+  SyncBookPlace place = placeOf(book);
+  co_return co_await sendBookRequest(client, std::move(place), std::move(device), std::move(method), std::move(tail),
                                      std::move(body));
 }
 
@@ -68,7 +69,8 @@ QCoro::Task<SyncWord> reserveNow(CloudSyncClient& client, std::string bookId, st
   if (reply.status == 201) co_return std::nullopt;
   if (reply.status != 409) co_return syncHttpError(reply);
   ServerBookKeys keys;
-  const std::map<std::string, std::string> devices = co_await keys.bookDevices(client, {bookId, server, pin}, device);
+  SyncBookPlace place{bookId, server, pin};
+  const std::map<std::string, std::string> devices = co_await keys.bookDevices(client, std::move(place), device);
   std::vector<std::string> plain;
   for (const auto& [id, key] : devices) {
     if (id.find('|') == std::string::npos) plain.push_back(id);

@@ -157,7 +157,9 @@ struct OwnerRun {
 
   QCoro::Task<SyncReply> registerBuckets(const std::vector<WantedBucket>& buckets) {
     std::string tail = "/devices/" + device.id;
-    co_return co_await sendBookRequest(client, place(), device, kSyncPut, std::move(tail), registration(buckets));
+    SyncBookPlace where = place();
+    Json body = registration(buckets);
+    co_return co_await sendBookRequest(client, std::move(where), device, kSyncPut, std::move(tail), std::move(body));
   }
 
   QCoro::Task<void> save() {
@@ -172,7 +174,8 @@ struct OwnerRun {
     keys = textMapOf(state.value("deks", Json()));
     wraps = textMapOf(state.value("wraps", Json()));
     std::string tail = "/grants";
-    const SyncReply reply = co_await sendBookRequest(client, place(), device, kSyncGet, std::move(tail));
+    SyncBookPlace where = place();
+    const SyncReply reply = co_await sendBookRequest(client, std::move(where), device, kSyncGet, std::move(tail));
     if (reply.status == 404) co_return std::nullopt;
     if (reply.status != 200) co_return syncHttpError(reply);
     const Json body = syncReplyJson(reply);
