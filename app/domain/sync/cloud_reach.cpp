@@ -101,9 +101,11 @@ struct Exchange {
 };
 
 QCoro::Task<Exchange> exchangeOnce(QUrl url, std::string pin, std::chrono::milliseconds step, bool headOnly) {
-  std::unique_ptr<QNetworkAccessManager> manager = std::make_unique<QNetworkAccessManager>();
-  manager->setTransferTimeout(0);
-  QNetworkReply* reply = manager->get(syncPinnedRequest(url));
+  // Both go later, never inside the reply's own signal that resumed this coroutine.
+  const auto later = [](QObject* object) { object->deleteLater(); };
+  std::unique_ptr<QNetworkAccessManager, decltype(later)> manager(new QNetworkAccessManager, later);
+  std::unique_ptr<QNetworkReply, decltype(later)> owned(manager->get(syncPinnedRequest(url)), later);
+  QNetworkReply* reply = owned.get();
   auto* watch = new ReachWatch(reply, std::move(pin), step, headOnly);
   co_await reply;
   Exchange out;
@@ -115,8 +117,7 @@ QCoro::Task<Exchange> exchangeOnce(QUrl url, std::string pin, std::chrono::milli
     if (body.size() <= static_cast<qsizetype>(kCloudIdentityMaxBytes)) out.body = body;
   }
   reply->abort();
-  delete reply;
-  // Closes the connections now, not whenever the manager would have gone.
+  // Closes the connections now, not whenever the manager goes.
   manager->clearConnectionCache();
   co_return out;
 }
@@ -172,6 +173,7 @@ QCoro::Task<CloudReach> probeCloudReach(std::string pin, std::string address, st
 }
 
 QCoro::Task<CloudReach> probeCloudReachForSave(std::string pin, std::string address, ReachClock& clock) {
+  if (!usableUrl(address)) co_return CloudReach::failed;  // nothing to wait for
   if (!cloudHostIsLan(address)) co_return co_await probeCloudReach(std::move(pin), std::move(address));
   const std::chrono::milliseconds start = clock.now();
   const auto left = [&] { return std::chrono::milliseconds(kLanWindow) - (clock.now() - start); };
