@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "domain/pairing/device_code.h"
+#include "domain/pairing/member_device.h"
 #include "domain/records/book.h"
 #include "domain/sync/server_book_keys.h"
 
@@ -23,12 +24,6 @@ namespace voma {
 class CloudSyncClient;
 
 using SyncWord = std::optional<std::string>;
-
-struct InviteState {
-  std::int64_t expiresAt = 0;  // ms since the epoch; 0 when absent or no date
-  std::string status;
-  bool operator==(const InviteState&) const = default;
-};
 
 // Creates the book on the server for this device. None once the id is this
 // book's (also when an earlier attempt of this device made it); "exists" when

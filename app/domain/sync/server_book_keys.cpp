@@ -75,4 +75,15 @@ KnownDeviceKeys knownDeviceKeysOf(const std::vector<DeviceCard>& cards) {
   return known;
 }
 
+KnownDeviceKeys knownDeviceKeysOfMembers(const std::vector<Person>& members) {
+  KnownDeviceKeys known;
+  for (const Person& member : members) {
+    for (const MemberDevice& device : member.boundDevices()) {
+      const std::optional<DeviceCard> card = parseDeviceCard(device.code);
+      if (card && (device.id.empty() || card->deviceId == device.id)) known.emplace(card->deviceId, card->encPublicKey);
+    }
+  }
+  return known;
+}
+
 }  // namespace voma

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "domain/records/person.h"
 #include "domain/sync/sync_book_keys.h"
 
 namespace voma {
@@ -45,5 +46,8 @@ class ServerBookKeys : public SyncBookKeys {
 
 // The (device id, key) pairs of the given cards.
 KnownDeviceKeys knownDeviceKeysOf(const std::vector<DeviceCard>& cards);
+// Those of the members' bound devices whose stored code is a full device card of
+// that device; a short code alone names no key.
+KnownDeviceKeys knownDeviceKeysOfMembers(const std::vector<Person>& members);
 
 }  // namespace voma

@@ -90,6 +90,24 @@ TEST(ServerBookKeysDevices, ListsEveryDeviceAndMarksTheAdmins) {
   EXPECT_TRUE(runSync(bookKeys.bookDevices(*rig.client, placeOf(rig, "ghost"), rig.device)).empty());
 }
 
+TEST(ServerBookKeysKnown, OnlyFullCardsOfTheMembersBoundDevicesNameAKey) {
+  const SyncDevice phone = mintSyncDevice();
+  const SyncDevice laptop = mintSyncDevice();
+  const SyncDevice other = mintSyncDevice();
+  Person member;
+  member.id = "m1";
+  member.devices = std::vector<MemberDevice>{
+      {phone.id, phone.card().payload(), 0},
+      {laptop.id, laptop.card().shortCode(), 0},   // a short code carries no key
+      {"dmismatch0001", other.card().payload(), 0},  // a card of another device
+  };
+  Person older;  // an older record: one device code only
+  older.id = "m2";
+  older.deviceCode = laptop.card().payload();
+  EXPECT_EQ(knownDeviceKeysOfMembers({member, older}),
+            (KnownDeviceKeys{{phone.id, phone.encPub}, {laptop.id, laptop.encPub}}));
+}
+
 // ---- Key repair
 
 struct RepairRig : SyncRig {
