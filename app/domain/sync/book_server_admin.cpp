@@ -146,19 +146,14 @@ QCoro::Task<std::optional<std::vector<std::string>>> ownerAdminIds(
     const Json list = devicesOf(Json::parse(*text, nullptr, false));
     if (list.is_array()) {
       std::set<std::string> ids;
-      std::map<std::string, InviteState> invites;
       bool allNamed = true;
       for (const Json& row : list) {
         const bool named = row.is_object() && row.value("device_id", Json()).is_string();
         allNamed = allNamed && named;
         if (named) ids.insert(row["device_id"].get<std::string>());
-        if (row.is_object() && row.value("invite_status", Json()).is_string()) {
-          invites[syncTextOf(row.value("device_id", Json()))] =
-              InviteState{dateMillis(row.value("invite_expires_at", Json())), row["invite_status"]};
-        }
       }
       if (allNamed && onDeviceIds) onDeviceIds(ids);
-      if (onInviteStates) onInviteStates(invites);
+      if (onInviteStates) onInviteStates(inviteStatesFromBody(*text).value_or(std::map<std::string, InviteState>{}));
     }
     co_return ownerAdminIdsFromBody(*text, me.id);
   } catch (const std::exception&) {
@@ -177,6 +172,18 @@ std::optional<std::vector<std::string>> ownerAdminIdsFromBody(std::string_view b
     if (!id.get<std::string>().empty() && id.get<std::string>() != me) ids.push_back(id);
   }
   return ids;
+}
+
+std::optional<std::map<std::string, InviteState>> inviteStatesFromBody(std::string_view body) {
+  const Json list = devicesOf(Json::parse(body, nullptr, false));
+  if (!list.is_array()) return std::nullopt;
+  std::map<std::string, InviteState> invites;
+  for (const Json& row : list) {
+    if (!row.is_object() || !row.value("invite_status", Json()).is_string()) continue;
+    invites[syncTextOf(row.value("device_id", Json()))] =
+        InviteState{dateMillis(row.value("invite_expires_at", Json())), row["invite_status"]};
+  }
+  return invites;
 }
 
 QCoro::Task<SyncWord> removeBookDevice(CloudSyncClient& client, Book book, std::string deviceId) {

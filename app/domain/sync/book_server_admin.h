@@ -45,6 +45,9 @@ QCoro::Task<std::optional<std::vector<std::string>>> ownerAdminIds(
     CloudSyncClient& client, Book book, std::function<void(std::set<std::string>)> onDeviceIds = {},
     std::function<void(std::map<std::string, InviteState>)> onInviteStates = {});
 std::optional<std::vector<std::string>> ownerAdminIdsFromBody(std::string_view body, const std::string& me);
+// The invitation of every listed device that has one; nothing when the body is no
+// object with a device list. An expiry that is no date counts as 0.
+std::optional<std::map<std::string, InviteState>> inviteStatesFromBody(std::string_view body);
 
 // None once the device, the membership or the book is gone on the server (a 404 counts as done).
 QCoro::Task<SyncWord> removeBookDevice(CloudSyncClient& client, Book book, std::string deviceId);

@@ -125,6 +125,19 @@ TEST(BookServerAdmin, AdminIdsAreReadOnlyFromAnObjectWithADeviceList) {
   for (const Case& c : cases) EXPECT_EQ(ownerAdminIdsFromBody(c.body, "dme"), c.ids) << c.body;
 }
 
+TEST(BookServerAdmin, InvitationsAreReadWithTheirExpiryAndAnExpiryThatIsNoDateIsZero) {
+  const std::string body =
+      R"({"devices":[{"device_id":"d1","invite_status":"claimed","invite_expires_at":"2026-01-02T03:04:05Z"},)"
+      R"({"device_id":"d2","invite_status":"pending","invite_expires_at":"soon"},)"
+      R"({"device_id":"d3","invite_status":"pending"},{"device_id":"d4"}]})";
+  const auto invites = inviteStatesFromBody(body);
+  ASSERT_TRUE(invites);
+  EXPECT_EQ(*invites, (std::map<std::string, InviteState>{{"d1", {1767323045000, "claimed"}},
+                                                           {"d2", {0, "pending"}},
+                                                           {"d3", {0, "pending"}}}));
+  EXPECT_FALSE(inviteStatesFromBody("[]"));
+}
+
 TEST(BookServerAdmin, TheRecordedOwnerIsTheOneTheStateNoted) {
   SyncRig rig;
   EXPECT_EQ(runSync(recordedOwner(*rig.client, "book1")), std::nullopt);
