@@ -32,6 +32,10 @@ class CloudSync {
   virtual QCoro::Task<CloudWord> deleteRemote(Book book) = 0;
   // Takes a device off the book on the server.
   virtual QCoro::Task<CloudWord> removeDevice(Book book, std::string deviceId) = 0;
+  // Creates the book on the server under its id for this device; "exists" when
+  // another device already holds the id.
+  virtual QCoro::Task<CloudWord> reserveBookSlot(std::string bookId, std::string createToken, std::string pin,
+                                                 std::string server) = 0;
 
   // A file or cover sealed under its bucket's key; none on success.
   virtual QCoro::Task<CloudWord> putObject(Book book, std::string bucketId, std::string objectId, Bytes bytes) = 0;
@@ -56,6 +60,9 @@ class OfflineCloudSync : public CloudSync {
   QCoro::Task<CloudWord> leaveBook(Book, std::string) override { co_return connect(); }
   QCoro::Task<CloudWord> deleteRemote(Book) override { co_return connect(); }
   QCoro::Task<CloudWord> removeDevice(Book, std::string) override { co_return connect(); }
+  QCoro::Task<CloudWord> reserveBookSlot(std::string, std::string, std::string, std::string) override {
+    co_return connect();
+  }
   QCoro::Task<CloudWord> putObject(Book, std::string, std::string, Bytes) override { co_return connect(); }
   QCoro::Task<std::optional<Bytes>> getObject(Book, std::string) override { co_return std::nullopt; }
   QCoro::Task<CloudWord> deleteObject(Book, std::string) override { co_return connect(); }

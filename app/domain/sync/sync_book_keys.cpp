@@ -6,19 +6,18 @@ namespace voma {
 
 bool syncNoteOwner(Json& state, const std::optional<std::string>& owner, const std::string& deviceId) {
   if (!owner || owner->empty()) return false;
-  bool changed = !state.contains("owner") || state["owner"] != *owner;
+  const bool ownerChanged = !state.contains("owner") || state["owner"] != *owner;
   state["owner"] = *owner;
-  if (state.value("joined", Json(false)) == Json(true)) {
-    const bool keeper = *owner == deviceId;
-    const bool wasKeeper = state.value("keeper", Json(false)) == Json(true);
-    state["keeper"] = keeper;
-    if (keeper && !wasKeeper) {
-      state["keeperNew"] = true;
-      state.erase("access");
-    }
-    changed = changed || keeper != wasKeeper;
+  if (state.value("joined", Json(false)) != Json(true)) return ownerChanged;
+  const bool keeper = *owner == deviceId;
+  if (keeper == (state.value("keeper", Json(false)) == Json(true))) return ownerChanged;
+  state["keeper"] = keeper;
+  if (keeper) {
+    // The new keeper grants every member device anew.
+    state["keeperNew"] = true;
+    state.erase("access");
   }
-  return changed;
+  return true;
 }
 
 bool sameSyncBuckets(const Json& stored, const std::vector<std::string>& wantedIds) {

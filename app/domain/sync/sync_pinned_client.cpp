@@ -11,21 +11,14 @@
 #include "domain/sync/sync_transport.h"
 
 namespace voma {
-namespace {
 
-bool certificateMatches(const QSslCertificate& certificate, const std::string& pin) {
+bool syncCertificateMatches(const QSslCertificate& certificate, const std::string& pin) {
   if (certificate.isNull()) return false;
   const QByteArray der = certificate.toDer();
   return cloudCertPinOk(std::string_view(der.constData(), static_cast<std::size_t>(der.size())), pin);
 }
 
-// Failures of reaching the server at all, as opposed to what it answered.
-bool isConnectionError(QNetworkReply::NetworkError error) {
-  const int code = static_cast<int>(error);
-  return (code >= 1 && code <= 99) || (code >= 101 && code <= 199);
-}
-
-QNetworkRequest pinnedRequest(const QUrl& url) {
+QNetworkRequest syncPinnedRequest(const QUrl& url) {
   QNetworkRequest request(url);
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
   tls.setCaCertificates({});  // the pin is the only trust
@@ -33,6 +26,14 @@ QNetworkRequest pinnedRequest(const QUrl& url) {
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   return request;
+}
+
+namespace {
+
+// Failures of reaching the server at all, as opposed to what it answered.
+bool isConnectionError(QNetworkReply::NetworkError error) {
+  const int code = static_cast<int>(error);
+  return (code >= 1 && code <= 99) || (code >= 101 && code <= 199);
 }
 
 // Watches one reply: the pin at the handshake and the three time limits. Lives as
@@ -45,10 +46,10 @@ class ReplyWatch : public QObject {
     connect(&timer_, &QTimer::timeout, this, [this] { fail(); });
     connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>&) {
       // Only the pin decides; the chain and the host name mean nothing here.
-      if (certificateMatches(reply_->sslConfiguration().peerCertificate(), pin_)) reply_->ignoreSslErrors();
+      if (syncCertificateMatches(reply_->sslConfiguration().peerCertificate(), pin_)) reply_->ignoreSslErrors();
     });
     connect(reply, &QNetworkReply::encrypted, this, [this] {
-      if (!certificateMatches(reply_->sslConfiguration().peerCertificate(), pin_)) return fail();
+      if (!syncCertificateMatches(reply_->sslConfiguration().peerCertificate(), pin_)) return fail();
       awaitHeaders();
     });
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
@@ -106,7 +107,7 @@ SyncPinnedClient::~SyncPinnedClient() {
 QCoro::Task<SyncRawReply> SyncPinnedClient::exchange(QByteArray method, QUrl url,
                                                      std::vector<std::pair<QByteArray, QByteArray>> headers,
                                                      std::optional<QByteArray> body, SyncTimeLimits limits) {
-  QNetworkRequest request = pinnedRequest(url);
+  QNetworkRequest request = syncPinnedRequest(url);
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   // The manager is held by the coroutine too: a client dropped meanwhile must not
   // take it away under the reply.

@@ -16,8 +16,16 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
+class QSslCertificate;
 
 namespace voma {
+
+// The certificate is the one the pin names.
+bool syncCertificateMatches(const QSslCertificate& certificate, const std::string& pin);
+// A request that trusts no certificate authority and follows no redirect: every
+// certificate goes to the pin check.
+QNetworkRequest syncPinnedRequest(const QUrl& url);
 
 struct SyncTimeLimits {
   std::chrono::milliseconds connect{8'000};  // to an established connection

@@ -1,6 +1,7 @@
 #include "state/sync/server_cloud_sync.h"
 
 #include "domain/sync/blank_book_keys.h"
+#include "domain/sync/book_server_admin.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/sync_round.h"
 
@@ -17,6 +18,35 @@ std::unique_ptr<CloudSyncClient> ServerCloudSync::client() const {
 }
 
 // Each call keeps its client in its own frame: nothing here outlives the call.
+QCoro::Task<std::optional<std::string>> ServerCloudSync::successorCloudId(Book book) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  const std::optional<std::vector<std::string>> admins = co_await ownerAdminIds(*own, std::move(book));
+  if (!admins) co_return std::nullopt;
+  co_return admins->empty() ? std::string() : admins->front();
+}
+
+QCoro::Task<CloudWord> ServerCloudSync::leaveBook(Book book, std::string successor) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::leaveBook(*own, std::move(book), std::move(successor));
+}
+
+QCoro::Task<CloudWord> ServerCloudSync::deleteRemote(Book book) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await deleteRemoteBook(*own, std::move(book));
+}
+
+QCoro::Task<CloudWord> ServerCloudSync::removeDevice(Book book, std::string deviceId) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await removeBookDevice(*own, std::move(book), std::move(deviceId));
+}
+
+QCoro::Task<CloudWord> ServerCloudSync::reserveBookSlot(std::string bookId, std::string createToken, std::string pin,
+                                                        std::string server) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::reserveBookSlot(*own, std::move(bookId), std::move(createToken), std::move(pin),
+                                           std::move(server));
+}
+
 QCoro::Task<CloudWord> ServerCloudSync::putObject(Book book, std::string bucketId, std::string objectId, Bytes bytes) {
   const std::unique_ptr<CloudSyncClient> own = client();
   co_return co_await voma::putObject(*own, std::move(book), std::move(bucketId), std::move(objectId), std::move(bytes));

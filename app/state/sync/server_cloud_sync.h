@@ -1,8 +1,7 @@
 #pragma once
 // The cloud services reached through the book's own sync server. Every call makes
 // a client of its own with the app lock as it is at that moment, so a lock or an
-// unlock in between is always seen. Handing a book over, deleting it and taking
-// devices off it on the server are not built yet: they still answer "connect".
+// unlock in between is always seen.
 #include <functional>
 #include <memory>
 
@@ -21,6 +20,12 @@ class ServerCloudSync : public OfflineCloudSync {
   ServerCloudSync(std::shared_ptr<SecretStore> store, std::function<SyncAppLock()> lock,
                   std::shared_ptr<SyncBookKeys> bookKeys = nullptr);
 
+  QCoro::Task<std::optional<std::string>> successorCloudId(Book book) override;
+  QCoro::Task<CloudWord> leaveBook(Book book, std::string successor) override;
+  QCoro::Task<CloudWord> deleteRemote(Book book) override;
+  QCoro::Task<CloudWord> removeDevice(Book book, std::string deviceId) override;
+  QCoro::Task<CloudWord> reserveBookSlot(std::string bookId, std::string createToken, std::string pin,
+                                         std::string server) override;
   QCoro::Task<CloudWord> putObject(Book book, std::string bucketId, std::string objectId, Bytes bytes) override;
   QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string objectId) override;
   QCoro::Task<CloudWord> deleteObject(Book book, std::string objectId) override;

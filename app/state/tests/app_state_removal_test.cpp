@@ -280,15 +280,17 @@ TEST_F(RemovalTest, DeletingACloudBookGoesThroughTheServerFirst) {
   }
 }
 
-TEST_F(RemovalTest, TheOfflineStandInAsksForAConnection) {
+TEST_F(RemovalTest, TheLoadedStateAsksTheBooksOwnServerAndAnUnreachableOneIsAConnectionFailure) {
   withBooks({"b1"});
   runToEnd(state->flushPendingWrites().settled());
   AppStateEnv e = env();
   runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());
   storedCloudBook(MemberRole::owner);
+  state->books.back().serverUrl = "https://127.0.0.1:1";  // nothing listens there
   Running deleting = start([&] { return state->deleteBookHere("c1"); });
-  ASSERT_TRUE(deleting.done.isDone());
+  runToEnd(deleting.done.settled());
   EXPECT_EQ(deleting.result->value(), CloudWord("connect"));
+  EXPECT_TRUE(state->bookById("c1"));
 }
 
 TEST_F(RemovalTest, TheOwnerCannotLeaveEvenWhenTheBookIsNotOpen) {

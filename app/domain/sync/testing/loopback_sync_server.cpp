@@ -145,6 +145,7 @@ struct LoopbackSyncServer::Impl {
       now = fault;
     }
     if (now != SyncFault::none) return misbehave(now, res);
+    if (req.method == "GET" && req.path == "/v1/cloud" && cloudReplySet()) return answerCloud(res);
     if (req.method == "GET" && req.path == "/v1/cloud") return answer(res, 200, Json{{"cloud_id", "loopback-cloud-0001"}});
     std::lock_guard lock(mutex);
     const std::optional<std::string> device = authenticate(req);
@@ -231,6 +232,7 @@ struct LoopbackSyncServer::Impl {
     received.push_back({req.method, req.target, req.body});
     const std::vector<std::string> parts = segments(req.path);
     if (parts.size() == 2 && parts[1] == "books" && req.method == "POST") return createBook(req, res, device);
+    if (parts.size() == 3 && parts[1] == "books" && req.method == "DELETE") return deleteBook(res, device, parts[2]);
     if (parts.size() < 4 || parts[0] != "v1" || parts[1] != "books") return error(res, 404, "not_found");
     const auto found = books.find(parts[2]);
     if (found == books.end()) return error(res, 404, "not_found");
@@ -241,12 +243,17 @@ struct LoopbackSyncServer::Impl {
     if (!book.devices.count(device)) return error(res, 403, "forbidden");
     const std::string& what = parts[3];
     if (what == "devices" && parts.size() == 4 && req.method == "GET") return listDevices(book, res);
+    if (what == "devices" && parts.size() == 5 && req.method == "PUT") countRegistration(parts[2]);
+    if (what == "devices" && parts.size() == 5 && req.method == "PUT" && refusesCatalog(req)) return error(res, 400, "catalog");
     if (what == "devices" && parts.size() == 5 && req.method == "PUT") return registerDevice(book, req, res, device, parts[4]);
+    if (what == "devices" && parts.size() == 5 && req.method == "DELETE") return removeDevice(book, res, device, parts[4]);
+    if (what == "grants" && parts.size() == 4 && req.method == "GET") return grantsOf(book, res, device);
+    if (what.ends_with("key-requests") && parts.size() == 4) return keyRequests(parts[2], book, req, res, device, what);
+    if (what == "leave" && parts.size() == 4 && req.method == "POST") return leave(parts[2], book, req, res, device);
     if (what == "devices" && parts.size() == 6 && parts[5] == "todo") return todo(book, req, res, device, parts[4]);
     if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
     if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
     if (what == "ops" && parts.size() == 4 && req.method == "POST" && !admitOps(parts[2], req, res)) return;
-    if (what == "grants" && parts.size() == 4 && req.method == "GET") return roundGrants(book, res, device);
     if (what == "ops" && parts.size() == 4 && req.method == "POST") return pushOps(book, req, res, device);
     if (what == "ops" && parts.size() == 4 && req.method == "GET") return pullOps(book, req, res, device);
     error(res, 404, "not_found");
@@ -281,22 +288,6 @@ struct LoopbackSyncServer::Impl {
   }
 
   // This device's grants and wrapped keys, with the book's owner.
-  void roundGrants(ServerBook& book, Response& res, const std::string& device) {
-    Json grants = Json::array();
-    Json wrapped = Json::array();
-    for (const auto& [bucket, caps] : book.grants) {
-      if (const auto cap = caps.find(device); cap != caps.end()) {
-        grants.push_back({{"bucket_id", bucket}, {"cap", cap->second}, {"epoch", 1}});
-      }
-    }
-    for (const auto& [bucket, wraps] : book.wrappedKeys) {
-      if (const auto wrap = wraps.find(device); wrap != wraps.end()) {
-        wrapped.push_back({{"bucket_id", bucket}, {"ciphertext", wrap->second}});
-      }
-    }
-    answer(res, 200, Json{{"owner_device_id", book.owner}, {"grants", grants}, {"wrapped_keys", wrapped}});
-  }
-
   void createBook(const Request& req, Response& res, const std::string& device) {
     if (req.get_header_value("X-Voma-Create-Token") != options.createToken) return error(res, 403, "forbidden");
     const Json body = Json::parse(req.body, nullptr, false);
@@ -477,6 +468,114 @@ struct LoopbackSyncServer::Impl {
     return row;
   }
 
+  // ---- Book keys: the cloud's identity, grants, key requests, leaving and deleting.
+  struct KeyExtras {
+    int registrations = 0;
+    int keyRequestPages = 0;
+    std::map<std::pair<std::string, std::string>, Json> keyRequests;  // (bucket, device) -> request
+    std::map<std::string, std::string> successors;                     // device -> successor named
+  };
+  std::map<std::string, KeyExtras> keyExtras;
+  std::optional<std::pair<int, std::string>> cloudReply;
+  bool refuseCatalog = false;
+  bool docKeyRequestsOnly = false;
+
+  bool cloudReplySet() {
+    std::lock_guard lock(mutex);
+    return cloudReply.has_value();
+  }
+
+  void answerCloud(Response& res) {
+    std::lock_guard lock(mutex);
+    res.status = cloudReply->first;
+    res.set_content(cloudReply->second, "application/json");
+  }
+
+  void countRegistration(const std::string& bookId) { ++keyExtras[bookId].registrations; }
+
+  bool refusesCatalog(const Request& req) const {
+    if (!refuseCatalog) return false;
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object()) return false;
+    for (const Json& bucket : body.value("buckets", Json::array())) {
+      if (bucket.is_object() && bucket.value("bucket_id", "") == "catalog") return true;
+    }
+    return false;
+  }
+
+  void grantsOf(const ServerBook& book, Response& res, const std::string& device) {
+    Json grants = Json::array();
+    for (const auto& [bucket, byDevice] : book.grants) {
+      if (const auto cap = byDevice.find(device); cap != byDevice.end()) {
+        grants.push_back({{"bucket_id", bucket}, {"cap", cap->second}, {"epoch", 1}});
+      }
+    }
+    Json wraps = Json::array();
+    for (const auto& [bucket, byDevice] : book.wrappedKeys) {
+      const auto wrap = byDevice.find(device);
+      if (wrap != byDevice.end() && !wrap->second.empty()) {
+        wraps.push_back({{"bucket_id", bucket}, {"ciphertext", wrap->second}});
+      }
+    }
+    answer(res, 200, Json{{"owner_device_id", book.owner}, {"grants", grants}, {"wrapped_keys", wraps},
+                          {"account_key_protocol", 2}});
+  }
+
+  // Requests after the cursor, 128 a page, each with the asked device's own wrap of
+  // the bucket as its source; answers become the askers' wrapped keys.
+  void keyRequests(const std::string& bookId, ServerBook& book, const Request& req, Response& res,
+                   const std::string& device, const std::string& what) {
+    if (what != "doc-key-requests" && (what != "bucket-key-requests" || docKeyRequestsOnly)) {
+      return error(res, 404, "not_found");
+    }
+    KeyExtras& extras = keyExtras[bookId];
+    if (req.method == "GET") {
+      ++extras.keyRequestPages;
+      const std::pair<std::string, std::string> after{req.get_param_value("after_bucket"),
+                                                       req.get_param_value("after_device")};
+      Json rows = Json::array();
+      for (auto it = extras.keyRequests.upper_bound(after); it != extras.keyRequests.end() && rows.size() < 128; ++it) {
+        Json row = it->second;
+        row["source_ciphertext"] = book.wrappedKeys[it->first.first][device];
+        rows.push_back(row);
+      }
+      return answer(res, 200, Json{{"requests", rows}});
+    }
+    if (req.method != "PUT") return error(res, 405, "method");
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.value("keys", Json()).is_array()) return error(res, 400, "invalid");
+    for (const Json& key : body["keys"]) {
+      const std::string bucket = key.value("bucket_id", "");
+      const std::string asker = key.value("device_id", "");
+      book.wrappedKeys[bucket][asker] = key.value("ciphertext", "");
+      extras.keyRequests.erase({bucket, asker});
+    }
+    answer(res, 200, Json::object());
+  }
+
+  void removeDevice(ServerBook& book, Response& res, const std::string& device, const std::string& target) {
+    if (book.devices.at(device).bookCap != "admin") return error(res, 403, "forbidden");
+    if (!book.devices.erase(target)) return error(res, 404, "not_found");
+    answer(res, 200, Json::object());
+  }
+
+  void leave(const std::string& bookId, ServerBook& book, const Request& req, Response& res,
+             const std::string& device) {
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.value("successor", Json()).is_string()) return error(res, 400, "invalid");
+    keyExtras[bookId].successors[device] = body["successor"].get<std::string>();
+    book.devices.erase(device);
+    res.status = 204;
+  }
+
+  void deleteBook(Response& res, const std::string& device, const std::string& bookId) {
+    const auto found = books.find(bookId);
+    if (found == books.end()) return error(res, 404, "not_found");
+    if (found->second.owner != device) return error(res, 403, "forbidden");
+    books.erase(found);
+    res.status = 204;
+  }
+
   void wakeup(ServerBook& book, const Request& req, Response& res) {
     const Json body = Json::parse(req.body, nullptr, false);
     if (!body.is_object() || !body.value("doc_id", Json()).is_string() || !body.value("devices", Json()).is_array()) {
@@ -635,6 +734,93 @@ void LoopbackSyncServer::removeDevice(const std::string& bookId, const std::stri
   std::lock_guard lock(impl_->mutex);
   impl_->books.at(bookId).devices.erase(deviceId);
   impl_->removedDevices.insert(bookId + "|" + deviceId);
+}
+
+void LoopbackSyncServer::setCloudReply(int status, std::string body) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->cloudReply.emplace(status, std::move(body));
+}
+
+void LoopbackSyncServer::setWrappedKey(const std::string& bookId, const std::string& bucketId,
+                                       const std::string& deviceId, const std::string& wrap) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->books.at(bookId).wrappedKeys[bucketId][deviceId] = wrap;
+}
+
+void LoopbackSyncServer::setRefuseCatalog(bool refuse) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->refuseCatalog = refuse;
+}
+
+void LoopbackSyncServer::setDocKeyRequestsOnly(bool only) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->docKeyRequestsOnly = only;
+}
+
+void LoopbackSyncServer::addKeyRequest(const std::string& bookId, const std::string& deviceId,
+                                       const std::string& bucketId, const std::string& encPub,
+                                       std::optional<long long> epoch) {
+  std::lock_guard lock(impl_->mutex);
+  Json row{{"device_id", deviceId}, {"bucket_id", bucketId}, {"enc_pubkey", encPub}};
+  if (epoch) row["epoch"] = *epoch;
+  impl_->keyExtras[bookId].keyRequests[{bucketId, deviceId}] = row;
+}
+
+int LoopbackSyncServer::keyRequestPages(const std::string& bookId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto found = impl_->keyExtras.find(bookId);
+  return found == impl_->keyExtras.end() ? 0 : found->second.keyRequestPages;
+}
+
+int LoopbackSyncServer::registrations(const std::string& bookId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto found = impl_->keyExtras.find(bookId);
+  return found == impl_->keyExtras.end() ? 0 : found->second.registrations;
+}
+
+std::optional<std::string> LoopbackSyncServer::wrappedKey(const std::string& bookId, const std::string& bucketId,
+                                                          const std::string& deviceId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto book = impl_->books.find(bookId);
+  if (book == impl_->books.end()) return std::nullopt;
+  const auto bucket = book->second.wrappedKeys.find(bucketId);
+  if (bucket == book->second.wrappedKeys.end()) return std::nullopt;
+  const auto wrap = bucket->second.find(deviceId);
+  if (wrap == bucket->second.end() || wrap->second.empty()) return std::nullopt;
+  return wrap->second;
+}
+
+std::optional<std::string> LoopbackSyncServer::grantOf(const std::string& bookId, const std::string& bucketId,
+                                                       const std::string& deviceId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto book = impl_->books.find(bookId);
+  if (book == impl_->books.end()) return std::nullopt;
+  const auto bucket = book->second.grants.find(bucketId);
+  if (bucket == book->second.grants.end()) return std::nullopt;
+  const auto cap = bucket->second.find(deviceId);
+  if (cap == bucket->second.end()) return std::nullopt;
+  return cap->second;
+}
+
+bool LoopbackSyncServer::hasDevice(const std::string& bookId, const std::string& deviceId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto book = impl_->books.find(bookId);
+  return book != impl_->books.end() && book->second.devices.count(deviceId);
+}
+
+bool LoopbackSyncServer::hasBook(const std::string& bookId) const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->books.count(bookId) > 0;
+}
+
+std::optional<std::string> LoopbackSyncServer::successorLeft(const std::string& bookId,
+                                                             const std::string& deviceId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto extras = impl_->keyExtras.find(bookId);
+  if (extras == impl_->keyExtras.end()) return std::nullopt;
+  const auto found = extras->second.successors.find(deviceId);
+  if (found == extras->second.successors.end()) return std::nullopt;
+  return found->second;
 }
 
 std::int64_t LoopbackSyncServer::putOp(const std::string& bookId, const std::string& bucketId,

@@ -72,6 +72,29 @@ class LoopbackSyncServer {
   void grant(const std::string& bookId, const std::string& bucketId, const std::string& deviceId,
              const std::string& cap);
 
+  // Book keys: "GET /v1/cloud", grants, key requests, device removal, leaving and
+  // deleting a book.
+  void setCloudReply(int status, std::string body);
+  void setWrappedKey(const std::string& bookId, const std::string& bucketId, const std::string& deviceId,
+                     const std::string& wrap);
+  // A registration that lists the catalog bucket is answered 400.
+  void setRefuseCatalog(bool refuse);
+  // Only the older "doc-key-requests" path answers key requests.
+  void setDocKeyRequestsOnly(bool only);
+  // A device's request for a bucket's key; the epoch is left out when none.
+  void addKeyRequest(const std::string& bookId, const std::string& deviceId, const std::string& bucketId,
+                     const std::string& encPub, std::optional<long long> epoch);
+  int keyRequestPages(const std::string& bookId) const;
+  int registrations(const std::string& bookId) const;
+  std::optional<std::string> wrappedKey(const std::string& bookId, const std::string& bucketId,
+                                        const std::string& deviceId) const;
+  std::optional<std::string> grantOf(const std::string& bookId, const std::string& bucketId,
+                                     const std::string& deviceId) const;
+  bool hasDevice(const std::string& bookId, const std::string& deviceId) const;
+  bool hasBook(const std::string& bookId) const;
+  // The successor named when the device left the book.
+  std::optional<std::string> successorLeft(const std::string& bookId, const std::string& deviceId) const;
+
   // What arrived, for the tests to look at.
   int requests() const;
   int unauthorized() const;

@@ -32,12 +32,38 @@ TEST(ServerCloudSync, ObjectsFollowTheAppLockAsItIsAtEachCall) {
   EXPECT_FALSE(rig.server.object("book1", "file1"));
 }
 
-TEST(ServerCloudSync, HandingBooksOverIsNotBuiltAndSaysSo) {
-  ServerCloudSync cloud(std::make_shared<MemorySecretStore>(), [] { return SyncAppLock{}; });
-  Book book;
-  book.id = "b1";
-  EXPECT_EQ(runSync(cloud.leaveBook(book, "")), "connect");
-  EXPECT_EQ(runSync(cloud.successorCloudId(book)), std::nullopt);
+TEST(ServerCloudSync, TheSuccessorIsAnotherAdminDeviceAndTheBookIsHandedOverOnTheServer) {
+  test::SyncRig rig;
+  ServerCloudSync cloud(rig.store, [] { return SyncAppLock{}; });
+  EXPECT_EQ(runSync(cloud.successorCloudId(rig.book)), "");
+
+  const SyncDevice owner2 = mintSyncDevice();
+  const SyncDevice member = mintSyncDevice();
+  rig.server.addDevice("book1", {owner2.id, "human", owner2.signPub, owner2.encPub, "admin"});
+  rig.server.addDevice("book1", {member.id, "human", member.signPub, member.encPub, "write"});
+  EXPECT_EQ(runSync(cloud.successorCloudId(rig.book)), owner2.id);
+
+  EXPECT_EQ(runSync(cloud.removeDevice(rig.book, member.id)), std::nullopt);
+  EXPECT_FALSE(rig.server.hasDevice("book1", member.id));
+  EXPECT_EQ(runSync(cloud.leaveBook(rig.book, owner2.id)), std::nullopt);
+  EXPECT_EQ(rig.server.successorLeft("book1", rig.device.id), owner2.id);
+  // Gone from the book, this device can no longer ask who else is in it.
+  EXPECT_EQ(runSync(cloud.successorCloudId(rig.book)), std::nullopt);
+}
+
+TEST(ServerCloudSync, ABookIsReservedAndDeletedOnItsServer) {
+  test::SyncRig rig;
+  ServerCloudSync cloud(rig.store, [] { return SyncAppLock{}; });
+  EXPECT_EQ(runSync(cloud.reserveBookSlot("book2", "create-token", rig.server.pin(), rig.server.address())),
+            std::nullopt);
+  Book book2 = rig.book;
+  book2.id = "book2";
+  EXPECT_EQ(runSync(cloud.deleteRemote(book2)), std::nullopt);
+  EXPECT_FALSE(rig.server.hasBook("book2"));
+
+  Book local;
+  local.id = "b1";
+  EXPECT_EQ(runSync(cloud.leaveBook(local, "")), "missing_server");
 }
 
 TEST(ServerCloudSync, APushCreatesTheBookOnItsServerAndSendsTheQueuedHeader) {
