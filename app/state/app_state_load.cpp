@@ -6,6 +6,9 @@
 #include "domain/common/json_read.h"
 #include "domain/crypto/secret_store.h"
 #include "state/app_state.h"
+#include "state/docs/doc_desk.h"
+#include "state/docs/doc_inbox.h"
+#include "state/user_choices.h"
 #include "state/outbox_sync.h"
 #include "state/preferences.h"
 #include "state/sync/server_cloud_sync.h"
@@ -112,7 +115,6 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   OpenedPreferences opened = openPreferences(env.preferencesFile);
   std::unique_ptr<QSettings> prefs = std::move(opened.settings);
   auto sync = env.sync ? env.sync : std::make_shared<OutboxSync>();
-  auto views = env.views ? env.views : std::make_shared<NoLedgerViews>();
   std::unique_ptr<BookStore> vault;
   if (env.vaultPaths) {
     std::shared_ptr<SecretStore> secrets = env.secrets;
@@ -153,7 +155,8 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   state->sync_->setServerBookCheck(
       [self = QPointer<AppState>(state.get())](const std::string& bookId) { return self && self->livesOnServer_(bookId); });
   state->cloud_ = env.cloud ? env.cloud : serverCloud_(*state, env.secrets ? env.secrets : vomaSecretStore());
-  state->views_ = std::move(views);
+  // Without views of the caller's, the state's own inbox answers; the state owns it.
+  state->views_ = env.views ? env.views : std::shared_ptr<LedgerViews>(std::shared_ptr<LedgerViews>(), state->inbox_.get());
   state->seedShell_();
   co_await state->loadWith_(std::move(vault), std::move(catalog));
   co_return state;
@@ -207,6 +210,8 @@ void AppState::applyPrefsShell_() {
   themeMode = theme == "light" ? ThemeMode::light : theme == "dark" ? ThemeMode::dark : ThemeMode::system;
   sync_->loadFromPreferences(prefs);
   views_->loadFromPreferences(prefs);
+  docDesk_->loadFromPreferences(prefs);
+  choices_->loadFromPreferences(prefs);
 
   const auto cardsText = readPreferenceText(prefs, key("dash_cards"));
   if (!cardsText || cardsText->empty()) return;

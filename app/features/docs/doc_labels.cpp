@@ -72,4 +72,40 @@ QString docEventLabel(const AppLocalizations& t, const QString& action) {
   return action;
 }
 
+QString docStepLabel(const AppLocalizations& t, DocStepType type) {
+  switch (type) {
+    case DocStepType::approve: return t.pick("Approve", "Одобрение", "审批");
+    case DocStepType::ownerApprove: return t.pick("Owner approval", "Согласование хозяина", "主人审批");
+    case DocStepType::prepare: return t.pick("Prepare", "Оформление", "制单");
+    case DocStepType::dunning: return t.pick("Dunning", "Взыскание", "催收");
+    case DocStepType::cashier: return t.pick("Cashier", "Касса", "出纳");
+  }
+  return {};
+}
+
+std::optional<QString> docPushKindLabel(const AppLocalizations& t, const std::string& kindWord) {
+  if (kindWord == "payment_corp") return t.pick("Corporate payment", "Корпоративный платёж", "对公付款");
+  for (std::size_t i = 0; i < kBookDocKindNames.size(); ++i) {
+    if (kBookDocKindNames[i] == kindWord) return docKindLabel(t, static_cast<BookDocKind>(i));
+  }
+  return std::nullopt;
+}
+
+std::vector<TxFile> docEventFiles(const BookDoc& doc, const BookDocEvent& event) {
+  if (event.action == "submit" && event.files.empty()) return doc.files;
+  return event.files;
+}
+
+// Slate for pending, green for done, ochre for returned and rejected, a muted red for voided.
+DocTone docStatusTone(BookDocStatus status, bool dark) {
+  switch (status) {
+    case BookDocStatus::pending: return dark ? DocTone{0xFF3A4450, 0xFFD2DBE4} : DocTone{0xFFD5DDE6, 0xFF516070};
+    case BookDocStatus::done: return dark ? DocTone{0xFF3A4840, 0xFFD2E0D6} : DocTone{0xFFD6E3D8, 0xFF4F6554};
+    case BookDocStatus::returned:
+    case BookDocStatus::rejected: return dark ? DocTone{0xFF484438, 0xFFE4DCC8} : DocTone{0xFFE6E0CE, 0xFF6E644C};
+    case BookDocStatus::voided: return dark ? DocTone{0xFF4A3E3C, 0xFFE4D4D2} : DocTone{0xFFE6D6D4, 0xFF6E5552};
+  }
+  return {};
+}
+
 }  // namespace voma

@@ -3,6 +3,10 @@
 // "Payment" …, "Corporate payment" for a corporate payment) and by status, the
 // titles of entries a settled document posted, and the events of its timeline.
 #include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "domain/access/book_doc.h"
 #include "l10n/app_localizations.h"
@@ -15,5 +19,18 @@ QString docStatusLabel(const AppLocalizations& texts, BookDocStatus status);
 QString settledTxTitle(const AppLocalizations& texts, const BookDoc& doc, TxType type);
 QString docFlowTitle(const AppLocalizations& texts, const BookDoc& doc);
 QString docEventLabel(const AppLocalizations& texts, const QString& action);
+QString docStepLabel(const AppLocalizations& texts, DocStepType type);
+// The kind of a server to-do hint ("payment_corp" is a corporate payment); none for a word of no kind.
+std::optional<QString> docPushKindLabel(const AppLocalizations& texts, const std::string& kindWord);
+// What a timeline row shows: a submission without files of its own shows the document's.
+std::vector<TxFile> docEventFiles(const BookDoc& doc, const BookDocEvent& event);
+
+// The two colours (ARGB) of a status tag.
+struct DocTone {
+  quint32 background = 0;
+  quint32 foreground = 0;
+  bool operator==(const DocTone&) const = default;
+};
+DocTone docStatusTone(BookDocStatus status, bool dark);
 
 }  // namespace voma
