@@ -96,6 +96,54 @@ std::vector<TxFile> docEventFiles(const BookDoc& doc, const BookDocEvent& event)
   return event.files;
 }
 
+QString permGroupTitle(const AppLocalizations& t, const PermissionGroup& group) {
+  const QString own = QString::fromStdString(group.name);
+  const std::optional<std::string> key = seedPermKeyOf(group.id);
+  if (!key || seedPermName(*key) != group.name) return own;
+  struct Title {
+    const char* key;
+    const char* en;
+    const char* ru;
+    const char* zh;
+  };
+  static const Title titles[] = {
+      {"report-ap", "Report with approval", "Отчёты с согласованием", "报账审批"},
+      {"write-ap", "Record with approval", "Записи с согласованием", "记账需审批"},
+      {"sub-admin", "Admin", "Администратор", "管理员"},
+      {"accountant", "Accountant", "Бухгалтер", "会计"},
+      {"manager", "Manager", "Руководитель", "经理"},
+      {"report", "Report", "Отчёты", "报账"},
+      {"approver", "Approver", "Согласующий", "审批"},
+      {"cashier", "Cashier", "Кассир", "出纳"},
+      {"dunning", "Dunning", "Взыскание", "催收"},
+      {"admin", "Admin", "Администратор", "管理员"},
+      {"write", "Record", "Записи", "记账"},
+      {"docs", "Reimburse", "Возмещение", "报销"},
+      {"view", "View only", "Только просмотр", "只看"},
+      {"full", "Full access", "Полный доступ", "全权"},
+  };
+  for (const Title& title : titles) {
+    if (*key == title.key) {
+      return t.pick(QString::fromUtf8(title.en), QString::fromUtf8(title.ru), QString::fromUtf8(title.zh));
+    }
+  }
+  return own;
+}
+
+QString docCategoryPath(const std::optional<Category>& category, const std::optional<Category>& parent) {
+  if (!category || category->name.empty()) return {};
+  const QString name = QString::fromStdString(category->name);
+  if (parent && !parent->name.empty()) return QString::fromStdString(parent->name) + QLatin1Char('-') + name;
+  return name;
+}
+
+QString docAmountCode(const std::optional<Account>& account, const QString& fallbackCode, BookDocKind kind) {
+  if (kind == BookDocKind::advance && account && !account->currency.empty()) {
+    return QString::fromStdString(account->currency);
+  }
+  return fallbackCode;
+}
+
 // Slate for pending, green for done, ochre for returned and rejected, a muted red for voided.
 DocTone docStatusTone(BookDocStatus status, bool dark) {
   switch (status) {

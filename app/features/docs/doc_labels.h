@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "domain/access/book_doc.h"
+#include "domain/access/permission_group.h"
+#include "domain/records/account.h"
+#include "domain/records/category.h"
 #include "l10n/app_localizations.h"
 
 namespace voma {
@@ -24,6 +27,13 @@ QString docStepLabel(const AppLocalizations& texts, DocStepType type);
 std::optional<QString> docPushKindLabel(const AppLocalizations& texts, const std::string& kindWord);
 // What a timeline row shows: a submission without files of its own shows the document's.
 std::vector<TxFile> docEventFiles(const BookDoc& doc, const BookDocEvent& event);
+
+// A seeded role keeps its title in every language until the user renames it.
+QString permGroupTitle(const AppLocalizations& texts, const PermissionGroup& group);
+// "Parent-Child", or the category's own name; empty without a named category.
+QString docCategoryPath(const std::optional<Category>& category, const std::optional<Category>& parent);
+// An advance shows its receiving account's currency; everything else the book's.
+QString docAmountCode(const std::optional<Account>& account, const QString& fallbackCode, BookDocKind kind);
 
 // The two colours (ARGB) of a status tag.
 struct DocTone {

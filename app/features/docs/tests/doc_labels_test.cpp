@@ -50,5 +50,41 @@ TEST(DocLabels, StepsInEveryLanguage) {
   EXPECT_EQ(docStepLabel(lookupAppLocalizations("en"), DocStepType::ownerApprove), QString("Owner approval"));
 }
 
+TEST(DocLabels, SeededRolesAreTitledUntilRenamed) {
+  const AppLocalizations& en = lookupAppLocalizations("en");
+  PermissionGroup group;
+  group.id = "pg-b1-accountant";
+  group.name = "会计";
+  EXPECT_EQ(permGroupTitle(en, group), QString("Accountant"));
+  EXPECT_EQ(permGroupTitle(lookupAppLocalizations("zh"), group), QString("会计"));
+  group.name = "Books";
+  for (const char* language : {"en", "ru", "zh"}) {
+    EXPECT_EQ(permGroupTitle(lookupAppLocalizations(language), group), QString("Books")) << language;
+  }
+  group.id = "pg-b1-sub-admin";
+  group.name = "管理员";
+  EXPECT_EQ(permGroupTitle(en, group), QString("Admin"));
+  group.id = "g-custom";
+  EXPECT_EQ(permGroupTitle(en, group), QString("管理员"));
+}
+
+TEST(DocLabels, CategoryPathAndAmountCode) {
+  Category taxi;
+  taxi.name = "Taxi";
+  Category travel;
+  travel.name = "Travel";
+  Category unnamed;
+  EXPECT_EQ(docCategoryPath(taxi, travel), QString("Travel-Taxi"));
+  EXPECT_EQ(docCategoryPath(taxi, unnamed), QString("Taxi"));
+  EXPECT_EQ(docCategoryPath(unnamed, travel), QString());
+  EXPECT_EQ(docCategoryPath(std::nullopt, travel), QString());
+
+  Account usd;
+  usd.currency = "USD";
+  EXPECT_EQ(docAmountCode(usd, "CNY", BookDocKind::advance), QString("USD"));
+  EXPECT_EQ(docAmountCode(usd, "CNY", BookDocKind::reimburse), QString("CNY"));
+  EXPECT_EQ(docAmountCode(std::nullopt, "CNY", BookDocKind::advance), QString("CNY"));
+}
+
 }  // namespace
 }  // namespace voma
