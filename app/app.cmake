@@ -186,7 +186,8 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/ledger/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/compose/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/home/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/reports/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/reports/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/docs/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app Qt6::Test)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)

@@ -7,6 +7,9 @@
 #include "domain/names/category_presets.h"
 #include "domain/common/clock.h"
 #include "domain/common/white_space.h"
+#include "state/docs/doc_desk.h"
+#include "state/docs/doc_inbox.h"
+#include "state/user_choices.h"
 
 namespace voma {
 namespace {
@@ -24,7 +27,10 @@ BookFeatures ledgerDefaultFeatures() {
 
 }  // namespace
 
-AppState::AppState() = default;
+AppState::AppState()
+    : docDesk_(std::make_unique<DocDesk>(*this)),
+      inbox_(std::make_unique<DocInbox>(*this)),
+      choices_(std::make_unique<UserChoices>(*this)) {}
 AppState::~AppState() {
   lifetime_.end();
   if (sync_) sync_->attach(nullptr);

@@ -63,6 +63,11 @@ class QTimer;
 namespace voma {
 
 class SecretStore;
+class DocDesk;
+class DocInbox;
+class UserChoices;
+struct DocPayment;
+struct DocRevision;
 
 enum class ThemeMode { light, dark, system };
 
@@ -155,6 +160,9 @@ struct DocSubmission {
   std::optional<std::string> fromAccountId;
   std::optional<std::string> toAccountId;
   std::optional<std::int64_t> toAmountCents;
+  bool corp = false;  // a payment on the book's corporate route
+  std::optional<std::string> payeeId;
+  std::optional<std::string> receivableAccountId;
 };
 
 // The optional fields of a change record.
@@ -180,6 +188,8 @@ class AppState : public QObject {
   Q_OBJECT
   Q_PROPERTY(int appearancePulse READ appearancePulse NOTIFY appearanceChanged)
   Q_PROPERTY(int syncPulse READ syncPulse NOTIFY syncStatusChanged)
+  // What waits for this member in the open book: its inbox and the hints of documents not pulled yet.
+  Q_PROPERTY(int inboxCount READ currentInboxCount NOTIFY changed)
 
  public:
   ~AppState() override;
@@ -287,6 +297,42 @@ class AppState : public QObject {
                                const std::optional<std::string>& toAccountId) const;
   // Hands an entry that needs approval to its route; none when refused.
   std::optional<BookDoc> submitDoc(const DocSubmission& submission);
+
+  // --- approval documents -----------------------------------------------------
+  // Owned by DocDesk (state/docs/doc_desk.h) and DocInbox (state/docs/doc_inbox.h);
+  // these forward. Every action answers at once: false changes nothing.
+  DocDesk& docDesk() const { return *docDesk_; }
+  DocInbox& docInbox() const { return *inbox_; }
+  std::vector<BookDoc> docsOf(const std::string& bookId) const;
+  bool canApply(BookDocKind kind) const;
+  std::vector<Account> cashierAccounts(const BookDoc& doc) const;
+  std::optional<std::string> defaultDocFromAccount(const BookDoc& doc) const;
+  bool approveDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note);
+  bool prepareDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note);
+  bool dunningDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note);
+  bool cashierDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note,
+                  const DocPayment& payment);
+  bool rejectDoc(const std::string& docId, const std::string& note, const std::vector<TxFile>& files = {});
+  bool reviseDoc(const std::string& docId, const DocRevision& revision, const std::vector<TxFile>& files = {});
+  bool voidDoc(const std::string& docId, const std::vector<TxFile>& files = {});
+  // Whether a pulled done document's settlement, written by that device, may stand.
+  bool validSettlement(const BookDoc& doc, const std::string& bookId,
+                       const std::optional<std::string>& writerDeviceId) const;
+  std::vector<BookDoc> myInbox() const;
+  std::vector<TodoHint> waitingHints() const;
+  int inboxCount(const std::string& bookId) const;
+  int currentInboxCount() const { return inboxCount(currentBookId); }
+  Q_INVOKABLE int inboxCountOf(const QString& bookId) const { return inboxCount(bookId.toStdString()); }
+  // Recounts every book (the book drawer asks when it opens).
+  QCoro::Task<> refreshInboxCounts();
+  Q_INVOKABLE void startInboxRecount();
+  // The sync round of a book ended; a complete one reconciles the book's to-do hints.
+  void noteSyncRound(const std::string& bookId, bool complete);
+
+  // --- shortcuts, AI settings and payees ---------------------------------------
+  // Owned by UserChoices (state/user_choices.h).
+  UserChoices& choices() const { return *choices_; }
+  std::optional<ReimbursePayee> reimbursePayee(const std::string& payeeId) const;
   // Builds a change record; the caller decides where it is kept.
   OpRecord op(const std::string& action, const std::string& scope, const OpFields& fields = {});
   std::int64_t baseCents(std::int64_t amountCents, const std::string& currency) const;
@@ -616,6 +662,13 @@ class AppState : public QObject {
  private:
   friend struct AppStateTestAccess;  // tests look at the private rows
   friend class StateSyncHost;        // the sync coordination's view of the state
+  // Subsystems of the state that work on its rows and chains.
+  friend class DocDesk;
+  friend class DocInbox;
+  friend class UserChoices;
+  std::unique_ptr<DocDesk> docDesk_;
+  std::unique_ptr<DocInbox> inbox_;
+  std::unique_ptr<UserChoices> choices_;
   AppState();
 
   // Every coroutine of the state takes `const LifeWatch alive = lifetime_.watch();`

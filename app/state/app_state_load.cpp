@@ -7,7 +7,10 @@
 #include "domain/crypto/secret_store.h"
 #include "state/app_state.h"
 #include "state/app_state_sync_host.h"
+#include "state/docs/doc_desk.h"
+#include "state/docs/doc_inbox.h"
 #include "state/sync/cloud_coordination.h"
+#include "state/user_choices.h"
 #include "state/preferences.h"
 #include "state/sync/server_cloud_sync.h"
 
@@ -113,7 +116,6 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   OpenedPreferences opened = openPreferences(env.preferencesFile);
   std::unique_ptr<QSettings> prefs = std::move(opened.settings);
   auto sync = env.sync ? env.sync : std::make_shared<CloudCoordination>();
-  auto views = env.views ? env.views : std::make_shared<NoLedgerViews>();
   std::unique_ptr<BookStore> vault;
   if (env.vaultPaths) {
     std::shared_ptr<SecretStore> secrets = env.secrets;
@@ -156,7 +158,8 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   state->cloud_ = env.cloud ? env.cloud : serverCloud_(*state, env.secrets ? env.secrets : vomaSecretStore());
   state->syncHost_ = std::make_unique<StateSyncHost>(*state);
   state->sync_->attach(state->syncHost_.get());
-  state->views_ = std::move(views);
+  // Without views of the caller's, the state's own inbox answers; the state owns it.
+  state->views_ = env.views ? env.views : std::shared_ptr<LedgerViews>(std::shared_ptr<LedgerViews>(), state->inbox_.get());
   state->seedShell_();
   co_await state->loadWith_(std::move(vault), std::move(catalog));
   co_return state;
@@ -210,6 +213,8 @@ void AppState::applyPrefsShell_() {
   themeMode = theme == "light" ? ThemeMode::light : theme == "dark" ? ThemeMode::dark : ThemeMode::system;
   sync_->loadFromPreferences(prefs);
   views_->loadFromPreferences(prefs);
+  docDesk_->loadFromPreferences(prefs);
+  choices_->loadFromPreferences(prefs);
 
   const auto cardsText = readPreferenceText(prefs, key("dash_cards"));
   if (!cardsText || cardsText->empty()) return;

@@ -11,6 +11,7 @@
 #include "domain/money/transfer_math.h"
 #include "domain/money/tx_base.h"
 #include "state/app_state.h"
+#include "state/docs/doc_desk.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -176,57 +177,7 @@ std::optional<Tx> AppState::postTx_(const std::string& accountId, std::int64_t a
 
 // ---- the approval route ------------------------------------------------------------
 
-std::optional<BookDoc> AppState::submitDoc(const DocSubmission& s) {
-  if (s.amountCents < 0 || s.feeOutCents < 0 || s.feeInCents < 0) return std::nullopt;
-  if (s.kind != BookDocKind::transfer && (s.feeOutCents > 0 || s.feeInCents > 0)) return std::nullopt;
-  const bool crossing = s.kind == BookDocKind::advance || s.kind == BookDocKind::collect ||
-                        s.kind == BookDocKind::transfer;
-  if (crossing && s.fromAccountId && s.toAccountId && !s.fromAccountId->empty() && *s.fromAccountId == *s.toAccountId) {
-    return std::nullopt;
-  }
-  const std::string bookId = currentBookId;
-  const auto pipeline = std::find_if(pipelines_.begin(), pipelines_.end(), [&](const DocPipeline& each) {
-    return each.bookId == bookId && each.kind == s.kind;
-  });
-  std::vector<DocStep> steps =
-      pipeline == pipelines_.end() ? defaultDocSteps(s.kind) : sanitizeDocSteps(s.kind, pipeline->steps);
-
-  BookDoc doc;
-  doc.id = nextId("doc");
-  doc.bookId = bookId;
-  doc.kind = s.kind;
-  doc.status = BookDocStatus::pending;
-  doc.steps = std::move(steps);
-  doc.stepIndex = 0;
-  doc.amountCents = s.amountCents;
-  doc.happenedAt = s.happenedAt;
-  doc.applicantId = meOf(bookId).id;
-  doc.reason = s.reason;
-  doc.fromAccountId = s.fromAccountId;
-  doc.toAccountId = s.toAccountId;
-  doc.categoryId = s.categoryId;
-  doc.toAmountCents = s.toAmountCents;
-  doc.version = 1;
-  doc.filesReady = true;
-  doc.feeOutCents = s.feeOutCents;
-  doc.feeInCents = s.feeInCents;
-  doc.feeCategoryId = s.feeCategoryId;
-  doc.files = s.files;
-  BookDocEvent submitted;
-  submitted.at = Clock::now();
-  submitted.actorId = doc.applicantId;
-  submitted.action = "submit";
-  submitted.note = s.reason;
-  if (looksLikeDeviceId(device.deviceId)) submitted.deviceId = device.deviceId;
-  doc.events = {submitted};
-
-  bookDocs_.push_back(doc);
-  if (!s.files.empty() && isCloudBook_(bookId)) sync_->wantUpload(bookId, doc.id, s.files);
-  enqueue_(bookId, {"doc:" + doc.id});
-  notifyListeners();
-  trackWrite(startTask_([this](LifeWatch) { return persistLedger(); }));
-  return doc;
-}
+std::optional<BookDoc> AppState::submitDoc(const DocSubmission& submission) { return docDesk_->submitDoc(submission); }
 
 // ---- the background commit ---------------------------------------------------------
 

@@ -72,4 +72,88 @@ QString docEventLabel(const AppLocalizations& t, const QString& action) {
   return action;
 }
 
+QString docStepLabel(const AppLocalizations& t, DocStepType type) {
+  switch (type) {
+    case DocStepType::approve: return t.pick("Approve", "Одобрение", "审批");
+    case DocStepType::ownerApprove: return t.pick("Owner approval", "Согласование хозяина", "主人审批");
+    case DocStepType::prepare: return t.pick("Prepare", "Оформление", "制单");
+    case DocStepType::dunning: return t.pick("Dunning", "Взыскание", "催收");
+    case DocStepType::cashier: return t.pick("Cashier", "Касса", "出纳");
+  }
+  return {};
+}
+
+std::optional<QString> docPushKindLabel(const AppLocalizations& t, const std::string& kindWord) {
+  if (kindWord == "payment_corp") return t.pick("Corporate payment", "Корпоративный платёж", "对公付款");
+  for (std::size_t i = 0; i < kBookDocKindNames.size(); ++i) {
+    if (kBookDocKindNames[i] == kindWord) return docKindLabel(t, static_cast<BookDocKind>(i));
+  }
+  return std::nullopt;
+}
+
+std::vector<TxFile> docEventFiles(const BookDoc& doc, const BookDocEvent& event) {
+  if (event.action == "submit" && event.files.empty()) return doc.files;
+  return event.files;
+}
+
+QString permGroupTitle(const AppLocalizations& t, const PermissionGroup& group) {
+  const QString own = QString::fromStdString(group.name);
+  const std::optional<std::string> key = seedPermKeyOf(group.id);
+  if (!key || seedPermName(*key) != group.name) return own;
+  struct Title {
+    const char* key;
+    const char* en;
+    const char* ru;
+    const char* zh;
+  };
+  static const Title titles[] = {
+      {"report-ap", "Report with approval", "Отчёты с согласованием", "报账审批"},
+      {"write-ap", "Record with approval", "Записи с согласованием", "记账需审批"},
+      {"sub-admin", "Admin", "Администратор", "管理员"},
+      {"accountant", "Accountant", "Бухгалтер", "会计"},
+      {"manager", "Manager", "Руководитель", "经理"},
+      {"report", "Report", "Отчёты", "报账"},
+      {"approver", "Approver", "Согласующий", "审批"},
+      {"cashier", "Cashier", "Кассир", "出纳"},
+      {"dunning", "Dunning", "Взыскание", "催收"},
+      {"admin", "Admin", "Администратор", "管理员"},
+      {"write", "Record", "Записи", "记账"},
+      {"docs", "Reimburse", "Возмещение", "报销"},
+      {"view", "View only", "Только просмотр", "只看"},
+      {"full", "Full access", "Полный доступ", "全权"},
+  };
+  for (const Title& title : titles) {
+    if (*key == title.key) {
+      return t.pick(QString::fromUtf8(title.en), QString::fromUtf8(title.ru), QString::fromUtf8(title.zh));
+    }
+  }
+  return own;
+}
+
+QString docCategoryPath(const std::optional<Category>& category, const std::optional<Category>& parent) {
+  if (!category || category->name.empty()) return {};
+  const QString name = QString::fromStdString(category->name);
+  if (parent && !parent->name.empty()) return QString::fromStdString(parent->name) + QLatin1Char('-') + name;
+  return name;
+}
+
+QString docAmountCode(const std::optional<Account>& account, const QString& fallbackCode, BookDocKind kind) {
+  if (kind == BookDocKind::advance && account && !account->currency.empty()) {
+    return QString::fromStdString(account->currency);
+  }
+  return fallbackCode;
+}
+
+// Slate for pending, green for done, ochre for returned and rejected, a muted red for voided.
+DocTone docStatusTone(BookDocStatus status, bool dark) {
+  switch (status) {
+    case BookDocStatus::pending: return dark ? DocTone{0xFF3A4450, 0xFFD2DBE4} : DocTone{0xFFD5DDE6, 0xFF516070};
+    case BookDocStatus::done: return dark ? DocTone{0xFF3A4840, 0xFFD2E0D6} : DocTone{0xFFD6E3D8, 0xFF4F6554};
+    case BookDocStatus::returned:
+    case BookDocStatus::rejected: return dark ? DocTone{0xFF484438, 0xFFE4DCC8} : DocTone{0xFFE6E0CE, 0xFF6E644C};
+    case BookDocStatus::voided: return dark ? DocTone{0xFF4A3E3C, 0xFFE4D4D2} : DocTone{0xFFE6D6D4, 0xFF6E5552};
+  }
+  return {};
+}
+
 }  // namespace voma

@@ -1,0 +1,302 @@
+#include "state/docs/doc_inbox.h"
+
+#include <QDebug>
+#include <algorithm>
+
+#include "domain/vault/book_payloads.h"
+#include "state/app_state.h"
+#include "state/docs/doc_desk.h"
+
+namespace voma {
+namespace {
+
+constexpr auto kTodoInterval = std::chrono::seconds(15);
+
+bool isOpen(const BookDoc& doc) {
+  return doc.status == BookDocStatus::pending || doc.status == BookDocStatus::returned;
+}
+
+bool contains(const std::vector<std::string>& ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Whether a member of a book that is not open could settle a document, decided
+// from the book's stored configuration alone.
+bool storedBookSettles(const std::string& bookId, const BookConfigPayload& config, const BookDoc& doc,
+                       const Person& member) {
+  if (member.role == MemberRole::owner) return true;
+  std::vector<PermissionGroup> groups;
+  for (const PermissionGroup& group : config.permGroups) {
+    if ((group.bookId.empty() || group.bookId == bookId) && contains(member.permGroupIds, group.id)) {
+      groups.push_back(group.manageLedger ? group.granted() : group);
+    }
+  }
+  if (std::none_of(groups.begin(), groups.end(), [](const PermissionGroup& g) { return g.changesEntries(); })) {
+    return false;
+  }
+  const bool all = std::any_of(groups.begin(), groups.end(), [](const PermissionGroup& g) { return g.allAccounts; });
+  auto allowed = [&](const std::string& accountId) {
+    const bool inBook = std::any_of(config.accounts.begin(), config.accounts.end(),
+                                    [&](const Account& account) { return account.id == accountId; });
+    if (!inBook) return false;
+    return all || std::any_of(groups.begin(), groups.end(),
+                              [&](const PermissionGroup& g) { return contains(g.accountIds, accountId); });
+  };
+  if (!doc.fromAccountId || doc.fromAccountId->empty() || !allowed(*doc.fromAccountId)) return false;
+  return !doc.toAccountId || doc.toAccountId->empty() || allowed(*doc.toAccountId);
+}
+
+}  // namespace
+
+// ---- the open book ----------------------------------------------------------------
+
+std::vector<BookDoc> DocInbox::myInbox() const {
+  const std::string& bookId = state_.currentBookId;
+  const Person me = state_.meOf(bookId);
+  const std::vector<Person> members = state_.membersOf(bookId);
+  std::vector<BookDoc> inbox;
+  for (const BookDoc& doc : state_.docDesk().docsOf(bookId)) {
+    if (isOpen(doc) && state_.canActAs(doc, me, members)) inbox.push_back(doc);
+  }
+  return inbox;
+}
+
+// The badge follows every notification: it counts without copying or sorting.
+int DocInbox::myInboxCount_() const {
+  const std::string& bookId = state_.currentBookId;
+  const Person me = state_.meOf(bookId);
+  const std::vector<Person> members = state_.membersOf(bookId);
+  int count = 0;
+  for (const BookDoc& doc : state_.bookDocs_) {
+    if (doc.bookId == bookId && isOpen(doc) && state_.canActAs(doc, me, members)) ++count;
+  }
+  return count;
+}
+
+std::vector<TodoHint> DocInbox::freshHints_(const std::string& bookId) const {
+  const auto hints = todoHints_.find(bookId);
+  const auto fetched = todoFetchedAt_.find(bookId);
+  if (hints == todoHints_.end() || hints->second.empty() || fetched == todoFetchedAt_.end()) return {};
+  const auto synced = lastSyncedAt_.find(bookId);
+  if (synced != lastSyncedAt_.end() && synced->second >= fetched->second) return {};
+  return hints->second;
+}
+
+std::vector<TodoHint> DocInbox::waitingHints() const {
+  const std::vector<TodoHint> fresh = freshHints_(state_.currentBookId);
+  if (fresh.empty()) return {};
+  std::set<std::string> inboxIds;
+  for (const BookDoc& doc : myInbox()) inboxIds.insert(doc.id);
+  std::vector<TodoHint> waiting;
+  for (const TodoHint& hint : fresh) {
+    if (!inboxIds.contains(hint.docId)) waiting.push_back(hint);
+  }
+  return waiting;
+}
+
+bool DocInbox::lockOpen_() const { return !state_.isLocked(); }
+
+int DocInbox::inboxCount(const std::string& bookId) const {
+  if (bookId == state_.currentBookId && state_.bookContentsReady(bookId) && lockOpen_()) {
+    return myInboxCount_() + static_cast<int>(waitingHints().size());
+  }
+  const auto stored = inboxCounts_.find(bookId);
+  const int count = stored == inboxCounts_.end() ? 0 : stored->second;
+  return std::max(count, static_cast<int>(freshHints_(bookId).size()));
+}
+
+void DocInbox::noteBadge(bool force) {
+  if (!state_.started() || !state_.inForeground()) return;
+  if (!lockOpen_() && !state_.appKeyLost) return;
+  const std::string bookId = state_.currentBookId;
+  if (bookId.empty() || !state_.bookContentsReady(bookId)) return;
+  if (state_.livesOnServer_(bookId) && !force && !syncedOnce_.contains(bookId)) return;
+  inboxCounts_[bookId] = myInboxCount_();
+}
+
+void DocInbox::refreshBadgeAfterSync() {
+  // A running round calls noteSyncRound when it ends, which notes the badge then.
+  if (state_.sync_->syncRunning(state_.currentBookId)) return;
+  noteBadge(true);
+}
+
+void DocInbox::noteSyncRound(const std::string& bookId, bool complete) {
+  syncedOnce_.insert(bookId);
+  if (complete) {
+    lastSyncedAt_[bookId] = Clock::now();
+    state_.trackWrite(state_.startTask_([this, bookId](LifeWatch) { return settleTodo_(bookId); }));
+  }
+  if (state_.inForeground() && bookId == state_.currentBookId) noteBadge(true);
+}
+
+// ---- to-do hints ---------------------------------------------------------------------
+
+void DocInbox::refreshTodo(bool force) {
+  state_.startTask_([this, force](LifeWatch) { return fetchTodo(force); });
+}
+
+QCoro::Task<> DocInbox::fetchTodo(bool force) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  if (!lockOpen_() && !state_.appKeyLost) co_return;
+  const TimePoint now = Clock::now();
+  std::vector<Pending> fetches;
+  for (const Book& book : state_.books) {
+    if (book.mode == BookMode::local) continue;
+    const auto checked = todoCheckedAt_.find(book.id);
+    if (!force && checked != todoCheckedAt_.end() && now - checked->second < kTodoInterval) continue;
+    todoCheckedAt_[book.id] = now;
+    fetches.push_back(Pending::start([this, book]() { return fetchBook_(book); }));
+  }
+  if (fetches.empty()) co_return;
+  const std::uint64_t fetchedBefore = fetchSerial_;
+  co_await awaitAll(fetches);
+  alive.check();
+  if (fetchSerial_ != fetchedBefore) state_.notifyListeners();
+}
+
+QCoro::Task<> DocInbox::fetchBook_(Book book) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  std::optional<std::vector<TodoHint>> hints;
+  try {
+    hints = co_await state_.cloud_->todo(book);
+  } catch (const std::exception& e) {
+    alive.check();
+    qDebug().noquote() << "voma todo: fetch failed:" << e.what();
+    co_return;
+  }
+  alive.check();
+  if (!hints) co_return;
+  todoHints_[book.id] = std::move(*hints);
+  todoFetchedAt_[book.id] = Clock::now();
+  ++fetchSerial_;
+}
+
+QCoro::Task<> DocInbox::settleTodo_(std::string bookId) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  const auto hints = todoHints_.find(bookId);
+  if (hints == todoHints_.end() || hints->second.empty()) co_return;
+  if (bookId != state_.currentBookId || !state_.bookContentsReady(bookId) || !state_.livesOnServer_(bookId)) co_return;
+  std::vector<std::string> inboxIds;
+  for (const BookDoc& doc : myInbox()) inboxIds.push_back(doc.id);
+  std::vector<TodoHint> kept;
+  for (const TodoHint& hint : hints->second) {
+    if (contains(inboxIds, hint.docId)) kept.push_back(hint);
+  }
+  if (kept.size() == hints->second.size()) co_return;
+  hints->second = std::move(kept);
+  state_.notifyListeners();
+  const Book* book = state_.bookById(bookId);
+  if (!book) co_return;
+  try {
+    co_await state_.cloud_->keepTodo(*book, inboxIds);
+  } catch (const std::exception& e) {
+    alive.check();
+    qDebug().noquote() << "voma todo: keep failed:" << e.what();
+    co_return;
+  }
+  alive.check();
+}
+
+// ---- books that are not open -----------------------------------------------------------
+
+QCoro::Task<> DocInbox::refreshInboxCounts() {
+  const LifeWatch alive = state_.lifetime_.watch();
+  refreshTodo(false);
+  const std::uint64_t generation = ++inboxGeneration_;
+  std::map<std::string, int> result;
+  const std::string current = state_.currentBookId;
+  const bool currentCounted = !current.empty() && state_.bookContentsReady(current) && lockOpen_();
+  if (currentCounted) result[current] = static_cast<int>(myInbox().size());
+  const std::vector<Book> books = state_.books;
+  for (const Book& book : books) {
+    if (inboxGeneration_ != generation) co_return;
+    if (currentCounted && book.id == current) continue;
+    if (!lockOpen_()) continue;
+    try {
+      const std::optional<int> count = co_await countStoredInbox(book.id);
+      alive.check();
+      if (count) result[book.id] = *count;
+    } catch (const std::exception& e) {
+      qDebug().noquote() << "voma inbox: a stored book could not be counted:" << e.what();
+    }
+  }
+  if (inboxGeneration_ != generation) co_return;
+  bool differs = false;
+  for (const auto& [bookId, count] : result) {
+    const auto before = inboxCounts_.find(bookId);
+    differs = differs || before == inboxCounts_.end() || before->second != count;
+    inboxCounts_[bookId] = count;
+  }
+  if (differs) state_.notifyListeners();
+}
+
+QCoro::Task<std::optional<int>> DocInbox::countStoredInbox(std::string bookId) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  if (!lockOpen_() || !state_.store_ || bookId.empty()) co_return std::nullopt;
+  std::optional<Bytes> key;
+  if (const auto cached = state_.bmk_.find(bookId); cached != state_.bmk_.end()) {
+    key = cached->second;
+  } else {
+    key = co_await state_.loadStoredBmk_(bookId);
+    alive.check();
+  }
+  if (!key) co_return std::nullopt;
+  if (const auto tail = state_.persistTail_.find(bookId); tail != state_.persistTail_.end()) {
+    const Pending write = tail->second;
+    co_await write.settled();
+    alive.check();
+  }
+  if (!state_.store_) co_return std::nullopt;
+  const std::optional<Json> configJson = state_.store_->readConfigPayload(*key, bookId);
+  if (!configJson) co_return std::nullopt;
+  const BookConfigPayload config = BookConfigPayload::fromJson(*configJson);
+  std::vector<BookDoc> docs;
+  const std::vector<Json> rows = co_await state_.store_->listPayloads(*key, bookId, "doc");
+  alive.check();
+  for (const Json& row : rows) docs.push_back(BookDoc::fromJson(row));
+  if (rows.empty()) {
+    const std::optional<Json> ledger = state_.store_->readPayload(*key, bookId, "ledger", "meta");
+    if (!ledger) co_return 0;
+    docs = BookLedgerPayload::fromJson(*ledger).bookDocs;
+  }
+  co_return countStored_(bookId, config, docs);
+}
+
+int DocInbox::countStored_(const std::string& bookId, const BookConfigPayload& config,
+                           const std::vector<BookDoc>& docs) const {
+  if (config.members.empty()) return 0;
+  const std::optional<Person> me = selfAmong_(bookId, config.members);
+  if (!me) return 0;
+  const AppState::SettleTest settles = [&](const BookDoc& doc, const Person& member) {
+    return storedBookSettles(bookId, config, doc, member);
+  };
+  int count = 0;
+  for (const BookDoc& doc : docs) {
+    if (!doc.bookId.empty() && doc.bookId != bookId) continue;
+    if (isOpen(doc) && state_.canActAs(doc, *me, config.members, settles)) ++count;
+  }
+  return count;
+}
+
+std::optional<Person> DocInbox::selfAmong_(const std::string& bookId, const std::vector<Person>& members) const {
+  auto byId = [&](const std::string& id) -> std::optional<Person> {
+    const auto found = std::find_if(members.begin(), members.end(), [&](const Person& p) { return p.id == id; });
+    if (found == members.end()) return std::nullopt;
+    return *found;
+  };
+  if (const auto actor = state_.bookActor_.find(bookId); actor != state_.bookActor_.end()) {
+    if (auto chosen = byId(actor->second)) return chosen;
+  }
+  const std::string& deviceId = state_.device.deviceId;
+  if (auto self = byId(deviceId)) return self;
+  const auto owning =
+      std::find_if(members.begin(), members.end(), [&](const Person& p) { return p.ownsDevice(deviceId); });
+  if (owning != members.end()) return *owning;
+  const Book* book = state_.bookById(bookId);
+  if (book && book->mode == BookMode::local && !state_.joinedBooks_.contains(bookId)) {
+    return members.empty() ? state_.soleOwner() : members.front();
+  }
+  return std::nullopt;
+}
+
+}  // namespace voma

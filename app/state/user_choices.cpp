@@ -1,0 +1,130 @@
+#include "state/user_choices.h"
+
+#include <QSettings>
+#include <algorithm>
+
+#include "domain/ai/ai_key_store.h"
+#include "state/app_state.h"
+#include "state/preferences.h"
+
+namespace voma {
+namespace {
+
+const QString kAiKey = QStringLiteral("ai_ledger");
+
+}  // namespace
+
+// ---- shortcuts -------------------------------------------------------------------
+
+std::vector<ComposeShortcut> UserChoices::shortcutsOf(const std::string& bookId) const {
+  std::vector<ComposeShortcut> shortcuts;
+  for (const ComposeShortcut& shortcut : state_.shortcuts_) {
+    if (shortcut.bookId == bookId) shortcuts.push_back(shortcut);
+  }
+  return shortcuts;
+}
+
+QCoro::Task<> UserChoices::addComposeShortcut(ComposeShortcut shortcut) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  std::vector<ComposeShortcut> shortcuts = state_.shortcuts_;
+  shortcuts.push_back(std::move(shortcut));
+  state_.shortcuts_ = std::move(shortcuts);
+  state_.notifyListeners();
+  co_await state_.persistShortcuts();
+  alive.check();
+}
+
+QCoro::Task<> UserChoices::removeComposeShortcut(std::string id) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  std::vector<ComposeShortcut> shortcuts = state_.shortcuts_;
+  std::erase_if(shortcuts, [&](const ComposeShortcut& shortcut) { return shortcut.id == id; });
+  state_.shortcuts_ = std::move(shortcuts);
+  state_.markIdsStale();
+  state_.notifyListeners();
+  co_await state_.persistShortcuts();
+  alive.check();
+}
+
+// ---- AI settings -------------------------------------------------------------------
+
+void UserChoices::loadFromPreferences(QSettings& preferences) {
+  ai_ = AiSettings::decode(readPreferenceText(preferences, kAiKey));
+}
+
+QCoro::Task<> UserChoices::saveAi_(AiSettings settings) {
+  ai_ = std::move(settings);
+  writePreference(state_.preferences(), kAiKey, QString::fromStdString(ai_.encode()));
+  state_.notifyListeners();
+  co_return;
+}
+
+QCoro::Task<> UserChoices::setAiEnabled(bool enabled) { co_await saveAi_(ai_.withEnabled(enabled)); }
+
+QCoro::Task<> UserChoices::setAiActive(AiVendor vendor) {
+  if (!ai_.prefsFor(vendor).ready) co_return;
+  co_await saveAi_(ai_.withActive(vendor));
+}
+
+QCoro::Task<> UserChoices::saveAiVendorKey(AiVendor vendor, std::string key) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  co_await writeAiKey(state_.secrets_(), vendor, std::move(key));
+  alive.check();
+  co_await saveAi_(ai_.markReady(vendor, false));
+}
+
+QCoro::Task<> UserChoices::setAiVendorPrefs(AiVendor vendor, std::optional<std::string> endpoint,
+                                            std::optional<std::string> model) {
+  const AiVendorPrefs prefs = ai_.prefsFor(vendor).copyWith(std::move(model), std::move(endpoint), false);
+  co_await saveAi_(ai_.withVendor(vendor, prefs).markReady(vendor, false));
+}
+
+QCoro::Task<> UserChoices::markAiVendorReady(AiVendor vendor, bool ready) {
+  co_await saveAi_(ai_.markReady(vendor, ready));
+}
+
+QCoro::Task<> UserChoices::clearAiVendor(AiVendor vendor) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  co_await deleteAiKey(state_.secrets_(), vendor);
+  alive.check();
+  co_await saveAi_(ai_.clearVendor(vendor));
+}
+
+// ---- payees --------------------------------------------------------------------------
+
+std::optional<ReimbursePayee> UserChoices::reimbursePayee(const std::string& id) const {
+  const auto& payees = state_.reimbursePayees;
+  const auto found = std::find_if(payees.begin(), payees.end(), [&](const ReimbursePayee& p) { return p.id == id; });
+  if (found == payees.end()) return std::nullopt;
+  return *found;
+}
+
+QCoro::Task<> UserChoices::saveReimbursePayee(ReimbursePayee payee) {
+  std::vector<ReimbursePayee> payees = state_.reimbursePayees;
+  const auto same = std::find_if(payees.begin(), payees.end(), [&](const ReimbursePayee& p) { return p.id == payee.id; });
+  if (same == payees.end()) {
+    payees.push_back(std::move(payee));
+  } else {
+    *same = std::move(payee);
+  }
+  state_.reimbursePayees = std::move(payees);
+  state_.notifyListeners();
+  co_await persistProfile_();
+}
+
+QCoro::Task<> UserChoices::deleteReimbursePayee(std::string id) {
+  std::vector<ReimbursePayee> payees = state_.reimbursePayees;
+  std::erase_if(payees, [&](const ReimbursePayee& p) { return p.id == id; });
+  state_.reimbursePayees = std::move(payees);
+  state_.markIdsStale();
+  state_.notifyListeners();
+  co_await persistProfile_();
+}
+
+// Sealed under the app key while the app lock is on, under the device key otherwise.
+QCoro::Task<> UserChoices::persistProfile_() {
+  const LifeWatch alive = state_.lifetime_.watch();
+  co_await state_.persistLocalProfile_(state_.appLockOn);
+  alive.check();
+}
+
+}  // namespace voma
