@@ -34,7 +34,7 @@ class DocDeskTest : public LedgerFixture {
   }
 
   bool queued(const std::string& key) const {
-    const std::vector<std::string> keys = outbox->queueOf("b1");
+    const std::vector<std::string> keys = outbox->outbox().queueOf("b1");
     return std::find(keys.begin(), keys.end(), key) != keys.end();
   }
 
