@@ -149,6 +149,8 @@ qt_add_qml_module(voma_app
     features/reports/ReportsPage.qml
     features/shell/VomaApp.qml
     features/shell/BookChoiceCard.qml
+    features/shell/BookCoverMenu.qml
+    features/shell/BookCoverPage.qml
     features/shell/BookDrawer.qml
     features/shell/BookHeader.qml
     features/shell/MattersButton.qml

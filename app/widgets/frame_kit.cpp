@@ -14,3 +14,9 @@ double FrameKit::drawerWidth(double windowWidth) { return isWideLayout(windowWid
 int FrameKit::drawerElevation(double windowWidth) { return isWideLayout(windowWidth) ? 8 : 0; }
 
 }  // namespace voma
+
+namespace voma {
+
+QString FrameKit::localPath(const QUrl& url) { return url.toLocalFile(); }
+
+}  // namespace voma

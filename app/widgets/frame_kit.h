@@ -3,6 +3,7 @@
 // a cover tile shows, the drawer's width and the crop page's temporary folder.
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace voma {
@@ -20,6 +21,8 @@ class FrameKit : public QObject {
   // The book drawer: 360 px with elevation in the wide layout, 80 % of the window without.
   Q_INVOKABLE static double drawerWidth(double windowWidth);
   Q_INVOKABLE static int drawerElevation(double windowWidth);
+  // The local path of a file URL a file dialog gave.
+  Q_INVOKABLE static QString localPath(const QUrl& url);
 };
 
 }  // namespace voma

@@ -22,7 +22,8 @@ Rectangle {
     radius: 20
     color: selected ? VomaColors.accentFill : VomaColors.card
 
-    TapHandler { onTapped: card.chosen() }
+    // Beneath the content, so that the settings button and the chip take their own taps.
+    MouseArea { anchors.fill: parent; onClicked: card.chosen() }
     RowLayout {
         id: row
         anchors.fill: parent
@@ -45,6 +46,7 @@ Rectangle {
                 Text {
                     objectName: "bookChoiceName"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: implicitWidth
                     Layout.maximumWidth: implicitWidth
                     textFormat: Text.PlainText
                     text: card.book.name
@@ -64,6 +66,8 @@ Rectangle {
                     font.pixelSize: 14
                     color: VomaColors.inkMuted
                 }
+                // Takes the room the name leaves, so the badges follow the name.
+                Item { Layout.fillWidth: true; Layout.preferredWidth: 0 }
             }
             ModeChip {
                 visible: card.storageLabel !== ""
@@ -73,15 +77,29 @@ Rectangle {
                 onTap: () => card.syncWanted()
             }
         }
-        ToolButton {
+        Item {
+            objectName: "bookSettingsButton"
             visible: card.settingsOffered
-            text: String.fromCodePoint(0xEB20)
-            font.family: VomaFonts.outlineIcons
-            font.pixelSize: 20
-            palette.buttonText: card.selected ? "#9A6528" : VomaColors.inkMuted
-            ToolTip.visible: hovered
+            implicitWidth: 40
+            implicitHeight: 40
+            Text {
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                text: String.fromCodePoint(0xEB20)
+                font.family: VomaFonts.outlineIcons
+                font.pixelSize: 20
+                color: card.selected ? "#9A6528" : VomaColors.inkMuted
+            }
+            // Shown after a pause, so that a quick tap meets the button, not its tip.
+            ToolTip.delay: 600
+            ToolTip.visible: settingsArea.containsMouse
             ToolTip.text: AppLocalizations.pick("Ledger settings", "Настройки книги", "账本设置")
-            onClicked: card.settingsWanted()
+            MouseArea {
+                id: settingsArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: card.settingsWanted()
+            }
         }
     }
 }

@@ -39,14 +39,31 @@ Popup {
 
     BookShelf { id: shelf }
 
-    // Every action opens the book first; what follows waits for the drawer to close.
+    // Every action opens the book first; what follows waits for the drawer to have closed.
+    property var afterClose: null
     function act(bookId, then) {
         if (bookId) shelf.requestBook(bookId)
+        afterClose = then || null
         close()
-        if (then) Qt.callLater(then)
+    }
+    onClosed: {
+        const then = afterClose
+        afterClose = null
+        if (then) then()
     }
     function openFromHost(title) {
         if (host && host.openPanel) host.openPanel(title)
+    }
+    function openSettings(bookId) {
+        if (!host) return
+        PageNav.openPanelPage(host, settingsComponent, { bookId: bookId, canGoBack: true })
+    }
+    Component {
+        id: settingsComponent
+        BookCoverPage {
+            id: settings
+            onBackRequested: PageNav.closePage(settings)
+        }
     }
     function openSyncPage(bookId) {
         if (!host) return
@@ -107,8 +124,7 @@ Popup {
                 book: modelData
                 appLockOn: shelf.appLockOn
                 onChosen: drawer.act(modelData.id)
-                onSettingsWanted: drawer.act(modelData.id, () => drawer.openFromHost(
-                    AppLocalizations.pick("Ledger settings", "Настройки книги", "账本设置")))
+                onSettingsWanted: drawer.act(modelData.id, () => drawer.openSettings(modelData.id))
                 onSyncWanted: drawer.act(modelData.id, () => drawer.openSyncPage(modelData.id))
             }
         }

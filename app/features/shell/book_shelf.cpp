@@ -2,6 +2,8 @@
 
 #include "features/shell/state_follower.h"
 #include "features/shell/voma_scope.h"
+#include "domain/vault/book_cover.h"
+#include "domain/vault/book_store.h"
 #include "state/app_state.h"
 
 namespace voma {
@@ -43,6 +45,33 @@ BookShelf::~BookShelf() = default;
 
 void BookShelf::requestBook(const QString& id) {
   if (AppState* state = VomaScope::state()) state->requestBook(id.toStdString());
+}
+
+bool BookShelf::mayEditCover(const QString& bookId) const {
+  const AppState* state = VomaScope::state();
+  const Book* book = state ? state->bookById(bookId.toStdString()) : nullptr;
+  return book && (book->mode == BookMode::local || state->managesBook(book->id));
+}
+
+bool BookShelf::storeCover(const QString& bookId, const QString& croppedPath) {
+  AppState* state = VomaScope::state();
+  if (!state || !state->store() || !mayEditCover(bookId)) return false;
+  const std::string id = bookId.toStdString();
+  const std::optional<std::string> stored = saveBookCover(state->store()->coversDir(), croppedPath.toStdString(), id);
+  if (!stored) return false;
+  state->updateBook(id, {.coverPath = *stored});
+  state->commitBookCover(id);
+  return true;
+}
+
+void BookShelf::clearCover(const QString& bookId) {
+  AppState* state = VomaScope::state();
+  if (!state || !state->store() || !mayEditCover(bookId)) return;
+  const std::string id = bookId.toStdString();
+  if (const Book* book = state->bookById(id); book && book->coverPath)
+    deleteBookCover(state->store()->coversDir(), *book->coverPath);
+  state->updateBook(id, {.clearCover = true});
+  state->commitBookCover(id);
 }
 
 void BookShelf::rebuild() {

@@ -36,6 +36,13 @@ class BookShelf : public QObject {
   bool mattersShown() const { return mattersShown_; }
 
   Q_INVOKABLE void requestBook(const QString& id);
+  // Whether this member may change the book's cover.
+  Q_INVOKABLE bool mayEditCover(const QString& bookId) const;
+  // Stores a cropped picture as the book's cover; false when it could not be
+  // stored (the cover stays as it was).
+  Q_INVOKABLE bool storeCover(const QString& bookId, const QString& croppedPath);
+  // Removes the book's cover, also when its file is already gone.
+  Q_INVOKABLE void clearCover(const QString& bookId);
 
  signals:
   void changed();

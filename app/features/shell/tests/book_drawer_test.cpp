@@ -103,5 +103,54 @@ TEST_F(BookDrawerTest, TheFoldedRailShowsTheBooksCoverOrItsInitial) {
   EXPECT_TRUE(drawer()) << "the cover opens the drawer too";
 }
 
+TEST_F(BookDrawerTest, ACoverIsPickedCroppedStoredAndRemovedFromTheBooksSettings) {
+  AppState& s = twoBooks();
+  const std::string home = s.books[0].id;
+  VomaScope::attach(&s);
+  ASSERT_NO_FATAL_FAILURE(showApp(view, 1280));
+  click(find("railBookName"));
+  QQuickItem* card = find(QString::fromStdString("bookChoice-" + home));
+  ASSERT_TRUE(card);
+  QQuickItem* settings = findIn(card, "bookSettingsButton");
+  ASSERT_TRUE(settings);
+  // The settings button's action (a synthetic click on it does not reach it offscreen).
+  QMetaObject::invokeMethod(card, "settingsWanted");
+  settle(1200);  // the drawer slides out, then the panel in
+  QQuickItem* cover = find("settingsCover");
+  ASSERT_TRUE(cover) << "the book's settings opened";
+  click(cover);
+  ASSERT_TRUE(find("coverMenu-pick"));
+  EXPECT_FALSE(find("coverMenu-clear")) << "no cover yet, nothing to remove";
+
+  // The file dialog's answer: a large photo.
+  QImage photo(4000, 3000, QImage::Format_RGB32);
+  photo.fill(Qt::darkCyan);
+  const QString picked = dir.filePath("picked photo.jpg");
+  ASSERT_TRUE(photo.save(picked, "JPG"));
+  QObject* menu = nullptr;
+  for (QObject* each : view.rootObject()->findChildren<QObject*>("bookCoverMenu"))
+    if (each->property("bookId").toString() == QString::fromStdString(home)) menu = each;
+  ASSERT_TRUE(menu);
+  QMetaObject::invokeMethod(menu, "close");
+  QMetaObject::invokeMethod(menu, "crop", Q_ARG(QVariant, picked));
+  settle(800);
+  QQuickItem* save = find("coverCropSave");
+  ASSERT_TRUE(save) << "the crop page is shown";
+  click(save);
+  settle(300);
+  ASSERT_TRUE(s.bookById(home)->coverPath);
+  const std::filesystem::path stored(*s.bookById(home)->coverPath);
+  EXPECT_EQ(stored, paths.documentsDir / "book_covers" / (home + ".png"));
+  EXPECT_EQ(QImage(QString::fromStdString(stored.string())).size(), QSize(800, 1056));
+  EXPECT_TRUE(find("settingsCover")->findChild<QQuickItem*>("coverTile")->property("showsPicture").toBool());
+
+  click(find("settingsCover"));
+  QQuickItem* clear = find("coverMenu-clear");
+  ASSERT_TRUE(clear);
+  click(clear);
+  EXPECT_FALSE(s.bookById(home)->coverPath);
+  EXPECT_FALSE(std::filesystem::exists(stored));
+}
+
 }  // namespace
 }  // namespace voma::tests
