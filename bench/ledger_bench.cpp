@@ -97,13 +97,16 @@ void benchBook(int entries) {
   double rebuild = 0;
   double keystroke = 0;
   double firstSearch = 0;
+  double coldSearch = 0;
   for (int run = 0; run < kRuns; ++run) {
     model.setSearching(false);
     state->addTx("acc-1", 1234 + run, "c-2", voma::Clock::now(), voma::TxType::expense);
     // The state tells the list at once; time the list's own rebuild on that notice.
     rebuild = std::max(rebuild, millis([&] { state->notifyListeners(); }));
     model.setSearching(true);
-    firstSearch = std::max(firstSearch, millis([&] { model.setSearchText(QStringLiteral("c")); }));
+    const double first = millis([&] { model.setSearchText(QStringLiteral("c")); });
+    // The first search of all prepares every entry's lines; later ones only the changed entries'.
+    (run == 0 ? coldSearch : firstSearch) = std::max(run == 0 ? coldSearch : firstSearch, first);
     keystroke = std::max(keystroke, millis([&] { model.setSearchText(QStringLiteral("co")); }));
     keystroke = std::max(keystroke, millis([&] { model.setSearchText(QStringLiteral("cof")); }));
     keystroke = std::max(keystroke, millis([&] { model.setSearchText(QStringLiteral("coffee 12")); }));
@@ -112,7 +115,8 @@ void benchBook(int entries) {
   model.setSearching(false);
   report("rebuild after one posted entry", rebuild);
   report("search keystroke", keystroke);
-  std::printf("  %-44s %7.2f ms (prepares the searched lines once)\n", "first keystroke after a change", firstSearch);
+  report("first keystroke after a change", firstSearch);
+  std::printf("  %-44s %7.2f ms (prepares every entry's searched lines once)\n", "first search after opening", coldSearch);
 
   // By year: a block of about 5,000 entries in the 10,000-entry book, about
   // 25,000 in the other.

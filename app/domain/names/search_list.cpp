@@ -56,17 +56,21 @@ std::vector<std::size_t> SearchList::filter(std::string_view query) const {
 
 // ---- lines -----------------------------------------------------------------
 
+LedgerLinesList::Lowered LedgerLinesList::lower(const std::vector<std::string>& lines) {
+  return std::make_shared<const std::vector<std::string>>(loweredLines(lines));
+}
+
 LedgerLinesList::LedgerLinesList(const std::vector<std::vector<std::string>>& items) {
   lowered_.reserve(items.size());
-  for (const auto& lines : items) lowered_.push_back(loweredLines(lines));
+  for (const auto& lines : items) lowered_.push_back(lower(lines));
 }
 
 void LedgerLinesList::set(std::size_t index, const std::vector<std::string>& lines) {
-  lowered_.at(index) = loweredLines(lines);
+  lowered_.at(index) = lower(lines);
 }
 
 void LedgerLinesList::insert(std::size_t index, const std::vector<std::string>& lines) {
-  lowered_.insert(placeOf(lowered_, index), loweredLines(lines));
+  lowered_.insert(placeOf(lowered_, index), lower(lines));
 }
 
 void LedgerLinesList::erase(std::size_t index) {
@@ -77,7 +81,7 @@ std::vector<std::size_t> LedgerLinesList::filter(std::string_view query) const {
   const std::vector<std::string> words = ledgerQueryWords(query);
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < lowered_.size(); ++i) {
-    if (loweredLinesHoldWords(lowered_[i], words)) found.push_back(i);
+    if (loweredLinesHoldWords(*lowered_[i], words)) found.push_back(i);
   }
   return found;
 }

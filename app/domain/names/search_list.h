@@ -4,6 +4,7 @@
 // is sorted in. A text matches exactly when matchesSearch says so; a list of
 // lines per item matches exactly when matchesLedgerLines says so.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,14 @@ class SearchList {
 
 class LedgerLinesList {
  public:
+  // One item's lines in their searchable form, shareable between lists so that a
+  // list made again after a change reuses the forms of the items that stayed.
+  using Lowered = std::shared_ptr<const std::vector<std::string>>;
+  static Lowered lower(const std::vector<std::string>& lines);
+
   LedgerLinesList() = default;
   explicit LedgerLinesList(const std::vector<std::vector<std::string>>& items);
+  explicit LedgerLinesList(std::vector<Lowered> items) : lowered_(std::move(items)) {}
 
   std::size_t size() const { return lowered_.size(); }
   void set(std::size_t index, const std::vector<std::string>& lines);
@@ -41,9 +48,11 @@ class LedgerLinesList {
   void erase(std::size_t index);
 
   std::vector<std::size_t> filter(std::string_view query) const;
+  // The items' forms, in order; the list is empty after.
+  std::vector<Lowered> takeItems() { return std::move(lowered_); }
 
  private:
-  std::vector<std::vector<std::string>> lowered_;
+  std::vector<Lowered> lowered_;
 };
 
 }  // namespace voma

@@ -308,6 +308,33 @@ Rectangle {
             boundsBehavior: Flickable.DragAndOvershootBounds
             model: ledger
             cacheBuffer: 600
+            // A block opened or closed by its head grows down from under it or
+            // shrinks back into it: its rows fade in or out while the rows below
+            // move. Other changes (a search, a posted entry) come at once.
+            property bool growing: false
+            readonly property int growMillis: LedgerRules.expansionMillis(page.Window.height)
+            function toggleGrowing(key) {
+                growing = !VomaTheme.reducedMotion
+                growEnd.restart()
+                ledger.toggleBlock(key)
+            }
+            Timer {
+                id: growEnd
+                interval: list.growMillis + 50
+                onTriggered: list.growing = false
+            }
+            add: Transition {
+                enabled: list.growing
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: list.growMillis; easing.type: Easing.OutCubic }
+            }
+            remove: Transition {
+                enabled: list.growing
+                NumberAnimation { property: "opacity"; to: 0; duration: list.growMillis; easing.type: Easing.OutCubic }
+            }
+            displaced: Transition {
+                enabled: list.growing
+                NumberAnimation { property: "y"; duration: list.growMillis; easing.type: Easing.OutCubic }
+            }
             header: Item {
                 width: list.width
                 height: summary.implicitHeight + 20
@@ -375,7 +402,7 @@ Rectangle {
                             expanded: line.expanded
                             canSeeBalance: ledger.canSeeBalance
                             turnMillis: LedgerRules.expansionMillis(page.Window.height)
-                            onToggled: ledger.toggleBlock(line.blockKey)
+                            onToggled: list.toggleGrowing(line.blockKey)
                         }
                     }
                 }
@@ -477,6 +504,40 @@ Rectangle {
             }
         }
 
+        // The head of the open block under the top of the list stays pinned there
+        // while the block is in view; the next block's head pushes it away.
+        LedgerHead {
+            id: pinnedHead
+            objectName: "pinnedHead"
+            property int revision: 0
+            readonly property int topRow: list.count > 0 ? list.indexAt(16, list.contentY + 1) : -1
+            readonly property var pin: revision >= 0 && topRow >= 0 ? ledger.pinAt(topRow) : ({})
+            readonly property Item nextHead: pin.nextHeadRow !== undefined && pin.nextHeadRow >= 0
+                                             ? list.itemAtIndex(pin.nextHeadRow) : null
+            x: list.x
+            y: list.y + (nextHead ? Math.min(0, nextHead.y - list.contentY - height) : 0)
+            z: 1
+            width: list.width
+            height: implicitHeight
+            visible: pin.blockKey !== undefined
+            head: pin.head || ({})
+            expanded: true
+            canSeeBalance: ledger.canSeeBalance
+            turnMillis: LedgerRules.expansionMillis(page.Window.height)
+            onToggled: {
+                const headRow = pin.headRow
+                list.toggleGrowing(pin.blockKey)
+                list.positionViewAtIndex(headRow, ListView.Beginning)
+            }
+            Connections {
+                target: ledger
+                function onDataChanged() { pinnedHead.revision++ }
+                function onRowsInserted() { pinnedHead.revision++ }
+                function onRowsRemoved() { pinnedHead.revision++ }
+                function onModelReset() { pinnedHead.revision++ }
+            }
+        }
+
         // The side pane slides in from the right edge, laid out at its full width.
         Item {
             id: pane
@@ -493,18 +554,74 @@ Rectangle {
                 radius: 20
                 color: VomaColors.card
                 clip: true
-                Loader {
-                    id: paneDetail
-                    objectName: "ledgerPane"
+                // Two slots take turns, so that another entry fades in over the one
+                // shown, sliding up a little, while that one fades out.
+                Item {
+                    id: paneSlots
                     anchors.fill: parent
-                    active: page.paneTxId.length > 0
-                    sourceComponent: TxDetailPage {
-                        txId: page.paneTxId
-                        accountId: page.accountId
-                        canLocate: true
-                        closeable: true
-                        onCloseRequested: page.closePane()
-                        onLocateRequested: accountId => page.locateTx(txId, accountId)
+                    property var ids: ["", ""]
+                    property int current: 0
+                    function show(txId) {
+                        const next = ids.slice()
+                        if (txId.length === 0) {
+                            ids = ["", ""]
+                        } else if (ids[current] !== txId) {
+                            if (ids[current].length > 0 && !VomaTheme.reducedMotion) current = 1 - current
+                            next[current] = txId
+                            ids = next
+                        }
+                    }
+                    Component.onCompleted: show(page.paneTxId)
+                    Connections {
+                        target: page
+                        function onPaneTxIdChanged() { paneSlots.show(page.paneTxId) }
+                    }
+                    Repeater {
+                        model: 2
+                        Loader {
+                            id: slot
+                            required property int index
+                            readonly property bool shown: paneSlots.current === index
+                            readonly property string txId: paneSlots.ids[index]
+                            objectName: shown ? "ledgerPane" : "ledgerPaneLeaving"
+                            width: paneSlots.width
+                            height: paneSlots.height
+                            z: shown ? 1 : 0
+                            active: txId.length > 0
+                            opacity: shown ? 1 : 0
+                            transform: Translate { id: rise }
+                            Behavior on opacity {
+                                enabled: !VomaTheme.reducedMotion
+                                NumberAnimation { duration: 220; easing.type: slot.shown ? Easing.OutCubic : Easing.InCubic }
+                            }
+                            NumberAnimation {
+                                id: riseIn
+                                target: rise
+                                property: "y"
+                                to: 0
+                                duration: 220
+                                easing.type: Easing.OutCubic
+                            }
+                            onShownChanged: {
+                                if (!shown || VomaTheme.reducedMotion) return
+                                riseIn.from = height * 0.03
+                                riseIn.restart()
+                            }
+                            onOpacityChanged: {
+                                if (shown || opacity > 0 || txId.length === 0) return
+                                const next = paneSlots.ids.slice()
+                                next[index] = ""
+                                paneSlots.ids = next
+                            }
+                            sourceComponent: TxDetailPage {
+                                txId: slot.txId
+                                accountId: page.accountId
+                                canLocate: true
+                                closeable: true
+                                onCloseRequested: page.closePane()
+                                onLocateRequested: accountId => page.locateTx(txId, accountId)
+                            }
+                        }
                     }
                 }
             }

@@ -151,6 +151,10 @@ void LedgerListModel::rebuildScope() {
   LedgerScope scope;
   account_.reset();
   balances_.clear();
+  if (search_) {
+    searchedLines_ = search_->takeItems();
+    searchedScope_ = scope_;
+  }
   search_.reset();
   facts_.reset();
   if (state_) {
@@ -188,14 +192,37 @@ std::vector<const Tx*> LedgerListModel::listedTxs(bool applySearch) {
     for (const auto& tx : scope_) listed.push_back(tx.get());
     return listed;
   }
-  if (!search_) {
-    std::vector<std::vector<std::string>> lines;
-    lines.reserve(scope_.size());
-    for (const auto& tx : scope_) lines.push_back(searchLinesOf(*tx, *facts_));
-    search_.emplace(lines);
-  }
+  if (!search_) search_.emplace(searchedLinesOfScope());
   for (const std::size_t at : search_->filter(query)) listed.push_back(scope_[at].get());
   return listed;
+}
+
+std::vector<LedgerLinesList::Lowered> LedgerListModel::searchedLinesOfScope() {
+  const std::string factsKey = state_ ? ledgerSearchFactsKey(*state_) : std::string();
+  if (factsKey != searchedFactsKey_) {
+    searchedScope_.clear();
+    searchedLines_.clear();
+  }
+  searchedFactsKey_ = factsKey;
+  // Both scopes are newest first, so an unchanged entry is found where the walk
+  // over the kept one stands, or a few places on when some went.
+  constexpr std::size_t kLookAhead = 8;
+  std::vector<LedgerLinesList::Lowered> lines;
+  lines.reserve(scope_.size());
+  std::size_t at = 0;
+  for (const auto& tx : scope_) {
+    LedgerLinesList::Lowered reused;
+    for (std::size_t k = at; k < searchedScope_.size() && k < at + kLookAhead; ++k) {
+      if (searchedScope_[k] != tx) continue;
+      reused = std::move(searchedLines_[k]);
+      at = k + 1;
+      break;
+    }
+    lines.push_back(reused ? std::move(reused) : LedgerLinesList::lower(searchLinesOf(*tx, *facts_)));
+  }
+  searchedScope_.clear();
+  searchedLines_.clear();
+  return lines;
 }
 
 // ---- rows ------------------------------------------------------------------------
@@ -341,6 +368,25 @@ QVariant LedgerListModel::data(const QModelIndex& index, int role) const {
     }
     default: return {};
   }
+}
+
+QVariantMap LedgerListModel::pinAt(int at) const {
+  if (at <= 0 || at >= static_cast<int>(rows_.size())) return {};
+  const Row& row = rows_[static_cast<std::size_t>(at)];
+  if (row.kind == RowKind::head || row.block < 0) return {};
+  const LedgerBlock& block = blocks_[static_cast<std::size_t>(row.block)];
+  if (!openKeys_.contains(q(block.key))) return {};
+  int headRow = at;
+  while (headRow > 0 && rows_[static_cast<std::size_t>(headRow)].kind != RowKind::head) --headRow;
+  int nextHeadRow = at + 1;
+  while (nextHeadRow < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(nextHeadRow)].kind != RowKind::head) {
+    ++nextHeadRow;
+  }
+  if (nextHeadRow >= static_cast<int>(rows_.size())) nextHeadRow = -1;
+  return QVariantMap{{"blockKey", q(block.key)},
+                     {"head", headMap(block, heads_[static_cast<std::size_t>(row.block)])},
+                     {"headRow", headRow},
+                     {"nextHeadRow", nextHeadRow}};
 }
 
 QVariantMap LedgerListModel::headMap(const LedgerBlock& block, const Head& head) const {

@@ -119,6 +119,10 @@ class LedgerListModel : public QAbstractListModel {
   Q_INVOKABLE QVariantMap prepareReveal(const QString& txId);
   // The row of an entry, -1 when it has none (its block closed, or not listed).
   Q_INVOKABLE int rowOfTx(const QString& txId) const;
+  // The head to pin at the top of the list while the row is the topmost in view:
+  // {blockKey, head, headRow, nextHeadRow (-1 for none)} when the row lies inside
+  // an open block below its own head; an empty map otherwise.
+  Q_INVOKABLE QVariantMap pinAt(int row) const;
   Q_INVOKABLE bool deleteTx(const QString& txId);
   Q_INVOKABLE bool hasTx(const QString& txId) const;
 
@@ -134,6 +138,8 @@ class LedgerListModel : public QAbstractListModel {
   void rebuild();
   void rebuildScope();
   std::vector<const Tx*> listedTxs(bool applySearch);
+  // The searched lines of every entry of the scope, reusing those of unchanged entries.
+  std::vector<LedgerLinesList::Lowered> searchedLinesOfScope();
   std::vector<Row> rowsOf(const std::vector<LedgerBlock>& blocks);
   Head headOf(const LedgerBlock& block) const;
   void applyRows(std::vector<Row> next);
@@ -159,6 +165,13 @@ class LedgerListModel : public QAbstractListModel {
   LedgerScope retiredScope_;
   std::unique_ptr<StateLedgerFacts> facts_;
   std::optional<LedgerLinesList> search_;  // made when a search first needs it
+  // The searched lines of the last search and the scope they were made for, kept
+  // across changes while the names they are made of stay the same, so that the
+  // first keystroke after a change prepares only the entries that changed. Holding
+  // the entries keeps their addresses from being reused.
+  LedgerScope searchedScope_;
+  std::vector<LedgerLinesList::Lowered> searchedLines_;
+  std::string searchedFactsKey_;
   std::vector<LedgerBlock> blocks_;
   std::vector<Head> heads_;
   std::vector<Row> rows_;

@@ -48,4 +48,18 @@ const BookDoc* StateLedgerFacts::doc(const std::optional<std::string>& id) const
   return remembered(docs_, *id, [&] { return state_.docById(*id); });
 }
 
+std::string ledgerSearchFactsKey(const AppState& state) {
+  std::string key = state.currentBookId;
+  const auto add = [&](const std::string& id, const std::string& text) {
+    key += '\x1e';
+    key += id;
+    key += '\x1f';
+    key += text;
+  };
+  for (const Category& category : state.categories) add(category.id, category.name);
+  for (const Account& account : state.accountsOf(state.currentBookId)) add(account.id, state.accountTitle(account));
+  for (const Person& person : state.members()) add(person.id, state.memberLabel(person));
+  return key;
+}
+
 }  // namespace voma

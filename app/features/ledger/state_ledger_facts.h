@@ -35,4 +35,9 @@ class StateLedgerFacts : public LedgerFacts {
   mutable std::unordered_map<std::string, std::optional<BookDoc>> docs_;
 };
 
+// Every name an entry's searched lines are made of (categories, the titles of the
+// accounts the member sees, member labels) in one text: while it stays the same,
+// an unchanged entry's searched lines stay the same too.
+std::string ledgerSearchFactsKey(const AppState& state);
+
 }  // namespace voma

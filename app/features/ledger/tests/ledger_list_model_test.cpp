@@ -2,6 +2,7 @@
 // and search do to the open blocks, the rows an account ledger shows, and that a
 // change reaches the view as the rows it touched.
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "features/ledger/ledger_list_model.h"
@@ -74,6 +75,37 @@ TEST_F(LedgerListModelTest, GroupingOpensOnlyTheNewestBlockAndSearchKeepsWhatIsO
   model.useGrain(static_cast<int>(LedgerGrain::year));
   EXPECT_EQ(model.group(), static_cast<int>(LedgerGroup::time));
   EXPECT_FALSE(model.isOpen("account:a-usd"));
+}
+
+// A search after a change reuses the searched lines of unchanged entries; an edited
+// entry and a renamed account must still be found by their new texts, never the old.
+TEST_F(LedgerListModelTest, SearchAfterAChangeFindsEditedEntriesAndRenamedAccountsByTheirNewTexts) {
+  TxExtras latte;
+  latte.note = "latte";
+  const std::string edited = post("a-cny", 500, now - hours(2), TxType::expense, latte);
+  const std::string kept = post("a-usd", 900, now - hours(1), TxType::expense, latte);
+  model.setSearching(true);
+  model.setSearchText("latte");
+  ASSERT_GE(model.rowOfTx(QString::fromStdString(edited)), 0);
+
+  const Tx before = *std::find_if(state->transactions.begin(), state->transactions.end(),
+                                  [&](const Tx& tx) { return tx.id == edited; });
+  TxEdit edit;
+  edit.id = edited;
+  edit.accountId = before.accountId;
+  edit.amountCents = before.amountCents;
+  edit.happenedAt = before.happenedAt;
+  edit.note = "mocha";
+  ASSERT_TRUE(state->updateTx(edit));
+  EXPECT_EQ(model.rowOfTx(QString::fromStdString(edited)), -1) << "the old note no longer finds it";
+  EXPECT_GE(model.rowOfTx(QString::fromStdString(kept)), 0);
+  model.setSearchText("mocha");
+  EXPECT_GE(model.rowOfTx(QString::fromStdString(edited)), 0);
+
+  state->accounts[1].name = "Travel card";
+  post("a-cny", 100, now);  // any change renews the ledger
+  model.setSearchText("travel latte");
+  EXPECT_GE(model.rowOfTx(QString::fromStdString(kept)), 0) << "an unchanged entry is found by its account's new name";
 }
 
 TEST_F(LedgerListModelTest, AnAccountLedgerShowsItsOpeningRowOnlyUnsearched) {

@@ -196,5 +196,104 @@ TEST_F(LedgerViewTest, LocatingOpensTheAccountsLedgerAndFlashesTheRow) {
   EXPECT_EQ(model->flashId(), QString::fromStdString(old.id));
 }
 
+TEST_F(LedgerViewTest, TheOpenBlocksHeadStaysPinnedWhileItsRowsScrollAndClosesItOnATap) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  for (int i = 0; i < 30; ++i) {
+    s.addTx(accounts[0].id, 100 + i, std::nullopt, Clock::now() - std::chrono::minutes(i), TxType::expense);
+  }
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  view.rootObject()->findChild<QObject*>(QStringLiteral("shell"))->setProperty("selected", 1);
+  settle();
+  QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
+  ASSERT_TRUE(page);
+  auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+  auto* list = page->findChild<QQuickItem*>(QStringLiteral("ledgerList"));
+  auto* pinned = page->findChild<QQuickItem*>(QStringLiteral("pinnedHead"));
+  ASSERT_TRUE(model && list && pinned);
+  const QString firstBlock = model->data(model->index(0), LedgerListModel::BlockKeyRole).toString();
+  ASSERT_TRUE(model->isOpen(firstBlock));
+  EXPECT_FALSE(pinned->isVisible()) << "nothing is pinned while the block's own head is in view";
+
+  QQmlProperty::write(list, "contentY", QQmlProperty::read(list, "originY").toReal() + 600);
+  settle(100);
+  ASSERT_TRUE(pinned->isVisible()) << "the head stays at the top while the block's rows scroll under it";
+  EXPECT_NEAR(pinned->mapToItem(list, {0, 0}).y(), 0, 1);
+
+  click(view, pinned);
+  EXPECT_FALSE(model->isOpen(firstBlock)) << "a tap on the pinned head closes its block";
+  EXPECT_FALSE(pinned->isVisible());
+}
+
+TEST_F(LedgerViewTest, ClickingAnotherRowSwapsTheSidePanesEntryWithoutClosingIt) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  s.addTx(accounts[0].id, 111, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::expense);
+  const std::string first = s.transactions.back().id;
+  s.addTx(accounts[0].id, 222, std::nullopt, Clock::now() - std::chrono::minutes(2), TxType::expense);
+  const std::string second = s.transactions.back().id;
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  view.rootObject()->findChild<QObject*>(QStringLiteral("shell"))->setProperty("selected", 1);
+  settle();
+  const auto paneShowing = [&](const QString& name) {
+    QQuickItem* slot = find(view, name);
+    return slot && slot->property("active").toBool() ? slot->property("txId").toString() : QString();
+  };
+  click(view, waitFor(view, QStringLiteral("row-") + QString::fromStdString(first)));
+  settle(400);
+  EXPECT_EQ(paneShowing(QStringLiteral("ledgerPane")), QString::fromStdString(first));
+
+  click(view, find(view, QStringLiteral("row-") + QString::fromStdString(second)));
+  settle(400);
+  EXPECT_EQ(paneShowing(QStringLiteral("ledgerPane")), QString::fromStdString(second)) << "the pane stayed open";
+  EXPECT_TRUE(paneShowing(QStringLiteral("ledgerPaneLeaving")).isEmpty()) << "the old entry faded out and was let go";
+}
+
+TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  s.addTx(accounts[0].id, 333, std::nullopt, Clock::now() - std::chrono::hours(24 * 400), TxType::expense);
+  const std::string old = s.transactions.back().id;
+  s.addTx(accounts[0].id, 444, std::nullopt, Clock::now(), TxType::expense);
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  view.rootObject()->findChild<QObject*>(QStringLiteral("shell"))->setProperty("selected", 1);
+  settle();
+  QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
+  auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+  auto* list = page->findChild<QQuickItem*>(QStringLiteral("ledgerList"));
+  model->useGrain(3);  // by year: last year's block is closed
+  settle(100);
+  ASSERT_EQ(model->rowOfTx(QString::fromStdString(old)), -1);
+  QQuickItem* head = nullptr;
+  for (int row = model->rowCount() - 1; row >= 0 && !head; --row) {
+    const QString key = model->data(model->index(row), LedgerListModel::BlockKeyRole).toString();
+    if (!model->isOpen(key)) head = waitFor(view, QStringLiteral("head-") + key);
+  }
+  ASSERT_TRUE(head);
+  const QPointF centre = head->mapToScene(QPointF(head->width() / 2, head->height() / 2));
+  QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+  settle(40);
+  QQuickItem* row = find(view, QStringLiteral("row-") + QString::fromStdString(old));
+  ASSERT_TRUE(row);
+  const auto lineOf = [&](QQuickItem* item) {
+    while (item->parentItem() && item->parentItem() != qvariant_cast<QQuickItem*>(list->property("contentItem"))) {
+      item = item->parentItem();
+    }
+    return item;
+  };
+  EXPECT_LT(lineOf(row)->opacity(), 1.0) << "the row is still growing in";
+  settle(500);
+  EXPECT_DOUBLE_EQ(lineOf(row)->opacity(), 1.0);
+}
+
 }  // namespace
 }  // namespace voma::tests
