@@ -28,7 +28,8 @@ std::optional<QString> writeCoverPng(const QImage& cover, const QString& folder)
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const QString path = folder + QStringLiteral("/voma-cover-%1.png").arg(micros + attempt);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Readable by this user only: the folder is shared with every other user.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
       if (file.exists()) continue;
       return std::nullopt;
     }

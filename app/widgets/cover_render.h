@@ -12,7 +12,8 @@ namespace voma {
 QImage renderCover(const QImage& image, const QRectF& source);
 
 // Writes the PNG to a new file "voma-cover-<microseconds>.png" in the folder; the
-// file is created afresh (never one that already exists, nor through a link).
+// file is created afresh (never one that already exists, nor through a link),
+// readable by this user only.
 // The path, or none when encoding or writing failed.
 std::optional<QString> writeCoverPng(const QImage& cover, const QString& folder);
 

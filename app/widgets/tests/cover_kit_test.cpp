@@ -226,6 +226,8 @@ TEST_F(CoverCrop, ARenderNeverWritesThroughAnExistingName) {
   const std::optional<QString> second = writeCoverPng(cover, dir.path());
   ASSERT_TRUE(first && second);
   EXPECT_NE(*first, *second);
+  EXPECT_EQ(QFile::permissions(*first) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0)
+      << "a private photo in the shared temporary folder";
   EXPECT_FALSE(writeCoverPng(cover, dir.filePath("no/such/folder")));
 }
 
