@@ -60,6 +60,9 @@ qt_add_library(voma_app SHARED
   features/compose/amount_picker.cpp features/compose/amount_picker.h
   features/compose/compose_frame.cpp features/compose/compose_frame.h
   features/compose/compose_sheet.cpp features/compose/compose_sheet_save.cpp features/compose/compose_sheet.h
+  features/compose/compose_sheet_amounts.cpp features/compose/compose_sheet_preview.cpp
+  features/compose/compose_amounts.cpp features/compose/compose_amounts.h
+  features/compose/asset_preview.cpp features/compose/asset_preview.h
   features/compose/entry_check.cpp features/compose/entry_check.h
   features/compose/entry_restore.cpp features/compose/entry_restore.h
   features/compose/entry_tabs.cpp features/compose/entry_tabs.h
@@ -128,6 +131,10 @@ qt_add_qml_module(voma_app
     features/me/AppRecoveryPage.qml
     features/me/AppUnlockPage.qml
     features/compose/AmountPickerSheet.qml
+    features/compose/AmountPress.qml
+    features/compose/ComposeAmountArea.qml
+    features/compose/PasteMenu.qml
+    features/compose/TransferAccountsRow.qml
     features/compose/ComposeCalcPad.qml
     features/compose/ComposeDialog.qml
     features/compose/ComposeLauncher.qml

@@ -46,6 +46,13 @@ AppState& sampleState() {
     s.addTx(accounts[i % accounts.size()].id, 1200 + 350 * static_cast<std::int64_t>(i), expense[i * 3 % expense.size()],
             Clock::now() - std::chrono::hours(5 * i), TxType::expense);
   }
+  // A card in a second currency, for a transfer with two legs.
+  Account card;
+  card.id = "shots-eur-card";
+  card.bookId = s.currentBookId;
+  card.name = "Travel card";
+  card.currency = accounts.empty() || accounts[0].currency != "EUR" ? "EUR" : "USD";
+  s.accounts.push_back(card);
   return s;
 }
 
@@ -87,6 +94,12 @@ QString scriptOf(const QString& step) {
   if (step == QLatin1String("amount-picker")) {
     return QStringLiteral("finished(false); ComposeRoutes.pickAmount(VomaColors.gold, 'CNY', 1250)");
   }
+  if (step.endsWith(QLatin1String("transfer"))) {
+    return QStringLiteral("sheet.setType(2); sheet.openPicker(3); sheet.pick('shots-eur-card');"
+                          "['1','0','0','0'].forEach(k => sheet.pressKey(k));"
+                          "sheet.setFeesOn(true); sheet.focusFeePct(0); sheet.pressKey('1'); sheet.finishEntry();"
+                          "sheet.focusAmount(0)");
+  }
   if (step == QLatin1String("narrow-pad")) return QStringLiteral("['4','5','*','2'].forEach(k => sheet.pressKey(k))");
   return QStringLiteral("0");
 }
@@ -111,7 +124,7 @@ std::vector<std::pair<QString, QSize>> composeSteps() {
   const QSize wide(1280, 720), narrow(420, 860);
   return {{"empty", wide},         {"filled", wide}, {"pick-account", wide},     {"pick-category", wide},
           {"when", wide},          {"member", wide}, {"narrow-pad", narrow},     {"narrow-pick-category", narrow},
-          {"amount-picker", wide}};
+          {"amount-picker", wide}, {"transfer", wide},   {"narrow-transfer", narrow}};
 }
 
 }  // namespace voma::shots

@@ -10,7 +10,7 @@
 namespace voma::shots {
 
 // What to do with the open sheet: "empty", "filled", "pick-account",
-// "pick-category", "when", "member", "narrow-pad".
+// "pick-category", "when", "member", "narrow-pad", "transfer", "narrow-transfer".
 std::function<void(QQuickView&)> composeScreen(const QString& step, const QString& language);
 // Every step with the window size it is shown in.
 std::vector<std::pair<QString, QSize>> composeSteps();

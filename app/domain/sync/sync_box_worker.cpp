@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 
+#include "domain/common/json.h"
 #include "domain/sync/sync_box.h"
 
 namespace voma {
@@ -84,6 +85,18 @@ QCoro::Task<Bytes> sealTo(Bytes recipientPublicKey, Bytes plain) {
     wipeBytes(plain);
     return wrap;
   });
+  co_return co_await std::move(work);
+}
+
+QCoro::Task<Json> parseJsonOffThread(std::string text) {
+  QCoro::Task<Json> work =
+      onWorker<Json>([text = std::move(text)]() { return Json::parse(text, nullptr, false); });
+  co_return co_await std::move(work);
+}
+
+QCoro::Task<std::string> dumpJsonOffThread(Json value) {
+  QCoro::Task<std::string> work =
+      onWorker<std::string>([value = std::move(value)]() { return value.dump(); });
   co_return co_await std::move(work);
 }
 

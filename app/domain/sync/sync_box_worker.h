@@ -7,8 +7,10 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "domain/common/json_fwd.h"
 #include "domain/crypto/book_crypto.h"
 
 namespace voma {
@@ -18,6 +20,12 @@ QCoro::Task<std::vector<Bytes>> openSecretBoxes(std::vector<Bytes> keys, std::ve
 QCoro::Task<std::vector<std::optional<Bytes>>> openSecretBoxesLoose(std::vector<Bytes> keys, std::vector<Bytes> boxes);
 // The bytes wrapped to a device's X25519 public key, on a worker.
 QCoro::Task<Bytes> sealTo(Bytes recipientPublicKey, Bytes plain);
+
+// The text parsed as JSON on a worker, so that a large reply does not hold up the
+// UI thread; text that is not JSON gives a discarded value.
+QCoro::Task<Json> parseJsonOffThread(std::string text);
+// The value's JSON text, written on a worker from a copy of it.
+QCoro::Task<std::string> dumpJsonOffThread(Json value);
 
 // Lets the event loop run once (input, a frame) before the caller goes on.
 QCoro::Task<void> yieldToEventLoop();

@@ -1,8 +1,199 @@
+#include <QDebug>
+#include <algorithm>
+#include <iterator>
+
+#include "domain/common/json.h"
+#include "domain/sync/cloud_sync_client.h"
+#include "domain/sync/sync_absorb.h"
+#include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_round_work.h"
 
 namespace voma {
+namespace {
 
-// Stand-in until the pull phase is built: nothing is read.
-QCoro::Task<SyncReport> runPullPhase(SyncRoundWork& work) { co_return work.fail("connect"); }
+constexpr std::size_t kHeldRetriesPerCall = 32;
+constexpr std::int64_t kQuietBucketPull = 20;  // bucket pulls show progress only beyond this many ops
+
+std::int64_t stateInt(const Json& state, const char* key) {
+  const auto found = state.find(key);
+  if (found == state.end() || !found->is_number()) return 0;
+  return found->is_number_float() ? static_cast<std::int64_t>(found->get<double>()) : found->get<std::int64_t>();
+}
+
+bool stateTrue(const Json& state, const char* key) { return state.value(key, Json(false)) == Json(true); }
+
+std::optional<std::set<std::string>> stateTexts(const Json& state, const char* key) {
+  const auto found = state.find(key);
+  if (found == state.end() || !found->is_array()) return std::nullopt;
+  std::set<std::string> texts;
+  for (const Json& item : *found) {
+    if (item.is_string()) texts.insert(item.get<std::string>());
+  }
+  return texts;
+}
+
+bool hasKey(const BucketKeys& keys, const std::string& bucket) {
+  const auto found = keys.find(bucket);
+  return found != keys.end() && !found->second.empty();
+}
+
+// What the pages of one call have brought so far.
+struct PullTally {
+  std::int64_t got = 0;
+  std::optional<std::string> name;
+  bool sawCover = false;
+  std::optional<std::string> coverFileId;
+  bool sawCatalog = false;
+  std::vector<std::int64_t> failed;
+  std::optional<std::set<std::string>> grantedWithKey;  // none: the grants were not listed
+};
+
+class PullDriver {
+ public:
+  explicit PullDriver(SyncRoundWork& work) : work_(work), args_(work.args), state_(work.state) {}
+
+  QCoro::Task<SyncReport> run() {
+    const std::set<std::string> newGrants = grantsToCatchUp();
+    const bool fromZero = startsFromZero();
+    if (args_.onPullProgress) args_.onPullProgress(0, 0);
+    if (auto error = co_await retryHeldBuckets()) co_return work_.fail(*error);
+    if (!fromZero && !newGrants.empty()) {
+      qDebug().noquote() << QString::fromStdString("voma sync " + work_.place.bookId + " grants +" +
+                                                   std::to_string(newGrants.size()) + " catchup");
+      for (const std::string& bucket : newGrants) {
+        if (auto error = co_await pullPages(0, bucket, false, {})) co_return work_.fail(*error);
+      }
+    }
+    const std::int64_t start = fromZero ? 0 : stateInt(state_, "applied");
+    if (auto error = co_await pullPages(start, "", true, args_.onPullProgress)) co_return work_.fail(*error);
+    if (!joinComplete()) co_return work_.fail("need_sync");
+    co_return report();
+  }
+
+ private:
+  std::set<std::string> grantsToCatchUp() {
+    const GrantMerge& grants = work_.grants;
+    std::set<std::string> fresh = grants.added;
+    if (grants.granted) {
+      tally_.grantedWithKey.emplace();
+      for (const std::string& bucket : *grants.granted) {
+        if (hasKey(work_.keys, bucket)) tally_.grantedWithKey->insert(bucket);
+      }
+    }
+    const std::optional<std::set<std::string>> readGrants = stateTexts(state_, "readGrants");
+    if (tally_.grantedWithKey && readGrants) {
+      std::set_difference(tally_.grantedWithKey->begin(), tally_.grantedWithKey->end(), readGrants->begin(),
+                          readGrants->end(), std::inserter(fresh, fresh.end()));
+    }
+    return fresh;
+  }
+
+  bool startsFromZero() const {
+    return (args_.onPageStored && stateInt(state_, "durablePages") != 2) || stateInt(state_, "readBack") < 3 ||
+           work_.grants.moved || stateInt(state_, "catchUp") < 2;
+  }
+
+  // Buckets held back in earlier calls are read again from just before their gap.
+  QCoro::Task<std::optional<std::string>> retryHeldBuckets() {
+    std::vector<std::pair<std::string, std::int64_t>> retry;
+    for (const auto& entry : work_.heldBuckets) {
+      if (retry.size() == kHeldRetriesPerCall) break;
+      retry.push_back(entry);
+    }
+    for (const auto& [bucket, seq] : retry) {
+      work_.heldBuckets.erase(bucket);
+      if (auto error = co_await pullPages(std::max<std::int64_t>(seq - 1, 0), bucket, false, {})) co_return error;
+    }
+    co_return std::nullopt;
+  }
+
+  QCoro::Task<std::optional<std::string>> pullPages(std::int64_t after, std::string bucket, bool bumpApplied,
+                                                    SyncProgress progress) {
+    for (bool more = true; more;) {
+      const SyncPageResult page = co_await absorbSyncPage(work_, after, bucket);
+      if (page.error) co_return page.error;
+      tally_.got += page.got;
+      if (!progress && !bumpApplied && page.remain > kQuietBucketPull) progress = args_.onPullProgress;
+      if (progress) {
+        const std::int64_t total = tally_.got + page.remain;
+        progress(tally_.got, total < 1 ? tally_.got : total);
+      }
+      noteFace(page);
+      after = page.maxSeq;
+      more = page.hasMore && page.after < page.maxSeq;
+      co_await storePage(page, bumpApplied, !more);
+      if (!bucket.empty() && work_.heldBuckets.count(bucket)) break;
+    }
+    co_return std::nullopt;
+  }
+
+  void noteFace(const SyncPageResult& page) {
+    if (page.name) tally_.name = page.name;
+    if (page.sawCover) {
+      tally_.sawCover = true;
+      tally_.coverFileId = page.coverFileId;
+    }
+    if (page.sawCatalog) tally_.sawCatalog = true;
+    tally_.failed = page.failed;
+  }
+
+  // The read position moves only once the caller has made the page's records durable.
+  QCoro::Task<void> storePage(const SyncPageResult& page, bool bumpApplied, bool last) {
+    state_["pushed"] = work_.pushed;
+    state_["synced"] = work_.synced;
+    state_["deks"] = work_.keys;
+    state_["wraps"] = work_.wraps;
+    if (args_.onPageStored) co_await args_.onPageStored();
+    state_["pullGaps"] = work_.heldBuckets;
+    if (bumpApplied) {
+      state_["applied"] = page.maxSeq;
+      if (args_.onPageStored) state_["durablePages"] = 2;
+    }
+    state_["readBack"] = 3;
+    state_["catchUp"] = 2;
+    state_["decryptFail"] = tally_.failed;
+    if (tally_.sawCatalog) state_["catalogSeen"] = true;
+    if (last && bumpApplied && tally_.grantedWithKey) state_["readGrants"] = *tally_.grantedWithKey;
+    // A state with a digest per record grows large: its text is written off the UI thread.
+    std::string text = co_await dumpJsonOffThread(state_);
+    co_await work_.client.secrets().writeSecret(syncBookEntry(work_.place.bookId), std::move(text));
+  }
+
+  // A book joined by invitation is usable only once its first pull brought the
+  // header, this device's access list, the catalog it reads and every granted key.
+  bool joinComplete() const {
+    if (!stateTrue(state_, "awaitPull")) return true;
+    if (!work_.synced.count("header") || !work_.synced.count("acl")) return false;
+    if (!stateTrue(state_, "catalogSeen") && (args_.pushesCatalog || work_.caps.count("catalog"))) return false;
+    return std::all_of(work_.caps.begin(), work_.caps.end(),
+                       [&](const auto& cap) { return hasKey(work_.keys, cap.first); });
+  }
+
+  SyncReport report() const {
+    qDebug().noquote() << QString::fromStdString("voma sync " + work_.place.bookId + " pull got=" +
+                                                 std::to_string(tally_.got) + " after=" +
+                                                 std::to_string(stateInt(state_, "applied")) +
+                                                 " fail=" + std::to_string(work_.heldBuckets.size()));
+    SyncReport report;
+    if (!work_.heldBuckets.empty()) report.status = "partial";
+    for (const auto& held : work_.heldBuckets) report.heldBuckets.push_back(held.first);
+    report.pulledName = tally_.name;
+    report.pulledCover = tally_.sawCover;
+    report.pulledCoverFileId = tally_.coverFileId;
+    return report;
+  }
+
+  SyncRoundWork& work_;
+  const SyncBookArgs& args_;
+  Json& state_;
+  PullTally tally_;
+};
+
+}  // namespace
+
+QCoro::Task<SyncReport> runPullPhase(SyncRoundWork& work) {
+  PullDriver driver(work);
+  co_return co_await driver.run();
+}
 
 }  // namespace voma

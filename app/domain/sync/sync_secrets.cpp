@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "domain/common/json.h"
+#include "domain/common/json_many_keys.h"
 #include "domain/crypto/app_lock_secrets.h"
 #include "domain/crypto/secret_store.h"
 #include "domain/sync/sync_transport.h"
@@ -70,7 +71,8 @@ QCoro::Task<Json> SyncSecrets::bookState(std::string bookId) {
   std::string entry = syncBookEntry(bookId);
   const std::optional<std::string> text = co_await readSecret(std::move(entry));
   if (!text) co_return Json::object();
-  Json state = Json::parse(*text);
+  // A state holds a digest per record of the book: many keys.
+  Json state = parseJsonManyKeys(*text);
   if (!state.is_object()) co_return Json::object();
   co_return state;
 }

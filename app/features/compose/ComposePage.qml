@@ -55,8 +55,27 @@ Rectangle {
         pickPopup.open()
     }
     function collapsePad() {
+        sheet.finishEntry()
         page.padOpen = false
         sheet.closePicker()
+    }
+    readonly property color amountColor: VomaColors.txAmountColor(["expense", "income", "transfer"][sheet.type], VomaColors.dark)
+
+    // A press anywhere but on the readout being typed (or the pad) ends that entry.
+    function inside(item, at) {
+        if (!item || !item.visible || item.width <= 0) return false
+        const p = item.mapFromItem(null, at.x, at.y)
+        return p.x >= 0 && p.y >= 0 && p.x <= item.width && p.y <= item.height
+    }
+    PointHandler {
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+        onActiveChanged: {
+            if (!active || !amountArea.typingEntry) return
+            const at = point.scenePosition
+            if (!page.inside(amountArea.entryItem(), at) && !page.inside(dock.showPad ? pad : null, at))
+                sheet.finishEntry()
+        }
     }
 
     // --- the send animation: up and out, then the cleared form rises from below ---
@@ -185,15 +204,46 @@ Rectangle {
             color: VomaColors.ink
             MouseArea { anchors.fill: parent; anchors.margins: -10; onClicked: page.finished(false) }
         }
-        Text {
+        Column {
             anchors.centerIn: parent
-            text: sheet.editing ? AppLocalizations.pick("Edit entry", "Править запись", "改流水")
-                                : AppLocalizations.pick("Add", "Запись", "记一笔")
-            textFormat: Text.PlainText
-            font.family: VomaFonts.family
-            font.pixelSize: 17
-            font.weight: Font.DemiBold
-            color: VomaColors.ink
+            width: parent.width - 120
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: sheet.editing ? AppLocalizations.pick("Edit entry", "Править запись", "改流水")
+                                    : AppLocalizations.pick("Add", "Запись", "记一笔")
+                textFormat: Text.PlainText
+                font.family: VomaFonts.family
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                color: VomaColors.ink
+            }
+            // The book's visible worth once this entry is saved, and the change.
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, parent.width)
+                Text {
+                    objectName: "worthLine"
+                    width: Math.min(implicitWidth, parent.parent.width - worthDelta.implicitWidth)
+                    text: sheet.worthLine
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.family: VomaFonts.family
+                    font.pixelSize: 11
+                    color: VomaColors.ink
+                    opacity: 0.45
+                }
+                Text {
+                    id: worthDelta
+                    objectName: "worthChange"
+                    visible: text.length > 0
+                    text: sheet.worthChange
+                    textFormat: Text.PlainText
+                    font.family: VomaFonts.family
+                    font.pixelSize: 11
+                    color: sheet.worthUp ? "#1F8A5B" : "#C43C3C"
+                }
+            }
         }
         Text {
             objectName: "composeSaveIcon"
@@ -273,83 +323,22 @@ Rectangle {
                     }
                 }
 
-                // The amount as typed, its currency and the formula under it.
-                Item {
+                ComposeAmountArea {
+                    id: amountArea
+                    objectName: "composeAmountArea"
                     width: parent.width
-                    height: 96
-                    MouseArea { anchors.fill: parent; onClicked: { page.padOpen = true; keys.forceActiveFocus() } }
-                    Text {
-                        id: currencyCode
-                        x: 20
-                        anchors.verticalCenter: amountText.verticalCenter
-                        text: sheet.currency
-                        textFormat: Text.PlainText
-                        font.family: VomaFonts.family
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                        color: VomaColors.txAmountColor(["expense", "income", "transfer"][sheet.type], VomaColors.dark)
+                    sheet: sheet
+                    wide: page.wide
+                    padOpen: page.padOpen
+                    amountColor: page.amountColor
+                    fileCount: sheet.fileNames.length
+                    onFocused: {
+                        page.padOpen = true
+                        keys.forceActiveFocus()
                     }
-                    Text {
-                        id: amountText
-                        objectName: "composeAmount"
-                        anchors.right: attach.left
-                        anchors.rightMargin: 12
-                        anchors.left: currencyCode.right
-                        anchors.leftMargin: 12
-                        y: 12
-                        horizontalAlignment: Text.AlignRight
-                        text: sheet.amountText
-                        textFormat: Text.PlainText
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 18
-                        font.family: VomaFonts.family
-                        font.pixelSize: 40
-                        font.weight: Font.DemiBold
-                        color: currencyCode.color
-                    }
-                    Text {
-                        objectName: "composeFormula"
-                        anchors.right: amountText.right
-                        anchors.top: amountText.bottom
-                        text: sheet.formula
-                        textFormat: Text.PlainText
-                        font.family: VomaFonts.family
-                        font.pixelSize: 14
-                        color: VomaColors.inkMuted
-                    }
-                    // Attachments: a paperclip with the count.
-                    Item {
-                        id: attach
-                        objectName: "composeAttach"
-                        anchors.right: parent.right
-                        anchors.rightMargin: 16
-                        y: 20
-                        width: 36
-                        height: 36
-                        Text {
-                            anchors.centerIn: parent
-                            text: String.fromCodePoint(0xEB02)
-                            font.family: VomaFonts.outlineIcons
-                            font.pixelSize: 20
-                            color: VomaColors.inkMuted
-                        }
-                        Text {
-                            visible: sheet.fileNames.length > 0
-                            anchors.right: parent.right
-                            anchors.top: parent.top
-                            text: sheet.fileNames.length
-                            font.family: VomaFonts.family
-                            font.pixelSize: 10
-                            font.bold: true
-                            color: VomaColors.ink
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: {
-                                page.collapsePad()
-                                fileDialog.open()
-                            }
-                        }
+                    onAttachTapped: {
+                        page.collapsePad()
+                        fileDialog.open()
                     }
                 }
 
@@ -363,19 +352,18 @@ Rectangle {
                 }
                 FieldRow {
                     objectName: "accountRow"
+                    visible: sheet.type !== 2
                     glyph: 0xEB75
-                    label: sheet.type === 2 ? AppLocalizations.pick("From", "Откуда", "转出")
-                                            : AppLocalizations.pick("Account", "Счёт", "账户")
+                    label: AppLocalizations.pick("Account", "Счёт", "账户")
                     value: sheet.accountTitle
                     onTapped: page.openPicker(2)
                 }
-                FieldRow {
-                    objectName: "toAccountRow"
+                TransferAccountsRow {
+                    objectName: "transferAccounts"
                     visible: sheet.type === 2
-                    glyph: 0xF1F4
-                    label: AppLocalizations.pick("To", "Куда", "转入")
-                    value: sheet.toAccountTitle
-                    onTapped: page.openPicker(3)
+                    sheet: sheet
+                    onPickFrom: page.openPicker(2)
+                    onPickTo: page.openPicker(3)
                 }
                 FieldRow {
                     objectName: "dateRow"
@@ -455,6 +443,13 @@ Rectangle {
                         onTapped: page.openWhen()
                     }
                     Chip {
+                        objectName: "feeChip"
+                        visible: sheet.feeChip
+                        label: AppLocalizations.pick("Fee", "Комиссия", "手续费")
+                        selected: sheet.feesOn
+                        onTapped: sheet.setFeesOn(!sheet.feesOn)
+                    }
+                    Chip {
                         objectName: "memberChip"
                         visible: !sheet.showMemberRow
                         label: sheet.meLabel
@@ -502,10 +497,10 @@ Rectangle {
             objectName: "composePad"
             visible: dock.showPad
             width: parent.width
-            formula: sheet.formula
+            formula: sheet.padFormula
             confirmLabel: sheet.padEquals ? "=" : AppLocalizations.pick("OK", "ОК", "确定")
             onKey: name => sheet.pressKey(name)
-            onConfirm: sheet.padEquals ? sheet.confirm() : page.collapsePad()
+            onConfirm: if (sheet.confirm()) page.collapsePad()
             onClear: sheet.clearAmount()
             onCollapse: page.collapsePad()
         }

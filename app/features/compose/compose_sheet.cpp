@@ -42,11 +42,32 @@ std::vector<Account> visibleAccounts(const AppState& state) {
 
 }  // namespace
 
-ComposeSheet::ComposeSheet(QObject* parent) : QObject(parent), state_(VomaScope::state()) {}
+ComposeSheet::ComposeSheet(QObject* parent) : QObject(parent), state_(VomaScope::state()) {
+  amounts_.onRateTyped = [this](double rate) { storeHeldRate(rate); };
+  amounts_.onRememberedPcts = [this](std::optional<double> out, std::optional<double> in) {
+    storeRememberedPcts(out, in);
+  };
+  watchState();
+}
 
 ComposeSheet::~ComposeSheet() { lifetime_.end(); }
 
-void ComposeSheet::setState(AppState* state) { state_ = state; }
+void ComposeSheet::setState(AppState* state) {
+  state_ = state;
+  watchState();
+}
+
+// Every change of the state may move a balance or a rate: the preview is built
+// again once, at its next use.
+void ComposeSheet::watchState() {
+  QObject::disconnect(stateWatch_);
+  preview_.invalidate();
+  if (!state_) return;
+  stateWatch_ = connect(state_, &AppState::changed, this, [this] {
+    preview_.invalidate();
+    emit changed();
+  });
+}
 
 const AppLocalizations& ComposeSheet::texts() const { return lookupAppLocalizations(localeName_); }
 
@@ -89,8 +110,12 @@ void ComposeSheet::restoreEdit(const Tx& tx) {
   when_ = tx.happenedAt;
   hasTime_ = true;
   categoryId_ = tx.categoryId && isLeafCategory(*tx.categoryId, tx.type) ? tx.categoryId : std::nullopt;
-  amount_ = AmountInput{compactAmountUnits(tx.amountCents, currencyOf(accountId_)), currencyOf(accountId_), true};
-  if (tx.toAmountCents) toAmountExpr_ = compactAmountUnits(*tx.toAmountCents, currencyOf(toAccountId_));
+  refreshPair();
+  amounts_.reset();
+  const std::string toExpr = tx.toAmountCents ? compactAmountUnits(*tx.toAmountCents, currencyOf(toAccountId_)) : "";
+  amounts_.fill(false, compactAmountUnits(tx.amountCents, currencyOf(accountId_)));
+  if (amounts_.pair().cross && !toExpr.empty()) amounts_.fill(true, toExpr);
+  amounts_.focusAmount(AmountSide::from);
   note_ = QString::fromStdString(tx.note);
   files_.clear();
   for (const TxFile& file : tx.files) files_.push_back({file.name, file.size, file.mime, file.id, {}});
@@ -118,11 +143,16 @@ void ComposeSheet::restoreNew(const std::optional<std::string>& preselected) {
   toAccountId_ = entry.toAccountId;
   categoryId_ = entry.categoryId;
   memberId_ = entry.memberId;
-  amount_.currency = currencyOf(accountId_);
+  refreshPair();
+  amounts_.reset();
+  const std::optional<FeePctMemory> fees = EntryMemoryStore(s.preferences()).readFeePct(openBookId_);
+  amounts_.setRemembered(fees ? std::optional(fees->outPct) : std::nullopt,
+                         fees ? std::optional(fees->inPct) : std::nullopt);
 }
 
 void ComposeSheet::close() {
   if (!state_ || editId_ || openBookId_.empty()) return;
+  amounts_.finishRate();
   ComposeLast last;
   last.shortcut = showShortcuts_;
   last.type = type_;
@@ -186,11 +216,13 @@ QVariantList ComposeSheet::typeTabs() const {
   return tabs;
 }
 
-QString ComposeSheet::amountText() const { return QString::fromStdString(amount_.text()); }
+QString ComposeSheet::amountText() const {
+  return QString::fromStdString(formatComposeAmount(amounts_.cents(), amounts_.pair().fromCode));
+}
 
 void ComposeSheet::setAmountExpr(const QString& expr) {
-  amount_.expr = expr.toStdString();
-  amount_.fresh = false;
+  refreshPair();
+  amounts_.setAmountExpr(expr.toStdString());
   emit changed();
 }
 
@@ -270,37 +302,45 @@ void ComposeSheet::setType(int index) {
   const auto type = static_cast<TxType>(std::clamp(index, 0, 2));
   showShortcuts_ = false;
   if (type != type_) {
+    refreshPair();
+    amounts_.finishRate();
+    const LegPair before = amounts_.pair();
     type_ = type;
     pickTarget_ = ComposePickTarget::none;
-    if (type != TxType::transfer) categoryId_ = firstLeafCategory(type);
+    if (type != TxType::transfer) {
+      categoryId_ = firstLeafCategory(type);
+      amounts_.setFeesOn(false);
+    }
+    amounts_.focusAmount(AmountSide::from);
+    afterAccountsChanged(before.fromCode, before.toCode);
   }
-  emit changed();
-}
-
-void ComposeSheet::pressKey(const QString& key) {
-  if (amount_.pushKey(key.toStdString())) emit changed();
-}
-
-void ComposeSheet::confirm() {
-  if (amount_.hasFormula()) {
-    amount_.equals();
-    emit changed();
-  }
-}
-
-void ComposeSheet::clearAmount() {
-  amount_.expr.clear();
-  amount_.fresh = false;
   emit changed();
 }
 
 bool ComposeSheet::handleKey(int key, const QString& text, int modifiers, bool autoRepeat) {
+  const bool paste = key == Qt::Key_Paste || (key == Qt::Key_V && (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) &&
+                                              !(modifiers & (Qt::AltModifier | Qt::ShiftModifier)));
+  if (paste) {
+    const auto& a = amounts_;
+    if (a.pctSide()) {
+      pasteFeePct(static_cast<int>(*a.pctSide()));
+    } else if (a.rateSide()) {
+      pasteRate(static_cast<int>(*a.rateSide()));
+    } else {
+      this->paste(-1);
+    }
+    return true;
+  }
   if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   const AmountKeyEvent event = amountKeyEventOf(key, text, modifiers, autoRepeat);
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   const auto onKey = [this](const std::string& name) { pressKey(QString::fromStdString(name)); };
-  // On the keyboard, Enter saves (the save reduces a pending formula first); "=" only reduces it.
-  const auto onConfirm = [this, enter] { enter ? save(false) : confirm(); };
+  // On the keyboard, Enter saves (the save reduces a pending formula first) unless a
+  // rate or a percentage is being typed; "=" only reduces.
+  const auto onConfirm = [this, enter] {
+    const bool typingEntry = amounts_.rateSide() || amounts_.pctSide();
+    enter && !typingEntry ? save(false) : (void)confirm();
+  };
   return handleAmountKey(event, onKey, onConfirm) == KeyHandling::handled;
 }
 
@@ -335,11 +375,13 @@ PickPanelModel* ComposeSheet::openPicker(int target) {
 
 void ComposeSheet::pick(const QString& id) {
   const std::optional<std::string> picked = someText(id);
+  refreshPair();
+  amounts_.finishRate();
+  const LegPair before = amounts_.pair();
   switch (pickTarget_) {
     case ComposePickTarget::account:
       accountId_ = picked;
       if (toAccountId_ == picked) toAccountId_.reset();
-      amount_.currency = currencyOf(accountId_);
       break;
     case ComposePickTarget::toAccount:
       toAccountId_ = picked;
@@ -351,6 +393,7 @@ void ComposeSheet::pick(const QString& id) {
     case ComposePickTarget::none:
       return;
   }
+  afterAccountsChanged(before.fromCode, before.toCode);
   closePicker();
 }
 
@@ -413,22 +456,20 @@ void ComposeSheet::removeFile(int index) {
 }
 
 void ComposeSheet::setFees(bool on, const std::string& outExpr, const std::string& inExpr) {
-  feesOn_ = on;
-  feeOutExpr_ = outExpr;
-  feeInExpr_ = inExpr;
+  refreshPair();
+  amounts_.setFeesOn(on);
+  amounts_.setFeeAmount(FeeSide::out, outExpr);
+  amounts_.setFeeAmount(FeeSide::in, inExpr);
   emit changed();
 }
 
 void ComposeSheet::resetDraft() {
-  amount_.expr.clear();
-  amount_.fresh = false;
-  toAmountExpr_.clear();
+  refreshPair();
+  amounts_.rememberFeePcts();
+  amounts_.reset();
   when_.reset();
   hasTime_ = false;
   note_.clear();
-  feesOn_ = false;
-  feeOutExpr_.clear();
-  feeInExpr_.clear();
   files_.clear();
   saving_ = false;
   emit changed();

@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "domain/amounts/amount_input.h"
 #include "domain/common/clock.h"
 #include "domain/common/lifetime.h"
 #include "domain/records/tx.h"
+#include "features/compose/asset_preview.h"
+#include "features/compose/compose_amounts.h"
 #include "features/compose/pick_panel_model.h"
 
 class QSettings;
@@ -76,6 +77,37 @@ class ComposeSheet : public QObject {
   Q_PROPERTY(bool locked READ locked NOTIFY changed)
   Q_PROPERTY(QStringList fileNames READ fileNames NOTIFY changed)
   Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY changed)
+  // The amount area: one figure, or two legs of a transfer between currencies.
+  Q_PROPERTY(bool cross READ cross NOTIFY changed)
+  Q_PROPERTY(int side READ side NOTIFY changed)
+  Q_PROPERTY(QString padFormula READ padFormula NOTIFY changed)
+  Q_PROPERTY(QString fromCurrencyLabel READ fromCurrencyLabel NOTIFY changed)
+  Q_PROPERTY(QString toCurrencyLabel READ toCurrencyLabel NOTIFY changed)
+  Q_PROPERTY(QString toAmountText READ toAmountText NOTIFY changed)
+  Q_PROPERTY(QString toFormula READ toFormula NOTIFY changed)
+  Q_PROPERTY(int rateSide READ rateSide NOTIFY changed)
+  Q_PROPERTY(QString fromRateText READ fromRateText NOTIFY changed)
+  Q_PROPERTY(QString toRateText READ toRateText NOTIFY changed)
+  Q_PROPERTY(bool feeChip READ feeChip NOTIFY changed)
+  Q_PROPERTY(bool feesOn READ feesOn NOTIFY changed)
+  Q_PROPERTY(bool showFees READ showFees NOTIFY changed)
+  Q_PROPERTY(int feePctSide READ feePctSide NOTIFY changed)
+  Q_PROPERTY(QString feeOutText READ feeOutText NOTIFY changed)
+  Q_PROPERTY(QString feeInText READ feeInText NOTIFY changed)
+  Q_PROPERTY(QString feeOutPctText READ feeOutPctText NOTIFY changed)
+  Q_PROPERTY(QString feeInPctText READ feeInPctText NOTIFY changed)
+  Q_PROPERTY(QString actualOutText READ actualOutText NOTIFY changed)
+  Q_PROPERTY(QString actualInText READ actualInText NOTIFY changed)
+  // The accounts of a transfer: balances and their "All" links, and the swap.
+  Q_PROPERTY(QString fromBalanceText READ fromBalanceText NOTIFY changed)
+  Q_PROPERTY(QString toBalanceText READ toBalanceText NOTIFY changed)
+  Q_PROPERTY(bool canFillFrom READ canFillFrom NOTIFY changed)
+  Q_PROPERTY(bool canFillTo READ canFillTo NOTIFY changed)
+  Q_PROPERTY(bool canSwap READ canSwap NOTIFY changed)
+  // The line under the title: the book's visible worth once the entry is saved.
+  Q_PROPERTY(QString worthLine READ worthLine NOTIFY changed)
+  Q_PROPERTY(QString worthChange READ worthChange NOTIFY changed)
+  Q_PROPERTY(bool worthUp READ worthUp NOTIFY changed)
 
  public:
   explicit ComposeSheet(QObject* parent = nullptr);
@@ -99,10 +131,10 @@ class ComposeSheet : public QObject {
   // [{type, label, selected}] for the type tabs that are shown.
   QVariantList typeTabs() const;
   QString amountText() const;
-  QString amountExpr() const { return QString::fromStdString(amount_.expr); }
+  QString amountExpr() const { return QString::fromStdString(amounts_.amountExpr()); }
   void setAmountExpr(const QString& expr);
-  QString formula() const { return QString::fromStdString(amount_.formula()); }
-  bool padEquals() const { return amount_.hasFormula(); }
+  QString formula() const;
+  bool padEquals() const { return amounts_.padEquals(); }
   QString currency() const;
   QString accountId() const { return QString::fromStdString(accountId_.value_or("")); }
   QString toAccountId() const { return QString::fromStdString(toAccountId_.value_or("")); }
@@ -128,14 +160,66 @@ class ComposeSheet : public QObject {
   QStringList fileNames() const;
   QString localeName() const { return localeName_; }
   void setLocaleName(const QString& localeName);
+  const ComposeAmounts& amounts() const { return amounts_; }
+
+  // --- the amount area (compose_sheet_amounts.cpp) ------------------------------
+  bool cross() const { return amounts_.pair().cross; }
+  int side() const { return static_cast<int>(amounts_.side()); }
+  QString padFormula() const;
+  QString fromCurrencyLabel() const;
+  QString toCurrencyLabel() const;
+  QString toAmountText() const;
+  QString toFormula() const;
+  int rateSide() const;
+  QString fromRateText() const { return rateText(RateSide::from); }
+  QString toRateText() const { return rateText(RateSide::to); }
+  bool feeChip() const { return !editing() && type_ == TxType::transfer; }
+  bool feesOn() const { return amounts_.feesOn(); }
+  bool showFees() const { return feeChip() && amounts_.feesOn(); }
+  int feePctSide() const;
+  QString feeOutText() const { return feeText(FeeSide::out); }
+  QString feeInText() const { return feeText(FeeSide::in); }
+  QString feeOutPctText() const { return feePctText(FeeSide::out); }
+  QString feeInPctText() const { return feePctText(FeeSide::in); }
+  QString actualOutText() const;
+  QString actualInText() const;
+  QString fromBalanceText() const { return balanceText(accountId_); }
+  QString toBalanceText() const { return balanceText(toAccountId_); }
+  bool canFillFrom() const { return fillable(accountId_); }
+  bool canFillTo() const { return fillable(toAccountId_); }
+  bool canSwap() const { return type_ == TxType::transfer && accountId_ && toAccountId_; }
+
+  // --- the balance preview (compose_sheet_preview.cpp) ---------------------------
+  QString worthLine() const;
+  QString worthChange() const;
+  bool worthUp() const { return worthDelta() > 0; }
 
   // --- typing -----------------------------------------------------------------
   Q_INVOKABLE void setType(int type);
-  // A key name of amount typing ("0"-"9", ".", "+", "-", "*", "/", "paren", "back").
+  // A key name of amount typing ("0"-"9", ".", "+", "-", "*", "/", "paren", "back"),
+  // to the fee percentage or rate being typed, else to the active amount.
   Q_INVOKABLE void pressKey(const QString& key);
-  // OK or "=": a pending formula is reduced to its value, else the entry is saved.
-  Q_INVOKABLE void confirm();
+  // The pad's confirm key or "=": ends or evaluates what is typed; true when the
+  // pad may close (a plain amount).
+  Q_INVOKABLE bool confirm();
   Q_INVOKABLE void clearAmount();
+  // Sides: 0 from, 1 to, 2 outgoing fee, 3 incoming fee.
+  Q_INVOKABLE void focusAmount(int side);
+  // Reads the clipboard into a side (-1: what the keys edit). A text that is not
+  // an amount is refused with a notice.
+  Q_INVOKABLE void paste(int side = -1);
+  // The rate readouts: 0 the from leg (inverse rate), 1 the to leg.
+  Q_INVOKABLE void focusRate(int side);
+  Q_INVOKABLE void pasteRate(int side);
+  // The fee percentage readouts: 0 outgoing, 1 incoming.
+  Q_INVOKABLE void focusFeePct(int side);
+  Q_INVOKABLE void pasteFeePct(int side);
+  // A press outside the readout being typed ends the entry, applying or undoing it.
+  Q_INVOKABLE void finishEntry();
+  Q_INVOKABLE void setFeesOn(bool on);
+  Q_INVOKABLE void swapAccounts();
+  // "All": the whole balance of the to account (incoming) or the from account.
+  Q_INVOKABLE void fillAll(bool incoming);
   // A hardware key on the sheet; true when it was taken.
   Q_INVOKABLE bool handleKey(int key, const QString& text, int modifiers, bool autoRepeat);
 
@@ -155,6 +239,7 @@ class ComposeSheet : public QObject {
   // --- attachments and fees ---------------------------------------------------
   Q_INVOKABLE void addFile(const QString& localPath);
   Q_INVOKABLE void removeFile(int index);
+  // Typed fees of a transfer, as the amount keys would leave them.
   void setFees(bool on, const std::string& outExpr, const std::string& inExpr);
 
   // --- saving -----------------------------------------------------------------
@@ -190,6 +275,24 @@ class ComposeSheet : public QObject {
   void preparePickerSearch() const;
   void evaluatePendingFormula();
   std::optional<std::string> incomingExpr() const;
+  // The accounts as the amounts see them; refreshed before every change.
+  LegPair legPair() const;
+  void refreshPair() { amounts_.setPair(legPair()); }
+  void afterAccountsChanged(const std::optional<std::string>& previousFrom,
+                            const std::optional<std::string>& previousTo);
+  void storeHeldRate(double rate);
+  void storeRememberedPcts(std::optional<double> outPct, std::optional<double> inPct);
+  QString rateText(RateSide side) const;
+  QString feeText(FeeSide side) const;
+  QString feePctText(FeeSide side) const;
+  QString currencyLabel(const std::optional<std::string>& code) const;
+  QString balanceText(const std::optional<std::string>& accountId) const;
+  bool fillable(const std::optional<std::string>& accountId) const;
+  std::optional<QString> clipboardText() const;
+  void watchState();
+  std::optional<AssetDraft> assetDraft() const;
+  std::int64_t worthDelta() const;
+  const AssetPreview& preparedPreview() const;
   QCoro::Task<bool> commitNow(bool again);
   struct SaveFiles {
     std::vector<TxFile> files;
@@ -209,18 +312,17 @@ class ComposeSheet : public QObject {
   std::string openBookId_;
   TxType type_ = TxType::expense;
   bool showShortcuts_ = false;
-  AmountInput amount_;
-  std::string toAmountExpr_;
+  ComposeAmounts amounts_;
   std::optional<std::string> accountId_, toAccountId_, categoryId_, memberId_;
   std::optional<TimePoint> when_;
   bool hasTime_ = false;
   QString note_;
-  bool feesOn_ = false;
-  std::string feeOutExpr_, feeInExpr_;
   std::vector<ComposeFile> files_;
   ComposePickTarget pickTarget_ = ComposePickTarget::none;
   QPointer<PickPanelModel> panel_;
   bool saving_ = false;
+  mutable AssetPreview preview_;
+  QMetaObject::Connection stateWatch_;
 };
 
 }  // namespace voma

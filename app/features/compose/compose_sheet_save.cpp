@@ -75,18 +75,17 @@ QCoro::Task<bool> ComposeSheet::commit(bool again) {
 }
 
 void ComposeSheet::evaluatePendingFormula() {
-  if (amount_.hasFormula()) {
-    amount_.equals();
+  refreshPair();
+  amounts_.finishRate();
+  if (amounts_.padEquals()) {
+    amounts_.equals();
     emit changed();
   }
 }
 
 std::optional<std::string> ComposeSheet::incomingExpr() const {
-  if (type_ != TxType::transfer || !toAccountId_) return std::nullopt;
-  const auto from = currencyOf(accountId_);
-  const auto to = currencyOf(toAccountId_);
-  if (!from || !to || *from == *to) return std::nullopt;
-  return toAmountExpr_;
+  if (!legPair().cross) return std::nullopt;
+  return amounts_.toAmountExpr();
 }
 
 QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
@@ -104,7 +103,7 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
   in.mayWrite = s.canWrite();
   in.mayEdit = edited && s.canEditTx(*edited);
   in.type = type_;
-  in.amountExpr = amount_.expr;
+  in.amountExpr = amounts_.amountExpr();
   in.currency = currencyOf(accountId_);
   in.incomingExpr = incomingExpr();
   in.toCurrency = currencyOf(toAccountId_);
@@ -157,11 +156,11 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
 
   const bool needsApproval = isTransfer && s.txNeedsApproval(type_);
   TxExtras extras;
-  if (needsApproval && feesOn_) {
+  if (needsApproval && amounts_.feesOn()) {
     extras.feeCategoryId = co_await transferFeeCategory();
     alive.check();
-    extras.feeOutCents = evalAmountUnits(feeOutExpr_, in.currency);
-    extras.feeInCents = evalAmountUnits(feeInExpr_, in.incomingExpr ? in.toCurrency : in.currency);
+    extras.feeOutCents = amounts_.feeCents(FeeSide::out);
+    extras.feeInCents = amounts_.feeCents(FeeSide::in);
   }
   extras.files = files->files;
   extras.memberId = memberId_;
@@ -230,10 +229,9 @@ QCoro::Task<std::optional<std::string>> ComposeSheet::transferFeeCategory() {
 
 QCoro::Task<> ComposeSheet::postTransferFees(TimePoint at) {
   const LifeWatch alive = lifetime_.watch();
-  if (!feesOn_) co_return;
-  const std::optional<std::string> fromCurrency = currencyOf(accountId_);
-  const std::int64_t out = evalAmountUnits(feeOutExpr_, fromCurrency);
-  const std::int64_t in = evalAmountUnits(feeInExpr_, incomingExpr() ? currencyOf(toAccountId_) : fromCurrency);
+  if (!amounts_.feesOn()) co_return;
+  const std::int64_t out = amounts_.feeCents(FeeSide::out);
+  const std::int64_t in = amounts_.feeCents(FeeSide::in);
   if (out <= 0 && in <= 0) co_return;
   const std::optional<std::string> category = co_await transferFeeCategory();
   alive.check();

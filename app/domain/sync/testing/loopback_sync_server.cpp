@@ -378,23 +378,52 @@ struct LoopbackSyncServer::Impl {
     } catch (const std::exception&) {
       return error(res, 400, "invalid");
     }
+    opsQueries.push_back(req.target);
     if (limit <= 0 || limit > 1024) return error(res, 400, "invalid");
+    if (limit > pageCap) return error(res, 413, "too_large");
     const std::string only = req.get_param_value("bucket_id");
+    if (!only.empty()) res.set_header("x-voma-bucket", only);
     std::vector<const ServerOp*> readable;
     for (const ServerOp& op : book.ops) {
       if (op.seq <= after || (!only.empty() && op.bucket != only)) continue;
       const auto grants = book.grants.find(op.bucket);
-      if (grants != book.grants.end() && grants->second.count(device)) readable.push_back(&op);
+      if (showUngranted || (grants != book.grants.end() && grants->second.count(device))) readable.push_back(&op);
     }
     Json ops = Json::array();
     const std::size_t shown = std::min(readable.size(), static_cast<std::size_t>(limit));
     for (std::size_t i = 0; i < shown; ++i) {
       const ServerOp& op = *readable[i];
-      ops.push_back({{"seq", op.seq}, {"bucket_id", op.bucket}, {"ciphertext", op.ciphertext},
-                     {"writer_device_id", op.writer}});
+      ops.push_back(shownOp(book, op));
     }
     const std::size_t remain = readable.size() - shown;
-    answer(res, 200, Json{{"ops", ops}, {"has_more", remain > 0}, {"remain", remain}});
+    // Pages go out uncompressed: compressing a large page costs the server far more
+    // than the client spends on it, and would hide the client's own figures.
+    res.status = 200;
+    res.set_content(Json{{"ops", ops}, {"has_more", remain > 0}, {"remain", remain}}.dump(), kUncompressed);
+  }
+
+  // --- Pull: operations put in place directly, spoilt ones, page caps.
+  std::map<std::pair<const ServerBook*, std::int64_t>, OpMalformation> malformed;
+  bool showUngranted = false;
+  std::int64_t pageCap = 1024;
+  std::vector<std::string> opsQueries;
+
+  Json shownOp(const ServerBook& book, const ServerOp& op) const {
+    Json row{{"seq", op.seq}, {"bucket_id", op.bucket}, {"ciphertext", op.ciphertext}, {"writer_device_id", op.writer}};
+    const auto spoilt = malformed.find({&book, op.seq});
+    if (spoilt == malformed.end()) return row;
+    switch (spoilt->second) {
+      case OpMalformation::emptyBucket:
+        row["bucket_id"] = "";
+        break;
+      case OpMalformation::missingSeq:
+        row.erase("seq");
+        break;
+      case OpMalformation::garbageCiphertext:
+        row["ciphertext"] = base64Encode(std::string(40, 'Z'));
+        break;
+    }
+    return row;
   }
 
   void wakeup(ServerBook& book, const Request& req, Response& res) {
@@ -515,6 +544,35 @@ std::vector<std::string> LoopbackSyncServer::wakeups(const std::string& bookId) 
   std::lock_guard lock(impl_->mutex);
   const auto book = impl_->books.find(bookId);
   return book == impl_->books.end() ? std::vector<std::string>{} : book->second.wakeups;
+}
+
+std::int64_t LoopbackSyncServer::putOp(const std::string& bookId, const std::string& bucketId,
+                                       const std::string& ciphertext, const std::string& writer) {
+  std::lock_guard lock(impl_->mutex);
+  ServerBook& book = impl_->books.at(bookId);
+  const std::int64_t seq = static_cast<std::int64_t>(book.ops.size()) + 1;
+  book.ops.push_back({seq, bucketId, ciphertext, writer});
+  return seq;
+}
+
+void LoopbackSyncServer::malformOp(const std::string& bookId, std::int64_t seq, OpMalformation how) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->malformed[{&impl_->books.at(bookId), seq}] = how;
+}
+
+void LoopbackSyncServer::showUngrantedOps(bool on) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->showUngranted = on;
+}
+
+void LoopbackSyncServer::setPageCap(std::int64_t cap) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->pageCap = cap;
+}
+
+std::vector<std::string> LoopbackSyncServer::opsQueries() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->opsQueries;
 }
 
 }  // namespace voma::test

@@ -29,6 +29,13 @@ enum class SyncFault {
   emptyUnavailable,    // 503 with an empty body
 };
 
+// How a pulled operation is spoilt on its way out (the pull's fault switches).
+enum class OpMalformation {
+  emptyBucket,        // "bucket_id": ""
+  missingSeq,         // no "seq"
+  garbageCiphertext,  // Base64 of bytes that are no sealed box
+};
+
 struct SyncServerOptions {
   // The server presents a certificate other than the one its pin() names.
   bool foreignCertificate = false;
@@ -74,6 +81,18 @@ class LoopbackSyncServer {
   std::vector<std::string> todoOf(const std::string& bookId, const std::string& deviceId) const;
   // Bodies of the wake-ups posted, in order.
   std::vector<std::string> wakeups(const std::string& bookId) const;
+
+  // Pull: operations put in place as another device would have pushed them (the
+  // ciphertext is Base64 of a sealed box); the new seq.
+  std::int64_t putOp(const std::string& bookId, const std::string& bucketId, const std::string& ciphertext,
+                     const std::string& writer = "peer-device");
+  void malformOp(const std::string& bookId, std::int64_t seq, OpMalformation how);
+  // Ops pages also carry operations of buckets the reader was never granted.
+  void showUngrantedOps(bool on);
+  // A GET of ops asking for more than this many answers 413.
+  void setPageCap(std::int64_t cap);
+  // The targets of every GET of ops, in order.
+  std::vector<std::string> opsQueries() const;
 
  private:
   struct Impl;

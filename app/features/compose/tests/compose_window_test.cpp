@@ -1,4 +1,6 @@
 // The entry sheet in the running frame, driven as a user would: keys and clicks.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -269,6 +271,106 @@ TEST_F(ComposeOpeningTest, AnEditFromTheShellSavesInPlaceAndDeletesAfterTheQuest
   settle(400);
   EXPECT_FALSE(s.txById(id.toStdString()));
   EXPECT_FALSE(item(view, "composePage", 200));
+}
+
+TEST_F(ComposeOpeningTest, ATransferToAnotherCurrencyWithFeesPostsWhatTheSheetShows) {
+  QQuickView view;
+  AppState& s = start(view);
+  const std::string bookId = s.currentBookId;
+  Account cny;
+  cny.id = "acc-cny";
+  cny.bookId = bookId;
+  cny.name = "Wallet";
+  cny.currency = "CNY";
+  Account usd = cny;
+  usd.id = "acc-usd";
+  usd.name = "Dollars";
+  usd.currency = "USD";
+  s.accounts.push_back(cny);
+  s.accounts.push_back(usd);
+  s.notifyListeners();
+
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  click(view, item(view, "typeTab2"));
+  click(view, item(view, "fromTitle"));
+  click(view, item(view, "pickTile_acc-cny"));
+  click(view, item(view, "toTitle"));
+  click(view, item(view, "pickTile_acc-usd"));
+  for (const char c : std::string("1000")) QTest::keyClick(&view, c);
+  settle(100);
+  ASSERT_TRUE(item(view, "legAmount1")) << "two legs for two currencies";
+  EXPECT_EQ(item(view, "legAmount0")->property("text").toString(), QStringLiteral("1,000.00"));
+
+  click(view, item(view, "feeChip"));
+  click(view, item(view, "feePct0"));
+  QTest::keyClick(&view, '1');
+  click(view, item(view, "feePct1"));
+  QTest::keyClick(&view, '1');
+  click(view, item(view, "legAmount0"));  // a press elsewhere ends the percentage entry
+  const QString toLeg = item(view, "legAmount1")->property("text").toString();
+  const QString feeOut = item(view, "feeAmount0")->property("text").toString();
+  const QString feeIn = item(view, "feeAmount1")->property("text").toString();
+  EXPECT_EQ(feeOut, QStringLiteral("10.00"));
+  EXPECT_TRUE(item(view, "worthLine")->property("text").toString().startsWith("Home · "));
+
+  QTest::keyClick(&view, Qt::Key_Return);
+  settle(800);
+  const std::vector<Tx> posted = s.bookTx(bookId);
+  ASSERT_EQ(posted.size(), 3u);
+  const auto units = [](QString shown) { return std::llround(shown.remove(',').toDouble() * 100); };
+  const auto find = [&](TxType type, const std::string& account) {
+    return std::find_if(posted.begin(), posted.end(),
+                        [&](const Tx& tx) { return tx.type == type && tx.accountId == account; });
+  };
+  const auto transfer = find(TxType::transfer, "acc-cny");
+  ASSERT_NE(transfer, posted.end());
+  EXPECT_EQ(transfer->amountCents, 100000);
+  EXPECT_EQ(transfer->toAmountCents, units(toLeg));
+  const auto outFee = find(TxType::expense, "acc-cny");
+  const auto inFee = find(TxType::expense, "acc-usd");
+  ASSERT_NE(outFee, posted.end());
+  ASSERT_NE(inFee, posted.end());
+  EXPECT_EQ(outFee->amountCents, units(feeOut));
+  EXPECT_EQ(inFee->amountCents, units(feeIn));
+  EXPECT_EQ(inFee->amountCents, std::llround(units(toLeg) / 100.0)) << "1 % of the leg that arrives";
+}
+
+TEST_F(ComposeOpeningTest, AHeldPressOrARightClickOffersPasteAndAMovedPressDoesNothing) {
+  QQuickView view;
+  start(view);
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  QQuickItem* amount = item(view, "composeAmount");
+  ASSERT_TRUE(amount);
+  settle(300);
+  QGuiApplication::clipboard()->setText(QStringLiteral("¥1,234.50"));
+  const QPoint at = amount->mapToScene(QPointF(20, amount->height() / 2)).toPoint();
+
+  QTest::mousePress(&view, Qt::LeftButton, {}, at);
+  for (int step = 1; step <= 4; ++step) {
+    QTest::mouseMove(&view, at + QPoint(5 * step, 0));  // 20 pixels away: the press is dropped
+    settle(20);
+  }
+  settle(450);
+  EXPECT_FALSE(item(view, "pasteMenuButton", 100)) << "a moved press is no long press";
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at + QPoint(20, 0));
+
+  QTest::mousePress(&view, Qt::LeftButton, {}, at);
+  settle(500);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+  QQuickItem* paste = item(view, "pasteMenuButton");
+  ASSERT_TRUE(paste) << "held 400 ms";
+  click(view, paste);
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("1,234.50"));
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("no amount here"));
+  QTest::mouseClick(&view, Qt::RightButton, {}, at);
+  settle(200);
+  click(view, item(view, "pasteMenuButton"));
+  const auto shown = notices(view);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("Can't read this amount")), shown.end());
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("1,234.50")) << "a refused paste changes nothing";
 }
 
 }  // namespace

@@ -1,0 +1,314 @@
+#include "domain/sync/sync_absorb.h"
+
+#include <simdjson.h>
+
+#include <QDebug>
+#include <algorithm>
+
+#include "domain/common/base64.h"
+#include "domain/common/json.h"
+#include "domain/crypto/book_crypto.h"
+#include "domain/sync/bucket_key_text.h"
+#include "domain/sync/catalog_sync.h"
+#include "domain/sync/sync_box_worker.h"
+#include "domain/sync/sync_plain.h"
+#include "domain/sync/sync_pull_page.h"
+#include "domain/sync/sync_pull_rules.h"
+
+namespace voma {
+namespace {
+
+constexpr int kAclLookAheadPages = 8;
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A number that is present must be one; missing or null counts as 0.
+std::int64_t integerAt(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return 0;
+  if (!found->is_number()) throw CloudSyncException("read");
+  if (found->is_number_float()) return static_cast<std::int64_t>(found->get<double>());
+  return found->get<std::int64_t>();
+}
+
+std::string textAt(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::optional<std::string> strictUtf8(const Bytes& bytes) {
+  std::string text(bytes.begin(), bytes.end());
+  if (!simdjson::validate_utf8(text.data(), text.size())) return std::nullopt;
+  return text;
+}
+
+struct PageOp {
+  std::int64_t seq = 0;
+  std::string bucket;
+  std::string writer;
+  std::optional<std::string> ciphertext;
+  std::optional<std::string> plain;  // the opened text
+};
+
+// Whether a snapshot of the ACL bucket newer than `failedSeq` opens with the key
+// held for it: a member's access list is replaced whole, so an older snapshot
+// that will not open is of no use once a newer one does.
+QCoro::Task<bool> aclSnapshotAfter(SyncRoundWork& work, std::int64_t failedSeq, std::string bucketId) {
+  const auto held = work.keys.find(bucketId);
+  if (held == work.keys.end()) co_return false;
+  const std::optional<Bytes> key = base64ToBytes(held->second);
+  if (!key) co_return false;
+  try {
+    std::int64_t cursor = failedSeq;
+    for (int page = 0; page < kAclLookAheadPages; ++page) {
+      const SyncReply reply = co_await pullSyncPage(work.client, work.place, work.device, cursor, bucketId);
+      if (reply.status != 200) co_return false;
+      const Json body = Json::parse(reply.text, nullptr, false);
+      if (!body.is_object() || !body.contains("ops") || !body["ops"].is_array()) co_return false;
+      std::vector<Bytes> boxes;
+      for (const Json& op : body["ops"]) {
+        if (!op.is_object() || textAt(op, "bucket_id") != bucketId) continue;
+        const std::int64_t seq = integerAt(op, "seq");
+        const std::optional<Bytes> box = base64ToBytes(textAt(op, "ciphertext"));
+        if (seq <= failedSeq || !box) continue;
+        cursor = std::max(cursor, seq);
+        boxes.push_back(*box);
+      }
+      if (!boxes.empty()) {
+        const auto opened = co_await openSecretBoxesLoose(std::vector<Bytes>(boxes.size(), *key), boxes);
+        if (std::any_of(opened.begin(), opened.end(), [](const auto& box) { return box.has_value(); })) co_return true;
+      }
+      if (body.value("has_more", Json(false)) != Json(true) || boxes.empty()) co_return false;
+    }
+  } catch (...) {
+    // A look-ahead that fails in any way leaves the snapshot held, which is safe.
+  }
+  co_return false;
+}
+
+class PageAbsorber {
+ public:
+  PageAbsorber(SyncRoundWork& work, std::int64_t after) : work_(work) {
+    result_.after = after;
+    result_.maxSeq = after;
+  }
+
+  QCoro::Task<SyncPageResult> run(std::string bucketId) {
+    const SyncReply reply = co_await pullSyncPage(work_.client, work_.place, work_.device, result_.after, bucketId);
+    if (reply.status != 200) {
+      result_.error = syncHttpError(reply);
+      co_return result_;
+    }
+    const Json body = co_await parseJsonOffThread(reply.text);
+    if (body.is_discarded()) throw CloudSyncException("read");
+    std::vector<std::int64_t> seqs;
+    if (body.is_object() && body.contains("ops") && body["ops"].is_array()) {
+      result_.got = static_cast<std::int64_t>(body["ops"].size());
+      collect(body["ops"], seqs);
+      co_await open();
+      co_await forgiveAclSnapshots();
+      co_await apply();
+    }
+    if (body.is_object()) {
+      result_.hasMore = body.value("has_more", Json(false)) == Json(true);
+      result_.remain = integerAt(body, "remain");
+    }
+    if (stop_) result_.error = "decrypt";
+    result_.maxSeq = nextAppliedSeq(result_.after, seqs);
+    co_return result_;
+  }
+
+ private:
+  void hold(const std::string& bucket, std::int64_t seq) {
+    if (seq <= 0) return;
+    result_.failed.push_back(seq);
+    if (startsWith(bucket, "doc-")) {
+      lowerGap(bucket, seq);
+    } else {
+      stopAt(seq);
+    }
+  }
+
+  void stopAt(std::int64_t seq) { stop_ = stop_ ? std::min(*stop_, seq) : seq; }
+
+  void lowerGap(const std::string& bucket, std::int64_t seq) {
+    const auto gap = work_.heldBuckets.find(bucket);
+    if (gap == work_.heldBuckets.end()) {
+      work_.heldBuckets[bucket] = seq;
+    } else {
+      gap->second = std::min(gap->second, seq);
+    }
+  }
+
+  bool behindGap(const std::string& bucket, std::int64_t seq) const {
+    const auto gap = work_.heldBuckets.find(bucket);
+    return gap != work_.heldBuckets.end() && gap->second <= seq;
+  }
+
+  // First pass: what this page can open, and where it must stop.
+  void collect(const Json& items, std::vector<std::int64_t>& seqs) {
+    for (const Json& item : items) {
+      if (!item.is_object()) continue;
+      PageOp op{integerAt(item, "seq"), textAt(item, "bucket_id"), textAt(item, "writer_device_id"), {}, {}};
+      const auto ciphertext = item.find("ciphertext");
+      if (op.bucket.empty() || ciphertext == item.end() || !ciphertext->is_string() || op.seq <= 0) {
+        stopAt(op.seq);
+        continue;
+      }
+      seqs.push_back(op.seq);
+      op.ciphertext = ciphertext->get<std::string>();
+      ops_.push_back(std::move(op));
+    }
+    for (std::size_t i = 0; i < ops_.size(); ++i) batch(i);
+  }
+
+  void batch(std::size_t index) {
+    const PageOp& op = ops_[index];
+    if (behindGap(op.bucket, op.seq)) return;
+    const auto held = work_.keys.find(op.bucket);
+    if (held == work_.keys.end() || held->second.empty()) {
+      // A bucket this device was never granted is not its to read: passed over.
+      const auto& granted = work_.grants.granted;
+      if (!granted || granted->count(op.bucket)) hold(op.bucket, op.seq);
+      return;
+    }
+    const std::optional<Bytes> key = base64ToBytes(held->second);
+    const std::optional<Bytes> box = base64ToBytes(*op.ciphertext);
+    if (!key || !box) return hold(op.bucket, op.seq);
+    batchIndex_.push_back(index);
+    batchKeys_.push_back(*key);
+    batchBoxes_.push_back(*box);
+  }
+
+  QCoro::Task<void> open() {
+    const auto opened = co_await openSecretBoxesLoose(std::move(batchKeys_), std::move(batchBoxes_));
+    for (std::size_t i = 0; i < batchIndex_.size(); ++i) {
+      PageOp& op = ops_[batchIndex_[i]];
+      if (opened[i]) op.plain = strictUtf8(*opened[i]);
+      if (op.plain) continue;
+      if (startsWith(op.bucket, "acl-")) {
+        aclCandidates_.push_back(batchIndex_[i]);
+      } else {
+        hold(op.bucket, op.seq);
+      }
+    }
+  }
+
+  QCoro::Task<void> forgiveAclSnapshots() {
+    for (const std::size_t index : aclCandidates_) {
+      const PageOp& failed = ops_[index];
+      const bool newerOpened = std::any_of(ops_.begin(), ops_.end(), [&](const PageOp& op) {
+        return op.bucket == failed.bucket && op.seq > failed.seq && op.plain;
+      });
+      if (newerOpened) continue;
+      if (!co_await aclSnapshotAfter(work_, failed.seq, failed.bucket)) hold(failed.bucket, failed.seq);
+    }
+  }
+
+  // Second pass: the opened records in the server's order, up to the stop point.
+  QCoro::Task<void> apply() {
+    for (const PageOp& op : ops_) {
+      co_await yieldSyncFrame(work_.stopwatch);
+      if ((stop_ && op.seq >= *stop_) || !op.plain || behindGap(op.bucket, op.seq)) continue;
+      Json record = Json::parse(*op.plain, nullptr, false);
+      if (!record.is_object()) {
+        hold(op.bucket, op.seq);
+        continue;
+      }
+      co_await applyRecord(op, std::move(record));
+    }
+  }
+
+  QCoro::Task<void> applyRecord(const PageOp& op, Json record) {
+    const std::string kind = textAt(record, "kind");
+    if (kind == "tx_put" && waitsForItsDocument(record)) {
+      lowerGap(op.bucket, op.seq);
+      co_return;
+    }
+    if (!syncRecordFromItsBucket(op.bucket, record)) {
+      qDebug().noquote() << QString::fromStdString("voma sync " + work_.place.bookId + " dropped " + kind +
+                                                   " from bucket " + op.bucket + " at " + std::to_string(op.seq));
+      co_return;
+    }
+    if (kind == "catalog_keys") {
+      takeCatalogKeys(record);
+      co_return;
+    }
+    const bool catalog = kind == "catalog_put";
+    if (catalog) result_.sawCatalog = true;
+    std::optional<std::string> key = syncKeyOfDecoded(op.bucket, record);
+    // Only this device's own access list is its "acl"; another member's list is
+    // tracked for the devices that keep it, and never applied as this one's.
+    const bool foreignAcl = key == "acl" && op.bucket != "acl-" + work_.device.id;
+    if (foreignAcl) key = "acl:" + op.bucket;
+    if (!skipped(key, record) && !foreignAcl) co_await handOver(op, record);
+    if (key) note(*key, *op.plain);
+    if (catalog) noteCatalogEntries(record);
+  }
+
+  bool waitsForItsDocument(const Json& record) const {
+    const auto tx = record.find("tx");
+    if (tx == record.end() || !tx->is_object()) return false;
+    const std::string docId = textAt(*tx, "docId");
+    return !docId.empty() && work_.heldBuckets.count(docId);
+  }
+
+  bool skipped(const std::optional<std::string>& key, const Json& record) const {
+    const auto& protectedKeys = work_.args.protectedKeys;
+    if (key && *key != "catalog" && !startsWith(*key, "doc:") && syncRecordBlocked(*key, protectedKeys)) return true;
+    if (textAt(record, "kind") != "tx_void") return false;
+    const std::optional<std::string> txId = syncTxIdOf(record);
+    return txId && syncVoidBlocked(*txId, protectedKeys);
+  }
+
+  QCoro::Task<void> handOver(const PageOp& op, const Json& record) {
+    if (work_.args.onPulled) {
+      Json copy = record;
+      copy["_syncWriterDevice"] = op.writer;
+      co_await work_.args.onPulled(std::move(copy));
+    }
+    const SyncFace face = syncFaceOf(record);
+    const auto& protectedKeys = work_.args.protectedKeys;
+    if (face.name && !protectedKeys.count("header")) result_.name = face.name;
+    if (face.isCover && !protectedKeys.count("cover")) {
+      result_.sawCover = true;
+      result_.coverFileId = face.coverFileId;
+    }
+  }
+
+  void note(const std::string& key, const std::string& plainText) {
+    work_.synced[key] = syncPlainDigest(plainText);
+    work_.pushed.insert(key);
+  }
+
+  void noteCatalogEntries(const Json& record) {
+    for (const CatalogEntry& entry : catalogSyncEntries(record)) note(entry.key, syncPlainJson(entry.plain));
+  }
+
+  // Keys the catalog hands on to its readers; a key this device holds already is
+  // never replaced.
+  void takeCatalogKeys(const Json& record) {
+    for (const auto& [bucket, key] : catalogKeysFromPlain(record)) {
+      const auto held = work_.keys.find(bucket);
+      if (held == work_.keys.end() || held->second.empty()) work_.keys[bucket] = base64Encode(key);
+    }
+  }
+
+  SyncRoundWork& work_;
+  SyncPageResult result_;
+  std::vector<PageOp> ops_;
+  std::optional<std::int64_t> stop_;
+  std::vector<std::size_t> batchIndex_;
+  std::vector<Bytes> batchKeys_;
+  std::vector<Bytes> batchBoxes_;
+  std::vector<std::size_t> aclCandidates_;
+};
+
+}  // namespace
+
+QCoro::Task<SyncPageResult> absorbSyncPage(SyncRoundWork& work, std::int64_t after, std::string bucketId) {
+  PageAbsorber page(work, after);
+  co_return co_await page.run(std::move(bucketId));
+}
+
+}  // namespace voma

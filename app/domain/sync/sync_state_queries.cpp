@@ -1,0 +1,51 @@
+#include "domain/sync/sync_state_queries.h"
+
+#include "domain/common/json.h"
+#include "domain/sync/sync_secrets.h"
+
+namespace voma {
+namespace {
+
+bool flagged(const Json& state, const char* key) { return state.value(key, Json(false)) == Json(true); }
+
+// Removes the flag and saves the state when it was set; whether it was.
+QCoro::Task<bool> takeFlag(SyncSecrets& secrets, std::string bookId, const char* key) {
+  Json state = co_await secrets.bookState(bookId);
+  if (!flagged(state, key)) co_return false;
+  state.erase(key);
+  co_await secrets.saveBook(bookId, state);
+  co_return true;
+}
+
+}  // namespace
+
+QCoro::Task<SyncBaseline> syncBaselineOf(SyncSecrets& secrets, std::string bookId) {
+  co_return SyncBaseline::fromSyncState(co_await secrets.bookState(std::move(bookId)));
+}
+
+QCoro::Task<std::set<std::string>> syncKeyedBucketsOf(SyncSecrets& secrets, std::string bookId) {
+  co_return syncKeyedBuckets(co_await secrets.bookState(std::move(bookId)));
+}
+
+QCoro::Task<bool> syncIsKeeper(SyncSecrets& secrets, std::string bookId) {
+  const Json state = co_await secrets.bookState(std::move(bookId));
+  co_return flagged(state, "joined") && flagged(state, "keeper");
+}
+
+QCoro::Task<bool> syncCatalogSeen(SyncSecrets& secrets, std::string bookId) {
+  co_return flagged(co_await secrets.bookState(std::move(bookId)), "catalogSeen");
+}
+
+QCoro::Task<bool> syncAwaitingJoinPull(SyncSecrets& secrets, std::string bookId) {
+  co_return flagged(co_await secrets.bookState(std::move(bookId)), "awaitPull");
+}
+
+QCoro::Task<void> syncFinishJoinPull(SyncSecrets& secrets, std::string bookId) {
+  co_await takeFlag(secrets, std::move(bookId), "awaitPull");
+}
+
+QCoro::Task<bool> syncTakeKeeperNew(SyncSecrets& secrets, std::string bookId) {
+  co_return co_await takeFlag(secrets, std::move(bookId), "keeperNew");
+}
+
+}  // namespace voma

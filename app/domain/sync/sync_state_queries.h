@@ -1,0 +1,27 @@
+#pragma once
+// Small questions and updates about a book's sync state between rounds: which
+// buckets have keys, whether this device keeps the book, whether a catalog has
+// arrived, and the one-off flags of a joined book's first pull and of becoming
+// the keeper. Failures of reading the state (the app lock holding it) reach the
+// caller; the updates write only when they change something.
+#include <QCoro/QCoroTask>
+
+#include <set>
+#include <string>
+
+#include "domain/sync/sync_baseline.h"
+
+namespace voma {
+
+class SyncSecrets;
+
+QCoro::Task<SyncBaseline> syncBaselineOf(SyncSecrets& secrets, std::string bookId);
+QCoro::Task<std::set<std::string>> syncKeyedBucketsOf(SyncSecrets& secrets, std::string bookId);
+QCoro::Task<bool> syncIsKeeper(SyncSecrets& secrets, std::string bookId);
+QCoro::Task<bool> syncCatalogSeen(SyncSecrets& secrets, std::string bookId);
+QCoro::Task<bool> syncAwaitingJoinPull(SyncSecrets& secrets, std::string bookId);
+QCoro::Task<void> syncFinishJoinPull(SyncSecrets& secrets, std::string bookId);
+// True once after this device became the book's keeper.
+QCoro::Task<bool> syncTakeKeeperNew(SyncSecrets& secrets, std::string bookId);
+
+}  // namespace voma

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "domain/sync/sync_locked.h"
+#include "domain/sync/tests/pull_rig.h"
+
+namespace voma {
+namespace {
+
+using test::PullRig;
+using test::txPut;
+
+std::int64_t applied(PullRig& rig) { return rig.state().value("applied", std::int64_t{-1}); }
+
+bool queried(const std::vector<std::string>& queries, const std::string& part) {
+  return std::any_of(queries.begin(), queries.end(), [&](const std::string& q) { return q.find(part) != std::string::npos; });
+}
+
+TEST(SyncPullPhase, AFirstPullReadsFromZeroAndLeavesEveryMarkerInPlace) {
+  PullRig rig;
+  rig.bucket("acc-1");
+  for (int i = 1; i <= 5; ++i) rig.put("acc-1", txPut("t" + std::to_string(i), "acc-1"));
+  std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+  rig.args.onPullProgress = [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); };
+  const SyncReport report = rig.pull();
+  EXPECT_FALSE(report.status);
+  EXPECT_EQ(rig.pulledTxIds().size(), 5u);
+  const Json state = rig.state();
+  EXPECT_EQ(state["applied"], 5);
+  EXPECT_EQ(state["readBack"], 3);
+  EXPECT_EQ(state["catchUp"], 2);
+  EXPECT_EQ(state["durablePages"], 2);
+  EXPECT_TRUE(state["synced"].contains("tx:t1:acc-1"));
+  EXPECT_EQ(progress, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}, {5, 5}}));
+}
+
+TEST(SyncPullPhase, TheReadPositionStartsAgainFromZeroWhenAMarkerIsMissingOrAKeyMoved) {
+  struct Row {
+    const char* dropped;  // a marker taken out of a finished state
+    bool moved;
+    std::int64_t from;
+  };
+  for (const Row& row : std::vector<Row>{{nullptr, false, 500}, {nullptr, true, 0}, {"readBack", false, 0},
+                                         {"catchUp", false, 0}, {"durablePages", false, 0}}) {
+    PullRig rig;
+    rig.readUpTo(500);
+    if (row.dropped) {
+      Json state = rig.state();
+      state.erase(row.dropped);
+      rig.saveState(state);
+    }
+    rig.grants.moved = row.moved;
+    rig.pull();
+    EXPECT_EQ(rig.server.opsQueries().at(0), "/v1/books/book1/ops?after=" + std::to_string(row.from) + "&limit=1024")
+        << (row.dropped ? row.dropped : "moved");
+  }
+}
+
+TEST(SyncPullPhase, TheAppliedSeqMovesOnlyAfterEachPageIsStored) {
+  PullRig rig;
+  rig.client->pageLimits()[rig.server.address() + "|" + rig.server.pin()] = 128;
+  rig.bucket("acc-1");
+  for (int i = 1; i <= 200; ++i) rig.put("acc-1", txPut("t" + std::to_string(i), "acc-1"));
+  std::vector<std::int64_t> seenWhenStoring;
+  rig.args.onPageStored = [&]() -> QCoro::Task<void> {
+    seenWhenStoring.push_back(applied(rig));
+    co_return;
+  };
+  EXPECT_FALSE(rig.pull().status);
+  EXPECT_EQ(seenWhenStoring, (std::vector<std::int64_t>{-1, 128}));
+  EXPECT_EQ(applied(rig), 200);
+}
+
+TEST(SyncPullPhase, APageThatCannotBeStoredEndsThePullWithTheReadPositionUnmoved) {
+  PullRig rig;
+  rig.readUpTo(0);
+  rig.bucket("acc-1");
+  rig.put("acc-1", txPut("t1", "acc-1"));
+  rig.args.onPageStored = []() -> QCoro::Task<void> { throw SyncLocked(); co_return; };
+  EXPECT_THROW(rig.pull(), SyncLocked);
+  EXPECT_EQ(applied(rig), 0);
+}
+
+TEST(SyncPullPhase, AStoppedPageKeepsTheLastGoodState) {
+  PullRig rig;
+  rig.readUpTo(30);
+  rig.bucket("acc-1");
+  for (int i = 1; i <= 60; ++i) rig.put("acc-1", txPut("t" + std::to_string(i), "acc-1"));
+  rig.server.malformOp(rig.book.id, 40, test::OpMalformation::emptyBucket);
+  rig.args.queueKeys = {"header", "tx:t1"};
+  const SyncReport report = rig.pull();
+  EXPECT_EQ(report.status, "read");
+  EXPECT_EQ(report.failedKeys, rig.args.queueKeys);
+  EXPECT_EQ(rig.pulledTxIds().size(), 9u);
+  EXPECT_EQ(applied(rig), 30);
+  EXPECT_EQ(rig.pagesStored, 0);
+}
+
+TEST(SyncPullPhase, HeldBucketsAreReadAgainFromJustBeforeTheirGapAtMost32APull) {
+  PullRig rig;
+  rig.readUpTo(0);
+  Json state = rig.state();
+  for (int i = 0; i < 40; ++i) {
+    const std::string bucket = "doc-" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    state["pullGaps"][bucket] = i == 0 ? 1 : 40;
+  }
+  rig.saveState(state);
+  const SyncReport report = rig.pull();
+  EXPECT_EQ(report.status, "partial");
+  std::vector<std::string> left;
+  for (int i = 32; i < 40; ++i) left.push_back("doc-" + std::to_string(i));
+  EXPECT_EQ(report.heldBuckets, left);
+  const std::vector<std::string> queries = rig.server.opsQueries();
+  EXPECT_TRUE(queried(queries, "after=0&limit=1024&bucket_id=doc-00"));
+  EXPECT_TRUE(queried(queries, "after=39&limit=1024&bucket_id=doc-31"));
+  EXPECT_FALSE(queried(queries, "bucket_id=doc-32"));
+  EXPECT_EQ(rig.state()["pullGaps"].size(), 8u);
+}
+
+TEST(SyncPullPhase, ADocumentThatOpensLaterIsPickedUpByTheNextPull) {
+  PullRig rig;
+  rig.bucket("doc-1");
+  rig.bucket("acc-1");
+  for (int i = 1; i <= 11; ++i) rig.put("acc-1", txPut("t" + std::to_string(i), "acc-1"));
+  rig.put("doc-1", Json{{"kind", "doc_put"}, {"doc", {{"id", "doc-1"}}}});
+  const Bytes realKey = rig.keys.at("doc-1");
+  Json state = rig.state();
+  state["deks"]["doc-1"] = bytesToBase64(test::freshBucketKey());  // a key that does not fit yet
+  rig.saveState(state);
+  EXPECT_EQ(rig.pull().heldBuckets, std::vector<std::string>{"doc-1"});
+  EXPECT_EQ(rig.state()["pullGaps"]["doc-1"], 12);
+
+  state = rig.state();
+  state["deks"]["doc-1"] = bytesToBase64(realKey);
+  rig.saveState(state);
+  rig.pulled.clear();
+  const SyncReport report = rig.pull();
+  EXPECT_FALSE(report.status);
+  EXPECT_TRUE(report.heldBuckets.empty());
+  EXPECT_TRUE(queried(rig.server.opsQueries(), "after=11&limit=1024&bucket_id=doc-1"));
+  ASSERT_EQ(rig.pulled.size(), 1u);
+  EXPECT_EQ(rig.pulled[0]["kind"], "doc_put");
+}
+
+TEST(SyncPullPhase, ANewGrantIsReadOnItsOwnUnlessTheWholeBookIsReadAgain) {
+  for (const bool fromZero : {false, true}) {
+    PullRig rig;
+    rig.readUpTo(10);
+    if (fromZero) rig.grants.moved = true;
+    rig.grants.added = {"acc-2"};
+    rig.pull();
+    EXPECT_EQ(queried(rig.server.opsQueries(), "after=0&limit=1024&bucket_id=acc-2"), !fromZero);
+  }
+}
+
+// Buckets read in full are remembered; one whose key arrives later is read from 0 on its own.
+TEST(SyncPullPhase, AGrantedBucketNotYetReadInFullIsCaughtUpOnce) {
+  PullRig rig;
+  rig.bucket("acc-1");
+  rig.put("acc-1", txPut("t1", "acc-1"));
+  rig.grants.granted = std::set<std::string>{"acc-1", "acc-2"};  // no key for acc-2 yet
+  rig.pull();
+  EXPECT_EQ(rig.state()["readGrants"], (Json{"acc-1"}));
+
+  rig.bucket("acc-2");
+  rig.put("acc-2", txPut("t2", "acc-2"));
+  rig.pull();
+  EXPECT_TRUE(queried(rig.server.opsQueries(), "after=0&limit=1024&bucket_id=acc-2"));
+  EXPECT_EQ(rig.state()["readGrants"], (Json{"acc-1", "acc-2"}));
+  const std::size_t asked = rig.server.opsQueries().size();
+  rig.pull();
+  EXPECT_EQ(rig.server.opsQueries().size(), asked + 1);  // the whole book only
+}
+
+TEST(SyncPullPhase, AJoinedBookWaitsUntilItsFirstPullBroughtEverythingItNeeds) {
+  PullRig rig;
+  const std::string own = "acl-" + rig.device.id;
+  rig.bucket("header");
+  rig.bucket(own);
+  rig.put("header", Json{{"kind", "header_put"}, {"name", "Club"}});
+  rig.put(own, Json{{"kind", "acl_put"}});
+  Json state = rig.state();
+  state["awaitPull"] = true;
+  state["joined"] = true;
+  rig.saveState(state);
+  rig.args.queueKeys = {"acl"};
+  rig.grants.caps = {{"header", "read"}, {own, "read"}, {"acc-1", "read"}};  // no key for acc-1 yet
+  const SyncReport waiting = rig.pull();
+  EXPECT_EQ(waiting.status, "submit");
+  EXPECT_EQ(waiting.failedKeys, rig.args.queueKeys);
+
+  // The header and access list came in the first pull and stay counted.
+  rig.bucket("acc-1");
+  EXPECT_FALSE(rig.pull().status);
+}
+
+}  // namespace
+}  // namespace voma
