@@ -28,7 +28,20 @@ qt_add_library(voma_app SHARED
   widgets/screen_wake.cpp widgets/screen_wake.h widgets/screen_wake_platform.cpp
   widgets/screen_wake_hold.cpp widgets/screen_wake_hold.h
   widgets/task_progress.cpp widgets/task_progress.h
+  widgets/capped_image.cpp widgets/capped_image.h
+  widgets/count_badge.cpp widgets/count_badge.h
+  widgets/cover_crop_math.cpp widgets/cover_crop_math.h
+  widgets/cover_cropper.cpp widgets/cover_cropper.h
+  widgets/cover_face.cpp widgets/cover_face.h
+  widgets/cover_render.cpp widgets/cover_render.h
+  widgets/cover_tile.cpp widgets/cover_tile.h
+  widgets/frame_kit.cpp widgets/frame_kit.h
+  widgets/frame_source.h
+  widgets/payload_qr.cpp widgets/payload_qr.h
+  widgets/qr_codec.cpp widgets/qr_codec.h
+  widgets/qr_scanner.cpp widgets/qr_scanner.h
   features/shell/book_notices.cpp features/shell/book_notices.h
+  features/shell/book_shelf.cpp features/shell/book_shelf.h
   features/shell/lock_lifecycle.cpp features/shell/lock_lifecycle.h
   features/shell/rail_control.cpp features/shell/rail_control.h
   features/shell/shell_rules.cpp features/shell/shell_rules.h
@@ -87,6 +100,10 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS DBus)
 target_link_libraries(voma_app PRIVATE Qt6::DBus QCoro6::DBus)
 
+# QR codes are read and drawn with zxing-cpp.
+find_package(ZXing 1.4 REQUIRED)
+target_link_libraries(voma_app PRIVATE ZXing::ZXing)
+
 include(${CMAKE_CURRENT_SOURCE_DIR}/fonts.cmake)
 target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}")
 voma_warnings(voma_app GENERATED_CODE)
@@ -138,6 +155,14 @@ qt_add_qml_module(voma_app
     features/home/SyncFailPage.qml
     features/reports/ReportsPage.qml
     features/shell/VomaApp.qml
+    features/shell/BookChoiceCard.qml
+    features/shell/BookCoverMenu.qml
+    features/shell/BookCoverPage.qml
+    features/shell/BookDrawer.qml
+    features/shell/BookHeader.qml
+    features/shell/MattersButton.qml
+    features/shell/ModeChip.qml
+    features/shell/RailBookBlock.qml
     features/shell/AppShell.qml
     features/shell/BookLockGate.qml
     features/shell/DestinationPage.qml
@@ -151,6 +176,14 @@ qt_add_qml_module(voma_app
     theme/TreasureButton.qml
     theme/VomaTextField.qml
     widgets/AccountBalanceText.qml
+    widgets/BookCover.qml
+    widgets/BookCoverCropPage.qml
+    widgets/FrameKitGallery.qml
+    widgets/PillText.qml
+    widgets/VomaCountBadge.qml
+    widgets/VomaListChevron.qml
+    widgets/VomaScanFrame.qml
+    widgets/VomaScanner.qml
     widgets/CategoryIcon.qml
     widgets/ClampedNote.qml
     widgets/DesktopPanel.qml
@@ -197,6 +230,7 @@ endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
 qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h
+  tools/frame_shots.cpp tools/frame_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)
 voma_warnings(voma_shots)

@@ -24,6 +24,8 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   # fonts
   fonts-noto-core fonts-noto-cjk
+  # currency flags are emoji
+  fonts-noto-color-emoji
   # the toolkit's own texts in Russian and Chinese
   qt6-translations-l10n
   # the icon fonts' npm packages (icon_fonts.sh), fetched over HTTPS

@@ -18,6 +18,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "tools/compose_shots.h"
+#include "tools/frame_shots.h"
 #include "state/app_state.h"
 #include "theme/voma_fonts.h"
 #include "tools/sample_book.h"
@@ -180,6 +181,10 @@ const QList<Screen>& screens() {
       {"reports-wide", sampleWith(QStringLiteral("selected = 2")), {1280, 1000}},
       {"reports-narrow", sampleWith(QStringLiteral("navMobile(1)")), {420, 1000}},
       {"ui-kit", [](QQuickView& view) { view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/UiKitGallery.qml"))); }},
+      {"frame-drawer-wide", voma::shots::drawerScreen(sampleState)},
+      {"frame-drawer-narrow", voma::shots::drawerScreen(sampleState), {420, 860}},
+      {"frame-cover-crop", voma::shots::coverCropScreen, {420, 860}},
+      {"frame-kit", voma::shots::frameKitScreen, {1100, 560}},
       // Last: these follow a state of their own rather than a described one.
       {"ledger-wide", ledgerWith(pickEntry)},
       {"ledger-narrow", ledgerWith(), {420, 860}},

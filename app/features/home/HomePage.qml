@@ -8,6 +8,8 @@ Rectangle {
     id: page
     property bool showHeader: false
     property string bookName: VomaScope.bookName
+    // The view pages opened from the header (the book drawer's) open from.
+    property Item host: null
     color: VomaColors.canvas
 
     HomeBoard {
@@ -15,20 +17,14 @@ Rectangle {
         localeName: AppLocalizations.localeName
     }
 
-    Text {
+    BookHeader {
         id: header
         visible: page.showHeader
+        host: page.host
         x: VomaTheme.pageOnly().left
         y: 12
         width: parent.width - 2 * x
         height: visible ? implicitHeight : 0
-        text: page.bookName
-        textFormat: Text.PlainText
-        elide: Text.ElideRight
-        font.family: VomaFonts.family
-        font.pixelSize: 22
-        font.weight: Font.DemiBold
-        color: VomaColors.ink
     }
 
     Text {

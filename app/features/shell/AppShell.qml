@@ -249,17 +249,13 @@ Item {
                     anchors.fill: parent
                     anchors.margins: 12
                     spacing: 8
-                    Text {
-                        textFormat: Text.PlainText
-                        Layout.topMargin: 12
+                    RailBookBlock {
+                        Layout.topMargin: 6
+                        Layout.bottomMargin: 6
                         Layout.fillWidth: true
-                        horizontalAlignment: rail.labelsShown ? Text.AlignLeft : Text.AlignHCenter
-                        text: rail.labelsShown ? ShellRules.title(AppLocalizations.localeName, VomaScope.hasBook, VomaScope.bookName) : "V"
-                        elide: Text.ElideRight
-                        font.family: VomaFonts.family
-                        font.pixelSize: 16
-                        font.weight: Font.DemiBold
-                        color: VomaColors.ink
+                        labelsShown: rail.labelsShown
+                        widthOpen: rail.widthOpen
+                        host: shell
                     }
                     ComposeButton {
                         Layout.bottomMargin: 16
@@ -349,6 +345,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 showHeader: true
+                host: shell
             }
             Rectangle {
                 id: bar

@@ -1,0 +1,25 @@
+import QtQuick
+import Voma
+
+// A live QR reader: black while held or while the camera starts, the failure
+// text when the camera could not be opened. Every valid code it reads goes to
+// `scanned`; pages hold it through its controller while they use a result.
+Rectangle {
+    id: scanner
+    required property VomaScannerController controller
+    color: "black"
+
+    Text {
+        objectName: "scannerFailure"
+        visible: scanner.controller.failed && !scanner.controller.held
+        anchors.centerIn: parent
+        width: parent.width - 64
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        text: AppLocalizations.pick("The camera could not be opened", "Не удалось открыть камеру", "打不开相机")
+        font.family: VomaFonts.family
+        font.pixelSize: 16
+        color: "white"
+    }
+}
