@@ -5,6 +5,7 @@
 
 #include "domain/common/json_read.h"
 #include "domain/crypto/secret_store.h"
+#include "domain/sync/server_book_keys.h"
 #include "state/app_state.h"
 #include "state/app_state_sync_host.h"
 #include "state/docs/doc_desk.h"
@@ -107,9 +108,12 @@ void guarded(const char* what, Step step) {
 
 // The sync client sees the app lock as the state holds it at each call.
 std::shared_ptr<CloudSync> AppState::serverCloud_(const AppState& state, std::shared_ptr<SecretStore> secrets) {
-  return std::make_shared<ServerCloudSync>(std::move(secrets), [self = &state] {
-    return SyncAppLock{self->appLockOn, self->appKey_};
-  });
+  // Keys are handed only to devices whose cards the book's members hold.
+  auto bookKeys = std::make_shared<ServerBookKeys>();
+  bookKeys->setKnownDevices(
+      [self = &state](const std::string& bookId) { return knownDeviceKeysOfMembers(self->membersOf(bookId)); });
+  return std::make_shared<ServerCloudSync>(
+      std::move(secrets), [self = &state] { return SyncAppLock{self->appLockOn, self->appKey_}; }, std::move(bookKeys));
 }
 
 QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {

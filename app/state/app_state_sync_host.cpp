@@ -75,6 +75,7 @@ bool StateSyncHost::hasRemovedNotice(const std::string& bookId) const {
 void StateSyncHost::releaseBook(const std::string& bookId) { state_.releaseBookPlain_(bookId); }
 void StateSyncHost::pulse() { state_.pingSync(); }
 void StateSyncHost::notify() { state_.notifyListeners(); }
+void StateSyncHost::roundEnded(const std::string& bookId, bool complete) { state_.noteSyncRound(bookId, complete); }
 QSettings& StateSyncHost::preferences() { return state_.preferences(); }
 Pending StateSyncHost::persistOutbox() { return state_.persistOutbox_(); }
 std::shared_ptr<CloudSync> StateSyncHost::cloud() { return state_.cloud_; }

@@ -20,6 +20,7 @@ class StateSyncHost : public SyncHost {
   void releaseBook(const std::string& bookId) override;
   void pulse() override;
   void notify() override;
+  void roundEnded(const std::string& bookId, bool complete) override;
   QSettings& preferences() override;
   Pending persistOutbox() override;
   std::shared_ptr<CloudSync> cloud() override;

@@ -38,6 +38,8 @@ Popup {
     }
 
     BookShelf { id: shelf }
+    // The other books' counts are read from their stored documents as the drawer opens.
+    onAboutToShow: shelf.recountInboxes()
 
     // Every action opens the book first; what follows waits for the drawer to have closed.
     property var afterClose: null

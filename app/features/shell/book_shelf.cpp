@@ -10,9 +10,7 @@ namespace voma {
 namespace {
 
 // The documents waiting for this member in a book and its fresh to-do hints.
-// The inbox's own counting comes with the documents' subsystem; until then no
-// book has anything waiting.
-int inboxCountOf(const AppState&, const std::string&) { return 0; }
+int inboxCountOf(const AppState& state, const std::string& bookId) { return state.inboxCount(bookId); }
 
 bool hasOwnDocument(const AppState& state) {
   for (const BookDoc& doc : state.bookDocs())
@@ -62,6 +60,10 @@ bool BookShelf::storeCover(const QString& bookId, const QString& croppedPath) {
   state->updateBook(id, {.coverPath = *stored});
   state->commitBookCover(id);
   return true;
+}
+
+void BookShelf::recountInboxes() {
+  if (AppState* state = VomaScope::state()) state->startInboxRecount();
 }
 
 void BookShelf::clearCover(const QString& bookId) {

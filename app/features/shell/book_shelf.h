@@ -43,6 +43,8 @@ class BookShelf : public QObject {
   Q_INVOKABLE bool storeCover(const QString& bookId, const QString& croppedPath);
   // Removes the book's cover, also when its file is already gone.
   Q_INVOKABLE void clearCover(const QString& bookId);
+  // Counts the waiting documents of every book again, from their stored documents.
+  Q_INVOKABLE void recountInboxes();
 
  signals:
   void changed();

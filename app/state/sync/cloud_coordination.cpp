@@ -83,6 +83,15 @@ SchedulerHooks CloudCoordination::schedulerHooks() {
 // queue's seeding are not part of this round yet.
 QCoro::Task<SyncReport> CloudCoordination::runRound(std::string bookId, bool maintain, bool pullFirst) {
   const LifeWatch alive = lifetime_.watch();
+  SyncReport report = co_await roundPhases(bookId, maintain, pullFirst);
+  alive.check();
+  // The inbox badge waits for a round's end to count the book's documents again.
+  if (host_) host_->roundEnded(bookId, !report.status && !report.removed);
+  co_return report;
+}
+
+QCoro::Task<SyncReport> CloudCoordination::roundPhases(std::string bookId, bool maintain, bool pullFirst) {
+  const LifeWatch alive = lifetime_.watch();
   SyncReport pulled;
   if (pullFirst) {
     pulled = co_await pullPhase(bookId);

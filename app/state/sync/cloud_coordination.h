@@ -79,6 +79,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
 
  private:
   QCoro::Task<SyncReport> runRound(std::string bookId, bool maintain, bool pullFirst);
+  QCoro::Task<SyncReport> roundPhases(std::string bookId, bool maintain, bool pullFirst);
   QCoro::Task<SyncReport> pullPhase(std::string bookId);
   QCoro::Task<SyncReport> pushPhase(std::string bookId);
   SchedulerHooks schedulerHooks();

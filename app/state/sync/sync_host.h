@@ -34,6 +34,8 @@ class SyncHost {
   virtual void releaseBook(const std::string& bookId) = 0;
   virtual void pulse() = 0;
   virtual void notify() = 0;
+  // A round of the book ended; complete when every phase it ran succeeded.
+  virtual void roundEnded(const std::string& bookId, bool complete) = 0;
   virtual QSettings& preferences() = 0;
   // Queues a write of the outbox on the state's outbox chain.
   virtual Pending persistOutbox() = 0;
