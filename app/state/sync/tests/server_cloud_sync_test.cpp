@@ -85,5 +85,28 @@ TEST(ServerCloudSync, APushCreatesTheBookOnItsServerAndSendsTheQueuedHeader) {
   EXPECT_TRUE(runSync(SyncSecrets(rig.store, {}).bookState("book2")).contains("deks"));
 }
 
+// Until pulled records are applied to the book, a pull must not move its read
+// position past them: it asks the server nothing and keeps the state as it was.
+TEST(ServerCloudSync, APullReadsNothingWhilePulledRecordsCannotBeApplied) {
+  test::SyncRig rig;
+  ServerCloudSync cloud(rig.store, [] { return SyncAppLock{}; });
+  SyncBookArgs args;
+  args.phase = CloudSyncPhase::pull;
+  args.book = rig.book;
+  args.queueKeys = {"tx:t1"};
+  bool pulled = false;
+  args.onPulled = [&](Json) -> QCoro::Task<void> {
+    pulled = true;
+    co_return;
+  };
+  const int before = rig.server.requests();
+  const SyncReport report = runSync(cloud.syncBook(args));
+  EXPECT_EQ(report.status, std::nullopt);
+  EXPECT_TRUE(report.failedKeys.empty());
+  EXPECT_FALSE(pulled);
+  EXPECT_EQ(rig.server.requests(), before);
+  EXPECT_FALSE(runSync(SyncSecrets(rig.store, {}).bookState(rig.book.id)).contains("applied"));
+}
+
 }  // namespace
 }  // namespace voma
