@@ -171,6 +171,9 @@ QCoro::Task<> AppState::openResident_(std::string bookId) {
     if (hydrated) sync_->syncIfEntered(bookId);
   } catch (const std::exception& e) {
     qWarning().noquote() << "voma open: book" << QString::fromStdString(bookId) << "not opened:" << e.what();
+    // A read that fails after the state went (its store closed under it) leaves
+    // nothing of the state to tidy.
+    if (!alive.alive()) co_return;
     if (keepSkeleton_(bookId, generation)) {
       clearOpening_(bookId);
       publishNow_();
