@@ -45,27 +45,27 @@ std::optional<std::string> amountKeyFromTyped(std::string_view typed) {
   }
 }
 
-bool AmountInput::pushKey(std::string_view key) {
+std::optional<std::string> applyAmountKey(std::string_view expr, bool fresh, std::string_view key,
+                                          const std::function<bool(std::string_view term)>& termFull) {
   const auto named = amountKeyFromTyped(key);
   if (named) key = *named;
-  const int decimals = currencyDecimals(currency);
   const std::string_view term = lastTerm(expr);
   const bool plain = isPlainAmountExpr(expr);
-  std::string next = expr;
+  std::string next(expr);
 
   if (key == "back") {
-    if (next.empty()) return false;
+    if (next.empty()) return std::nullopt;
     next.pop_back();
   } else if (key == ".") {
-    if (endsWith(expr, ')')) return false;
+    if (endsWith(expr, ')')) return std::nullopt;
     if (fresh && plain) {
       next = "0.";
     } else {
-      if (term.find('.') != std::string_view::npos) return false;
+      if (term.find('.') != std::string_view::npos) return std::nullopt;
       next += term.empty() ? "0." : ".";
     }
   } else if (key.size() == 1 && isOperator(key[0])) {
-    if (expr.empty() || endsWith(expr, '(')) return false;
+    if (expr.empty() || endsWith(expr, '(')) return std::nullopt;
     if (endsWithOperator(expr) || endsWith(expr, '.')) next.pop_back();
     next += key;
   } else if (key == "paren") {
@@ -82,26 +82,35 @@ bool AmountInput::pushKey(std::string_view key) {
       next += "(";
     }
   } else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') {
-    if (endsWith(expr, ')')) return false;
+    if (endsWith(expr, ')')) return std::nullopt;
     if (fresh && plain) {
       next = std::string(key);
     } else {
-      const auto point = term.find('.');
-      if (point == std::string_view::npos) {
-        const auto significant = term.find_first_not_of('0');
-        const std::size_t digits = significant == std::string_view::npos ? 0 : term.size() - significant;
-        if (digits >= integerDigitLimit(decimals)) return false;
-      } else {
-        const auto fractionDigits = term.size() - point - 1;
-        if (fractionDigits >= static_cast<std::size_t>(std::max(0, amountTermFracLimit(decimals, expr)))) return false;
-      }
+      if (termFull(term)) return std::nullopt;
       if (term == "0") next.pop_back();
       next += key;
     }
   } else {
-    return false;  // not a key of amount typing
+    return std::nullopt;  // not a key of amount typing
   }
-  expr = std::move(next);
+  return next;
+}
+
+bool AmountInput::pushKey(std::string_view key) {
+  const int decimals = currencyDecimals(currency);
+  const auto termFull = [&](std::string_view term) {
+    const auto point = term.find('.');
+    if (point == std::string_view::npos) {
+      const auto significant = term.find_first_not_of('0');
+      const std::size_t digits = significant == std::string_view::npos ? 0 : term.size() - significant;
+      return digits >= integerDigitLimit(decimals);
+    }
+    const auto fractionDigits = term.size() - point - 1;
+    return fractionDigits >= static_cast<std::size_t>(std::max(0, amountTermFracLimit(decimals, expr)));
+  };
+  std::optional<std::string> next = applyAmountKey(expr, fresh, key, termFull);
+  if (!next) return false;
+  expr = std::move(*next);
   fresh = false;
   return true;
 }

@@ -3,6 +3,7 @@
 // typing limits. Limits bound what can be typed, never the value of a formula,
 // which evaluation clamps.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,13 @@ namespace voma {
 // operator and parenthesis characters of any layout, full-width forms included.
 // Key names: "+", "-", "*", "/" and "paren"; nothing for anything else.
 std::optional<std::string> amountKeyFromTyped(std::string_view typed);
+
+// One key of amount typing ("0"-"9", ".", "+", "-", "*", "/", "paren", "back",
+// or a typed operator character) applied to an expression: the text it becomes,
+// or none when the key is refused. `termFull` tells when the last number may take
+// no more digits; amounts and rates bound their digits differently.
+std::optional<std::string> applyAmountKey(std::string_view expr, bool fresh, std::string_view key,
+                                          const std::function<bool(std::string_view term)>& termFull);
 
 struct AmountInput {
   std::string expr;

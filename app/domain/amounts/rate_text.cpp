@@ -14,14 +14,7 @@ namespace {
 
 constexpr std::size_t kIntegerDigits = 10;
 
-bool isOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
 bool endsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
-
-std::string_view lastTerm(std::string_view text) {
-  std::size_t start = text.size();
-  while (start > 0 && !isAmountOpChar(text[start - 1])) --start;
-  return text.substr(start);
-}
 
 // Locale-independent: the program's locale never changes how a rate is read or written.
 std::string fixed(double value, int digits) {
@@ -96,51 +89,10 @@ std::int64_t unitsAtRate(std::int64_t fromUnits, double rate, std::optional<std:
 }
 
 bool RateTyping::push(std::string_view key) {
-  const auto named = amountKeyFromTyped(key);
-  if (named) key = *named;
-  const std::string_view term = lastTerm(expr);
-  const bool plain = isPlainAmountExpr(expr);
-  std::string next = expr;
-
-  if (key == "back") {
-    if (next.empty()) return false;
-    next.pop_back();
-  } else if (key == ".") {
-    if (endsWith(expr, ')')) return false;
-    if (fresh && plain) {
-      next = "0.";
-    } else {
-      if (term.find('.') != std::string_view::npos) return false;
-      next += term.empty() ? "0." : ".";
-    }
-  } else if (key.size() == 1 && isOperator(key[0])) {
-    if (expr.empty() || endsWith(expr, '(')) return false;
-    if (isOperator(expr.back()) || endsWith(expr, '.')) next.pop_back();
-    next += key;
-  } else if (key == "paren") {
-    const auto opens = std::count(expr.begin(), expr.end(), '(');
-    const auto closes = std::count(expr.begin(), expr.end(), ')');
-    if (expr.empty() || isOperator(expr.back()) || endsWith(expr, '(')) {
-      next += "(";
-    } else if (opens > closes) {
-      if (endsWith(next, '.')) next.pop_back();
-      next += ")";
-    } else {
-      next += "*(";
-    }
-  } else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') {
-    if (endsWith(expr, ')')) return false;
-    if (fresh && plain) {
-      next = std::string(key);
-    } else {
-      if (termIsFull(term, fractionDigits)) return false;
-      if (term == "0") next.pop_back();
-      next += key;
-    }
-  } else {
-    return false;
-  }
-  expr = std::move(next);
+  std::optional<std::string> next =
+      applyAmountKey(expr, fresh, key, [this](std::string_view term) { return termIsFull(term, fractionDigits); });
+  if (!next) return false;
+  expr = std::move(*next);
   fresh = false;
   return true;
 }
