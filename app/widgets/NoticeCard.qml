@@ -92,6 +92,7 @@ Item {
             spacing: 0
             Item { width: 4; height: 1 }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.glyph
                 font.family: VomaFonts.outlineIcons
@@ -114,6 +115,7 @@ Item {
                 width: 36
                 height: 36
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: VomaIcons.close
                     font.family: VomaFonts.outlineIcons

@@ -42,12 +42,14 @@ Item {
         easing.type: Easing.InOutCubic
     }
     Text {
+        textFormat: Text.PlainText
         y: -(root.roll - root.base) * root.height
         text: String(root.base % 10)
         font: root.font
         color: root.color
     }
     Text {
+        textFormat: Text.PlainText
         y: (1 - (root.roll - root.base)) * root.height
         text: String((root.base + 1) % 10)
         font: root.font

@@ -408,6 +408,7 @@ Item {
             actualAmount: area.sheet.actualOutText
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "legSwitch"
             visible: area.sheet.cross
             topPadding: 8
@@ -450,6 +451,7 @@ Item {
             anchors.centerIn: parent
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: area.fileCount > 0 ? String(area.fileCount) : String.fromCodePoint(0xEB02)
                 font.family: area.fileCount > 0 ? VomaFonts.family : VomaFonts.outlineIcons

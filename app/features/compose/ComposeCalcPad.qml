@@ -69,6 +69,7 @@ Rectangle {
                 onTapped: pad.key("back")
                 onHeld: pad.clear()
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: String.fromCodePoint(0xEA2D)
                     font.family: VomaFonts.outlineIcons
@@ -81,6 +82,7 @@ Rectangle {
                 width: 36
                 height: 36
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: String.fromCodePoint(0xEA5F)
                     font.family: VomaFonts.outlineIcons

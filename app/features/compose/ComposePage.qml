@@ -131,6 +131,7 @@ Rectangle {
             anchors.rightMargin: 20
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 text: String.fromCodePoint(row.glyph)
                 font.family: VomaFonts.outlineIcons
                 font.pixelSize: 20
@@ -195,6 +196,7 @@ Rectangle {
         width: parent.width
         height: 56
         Text {
+            textFormat: Text.PlainText
             objectName: "composeClose"
             x: 16
             anchors.verticalCenter: parent.verticalCenter
@@ -246,6 +248,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "composeSaveIcon"
             anchors.right: parent.right
             anchors.rightMargin: 16
@@ -390,6 +393,7 @@ Rectangle {
                     width: parent.width
                     height: Math.max(52, note.implicitHeight + 16)
                     Text {
+                        textFormat: Text.PlainText
                         id: noteGlyph
                         x: 20
                         y: 16
@@ -670,6 +674,7 @@ Rectangle {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: parent.parent.modelData !== null && parent.parent.modelData.selected
                             text: String.fromCodePoint(0xEA5E)
                             font.family: VomaFonts.outlineIcons

@@ -51,6 +51,7 @@ Rectangle {
             radius: 12
             color: Qt.rgba(VomaColors.accentFill.r, VomaColors.accentFill.g, VomaColors.accentFill.b, 0.55)
             Text {
+                textFormat: Text.PlainText
                 id: searchGlyph
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
@@ -108,6 +109,7 @@ Rectangle {
         width: 36
         height: 36
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: String.fromCodePoint(iconTap.glyph)
             font.family: VomaFonts.outlineIcons

@@ -92,6 +92,7 @@ Item {
         width: parent.width - 40
         spacing: 0
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignTop
             text: String.fromCodePoint(0xEB75)
             font.family: VomaFonts.outlineIcons
@@ -120,6 +121,7 @@ Item {
             onFilled: row.sheet.fillAll(false)
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "swapAccounts"
             leftPadding: 12
             rightPadding: 12

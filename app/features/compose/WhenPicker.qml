@@ -54,6 +54,7 @@ Rectangle {
             Repeater {
                 model: [{ glyph: 0xEA60, by: -1 }, { glyph: 0xEA61, by: 1 }]
                 Text {
+                    textFormat: Text.PlainText
                     required property var modelData
                     text: String.fromCodePoint(modelData.glyph)
                     font.family: VomaFonts.outlineIcons
@@ -101,6 +102,7 @@ Rectangle {
                     border.color: "#C8924A"
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: dayCell.model.day
                     font.family: VomaFonts.family
@@ -178,6 +180,7 @@ Rectangle {
     Component {
         id: wheelText
         Text {
+            textFormat: Text.PlainText
             required property int index
             required property var modelData
             text: String(modelData).padStart(2, "0")

@@ -23,6 +23,7 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: 88
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: AppLocalizations.pick("No data yet", "Пока нет данных", "暂无数据")
             font.family: VomaFonts.family
@@ -50,6 +51,7 @@ ColumnLayout {
             anchors.centerIn: parent
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.expanded ? AppLocalizations.pick("Show less", "Свернуть", "点击收起")
                                     : AppLocalizations.pick("Show more", "Показать ещё", "点击展开")
@@ -58,6 +60,7 @@ ColumnLayout {
                 color: VomaColors.inkMuted
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: String.fromCodePoint(card.expanded ? 0xEA62 : 0xEA5F)
                 font.family: VomaFonts.outlineIcons
@@ -85,6 +88,7 @@ ColumnLayout {
             width: parent.width
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 Layout.preferredWidth: 18
                 text: row.rank
                 font.family: VomaFonts.family
@@ -109,6 +113,7 @@ ColumnLayout {
                 color: VomaColors.ink
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "rankShare"
                 text: row.slice.share
                 font.family: VomaFonts.family

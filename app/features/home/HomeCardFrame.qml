@@ -73,6 +73,7 @@ Rectangle {
             implicitHeight: childrenRect.height
         }
         Text {
+            textFormat: Text.PlainText
             visible: frame.editing && frame.hasPeriodsAction
             Layout.fillWidth: true
             Layout.topMargin: 4
@@ -95,6 +96,7 @@ Rectangle {
         implicitWidth: 36
         implicitHeight: 36
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: String.fromCodePoint(button.glyph)
             font.family: VomaFonts.outlineIcons

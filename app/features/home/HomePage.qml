@@ -28,6 +28,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "homeEmpty"
         visible: board.cards.length === 0 && board.pending === 0
         anchors.centerIn: parent
@@ -96,6 +97,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: String.fromCodePoint(0xEAC4)
                 font.family: VomaFonts.outlineIcons
@@ -103,6 +105,7 @@ Rectangle {
                 color: "#9A6528"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.pick("Waiting for me", "Ждёт меня", "待我处理")
                 font.family: VomaFonts.family
@@ -116,6 +119,7 @@ Rectangle {
                 radius: 10
                 color: VomaColors.error
                 Text {
+                    textFormat: Text.PlainText
                     id: count
                     anchors.centerIn: parent
                     text: board.pending >= 100 ? "99+" : board.pending
@@ -126,6 +130,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: board.waitingHints === 0
             anchors.right: parent.right
             anchors.rightMargin: 16

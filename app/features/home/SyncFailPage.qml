@@ -29,6 +29,7 @@ Rectangle {
         width: parent.width - 2 * x
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             visible: page.canGoBack
             text: String.fromCodePoint(0xEA60)
             font.family: VomaFonts.outlineIcons
@@ -37,6 +38,7 @@ Rectangle {
             TapHandler { onTapped: PageNav.closePage(page) }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppLocalizations.pick("Sync tasks", "Задачи синхронизации", "同步任务")
             elide: Text.ElideRight
@@ -46,6 +48,7 @@ Rectangle {
             color: VomaColors.ink
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "syncNow"
             readonly property bool enabled_: !status.syncVisible
             text: AppLocalizations.pick("Sync now", "Синхронизировать", "立即同步")
@@ -83,6 +86,7 @@ Rectangle {
                     anchors.rightMargin: 16
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "activityIcon"
                         property string iconName: status.icon
                         text: String.fromCodePoint(page.iconGlyphs[status.icon] || 0xEA76)
@@ -91,6 +95,7 @@ Rectangle {
                         color: status.icon === "cloud_off" ? VomaColors.error : "#9A6528"
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "activityLabel"
                         text: status.label
                         elide: Text.ElideRight
@@ -100,12 +105,14 @@ Rectangle {
                         color: VomaColors.ink
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "·"
                         font.family: VomaFonts.family
                         font.pixelSize: 15
                         color: VomaColors.inkMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "lastSync"
                         Layout.fillWidth: true
                         text: status.lastSyncLine
@@ -121,6 +128,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "itemsHeading"
                 Layout.topMargin: 8
                 text: AppLocalizations.pick("Sync tasks", "Задачи синхронизации", "同步任务") + " · " + status.items.length
@@ -140,6 +148,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 10
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: String.fromCodePoint(0xEA67)
                         font.family: VomaFonts.outlineIcons
@@ -147,6 +156,7 @@ Rectangle {
                         color: VomaColors.inkMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: AppLocalizations.pick("No changes waiting to sync", "Нет изменений для синхронизации", "没有待同步的更改")
                         font.family: VomaFonts.family
@@ -171,6 +181,7 @@ Rectangle {
                         width: parent.width - 32
                         spacing: 12
                         Text {
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignTop
                             text: String.fromCodePoint(0xEA75)
                             font.family: VomaFonts.outlineIcons
@@ -274,6 +285,7 @@ Rectangle {
                 Layout.preferredHeight: 36
             }
             Text {
+                textFormat: Text.PlainText
                 visible: !dialog.running
                 Layout.alignment: Qt.AlignHCenter
                 text: String.fromCodePoint(dialog.success ? 0xEA67 : 0xEA05)
@@ -282,6 +294,7 @@ Rectangle {
                 color: dialog.success ? "#3C9A5F" : VomaColors.error
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "syncDialogText"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -297,6 +310,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignRight
                 spacing: 16
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "syncCancel"
                     text: AppLocalizations.pick("Cancel", "Отмена", "取消")
                     font.family: VomaFonts.family
@@ -305,6 +319,7 @@ Rectangle {
                     TapHandler { onTapped: dialog.close() }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "syncRetry"
                     text: AppLocalizations.pick("Retry", "Повторить", "重试")
                     font.family: VomaFonts.family

@@ -38,6 +38,7 @@ CardSegment {
             Row {
                 visible: bar.head.named !== true
                 Text {
+                    textFormat: Text.PlainText
                     id: heading
                     text: bar.head.heading || ""
                     font.family: VomaFonts.family
@@ -47,6 +48,7 @@ CardSegment {
                     color: VomaColors.ink
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.baseline: heading.baseline
                     visible: text.length > 0
                     text: bar.head.unit || ""
@@ -57,6 +59,7 @@ CardSegment {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: bar.head.named !== true && text.length > 0
                 text: bar.head.sub || ""
                 font.family: VomaFonts.family
@@ -101,6 +104,7 @@ CardSegment {
                 visible: bar.canSeeBalance
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     anchors.baseline: net.baseline
                     text: AppLocalizations.pick("Balance", "Итог", "结余")
                     font.family: VomaFonts.family
@@ -108,6 +112,7 @@ CardSegment {
                     color: VomaColors.inkMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: net
                     objectName: "headNet"
                     text: bar.head.net || ""
@@ -134,6 +139,7 @@ CardSegment {
             color: "transparent"
             border.color: VomaColors.hairline
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: String.fromCodePoint(0xEA5F)
                 font.family: VomaFonts.outlineIcons

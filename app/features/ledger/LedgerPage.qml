@@ -156,6 +156,7 @@ Rectangle {
         title: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
         onOpened: confirmed = false
         Label {
+            textFormat: Text.PlainText
             text: AppLocalizations.pick("Delete this entry?", "Удалить эту запись?", "删除这笔流水？")
         }
         footer: DialogButtonBox {
@@ -361,6 +362,7 @@ Rectangle {
                 width: list.width
                 height: ledger.blockCount === 0 && list.count === 0 ? Math.max(120, list.height - list.headerItem.height) : 24
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "ledgerEmpty"
                     anchors.centerIn: parent
                     visible: ledger.blockCount === 0 && list.count === 0
@@ -416,6 +418,7 @@ Rectangle {
                             height: dayText.implicitHeight + 18
                             roundBottom: line.last
                             Text {
+                                textFormat: Text.PlainText
                                 id: dayText
                                 x: 16
                                 y: 14
@@ -481,6 +484,7 @@ Rectangle {
                                            ? "#" + (line.head.iconColor >>> 0).toString(16).padStart(8, "0") : VomaColors.inkMuted
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: AppLocalizations.pick("Opening balance", "Начальный остаток", "期初余额")
                                     font.family: VomaFonts.family
@@ -489,6 +493,7 @@ Rectangle {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.right: parent.right
                                 anchors.rightMargin: 16
                                 anchors.verticalCenter: parent.verticalCenter

@@ -92,6 +92,7 @@ Rectangle {
         width: parent ? parent.width : 0
         implicitHeight: Math.max(labelText.implicitHeight, valueText.implicitHeight)
         Text {
+            textFormat: Text.PlainText
             id: labelText
             width: 96
             text: fact.label
@@ -120,6 +121,7 @@ Rectangle {
         width: parent.width
         height: 56
         Text {
+            textFormat: Text.PlainText
             id: leading
             x: 8
             width: 40
@@ -151,6 +153,7 @@ Rectangle {
             color: VomaColors.ink
         }
         Text {
+            textFormat: Text.PlainText
             id: editButton
             objectName: "editTx"
             anchors.right: parent.right
@@ -230,6 +233,7 @@ Rectangle {
                             color: VomaColors.ink
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: amountText
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
@@ -285,6 +289,7 @@ Rectangle {
                     width: parent.width
                     implicitHeight: noteEdit.implicitHeight
                     Text {
+                        textFormat: Text.PlainText
                         id: noteLabel
                         width: 96
                         text: AppLocalizations.pick("Note", "Заметка", "备注")
@@ -316,6 +321,7 @@ Rectangle {
                     width: parent.width
                     height: gridFlick.height
                     Text {
+                        textFormat: Text.PlainText
                         width: 96
                         text: AppLocalizations.pick("Note", "Заметка", "备注")
                         font.family: VomaFonts.family
@@ -363,6 +369,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: detail.files.length > 0
                     text: AppLocalizations.pick("Attachments", "Вложения", "附件")
                     font.family: VomaFonts.family
@@ -384,6 +391,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             color: VomaColors.canvas
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: String.fromCodePoint(0xEB02)
                                 font.family: VomaFonts.outlineIcons
@@ -392,6 +400,7 @@ Rectangle {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: saveButton
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
@@ -461,6 +470,7 @@ Rectangle {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             leftPadding: 16
                             text: step.modelData.time
                             font.family: VomaFonts.family

@@ -30,6 +30,7 @@ Item {
         visible: face.x < 0
         color: "#C43C3C"
         Text {
+            textFormat: Text.PlainText
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
@@ -120,12 +121,14 @@ Item {
                             anchors.centerIn: parent
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 text: String.fromCodePoint(0xEB02)
                                 font.family: VomaFonts.outlineIcons
                                 font.pixelSize: 14
                                 color: VomaColors.inkMuted
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: row.tx.fileCount || 0
                                 font.family: VomaFonts.family
                                 font.pixelSize: 12
@@ -164,6 +167,7 @@ Item {
                         color: VomaColors.inkMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: time
                         text: row.tx.time || ""
                         font.family: VomaFonts.family
@@ -180,6 +184,7 @@ Item {
                     anchors.right: parent.right
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         visible: text.length > 0
                         anchors.baseline: amount.baseline
                         text: row.tx.amountCode || ""
@@ -189,6 +194,7 @@ Item {
                         color: row.tone
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: amount
                         objectName: "txAmount"
                         text: row.tx.amount || ""
@@ -199,6 +205,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     visible: text.length > 0
                     text: row.tx.approx || ""
@@ -211,6 +218,7 @@ Item {
                     visible: (row.tx.second || "").length > 0
                     spacing: 3
                     Text {
+                        textFormat: Text.PlainText
                         anchors.baseline: second.baseline
                         text: row.tx.secondCode || ""
                         font.family: VomaFonts.family
@@ -218,6 +226,7 @@ Item {
                         color: VomaColors.inkMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: second
                         text: row.tx.second || ""
                         font.family: VomaFonts.family
@@ -226,6 +235,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     visible: text.length > 0
                     topPadding: 2

@@ -25,6 +25,7 @@ Rectangle {
             x: (parent.width - width) / 2
             width: Math.min(page.width - 48, 420)
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: String.fromCodePoint(0xEAE2)
                 font.family: VomaFonts.outlineIcons

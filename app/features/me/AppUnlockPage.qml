@@ -44,6 +44,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: String.fromCodePoint(0xEAE2)
             font.family: VomaFonts.outlineIcons

@@ -26,6 +26,7 @@ Rectangle {
         width: parent.width - 2 * x
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             visible: page.canGoBack
             text: String.fromCodePoint(0xEA60)
             font.family: VomaFonts.outlineIcons
@@ -34,6 +35,7 @@ Rectangle {
             TapHandler { onTapped: PageNav.closePage(page) }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppLocalizations.pick("Reports", "Отчёты", "报表")
             font.family: VomaFonts.family
@@ -45,6 +47,7 @@ Rectangle {
             objectName: "periodButton"
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: report.periodLabel
                 font.family: VomaFonts.family
@@ -52,6 +55,7 @@ Rectangle {
                 color: VomaColors.inkMuted
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: String.fromCodePoint(0xEA61)
                 font.family: VomaFonts.outlineIcons
@@ -112,6 +116,7 @@ Rectangle {
         property color tone
         width: parent ? parent.width : 0
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: parent.label
             font.family: VomaFonts.family
@@ -142,6 +147,7 @@ Rectangle {
             width: parent.width - 32
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 text: pieCard.title
                 font.family: VomaFonts.family
                 font.pixelSize: 16
@@ -149,6 +155,7 @@ Rectangle {
                 color: VomaColors.ink
             }
             Text {
+                textFormat: Text.PlainText
                 visible: pieCard.slices.length === 0
                 width: parent.width
                 height: 80
@@ -228,12 +235,14 @@ Rectangle {
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     Text {
+                        textFormat: Text.PlainText
                         text: pie.slices[index].percent + "%  "
                         font.family: VomaFonts.family
                         font.pixelSize: 11
                         color: VomaColors.inkMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: pie.slices[index].amount
                         font.family: VomaFonts.family
                         font.pixelSize: 11
@@ -273,6 +282,7 @@ Rectangle {
             width: parent.width
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.pick("Choose a period", "Выбор периода", "选择时间")
                 font.family: VomaFonts.family
                 font.pixelSize: 18
@@ -282,6 +292,7 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "yearBack"
                     text: String.fromCodePoint(0xEA60)
                     font.family: VomaFonts.outlineIcons
@@ -290,6 +301,7 @@ Rectangle {
                     TapHandler { onTapped: periodDialog.year -= 1 }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: report.yearText(AppLocalizations.localeName, periodDialog.year)
@@ -299,6 +311,7 @@ Rectangle {
                     color: VomaColors.ink
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "yearForward"
                     text: String.fromCodePoint(0xEA61)
                     font.family: VomaFonts.outlineIcons
@@ -345,6 +358,7 @@ Rectangle {
         border.width: 1
         border.color: selected ? VomaColors.accentInk : VomaColors.hairline
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: cell.label
             font.family: VomaFonts.family

@@ -19,6 +19,7 @@ Rectangle {
         y: 12
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             visible: page.canGoBack
             anchors.verticalCenter: parent.verticalCenter
             text: String.fromCodePoint(0xEA60)
@@ -32,6 +33,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             text: page.title
             font.family: VomaFonts.family
             font.pixelSize: 22

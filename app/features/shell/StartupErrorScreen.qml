@@ -19,12 +19,14 @@ Rectangle {
             spacing: 16
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "Voma启动失败 / VOMA could not start"
                 font.pixelSize: 24
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "请复制以下错误信息用于排查。"
                 wrapMode: Text.Wrap

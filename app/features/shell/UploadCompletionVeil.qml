@@ -12,6 +12,7 @@ GateAlert {
         width: parent.width
         spacing: 16
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: String.fromCodePoint(0xEA67)
             font.family: VomaFonts.outlineIcons
