@@ -295,5 +295,24 @@ TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce
   EXPECT_DOUBLE_EQ(lineOf(row)->opacity(), 1.0);
 }
 
+TEST_F(LedgerViewTest, TheFilterBarsPeriodChoiceRegroupsTheListAndTheTypeChipGroupsByType) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  s.addTx(accounts[0].id, 555, std::nullopt, Clock::now(), TxType::expense);
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  view.rootObject()->findChild<QObject*>(QStringLiteral("shell"))->setProperty("selected", 1);
+  settle();
+  auto* model = view.rootObject()->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+  ASSERT_TRUE(model);
+  click(view, waitFor(view, QStringLiteral("filter-grain")));
+  click(view, waitFor(view, QStringLiteral("choice-3")));  // day, week, month, year
+  EXPECT_EQ(model->grain(), 3) << "the sheet's year regroups the list";
+  click(view, waitFor(view, QStringLiteral("filter-type")));
+  EXPECT_EQ(model->group(), static_cast<int>(LedgerGroup::type));
+}
+
 }  // namespace
 }  // namespace voma::tests
