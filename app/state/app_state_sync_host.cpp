@@ -155,4 +155,11 @@ PullBatchHooks StateSyncHost::pullBatchHooks() {
   return hooks;
 }
 
+QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
+                                             std::function<void(const std::vector<std::string>&)> queueRemote) {
+  PulledContext context{state_, batch, bookId, record.value("_syncWriterDevice", std::string()), false,
+                        std::move(queueRemote)};
+  co_await pulled_.apply(std::move(record), context);
+}
+
 }  // namespace voma

@@ -1,5 +1,8 @@
 #pragma once
 // The state's side of `SyncHost`: reads and writes the state's own rows.
+#include <memory>
+
+#include "state/sync/pulled/pulled_records.h"
 #include "state/sync/sync_host.h"
 
 namespace voma {
@@ -30,11 +33,14 @@ class StateSyncHost : public SyncHost {
   Json catalogPlain(const std::string& bookId) const override;
   std::vector<Tx>& transactions() override;
   PullBatchHooks pullBatchHooks() override;
+  QCoro::Task<void> applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
+                                std::function<void(const std::vector<std::string>&)> queueRemote) override;
 
  private:
   struct Rows;
   Rows rowsOf(const std::string& bookId) const;
   AppState& state_;
+  PulledRecords pulled_;
 };
 
 }  // namespace voma

@@ -117,11 +117,12 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId) {
   SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::pull);
   args.queueKeys = outbox_.queueOf(bookId);
   args.protectedKeys = *pullBatch_->protectedKeys(bookId);
-  // Pulled records are counted; applying them belongs to the appliers.
-  args.onPulled = [this, alive](Json) -> QCoro::Task<void> {
+  args.onPulled = [this, alive, bookId](Json record) -> QCoro::Task<void> {
+    alive.check();
+    co_await host_->applyPulled(bookId, std::move(record), *pullBatch_,
+                                [this, bookId](const std::vector<std::string>& keys) { enqueueKeys(bookId, keys, true); });
     alive.check();
     if (scheduler_) scheduler_->noteApplied(1);
-    co_return;
   };
   args.onPageStored = [this, alive, bookId]() -> QCoro::Task<void> {
     alive.check();

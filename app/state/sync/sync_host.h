@@ -2,6 +2,8 @@
 // What the sync coordination asks of the state: the books' standing, the records
 // a round hands the sync client, the catalog rows it stamps, and the writes and
 // notifications that follow. The state implements it; tests give a small fake.
+#include <QCoro/QCoroTask>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +54,10 @@ class SyncHost {
   // The transaction list a pull changes in place, and how its batch writes.
   virtual std::vector<Tx>& transactions() = 0;
   virtual PullBatchHooks pullBatchHooks() = 0;
+  // Applies one record another device wrote to the book, inside the open batch;
+  // `queueRemote` queues keys to push back after the pull.
+  virtual QCoro::Task<void> applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
+                                        std::function<void(const std::vector<std::string>&)> queueRemote) = 0;
 };
 
 }  // namespace voma
