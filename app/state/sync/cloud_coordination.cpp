@@ -291,6 +291,11 @@ void CloudCoordination::observeAll(const std::string& bookId) {
   });
 }
 
+bool CloudCoordination::hasCatalogEdits(const std::string& bookId) const {
+  const std::optional<std::set<std::string>> edits = outbox_.catalogEditsOf(bookId);
+  return edits && !edits->empty();
+}
+
 void CloudCoordination::noteCatalogEdit(const std::string& bookId, const std::string& entryKey) {
   outbox_.catalogEdits(bookId).insert(entryKey);
 }

@@ -1,0 +1,16 @@
+#pragma once
+// Brings a cover another device published onto this device: the wanted object
+// (or the published one whose picture is missing here) is fetched from the
+// book's server, checked as a picture and stored in the covers folder.
+#include <QCoro/QCoroTask>
+#include <string>
+
+namespace voma {
+
+class AppState;
+
+// False only when a wanted cover could not be fetched or was refused; a refused
+// picture is not wanted again and the cover kept before stays.
+QCoro::Task<bool> fetchWantedCover(AppState& state, std::string bookId);
+
+}  // namespace voma
