@@ -14,9 +14,11 @@ std::int64_t stampOf(const Row& row) {
   return row.at;
 }
 
+// Rows that name another book are left out: a book's records never reach another's rows.
 template <class Row, class IdOf>
-std::vector<Row> mergedRows(const std::string& bookId, IdOf idOf, const std::vector<Row>& pulled,
+std::vector<Row> mergedRows(const std::string& bookId, IdOf idOf, std::vector<Row> pulled,
                             const std::vector<Row>& local, std::set<std::string> deleted, bool preferLocal) {
+  std::erase_if(pulled, [&](const Row& row) { return row.bookId != bookId; });
   SyncMergeOptions<Row> options;
   options.atOf = [](const Row& row) { return stampOf(row); };
   options.deletedIds = std::move(deleted);

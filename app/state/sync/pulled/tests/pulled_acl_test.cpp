@@ -127,6 +127,19 @@ TEST_F(PulledAclTest, TheOwnersDeviceNeverTakesItsOwnRightsFromAList) {
   EXPECT_EQ(accountIds(), std::vector<std::string>{"acc-new"}) << "accounts are still taken";
 }
 
+TEST_F(PulledAclTest, AMemberWithoutTheCatalogTakesItsTablesFromTheListUntilTheCatalogArrives) {
+  access().groups()[0].manageLedger = false;
+  auto withMerchant = [](const std::string& id) {
+    return Json{{"kind", "acl_put"}, {"merchants", Json::array({Json{{"id", id}, {"name", id}}})}};
+  };
+  apply(withMerchant("mer-1"));
+  ASSERT_EQ(s().merchants.size(), 1u);
+  apply(Json{{"kind", "catalog_put"}, {"entryKey", "catalog/features"}, {"features", BookFeatures{}.toJson()}});
+  apply(withMerchant("mer-2"));
+  ASSERT_EQ(s().merchants.size(), 1u);
+  EXPECT_EQ(s().merchants[0].id, "mer-1");
+}
+
 TEST_F(PulledAclTest, AProtectedListBringsOnlyItsChangeRecords) {
   protect({"acl"});
   apply(Json{{"kind", "acl_put"},

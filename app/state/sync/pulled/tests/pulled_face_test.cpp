@@ -193,6 +193,16 @@ TEST_F(PulledFaceTest, TheOwnerRosterAddsTheOwnersOtherDevicesButNeverThisOne) {
   EXPECT_EQ(devices[0].name, "Phone");
 }
 
+TEST_F(PulledFaceTest, ARowNamingAnotherBookIsLeftOut) {
+  apply(Json{{"kind", "catalog_put"},
+             {"permGroups", Json::array({Json{{"id", "pg-x"}, {"bookId", "b2"}, {"manageLedger", true}},
+                                         Json{{"id", "pg-y"}, {"name", "Ours"}}})},
+             {"merchants", Json::array({Json{{"id", "mer-x"}, {"bookId", "b2"}, {"name", "Theirs"}}})}});
+  EXPECT_TRUE(access().groups().size() == 1 && access().groups()[0].id == "pg-y");
+  EXPECT_EQ(access().groups()[0].bookId, "b1");
+  EXPECT_TRUE(s().merchants.empty());
+}
+
 TEST_F(PulledFaceTest, RecordsOfTheWrongShapeChangeNothing) {
   addAccount("acc-1", 10, "Local");
   const Json before = Json{{"name", book().name}, {"accounts", s().accounts.size()}};
