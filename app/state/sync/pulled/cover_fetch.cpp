@@ -10,12 +10,12 @@
 #include "state/sync/pulled/pulled_rows.h"
 
 namespace voma {
-namespace {
-
-bool fileExists(const std::optional<std::string>& path) {
+bool coverFileExists(const std::optional<std::string>& path) {
   std::error_code error;
   return path && !path->empty() && std::filesystem::is_regular_file(*path, error);
 }
+
+namespace {
 
 void say(const std::string& bookId, const std::string& what) {
   qDebug().noquote() << QString::fromStdString("voma sync " + bookId + " cover " + what);
@@ -31,7 +31,7 @@ QCoro::Task<bool> fetchWantedCover(AppState& state, std::string bookId) {
   std::string want = book->coverWant.value_or("");
   if (want.empty()) {
     const std::string published = book->coverFileId.value_or("");
-    if (published.empty() || fileExists(book->coverPath)) co_return true;
+    if (published.empty() || coverFileExists(book->coverPath)) co_return true;
     BookChanges wanted;
     wanted.coverWant = published;
     rows.patchCover(bookId, wanted);

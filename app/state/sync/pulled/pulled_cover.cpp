@@ -1,8 +1,6 @@
 // A pulled cover record: the cover object another device published, or none
 // when it removed the cover. A newer local cover stays; the same published
 // object already on disk is not fetched again.
-#include <filesystem>
-
 #include "domain/common/json.h"
 #include "domain/common/wire_id.h"
 #include "domain/vault/book_cover.h"
@@ -16,11 +14,6 @@
 namespace voma {
 namespace {
 
-bool fileExists(const std::optional<std::string>& path) {
-  std::error_code error;
-  return path && !path->empty() && std::filesystem::is_regular_file(*path, error);
-}
-
 // The cover fields after the pulled record: a published object is wanted
 // unless it is the one on disk; no object removes the picture here.
 void applyPulledFace(PulledRows& rows, const std::string& bookId, const std::optional<std::string>& fileId) {
@@ -28,7 +21,7 @@ void applyPulledFace(PulledRows& rows, const std::string& bookId, const std::opt
   if (!book) return;
   BookChanges changes;
   if (fileId && !fileId->empty()) {
-    if (book->coverFileId == fileId && fileExists(book->coverPath)) {
+    if (book->coverFileId == fileId && coverFileExists(book->coverPath)) {
       changes.clearCoverWant = true;
     } else {
       changes.coverWant = *fileId;
