@@ -193,6 +193,37 @@ TEST_F(PulledFaceTest, TheOwnerRosterAddsTheOwnersOtherDevicesButNeverThisOne) {
   EXPECT_EQ(devices[0].name, "Phone");
 }
 
+TEST_F(PulledFaceTest, APulledGroupMeetsTheLocalOneByStampAndUnpushedChangesKeepUnstampedRows) {
+  struct Case {
+    const char* what;
+    std::int64_t localAt, pulledAt;
+    bool catalogQueued;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"older pulled", 500, 400, false, "Local"},
+      {"newer pulled", 500, 600, false, "Pulled"},
+      {"equal stamps", 500, 500, false, "Local"},
+      {"unstamped", 0, 0, false, "Pulled"},
+      {"unstamped while the catalog waits for push", 0, 0, true, "Local"},
+      {"newer pulled while the catalog waits for push", 500, 600, true, "Pulled"},
+  };
+  for (const Case& c : cases) {
+    PermissionGroup local;
+    local.id = "pg-1";
+    local.bookId = "b1";
+    local.name = "Local";
+    local.at = c.localAt;
+    access().groups() = {local};
+    protect(c.catalogQueued ? std::set<std::string>{"catalog"} : std::set<std::string>{});
+    apply(Json{{"kind", "catalog_put"},
+               {"entryKey", "catalog/permGroups/pg-1"},
+               {"permGroups", Json::array({Json{{"id", "pg-1"}, {"name", "Pulled"}, {"at", c.pulledAt}}})}});
+    ASSERT_EQ(access().groups().size(), 1u) << c.what;
+    EXPECT_EQ(access().groups()[0].name, c.name) << c.what;
+  }
+}
+
 TEST_F(PulledFaceTest, ARowNamingAnotherBookIsLeftOut) {
   apply(Json{{"kind", "catalog_put"},
              {"permGroups", Json::array({Json{{"id", "pg-x"}, {"bookId", "b2"}, {"manageLedger", true}},
