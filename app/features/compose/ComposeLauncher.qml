@@ -23,7 +23,7 @@ Item {
         }
         if (opening === "noAccount")
             return askForAccount()
-        return show(wide ? dialogComponent : riseComponent, { accountId: accountId || "" })
+        return show(wide ? dialogComponent : riseComponent, { accountId: accountId || "", apply: apply === true })
     }
 
     function openEditTx(id) {

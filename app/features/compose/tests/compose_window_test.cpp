@@ -373,5 +373,59 @@ TEST_F(ComposeOpeningTest, AHeldPressOrARightClickOffersPasteAndAMovedPressDoesN
   EXPECT_EQ(amount->property("text").toString(), QStringLiteral("1,234.50")) << "a refused paste changes nothing";
 }
 
+// Two members share the state: this device applies as a plain member, then acts
+// as the book's owner, whose inbox receives the application.
+TEST_F(ComposeOpeningTest, AMembersReimbursementReachesTheOwnersInbox) {
+  QQuickView view;
+  AppState& s = start(view);
+  const std::string bookId = s.currentBookId;
+  BookFeatures features;
+  features.reimburse = true;
+  access().features()[bookId] = features;
+  PermissionGroupChanges rights;
+  rights.allAccounts = true;
+  rights.addExpense = true;
+  rights.addReimburse = true;
+  PermissionGroup group;
+  group.id = "g-staff";
+  group.bookId = bookId;
+  access().groups().push_back(group.copyWith(rights));
+  Person member;
+  member.id = s.device.deviceId;
+  member.role = MemberRole::member;
+  member.permGroupIds = {"g-staff"};
+  Person owner;
+  owner.id = "m-owner";
+  owner.role = MemberRole::owner;
+  s.setMembers(bookId, {owner, member});
+  ReimbursePayee payee;
+  payee.id = "p-li";
+  payee.name = "Li Lei";
+  s.reimbursePayees = {payee};
+
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  click(view, item(view, "docTab" + QString::number(static_cast<int>(BookDocKind::reimburse))));
+  EXPECT_EQ(findItem(item(view, "payeeRow"), "rowValue")->property("text").toString(), QStringLiteral("Li Lei"));
+  EXPECT_FALSE(item(view, "composeAddAnother", 100)) << "an application offers no Add another";
+  for (const char c : std::string("50")) QTest::keyClick(&view, c);
+  QTest::keyClick(&view, Qt::Key_Return);
+  settle(600);
+
+  const std::vector<BookDoc> docs = s.docsOf(bookId);
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].kind, BookDocKind::reimburse);
+  EXPECT_EQ(docs[0].amountCents, 5000);
+  EXPECT_EQ(docs[0].payeeId, "p-li");
+  const auto shown = notices(view);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("Submitted, waiting")), shown.end());
+  EXPECT_FALSE(item(view, "composePage", 200)) << "the sheet closes after submitting";
+  EXPECT_EQ(s.inboxCount(bookId), 0) << "nothing for the applicant to act on";
+
+  s.device.deviceId = "m-owner";
+  EXPECT_EQ(s.inboxCount(bookId), 1);
+}
+
 }  // namespace
 }  // namespace voma::tests
