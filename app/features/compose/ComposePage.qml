@@ -884,33 +884,65 @@ Rectangle {
         objectName: "leaveDialog"
         parent: page
         anchors.centerIn: parent
+        width: Math.min(440, page.width - 48)
+        padding: 24
         modal: true
         title: AppLocalizations.pick("Pending attachments", "Ожидающие вложения", "待处理附件")
-        Label {
-            width: Math.min(380, page.width - 96)
-            wrapMode: Text.Wrap
-            text: AppLocalizations.pick("Attachments are not saved. Keep them for later, or discard before leaving.",
-                                        "Вложения не сохранены. Отложите их или удалите перед выходом.",
-                                        "附件尚未保存。可以保留稍后处理，或明确移除后离开。")
+        background: Rectangle { radius: 28; color: VomaColors.card }
+        header: Text {
+            leftPadding: 24
+            rightPadding: 24
+            topPadding: 24
+            text: leaveDialog.title
             textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: VomaFonts.family
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: VomaColors.ink
         }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "leaveRemove"
-                text: AppLocalizations.pick("Remove attachments", "Удалить вложения", "移除附件")
-                flat: true
-                onClicked: {
-                    leaveDialog.close()
-                    sheet.leaveWithShared("discard")
-                }
+        // The text's width is set outright: a wrapped text that followed the
+        // dialog's width would feed its own height back into the dialog's.
+        contentItem: Item {
+            implicitHeight: leaveBody.implicitHeight
+            Text {
+                id: leaveBody
+                width: Math.min(440, page.width - 48) - 48
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                font.family: VomaFonts.family
+                font.pixelSize: 14
+                color: VomaColors.ink
+                text: AppLocalizations.pick("Attachments are not saved. Keep them for later, or discard before leaving.",
+                                            "Вложения не сохранены. Отложите их или удалите перед выходом.",
+                                            "附件尚未保存。可以保留稍后处理，或明确移除后离开。")
             }
-            TreasureButton {
-                objectName: "leaveLater"
-                implicitHeight: 40
-                text: AppLocalizations.pick("Later", "Позже", "稍后处理")
-                onClicked: {
-                    leaveDialog.close()
-                    sheet.leaveWithShared("keep")
+        }
+        footer: Item {
+            implicitHeight: later.implicitHeight + 24
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 24
+                spacing: 8
+                Button {
+                    objectName: "leaveRemove"
+                    flat: true
+                    text: AppLocalizations.pick("Remove attachments", "Удалить вложения", "移除附件")
+                    font.family: VomaFonts.family
+                    palette.buttonText: VomaColors.ink
+                    onClicked: {
+                        leaveDialog.close()
+                        sheet.leaveWithShared("discard")
+                    }
+                }
+                TreasureButton {
+                    id: later
+                    objectName: "leaveLater"
+                    text: AppLocalizations.pick("Later", "Позже", "稍后处理")
+                    onClicked: {
+                        leaveDialog.close()
+                        sheet.leaveWithShared("keep")
+                    }
                 }
             }
         }

@@ -69,7 +69,8 @@ Column {
                             text: card.modelData.detail
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            Layout.maximumWidth: parent.width
+                            Layout.preferredWidth: implicitWidth
+                            Layout.minimumWidth: 0
                             font.family: VomaFonts.family
                             font.pixelSize: 12
                             color: VomaColors.inkMuted
@@ -78,8 +79,8 @@ Column {
                         Item { visible: card.modelData.transfer && (card.modelData.from !== "" || card.modelData.to !== ""); width: 8; height: 1 }
                         Text {
                             visible: card.modelData.transfer && card.modelData.from !== ""
-                            Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            Layout.preferredWidth: implicitWidth
+                            Layout.minimumWidth: 0
                             text: card.modelData.from
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -99,8 +100,8 @@ Column {
                         }
                         Text {
                             visible: card.modelData.transfer && card.modelData.to !== ""
-                            Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            Layout.preferredWidth: implicitWidth
+                            Layout.minimumWidth: 0
                             text: card.modelData.to
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
