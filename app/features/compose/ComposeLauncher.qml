@@ -50,6 +50,8 @@ Item {
             const popup = component.createObject(launcher, properties)
             popup.done.connect(deleted => {
                 popup.close()
+                // The shell's keys (Ctrl+N and the rest) work again once the sheet is gone.
+                launcher.host.forceActiveFocus()
                 resolve(deleted)
             })
             popup.open()

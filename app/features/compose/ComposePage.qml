@@ -68,7 +68,10 @@ Rectangle {
         Prompts.promptName(page, AppLocalizations.pick("Shortcut name", "Имя ярлыка", "快捷名称"),
                            { hint: AppLocalizations.pick("Shortcut name", "Имя ярлыка", "快捷名称"),
                              initial: sheet.proposedShortcutName() })
-            .then(name => { if (name !== undefined && name !== null) sheet.saveShortcut(name) })
+            .then(name => {
+                if (name !== undefined && name !== null) sheet.saveShortcut(name)
+                keys.forceActiveFocus()
+            })
     }
     Component.onCompleted: {
         Qt.callLater(() => {
