@@ -119,8 +119,12 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId) {
   args.protectedKeys = *pullBatch_->protectedKeys(bookId);
   args.onPulled = [this, alive, bookId](Json record) -> QCoro::Task<void> {
     alive.check();
-    co_await host_->applyPulled(bookId, std::move(record), *pullBatch_,
-                                [this, bookId](const std::vector<std::string>& keys) { enqueueKeys(bookId, keys, true); });
+    // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
+    std::function<void(const std::vector<std::string>&)> queueRemote = [this, bookId](
+                                                                            const std::vector<std::string>& keys) {
+      enqueueKeys(bookId, keys, true);
+    };
+    co_await host_->applyPulled(bookId, std::move(record), *pullBatch_, std::move(queueRemote));
     alive.check();
     if (scheduler_) scheduler_->noteApplied(1);
   };

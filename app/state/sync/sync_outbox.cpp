@@ -146,6 +146,10 @@ std::optional<std::string> SyncOutbox::pendingUploadBucket(const std::string& bo
   return std::nullopt;
 }
 
+bool SyncOutbox::dropUploads(const std::string& bookId, const std::function<bool(const SyncFileUp&)>& drops) {
+  return std::erase_if(ups_, [&](const SyncFileUp& up) { return up.bookId == bookId && drops(up); }) > 0;
+}
+
 bool SyncOutbox::wantUpload(const std::string& bookId, const std::string& bucketId,
                             const std::vector<std::string>& fileIds) {
   bool added = false;
