@@ -166,4 +166,16 @@ QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, Json rec
   co_await pulled_.apply(std::move(record), context);
 }
 
+// The owner's device keeps everything; a member's keeps only what its view
+// scope and account rights show it.
+void StateSyncHost::forgetUnseenTxs(const std::string& bookId, PullBatchWriter& batch) {
+  if (bookId.empty() || state_.isOwnerOf_(bookId)) return;
+  const std::function<bool(const Tx&)> sees = state_.txVisibility(bookId);
+  std::vector<Tx> hidden;
+  for (const Tx& tx : state_.transactions) {
+    if (tx.bookId == bookId && !sees(tx)) hidden.push_back(tx);
+  }
+  batch.removeTxs(hidden);
+}
+
 }  // namespace voma

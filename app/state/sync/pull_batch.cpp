@@ -86,6 +86,17 @@ void PullBatchWriter::removeTx(const Tx& tx) {
   removals_.push_back(tx);
 }
 
+void PullBatchWriter::removeTxs(const std::vector<Tx>& gone) {
+  if (gone.empty()) return;
+  std::unordered_set<std::string> keys;
+  for (const Tx& tx : gone) keys.insert(pairKey(tx));
+  std::erase_if(transactions_, [&](const Tx& each) { return keys.contains(pairKey(each)); });
+  index_.reset();
+  for (const std::string& key : keys) puts_.erase(key);
+  std::erase_if(putOrder_, [&](const std::string& key) { return !puts_.contains(key); });
+  removals_.insert(removals_.end(), gone.begin(), gone.end());
+}
+
 void PullBatchWriter::dropFiles(const std::string& bookId, std::vector<TxFile> files) {
   droppedFiles_.emplace_back(bookId, std::move(files));
 }

@@ -40,6 +40,8 @@ class PullBatchWriter {
   bool isOpen() const { return open_; }
   void putTx(const Tx& tx);
   void removeTx(const Tx& tx);
+  // Removes many at once: one pass over the list, not one per transaction.
+  void removeTxs(const std::vector<Tx>& gone);
   void dropFiles(const std::string& bookId, std::vector<TxFile> files);
   void markDirty(const std::string& bookId);
   // The book's transaction with that id as the list holds it now (one index

@@ -106,6 +106,29 @@ TEST_F(PulledEntriesTest, APutAndAVoidInOnePageLeaveOnlyATombstone) {
   EXPECT_FALSE(row("t-old")) << "the deletion is written";
 }
 
+TEST_F(PulledEntriesTest, AfterACompletePullAMemberKeepsOnlyWhatItMaySee) {
+  AppState& s = cloudBook();
+  Tx mine = entry("t-mine", 1, 1);
+  mine.memberId = s.device.deviceId;
+  Tx theirs = entry("t-theirs", 2, 1);
+  theirs.memberId = kPeer;
+  s.transactions = {mine, theirs};
+  runToEnd(s.persistTx(mine));
+  runToEnd(s.persistTx(theirs));
+  pull({});
+  EXPECT_TRUE(held("t-theirs")) << "the owner's device keeps everything";
+
+  PermissionGroupChanges rights;
+  rights.allAccounts = true;
+  rights.viewTxs = TxScope::own;
+  asMember(rights);
+  pull({});
+  EXPECT_TRUE(held("t-mine"));
+  EXPECT_TRUE(row("t-mine"));
+  EXPECT_FALSE(held("t-theirs"));
+  EXPECT_FALSE(row("t-theirs")) << "gone from the vault too";
+}
+
 // Records a peer writes that this version cannot read pass without stopping
 // the pull: the records after them are still taken.
 TEST_F(PulledEntriesTest, UnreadableAndUnknownRecordsPassWithoutStoppingThePull) {
