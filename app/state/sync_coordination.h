@@ -88,6 +88,8 @@ class SyncCoordination {
   // Forgets the book's queued uploads that `drops` picks; true when any went
   // (the state writes the outbox after).
   virtual bool dropUploads(const std::string&, const std::function<bool(const SyncFileUp&)>&) { return false; }
+  // The key stands in the book's queue now.
+  virtual bool isQueued(const std::string&, const std::string&) const { return false; }
 
  protected:
   // Keys of a book on a sync server, as `enqueue` lets them through.

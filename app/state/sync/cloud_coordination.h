@@ -54,6 +54,9 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   bool dropUploads(const std::string& bookId, const std::function<bool(const SyncFileUp&)>& drops) override {
     return outbox_.dropUploads(bookId, drops);
   }
+  bool isQueued(const std::string& bookId, const std::string& key) const override {
+    return outbox_.isQueued(bookId, key);
+  }
   void cancelSyncTimers() override;
 
   // --- SyncStatusSource ----------------------------------------------------

@@ -69,6 +69,7 @@ class SyncOutbox {
   std::vector<std::string> queueOf(const std::string& bookId) const;
   bool hasOutbound(const std::string& bookId) const;
   bool isRepair(const std::string& bookId, const std::string& key) const;
+  bool isQueued(const std::string& bookId, const std::string& key) const;
   std::vector<std::string> pendingSyncKeys(const std::string& bookId) const;
   std::optional<SyncVoid> pendingVoid(const std::string& bookId, const std::string& txId) const;
   std::optional<std::string> pendingUploadBucket(const std::string& bookId, const std::string& fileId) const;

@@ -14,12 +14,7 @@ void PulledLedger::unprotect(const std::string& key) {
   if (std::set<std::string>* keys = context_.batch.protectedKeys(bookId())) keys->erase(key);
 }
 
-bool PulledLedger::queued(const std::string& key) const {
-  const SyncStatusSource* status = context_.state.syncStatus();
-  if (!status) return false;
-  const std::vector<std::string> keys = status->pendingSyncKeys(bookId());
-  return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
+bool PulledLedger::queued(const std::string& key) const { return context_.state.sync_->isQueued(bookId(), key); }
 
 void PulledLedger::queueLocal(const std::vector<std::string>& keys) { context_.state.enqueue_(bookId(), keys); }
 
@@ -27,9 +22,13 @@ void PulledLedger::queueRemote(const std::vector<std::string>& keys) {
   if (context_.queueRemote) context_.queueRemote(keys);
 }
 
+// Most pulled records name keys that are not queued: those cost no write.
 void PulledLedger::dequeue(const std::vector<std::string>& keys) {
   AppState& state = context_.state;
-  state.sync_->dequeue(bookId(), keys);
+  std::vector<std::string> present;
+  std::copy_if(keys.begin(), keys.end(), std::back_inserter(present), [&](const std::string& key) { return queued(key); });
+  if (present.empty()) return;
+  state.sync_->dequeue(bookId(), present);
   state.trackWrite(state.persistOutbox_());
 }
 
