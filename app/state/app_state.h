@@ -668,6 +668,8 @@ class AppState : public QObject {
   friend class DocDesk;
   friend class DocInbox;
   friend class UserChoices;
+  // Applying pulled transactions, voids and documents.
+  friend class PulledLedger;
   std::unique_ptr<DocDesk> docDesk_;
   std::unique_ptr<DocInbox> inbox_;
   std::unique_ptr<UserChoices> choices_;

@@ -157,9 +157,25 @@ PullBatchHooks StateSyncHost::pullBatchHooks() {
 
 QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
                                              std::function<void(const std::vector<std::string>&)> queueRemote) {
-  PulledContext context{state_, batch, bookId, record.value("_syncWriterDevice", std::string()), false,
-                        std::move(queueRemote)};
+  // The writer is the device the server names; it proves no right by itself.
+  const auto writer = record.find("_syncWriterDevice");
+  std::string writerDevice = writer != record.end() && writer->is_string() ? writer->get<std::string>() : "";
+  // The opening state tells a joined book's first pull (nothing arms it yet).
+  const bool joinPull = state_.openingJoinPull_ && state_.openingBookId_ == bookId;
+  PulledContext context{state_, batch, bookId, std::move(writerDevice), joinPull, std::move(queueRemote)};
   co_await pulled_.apply(std::move(record), context);
+}
+
+// The owner's device keeps everything; a member's keeps only what its view
+// scope and account rights show it.
+void StateSyncHost::forgetUnseenTxs(const std::string& bookId, PullBatchWriter& batch) {
+  if (bookId.empty() || state_.isOwnerOf_(bookId)) return;
+  const std::function<bool(const Tx&)> sees = state_.txVisibility(bookId);
+  std::vector<Tx> hidden;
+  for (const Tx& tx : state_.transactions) {
+    if (tx.bookId == bookId && !sees(tx)) hidden.push_back(tx);
+  }
+  batch.removeTxs(hidden);
 }
 
 }  // namespace voma

@@ -35,6 +35,7 @@ class StateSyncHost : public SyncHost {
   PullBatchHooks pullBatchHooks() override;
   QCoro::Task<void> applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
                                 std::function<void(const std::vector<std::string>&)> queueRemote) override;
+  void forgetUnseenTxs(const std::string& bookId, PullBatchWriter& batch) override;
 
  private:
   struct Rows;

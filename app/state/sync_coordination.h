@@ -87,6 +87,11 @@ class SyncCoordination {
   virtual bool syncRunning(const std::string& bookId) const = 0;
   // This device joined the book from an invite rather than creating it.
   virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
+  // Forgets the book's queued uploads that `drops` picks; true when any went
+  // (the state writes the outbox after).
+  virtual bool dropUploads(const std::string&, const std::function<bool(const SyncFileUp&)>&) { return false; }
+  // The key stands in the book's queue now.
+  virtual bool isQueued(const std::string&, const std::string&) const { return false; }
 
  protected:
   // Keys of a book on a sync server, as `enqueue` lets them through.

@@ -135,6 +135,7 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId) {
   try {
     report = co_await host_->cloud()->syncBook(std::move(args));
     alive.check();
+    if (!report.status && !report.removed) host_->forgetUnseenTxs(bookId, *pullBatch_);
     co_await pullBatch_->flush();
     alive.check();
   } catch (const OwnerGone&) {

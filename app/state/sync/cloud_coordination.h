@@ -52,6 +52,12 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   void dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) override;
   bool syncRunning(const std::string& bookId) const override;
   QCoro::Task<bool> isJoined(std::string) override { co_return false; }
+  bool dropUploads(const std::string& bookId, const std::function<bool(const SyncFileUp&)>& drops) override {
+    return outbox_.dropUploads(bookId, drops);
+  }
+  bool isQueued(const std::string& bookId, const std::string& key) const override {
+    return outbox_.isQueued(bookId, key);
+  }
   void cancelSyncTimers() override;
 
   // --- SyncStatusSource ----------------------------------------------------

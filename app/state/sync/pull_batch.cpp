@@ -9,11 +9,14 @@
 namespace voma {
 namespace {
 
-std::string pairKey(const Tx& tx) { return tx.bookId + "\t" + tx.id; }
+std::string pairKey(const std::string& bookId, const std::string& id) { return bookId + "\t" + id; }
+std::string pairKey(const Tx& tx) { return pairKey(tx.bookId, tx.id); }
 
 }  // namespace
 
 void PullBatchWriter::begin() {
+  settledDocs_.clear();
+  validSettlements_.clear();
   open_ = true;
   dirty_ = false;
   dirtyBook_.reset();
@@ -27,44 +30,94 @@ void PullBatchWriter::begin() {
 void PullBatchWriter::ensureIndex() {
   if (index_) return;
   index_.emplace();
+  indexedSize_ = transactions_.size();
   for (std::size_t at = 0; at < transactions_.size(); ++at) (*index_)[pairKey(transactions_[at])] = at;
 }
 
-void PullBatchWriter::putTx(const Tx& tx) {
+std::optional<std::size_t> PullBatchWriter::positionOf(const std::string& bookId, const std::string& id) {
   ensureIndex();
+  const auto found = index_->find(pairKey(bookId, id));
+  if (found == index_->end()) {
+    if (indexedSize_ == transactions_.size()) return std::nullopt;
+  } else if (found->second < transactions_.size() && transactions_[found->second].id == id &&
+             transactions_[found->second].bookId == bookId) {
+    return found->second;
+  }
+  index_.reset();
+  ensureIndex();
+  const auto rebuilt = index_->find(pairKey(bookId, id));
+  if (rebuilt == index_->end()) return std::nullopt;
+  return rebuilt->second;
+}
+
+const Tx* PullBatchWriter::findTx(const std::string& bookId, const std::string& id) {
+  const std::optional<std::size_t> at = positionOf(bookId, id);
+  return at ? &transactions_[*at] : nullptr;
+}
+
+void PullBatchWriter::putTx(const Tx& tx) {
   const std::string key = pairKey(tx);
-  if (const auto found = index_->find(key); found != index_->end()) {
-    transactions_[found->second] = tx;
+  if (const std::optional<std::size_t> at = positionOf(tx.bookId, tx.id)) {
+    transactions_[*at] = tx;
   } else {
     (*index_)[key] = transactions_.size();
     transactions_.push_back(tx);
+    indexedSize_ = transactions_.size();
   }
   if (!puts_.contains(key)) putOrder_.push_back(key);
   puts_.insert_or_assign(key, tx);
 }
 
 void PullBatchWriter::removeTx(const Tx& tx) {
-  ensureIndex();
   const std::string key = pairKey(tx);
-  const auto found = index_->find(key);
-  if (found == index_->end()) {
+  if (const std::optional<std::size_t> at = positionOf(tx.bookId, tx.id)) {
+    index_->erase(key);
+    transactions_.erase(transactions_.begin() + static_cast<std::ptrdiff_t>(*at));
+    indexedSize_ = transactions_.size();
+    for (auto& [each, position] : *index_) {
+      if (position > *at) --position;
+    }
+  } else {
     std::erase_if(transactions_, [&](const Tx& each) { return each.bookId == tx.bookId && each.id == tx.id; });
     index_.reset();
     ensureIndex();
-  } else {
-    const std::size_t at = found->second;
-    index_->erase(found);
-    transactions_.erase(transactions_.begin() + static_cast<std::ptrdiff_t>(at));
-    for (auto& [each, position] : *index_) {
-      if (position > at) --position;
-    }
   }
   if (puts_.erase(key) > 0) std::erase(putOrder_, key);
   removals_.push_back(tx);
 }
 
+void PullBatchWriter::removeTxs(const std::vector<Tx>& gone) {
+  if (gone.empty()) return;
+  std::unordered_set<std::string> keys;
+  for (const Tx& tx : gone) keys.insert(pairKey(tx));
+  std::erase_if(transactions_, [&](const Tx& each) { return keys.contains(pairKey(each)); });
+  index_.reset();
+  for (const std::string& key : keys) puts_.erase(key);
+  std::erase_if(putOrder_, [&](const std::string& key) { return !puts_.contains(key); });
+  removals_.insert(removals_.end(), gone.begin(), gone.end());
+}
+
 void PullBatchWriter::dropFiles(const std::string& bookId, std::vector<TxFile> files) {
   droppedFiles_.emplace_back(bookId, std::move(files));
+}
+
+void PullBatchWriter::noteSettledDoc(const BookDoc& doc, bool validSettlement) {
+  const std::string key = pairKey(doc.bookId, doc.id);
+  settledDocs_.insert_or_assign(key, doc);
+  if (validSettlement) {
+    validSettlements_.insert(key);
+  } else {
+    validSettlements_.erase(key);
+  }
+}
+
+const BookDoc* PullBatchWriter::settledDoc(const std::string& bookId, const std::string& docId) const {
+  const auto found = settledDocs_.find(pairKey(bookId, docId));
+  return found == settledDocs_.end() ? nullptr : &found->second;
+}
+
+bool PullBatchWriter::hasValidSettlement(const std::string& bookId, const std::string& docId) const {
+  return validSettlements_.contains(pairKey(bookId, docId));
 }
 
 void PullBatchWriter::markDirty(const std::string& bookId) {
@@ -126,6 +179,10 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   droppedFiles_.erase(droppedFiles_.begin(), droppedFiles_.begin() + static_cast<std::ptrdiff_t>(droppedCount));
   open_ = continuePull;
   index_.reset();
+  if (!continuePull) {
+    settledDocs_.clear();
+    validSettlements_.clear();
+  }
 }
 
 std::set<std::string> PullBatchWriter::protectFor(const std::vector<std::string>& queue,

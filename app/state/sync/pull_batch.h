@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "domain/access/book_doc.h"
 #include "domain/common/lifetime.h"
 #include "domain/records/tx.h"
 #include "state/pending.h"
@@ -39,8 +40,20 @@ class PullBatchWriter {
   bool isOpen() const { return open_; }
   void putTx(const Tx& tx);
   void removeTx(const Tx& tx);
+  // Removes many at once: one pass over the list, not one per transaction.
+  void removeTxs(const std::vector<Tx>& gone);
   void dropFiles(const std::string& bookId, std::vector<TxFile> files);
   void markDirty(const std::string& bookId);
+  // The book's transaction with that id as the list holds it now (one index
+  // look-up), or none.
+  const Tx* findTx(const std::string& bookId, const std::string& id);
+
+  // Documents that arrived settled, kept for the whole pull (not only a page):
+  // a settlement transaction read later from an account's bucket is matched
+  // against its document's copy.
+  void noteSettledDoc(const BookDoc& doc, bool validSettlement);
+  const BookDoc* settledDoc(const std::string& bookId, const std::string& docId) const;
+  bool hasValidSettlement(const std::string& bookId, const std::string& docId) const;
   // Writes what the batch holds; with `continuePull` the batch stays open.
   QCoro::Task<> flush(bool continuePull = false);
 
@@ -56,6 +69,9 @@ class PullBatchWriter {
 
  private:
   void ensureIndex();
+  // The transaction's position, checked against the list: the list may have
+  // changed outside the index while the pull waited, and then it is rebuilt.
+  std::optional<std::size_t> positionOf(const std::string& bookId, const std::string& id);
   std::vector<Tx>& transactions_;
   PullBatchHooks hooks_;
   bool open_ = false;
@@ -66,7 +82,10 @@ class PullBatchWriter {
   std::vector<Tx> removals_;
   std::vector<std::pair<std::string, std::vector<TxFile>>> droppedFiles_;
   std::optional<std::unordered_map<std::string, std::size_t>> index_;
+  std::size_t indexedSize_ = 0;  // the list's length as the index knows it
   std::map<std::string, std::set<std::string>> protect_;
+  std::map<std::string, BookDoc> settledDocs_;
+  std::set<std::string> validSettlements_;
   Lifetime lifetime_;
 };
 

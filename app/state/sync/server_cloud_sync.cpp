@@ -1,6 +1,5 @@
 #include "state/sync/server_cloud_sync.h"
 
-#include <QDebug>
 
 #include "domain/sync/blank_book_keys.h"
 #include "domain/sync/book_server_admin.h"
@@ -81,13 +80,6 @@ QCoro::Task<void> ServerCloudSync::keepTodo(Book book, std::vector<std::string> 
 }
 
 QCoro::Task<SyncReport> ServerCloudSync::syncBook(SyncBookArgs args) {
-  // Pulled records are not applied to the book yet: a pull now would move the
-  // book's read position past records this device never took in. Until they are,
-  // the pull reads nothing and leaves the position where it is.
-  if (args.phase == CloudSyncPhase::pull) {
-    qDebug().noquote() << QString::fromStdString("voma sync " + args.book.id + " pull skipped until pulled records apply");
-    co_return SyncReport{};
-  }
   const std::unique_ptr<CloudSyncClient> own = client();
   const std::shared_ptr<SyncBookKeys> keys = bookKeys_;
   co_return co_await runSyncRound(*own, *keys, args);

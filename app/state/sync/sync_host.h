@@ -58,6 +58,9 @@ class SyncHost {
   // `queueRemote` queues keys to push back after the pull.
   virtual QCoro::Task<void> applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
                                         std::function<void(const std::vector<std::string>&)> queueRemote) = 0;
+  // After a complete pull: the book's transactions this device's member may no
+  // longer see leave memory through the batch, whose flush deletes their rows.
+  virtual void forgetUnseenTxs(const std::string&, PullBatchWriter&) {}
 };
 
 }  // namespace voma

@@ -120,6 +120,10 @@ bool SyncOutbox::hasOutbound(const std::string& bookId) const {
          std::any_of(ups_.begin(), ups_.end(), [&](const SyncFileUp& up) { return up.bookId == bookId; });
 }
 
+bool SyncOutbox::isQueued(const std::string& bookId, const std::string& key) const {
+  return queue_.contains(entryOf(bookId, key));
+}
+
 bool SyncOutbox::isRepair(const std::string& bookId, const std::string& key) const {
   return repairs_.contains(entryOf(bookId, key));
 }
@@ -144,6 +148,10 @@ std::optional<std::string> SyncOutbox::pendingUploadBucket(const std::string& bo
     if (up.bookId == bookId && up.fileId == fileId) return up.bucketId;
   }
   return std::nullopt;
+}
+
+bool SyncOutbox::dropUploads(const std::string& bookId, const std::function<bool(const SyncFileUp&)>& drops) {
+  return std::erase_if(ups_, [&](const SyncFileUp& up) { return up.bookId == bookId && drops(up); }) > 0;
 }
 
 bool SyncOutbox::wantUpload(const std::string& bookId, const std::string& bucketId,

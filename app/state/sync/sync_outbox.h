@@ -69,12 +69,15 @@ class SyncOutbox {
   std::vector<std::string> queueOf(const std::string& bookId) const;
   bool hasOutbound(const std::string& bookId) const;
   bool isRepair(const std::string& bookId, const std::string& key) const;
+  bool isQueued(const std::string& bookId, const std::string& key) const;
   std::vector<std::string> pendingSyncKeys(const std::string& bookId) const;
   std::optional<SyncVoid> pendingVoid(const std::string& bookId, const std::string& txId) const;
   std::optional<std::string> pendingUploadBucket(const std::string& bookId, const std::string& fileId) const;
 
   // Uploads not queued yet for the book are appended; true when any was.
   bool wantUpload(const std::string& bookId, const std::string& bucketId, const std::vector<std::string>& fileIds);
+  // Forgets the book's uploads that `drops` picks; true when any went.
+  bool dropUploads(const std::string& bookId, const std::function<bool(const SyncFileUp&)>& drops);
   void queueFileDrop(const SyncFileDrop& drop) { drops_.push_back(drop); }
   void queueVoid(const SyncVoid& item) { voids_.push_back(item); }
   std::vector<SyncVoid>& voids() { return voids_; }

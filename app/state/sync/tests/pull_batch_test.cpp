@@ -82,6 +82,21 @@ TEST_F(PullBatchTest, ARemovalMissingFromTheIndexRebuildsItAndLaterPutsLandRight
   EXPECT_EQ(idsOf(transactions), (std::vector<std::string>{"t2:1", "t3:9", "outside:4"}));
 }
 
+// The list can change while the pull waits for the server (a local edit): a
+// put must land on its own transaction, never on the one now at its old place.
+TEST_F(PullBatchTest, AListChangedOutsideTheIndexAtTheSameLengthIsFoundAgain) {
+  batch.begin();
+  batch.putTx(tx("t1", 2));
+  transactions.erase(transactions.begin());
+  transactions.push_back(tx("local-edit"));
+  ASSERT_TRUE(batch.findTx("b1", "t3"));
+  EXPECT_EQ(batch.findTx("b1", "t3")->id, "t3");
+  batch.putTx(tx("t3", 9));
+  batch.removeTx(tx("t2"));
+  EXPECT_EQ(idsOf(transactions), (std::vector<std::string>{"t3:9", "local-edit:1"}));
+  EXPECT_FALSE(batch.findTx("b1", "t2"));
+}
+
 TEST_F(PullBatchTest, TheLockEngagingMidPullFailsTheFlushAndKeepsTheBatch) {
   batch.begin();
   batch.putTx(tx("t4"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "domain/sync/tests/pull_rig.h"
 #include "domain/sync/tests/sync_rig.h"
 #include "state/sync/server_cloud_sync.h"
 
@@ -85,27 +86,23 @@ TEST(ServerCloudSync, APushCreatesTheBookOnItsServerAndSendsTheQueuedHeader) {
   EXPECT_TRUE(runSync(SyncSecrets(rig.store, {}).bookState("book2")).contains("deks"));
 }
 
-// Until pulled records are applied to the book, a pull must not move its read
-// position past them: it asks the server nothing and keeps the state as it was.
-TEST(ServerCloudSync, APullReadsNothingWhilePulledRecordsCannotBeApplied) {
-  test::SyncRig rig;
+// A pull reads what another device pushed, hands each record over with the
+// device the server names as its writer, and moves the read position past it.
+TEST(ServerCloudSync, APullHandsOverATransactionAnotherDevicePushed) {
+  test::PullRig rig;
+  rig.bucket("acc-1");
+  const std::int64_t seq = rig.put("acc-1", test::txPut("t1", "acc-1"), "peer-device");
   ServerCloudSync cloud(rig.store, [] { return SyncAppLock{}; });
-  SyncBookArgs args;
-  args.phase = CloudSyncPhase::pull;
-  args.book = rig.book;
-  args.queueKeys = {"tx:t1"};
-  bool pulled = false;
-  args.onPulled = [&](Json) -> QCoro::Task<void> {
-    pulled = true;
-    co_return;
-  };
-  const int before = rig.server.requests();
-  const SyncReport report = runSync(cloud.syncBook(args));
+  Json joined = rig.state();
+  joined["joined"] = true;
+  rig.saveState(joined);
+  const SyncReport report = runSync(cloud.syncBook(rig.args));
   EXPECT_EQ(report.status, std::nullopt);
-  EXPECT_TRUE(report.failedKeys.empty());
-  EXPECT_FALSE(pulled);
-  EXPECT_EQ(rig.server.requests(), before);
-  EXPECT_FALSE(runSync(SyncSecrets(rig.store, {}).bookState(rig.book.id)).contains("applied"));
+  EXPECT_EQ(rig.pulledTxIds(), std::vector<std::string>{"t1"});
+  ASSERT_EQ(rig.pulled.size(), 1u);
+  EXPECT_EQ(rig.pulled[0]["_syncWriterDevice"], "peer-device");
+  EXPECT_GE(rig.pagesStored, 1);
+  EXPECT_EQ(rig.state().value("applied", std::int64_t{0}), seq);
 }
 
 }  // namespace
