@@ -4,6 +4,7 @@
 // notifications that follow. The state implements it; tests give a small fake.
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,11 @@ class SyncHost {
   // `queueRemote` queues keys to push back after the pull.
   virtual QCoro::Task<void> applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
                                         std::function<void(const std::vector<std::string>&)> queueRemote) = 0;
+
+  // Member access: whether this device handles the account's bucket (and so
+  // queues the account's own record), and the digests a push left on the server.
+  virtual bool keysAccount(const std::string& /*bookId*/, const std::string& /*accountId*/) const { return true; }
+  virtual void notePushed(const std::string& /*bookId*/, const std::map<std::string, std::string>& /*digests*/) {}
 };
 
 }  // namespace voma
