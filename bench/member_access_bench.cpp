@@ -17,13 +17,13 @@
 
 namespace {
 using namespace voma;
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
 constexpr int kMembers = 20;
 constexpr int kDevicesPerMember = 2;
 constexpr int kAccounts = 48;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Stopwatch::time_point start) { return std::chrono::duration<double>(Stopwatch::now() - start).count(); }
 
 QCoro::Task<int> registerAll(CloudSyncClient& client, SyncBookPlace place, SyncDevice device,
                              std::vector<MemberAccess> plan) {
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     client.setShareClient(true);
     for (const char* round : {"first", "unchanged second"}) {
       const int before = server.registrations("bench");
-      const auto start = Clock::now();
+      const auto start = Stopwatch::now();
       const int failures = test::runTask(registerAll(client, place, device, plan));
       const double seconds = secondsSince(start);
       std::printf("%s round: %d member devices x 50 buckets: %.3f s, %d registrations sent, %d refused%s\n", round,

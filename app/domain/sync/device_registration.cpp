@@ -87,4 +87,14 @@ QCoro::Task<std::optional<std::string>> checkPendingDocSupport(CloudSyncClient& 
 
 bool accountKeyProtocol2(const Json& state) { return state.value("accountKeyProtocol", Json()) == Json(2); }
 
+BucketKeys heldBucketKeys(const Json& state) {
+  BucketKeys keys;
+  const Json deks = state.value("deks", Json::object());
+  if (!deks.is_object()) return keys;
+  for (const auto& [id, value] : deks.items()) {
+    if (value.is_string()) keys[id] = value.get<std::string>();
+  }
+  return keys;
+}
+
 }  // namespace voma

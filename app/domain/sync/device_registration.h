@@ -61,4 +61,7 @@ QCoro::Task<std::optional<std::string>> checkPendingDocSupport(CloudSyncClient& 
 
 bool accountKeyProtocol2(const Json& state);
 
+// The state's "deks" entries whose value is a text.
+BucketKeys heldBucketKeys(const Json& state);
+
 }  // namespace voma

@@ -4,6 +4,7 @@
 
 #include "domain/sync/bucket_key_text.h"
 #include "domain/sync/cloud_sync_client.h"
+#include "domain/sync/device_registration.h"
 #include "domain/sync/sync_book_gate.h"
 #include "domain/sync/sync_book_requests.h"
 #include "domain/sync/sync_box_worker.h"
@@ -88,7 +89,7 @@ struct PlaceRun {
       for (const std::string& id : plan.docDevices[doc.id]) {
         if (wrapTo.count(id)) extra.push_back(id);
       }
-      const bool fresh = !holdsBucketKey(doc.id);
+      const bool fresh = !holdsKey(keys, doc.id);
       if (fresh) keys[doc.id] = bytesToBase64(BookCrypto::randomBytes(kBucketKeyBytes));
       const std::vector<DocDeviceGrant> rows = docGrantRows(extra, recordedRows(docGrants, doc.id), owner, device.id);
       std::vector<DocDeviceGrant> writing = rows;
@@ -116,11 +117,6 @@ struct PlaceRun {
       co_await client.secrets().saveBook(place.bookId, state);
     }
     co_return std::nullopt;
-  }
-
-  bool holdsBucketKey(const std::string& id) const {
-    const auto found = keys.find(id);
-    return found != keys.end() && !found->second.empty();
   }
 };
 

@@ -18,16 +18,6 @@ void sortById(std::vector<GrantRow>& rows) {
   std::stable_sort(rows.begin(), rows.end(), [](const GrantRow& a, const GrantRow& b) { return a.id < b.id; });
 }
 
-BucketKeys keysOf(const Json& state) {
-  BucketKeys keys;
-  const Json deks = state.value("deks", Json::object());
-  if (!deks.is_object()) return keys;
-  for (const auto& [id, value] : deks.items()) {
-    if (value.is_string()) keys[id] = value.get<std::string>();
-  }
-  return keys;
-}
-
 Json accountAccessOf(const MemberAccess& access, const std::vector<GrantRow>& sortedGrants, const Json& state) {
   long long version = 0;
   const Json versions = state.value("accountPolicyVersions", Json::object());
@@ -146,7 +136,7 @@ QCoro::Task<Word> putNow(CloudSyncClient& client, Book book, MemberAccess access
     const SyncBookPlace place{book.id, book.serverUrl.value_or(""), book.tlsPin.value_or("")};
     SyncDevice device = co_await client.secrets().device();
     Json state = co_await client.secrets().bookState(book.id);
-    BucketKeys keys = keysOf(state);
+    BucketKeys keys = heldBucketKeys(state);
     ServerBookKeys bookKeys;
     bookKeys.setKnownDevices([card = access.card](const std::string&) { return knownDeviceKeysOf({card}); });
     co_return co_await registerMemberAccess(client, bookKeys, place, std::move(device), std::move(access), state, keys);

@@ -20,16 +20,6 @@ namespace {
 using Word = std::optional<std::string>;
 using Caps = std::map<std::string, std::string>;
 
-BucketKeys keysOf(const Json& state) {
-  BucketKeys keys;
-  const Json deks = state.value("deks", Json::object());
-  if (!deks.is_object()) return keys;
-  for (const auto& [id, value] : deks.items()) {
-    if (value.is_string()) keys[id] = value.get<std::string>();
-  }
-  return keys;
-}
-
 Json inheritedAccess(const Enrolment& e) {
   const bool admin = e.bookCap == "admin";
   bool all = admin;
@@ -99,7 +89,7 @@ struct EnrolRun {
     device = co_await client.secrets().device();
     if (e.card.deviceId == device.id) co_return std::string("invalid");
     state = co_await client.secrets().bookState(book.id);
-    keys = keysOf(state);
+    keys = heldBucketKeys(state);
     if (!holdsKey(keys, "header")) co_return std::string("need_sync");
     if (Word error = co_await discoverAccountProtocol(client, place, device, state)) co_return error;
     const bool admin = e.bookCap == "admin" || e.bookCap == "sub-admin";

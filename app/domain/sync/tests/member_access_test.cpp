@@ -3,6 +3,7 @@
 #include "domain/sync/member_access.h"
 #include "domain/sync/sync_box.h"
 #include "domain/sync/tests/sync_rig.h"
+#include "domain/sync/tests/sync_round_rig.h"
 
 namespace voma {
 namespace {
@@ -224,6 +225,30 @@ TEST(MemberAccess, ADocumentIdTooLongIsLeftOutAndAnUnkeyedDocumentWaitsOnTheServ
   const Json body = rig.lastRegistration(member);
   EXPECT_EQ(body["pending_docs"], Json::parse(R"([{"bucket_id":"doc-2","cap":"write"}])"));
   EXPECT_EQ(bucketsOf(body), (std::vector<std::string>{"header", "acc-1", "acc-2", "doc-1", "acl-" + member.id}));
+}
+
+TEST(MemberAccessRound, ThePushRegistersChangedDevicesOnlyAndARefusalIsReportedAfterThePush) {
+  test::RoundRig rig;
+  rig.holdBuckets({"header", "acc-1"});
+  rig.server.setAccountKeyProtocol(0);
+  const SyncDevice member = mintSyncDevice();
+  MemberAccess access;
+  access.accountCap = "read";
+  access.accountGrants = {{"read", "acc-1"}};
+  access.bookCap = "read";
+  access.card = member.card();
+  access.memberId = "m-1";
+  SyncBookArgs args = rig.args();
+  args.memberAccess = {access};
+  EXPECT_EQ(rig.round(args).status, std::nullopt);
+  EXPECT_EQ(rig.server.registrationsOf("book1", member.id).size(), 1u);
+  EXPECT_EQ(rig.round(args).status, std::nullopt);
+  EXPECT_EQ(rig.server.registrationsOf("book1", member.id).size(), 1u);
+
+  args.memberAccess[0].accountGrants.push_back({"read", "acc-unheld"});
+  const SyncReport report = rig.round(args);
+  EXPECT_EQ(report.status, std::optional<std::string>("need_sync"));
+  EXPECT_EQ(report.failedKeys, std::vector<std::string>{"acl"});
 }
 
 }  // namespace
