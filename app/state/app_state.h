@@ -67,6 +67,8 @@ class DocDesk;
 class DocInbox;
 class UserChoices;
 struct DocPayment;
+struct BookAccessInputs;  // domain/sync/access_material.h
+struct MemberAccess;      // domain/sync/member_access.h
 struct DocRevision;
 
 enum class ThemeMode { light, dark, system };
@@ -523,6 +525,21 @@ class AppState : public QObject {
   bool canSettleDocAs(const BookDoc& doc, const Person& person) const;
   bool docVisibleTo(const Person& person, const BookDoc& doc) const;
 
+  // --- access material for sync ---------------------------------------------
+  // Who sees what of a cloud book, as the sync layer needs it: the access lists,
+  // the documents each member may use, who keys an account, the registrations of
+  // the members' devices and the fingerprints. See app_state_access_material.cpp.
+  BookAccessInputs accessInputs(const std::string& bookId) const;
+  bool keysAccount(const std::string& bookId, const std::string& accountId) const;
+  std::string accessPrint(const std::string& bookId) const;
+  std::string accessShape(const std::string& bookId) const;
+  // Every other member device's rights, when this device manages the book.
+  std::vector<MemberAccess> memberAccessPlan(const std::string& bookId) const;
+  // What the sync layer last saw: the buckets keyed here, and the digests of the
+  // documents the server holds (document id -> digest).
+  void noteKeyedBuckets(const std::string& bookId, std::set<std::string> buckets);
+  void noteSyncedDocs(const std::string& bookId, const std::map<std::string, std::string>& docDigests);
+
   // --- member and permission-group editing -------------------------------------
   // Managers change who is in the book and what each one may do; every change
   // leaves a change record, is persisted and queues the book's access for sync.
@@ -934,6 +951,9 @@ class AppState : public QObject {
   QCoro::Task<> saveActors_();
   std::map<std::string, std::string> bookActor_;
   std::map<std::string, AccountCaps> grantedAccountCaps_;
+  // access material for sync
+  std::map<std::string, std::set<std::string>> keyedBuckets_;
+  std::map<std::string, std::map<std::string, std::string>> syncedDocDigests_;
   bool membersHydrated_ = false;
   // The local profile, as the profile topic applies it.
   bool hasProfile_ = false;

@@ -6,6 +6,8 @@
 #include "domain/access/permission_group.h"
 #include "domain/common/json.h"
 #include "domain/records/merchant.h"
+#include "domain/pairing/member_device.h"
+#include "domain/sync/access_material.h"
 #include "domain/sync/catalog_sync.h"
 #include "state/app_state.h"
 
@@ -96,8 +98,35 @@ SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase 
   if (phase == CloudSyncPhase::push) {
     args.isOwner = state_.isOwnerOf_(bookId);
     args.pushesCatalog = pushesCatalog(bookId);
+    addAccessMaterial(args);
   }
   return args;
+}
+
+// The owner's own access list, every other member device's list and rights, and
+// who may take part in each document.
+void StateSyncHost::addAccessMaterial(SyncBookArgs& args) const {
+  const BookAccessInputs in = state_.accessInputs(args.book.id);
+  args.aclPlain = ownAclPlain(in);
+  if (args.pushesCatalog) args.memberAcls = memberAclEntries(in);
+  args.memberAccess = state_.memberAccessPlan(args.book.id);
+  for (const BookDoc& doc : in.docs) {
+    for (const Person& member : in.members) {
+      if (!state_.docVisibleTo(member, doc)) continue;
+      args.docMembers[doc.id].insert(member.id);
+      for (const MemberDevice& device : member.boundDevices()) {
+        if (looksLikeDeviceId(device.id)) args.docDevices[doc.id].insert(device.id);
+      }
+    }
+  }
+}
+
+bool StateSyncHost::keysAccount(const std::string& bookId, const std::string& accountId) const {
+  return state_.keysAccount(bookId, accountId);
+}
+
+void StateSyncHost::notePushed(const std::string& bookId, const std::map<std::string, std::string>& digests) {
+  state_.noteSyncedDocs(bookId, digests);
 }
 
 std::vector<CatalogRow> StateSyncHost::catalogRows(const std::string& bookId) const { return rowsOf(bookId).rows; }

@@ -36,10 +36,13 @@ class StateSyncHost : public SyncHost {
   QCoro::Task<void> applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
                                 std::function<void(const std::vector<std::string>&)> queueRemote) override;
   void forgetUnseenTxs(const std::string& bookId, PullBatchWriter& batch) override;
+  bool keysAccount(const std::string& bookId, const std::string& accountId) const override;
+  void notePushed(const std::string& bookId, const std::map<std::string, std::string>& digests) override;
 
  private:
   struct Rows;
   Rows rowsOf(const std::string& bookId) const;
+  void addAccessMaterial(SyncBookArgs& args) const;
   AppState& state_;
   PulledRecords pulled_;
 };

@@ -1,6 +1,7 @@
 #include "domain/sync/server_book_keys.h"
 
 #include "domain/sync/bucket_key_repair.h"
+#include "domain/sync/doc_buckets.h"
 #include "domain/sync/granted_keys.h"
 #include "domain/sync/sync_book_requests.h"
 #include "domain/sync/sync_key_notes.h"
@@ -46,9 +47,12 @@ QCoro::Task<GrantMerge> ServerBookKeys::mergeGrantedDeks(CloudSyncClient& client
   co_return mergeGrantsReply(body, device, dropUngrantedAccounts, state, keys, wraps);
 }
 
-QCoro::Task<std::optional<std::string>> ServerBookKeys::placeDocBuckets(CloudSyncClient&, SyncBookPlace, SyncDevice,
-                                                                        DocBucketPlan, Json&, BucketKeys&) {
-  co_return std::nullopt;
+QCoro::Task<std::optional<std::string>> ServerBookKeys::placeDocBuckets(CloudSyncClient& client, SyncBookPlace place,
+                                                                        SyncDevice device, DocBucketPlan plan,
+                                                                        Json& state, BucketKeys& keys) {
+  KnownDeviceKeys known = knownFor(place.bookId, device);
+  co_return co_await placeDocumentBuckets(client, *this, std::move(place), std::move(device), std::move(plan),
+                                          std::move(known), state, keys);
 }
 
 QCoro::Task<KeyRepair> ServerBookKeys::repairBucketKeys(CloudSyncClient& client, SyncBookPlace place,

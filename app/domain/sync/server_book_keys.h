@@ -31,7 +31,7 @@ class ServerBookKeys : public SyncBookKeys {
   QCoro::Task<GrantMerge> mergeGrantedDeks(CloudSyncClient& client, SyncBookPlace place, SyncDevice device,
                                            bool dropUngrantedAccounts, Json& state, BucketKeys& keys,
                                            SelfWraps& wraps) override;
-  // Places nothing yet: approval documents get their buckets in a later change.
+  // Only devices whose listed key is that of a held card get a document's key.
   QCoro::Task<std::optional<std::string>> placeDocBuckets(CloudSyncClient& client, SyncBookPlace place,
                                                           SyncDevice device, DocBucketPlan plan, Json& state,
                                                           BucketKeys& keys) override;

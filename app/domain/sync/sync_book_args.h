@@ -19,6 +19,7 @@
 #include "domain/records/category.h"
 #include "domain/records/op_record.h"
 #include "domain/records/tx.h"
+#include "domain/sync/member_access.h"
 #include "domain/sync/sync_outbox_items.h"
 #include "domain/sync/sync_report.h"
 
@@ -49,6 +50,9 @@ struct SyncBookArgs {
   std::map<std::string, std::set<std::string>> docDevices;  // queued document -> device ids
   std::map<std::string, std::set<std::string>> docMembers;  // queued document -> member ids
   std::vector<MemberAclPlain> memberAcls;
+  // Push phase, on a device that owns or manages the book: every other member
+  // device's rights on the server, registered where they changed.
+  std::vector<MemberAccess> memberAccess;
   std::vector<Json> ownerRoster;           // {id, code, name, kind} entries, owner's push only
   std::vector<std::string> queueKeys;      // the book's queue in queue order (a set: no repeats)
   std::set<std::string> protectedKeys;     // local changes a pull must not overwrite

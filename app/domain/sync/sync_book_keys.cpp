@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "domain/sync/member_access.h"
+
 namespace voma {
+
+QCoro::Task<std::optional<std::string>> SyncBookKeys::registerMember(CloudSyncClient& client, SyncBookPlace place,
+                                                                     SyncDevice device, MemberAccess access,
+                                                                     Json& state, BucketKeys& keys) {
+  co_return co_await registerMemberAccess(client, *this, std::move(place), std::move(device), std::move(access), state,
+                                          keys);
+}
 
 bool syncNoteOwner(Json& state, const std::optional<std::string>& owner, const std::string& deviceId) {
   if (!owner || owner->empty()) return false;

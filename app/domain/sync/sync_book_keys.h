@@ -20,6 +20,7 @@
 namespace voma {
 
 class CloudSyncClient;
+struct MemberAccess;
 
 using BucketKeys = std::map<std::string, std::string>;  // bucket id -> Base64 32-byte key
 using SelfWraps = std::map<std::string, std::string>;   // bucket id -> Base64 wrap to this device
@@ -67,6 +68,11 @@ class SyncBookKeys {
                                                                   BucketKeys& keys) = 0;
   virtual QCoro::Task<KeyRepair> repairBucketKeys(CloudSyncClient& client, SyncBookPlace place, SyncDevice device,
                                                   Json& state, BucketKeys& keys) = 0;
+  // One member device's grants and keys, registered when its fingerprint changed
+  // (member_access.h); an error word, or none.
+  virtual QCoro::Task<std::optional<std::string>> registerMember(CloudSyncClient& client, SyncBookPlace place,
+                                                                 SyncDevice device, MemberAccess access, Json& state,
+                                                                 BucketKeys& keys);
 };
 
 // Notes the server's owner device in the state (and, in a joined book, whether this

@@ -1,5 +1,7 @@
 #include "domain/sync/sync_round.h"
 
+#include <algorithm>
+
 #include "domain/common/json.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/sync_book_gate.h"
@@ -32,7 +34,16 @@ QCoro::Task<SyncReport> runSteps(SyncRoundWork& work) {
   loadRoundWork(work);
   if (std::optional<SyncReport> stop = co_await placeBookOnServer(work)) co_return *stop;
   if (std::optional<SyncReport> stop = co_await settleBookKeys(work)) co_return *stop;
-  if (work.args.phase == CloudSyncPhase::push) co_return co_await runPushPhase(work);
+  if (work.args.phase == CloudSyncPhase::push) {
+    SyncReport report = co_await runPushPhase(work);
+    if (work.accessError && !report.status) {
+      report.status = work.accessError;
+      if (std::find(report.failedKeys.begin(), report.failedKeys.end(), "acl") == report.failedKeys.end()) {
+        report.failedKeys.push_back("acl");
+      }
+    }
+    co_return report;
+  }
   co_return co_await runPullPhase(work);
 }
 

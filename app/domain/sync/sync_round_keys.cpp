@@ -39,7 +39,22 @@ QCoro::Task<std::optional<SyncReport>> settleBookKeys(SyncRoundWork& work) {
                                                                    work.keys);
   if (repair.error) co_return work.fail(*repair.error);
   if (syncNoteOwner(work.state, work.grants.owner, work.device.id)) co_await saveRoundState(work);
+  if (args.phase == CloudSyncPhase::push) co_await registerMembers(work);
   co_return std::nullopt;
+}
+
+// Member devices get their rights before the push, which may write their access
+// lists with keys made here. A refusal stops the registrations but not the push;
+// the round reports it afterwards.
+QCoro::Task<void> registerMembers(SyncRoundWork& work) {
+  for (const MemberAccess& access : work.args.memberAccess) {
+    std::optional<std::string> error =
+        co_await work.bookKeys.registerMember(work.client, work.place, work.device, access, work.state, work.keys);
+    if (error) {
+      work.accessError = std::move(error);
+      co_return;
+    }
+  }
 }
 
 }  // namespace voma

@@ -16,6 +16,10 @@ QCoro::Task<std::optional<SyncReport>> placeBookOnServer(SyncRoundWork& work);
 // Document buckets (push only), the grants merge, key requests and the owner note.
 QCoro::Task<std::optional<SyncReport>> settleBookKeys(SyncRoundWork& work);
 
+// Registers the member devices the push phase hands over; the first refusal is
+// kept in the work.
+QCoro::Task<void> registerMembers(SyncRoundWork& work);
+
 // A pull refused as forbidden in a joined book: whether the server confirms this
 // device is gone (its grants answer 404, or the device list lacks it).
 QCoro::Task<bool> confirmRemoved(SyncRoundWork& work);

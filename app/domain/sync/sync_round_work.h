@@ -37,6 +37,7 @@ struct SyncRoundWork {
   std::map<std::string, std::string> caps;          // bucket id -> "read" or "write"
   GrantMerge grants;                                // what the grants merge found
   QElapsedTimer stopwatch;                          // handed to yieldSyncFrame
+  std::optional<std::string> accessError;           // the first refused member registration
 
   // The report of a call that stops on an error word (logged, folded, with every
   // queue key not in `done` failed).

@@ -60,7 +60,7 @@ struct SaveJob {
 SyncRoundWork newRoundWork(const SyncBookArgs& args, CloudSyncClient& client, SyncBookKeys& bookKeys,
                            SyncBookPlace place) {
   return SyncRoundWork{args, client, bookKeys, std::move(place), SyncDevice{}, Json::object(), {}, {}, {}, {}, {},
-                       {},   {},     {},       QElapsedTimer{}};
+                       {},   {},     {},       QElapsedTimer{}, std::nullopt};
 }
 
 void loadRoundWork(SyncRoundWork& work) {

@@ -47,8 +47,9 @@ OutboxRules CloudCoordination::outboxRules() {
   OutboxRules rules;
   rules.isCloudBook = [this](const std::string& bookId) { return host_ && host_->isCloudBook(bookId); };
   rules.pushesCatalog = [this](const std::string& bookId) { return host_ && host_->pushesCatalog(bookId); };
-  // Every account's keys are handled here until devices hold per-account bucket keys.
-  rules.keysAccount = [](const std::string&, const std::string&) { return true; };
+  rules.keysAccount = [this](const std::string& bookId, const std::string& accountId) {
+    return !host_ || host_->keysAccount(bookId, accountId);
+  };
   rules.foreignClosedDoc = [](const std::string&, const std::string&) { return false; };
   return rules;
 }
@@ -159,6 +160,7 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
   SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::push);
   args.queueKeys = outbox_.queueOf(bookId);
+  if (!has(args.queueKeys, "acl")) args.memberAcls.clear();  // the members' lists go only when access changed
   for (const SyncVoid& item : outbox_.voids()) {
     if (item.bookId == bookId) args.voids.push_back(item);
   }
@@ -173,6 +175,7 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId) {
   };
   SyncReport report = co_await host_->cloud()->syncBook(std::move(args));
   alive.check();
+  host_->notePushed(bookId, report.digests);
   dequeue(bookId, report.done);
   std::erase_if(outbox_.voids(), [&](const SyncVoid& item) {
     return item.bookId == bookId && has(report.done, "void:" + item.id);

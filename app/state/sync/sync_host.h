@@ -4,6 +4,7 @@
 // notifications that follow. The state implements it; tests give a small fake.
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ class SyncHost {
   // After a complete pull: the book's transactions this device's member may no
   // longer see leave memory through the batch, whose flush deletes their rows.
   virtual void forgetUnseenTxs(const std::string&, PullBatchWriter&) {}
+
+  // Member access: whether this device handles the account's bucket (and so
+  // queues the account's own record), and the digests a push left on the server.
+  virtual bool keysAccount(const std::string& /*bookId*/, const std::string& /*accountId*/) const { return true; }
+  virtual void notePushed(const std::string& /*bookId*/, const std::map<std::string, std::string>& /*digests*/) {}
 };
 
 }  // namespace voma

@@ -233,6 +233,7 @@ struct LoopbackSyncServer::Impl {
     const std::vector<std::string> parts = segments(req.path);
     if (parts.size() == 2 && parts[1] == "books" && req.method == "POST") return createBook(req, res, device);
     if (parts.size() == 3 && parts[1] == "books" && req.method == "DELETE") return deleteBook(res, device, parts[2]);
+    if (req.path == "/v1/invites/pending" && req.method == "GET") return pendingInvites(res, device);
     if (parts.size() < 4 || parts[0] != "v1" || parts[1] != "books") return error(res, 404, "not_found");
     const auto found = books.find(parts[2]);
     if (found == books.end()) return error(res, 404, "not_found");
@@ -248,6 +249,9 @@ struct LoopbackSyncServer::Impl {
     if (what == "devices" && parts.size() == 5 && req.method == "PUT") return registerDevice(book, req, res, device, parts[4]);
     if (what == "devices" && parts.size() == 5 && req.method == "DELETE") return removeDevice(book, res, device, parts[4]);
     if (what == "grants" && parts.size() == 4 && req.method == "GET") return grantsOf(book, res, device);
+    if (what == "invites" && parts.size() == 4 && req.method == "POST") return postInvite(parts[2], req, res);
+    if (what == "buckets" && parts.size() == 4 && req.method == "POST") return createBucket(parts[2], book, req, res);
+    if (what == "buckets" && parts.size() == 6 && parts[5] == "seal" && req.method == "POST") return sealBucket(parts[2], book, res, parts[4]);
     if (what.ends_with("key-requests") && parts.size() == 4) return keyRequests(parts[2], book, req, res, device, what);
     if (what == "leave" && parts.size() == 4 && req.method == "POST") return leave(parts[2], book, req, res, device);
     if (what == "devices" && parts.size() == 6 && parts[5] == "todo") return todo(book, req, res, device, parts[4]);
@@ -339,7 +343,7 @@ struct LoopbackSyncServer::Impl {
     for (const Json& w : body.value("wrapped_keys", Json::array())) {
       if (w.is_object()) book.wrappedKeys[w.value("bucket_id", "")][target] = w.value("ciphertext", "");
     }
-    answer(res, 200, Json::object());
+    answer(res, 200, registrationReply(book, req, device, target));
   }
 
   void todo(ServerBook& book, const Request& req, Response& res, const std::string& device, const std::string& target) {
@@ -518,7 +522,7 @@ struct LoopbackSyncServer::Impl {
       }
     }
     answer(res, 200, Json{{"owner_device_id", book.owner}, {"grants", grants}, {"wrapped_keys", wraps},
-                          {"account_key_protocol", 2}});
+                          {"account_key_protocol", accountKeyProtocol}});
   }
 
   // Requests after the cursor, 128 a page, each with the asked device's own wrap of
@@ -591,6 +595,90 @@ struct LoopbackSyncServer::Impl {
         book.todo[device.get<std::string>()].emplace_back(doc, kind);
       }
     }
+    answer(res, 200, Json::object());
+  }
+
+  // ---- Member access, invites and document buckets.
+  struct AccessExtras {
+    long long aclEpoch = 0;
+    std::map<std::string, std::vector<std::string>> registrations;  // device -> bodies
+    std::vector<std::string> invites;
+    std::map<std::string, int> bucketReplies;     // bucket -> forced status
+    std::map<std::string, std::string> creations;  // document bucket -> creation body
+    std::map<std::string, int> seals;
+  };
+  std::map<const ServerBook*, AccessExtras> accessExtras;
+  int accountKeyProtocol = 2;
+  int aclEpochStep = 0;
+  bool answerAccountGrants = false;
+  std::map<std::string, std::vector<std::string>> pendingPackages;  // device -> raw JSON values
+
+  Json registrationReply(ServerBook& book, const Request& req, const std::string& device,
+                         const std::string& target) {
+    AccessExtras& extras = accessExtras[&book];
+    extras.registrations[target].push_back(req.body);
+    Json reply = Json::object();
+    if (aclEpochStep > 0 && target != device) extras.aclEpoch += aclEpochStep;
+    if (aclEpochStep > 0) reply["acl_epoch"] = extras.aclEpoch;
+    const Json body = Json::parse(req.body, nullptr, false);
+    // The admin who lists another device's access list may write it.
+    for (const Json& bucket : body.is_object() ? body.value("buckets", Json::array()) : Json::array()) {
+      if (target != device && bucket.value("type", "") == "acl") book.grants[bucket.value("bucket_id", "")].emplace(device, "write");
+    }
+    if (answerAccountGrants && body.is_object()) {
+      const Json access = body.value("account_access", Json::object());
+      Json grants = Json::array();
+      for (const Json& id : access.value("account_ids", Json::array())) {
+        grants.push_back({{"bucket_id", id}, {"cap", access.value("cap", "read")}});
+      }
+      reply["account_grants"] = grants;
+    }
+    return reply;
+  }
+
+  void postInvite(const std::string& bookId, const Request& req, Response& res) {
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.value("auth_code", Json()).is_string() ||
+        !body.value("package", Json()).is_string() || !body.value("device_id", Json()).is_string()) {
+      return error(res, 400, "invalid");
+    }
+    accessExtras[&books.at(bookId)].invites.push_back(req.body);
+    pendingPackages[body["device_id"].get<std::string>()].push_back(body["package"].dump());
+    answer(res, 201, Json{{"expires_at", "2030-01-02T03:04:05Z"}});
+  }
+
+  void pendingInvites(Response& res, const std::string& device) {
+    Json packages = Json::array();
+    for (const std::string& raw : pendingPackages[device]) packages.push_back(Json::parse(raw, nullptr, false));
+    answer(res, 200, Json{{"packages", packages}});
+  }
+
+  void createBucket(const std::string&, ServerBook& book, const Request& req, Response& res) {
+    AccessExtras& extras = accessExtras[&book];
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.value("bucket_id", Json()).is_string()) return error(res, 400, "invalid");
+    const std::string bucket = body["bucket_id"].get<std::string>();
+    if (const auto forced = extras.bucketReplies.find(bucket); forced != extras.bucketReplies.end()) {
+      return error(res, forced->second, "refused");
+    }
+    if (book.bucketTypes.count(bucket) || extras.creations.count(bucket)) return error(res, 409, "exists");
+    extras.creations[bucket] = req.body;
+    book.bucketTypes[bucket] = "doc";
+    for (const Json& g : body.value("grants", Json::array())) book.grants[bucket][g.value("device_id", "")] = g.value("cap", "");
+    for (const Json& w : body.value("wrapped_keys", Json::array())) {
+      book.wrappedKeys[bucket][w.value("device_id", "")] = w.value("ciphertext", "");
+    }
+    answer(res, 200, Json::object());
+  }
+
+  void sealBucket(const std::string&, ServerBook& book, Response& res, const std::string& bucket) {
+    AccessExtras& extras = accessExtras[&book];
+    if (const auto forced = extras.bucketReplies.find(bucket); forced != extras.bucketReplies.end()) {
+      return error(res, forced->second, "refused");
+    }
+    if (!book.bucketTypes.count(bucket)) return error(res, 404, "not_found");
+    ++extras.seals[bucket];
+    for (auto& [device, cap] : book.grants[bucket]) cap = "read";
     answer(res, 200, Json::object());
   }
 };
@@ -850,6 +938,83 @@ void LoopbackSyncServer::setPageCap(std::int64_t cap) {
 std::vector<std::string> LoopbackSyncServer::opsQueries() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->opsQueries;
+}
+
+// ---- Member access, invites and document buckets.
+void LoopbackSyncServer::setAccountKeyProtocol(int protocol) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->accountKeyProtocol = protocol;
+}
+
+void LoopbackSyncServer::setAclEpochStep(int step) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->aclEpochStep = step;
+}
+
+void LoopbackSyncServer::bumpAclEpoch(const std::string& bookId, int by) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->accessExtras[&impl_->books.at(bookId)].aclEpoch += by;
+}
+
+void LoopbackSyncServer::setAnswerAccountGrants(bool on) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->answerAccountGrants = on;
+}
+
+std::vector<std::string> LoopbackSyncServer::registrationsOf(const std::string& bookId,
+                                                             const std::string& deviceId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto book = impl_->books.find(bookId);
+  if (book == impl_->books.end()) return {};
+  const auto extras = impl_->accessExtras.find(&book->second);
+  if (extras == impl_->accessExtras.end()) return {};
+  const auto found = extras->second.registrations.find(deviceId);
+  return found == extras->second.registrations.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::vector<std::string> LoopbackSyncServer::invites(const std::string& bookId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto book = impl_->books.find(bookId);
+  if (book == impl_->books.end()) return {};
+  const auto extras = impl_->accessExtras.find(&book->second);
+  return extras == impl_->accessExtras.end() ? std::vector<std::string>{} : extras->second.invites;
+}
+
+void LoopbackSyncServer::addPendingPackage(const std::string& deviceId, const std::string& jsonValue) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->pendingPackages[deviceId].push_back(jsonValue);
+}
+
+void LoopbackSyncServer::setBucketReply(const std::string& bookId, const std::string& bucketId, int status) {
+  std::lock_guard lock(impl_->mutex);
+  auto& replies = impl_->accessExtras[&impl_->books.at(bookId)].bucketReplies;
+  if (status == 0) {
+    replies.erase(bucketId);
+  } else {
+    replies[bucketId] = status;
+  }
+}
+
+std::optional<std::string> LoopbackSyncServer::bucketCreation(const std::string& bookId,
+                                                              const std::string& bucketId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto book = impl_->books.find(bookId);
+  if (book == impl_->books.end()) return std::nullopt;
+  const auto extras = impl_->accessExtras.find(&book->second);
+  if (extras == impl_->accessExtras.end()) return std::nullopt;
+  const auto found = extras->second.creations.find(bucketId);
+  if (found == extras->second.creations.end()) return std::nullopt;
+  return found->second;
+}
+
+int LoopbackSyncServer::seals(const std::string& bookId, const std::string& bucketId) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto book = impl_->books.find(bookId);
+  if (book == impl_->books.end()) return 0;
+  const auto extras = impl_->accessExtras.find(&book->second);
+  if (extras == impl_->accessExtras.end()) return 0;
+  const auto found = extras->second.seals.find(bucketId);
+  return found == extras->second.seals.end() ? 0 : found->second;
 }
 
 }  // namespace voma::test

@@ -135,6 +135,27 @@ class LoopbackSyncServer {
   // The targets of every GET of ops, in order.
   std::vector<std::string> opsQueries() const;
 
+  // ---- Member access, invites and document buckets.
+  // What "GET grants" says of account keys: 2 (the server keeps them) or 0.
+  void setAccountKeyProtocol(int protocol);
+  // Registrations of other devices answer "acl_epoch", raised by `step` each time
+  // (0: no epoch in the reply); `bumpAclEpoch` is another device's change.
+  void setAclEpochStep(int step);
+  void bumpAclEpoch(const std::string& bookId, int by);
+  // Registrations answer "account_grants": the account ids the body names, with its cap.
+  void setAnswerAccountGrants(bool on);
+  // The bodies of the registrations of a device, in order.
+  std::vector<std::string> registrationsOf(const std::string& bookId, const std::string& deviceId) const;
+  // Invites posted for the book: {"auth_code", "package", "device_id", "ttl_seconds"}.
+  std::vector<std::string> invites(const std::string& bookId) const;
+  // A raw entry of "packages" in the device's pending list (any JSON value).
+  void addPendingPackage(const std::string& deviceId, const std::string& jsonValue);
+  // Creating or sealing this bucket answers the status instead (0: lifts it).
+  void setBucketReply(const std::string& bookId, const std::string& bucketId, int status);
+  // The document bucket's creation body, and whether it is sealed.
+  std::optional<std::string> bucketCreation(const std::string& bookId, const std::string& bucketId) const;
+  int seals(const std::string& bookId, const std::string& bucketId) const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

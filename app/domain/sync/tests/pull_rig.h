@@ -101,6 +101,7 @@ struct PullRig : SyncRig {
         .caps = grants.caps,
         .grants = grants,
         .stopwatch = stopwatch,
+        .accessError = std::nullopt,
     });
   }
 

@@ -1,0 +1,116 @@
+// The access material of a cloud book for the sync layer, gathered from the
+// state at the moment of each call; the rules themselves are pure
+// (domain/sync/access_material.h). Nothing here is stored.
+#include "domain/pairing/device_code.h"
+#include "domain/pairing/member_device.h"
+#include "domain/sync/access_material.h"
+#include "domain/sync/member_access.h"
+#include "domain/sync/owner_roster.h"
+#include "state/app_state.h"
+#include "state/app_state_sync_host.h"
+
+namespace voma {
+
+BookAccessInputs AppState::accessInputs(const std::string& bookId) const {
+  BookAccessInputs in;
+  in.bookId = bookId;
+  in.deviceId = device.deviceId;
+  in.accounts = accountsOf(bookId);
+  in.groups = groupsOf(bookId);
+  in.merchants = merchantsOf(bookId);
+  for (const DocPipeline& route : pipelines_) {
+    if (route.bookId == bookId) in.pipelines.push_back(route);
+  }
+  in.features = featuresOf(bookId);
+  in.fx = fxOf(bookId);
+  in.members = membersOf(bookId);
+  if (const auto records = opRecords_.find(bookId); records != opRecords_.end()) in.records = records->second;
+  for (const OwnerDevice& owner : ownerDevices_) {
+    if (owner.bookId == bookId) in.ownerDevices.push_back(owner);
+  }
+  for (const BookDoc& doc : bookDocs_) {
+    if (doc.bookId == bookId) in.docs.push_back(doc);
+  }
+  if (const auto keyed = keyedBuckets_.find(bookId); keyed != keyedBuckets_.end()) in.keyedBuckets = keyed->second;
+  if (const auto synced = syncedDocDigests_.find(bookId); synced != syncedDocDigests_.end()) {
+    in.syncedDocDigests = synced->second;
+  }
+  if (bookById(bookId)) in.creatorDevice = recordedOwnerDevice(bookId);
+  in.meOwns = isOwnerOf_(bookId);
+  in.meManages = managesBook(bookId);
+  if (const Book* book = bookById(bookId)) in.cloudInitializing = book->cloudInitializing;
+  in.joined = joinedBooks_.count(bookId) > 0;
+  in.docVisible = [this](const Person& person, const BookDoc& doc) { return docVisibleTo(person, doc); };
+  return in;
+}
+
+bool AppState::keysAccount(const std::string& bookId, const std::string& accountId) const {
+  return voma::keysAccount(accessInputs(bookId), accountId);
+}
+
+std::string AppState::accessPrint(const std::string& bookId) const {
+  BookAccessInputs in = accessInputs(bookId);
+  // The catalog record as the sync host writes it; reading it changes nothing.
+  in.catalogPlain = StateSyncHost(const_cast<AppState&>(*this)).catalogPlain(bookId);
+  return voma::accessPrint(in);
+}
+
+std::string AppState::accessShape(const std::string& bookId) const { return voma::accessShape(accessInputs(bookId)); }
+
+void AppState::noteKeyedBuckets(const std::string& bookId, std::set<std::string> buckets) {
+  keyedBuckets_[bookId] = std::move(buckets);
+}
+
+void AppState::noteSyncedDocs(const std::string& bookId, const std::map<std::string, std::string>& docDigests) {
+  std::map<std::string, std::string>& synced = syncedDocDigests_[bookId];
+  for (const auto& [key, digest] : docDigests) {
+    if (key.starts_with("doc:")) synced[key.substr(4)] = digest;
+  }
+}
+
+std::vector<MemberAccess> AppState::memberAccessPlan(const std::string& bookId) const {
+  std::vector<MemberAccess> plan;
+  const Book* book = bookById(bookId);
+  if (!book || !livesOnServer_(bookId) || !managesBook(bookId)) return plan;
+  const BookAccessInputs in = accessInputs(bookId);
+  const bool meOwns = in.meOwns;
+  const std::set<std::string> memberAcls = memberAclIds(in);
+  std::set<std::string> adminAcls = memberAcls;
+  for (const std::string& id : ownerAclIds(in)) adminAcls.insert(id);
+  for (const Person& member : in.members) {
+    const bool owner = member.role == MemberRole::owner;
+    if (owner && !meOwns) continue;
+    MemberAccess access;
+    access.accountCap = owner ? "write" : accountCapForGroups(member.permGroupIds, bookId);
+    access.bookCap = owner ? "admin" : bookCapForGroups(member.permGroupIds, bookId);
+    access.administers = owner || access.bookCap == "sub-admin";
+    for (const std::string& id : accountIdsFor(bookId, member)) access.accountGrants.push_back({access.accountCap, id});
+    const std::vector<PermissionGroup> groups = selectedGroups_(bookId, member.permGroupIds);
+    access.allAccounts = owner;
+    if (!groups.empty()) {
+      std::set<std::string> scope;
+      for (const PermissionGroup& group : groups) {
+        access.allAccounts = access.allAccounts || group.allAccounts;
+        scope.insert(group.accountIds.begin(), group.accountIds.end());
+      }
+      access.accountScope = std::move(scope);
+    }
+    access.docGrants = docAccessFor(in, member, true);
+    access.memberId = member.id;
+    if (owner) access.sharedAclIds = adminAcls;
+    if (access.bookCap == "sub-admin") access.sharedAclIds = memberAcls;
+    for (const MemberDevice& bound : member.boundDevices()) {
+      if (!looksLikeDeviceId(bound.id) || bound.id == device.deviceId) continue;
+      const std::optional<DeviceCard> card = parseDeviceCard(bound.code);
+      if (!card || card->deviceId != bound.id) continue;
+      MemberAccess forDevice = access;
+      forDevice.card = *card;
+      // Without a recorded owner device, the owner's device named by the member id keeps its list.
+      forDevice.ownsOwnAcl = in.creatorDevice ? *in.creatorDevice == bound.id : owner && bound.id == member.id;
+      plan.push_back(std::move(forDevice));
+    }
+  }
+  return plan;
+}
+
+}  // namespace voma
