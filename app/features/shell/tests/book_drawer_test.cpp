@@ -23,6 +23,8 @@ class BookDrawerTest : public RealWindowFixture<StateFixture> {
       runToEnd(s.addBook(std::move(options)));
     }
     s.requestBook(s.books[0].id);
+    // The created-book notices would lie over the drawer's first card for their 2 s.
+    s.takeBookFeedback();
     settle(300);
     return s;
   }
@@ -113,9 +115,8 @@ TEST_F(BookDrawerTest, ACoverIsPickedCroppedStoredAndRemovedFromTheBooksSettings
   ASSERT_TRUE(card);
   QQuickItem* settings = findIn(card, "bookSettingsButton");
   ASSERT_TRUE(settings);
-  // The settings button's action (a synthetic click on it does not reach it offscreen).
-  QMetaObject::invokeMethod(card, "settingsWanted");
-  settle(1200);  // the drawer slides out, then the panel in
+  click(settings);
+  settle(700);  // the drawer slides out, then the panel in
   QQuickItem* cover = find("settingsCover");
   ASSERT_TRUE(cover) << "the book's settings opened";
   click(cover);
@@ -154,3 +155,4 @@ TEST_F(BookDrawerTest, ACoverIsPickedCroppedStoredAndRemovedFromTheBooksSettings
 
 }  // namespace
 }  // namespace voma::tests
+
