@@ -18,6 +18,11 @@ Rectangle {
         fillMode: VideoOutput.PreserveAspectCrop
         Component.onCompleted: scanner.controller.attachPreview(preview)
     }
+    PinchHandler {
+        target: null
+        onActiveChanged: if (active) scanner.controller.beginZoom()
+        onActiveScaleChanged: if (active) scanner.controller.zoomBy(activeScale)
+    }
 
     Text {
         objectName: "scannerFailure"

@@ -3,6 +3,7 @@
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QVideoFrame>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -76,6 +77,16 @@ void CameraFrameSource::close() {
   camera_->stop();
   session_.setCamera(nullptr);
   camera_.reset();
+}
+
+void CameraFrameSource::beginZoom() {
+  if (camera_) zoomAtPinch_ = camera_->zoomFactor();
+}
+
+void CameraFrameSource::zoomBy(double scale) {
+  if (!camera_) return;
+  const float wanted = zoomAtPinch_ * static_cast<float>(scale);
+  camera_->setZoomFactor(std::clamp(wanted, camera_->minimumZoomFactor(), camera_->maximumZoomFactor()));
 }
 
 QImage CameraFrameSource::takeFrame() {

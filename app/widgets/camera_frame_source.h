@@ -3,7 +3,7 @@
 // back-facing camera, else the first one, opened near 1280 × 720. Every open
 // starts the camera afresh and every close releases it; a camera that reports an
 // error makes the source fail. A preview item (a VideoOutput) may be given to
-// show what the camera sees.
+// show what the camera sees; a pinch zooms within the camera's zoom range.
 #include <QCamera>
 #include <QImage>
 #include <QMediaCaptureSession>
@@ -26,6 +26,8 @@ class CameraFrameSource : public FrameSource {
   void close() override;
   QImage takeFrame() override;
   void setPreview(QObject* videoOutput) override;
+  void beginZoom() override;
+  void zoomBy(double scale) override;
 
  private:
   void watch(QVideoSink* sink);
@@ -36,6 +38,7 @@ class CameraFrameSource : public FrameSource {
   QPointer<QObject> preview_;
   QMetaObject::Connection frames_;
   QVideoFrame newest_;
+  float zoomAtPinch_ = 1;
 };
 
 // A camera source when this computer has a camera, else the "no camera" one.

@@ -20,6 +20,9 @@ class FrameSource : public QObject {
   // The view that shows what the source sees (a VideoOutput item); sources
   // without a live picture ignore it.
   virtual void setPreview(QObject* videoOutput) { (void)videoOutput; }
+  // A pinch: begins, then scales the zoom it began at, within what the source can do.
+  virtual void beginZoom() {}
+  virtual void zoomBy(double scale) { (void)scale; }
 
  signals:
   // Opening the camera failed; the scanner shows its failure text.

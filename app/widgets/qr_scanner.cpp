@@ -46,6 +46,14 @@ void VomaScannerController::attachPreview(QObject* videoOutput) {
   if (source_) source_->setPreview(videoOutput);
 }
 
+void VomaScannerController::beginZoom() {
+  if (source_ && !held_) source_->beginZoom();
+}
+
+void VomaScannerController::zoomBy(double scale) {
+  if (source_ && !held_) source_->zoomBy(scale);
+}
+
 void VomaScannerController::start() { hold(false); }
 void VomaScannerController::stop() { hold(true); }
 

@@ -46,6 +46,9 @@ class VomaScannerController : public QObject {
   Q_INVOKABLE void stop();
   // The scanner view's live picture (a VideoOutput), handed to the source.
   Q_INVOKABLE void attachPreview(QObject* videoOutput);
+  // A pinch on the view zooms the camera: from its start, by the pinch's scale.
+  Q_INVOKABLE void beginZoom();
+  Q_INVOKABLE void zoomBy(double scale);
   // Decodes a picture file off the UI thread; imageRead follows with the text, or
   // an empty text when none was found.
   Q_INVOKABLE void readImage(const QString& path);
