@@ -80,6 +80,12 @@ TEST_F(BookDrawerTest, AClickOnAnotherBookOpensIt) {
   EXPECT_EQ(drawer()->property("elevation").toInt(), 8);
   QQuickItem* card = find(QString::fromStdString("bookChoice-" + rome));
   ASSERT_TRUE(card);
+  for (const Book& book : s.books) {
+    QQuickItem* shown = findIn(find(QString::fromStdString("bookChoice-" + book.id)), "bookChoiceName");
+    ASSERT_TRUE(shown) << book.name;
+    EXPECT_EQ(shown->property("text").toString(), QString::fromStdString(book.name));
+    EXPECT_FALSE(shown->property("truncated").toBool()) << book.name << ": a name with room beside it is shown whole";
+  }
   click(card);
   EXPECT_EQ(s.currentBookId, rome);
   EXPECT_EQ(drawer(), nullptr) << "the drawer closes";
