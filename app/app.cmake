@@ -29,6 +29,8 @@ qt_add_library(voma_app SHARED
   widgets/screen_wake_hold.cpp widgets/screen_wake_hold.h
   widgets/task_progress.cpp widgets/task_progress.h
   widgets/capped_image.cpp widgets/capped_image.h
+  widgets/app_bar_rules.cpp widgets/app_bar_rules.h
+  widgets/currency_mark.cpp widgets/currency_mark.h
   widgets/count_badge.cpp widgets/count_badge.h
   widgets/cover_crop_math.cpp widgets/cover_crop_math.h
   widgets/cover_cropper.cpp widgets/cover_cropper.h
@@ -37,12 +39,15 @@ qt_add_library(voma_app SHARED
   widgets/cover_tile.cpp widgets/cover_tile.h
   widgets/frame_kit.cpp widgets/frame_kit.h
   widgets/frame_source.h
+  widgets/camera_frame_source.cpp widgets/camera_frame_source.h
   widgets/payload_qr.cpp widgets/payload_qr.h
   widgets/qr_codec.cpp widgets/qr_codec.h
   widgets/qr_scanner.cpp widgets/qr_scanner.h
   features/shell/book_notices.cpp features/shell/book_notices.h
   features/shell/book_shelf.cpp features/shell/book_shelf.h
   features/shell/lock_lifecycle.cpp features/shell/lock_lifecycle.h
+  features/shell/mode_chip_status.cpp features/shell/mode_chip_status.h
+  features/shell/profile_face.cpp features/shell/profile_face.h
   features/shell/rail_control.cpp features/shell/rail_control.h
   features/shell/shell_rules.cpp features/shell/shell_rules.h
   features/shell/state_follower.cpp features/shell/state_follower.h
@@ -110,6 +115,10 @@ target_link_libraries(voma_app PRIVATE Qt6::DBus QCoro6::DBus)
 find_package(ZXing 1.4 REQUIRED)
 target_link_libraries(voma_app PRIVATE ZXing::ZXing)
 
+# The scanner reads frames from a camera of the computer.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
+target_link_libraries(voma_app PRIVATE Qt6::Multimedia)
+
 include(${CMAKE_CURRENT_SOURCE_DIR}/fonts.cmake)
 target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}")
 voma_warnings(voma_app GENERATED_CODE)
@@ -171,6 +180,7 @@ qt_add_qml_module(voma_app
     features/shell/MattersButton.qml
     features/shell/ModeChip.qml
     features/shell/RailBookBlock.qml
+    features/shell/RailProfile.qml
     features/shell/AppShell.qml
     features/shell/BookLockGate.qml
     features/shell/DestinationPage.qml
@@ -190,6 +200,11 @@ qt_add_qml_module(voma_app
     widgets/PillText.qml
     widgets/VomaCountBadge.qml
     widgets/VomaListChevron.qml
+    widgets/VomaAppBar.qml
+    widgets/VomaRowControl.qml
+    widgets/VomaDragHandle.qml
+    widgets/VomaReorderProxy.qml
+    widgets/CurrencyIcon.qml
     widgets/VomaScanFrame.qml
     widgets/VomaScanner.qml
     widgets/CategoryIcon.qml

@@ -1,14 +1,19 @@
 # The fonts that ship with the application, copied into the build's assets folder:
 # Noto Sans CJK (its simplified Chinese face is the application font) and Noto Sans
 # from Debian's font packages, the two icon fonts from their npm packages
-# (scripts/icon_fonts.sh, into third_party/, outside git), and their licence texts.
+# (scripts/icon_fonts.sh, into third_party/, outside git), and their licence texts;
+# also the crypto currencies' pictures from their npm package.
 
 set(VOMA_ASSETS_DIR ${PROJECT_BINARY_DIR}/assets)
 set(VOMA_ICON_FONTS ${PROJECT_SOURCE_DIR}/third_party/icon-fonts/node_modules)
 set(VOMA_TABLER_FONT ${VOMA_ICON_FONTS}/@tabler/icons-webfont/dist/fonts/tabler-icons.ttf)
 set(VOMA_PHOSPHOR_FONT ${VOMA_ICON_FONTS}/@phosphor-icons/web/src/duotone/Phosphor-Duotone.ttf)
 
-if(NOT EXISTS ${VOMA_TABLER_FONT} OR NOT EXISTS ${VOMA_PHOSPHOR_FONT})
+# The crypto currencies' marks (CC0 pictures), one per crypto currency of the table.
+set(VOMA_CRYPTO_ICONS ${VOMA_ICON_FONTS}/cryptocurrency-icons)
+set(VOMA_CRYPTO_CODES btc eth usdt usdc bnb xrp sol trx doge ada)
+
+if(NOT EXISTS ${VOMA_TABLER_FONT} OR NOT EXISTS ${VOMA_PHOSPHOR_FONT} OR NOT EXISTS ${VOMA_CRYPTO_ICONS}/svg/color/btc.svg)
   execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/icon_fonts.sh RESULT_VARIABLE icon_fonts_result)
   if(NOT icon_fonts_result EQUAL 0)
     message(FATAL_ERROR "The icon fonts are missing; run scripts/setup.sh")
@@ -41,3 +46,8 @@ foreach(pair "fonts-noto-cjk|NotoSansSC-OFL.txt" "fonts-noto-core|NotoSans-OFL.t
 endforeach()
 configure_file(${VOMA_ICON_FONTS}/@tabler/icons-webfont/LICENSE ${VOMA_ASSETS_DIR}/fonts/tabler-icons-LICENSE.txt COPYONLY)
 configure_file(${VOMA_ICON_FONTS}/@phosphor-icons/web/LICENSE ${VOMA_ASSETS_DIR}/fonts/PhosphorDuotone-LICENSE.txt COPYONLY)
+
+foreach(code ${VOMA_CRYPTO_CODES})
+  configure_file(${VOMA_CRYPTO_ICONS}/svg/color/${code}.svg ${VOMA_ASSETS_DIR}/crypto/${code}.svg COPYONLY)
+endforeach()
+configure_file(${VOMA_CRYPTO_ICONS}/LICENSE.md ${VOMA_ASSETS_DIR}/crypto/cryptocurrency-icons-LICENSE.txt COPYONLY)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs the two icon fonts the application ships, from their npm packages at
+# Installs the two icon fonts the application ships, and the pictures of the crypto
+# currencies, from their npm packages at
 # pinned versions, into third_party/icon-fonts (outside git). Idempotent: quiet
 # when the pinned versions are already there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 target=third_party/icon-fonts
-packages=("@tabler/icons-webfont@3.49.0" "@phosphor-icons/web@2.1.2")
+packages=("@tabler/icons-webfont@3.49.0" "@phosphor-icons/web@2.1.2" "cryptocurrency-icons@0.18.1")
 
 installed_version() {
   local manifest="$target/node_modules/$1/package.json"

@@ -184,7 +184,7 @@ const QList<Screen>& screens() {
       {"frame-drawer-wide", voma::shots::drawerScreen(sampleState)},
       {"frame-drawer-narrow", voma::shots::drawerScreen(sampleState), {420, 860}},
       {"frame-cover-crop", voma::shots::coverCropScreen, {420, 860}},
-      {"frame-kit", voma::shots::frameKitScreen, {1100, 560}},
+      {"frame-kit", voma::shots::frameKitScreen, {1460, 560}},
       // Last: these follow a state of their own rather than a described one.
       {"ledger-wide", ledgerWith(pickEntry)},
       {"ledger-narrow", ledgerWith(), {420, 860}},

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Voma
 
 // A sample sheet of the frame's controls: a device card as a QR code, count
-// badges, covers with and without a picture, and the scanner's viewfinder.
+// badges, covers with and without a picture, the scanner's viewfinder, currency
+// marks, an app bar and reorderable rows (the first one lifted).
 Rectangle {
     id: root
     property bool darkTheme: false
@@ -89,6 +90,64 @@ Rectangle {
                 implicitWidth: 360
                 implicitHeight: 280
                 Rectangle { anchors.fill: parent; z: -1; color: "#3A4A40" }
+            }
+        }
+        ColumnLayout {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 300
+            spacing: 16
+            Heading { text: AppLocalizations.pick("Currency", "Валюта", "币种") }
+            RowLayout {
+                spacing: 10
+                Repeater {
+                    model: ["CNY", "USD", "EUR", "RUB", "BTC", "ETH", "USDT"]
+                    CurrencyIcon { required property string modelData; currency: modelData; size: 24 }
+                }
+            }
+            VomaAppBar {
+                Layout.fillWidth: true
+                title: AppLocalizations.pick("Ledger settings", "Настройки книги", "账本设置")
+                backgroundColor: VomaColors.card
+                leading: Component {
+                    Text {
+                        textFormat: Text.PlainText
+                        text: String.fromCodePoint(0xEA60)
+                        font.family: VomaFonts.outlineIcons
+                        font.pixelSize: 24
+                        color: VomaColors.ink
+                    }
+                }
+            }
+            Repeater {
+                model: [AppLocalizations.pick("Today", "Сегодня", "今日"), AppLocalizations.pick("This month", "Этот месяц", "本月")]
+                VomaReorderProxy {
+                    id: proxy
+                    required property string modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    implicitHeight: 52
+                    lifted: index === 0
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 20
+                        color: VomaColors.card
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 16
+                            anchors.rightMargin: 16
+                            VomaDragHandle { index: proxy.index }
+                            Text {
+                                Layout.fillWidth: true
+                                textFormat: Text.PlainText
+                                text: proxy.modelData
+                                font.family: VomaFonts.family
+                                font.pixelSize: 15
+                                color: VomaColors.ink
+                            }
+                            VomaListChevron {}
+                        }
+                    }
+                }
             }
         }
         Item { Layout.fillWidth: true }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtMultimedia
 import Voma
 
 // A live QR reader: black while held or while the camera starts, the failure
@@ -8,6 +9,20 @@ Rectangle {
     id: scanner
     required property VomaScannerController controller
     color: "black"
+
+    // What the camera sees, filling the view and cropped at its edges.
+    VideoOutput {
+        id: preview
+        anchors.fill: parent
+        visible: !scanner.controller.held && !scanner.controller.failed
+        fillMode: VideoOutput.PreserveAspectCrop
+        Component.onCompleted: scanner.controller.attachPreview(preview)
+    }
+    PinchHandler {
+        target: null
+        onActiveChanged: if (active) scanner.controller.beginZoom()
+        onActiveScaleChanged: if (active) scanner.controller.zoomBy(activeScale)
+    }
 
     Text {
         objectName: "scannerFailure"

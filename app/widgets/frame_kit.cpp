@@ -1,7 +1,10 @@
 #include "widgets/frame_kit.h"
 
 #include "theme/layout_rules.h"
+#include "theme/voma_fonts.h"
+#include "widgets/app_bar_rules.h"
 #include "widgets/count_badge.h"
+#include "widgets/currency_mark.h"
 #include "widgets/cover_face.h"
 
 namespace voma {
@@ -18,5 +21,19 @@ int FrameKit::drawerElevation(double windowWidth) { return isWideLayout(windowWi
 namespace voma {
 
 QString FrameKit::localPath(const QUrl& url) { return url.toLocalFile(); }
+
+}  // namespace voma
+
+namespace voma {
+
+QString FrameKit::appBarLeading(bool leadingGiven, bool implyLeading, bool canDismiss, bool inPanel) {
+  return voma::appBarLeading(leadingGiven, implyLeading, canDismiss, inPanel);
+}
+double FrameKit::appBarTitleSpacing(const QString& leading) { return voma::appBarTitleSpacing(leading); }
+
+QVariantMap FrameKit::currencyMark(const QString& code) {
+  const CurrencyMark mark = voma::currencyMark(code, assetsFolder());
+  return {{QStringLiteral("picture"), mark.picture}, {QStringLiteral("flag"), mark.flag}};
+}
 
 }  // namespace voma

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace voma {
@@ -23,6 +24,11 @@ class FrameKit : public QObject {
   Q_INVOKABLE static int drawerElevation(double windowWidth);
   // The local path of a file URL a file dialog gave.
   Q_INVOKABLE static QString localPath(const QUrl& url);
+  // The app bar: its leading control ("given", "close", "back", "none") and title spacing.
+  Q_INVOKABLE static QString appBarLeading(bool leadingGiven, bool implyLeading, bool canDismiss, bool inPanel);
+  Q_INVOKABLE static double appBarTitleSpacing(const QString& leading);
+  // A currency's mark: { picture: file URL or "", flag: emoji or "" }.
+  Q_INVOKABLE static QVariantMap currencyMark(const QString& code);
 };
 
 }  // namespace voma

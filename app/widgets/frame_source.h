@@ -17,6 +17,12 @@ class FrameSource : public QObject {
   virtual void close() = 0;
   // The newest frame not handed out yet, or a null image.
   virtual QImage takeFrame() = 0;
+  // The view that shows what the source sees (a VideoOutput item); sources
+  // without a live picture ignore it.
+  virtual void setPreview(QObject* videoOutput) { (void)videoOutput; }
+  // A pinch: begins, then scales the zoom it began at, within what the source can do.
+  virtual void beginZoom() {}
+  virtual void zoomBy(double scale) { (void)scale; }
 
  signals:
   // Opening the camera failed; the scanner shows its failure text.

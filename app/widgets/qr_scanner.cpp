@@ -2,6 +2,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "widgets/camera_frame_source.h"
 #include "widgets/qr_codec.h"
 
 namespace voma {
@@ -12,7 +13,7 @@ VomaScannerController::VomaScannerController(QObject* parent) : QObject(parent) 
   connect(&decoding_, &QFutureWatcherBase::finished, this, &VomaScannerController::frameDecoded);
   // Opening waits for the event loop, so that a source set right after creation is the one opened.
   QTimer::singleShot(0, this, [this] {
-    if (!source_) setSource(std::make_unique<NoCameraSource>());
+    if (!source_) setSource(makeDesktopFrameSource());
   });
 }
 
@@ -27,6 +28,7 @@ void VomaScannerController::setSource(std::unique_ptr<FrameSource> source) {
   if (source_) source_->close();
   source_ = std::move(source);
   if (!source_) return;
+  source_->setPreview(preview_.data());
   connect(source_.get(), &FrameSource::failed, this, [this] {
     if (held_ || failed_) return;
     failed_ = true;
@@ -37,6 +39,19 @@ void VomaScannerController::setSource(std::unique_ptr<FrameSource> source) {
     source_->open();
     schedule(kMissDelayMs);
   }
+}
+
+void VomaScannerController::attachPreview(QObject* videoOutput) {
+  preview_ = videoOutput;
+  if (source_) source_->setPreview(videoOutput);
+}
+
+void VomaScannerController::beginZoom() {
+  if (source_ && !held_) source_->beginZoom();
+}
+
+void VomaScannerController::zoomBy(double scale) {
+  if (source_ && !held_) source_->zoomBy(scale);
 }
 
 void VomaScannerController::start() { hold(false); }

@@ -32,8 +32,8 @@ class VomaScannerController : public QObject {
   explicit VomaScannerController(QObject* parent = nullptr);
   ~VomaScannerController() override;
 
-  // The source frames come from; the controller owns it. Without one, a
-  // desktop's "no camera" source serves.
+  // The source frames come from; the controller owns it. Without one, the
+  // computer's camera serves, or the "no camera" source when it has none.
   void setSource(std::unique_ptr<FrameSource> source);
 
   bool held() const { return held_; }
@@ -44,6 +44,11 @@ class VomaScannerController : public QObject {
   // place changes nothing.
   Q_INVOKABLE void start();
   Q_INVOKABLE void stop();
+  // The scanner view's live picture (a VideoOutput), handed to the source.
+  Q_INVOKABLE void attachPreview(QObject* videoOutput);
+  // A pinch on the view zooms the camera: from its start, by the pinch's scale.
+  Q_INVOKABLE void beginZoom();
+  Q_INVOKABLE void zoomBy(double scale);
   // Decodes a picture file off the UI thread; imageRead follows with the text, or
   // an empty text when none was found.
   Q_INVOKABLE void readImage(const QString& path);
@@ -60,6 +65,7 @@ class VomaScannerController : public QObject {
   void frameDecoded();
 
   std::unique_ptr<FrameSource> source_;
+  QPointer<QObject> preview_;
   bool held_ = false;
   bool failed_ = false;
   int generation_ = 0;

@@ -104,43 +104,31 @@ Rectangle {
                             width: column.width
                             height: view.implicitHeight
                             z: handle.dragging ? 2 : 0
-                            DashCardView {
-                                id: view
+                            // The dragged card is lifted off the list.
+                            VomaReorderProxy {
                                 width: parent.width
-                                card: slot.modelData
-                                editing: true
-                                canSeeBalance: board.canSeeBalance
-                                dragHandle: handle
-                                onRemoveRequested: board.removeCard(slot.modelData.id)
-                                onPeriodsRequested: picker.open(board.orderedPeriods(slot.modelData.periods),
-                                                                periods => board.setPeriods(slot.modelData.id, periods))
+                                height: view.implicitHeight
+                                lifted: handle.dragging
                                 transform: Translate { y: handle.offset }
-                                opacity: handle.dragging ? 0.92 : 1
-                            }
-                            Item {
-                                id: handle
-                                objectName: "dragHandle"
-                                property real offset: drag.active ? drag.translation.y : 0
-                                readonly property bool dragging: drag.active
-                                implicitWidth: 24
-                                implicitHeight: 24
-                                Text {
-                                    textFormat: Text.PlainText
-                                    anchors.centerIn: parent
-                                    text: VomaIcons.grip
-                                    font.family: VomaFonts.outlineIcons
-                                    font.pixelSize: 20
-                                    color: VomaColors.inkMuted
+                                DashCardView {
+                                    id: view
+                                    width: parent.width
+                                    card: slot.modelData
+                                    editing: true
+                                    canSeeBalance: board.canSeeBalance
+                                    dragHandle: handle
+                                    onRemoveRequested: board.removeCard(slot.modelData.id)
+                                    onPeriodsRequested: picker.open(board.orderedPeriods(slot.modelData.periods),
+                                                                    periods => board.setPeriods(slot.modelData.id, periods))
+                                    opacity: handle.dragging ? 0.92 : 1
                                 }
-                                DragHandler {
-                                    id: drag
-                                    target: null
-                                    yAxis.enabled: true
-                                    xAxis.enabled: false
-                                    onActiveChanged: if (!active) {
-                                        const to = page.dropIndex(slot.index, slot.y + slot.height / 2 + translation.y)
-                                        if (to !== slot.index && to !== slot.index + 1) board.moveCard(slot.index, to)
-                                    }
+                            }
+                            VomaDragHandle {
+                                id: handle
+                                index: slot.index
+                                onDropped: (from, offset) => {
+                                    const to = page.dropIndex(from, slot.y + slot.height / 2 + offset)
+                                    if (to !== from && to !== from + 1) board.moveCard(from, to)
                                 }
                             }
                         }

@@ -41,6 +41,22 @@ SyncTimeText syncTimeText(const QString& localeName, const QString& prefix, std:
   return {line, locale.toString(when.date(), QLocale::LongFormat) + QLatin1Char(' ') + time};
 }
 
+SyncActivityReading readSyncActivity(const AppState* state, const std::string& book) {
+  SyncActivityReading reading;
+  const SyncStatusSource* status = state ? state->syncStatus() : nullptr;
+  if (status) {
+    reading.activity.visible = status->isSyncVisible(book);
+    reading.activity.lastError = status->syncErrorOf(book);
+    reading.pending = qList(status->pendingSyncKeys(book));
+    reading.notice = status->syncFailOf(book);
+    reading.lastSync = status->lastSyncOf(book);
+  }
+  reading.activity.hasPending = !reading.pending.isEmpty();
+  reading.activity.hasFailNotice = reading.notice.has_value();
+  reading.activity.hasLastSync = reading.lastSync.has_value();
+  return reading;
+}
+
 SyncStatusBoard::SyncStatusBoard(QObject* parent)
     : QObject(parent), follower_(std::make_unique<StateFollower>([this] { rebuild(); })) {
   rebuild();
@@ -65,23 +81,13 @@ void SyncStatusBoard::rebuild() {
   const AppLocalizations& t = lookupAppLocalizations(localeName_);
   // Without a book of its own the page shows the open book.
   const std::string book = !bookId_.isEmpty() || !state ? bookId_.toStdString() : state->currentBookId;
-  const SyncStatusSource* status = state ? state->syncStatus() : nullptr;
   const Book* shown = state ? state->bookById(book) : nullptr;
   cloudBook_ = shown && shown->mode != BookMode::local;
-  SyncActivity activity;
-  QStringList pending;
-  std::optional<SyncFailNotice> notice;
-  std::optional<std::int64_t> lastSync;
-  if (status) {
-    activity.visible = status->isSyncVisible(book);
-    activity.lastError = status->syncErrorOf(book);
-    pending = qList(status->pendingSyncKeys(book));
-    notice = status->syncFailOf(book);
-    lastSync = status->lastSyncOf(book);
-  }
-  activity.hasPending = !pending.isEmpty();
-  activity.hasFailNotice = notice.has_value();
-  activity.hasLastSync = lastSync.has_value();
+  const SyncActivityReading reading = readSyncActivity(state, book);
+  const SyncActivity& activity = reading.activity;
+  const QStringList& pending = reading.pending;
+  const std::optional<SyncFailNotice>& notice = reading.notice;
+  const std::optional<std::int64_t>& lastSync = reading.lastSync;
   syncVisible_ = activity.visible;
   icon_ = syncActivityIcon(activity);
   label_ = syncActivityLabel(t, activity);

@@ -8,6 +8,11 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "features/home/sync_status_rules.h"
+#include "state/sync_status.h"
 
 namespace voma {
 
@@ -74,6 +79,15 @@ class SyncStatusBoard : public QObject {
   QVariantList items_;
   int runs_ = 0;
 };
+
+// What the state tells of one book's sync activity, as the chip and the page read it.
+struct SyncActivityReading {
+  SyncActivity activity;
+  QStringList pending;
+  std::optional<SyncFailNotice> notice;
+  std::optional<std::int64_t> lastSync;
+};
+SyncActivityReading readSyncActivity(const AppState* state, const std::string& book);
 
 // The last-sync line and its tooltip: "Last synced Today 09:30"; "No record yet"
 // when the book never synced in full.

@@ -327,10 +327,10 @@ Item {
                         HoverHandler { id: foldHover }
                         TapHandler { onTapped: rail.toggle() }
                     }
-                    NavItem {
+                    RailProfile {
                         Layout.fillWidth: true
-                        destination: shell.destinations[4]
-                        labelShown: rail.labelsShown
+                        labelsShown: rail.labelsShown
+                        widthOpen: rail.widthOpen
                         onTapped: shell.openMe()
                     }
                 }

@@ -43,11 +43,15 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
+                // The name's full width, measured apart: an elided text reports a
+                // narrower width of its own, and the name would shrink to it.
+                TextMetrics { id: nameWidth; font: nameText.font; text: card.book.name }
                 Text {
+                    id: nameText
                     objectName: "bookChoiceName"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: implicitWidth
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: Math.ceil(nameWidth.advanceWidth) + 1
+                    Layout.maximumWidth: Math.ceil(nameWidth.advanceWidth) + 1
                     textFormat: Text.PlainText
                     text: card.book.name
                     elide: Text.ElideRight

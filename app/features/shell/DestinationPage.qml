@@ -14,31 +14,11 @@ Rectangle {
     readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true
     color: filled && !inPanel ? VomaColors.canvas : "transparent"
 
-    Row {
-        x: VomaTheme.pageOnly().left
-        y: 12
-        spacing: 8
-        Text {
-            textFormat: Text.PlainText
-            visible: page.canGoBack
-            anchors.verticalCenter: parent.verticalCenter
-            text: String.fromCodePoint(0xEA60)
-            font.family: VomaFonts.outlineIcons
-            font.pixelSize: 24
-            color: VomaColors.ink
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -8
-                onClicked: page.backRequested()
-            }
-        }
-        Text {
-            textFormat: Text.PlainText
-            text: page.title
-            font.family: VomaFonts.family
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
-            color: VomaColors.ink
-        }
+    VomaAppBar {
+        width: parent.width
+        backgroundColor: "transparent"
+        title: page.title
+        automaticallyImplyLeading: page.canGoBack
+        backAction: () => page.backRequested()
     }
 }

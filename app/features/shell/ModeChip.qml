@@ -22,7 +22,8 @@ Rectangle {
     radius: 20
     color: VomaColors.dark ? Qt.rgba(0, 0, 0, 0.3) : Qt.rgba(0x9A / 255, 0x65 / 255, 0x28 / 255, 0.12)
 
-    SyncStatusBoard {
+    // Read again on the sync pulse only, not on every change of the state.
+    ModeChipStatus {
         id: status
         bookId: chip.local ? "" : chip.bookId
         localeName: AppLocalizations.localeName

@@ -6,7 +6,10 @@
 namespace voma {
 
 StateFollower::StateFollower(std::function<void()> onChange, QObject* parent)
-    : QObject(parent), onChange_(std::move(onChange)) {
+    : StateFollower(Pulses::every, std::move(onChange), parent) {}
+
+StateFollower::StateFollower(Pulses pulses, std::function<void()> onChange, QObject* parent)
+    : QObject(parent), pulses_(pulses), onChange_(std::move(onChange)) {
   VomaScope::onSwitch(this, [this] {
     follow();
     onChange_();
@@ -18,7 +21,7 @@ void StateFollower::follow() {
   disconnect(changed_);
   disconnect(sync_);
   if (AppState* state = VomaScope::state()) {
-    changed_ = connect(state, &AppState::changed, this, [this] { onChange_(); });
+    if (pulses_ == Pulses::every) changed_ = connect(state, &AppState::changed, this, [this] { onChange_(); });
     sync_ = connect(state, &AppState::syncStatusChanged, this, [this] { onChange_(); });
   }
 }

@@ -4,6 +4,8 @@
 
 #include <QImageReader>
 #include <QPainter>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <deque>
@@ -98,7 +100,9 @@ class PictureSequence : public FrameSource {
     frames_.pop_front();
     return next;
   }
+  void setPreview(QObject* videoOutput) override { preview = videoOutput; }
   void fail() { emit failed(); }
+  QObject* preview = nullptr;
   int opened = 0;
   int closed = 0;
   int taken = 0;
@@ -176,6 +180,34 @@ TEST_F(Scanner, APictureFileIsReadOffTheUiThread) {
   controller.readImage(dir.filePath("missing.png"));
   ASSERT_TRUE(read.wait(5000));
   EXPECT_EQ(read.at(1).at(0).toString(), "");
+}
+
+// The scanner view as a page shows it: the camera's picture while it runs, black
+// while held, the failure text when the camera could not be opened.
+TEST_F(Scanner, TheViewShowsThePictureHoldsBlackAndTellsAFailure) {
+  PictureSequence* source = use({});
+  QQuickView view;
+  view.setInitialProperties({{"controller", QVariant::fromValue(&controller)}});
+  view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/VomaScanner.qml")));
+  ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+  view.show();
+  settle(100);
+  auto* preview = qobject_cast<QQuickItem*>(source->preview);
+  ASSERT_TRUE(preview) << "the camera's picture is handed its view";
+  auto* failure = view.rootObject()->findChild<QQuickItem*>("scannerFailure");
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_FALSE(failure->isVisible());
+
+  source->fail();
+  EXPECT_FALSE(preview->isVisible());
+  EXPECT_TRUE(failure->isVisible());
+  EXPECT_EQ(failure->property("text").toString(), "The camera could not be opened");
+  controller.stop();
+  EXPECT_FALSE(failure->isVisible()) << "held: a plain black box";
+  EXPECT_FALSE(preview->isVisible());
+  controller.start();
+  EXPECT_TRUE(preview->isVisible()) << "resumed: the camera again";
 }
 
 }  // namespace

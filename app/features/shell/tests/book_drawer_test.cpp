@@ -23,6 +23,8 @@ class BookDrawerTest : public RealWindowFixture<StateFixture> {
       runToEnd(s.addBook(std::move(options)));
     }
     s.requestBook(s.books[0].id);
+    // The created-book notices would lie over the drawer's first card for their 2 s.
+    s.takeBookFeedback();
     settle(300);
     return s;
   }
@@ -78,6 +80,12 @@ TEST_F(BookDrawerTest, AClickOnAnotherBookOpensIt) {
   EXPECT_EQ(drawer()->property("elevation").toInt(), 8);
   QQuickItem* card = find(QString::fromStdString("bookChoice-" + rome));
   ASSERT_TRUE(card);
+  for (const Book& book : s.books) {
+    QQuickItem* shown = findIn(find(QString::fromStdString("bookChoice-" + book.id)), "bookChoiceName");
+    ASSERT_TRUE(shown) << book.name;
+    EXPECT_EQ(shown->property("text").toString(), QString::fromStdString(book.name));
+    EXPECT_FALSE(shown->property("truncated").toBool()) << book.name << ": a name with room beside it is shown whole";
+  }
   click(card);
   EXPECT_EQ(s.currentBookId, rome);
   EXPECT_EQ(drawer(), nullptr) << "the drawer closes";
@@ -113,9 +121,8 @@ TEST_F(BookDrawerTest, ACoverIsPickedCroppedStoredAndRemovedFromTheBooksSettings
   ASSERT_TRUE(card);
   QQuickItem* settings = findIn(card, "bookSettingsButton");
   ASSERT_TRUE(settings);
-  // The settings button's action (a synthetic click on it does not reach it offscreen).
-  QMetaObject::invokeMethod(card, "settingsWanted");
-  settle(1200);  // the drawer slides out, then the panel in
+  click(settings);
+  settle(700);  // the drawer slides out, then the panel in
   QQuickItem* cover = find("settingsCover");
   ASSERT_TRUE(cover) << "the book's settings opened";
   click(cover);
@@ -154,3 +161,4 @@ TEST_F(BookDrawerTest, ACoverIsPickedCroppedStoredAndRemovedFromTheBooksSettings
 
 }  // namespace
 }  // namespace voma::tests
+
