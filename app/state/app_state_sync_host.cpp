@@ -8,6 +8,8 @@
 #include "domain/records/merchant.h"
 #include "domain/sync/catalog_sync.h"
 #include "state/app_state.h"
+#include "state/transfer/book_rekey.h"
+#include "state/transfer/book_transfers.h"
 
 namespace voma {
 namespace {
@@ -160,6 +162,19 @@ QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, Json rec
   PulledContext context{state_, batch, bookId, record.value("_syncWriterDevice", std::string()), false,
                         std::move(queueRemote)};
   co_await pulled_.apply(std::move(record), context);
+}
+
+// ---- book transfers ----------------------------------------------------------
+
+bool StateSyncHost::transferForbids(const std::string& bookId) const {
+  return state_.transfers().forbidsSync(bookId) || state_.rekeys().rekeying(bookId);
+}
+
+bool StateSyncHost::transferTakesOver(const std::string& bookId) { return state_.transfers().takesOver(bookId); }
+
+QCoro::Task<SyncReport> StateSyncHost::takeFreshBookId(std::string bookId, bool maintain, bool pullFirst,
+                                                       SyncReport report) {
+  co_return co_await state_.rekeys().takeFreshBookId(std::move(bookId), maintain, pullFirst, std::move(report));
 }
 
 }  // namespace voma

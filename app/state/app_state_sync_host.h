@@ -35,6 +35,9 @@ class StateSyncHost : public SyncHost {
   PullBatchHooks pullBatchHooks() override;
   QCoro::Task<void> applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
                                 std::function<void(const std::vector<std::string>&)> queueRemote) override;
+  bool transferForbids(const std::string& bookId) const override;
+  bool transferTakesOver(const std::string& bookId) override;
+  QCoro::Task<SyncReport> takeFreshBookId(std::string bookId, bool maintain, bool pullFirst, SyncReport report) override;
 
  private:
   struct Rows;

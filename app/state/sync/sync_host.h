@@ -58,6 +58,14 @@ class SyncHost {
   // `queueRemote` queues keys to push back after the pull.
   virtual QCoro::Task<void> applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
                                         std::function<void(const std::vector<std::string>&)> queueRemote) = 0;
+
+  // Book transfers: a recorded or running transfer keeps ordinary rounds away
+  // ("busy"); entering a book with a recorded transfer resumes the transfer
+  // instead of syncing (true when it took over); a round answered "exists" moves
+  // the book to a fresh id and answers that id's report.
+  virtual bool transferForbids(const std::string&) const { return false; }
+  virtual bool transferTakesOver(const std::string&) { return false; }
+  virtual QCoro::Task<SyncReport> takeFreshBookId(std::string, bool, bool, SyncReport report) { co_return report; }
 };
 
 }  // namespace voma
