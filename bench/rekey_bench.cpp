@@ -3,7 +3,6 @@
 // the open book, and a move rolled back after its local commit.
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -46,20 +45,23 @@ void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  std::unique_ptr<voma::AppState> state = voma::bench::loadBenchState(dir);
-  state->finishOpeningBook();
-  QElapsedTimer waited;
-  waited.start();
-  while (!state->bookContentsReady("book-bench") && waited.elapsed() < 10000) QCoreApplication::processEvents();
-  voma::bench::fillBook(*state, "book-bench");
-  QCoro::waitFor(state->persistTxRows("book-bench"));
+  std::unique_ptr<voma::AppState> state = voma::bench::loadBenchState(dir, false);
+  voma::NewBookOptions options;
+  options.name = "Bench";
+  options.baseCurrency = "CNY";
+  QCoro::waitFor(state->addBook(options));
+  const std::string bookId = state->currentBookId;
+  voma::bench::fillBook(*state, bookId);
+  const auto written = Steady::now();
+  QCoro::waitFor(state->persistTxRows(bookId));
   QCoro::waitFor(state->flushPendingWrites());
+  const double floorSeconds = secondsSince(written);
   std::printf("re-keying a book of %d entries\n", voma::bench::kEntries);
 
   resetPeak();
   const long before = residentKiB();
   auto start = Steady::now();
-  const std::optional<std::string> moved = QCoro::waitFor(state->rekeys().rekeyLoadedBook("book-bench"));
+  const std::optional<std::string> moved = QCoro::waitFor(state->rekeys().rekeyLoadedBook(bookId));
   const double rekeySeconds = secondsSince(start);
   const long peak = peakKiB();
   if (!moved) {
@@ -67,8 +69,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // No target is set for these; the progress of the rewrite is what the user sees.
-  std::printf("re-key: %.2f s, peak memory %.1f MB above the open book's %.1f MB\n", rekeySeconds,
-              static_cast<double>(peak - before) / 1024.0, static_cast<double>(before) / 1024.0);
+  std::printf("re-key: %.2f s (writing the same entries once: %.2f s), peak memory %.1f MB above the open book's %.1f MB\n",
+              rekeySeconds, floorSeconds, static_cast<double>(peak - before) / 1024.0, static_cast<double>(before) / 1024.0);
 
   voma::RekeyOptions refused;
   Steady::time_point refusedAt;
