@@ -10,7 +10,9 @@
 #include "features/shell/voma_scope.h"
 #include "startup_probe.h"
 #include "state/app_state.h"
+#include "state/transfer/book_transfers.h"
 #include "theme/voma_fonts.h"
+#include "widgets/screen_wake.h"
 
 namespace voma {
 namespace {
@@ -38,6 +40,8 @@ QCoro::Task<> startAppWith(QQuickView& view, AppStateEnv env) {
   std::unique_ptr<AppState> state = co_await AppState::load(std::move(env));
   AppState* live = state.release();
   live->setParent(&view);  // lives as long as the window
+  // A book moving to or from a cloud keeps the screen awake until it is done.
+  live->transfers().setScreenWakeHold([live](bool on) { setScreenWakeFor(live, on); });
   // Quitting waits a bounded time for pending writes.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, live, [live] { live->flushBeforeQuit(kQuitFlushMs); });
   VomaScope::attach(live);

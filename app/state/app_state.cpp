@@ -9,6 +9,9 @@
 #include "domain/common/white_space.h"
 #include "state/docs/doc_desk.h"
 #include "state/docs/doc_inbox.h"
+#include "state/transfer/book_rekey.h"
+#include "state/transfer/book_transfers.h"
+#include "state/transfer/saved_clouds.h"
 #include "state/user_choices.h"
 
 namespace voma {
@@ -28,7 +31,10 @@ BookFeatures ledgerDefaultFeatures() {
 }  // namespace
 
 AppState::AppState()
-    : docDesk_(std::make_unique<DocDesk>(*this)),
+    : savedClouds_(std::make_unique<SavedClouds>(*this)),
+      rekey_(std::make_unique<BookRekey>(*this)),
+      transfers_(std::make_unique<BookTransfers>(*this)),
+      docDesk_(std::make_unique<DocDesk>(*this)),
       inbox_(std::make_unique<DocInbox>(*this)),
       choices_(std::make_unique<UserChoices>(*this)) {}
 AppState::~AppState() {

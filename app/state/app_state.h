@@ -55,6 +55,7 @@
 #include "state/owned_task.h"
 #include "state/pending.h"
 #include "state/sync_coordination.h"
+#include "state/transfer/saved_cloud_rules.h"
 #include "state/write_chain.h"
 
 class QSettings;
@@ -66,6 +67,9 @@ class SecretStore;
 class DocDesk;
 class DocInbox;
 class UserChoices;
+class SavedClouds;
+class BookRekey;
+class BookTransfers;
 struct DocPayment;
 struct BookAccessInputs;  // domain/sync/access_material.h
 struct MemberAccess;      // domain/sync/member_access.h
@@ -657,6 +661,19 @@ class AppState : public QObject {
   const std::vector<BookDoc>& bookDocs() const { return bookDocs_; }
   std::optional<BookDoc> docById(const std::string& id) const;
 
+  // --- saved clouds, re-keying and book transfers ------------------------------
+  // Owned by SavedClouds, BookRekey and BookTransfers (state/transfer/); these forward.
+  // The stored entry, or none when the save is refused (see saved_cloud_rules.h).
+  QCoro::Task<std::optional<SavedCloud>> upsertSavedCloud(SavedCloudInput input);
+  // The books a save would move on the server's word alone; the page names them
+  // and saves again with `moveConfirmed` once the user agreed.
+  std::vector<Book> savedCloudMoveBooks(const SavedCloudInput& input) const;
+  // False while a book or an unfinished upload uses the cloud.
+  QCoro::Task<bool> removeSavedCloud(std::string id);
+  bool savedCloudInUse(const SavedCloud& cloud) const;
+  BookTransfers& transfers() const { return *transfers_; }
+  BookRekey& rekeys() const { return *rekey_; }
+
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }
   bool started() const { return started_; }
@@ -687,6 +704,14 @@ class AppState : public QObject {
   friend class UserChoices;
   // Applying pulled transactions, voids and documents.
   friend class PulledLedger;
+  // Saved clouds, re-keying and book transfers.
+  friend class SavedClouds;
+  friend class BookRekey;
+  friend class BookTransfers;
+  friend struct ForkSnap;
+  std::unique_ptr<SavedClouds> savedClouds_;
+  std::unique_ptr<BookRekey> rekey_;
+  std::unique_ptr<BookTransfers> transfers_;
   std::unique_ptr<DocDesk> docDesk_;
   std::unique_ptr<DocInbox> inbox_;
   std::unique_ptr<UserChoices> choices_;

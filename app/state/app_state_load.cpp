@@ -14,6 +14,7 @@
 #include "state/user_choices.h"
 #include "state/preferences.h"
 #include "state/sync/server_cloud_sync.h"
+#include "state/transfer/book_transfers.h"
 
 namespace voma {
 namespace {
@@ -197,6 +198,8 @@ QCoro::Task<> AppState::loadWith_(std::unique_ptr<BookStore> vault, std::optiona
     alive.check();
     releaseOthers_(currentBookId);
   }
+  co_await transfers_->loadIndex();
+  alive.check();
   co_await sync_->loadBookTransferIndex();
   alive.check();
   co_await sync_->loadSyncBaselines();

@@ -10,6 +10,7 @@
 #include "domain/common/clock.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/transfer/book_rekey.h"
 #include "state/preferences.h"
 
 namespace voma {
@@ -101,18 +102,20 @@ void AppState::persistCatalogSoon_() {
 
 void AppState::writeCatalog_() {
   Json list = Json::array();
-  for (const Book& each : books) {
+  for (const Book& row : books) {
+    // A book moving to a fresh id is stored under its old one until its rows are written.
+    const Book& each = rekey_->storedFace(row);
     Json item = Json::object();
     item["id"] = each.id;
     item["name"] = each.name;
     if (each.coverPath && !each.coverPath->empty()) item["cover"] = *each.coverPath;
     if (each.coverFileId && !each.coverFileId->empty()) item["coverFile"] = *each.coverFileId;
     if (each.coverWant && !each.coverWant->empty()) item["coverWant"] = *each.coverWant;
-    if (modeKnown_.contains(each.id)) item["mode"] = std::string(bookModeName(each.mode));
+    if (modeKnown_.contains(row.id)) item["mode"] = std::string(bookModeName(each.mode));
     list.push_back(std::move(item));
   }
   Json catalog = Json::object();
-  catalog["currentBookId"] = currentBookId;
+  catalog["currentBookId"] = rekey_->storedId(currentBookId);
   catalog["seq"] = seq_;
   catalog["month"] = isoLocal(month);
   catalog["books"] = std::move(list);

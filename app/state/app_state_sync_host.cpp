@@ -10,6 +10,8 @@
 #include "domain/sync/access_material.h"
 #include "domain/sync/catalog_sync.h"
 #include "state/app_state.h"
+#include "state/transfer/book_rekey.h"
+#include "state/transfer/book_transfers.h"
 
 namespace voma {
 namespace {
@@ -205,6 +207,17 @@ void StateSyncHost::forgetUnseenTxs(const std::string& bookId, PullBatchWriter& 
     if (tx.bookId == bookId && !sees(tx)) hidden.push_back(tx);
   }
   batch.removeTxs(hidden);
+// ---- book transfers ----------------------------------------------------------
+
+bool StateSyncHost::transferForbids(const std::string& bookId) const {
+  return state_.transfers().forbidsSync(bookId) || state_.rekeys().rekeying(bookId);
+}
+
+bool StateSyncHost::transferTakesOver(const std::string& bookId) { return state_.transfers().takesOver(bookId); }
+
+QCoro::Task<SyncReport> StateSyncHost::takeFreshBookId(std::string bookId, bool maintain, bool pullFirst,
+                                                       SyncReport report) {
+  co_return co_await state_.rekeys().takeFreshBookId(std::move(bookId), maintain, pullFirst, std::move(report));
 }
 
 }  // namespace voma

@@ -38,6 +38,9 @@ class StateSyncHost : public SyncHost {
   void forgetUnseenTxs(const std::string& bookId, PullBatchWriter& batch) override;
   bool keysAccount(const std::string& bookId, const std::string& accountId) const override;
   void notePushed(const std::string& bookId, const std::map<std::string, std::string>& digests) override;
+  bool transferForbids(const std::string& bookId) const override;
+  bool transferTakesOver(const std::string& bookId) override;
+  QCoro::Task<SyncReport> takeFreshBookId(std::string bookId, bool maintain, bool pullFirst, SyncReport report) override;
 
  private:
   struct Rows;

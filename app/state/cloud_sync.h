@@ -52,6 +52,14 @@ class CloudSync {
   // One phase of the book's sync round; every outcome is a report (only the app
   // lock holding the book's sync state is thrown).
   virtual QCoro::Task<SyncReport> syncBook(SyncBookArgs args) = 0;
+  // Deletes the book's sync state held on this device (keys, cursor, digests).
+  virtual QCoro::Task<void> forgetBook(std::string) { co_return; }
+  // Registers this owner's device on the book's server with every bucket it
+  // serves (header, its access list, the catalog, the accounts), making the keys
+  // still missing; none once the server holds them.
+  virtual QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string) {
+    co_return std::string("connect");
+  }
 };
 
 class OfflineCloudSync : public CloudSync {

@@ -13,6 +13,7 @@
 #include "domain/records/book.h"
 #include "domain/crypto/book_crypto.h"
 #include "domain/sync/sync_outbox_items.h"
+#include "domain/sync/sync_report.h"
 #include "domain/records/tx.h"
 
 class QSettings;
@@ -92,6 +93,22 @@ class SyncCoordination {
   virtual bool dropUploads(const std::string&, const std::function<bool(const SyncFileUp&)>&) { return false; }
   // The key stands in the book's queue now.
   virtual bool isQueued(const std::string&, const std::string&) const { return false; }
+
+  // --- what saved clouds, re-keying and book transfers ask --------------------
+  // Runs (or joins) the book's round and answers its report; without a
+  // coordination that syncs, "connect".
+  virtual QCoro::Task<SyncReport> roundReport(std::string bookId, bool maintain, bool pullFirst) {
+    SyncReport report;
+    report.status = std::string("connect");
+    (void)bookId, (void)maintain, (void)pullFirst;
+    co_return report;
+  }
+  // Completes once the book's running round, if any, has ended; its failure is ignored.
+  virtual QCoro::Task<> settleRound(std::string) { co_return; }
+  virtual bool hasOutbound(const std::string&) const { return false; }
+  virtual std::size_t queuedUploads(const std::string&) const { return 0; }
+  virtual void noteSyncFail(const std::string&, const std::vector<std::string>&) {}
+  virtual void clearSyncFail(const std::string&) {}
 
  protected:
   // Keys of a book on a sync server, as `enqueue` lets them through.

@@ -65,7 +65,10 @@ SchedulerHooks CloudCoordination::schedulerHooks() {
   hooks.currentBookId = [this] { return host_->currentBookId(); };
   hooks.hasOutbound = [this](const std::string& bookId) { return outbox_.hasOutbound(bookId); };
   hooks.queueHasCatalog = [this](const std::string& bookId) { return has(outbox_.queueOf(bookId), "catalog"); };
-  hooks.transferForbids = [](const std::string&) { return false; };
+  hooks.transferForbids = [this](const std::string& bookId) { return host_ && host_->transferForbids(bookId); };
+  hooks.onExists = [this](std::string bookId, bool maintain, bool pullFirst, SyncReport report) {
+    return host_->takeFreshBookId(std::move(bookId), maintain, pullFirst, std::move(report));
+  };
   hooks.removed = [this](const std::string& bookId) { return host_->hasRemovedNotice(bookId); };
   hooks.roundBody = [this](std::string bookId, bool maintain, bool pullFirst) {
     return runRound(std::move(bookId), maintain, pullFirst);
@@ -256,7 +259,11 @@ void CloudCoordination::loadFromPreferences(QSettings& preferences) {
   if (scheduler_) scheduler_->loadFailures(noticesText_, activityText_);
 }
 
-QCoro::Task<> CloudCoordination::forgetBook(std::string) { co_return; }
+QCoro::Task<> CloudCoordination::forgetBook(std::string bookId) {
+  if (!host_) co_return;
+  const std::shared_ptr<CloudSync> cloud = host_->cloud();
+  co_await cloud->forgetBook(std::move(bookId));
+}
 
 QCoro::Task<> CloudCoordination::clearCloudMemory(std::string bookId) {
   stamps_.forget(bookId);
@@ -309,6 +316,7 @@ void CloudCoordination::noteCatalogEdit(const std::string& bookId, const std::st
 // ---- scheduling ------------------------------------------------------------
 
 void CloudCoordination::syncIfEntered(const std::string& bookId) {
+  if (host_ && host_->transferTakesOver(bookId)) return;
   if (scheduler_) scheduler_->syncIfEntered(bookId);
 }
 void CloudCoordination::startSyncTick() {
@@ -339,6 +347,33 @@ bool CloudCoordination::syncRunning(const std::string& bookId) const {
 QCoro::Task<SyncReport> CloudCoordination::syncBookNow(std::string bookId, bool maintain, bool pullFirst) {
   if (!scheduler_) co_return SyncReport{};
   co_return co_await scheduler_->syncBook(std::move(bookId), maintain, pullFirst);
+}
+
+// ---- what book transfers ask -----------------------------------------------
+
+bool CloudCoordination::hasPendingTransfer(const std::string& bookId) const {
+  return host_ && host_->transferForbids(bookId);
+}
+
+QCoro::Task<SyncReport> CloudCoordination::roundReport(std::string bookId, bool maintain, bool pullFirst) {
+  co_return co_await syncBookNow(std::move(bookId), maintain, pullFirst);
+}
+
+QCoro::Task<> CloudCoordination::settleRound(std::string bookId) {
+  if (scheduler_) co_await scheduler_->settle(std::move(bookId));
+}
+
+std::size_t CloudCoordination::queuedUploads(const std::string& bookId) const {
+  return static_cast<std::size_t>(std::count_if(outbox_.ups().begin(), outbox_.ups().end(),
+                                                [&](const SyncFileUp& up) { return up.bookId == bookId; }));
+}
+
+void CloudCoordination::noteSyncFail(const std::string& bookId, const std::vector<std::string>& keys) {
+  if (scheduler_) scheduler_->noteFail(bookId, keys);
+}
+
+void CloudCoordination::clearSyncFail(const std::string& bookId) {
+  if (scheduler_) scheduler_->clearFail(bookId);
 }
 
 // ---- status ----------------------------------------------------------------

@@ -37,7 +37,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   void syncTickNow() override;
   void wakeIdleSync(const std::optional<std::string>& bookId) override;
   void syncBook(const std::string& bookId) override;
-  bool hasPendingTransfer(const std::string&) const override { return false; }
+  bool hasPendingTransfer(const std::string& bookId) const override;
   void pushCloudSoon(const std::string& bookId) override;
   void noteCatalogEdit(const std::string& bookId, const std::string& entryKey) override;
   bool hasCatalogEdits(const std::string& bookId) const override;
@@ -59,6 +59,12 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
     return outbox_.isQueued(bookId, key);
   }
   void cancelSyncTimers() override;
+  QCoro::Task<SyncReport> roundReport(std::string bookId, bool maintain, bool pullFirst) override;
+  QCoro::Task<> settleRound(std::string bookId) override;
+  bool hasOutbound(const std::string& bookId) const override { return outbox_.hasOutbound(bookId); }
+  std::size_t queuedUploads(const std::string& bookId) const override;
+  void noteSyncFail(const std::string& bookId, const std::vector<std::string>& keys) override;
+  void clearSyncFail(const std::string& bookId) override;
 
   // --- SyncStatusSource ----------------------------------------------------
   bool isSyncVisible(const std::string& bookId) const override;

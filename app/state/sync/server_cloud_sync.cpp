@@ -4,6 +4,7 @@
 #include "domain/sync/blank_book_keys.h"
 #include "domain/sync/book_server_admin.h"
 #include "domain/sync/cloud_sync_client.h"
+#include "domain/sync/owner_buckets.h"
 #include "domain/sync/sync_round.h"
 
 namespace voma {
@@ -83,6 +84,17 @@ QCoro::Task<SyncReport> ServerCloudSync::syncBook(SyncBookArgs args) {
   const std::unique_ptr<CloudSyncClient> own = client();
   const std::shared_ptr<SyncBookKeys> keys = bookKeys_;
   co_return co_await runSyncRound(*own, *keys, args);
+}
+
+QCoro::Task<CloudWord> ServerCloudSync::ensureOwnerBuckets(Book book, std::vector<std::string> accountIds,
+                                                           std::string memberId) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::ensureOwnerBuckets(*own, std::move(accountIds), std::move(book), "admin", std::move(memberId));
+}
+
+QCoro::Task<void> ServerCloudSync::forgetBook(std::string bookId) {
+  SyncSecrets secrets(store_, lock_());
+  co_await secrets.forgetBook(std::move(bookId));
 }
 
 }  // namespace voma

@@ -33,6 +33,9 @@ class ServerCloudSync : public OfflineCloudSync {
   QCoro::Task<std::optional<std::vector<TodoHint>>> todo(Book book) override;
   QCoro::Task<void> keepTodo(Book book, std::vector<std::string> ids) override;
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override;
+  QCoro::Task<void> forgetBook(std::string bookId) override;
+  QCoro::Task<CloudWord> ensureOwnerBuckets(Book book, std::vector<std::string> accountIds,
+                                            std::string memberId) override;
 
  private:
   std::unique_ptr<CloudSyncClient> client() const;

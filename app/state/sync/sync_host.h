@@ -67,6 +67,14 @@ class SyncHost {
   // queues the account's own record), and the digests a push left on the server.
   virtual bool keysAccount(const std::string& /*bookId*/, const std::string& /*accountId*/) const { return true; }
   virtual void notePushed(const std::string& /*bookId*/, const std::map<std::string, std::string>& /*digests*/) {}
+
+  // Book transfers: a recorded or running transfer keeps ordinary rounds away
+  // ("busy"); entering a book with a recorded transfer resumes the transfer
+  // instead of syncing (true when it took over); a round answered "exists" moves
+  // the book to a fresh id and answers that id's report.
+  virtual bool transferForbids(const std::string&) const { return false; }
+  virtual bool transferTakesOver(const std::string&) { return false; }
+  virtual QCoro::Task<SyncReport> takeFreshBookId(std::string, bool, bool, SyncReport report) { co_return report; }
 };
 
 }  // namespace voma

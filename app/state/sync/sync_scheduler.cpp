@@ -38,6 +38,13 @@ QCoro::Task<SyncReport> SyncScheduler::syncBook(std::string bookId, bool maintai
   co_return *run.report;
 }
 
+QCoro::Task<> SyncScheduler::settle(std::string bookId) {
+  const auto found = runs_.find(bookId);
+  if (found == runs_.end()) co_return;
+  const Pending done = found->second.done;
+  co_await done.settled();
+}
+
 void SyncScheduler::requestSync(const std::string& bookId, bool maintain, bool pullFirst) {
   const Run run = startOrJoin(bookId, maintain, pullFirst);
   startOwned(lifetime_.watch(), [done = run.done, bookId]() -> QCoro::Task<> {
@@ -121,6 +128,10 @@ QCoro::Task<SyncReport> SyncScheduler::syncBookNow(std::string bookId, bool main
     if (!report.status && !report.removed) lastSyncAt_[bookId] = clock_.nowMs();
     if (pullFirst && !report.status && !report.removed && !hooks_.hasOutbound(bookId)) {
       recordActivity(bookId, "fullSuccess", isoUtc(clock_.nowMs()));
+    }
+    if (report.status == "exists" && hooks_.onExists) {
+      report = co_await hooks_.onExists(bookId, maintain, pullFirst, report);
+      alive.check();
     }
   } catch (const OwnerGone&) {
     throw;

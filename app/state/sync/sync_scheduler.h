@@ -35,6 +35,8 @@ struct SchedulerHooks {
   std::function<bool(const std::string& bookId)> queueHasCatalog;
   // Book transfers forbid a round ("busy").
   std::function<bool(const std::string& bookId)> transferForbids;
+  // A round answered "exists": what to answer instead (a fresh book id's report).
+  std::function<QCoro::Task<SyncReport>(std::string bookId, bool maintain, bool pullFirst, SyncReport report)> onExists;
   // The book has a removed-book notice.
   std::function<bool(const std::string& bookId)> removed;
   // The round itself; it records its own failures through the scheduler.
@@ -63,6 +65,8 @@ class SyncScheduler {
   // The same, for callers that do not wait; failures are logged.
   void requestSync(const std::string& bookId, bool maintain = true, bool pullFirst = true);
   bool running(const std::string& bookId) const { return runs_.contains(bookId); }
+  // Completes once the book's running round, if any, has ended; its failure is ignored.
+  QCoro::Task<> settle(std::string bookId);
 
   void startTick();
   void tickNow();

@@ -1,0 +1,134 @@
+// Leaving a cloud while keeping the book: the local copy is committed under a
+// fresh id first, and only then is the server told; a refusal there rolls the
+// local commit back, so the book is never lost on both sides.
+#include <QDebug>
+
+#include "domain/common/json.h"
+#include "state/app_state.h"
+#include "state/transfer/book_rekey.h"
+#include "state/transfer/book_transfers.h"
+#include "state/transfer/transfer_record.h"
+
+namespace voma {
+namespace {
+
+// An unusable server address reads as an unreachable server.
+std::string cloudReach(const std::string& word) { return word == "missing_server" ? std::string("connect") : word; }
+
+}  // namespace
+
+QCoro::Task<std::optional<std::string>> BookTransfers::leaveCloudKeepLocal(std::string bookId, bool abandonCloud,
+                                                                            std::set<std::string> discard) {
+  AppState& state = state_;
+  const LifeWatch alive = state.lifetime_.watch();
+  if (transferBookId_) co_return std::string("busy");
+  const Book* book = state.bookById(bookId);
+  if (!book) co_return std::string("missing");
+  if (book->mode == BookMode::local) co_return std::nullopt;
+  if (!state.isOwnerOf_(bookId)) co_return std::string("forbidden");
+  if (state.isLocked() || !state.bookContentsReady(bookId)) co_return std::string("locked");
+
+  transferBookId_ = bookId;
+  leaving_ = true;
+  hold(true);
+  std::optional<std::string> error;
+  try {
+    co_await state.flushPendingWrites().settled();
+    alive.check();
+    co_await saveRecord(bookId, leaveRecord(*state.bookById(bookId), abandonCloud, discard));
+    alive.check();
+    co_await step("recorded");
+    error = co_await leaveBody(bookId, abandonCloud, discard);
+    alive.check();
+    const std::string finalId = state.bookById(bookId) ? bookId : transferBookId_.value_or(bookId);
+    if (!error) {
+      co_await finishTransfer(finalId);
+      alive.check();
+    }
+  } catch (const OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    alive.check();
+    qWarning().noquote() << "voma publish" << QString::fromStdString(bookId) << "leave failed:" << e.what();
+    error = std::string("rekey");
+  }
+  leaving_ = false;
+  transferBookId_.reset();
+  hold(false);
+  state.notifyListeners();
+  co_return error;
+}
+
+QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string bookId, bool abandon,
+                                                                 std::set<std::string> discard) {
+  AppState& state = state_;
+  const LifeWatch alive = state.lifetime_.watch();
+  const Book* found = state.bookById(bookId);
+  if (!found) co_return std::string("missing");
+  if (found->mode == BookMode::local) co_return std::nullopt;
+  if (!state.isOwnerOf_(bookId)) co_return std::string("forbidden");
+  if (!state.bookContentsReady(bookId)) co_return std::string("locked");
+  const std::optional<Bytes> key = co_await state.ensureBmk_(bookId);
+  alive.check();
+  if (!key) co_return std::string("locked");
+  co_await state.sync_->settleRound(bookId);
+  alive.check();
+  const Book source = *state.bookById(bookId);
+
+  RekeyOptions options;
+  options.leaveCloud = true;
+  leaveError_.reset();
+  if (!abandon) {
+    if (!co_await cacheAttachments(bookId)) co_return std::string("attachment_missing");
+    alive.check();
+    const bool lastDevice = state.ownerDevicesOf(bookId).empty();
+    std::optional<std::string> successor = std::string();
+    if (!lastDevice) {
+      const std::shared_ptr<CloudSync> cloud = state.cloud_;
+      successor = co_await cloud->successorCloudId(source);
+      alive.check();
+      if (!successor) co_return std::string("connect");
+    }
+    co_await patchRecord(bookId, leaveChoice(lastDevice, *successor));
+    alive.check();
+    options.afterLocalCommit = [this, source, lastDevice, successor = *successor](std::string newId) -> QCoro::Task<bool> {
+      const LifeWatch owner = state_.lifetime_.watch();
+      co_await patchRecord(newId, preparedMark());
+      owner.check();
+      co_await step("prepared");
+      leaveError_ = co_await releaseOnServer(source, lastDevice, successor);
+      owner.check();
+      co_return !leaveError_;
+    };
+  } else {
+    for (const std::string& id : missingAttachments(bookId)) {
+      if (!discard.contains(id)) co_return std::string("attachment_missing");
+      options.removeAttachmentIds.insert(id);
+    }
+  }
+  const std::optional<std::string> fresh = co_await state.rekey_->rekeyLoadedBook(bookId, options);
+  alive.check();
+  if (!fresh) co_return leaveError_ ? leaveError_ : std::string("rekey");
+  co_await clearCloudMemory(bookId);
+  alive.check();
+  co_return std::nullopt;
+}
+
+// The server hears of it: deleted when no other owner device remains, else
+// handed to the successor.
+QCoro::Task<std::optional<std::string>> BookTransfers::releaseOnServer(Book source, bool lastDevice,
+                                                                        std::string successor) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
+  CloudWord word;
+  if (lastDevice) {
+    word = co_await cloud->deleteRemote(source);
+  } else {
+    word = co_await cloud->leaveBook(source, successor);
+  }
+  alive.check();
+  if (!word) co_return std::nullopt;
+  co_return cloudReach(*word);
+}
+
+}  // namespace voma

@@ -1,0 +1,279 @@
+// Publishing a book to a cloud: the upload transfer and the cloud switch job that
+// replaces the book's cloud copy from the local one.
+#include <QDebug>
+
+#include "domain/common/json.h"
+#include "domain/sync/sync_locked.h"
+#include "state/app_state.h"
+#include "state/transfer/book_rekey.h"
+#include "state/transfer/book_transfers.h"
+#include "state/transfer/transfer_record.h"
+
+namespace voma {
+namespace {
+
+constexpr int kReserveTries = 5;
+
+// The book lives on the given cloud from now on.
+BookUpdate cloudUpdate(const std::string& url, const std::string& pin, const std::string& token) {
+  BookUpdate update;
+  update.mode = BookMode::private_;
+  update.serverUrl = url;
+  update.tlsPin = pin;
+  update.serverKey = token;
+  return update;
+}
+
+}  // namespace
+
+QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, std::set<std::string> discard,
+                                                           std::string token, std::string url, std::string pin) {
+  AppState& state = state_;
+  const LifeWatch alive = state.lifetime_.watch();
+  if (transferBookId_) co_return PublishResult{bookId, "busy"};
+  const Book* book = state.bookById(bookId);
+  if (!book) co_return PublishResult{bookId, "missing"};
+  if (!state.isOwnerOf_(bookId)) co_return PublishResult{bookId, "forbidden"};
+  if (state.isLocked() || !state.bookContentsReady(bookId)) co_return PublishResult{bookId, "locked"};
+
+  transferBookId_ = bookId;
+  hold(true);
+  PublishResult result{bookId, std::nullopt};
+  try {
+    co_await state.flushPendingWrites().settled();
+    alive.check();
+    const std::optional<Json> before = co_await readRecord(bookId);
+    alive.check();
+    co_await saveRecord(bookId, uploadRecord(before, url, pin, token, discard));
+    alive.check();
+    co_await step("recorded");
+    result = co_await publishBody(bookId, discard, token, url, pin);
+    alive.check();
+    if (!result.error) {
+      co_await finishTransfer(result.bookId);
+      alive.check();
+    }
+  } catch (const OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    alive.check();
+    qWarning().noquote() << "voma publish" << QString::fromStdString(bookId) << "failed:" << e.what();
+    const std::string known = state.bookById(bookId) ? bookId : transferBookId_.value_or(bookId);
+    result = PublishResult{known, "submit"};
+  }
+  markReplacing({bookId, result.bookId}, false);
+  transferBookId_.reset();
+  hold(false);
+  state.notifyListeners();
+  co_return result;
+}
+
+QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, std::set<std::string> discard,
+                                                      std::string token, std::string url, std::string pin) {
+  AppState& state = state_;
+  const LifeWatch alive = state.lifetime_.watch();
+  const Book* book = state.bookById(bookId);
+  if (!book) co_return PublishResult{bookId, "missing"};
+  if (book->cloudInitializing) {
+    co_await state.sync_->settleRound(bookId);
+    alive.check();
+    book = state.bookById(bookId);
+    if (!book) co_return PublishResult{bookId, "missing"};
+  }
+  if (book->mode == BookMode::local || book->cloudInitializing) {
+    const bool initializing = book->cloudInitializing;
+    const std::vector<std::string> missing = missingAttachments(bookId);
+    for (const std::string& id : missing) {
+      if (!discard.contains(id)) co_return PublishResult{bookId, "attachment_missing"};
+    }
+    if (!missing.empty()) {
+      // The links to files that are gone go with a fresh id, so no device ever
+      // waits for them; a half-filled cloud copy is left behind.
+      RekeyOptions options;
+      options.leaveCloud = initializing;
+      options.removeAttachmentIds = std::set<std::string>(missing.begin(), missing.end());
+      const std::optional<std::string> fresh = co_await state.rekey_->rekeyLoadedBook(bookId, options);
+      alive.check();
+      if (!fresh) co_return PublishResult{bookId, "rekey"};
+      co_await clearCloudMemory(bookId);
+      alive.check();
+      bookId = *fresh;
+    }
+  }
+  book = state.bookById(bookId);
+  if (book && book->cloudInitializing) {
+    const SyncReport report = co_await uploadRounds(bookId, true);
+    alive.check();
+    co_return PublishResult{bookId, uploadOutcome(bookId, report)};
+  }
+  if (book && book->mode != BookMode::local) {
+    if (!state.isOwnerOf_(bookId)) co_return PublishResult{bookId, "forbidden"};
+    state.updateBook(bookId, cloudUpdate(url, pin, token));
+    co_return PublishResult{bookId, std::nullopt};
+  }
+  co_return co_await reserveAndSwitch(bookId, token, url, pin);
+}
+
+// The book takes its place on the server, under a fresh id while its own is taken.
+QCoro::Task<PublishResult> BookTransfers::reserveAndSwitch(std::string bookId, std::string token, std::string url,
+                                                           std::string pin) {
+  AppState& state = state_;
+  const LifeWatch alive = state.lifetime_.watch();
+  for (int attempt = 1; attempt <= kReserveTries; ++attempt) {
+    const std::shared_ptr<CloudSync> cloud = state.cloud_;
+    const CloudWord word = co_await cloud->reserveBookSlot(bookId, token, pin, url);
+    alive.check();
+    if (!word) {
+      co_await step("reserved");
+      // Its own round answers "busy" until the switch job has queued the book.
+      markReplacing({bookId}, true);
+      state.updateBook(bookId, cloudUpdate(url, pin, token));
+      co_await state.persistBook(bookId);
+      alive.check();
+      co_await state.persistCatalog();
+      alive.check();
+      co_await step("switched");
+      const SyncReport report = co_await chainCloudSwitch(bookId);
+      alive.check();
+      co_return PublishResult{bookId, uploadOutcome(bookId, report)};
+    }
+    if (*word != "exists") co_return PublishResult{bookId, word};
+    if (attempt == kReserveTries) co_return PublishResult{bookId, "exists"};
+    const std::optional<std::string> fresh = co_await state.rekey_->rekeyLoadedBook(bookId);
+    alive.check();
+    if (!fresh) co_return PublishResult{bookId, "rekey"};
+    bookId = *fresh;
+  }
+  co_return PublishResult{bookId, "exists"};
+}
+
+std::optional<std::string> BookTransfers::uploadOutcome(const std::string& bookId, const SyncReport& report) {
+  if (report.status) return report.status;
+  const Book* book = state_.bookById(bookId);
+  if (!book || book->cloudInitializing || state_.sync_->hasOutbound(bookId)) return std::string("submit");
+  return std::nullopt;
+}
+
+// A round that ended clean with nothing left to send has put the whole book on
+// its server: the book is no longer being initialised there.
+QCoro::Task<> BookTransfers::settleInitializing(std::string bookId, SyncReport report) {
+  if (report.status || report.removed || state_.sync_->hasOutbound(bookId)) co_return;
+  bool changed = false;
+  for (Book& book : state_.books) {
+    if (book.id == bookId && book.cloudInitializing) {
+      book.cloudInitializing = false;
+      changed = true;
+    }
+  }
+  if (!changed) co_return;
+  const LifeWatch alive = state_.lifetime_.watch();
+  co_await state_.persistBook(bookId);
+  alive.check();
+  state_.notifyListeners();
+}
+
+// ---- the cloud switch job ------------------------------------------------------
+
+// The first round puts the book on its server with its first buckets; what it
+// could not send waits for the owner's other buckets (the catalog's among them),
+// which are registered then, and a second round sends it.
+QCoro::Task<SyncReport> BookTransfers::uploadRounds(std::string bookId, bool pullFirst) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  SyncReport report = co_await state_.sync_->roundReport(bookId, true, pullFirst);
+  alive.check();
+  if (!report.removed && state_.sync_->hasOutbound(bookId)) {
+    co_await registerOwnerBuckets(bookId);
+    alive.check();
+    report = co_await state_.sync_->roundReport(bookId, true, false);
+    alive.check();
+  }
+  co_await settleInitializing(bookId, report);
+  alive.check();
+  co_return report;
+}
+
+QCoro::Task<> BookTransfers::registerOwnerBuckets(std::string bookId) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  const Book* book = state_.bookById(bookId);
+  if (!book) co_return;
+  std::vector<std::string> accountIds;
+  for (const Account& account : state_.accounts) {
+    if (account.bookId == bookId) accountIds.push_back(account.id);
+  }
+  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
+  const CloudWord word = co_await cloud->ensureOwnerBuckets(*book, std::move(accountIds), state_.meOf(bookId).id);
+  alive.check();
+  if (word) qDebug().noquote() << "voma publish" << QString::fromStdString(bookId) << "owner buckets:" << QString::fromStdString(*word);
+}
+
+QCoro::Task<SyncReport> BookTransfers::chainCloudSwitch(std::string bookId) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  const auto previous = cloudSwitch_.find(bookId);
+  const Pending before = previous == cloudSwitch_.end() ? Pending::completed() : previous->second;
+  auto slot = std::make_shared<SyncReport>();
+  const Pending job = Pending::start([this, alive, before, bookId, slot]() -> QCoro::Task<> {
+    co_await before.settled();
+    alive.check();
+    try {
+      *slot = co_await replaceCloudFromLocal(bookId);
+    } catch (const OwnerGone&) {
+      throw;
+    } catch (const std::exception& e) {
+      qDebug().noquote() << "voma publish" << QString::fromStdString(bookId) << "failed" << e.what();
+      slot->status = std::string("submit");
+    }
+  });
+  cloudSwitch_.insert_or_assign(bookId, job);
+  co_await job;
+  alive.check();
+  if (const auto last = cloudSwitch_.find(bookId); last != cloudSwitch_.end() && last->second.isDone()) {
+    cloudSwitch_.erase(last);
+  }
+  co_return *slot;
+}
+
+QCoro::Task<SyncReport> BookTransfers::replaceCloudFromLocal(std::string bookId) {
+  AppState& state = state_;
+  const LifeWatch alive = state.lifetime_.watch();
+  markReplacing({bookId}, true);
+  struct Unmark {
+    BookTransfers& self;
+    std::string id;
+    LifeWatch alive;
+    ~Unmark() {
+      if (alive.alive()) self.replacingCloud_.erase(id);
+    }
+  } unmark{*this, bookId, alive};
+  co_await state.sync_->settleRound(bookId);
+  alive.check();
+  SyncReport report;
+  const Book* book = state.bookById(bookId);
+  if (!book || book->mode == BookMode::local) {
+    report.status = std::string("missing");
+    co_return report;
+  }
+  if (state.isLocked() || !state.bookContentsReady(bookId)) {
+    state.sync_->replaceFromLocal(bookId);
+    report.status = std::string("locked");
+    co_return report;
+  }
+  const std::optional<Json> record = co_await readRecord(bookId);
+  alive.check();
+  // After a crash the book's queue was already filled and stored: nothing is queued twice.
+  if (!record || !record->value("filesQueued", false)) {
+    co_await clearCloudMemory(bookId);
+    alive.check();
+    for (Book& each : state.books) {
+      if (each.id != bookId) continue;
+      each.coverFileId.reset();
+      each.coverWant.reset();
+    }
+    co_await queueWholeBookOnce(bookId);
+    alive.check();
+    co_await step("queued");
+  }
+  unmark.self.replacingCloud_.erase(bookId);
+  co_return co_await uploadRounds(bookId, false);
+}
+
+}  // namespace voma

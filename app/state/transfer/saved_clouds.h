@@ -1,0 +1,32 @@
+#pragma once
+// The state's side of the saved-cloud list (rules in saved_cloud_rules.h): a save
+// moves the books of the cloud along, and a cloud goes only when nothing uses it.
+#include <QCoro/QCoroTask>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/records/book.h"
+#include "state/transfer/saved_cloud_rules.h"
+
+namespace voma {
+
+class AppState;
+
+class SavedClouds {
+ public:
+  explicit SavedClouds(AppState& state) : state_(state) {}
+
+  QCoro::Task<std::optional<SavedCloud>> upsert(SavedCloudInput input);
+  std::vector<Book> moveNeedsConfirm(const SavedCloudInput& input) const;
+  QCoro::Task<bool> remove(std::string id);
+  bool inUse(const SavedCloud& cloud) const { return cloudInUse(books(), cloud); }
+
+ private:
+  const std::vector<Book>& books() const;
+  QCoro::Task<> moveBooks(CloudUpsertPlan plan, std::vector<std::string> bookIds);
+
+  AppState& state_;
+};
+
+}  // namespace voma
