@@ -31,6 +31,9 @@ TEST_F(PreferencesWriterTest, QuittingRightAfterABookListChangeLosesNothing) {
   for (const Quit& quit : {Quit{"destroyed at once", false}, Quit{"flushed before quitting", true}}) {
     SCOPED_TRACE(quit.how);
     AppState& s = loadState();
+    // A write of an earlier change is under way on the worker when the book list changes.
+    writePreference(s.preferences(), QStringLiteral("earlier"), QString::fromLatin1(quit.how));
+    QCoreApplication::processEvents();
     const std::string name = std::string("Club ") + quit.how;
     s.books.push_back(Book::fromJson(Json{{"id", "b-" + std::to_string(s.books.size())}, {"name", name}}));
     s.persistCatalog();
@@ -38,6 +41,7 @@ TEST_F(PreferencesWriterTest, QuittingRightAfterABookListChangeLosesNothing) {
     state.reset();
 
     EXPECT_TRUE(fileText().contains(QByteArray::fromStdString(name)));
+    EXPECT_TRUE(fileText().contains(quit.how));
     AppState& again = loadState();
     EXPECT_TRUE(std::any_of(again.books.begin(), again.books.end(), [&](const Book& b) { return b.name == name; }));
   }
