@@ -7,13 +7,22 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace voma {
 namespace {
 
 constexpr const char* kWriterProperty = "vomaPreferencesWriter";
+
+std::filesystem::path pathOf(const QString& file) {
+#if defined(_WIN32)
+  return std::filesystem::path(file.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(file).toStdString());
+#endif
+}
 
 // Writes the values whole to a file beside the store's, then puts that file in the
 // store's place under the lock the store itself takes, so that no reader ever
@@ -32,9 +41,9 @@ std::optional<QString> writeWhole(const QString& file, QSettings::Format format,
   }
   QLockFile lock(file + QStringLiteral(".lock"));
   if (!lock.lock()) return QStringLiteral("the preferences are locked by another writer");
-  if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(file).constData()) != 0) {
-    return QStringLiteral("the preferences could not be replaced");
-  }
+  std::error_code failed;
+  std::filesystem::rename(pathOf(beside), pathOf(file), failed);
+  if (failed) return QStringLiteral("the preferences could not be replaced");
   return std::nullopt;
 }
 

@@ -11,6 +11,10 @@
 // waits for the write under way and writes what is left through the store itself,
 // so quitting right after a change loses nothing.
 //
+// The store asks to be written only after its first change: a value set on it
+// directly later on goes with the next write or when finishing; writePreference
+// asks for a write every time.
+//
 // One writer per file in the process: another store of the same file that writes
 // meanwhile may be overwritten by the copy.
 #include <QFutureWatcher>
