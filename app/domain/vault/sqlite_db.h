@@ -51,7 +51,9 @@ class SqliteStatement {
 
 class SqliteDb {
  public:
-  enum class Mode { readWriteCreate, readOnly };
+  // A connection for one thread's reading maps the file instead of copying its
+  // pages into a cache of its own, and takes no locks.
+  enum class Mode { readWriteCreate, readOnly, readOnlyOneThread };
   SqliteDb(const std::filesystem::path& path, Mode mode);
   ~SqliteDb();
   SqliteDb(const SqliteDb&) = delete;
