@@ -17,10 +17,20 @@ class PhaseCloud : public OfflineCloudSync {
  public:
   std::optional<std::string> pullWord;
   std::vector<SyncBookArgs> calls;
+  // Pages the pull hands over: `page` stands in for the appliers before each page
+  // is stored.
+  int pages = 0;
+  std::function<void(int page)> page;
+  std::function<void(int page)> pageStored;
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
     calls.push_back(args);
     SyncReport report;
     if (args.phase == CloudSyncPhase::pull) {
+      for (int at = 0; at < pages; ++at) {
+        page(at);
+        co_await args.onPageStored();
+        pageStored(at);
+      }
       report.status = pullWord;
       co_return report;
     }
@@ -87,6 +97,35 @@ TEST_F(CoordinationTest, AFailedPullIsAFailureThatKeepsThePendingKeys) {
   runToEnd(s.syncBook("b1"));
   EXPECT_FALSE(outbox->syncFailOf("b1")) << "a clean round settles the notice";
   EXPECT_TRUE(outbox->lastSyncOf("b1"));
+}
+
+TEST_F(CoordinationTest, APullOfThreePagesStoresEachPageBeforeItsCursorAndNotifiesOnce) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  flush();
+  const auto pulledTx = [](int page, int i) {
+    Tx tx;
+    tx.id = "p" + std::to_string(page) + "-" + std::to_string(i);
+    tx.bookId = "b1";
+    tx.accountId = "a-cny";
+    tx.amountCents = 100 * page + i;
+    tx.happenedAt = kWhen;
+    return tx;
+  };
+  phases->pages = 3;
+  phases->page = [&](int page) {
+    for (int i = 0; i < 150; ++i) counting->pullBatch()->putTx(pulledTx(page, i));
+  };
+  std::vector<std::size_t> storedAtCursor;
+  phases->pageStored = [&](int page) {
+    storedAtCursor.push_back(row(pulledTx(page, 149).id) ? s.transactions.size() : 0);
+  };
+  int notifications = 0;
+  QObject::connect(&s, &AppState::changed, [&] { ++notifications; });
+  runToEnd(s.syncBook("b1"));
+  EXPECT_EQ(notifications, 1) << "listeners hear of the pull once, at its end";
+  EXPECT_EQ(storedAtCursor, (std::vector<std::size_t>{150, 300, 450})) << "each page is stored before its cursor";
+  EXPECT_EQ(s.store()->payloadIds("b1", "tx").size(), 450u);
 }
 
 TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStampAndPushedAlone) {
