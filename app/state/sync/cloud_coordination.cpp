@@ -49,7 +49,9 @@ OutboxRules CloudCoordination::outboxRules() {
   rules.pushesCatalog = [this](const std::string& bookId) { return host_ && host_->pushesCatalog(bookId); };
   // Every account's keys are handled here until devices hold per-account bucket keys.
   rules.keysAccount = [](const std::string&, const std::string&) { return true; };
-  rules.foreignClosedDoc = [](const std::string&, const std::string&) { return false; };
+  rules.foreignClosedDoc = [this](const std::string& bookId, const std::string& key) {
+    return host_ && host_->foreignClosedDoc(bookId, key);
+  };
   return rules;
 }
 

@@ -3,6 +3,8 @@
 // edits are stamped and recorded, and a burst of changes is written once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "domain/common/json.h"
 #include "state/sync/tests/manual_sync_clock.h"
 #include "state/tests/ledger_fixture.h"
@@ -126,6 +128,50 @@ TEST_F(CoordinationTest, APullOfThreePagesStoresEachPageBeforeItsCursorAndNotifi
   EXPECT_EQ(notifications, 1) << "listeners hear of the pull once, at its end";
   EXPECT_EQ(storedAtCursor, (std::vector<std::size_t>{150, 300, 450})) << "each page is stored before its cursor";
   EXPECT_EQ(s.store()->payloadIds("b1", "tx").size(), 450u);
+}
+
+// Only the device (or, for an event without a device, the member) that closed a
+// document pushes its closed state; the others only receive it.
+TEST_F(CoordinationTest, AClosedDocumentIsQueuedOnlyByTheDeviceOrMemberThatClosedIt) {
+  AppState& s = withBook(BookMode::private_);
+  s.device.deviceId = "d0123abcd99";
+  asOwner();
+  const std::string me = s.device.deviceId;
+  const std::string meMember = s.meOf("b1").id;
+  struct Case {
+    const char* name;
+    BookDocStatus status;
+    std::optional<std::string> lastDevice;
+    std::string lastActor;
+    bool queued;
+  };
+  const std::vector<Case> cases = {
+      {"open", BookDocStatus::pending, std::string("d00000000aa"), "m-other", true},
+      {"closed here", BookDocStatus::done, me, "m-other", true},
+      {"closed on another device", BookDocStatus::done, std::string("d00000000aa"), meMember, false},
+      {"closed by me without a device", BookDocStatus::rejected, std::nullopt, meMember, true},
+      {"closed by another member without a device", BookDocStatus::voided, std::nullopt, "m-other", false},
+  };
+  for (const Case& each : cases) {
+    BookDoc doc;
+    doc.id = std::string("doc-") + each.name;
+    doc.bookId = "b1";
+    doc.status = each.status;
+    BookDocEvent last;
+    last.actorId = each.lastActor;
+    last.deviceId = each.lastDevice;
+    doc.events = {last};
+    access().docs().push_back(doc);
+    outbox->enqueue("b1", {"doc:" + doc.id});
+    const std::vector<std::string> queue = outbox->pendingSyncKeys("b1");
+    EXPECT_EQ(std::find(queue.begin(), queue.end(), "doc:" + doc.id) != queue.end(), each.queued) << each.name;
+  }
+
+  s.books[0].cloudInitializing = true;
+  outbox->enqueue("b1", {"doc:doc-closed on another device"});
+  const std::vector<std::string> queue = outbox->pendingSyncKeys("b1");
+  EXPECT_NE(std::find(queue.begin(), queue.end(), "doc:doc-closed on another device"), queue.end())
+      << "while the owner first publishes the book, every document is pushed";
 }
 
 TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStampAndPushedAlone) {
