@@ -254,6 +254,24 @@ void CloudCoordination::loadFromPreferences(QSettings& preferences) {
 
 QCoro::Task<> CloudCoordination::forgetBook(std::string) { co_return; }
 
+// A book whose sync state cannot be read (a locked app, a damaged entry) counts as
+// not joined, as a book that has no sync state yet.
+QCoro::Task<bool> CloudCoordination::isJoined(std::string bookId) {
+  if (!host_) co_return false;
+  const LifeWatch alive = lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = host_->cloud();
+  try {
+    const bool joined = co_await cloud->isJoined(std::move(bookId));
+    alive.check();
+    co_return joined;
+  } catch (const OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma sync: joined state unreadable:" << e.what();
+    co_return false;
+  }
+}
+
 QCoro::Task<> CloudCoordination::clearCloudMemory(std::string bookId) {
   stamps_.forget(bookId);
   if (!outbox_.forgetBook(bookId) || !host_) co_return;

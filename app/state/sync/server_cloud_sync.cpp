@@ -93,4 +93,11 @@ QCoro::Task<SyncReport> ServerCloudSync::syncBook(SyncBookArgs args) {
   co_return co_await runSyncRound(*own, *keys, args);
 }
 
+// Read without the book's lock, as every query of its sync state: a job running
+// meanwhile may save a newer state after this answer.
+QCoro::Task<bool> ServerCloudSync::isJoined(std::string bookId) {
+  SyncSecrets secrets(store_, lock_());
+  co_return co_await secrets.isJoined(std::move(bookId));
+}
+
 }  // namespace voma

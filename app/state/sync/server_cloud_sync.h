@@ -33,6 +33,7 @@ class ServerCloudSync : public OfflineCloudSync {
   QCoro::Task<std::optional<std::vector<TodoHint>>> todo(Book book) override;
   QCoro::Task<void> keepTodo(Book book, std::vector<std::string> ids) override;
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override;
+  QCoro::Task<bool> isJoined(std::string bookId) override;
 
  private:
   std::unique_ptr<CloudSyncClient> client() const;
