@@ -71,6 +71,12 @@ qt_add_library(voma_app SHARED
   features/compose/pick_panel_model.cpp features/compose/pick_panel_model.h
   features/compose/qt_amount_keys.cpp features/compose/qt_amount_keys.h
   features/compose/saved_notice.cpp features/compose/saved_notice.h
+  features/compose/compose_sheet_docs.cpp features/compose/compose_sheet_shortcuts.cpp features/compose/compose_sheet_share.cpp
+  features/compose/doc_form.cpp features/compose/doc_form.h
+  features/compose/share_piece.cpp features/compose/share_piece.h
+  features/compose/share_targets.cpp features/compose/share_targets.h
+  features/compose/shortcut_line.cpp features/compose/shortcut_line.h
+  features/shell/dropped_files.cpp features/shell/dropped_files.h
   features/docs/doc_labels.cpp features/docs/doc_labels.h
   features/home/card_texts.cpp features/home/card_texts.h
   features/home/chart_rules.cpp features/home/chart_rules.h
@@ -143,6 +149,8 @@ qt_add_qml_module(voma_app
     features/compose/ComposeRoutes.qml
     features/compose/HoldClearKey.qml
     features/compose/PickPanel.qml
+    features/compose/PayeeSheet.qml
+    features/compose/ShortcutList.qml
     features/compose/WhenPicker.qml
     features/home/CategoryRankCard.qml
     features/home/DailyFlowCard.qml

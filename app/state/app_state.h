@@ -662,6 +662,8 @@ class AppState : public QObject {
  private:
   friend struct AppStateTestAccess;  // tests look at the private rows
   friend class StateSyncHost;        // the sync coordination's view of the state
+  // Applying pulled records: the book's face, catalog, accounts, owners and access lists.
+  friend class PulledRows;
   // Subsystems of the state that work on its rows and chains.
   friend class DocDesk;
   friend class DocInbox;

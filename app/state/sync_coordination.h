@@ -63,6 +63,8 @@ class SyncCoordination {
   virtual void noteCatalogEdit(const std::string&, const std::string&) {}
   // Marks a book just put on a server: its server copy is replaced from this one.
   virtual void replaceFromLocal(const std::string&) {}
+  // Catalog entries of the book edited here and not pushed yet.
+  virtual bool hasCatalogEdits(const std::string&) const { return false; }
 
   // --- what the ledger hands over -------------------------------------------
   // Outbox keys and items of a cloud book; the state writes the outbox after.

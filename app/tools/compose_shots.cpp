@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QUrl>
 #include <QQmlExpression>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -15,9 +17,12 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
+#include "state/user_choices.h"
 
 namespace voma::shots {
 namespace {
+
+void addDocumentChoices(AppState& s);
 
 // One book for every screen, made once: the everyday accounts, the preset
 // categories, a second member and a few recent entries.
@@ -53,7 +58,55 @@ AppState& sampleState() {
   card.name = "Travel card";
   card.currency = accounts.empty() || accounts[0].currency != "EUR" ? "EUR" : "USD";
   s.accounts.push_back(card);
+  addDocumentChoices(s);
   return s;
+}
+
+// Every document kind switched on, a saved payee, two shortcuts and two files
+// that stand for ones dropped on the window.
+void addDocumentChoices(AppState& s) {
+  BookFeatures features = s.features();
+  features.reimburse = features.advance = features.collect = features.payment = true;
+  QCoro::waitFor(s.setBookFeatures(s.currentBookId, features));
+  ReimbursePayee payee;
+  payee.id = "shots-payee";
+  payee.institution = "China Merchants Bank";
+  payee.name = "Li Lei";
+  payee.account = "6225 8801 2345";
+  payee.note = "Salary card";
+  s.reimbursePayees = {payee};
+  const auto accounts = s.accountsOf(s.currentBookId);
+  std::optional<std::string> leaf;
+  for (const Category& c : s.categoriesOf(s.currentBookId)) {
+    if (c.type == TxType::expense && !c.isParent) {
+      leaf = c.id;
+      break;
+    }
+  }
+  ComposeShortcut lunch;
+  lunch.id = "sc-shots-1";
+  lunch.bookId = s.currentBookId;
+  lunch.name = "Lunch";
+  lunch.categoryId = leaf;
+  lunch.accountId = accounts.empty() ? std::nullopt : std::optional(accounts[0].id);
+  ComposeShortcut move = lunch;
+  move.id = "sc-shots-2";
+  move.name = "Top up the card";
+  move.type = TxType::transfer;
+  move.toAccountId = "shots-eur-card";
+  QCoro::waitFor(s.choices().addComposeShortcut(lunch));
+  QCoro::waitFor(s.choices().addComposeShortcut(move));
+}
+
+QString droppedFiles() {
+  static QTemporaryDir folder;
+  QStringList urls;
+  for (const char* name : {"receipt.pdf", "invoice.xlsx"}) {
+    QFile file(folder.filePath(QString::fromLatin1(name)));
+    if (file.open(QIODevice::WriteOnly)) file.write("sample");
+    urls << "'" + QUrl::fromLocalFile(file.fileName()).toString() + "'";
+  }
+  return "[" + urls.join(',') + "]";
 }
 
 void run(QQuickView& view, const QString& script) {
@@ -100,6 +153,21 @@ QString scriptOf(const QString& step) {
                           "sheet.setFeesOn(true); sheet.focusFeePct(0); sheet.pressKey('1'); sheet.finishEntry();"
                           "sheet.focusAmount(0)");
   }
+  if (step == QLatin1String("reimburse")) {
+    return QStringLiteral("sheet.tapTab(sheet.typeTabs.findIndex(t => t.kind === 'doc' && t.doc === 0));"
+                          "['5','0'].forEach(k => sheet.pressKey(k)); sheet.note = 'Taxi to the airport'");
+  }
+  if (step == QLatin1String("collect")) {
+    return QStringLiteral("sheet.tapTab(sheet.typeTabs.findIndex(t => t.kind === 'doc' && t.doc === 2));"
+                          "sheet.openPicker(3); sheet.pick('shots-eur-card'); sheet.pressKey('8')");
+  }
+  if (step == QLatin1String("payees")) {
+    return QStringLiteral("sheet.tapTab(sheet.typeTabs.findIndex(t => t.kind === 'doc' && t.doc === 0)); openPayees()");
+  }
+  if (step.endsWith(QLatin1String("shortcuts"))) return QStringLiteral("sheet.showShortcutList()");
+  if (step == QLatin1String("leave")) {
+    return "DroppedFiles.drop(" + droppedFiles() + "); Qt.callLater(() => requestClose())";
+  }
   if (step == QLatin1String("narrow-pad")) return QStringLiteral("['4','5','*','2'].forEach(k => sheet.pressKey(k))");
   return QStringLiteral("0");
 }
@@ -124,7 +192,9 @@ std::vector<std::pair<QString, QSize>> composeSteps() {
   const QSize wide(1280, 720), narrow(420, 860);
   return {{"empty", wide},         {"filled", wide}, {"pick-account", wide},     {"pick-category", wide},
           {"when", wide},          {"member", wide}, {"narrow-pad", narrow},     {"narrow-pick-category", narrow},
-          {"amount-picker", wide}, {"transfer", wide},   {"narrow-transfer", narrow}};
+          {"amount-picker", wide}, {"transfer", wide},   {"narrow-transfer", narrow},
+          {"reimburse", wide},     {"collect", wide},    {"payees", wide},
+          {"shortcuts", wide},     {"narrow-shortcuts", narrow}, {"leave", wide}};
 }
 
 }  // namespace voma::shots

@@ -10,7 +10,8 @@
 namespace voma::shots {
 
 // What to do with the open sheet: "empty", "filled", "pick-account",
-// "pick-category", "when", "member", "narrow-pad", "transfer", "narrow-transfer".
+// "pick-category", "when", "member", "narrow-pad", "transfer", "narrow-transfer",
+// "reimburse", "collect", "payees", "shortcuts", "narrow-shortcuts", "leave".
 std::function<void(QQuickView&)> composeScreen(const QString& step, const QString& language);
 // Every step with the window size it is shown in.
 std::vector<std::pair<QString, QSize>> composeSteps();

@@ -9,6 +9,7 @@ Popup {
     objectName: "composeDialog"
     property string txId: ""
     property string accountId: ""
+    property bool apply: false
     property point offset: Qt.point(0, 0)
     signal done(bool deleted)
 
@@ -43,6 +44,7 @@ Popup {
                 color: "transparent"
                 txId: dialog.txId
                 accountId: dialog.accountId
+                apply: dialog.apply
                 wide: true
                 onFinished: deleted => dialog.done(deleted)
             }

@@ -23,7 +23,7 @@ Item {
         }
         if (opening === "noAccount")
             return askForAccount()
-        return show(wide ? dialogComponent : riseComponent, { accountId: accountId || "" })
+        return show(wide ? dialogComponent : riseComponent, { accountId: accountId || "", apply: apply === true })
     }
 
     function openEditTx(id) {
@@ -50,6 +50,8 @@ Item {
             const popup = component.createObject(launcher, properties)
             popup.done.connect(deleted => {
                 popup.close()
+                // The shell's keys (Ctrl+N and the rest) work again once the sheet is gone.
+                launcher.host.forceActiveFocus()
                 resolve(deleted)
             })
             popup.open()

@@ -13,6 +13,8 @@ Rectangle {
     objectName: "composePage"
     property string txId: ""
     property string accountId: ""
+    // Opens a new entry as a document application.
+    property bool apply: false
     property bool wide: true
     property bool padOpen: true
     // Set just before the sheet finishes after sending an entry: a rising sheet leaves upwards.
@@ -22,10 +24,20 @@ Rectangle {
 
     readonly property alias sheet: sheet
     readonly property bool keysToAmount: !note.activeFocus && !pickPopup.opened && !whenPopup.opened && !memberPopup.opened
+                                         && !payeePopup.opened && !leaveDialog.visible && !sheet.showShortcuts
+    readonly property bool docMode: sheet.docKind >= 0
+    // Kinds of documents as the sheet numbers them.
+    readonly property int docReimburse: 0
+    readonly property int docCollect: 2
 
     color: VomaColors.canvas
     clip: true
 
+    TxDetailModel {
+        id: flow
+        txId: sheet.editing ? page.txId : ""
+        locale: AppLocalizations.localeName
+    }
     ComposeSheet {
         id: sheet
         localeName: AppLocalizations.localeName
@@ -40,10 +52,30 @@ Rectangle {
             }
         }
         onCloseRequested: deleted => page.finished(deleted)
+        onPadRequested: open => page.padOpen = open
+        onLeaveSettled: Qt.callLater(() => page.finished(false))
+    }
+    // Files taken from outside hold the sheet until they are saved, kept or removed.
+    function requestClose() {
+        if (sheet.holdsSharedFiles) {
+            if (!leaveDialog.visible) leaveDialog.open()
+            return
+        }
+        page.finished(false)
+    }
+    function saveShortcut() {
+        page.collapsePad()
+        Prompts.promptName(page, AppLocalizations.pick("Shortcut name", "Имя ярлыка", "快捷名称"),
+                           { hint: AppLocalizations.pick("Shortcut name", "Имя ярлыка", "快捷名称"),
+                             initial: sheet.proposedShortcutName() })
+            .then(name => {
+                if (name !== undefined && name !== null) sheet.saveShortcut(name)
+                keys.forceActiveFocus()
+            })
     }
     Component.onCompleted: {
         Qt.callLater(() => {
-            sheet.open(page.txId, page.accountId)
+            sheet.open(page.txId, page.accountId, page.apply)
             if (sheet.editing) page.padOpen = false
             keys.forceActiveFocus()
         })
@@ -204,7 +236,7 @@ Rectangle {
             font.family: VomaFonts.outlineIcons
             font.pixelSize: 22
             color: VomaColors.ink
-            MouseArea { anchors.fill: parent; anchors.margins: -10; onClicked: page.finished(false) }
+            MouseArea { anchors.fill: parent; anchors.margins: -10; onClicked: page.requestClose() }
         }
         Column {
             anchors.centerIn: parent
@@ -250,6 +282,7 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             objectName: "composeSaveIcon"
+            visible: !sheet.showShortcuts
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
@@ -286,18 +319,28 @@ Rectangle {
                 id: formColumn
                 width: parent.width
 
-                // Tabs: one per type the member may add (all three while editing).
-                Item {
+                // Tabs: the shortcut list, the types the member may add (all three
+                // while editing) and the documents the member may apply for.
+                Flickable {
                     width: parent.width
                     height: 44
+                    contentWidth: tabRow.width
+                    flickableDirection: Flickable.HorizontalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
                     Row {
-                        anchors.centerIn: parent
+                        id: tabRow
+                        x: Math.max(0, (parent.parent.width - width) / 2)
+                        leftPadding: 16
+                        rightPadding: 16
                         spacing: 24
                         Repeater {
                             model: sheet.typeTabs
                             Item {
                                 required property var modelData
-                                objectName: "typeTab" + modelData.type
+                                required property int index
+                                objectName: modelData.kind === "type" ? "typeTab" + modelData.type
+                                          : modelData.kind === "doc" ? "docTab" + modelData.doc : modelData.kind + "Tab"
                                 width: tabLabel.implicitWidth
                                 height: 44
                                 Text {
@@ -320,11 +363,23 @@ Rectangle {
                                     radius: 1.5
                                     color: "#C8924A"
                                 }
-                                MouseArea { anchors.fill: parent; onClicked: sheet.setType(parent.modelData.type) }
+                                MouseArea { anchors.fill: parent; onClicked: sheet.tapTab(parent.index) }
                             }
                         }
                     }
                 }
+
+                ShortcutList {
+                    objectName: "shortcutList"
+                    visible: sheet.showShortcuts
+                    width: parent.width
+                    sheet: sheet
+                }
+
+                Column {
+                    id: formRows
+                    visible: !sheet.showShortcuts
+                    width: parent.width
 
                 ComposeAmountArea {
                     id: amountArea
@@ -355,15 +410,42 @@ Rectangle {
                 }
                 FieldRow {
                     objectName: "accountRow"
-                    visible: sheet.type !== 2
+                    visible: page.docMode ? sheet.docKind !== page.docReimburse && sheet.docKind !== page.docCollect
+                                          : sheet.type !== 2
                     glyph: 0xEB75
-                    label: AppLocalizations.pick("Account", "Счёт", "账户")
+                    label: sheet.docAccountLabel
                     value: sheet.accountTitle
                     onTapped: page.openPicker(2)
                 }
+                // A collection: the receivable account and where the money goes.
+                FieldRow {
+                    objectName: "receivableRow"
+                    visible: sheet.docKind === page.docCollect
+                    glyph: 0xEB75
+                    label: AppLocalizations.pick("Receivable", "Дебиторка", "债权账户")
+                    value: sheet.accountTitle
+                    onTapped: page.openPicker(2)
+                }
+                FieldRow {
+                    objectName: "depositRow"
+                    visible: sheet.docKind === page.docCollect
+                    glyph: 0xEB75
+                    label: AppLocalizations.pick("Deposit to", "Куда зачислить", "到账账户")
+                    value: sheet.toAccountTitle
+                    onTapped: page.openPicker(3)
+                }
+                // A reimbursement is paid to one of the member's saved accounts.
+                FieldRow {
+                    objectName: "payeeRow"
+                    visible: sheet.docKind === page.docReimburse
+                    glyph: 0xEB75
+                    label: AppLocalizations.pick("Receive account", "Счёт зачисления", "收款账户")
+                    value: sheet.payeeLabel
+                    onTapped: page.openPayees()
+                }
                 TransferAccountsRow {
                     objectName: "transferAccounts"
-                    visible: sheet.type === 2
+                    visible: !page.docMode && sheet.type === 2
                     sheet: sheet
                     onPickFrom: page.openPicker(2)
                     onPickTo: page.openPicker(3)
@@ -380,7 +462,7 @@ Rectangle {
                 }
                 FieldRow {
                     objectName: "memberRow"
-                    visible: sheet.showMemberRow
+                    visible: !page.docMode && sheet.showMemberRow
                     glyph: 0xEB4D
                     label: AppLocalizations.pick("Members", "Участники", "成员")
                     value: sheet.memberLabel
@@ -407,7 +489,8 @@ Rectangle {
                         anchors.left: noteGlyph.right
                         anchors.leftMargin: 12
                         y: 16
-                        text: AppLocalizations.pick("Note", "Заметка", "备注")
+                        text: page.docMode ? AppLocalizations.pick("Reason", "Основание", "原由")
+                                           : AppLocalizations.pick("Note", "Заметка", "备注")
                         textFormat: Text.PlainText
                         font.family: VomaFonts.family
                         font.pixelSize: 14
@@ -455,7 +538,7 @@ Rectangle {
                     }
                     Chip {
                         objectName: "memberChip"
-                        visible: !sheet.showMemberRow
+                        visible: !page.docMode && !sheet.showMemberRow
                         label: sheet.meLabel
                         onTapped: page.openMembers()
                     }
@@ -483,6 +566,49 @@ Rectangle {
                         }
                     }
                 }
+                // The timeline of the document whose settlement posted the edited entry.
+                Column {
+                    objectName: "flowSection"
+                    visible: sheet.editing && flow.events.length > 0
+                    x: 20
+                    width: parent.width - 40
+                    topPadding: 12
+                    spacing: 6
+                    Text {
+                        text: flow.flowTitle
+                        textFormat: Text.PlainText
+                        font.family: VomaFonts.family
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: VomaColors.ink
+                    }
+                    Repeater {
+                        model: flow.events
+                        Column {
+                            required property var modelData
+                            width: parent.width
+                            Text {
+                                width: parent.width
+                                text: parent.modelData.action
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.family: VomaFonts.family
+                                font.pixelSize: 13
+                                color: VomaColors.ink
+                            }
+                            Text {
+                                width: parent.width
+                                text: parent.modelData.actor + (parent.modelData.actor.length > 0 ? " · " : "") + parent.modelData.time
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.family: VomaFonts.family
+                                font.pixelSize: 12
+                                color: VomaColors.inkMuted
+                            }
+                        }
+                    }
+                }
+                }
             }
         }
     }
@@ -494,6 +620,7 @@ Rectangle {
         width: parent.width
         height: showPad ? pad.implicitHeight : barRow.implicitHeight + 20
         readonly property bool showPad: !page.wide && page.padOpen
+        visible: !sheet.showShortcuts
         Behavior on height { enabled: !VomaTheme.reducedMotion; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
         clip: true
         ComposeCalcPad {
@@ -517,13 +644,23 @@ Rectangle {
             spacing: 8
             Button {
                 objectName: "composeAddAnother"
-                visible: !sheet.editing
+                visible: !sheet.editing && !page.docMode
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 flat: true
                 text: AppLocalizations.pick("Add another", "Ещё одну", "再记一笔")
                 font.family: VomaFonts.family
                 onClicked: sheet.save(true)
+            }
+            Button {
+                objectName: "composeSaveShortcut"
+                visible: !sheet.editing && !page.docMode
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                flat: true
+                text: AppLocalizations.pick("Save shortcut", "Сохранить", "存为快捷")
+                font.family: VomaFonts.family
+                onClicked: page.saveShortcut()
             }
             Button {
                 objectName: "composeDelete"
@@ -552,7 +689,7 @@ Rectangle {
         focus: true
         Keys.onPressed: event => {
             if (event.key === Qt.Key_Escape) {
-                page.finished(false)
+                page.requestClose()
                 event.accepted = true
                 return
             }
@@ -723,5 +860,94 @@ Rectangle {
             }
         }
         onAccepted: sheet.deleteEntry()
+    }
+    function openPayees() {
+        page.collapsePad()
+        payeePopup.open()
+    }
+    // The member's saved reimbursement accounts; a tap chooses one.
+    BottomSheet {
+        id: payeePopup
+        objectName: "payeePopup"
+        height: Math.min(page.height * 0.8, payeeSheet.implicitHeight + 24)
+        background: Rectangle { color: VomaColors.card; radius: 20 }
+        contentItem: PayeeSheet {
+            id: payeeSheet
+            choices: payeePopup.opened ? sheet.payeeChoices() : []
+            onPicked: id => {
+                sheet.pickPayee(id)
+                payeePopup.close()
+            }
+        }
+    }
+
+    // Leaving with files taken from outside: keep them for later or remove them.
+    Dialog {
+        id: leaveDialog
+        objectName: "leaveDialog"
+        parent: page
+        anchors.centerIn: parent
+        width: Math.min(440, page.width - 48)
+        padding: 24
+        modal: true
+        title: AppLocalizations.pick("Pending attachments", "Ожидающие вложения", "待处理附件")
+        background: Rectangle { radius: 28; color: VomaColors.card }
+        header: Text {
+            leftPadding: 24
+            rightPadding: 24
+            topPadding: 24
+            text: leaveDialog.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: VomaFonts.family
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: VomaColors.ink
+        }
+        // The text's width is set outright: a wrapped text that followed the
+        // dialog's width would feed its own height back into the dialog's.
+        contentItem: Item {
+            implicitHeight: leaveBody.implicitHeight
+            Text {
+                id: leaveBody
+                width: Math.min(440, page.width - 48) - 48
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                font.family: VomaFonts.family
+                font.pixelSize: 14
+                color: VomaColors.ink
+                text: AppLocalizations.pick("Attachments are not saved. Keep them for later, or discard before leaving.",
+                                            "Вложения не сохранены. Отложите их или удалите перед выходом.",
+                                            "附件尚未保存。可以保留稍后处理，或明确移除后离开。")
+            }
+        }
+        footer: Item {
+            implicitHeight: later.implicitHeight + 24
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 24
+                spacing: 8
+                Button {
+                    objectName: "leaveRemove"
+                    flat: true
+                    text: AppLocalizations.pick("Remove attachments", "Удалить вложения", "移除附件")
+                    font.family: VomaFonts.family
+                    palette.buttonText: VomaColors.ink
+                    onClicked: {
+                        leaveDialog.close()
+                        sheet.leaveWithShared("discard")
+                    }
+                }
+                TreasureButton {
+                    id: later
+                    objectName: "leaveLater"
+                    text: AppLocalizations.pick("Later", "Позже", "稍后处理")
+                    onClicked: {
+                        leaveDialog.close()
+                        sheet.leaveWithShared("keep")
+                    }
+                }
+            }
+        }
     }
 }

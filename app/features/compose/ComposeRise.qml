@@ -8,6 +8,7 @@ Popup {
     id: rise
     objectName: "composeRise"
     property string accountId: ""
+    property bool apply: false
     signal done(bool deleted)
 
     parent: Overlay.overlay
@@ -29,6 +30,7 @@ Popup {
     contentItem: ComposePage {
         id: risen
         accountId: rise.accountId
+        apply: rise.apply
         wide: false
         onFinished: deleted => rise.done(deleted)
     }

@@ -88,6 +88,8 @@ class ComposeAmounts {
   void swapLegs(LegPair swapped);
   // A whole balance into the to leg (incoming of a pair between currencies) or the from leg.
   void fill(bool incoming, const std::string& text);
+  // The to leg stays as typed (or empty) whatever the rate: a draft that names it.
+  void holdToAmount() { toAmountHeld_ = true; }
 
   // --- keys ----------------------------------------------------------------------
   // Routes a key name to the percentage, the rate or the active amount.

@@ -20,6 +20,7 @@
 #include "features/compose/pick_panel_model.h"
 #include "features/compose/qt_amount_keys.h"
 #include "features/compose/saved_notice.h"
+#include "features/compose/share_targets.h"
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
@@ -48,9 +49,13 @@ ComposeSheet::ComposeSheet(QObject* parent) : QObject(parent), state_(VomaScope:
     storeRememberedPcts(out, in);
   };
   watchState();
+  ShareTargets::instance().composeSink = this;
 }
 
-ComposeSheet::~ComposeSheet() { lifetime_.end(); }
+ComposeSheet::~ComposeSheet() {
+  lifetime_.end();
+  releaseShared();
+}
 
 void ComposeSheet::setState(AppState* state) {
   state_ = state;
@@ -79,7 +84,7 @@ void ComposeSheet::setLocaleName(const QString& localeName) {
 
 // --- opening and closing ------------------------------------------------------
 
-void ComposeSheet::open(const QString& txId, const QString& accountId) {
+void ComposeSheet::open(const QString& txId, const QString& accountId, bool apply) {
   if (!state_) return;
   editId_ = someText(txId);
   openBookId_ = state_->currentBookId;
@@ -87,10 +92,13 @@ void ComposeSheet::open(const QString& txId, const QString& accountId) {
     restoreEdit(*tx);
   } else {
     restoreNew(someText(accountId));
+    if (apply && !editId_) applyDocAtOpening(EntryMemoryStore(state_->preferences()).readLast(openBookId_));
   }
   restored_ = true;
   emit changed();
   preparePickerSearch();
+  // Files handed in for this book wait until the sheet knows it.
+  ShareTargets::instance().askAgain();
 }
 
 void ComposeSheet::preparePickerSearch() const {
@@ -151,11 +159,14 @@ void ComposeSheet::restoreNew(const std::optional<std::string>& preselected) {
 }
 
 void ComposeSheet::close() {
+  releaseShared();
   if (!state_ || editId_ || openBookId_.empty()) return;
   amounts_.finishRate();
   ComposeLast last;
   last.shortcut = showShortcuts_;
   last.type = type_;
+  last.doc = docKind_;
+  last.corp = corp_ && docKind_ == BookDocKind::payment;
   last.accountId = accountId_;
   last.toAccountId = toAccountId_;
   last.categoryId = categoryId_;
@@ -191,31 +202,6 @@ std::optional<std::string> ComposeSheet::firstLeafCategory(TxType type) const {
   return std::nullopt;
 }
 
-QVariantList ComposeSheet::typeTabs() const {
-  QVariantList tabs;
-  if (!state_) return tabs;
-  TabRights rights;
-  rights.editing = editing();
-  rights.expense = state_->canCompose(TxType::expense);
-  rights.income = state_->canCompose(TxType::income);
-  rights.transfer = state_->canCompose(TxType::transfer);
-  const BookFeatures features = state_->features();
-  const ResolvedPerms perms = state_->myPerms();
-  rights.advance = features.advance && perms.addAdvance;
-  rights.payment = features.payment && perms.addPayment;
-  rights.collect = features.collect && perms.addCollect;
-  rights.reimburse = features.reimburse && perms.addReimburse;
-  rights.corporatePayment = state_->canApplyCorp();
-  // Only the type tabs are shown until the shortcut list and document applications exist.
-  for (const EntryTab& tab : entryTabs(rights)) {
-    if (tab.kind != EntryTab::Kind::type) continue;
-    tabs.push_back(QVariantMap{{"type", static_cast<int>(tab.type)},
-                               {"label", typeWord(tab.type, texts())},
-                               {"selected", tab.type == type_}});
-  }
-  return tabs;
-}
-
 QString ComposeSheet::amountText() const {
   return QString::fromStdString(formatComposeAmount(amounts_.cents(), amounts_.pair().fromCode));
 }
@@ -243,7 +229,7 @@ QString ComposeSheet::toAccountTitle() const {
 }
 
 QString ComposeSheet::categoryTitle() const {
-  if (!state_ || !categoryId_ || !isLeafCategory(*categoryId_, type_)) return {};
+  if (!state_ || !categoryId_ || !requiresLeafCategory() || !isLeafCategory(*categoryId_, categoryType())) return {};
   return QString::fromStdString(state_->category(categoryId_)->name);
 }
 
@@ -301,6 +287,8 @@ QStringList ComposeSheet::fileNames() const {
 void ComposeSheet::setType(int index) {
   const auto type = static_cast<TxType>(std::clamp(index, 0, 2));
   showShortcuts_ = false;
+  docKind_.reset();
+  corp_ = false;
   if (type != type_) {
     refreshPair();
     amounts_.finishRate();
@@ -355,12 +343,12 @@ PickPanelModel* ComposeSheet::openPicker(int target) {
   content.searchHint = t.pick("Search", "Поиск", "搜索");
   if (pickTarget_ == ComposePickTarget::category) {
     content.prompt = t.pick("Category", "Категория", "分类");
-    content.recent = recentCategoryItems(*state_, type_);
-    content.sections = categorySections(*state_, t, type_);
+    content.recent = recentCategoryItems(*state_, categoryType());
+    content.sections = categorySections(*state_, t, categoryType());
     content.selectedId = categoryId();
     content.canAdd = state_->managesBook(state_->currentBookId);
   } else {
-    const std::vector<Account> offered = visibleAccounts(*state_);
+    const std::vector<Account> offered = pickerAccounts();
     content.prompt = t.pick("Choose an account", "Выберите счёт", "请选择账户");
     content.recent = recentAccountItems(*state_, offered);
     content.sections = accountSections(*state_, t, offered);

@@ -13,15 +13,21 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "domain/common/clock.h"
+#include "domain/access/book_doc.h"
+#include "domain/ai/ai_draft.h"
+#include "domain/amounts/compose_last.h"
 #include "domain/common/lifetime.h"
+#include "domain/records/compose_shortcut.h"
 #include "domain/records/tx.h"
 #include "features/compose/asset_preview.h"
 #include "features/compose/compose_amounts.h"
 #include "features/compose/pick_panel_model.h"
+#include "features/compose/share_piece.h"
 
 class QSettings;
 
@@ -108,6 +114,18 @@ class ComposeSheet : public QObject {
   Q_PROPERTY(QString worthLine READ worthLine NOTIFY changed)
   Q_PROPERTY(QString worthChange READ worthChange NOTIFY changed)
   Q_PROPERTY(bool worthUp READ worthUp NOTIFY changed)
+  // Document applications (compose_sheet_docs.cpp): the kind (-1 a plain entry),
+  // the corporate flag, the rows' labels and the chosen payee.
+  Q_PROPERTY(int docKind READ docKindIndex NOTIFY changed)
+  Q_PROPERTY(bool corp READ corp NOTIFY changed)
+  Q_PROPERTY(QString docAccountLabel READ docAccountLabel NOTIFY changed)
+  Q_PROPERTY(QString payeeLabel READ payeeLabel NOTIFY changed)
+  // Shortcuts (compose_sheet_shortcuts.cpp): the list replaces the form while shown.
+  Q_PROPERTY(bool showShortcuts READ showShortcuts NOTIFY changed)
+  Q_PROPERTY(QVariantList shortcutRows READ shortcutRows NOTIFY changed)
+  // Shared files (compose_sheet_share.cpp): the sheet holds files taken from outside
+  // and asks before it is left with them.
+  Q_PROPERTY(bool holdsSharedFiles READ holdsSharedFiles NOTIFY changed)
 
  public:
   explicit ComposeSheet(QObject* parent = nullptr);
@@ -119,8 +137,15 @@ class ComposeSheet : public QObject {
   // --- opening and closing --------------------------------------------------
   // Restores the sheet: an edited entry as it is stored, else the book's last
   // choices where they still hold.
-  Q_INVOKABLE void open(const QString& txId = {}, const QString& accountId = {});
-  // Remembers the choices of a new entry for the next one in this book.
+  // With apply, a new entry opens as a document application when the member may file one.
+  Q_INVOKABLE void open(const QString& txId = {}, const QString& accountId = {}, bool apply = false);
+  // Completes a draft of AI-assisted entry; `postMark` then tells how it went out.
+  void openSeed(const AiDraft& draft);
+  std::optional<AiPostMark> postMark() const { return postMark_; }
+  // The book the sheet belongs to; empty until it opened.
+  const std::string& openBookId() const { return openBookId_; }
+  // Remembers the choices of a new entry for the next one in this book and lets
+  // go of the shared files it took.
   Q_INVOKABLE void close();
 
   // --- what the form shows --------------------------------------------------
@@ -128,7 +153,7 @@ class ComposeSheet : public QObject {
   bool restored() const { return restored_; }
   int typeIndex() const { return static_cast<int>(type_); }
   TxType type() const { return type_; }
-  // [{type, label, selected}] for the type tabs that are shown.
+  // [{kind, type, doc, label, selected}] of the tabs shown ("quick", "type", "doc", "corporate").
   QVariantList typeTabs() const;
   QString amountText() const;
   QString amountExpr() const { return QString::fromStdString(amounts_.amountExpr()); }
@@ -143,7 +168,7 @@ class ComposeSheet : public QObject {
   QString accountTitle() const;
   QString toAccountTitle() const;
   QString categoryTitle() const;
-  bool showCategoryRow() const { return type_ != TxType::transfer; }
+  bool showCategoryRow() const { return requiresLeafCategory(); }
   bool showMemberRow() const;
   QString memberLabel() const;
   QString meLabel() const;
@@ -173,7 +198,7 @@ class ComposeSheet : public QObject {
   int rateSide() const;
   QString fromRateText() const { return rateText(RateSide::from); }
   QString toRateText() const { return rateText(RateSide::to); }
-  bool feeChip() const { return !editing() && type_ == TxType::transfer; }
+  bool feeChip() const { return !editing() && !docKind_ && type_ == TxType::transfer; }
   bool feesOn() const { return amounts_.feesOn(); }
   bool showFees() const { return feeChip() && amounts_.feesOn(); }
   int feePctSide() const;
@@ -242,6 +267,47 @@ class ComposeSheet : public QObject {
   // Typed fees of a transfer, as the amount keys would leave them.
   void setFees(bool on, const std::string& outExpr, const std::string& inExpr);
 
+  // --- tabs, document applications (compose_sheet_docs.cpp) -------------------------
+  // A tab of `typeTabs` by its place: the shortcut list, a type or a document kind.
+  Q_INVOKABLE void tapTab(int index);
+  int docKindIndex() const { return docKind_ ? static_cast<int>(*docKind_) : -1; }
+  std::optional<BookDocKind> docKind() const { return docKind_; }
+  bool corp() const { return corp_; }
+  void setDoc(BookDocKind kind, bool corp = false);
+  QString docAccountLabel() const;
+  QString payeeLabel() const;
+  QString payeeId() const { return QString::fromStdString(payeeId_.value_or("")); }
+  // [{id, title, note, selected}] of the saved reimbursement accounts.
+  Q_INVOKABLE QVariantList payeeChoices() const;
+  Q_INVOKABLE void pickPayee(const QString& payeeId);
+  // The document whose settlement posted the edited entry.
+  std::optional<BookDoc> flowDoc() const;
+
+  // --- shortcuts (compose_sheet_shortcuts.cpp) --------------------------------------
+  bool showShortcuts() const { return showShortcuts_; }
+  // [{id, name, detail, transfer, from, to}] of the book's shortcuts in stored order.
+  QVariantList shortcutRows() const;
+  Q_INVOKABLE void showShortcutList();
+  Q_INVOKABLE void applyShortcut(const QString& id);
+  Q_INVOKABLE void removeShortcut(const QString& id);
+  // The name "Save shortcut" proposes: "Transfer", else the category, else "Quick".
+  Q_INVOKABLE QString proposedShortcutName() const;
+  // Stores the form as a new shortcut of the book the sheet shows.
+  Q_INVOKABLE void saveShortcut(const QString& name);
+  QCoro::Task<> storeShortcut(QString name);
+
+  // --- shared files (compose_sheet_share.cpp) ---------------------------------------
+  // Takes offered files as attachments while there is room for them; answers the
+  // sources the offer may acknowledge. Nothing before the sheet knows its book,
+  // nothing for another book.
+  std::set<std::string> acceptShare(const std::vector<SharePiece>& pieces);
+  bool holdsSharedFiles() const;
+  // The leave dialog's answer: "keep" puts the files back for later, "discard"
+  // lets them go; either lets the sheet close. False keeps the sheet open.
+  Q_INVOKABLE void leaveWithShared(const QString& answer);
+  QCoro::Task<bool> settleShared(QString answer);
+  const std::set<std::string>& sharedPaths() const { return sharedPaths_; }
+
   // --- saving -----------------------------------------------------------------
   // "Done" (again false) and "Add another" (again true). Answers through `finished`.
   Q_INVOKABLE void save(bool again = false);
@@ -262,6 +328,10 @@ class ComposeSheet : public QObject {
   // The sheet is done: an edit was saved (result false) or the entry deleted (true).
   void closeRequested(bool deleted);
   void finished(bool saved);
+  // The keypad should open or collapse (a shortcut opens it, a draft starts collapsed).
+  void padRequested(bool open);
+  // Leaving with shared files was settled: the sheet may close now.
+  void leaveSettled();
 
  private:
   const AppLocalizations& texts() const;
@@ -294,6 +364,21 @@ class ComposeSheet : public QObject {
   std::int64_t worthDelta() const;
   const AssetPreview& preparedPreview() const;
   QCoro::Task<bool> commitNow(bool again);
+  QCoro::Task<bool> submitDoc(bool again);
+  void afterSent(bool again, AiPostMark mark);
+  bool mayApply(BookDocKind kind) const;
+  TxType categoryType() const;
+  bool requiresLeafCategory() const;
+  std::vector<Account> pickerAccounts() const;
+  void prepareDoc(BookDocKind kind);
+  void applyDocAtOpening(const std::optional<ComposeLast>& remembered);
+  void applySeed(const AiDraft& draft);
+  QCoro::Task<> shrinkShared(SharePiece piece);
+  // Lets go of the shared files once: the intake may delete its staged copies, and
+  // the sink slot is freed when it still names this sheet.
+  void releaseShared();
+  bool sharedLetGo_ = false;
+  std::vector<std::string> shrunkCopies_;
   struct SaveFiles {
     std::vector<TxFile> files;
     std::vector<TxFile> fresh;
@@ -323,6 +408,14 @@ class ComposeSheet : public QObject {
   bool saving_ = false;
   mutable AssetPreview preview_;
   QMetaObject::Connection stateWatch_;
+  std::optional<BookDocKind> docKind_;
+  bool corp_ = false;
+  std::optional<std::string> payeeId_;
+  std::optional<AiPostMark> postMark_;
+  std::vector<SharePiece> sharedPieces_;
+  std::set<std::string> sharedPaths_;
+  bool sharedReleased_ = false;
+  bool leaveAsked_ = false;
 };
 
 }  // namespace voma

@@ -40,8 +40,11 @@ std::string withoutPercentSigns(QString pasted) {
 
 LegPair ComposeSheet::legPair() const {
   LegPair pair;
+  // A reimbursement has no account: its amount follows the 2-decimal rules.
+  if (docKind_ == BookDocKind::reimburse) return pair;
   pair.fromCode = currencyOf(accountId_);
-  if (type_ != TxType::transfer) return pair;
+  // Of the documents only a collection has a second leg, the deposit account.
+  if (docKind_ ? docKind_ != BookDocKind::collect : type_ != TxType::transfer) return pair;
   pair.toCode = currencyOf(toAccountId_);
   pair.bothFound = pair.fromCode && pair.toCode;
   pair.cross = pair.bothFound && *pair.fromCode != *pair.toCode;

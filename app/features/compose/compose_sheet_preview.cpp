@@ -33,7 +33,7 @@ const AssetPreview& ComposeSheet::preparedPreview() const {
 
 // The form as the preview sees it; none while it changes nothing.
 std::optional<AssetDraft> ComposeSheet::assetDraft() const {
-  if (saving_ || showShortcuts_ || !accountId_) return std::nullopt;
+  if (saving_ || showShortcuts_ || docKind_ || !accountId_) return std::nullopt;
   if (trimWhiteSpace(amounts_.amountExpr()).empty()) return std::nullopt;
   AssetDraft draft;
   draft.type = type_;

@@ -92,6 +92,7 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
   const LifeWatch alive = lifetime_.watch();
   if (!state_) co_return false;
   evaluatePendingFormula();
+  if (docKind_ && !editing()) co_return co_await submitDoc(again);
   AppState& s = *state_;
   const std::optional<Tx> edited = editedTx();
   const bool isTransfer = type_ == TxType::transfer;
@@ -150,6 +151,8 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
                              in.toCurrency.value_or("")},
                             texts()),
                 QStringLiteral("success"), kSavedNoticeMs);
+    sharedReleased_ = true;
+    sharedPieces_.clear();
     emit closeRequested(false);
     co_return true;
   }
@@ -186,7 +189,7 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
                             texts()),
                 QStringLiteral("success"), kSavedNoticeMs);
   }
-  emit sent(again);
+  afterSent(again, result == PostTxResult::pending ? AiPostMark::submitted : AiPostMark::posted);
   co_return true;
 }
 

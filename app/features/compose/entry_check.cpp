@@ -61,6 +61,9 @@ QString refusalText(EntryRefusal refusal, const AppLocalizations& t) {
       return t.pick("Entries that need approval can't use Bitcoin or Ethereum accounts yet",
                     "Записи с согласованием пока не поддерживают счета в Bitcoin и Ethereum",
                     "需要审批的记账暂不支持比特币、以太坊账户");
+    case EntryRefusal::payee:
+      return t.pick("Add a reimbursement account in Me first", "Сначала добавьте счёт для возмещения в разделе «Я»",
+                    "请先在我的里添加报销账户");
   }
   return {};
 }

@@ -13,7 +13,7 @@ namespace voma {
 
 struct AppLocalizations;
 
-enum class EntryRefusal { none, viewer, postedDocEdit, amount, account, category, sameAccount, cryptoApproval };
+enum class EntryRefusal { none, viewer, postedDocEdit, amount, account, category, sameAccount, cryptoApproval, payee };
 
 struct EntryCheckInputs {
   bool editing = false;

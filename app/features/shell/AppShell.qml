@@ -57,6 +57,21 @@ Item {
         if (action === 100) openCompose(); else navigate(action)
     }
 
+    // Files dropped on the window wait for an entry sheet of the book; with none
+    // open, one opens to take them.
+    DropArea {
+        anchors.fill: parent
+        onDropped: drop => {
+            if (!drop.hasUrls) return
+            drop.accept(Qt.CopyAction)
+            DroppedFiles.drop(drop.urls)
+        }
+    }
+    Connections {
+        target: DroppedFiles
+        function onEditorWanted() { if (shell.bookOpened) shell.openCompose() }
+    }
+
     ComposeLauncher {
         id: composeLauncher
         host: shell

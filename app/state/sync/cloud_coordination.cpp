@@ -121,8 +121,10 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId) {
   args.protectedKeys = *pullBatch_->protectedKeys(bookId);
   args.onPulled = [this, alive, bookId](Json record) -> QCoro::Task<void> {
     alive.check();
-    co_await host_->applyPulled(bookId, std::move(record), *pullBatch_,
-                                [this, bookId](const std::vector<std::string>& keys) { enqueueKeys(bookId, keys, true); });
+    // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
+    std::function<void(const std::vector<std::string>&)> queueRemote =
+        [this, bookId](const std::vector<std::string>& keys) { enqueueKeys(bookId, keys, true); };
+    co_await host_->applyPulled(bookId, std::move(record), *pullBatch_, std::move(queueRemote));
     alive.check();
     if (scheduler_) scheduler_->noteApplied(1);
   };
@@ -309,6 +311,11 @@ void CloudCoordination::observeAll(const std::string& bookId) {
   stamps_.observe(bookId, [&](const std::optional<std::set<std::string>>& keys) {
     return catalogDigests(host_->catalogPlain(bookId), keys);
   });
+}
+
+bool CloudCoordination::hasCatalogEdits(const std::string& bookId) const {
+  const std::optional<std::set<std::string>> edits = outbox_.catalogEditsOf(bookId);
+  return edits && !edits->empty();
 }
 
 void CloudCoordination::noteCatalogEdit(const std::string& bookId, const std::string& entryKey) {

@@ -40,6 +40,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   bool hasPendingTransfer(const std::string&) const override { return false; }
   void pushCloudSoon(const std::string& bookId) override;
   void noteCatalogEdit(const std::string& bookId, const std::string& entryKey) override;
+  bool hasCatalogEdits(const std::string& bookId) const override;
   void dequeue(const std::string& bookId, const std::vector<std::string>& keys) override;
   void wantUpload(const std::string& bookId, const std::string& bucketId, const std::vector<TxFile>& files) override;
   void queueFileDrop(const SyncFileDrop& drop) override { outbox_.queueFileDrop(drop); }

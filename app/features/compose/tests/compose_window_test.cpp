@@ -6,9 +6,12 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "features/shell/dropped_files.h"
 #include "features/shell/tests/real_window_fixture.h"
+#include "state/user_choices.h"
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
@@ -371,6 +374,137 @@ TEST_F(ComposeOpeningTest, AHeldPressOrARightClickOffersPasteAndAMovedPressDoesN
   const auto shown = notices(view);
   EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("Can't read this amount")), shown.end());
   EXPECT_EQ(amount->property("text").toString(), QStringLiteral("1,234.50")) << "a refused paste changes nothing";
+}
+
+// Two members share the state: this device applies as a plain member, then acts
+// as the book's owner, whose inbox receives the application.
+TEST_F(ComposeOpeningTest, AMembersReimbursementReachesTheOwnersInbox) {
+  QQuickView view;
+  AppState& s = start(view);
+  const std::string bookId = s.currentBookId;
+  BookFeatures features;
+  features.reimburse = true;
+  access().features()[bookId] = features;
+  PermissionGroupChanges rights;
+  rights.allAccounts = true;
+  rights.addExpense = true;
+  rights.addReimburse = true;
+  PermissionGroup group;
+  group.id = "g-staff";
+  group.bookId = bookId;
+  access().groups().push_back(group.copyWith(rights));
+  Person member;
+  member.id = s.device.deviceId;
+  member.role = MemberRole::member;
+  member.permGroupIds = {"g-staff"};
+  Person owner;
+  owner.id = "m-owner";
+  owner.role = MemberRole::owner;
+  s.setMembers(bookId, {owner, member});
+  ReimbursePayee payee;
+  payee.id = "p-li";
+  payee.name = "Li Lei";
+  s.reimbursePayees = {payee};
+
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  click(view, item(view, "docTab" + QString::number(static_cast<int>(BookDocKind::reimburse))));
+  EXPECT_EQ(findItem(item(view, "payeeRow"), "rowValue")->property("text").toString(), QStringLiteral("Li Lei"));
+  EXPECT_FALSE(item(view, "composeAddAnother", 100)) << "an application offers no Add another";
+  for (const char c : std::string("50")) QTest::keyClick(&view, c);
+  QTest::keyClick(&view, Qt::Key_Return);
+  settle(600);
+
+  const std::vector<BookDoc> docs = s.docsOf(bookId);
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].kind, BookDocKind::reimburse);
+  EXPECT_EQ(docs[0].amountCents, 5000);
+  EXPECT_EQ(docs[0].payeeId, "p-li");
+  const auto shown = notices(view);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("Submitted, waiting")), shown.end());
+  EXPECT_FALSE(item(view, "composePage", 200)) << "the sheet closes after submitting";
+  EXPECT_EQ(s.inboxCount(bookId), 0) << "nothing for the applicant to act on";
+
+  s.device.deviceId = "m-owner";
+  EXPECT_EQ(s.inboxCount(bookId), 1);
+}
+
+
+TEST_F(ComposeOpeningTest, AFormSavedAsAShortcutFillsTheNextEntryFromTheQuickTab) {
+  QQuickView view;
+  AppState& s = start(view);
+  const std::string bookId = s.currentBookId;
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  click(view, item(view, "typeTab2"));
+  click(view, item(view, "composeSaveShortcut"));
+  QObject* prompt = view.rootObject()->findChild<QObject*>(QStringLiteral("namePrompt"));
+  QQuickItem* field = item(view, "namePromptField");
+  ASSERT_TRUE(prompt && field);
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("Transfer")) << "a transfer proposes its type";
+  field->setProperty("text", QStringLiteral("To savings"));
+  QMetaObject::invokeMethod(prompt, "submit");
+  settle(400);
+  const std::vector<ComposeShortcut> saved = s.choices().shortcutsOf(bookId);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].name, "To savings");
+  EXPECT_EQ(saved[0].type, TxType::transfer);
+  QTest::keyClick(&view, Qt::Key_Escape);
+  settle(400);
+  ASSERT_FALSE(item(view, "composePage", 200));
+
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  click(view, item(view, "typeTab0"));
+  click(view, item(view, "quickTab"));
+  EXPECT_FALSE(item(view, "composeDone", 100)) << "the list replaces the form and its bar";
+  click(view, item(view, "shortcut_" + QString::fromStdString(saved[0].id)));
+  EXPECT_TRUE(item(view, "transferAccounts")) << "the shortcut's transfer is back in the form";
+}
+
+TEST_F(ComposeOpeningTest, DroppedFilesOpenTheSheetWhichAsksBeforeItIsLeftWithThem) {
+  QQuickView view;
+  AppState& s = start(view);
+  auto* intake = view.engine()->singletonInstance<DroppedFiles*>(qmlTypeId("Voma", 1, 0, "DroppedFiles"));
+  ASSERT_TRUE(intake);
+  QTemporaryDir dir;
+  QList<QUrl> urls;
+  for (const char* name : {"a.pdf", "b.txt"}) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    urls.push_back(QUrl::fromLocalFile(file.fileName()));
+  }
+  intake->drop(urls);
+  ASSERT_TRUE(item(view, "composePage")) << "a drop with no sheet open opens one";
+  settle(300);
+  EXPECT_EQ(intake->waiting(), 0) << "the sheet took both files";
+  click(view, item(view, "composeClose"));
+  auto* dialog = item(view, "composePage")->findChild<QObject*>(QStringLiteral("leaveDialog"));
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->property("opened").toBool()) << "leaving with the files asks first";
+  click(view, item(view, "leaveRemove"));
+  settle(300);
+  EXPECT_FALSE(item(view, "composePage", 300)) << "removed: the sheet closes";
+  EXPECT_EQ(intake->waiting(), 0);
+  EXPECT_TRUE(QFile::exists(urls[0].toLocalFile())) << "the user's own file stays where it was";
+  EXPECT_TRUE(s.bookTx(s.currentBookId).empty());
+}
+
+TEST_F(ComposeOpeningTest, ClosingTheSheetGivesTheKeysBackToTheShell) {
+  QQuickView view;
+  start(view);
+  for (int round = 0; round < 2; ++round) {
+    QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(item(view, "composePage")) << "round " << round;
+    settle(300);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    settle(400);
+    ASSERT_FALSE(item(view, "composePage", 200)) << "round " << round;
+  }
 }
 
 }  // namespace

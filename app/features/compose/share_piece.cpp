@@ -1,0 +1,98 @@
+#include "features/compose/share_piece.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace voma {
+namespace {
+
+constexpr std::int64_t kMaxShrinkSource = 24LL * 1024 * 1024;
+constexpr std::int64_t kMaxAttachment = 8LL * 1024 * 1024;
+constexpr int kLongestEdge = 2560;
+constexpr int kJpegQuality = 82;
+constexpr const char* kCopyPrefix = "voma-share-";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kMimes{{
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"png", "image/png"},
+    {"heic", "image/heic"},
+    {"heif", "image/heic"},
+    {"webp", "image/webp"},
+    {"gif", "image/gif"},
+    {"pdf", "application/pdf"},
+    {"xls", "application/vnd.ms-excel"},
+    {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    {"csv", "text/csv"},
+    {"tsv", "text/tab-separated-values"},
+    {"txt", "text/plain"},
+    {"doc", "application/msword"},
+    {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+}};
+
+std::optional<SharePiece> shrinkNow(const SharePiece& piece) {
+  if (!mimeOfName(piece.name).starts_with("image/")) return std::nullopt;
+  const QString path = QString::fromStdString(piece.path);
+  if (QFileInfo(path).size() > kMaxShrinkSource) return std::nullopt;
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  if (std::max(image.width(), image.height()) > kLongestEdge) {
+    image = image.scaled(kLongestEdge, kLongestEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", kJpegQuality)) return std::nullopt;
+  if (encoded.size() >= piece.size || encoded.size() > kMaxAttachment) return std::nullopt;
+  QTemporaryFile copy(QDir::tempPath() + "/" + kCopyPrefix + "XXXXXX.jpg");
+  copy.setAutoRemove(false);
+  if (!copy.open() || copy.write(encoded) != encoded.size() || !copy.flush()) {
+    copy.remove();
+    return std::nullopt;
+  }
+  const QString stem = QFileInfo(QString::fromStdString(piece.name)).completeBaseName();
+  SharePiece smaller;
+  smaller.name = (stem.isEmpty() ? QStringLiteral("image") : stem).toStdString() + ".jpg";
+  smaller.path = copy.fileName().toStdString();
+  smaller.size = encoded.size();
+  smaller.source = piece.source;
+  return smaller;
+}
+
+}  // namespace
+
+std::string mimeOfName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "application/octet-stream";
+  std::string extension(name.substr(dot + 1));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const auto& [known, mime] : kMimes) {
+    if (known == extension) return std::string(mime);
+  }
+  return "application/octet-stream";
+}
+
+QFuture<std::optional<SharePiece>> shrinkSharedImage(const SharePiece& piece) {
+  return QtConcurrent::run(shrinkNow, piece);
+}
+
+bool isSharedImageCopy(const std::string& path) {
+  const QFileInfo info(QString::fromStdString(path));
+  return info.fileName().startsWith(QLatin1String(kCopyPrefix)) &&
+         QDir(info.absolutePath()) == QDir(QDir::tempPath());
+}
+
+}  // namespace voma

@@ -1,0 +1,34 @@
+#pragma once
+// One file handed in from outside (dropped on the window or shared into the
+// program) and staged for an editor: the name to show, the path to read, its size
+// and the source the intake acknowledges once an editor took it (none: the path).
+#include <QFuture>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace voma {
+
+struct SharePiece {
+  std::string name;
+  std::string path;
+  std::int64_t size = 0;
+  std::optional<std::string> source;
+  bool operator==(const SharePiece&) const = default;
+
+  const std::string& ackKey() const { return source ? *source : path; }
+};
+
+// The MIME type by the lower-cased text after the name's last "."; anything
+// unknown is "application/octet-stream".
+std::string mimeOfName(std::string_view name);
+
+// Pictures of at most 24 MiB are re-encoded off the UI thread into a smaller JPEG
+// copy in the temporary folder ("voma-share-…"); none when the file is no
+// picture, cannot be read, or the copy would not be smaller or would pass 8 MiB.
+QFuture<std::optional<SharePiece>> shrinkSharedImage(const SharePiece& piece);
+// Whether a path is one of the copies shrinkSharedImage made.
+bool isSharedImageCopy(const std::string& path);
+
+}  // namespace voma

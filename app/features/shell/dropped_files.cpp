@@ -1,0 +1,71 @@
+#include "features/shell/dropped_files.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+
+#include "features/compose/compose_sheet.h"
+#include "features/compose/share_targets.h"
+
+namespace voma {
+
+DroppedFiles::DroppedFiles(QObject* parent) : QObject(parent) {
+  ShareTargets& targets = ShareTargets::instance();
+  targets.notify = [this] { QTimer::singleShot(0, this, &DroppedFiles::offer); };
+  targets.keepForLater = [this](std::vector<SharePiece> pieces, std::string bookId) -> QCoro::Task<> {
+    add(std::move(pieces), std::move(bookId));
+    co_return;
+  };
+  targets.release = [](std::vector<std::string>) {};
+}
+
+DroppedFiles::~DroppedFiles() {
+  ShareTargets& targets = ShareTargets::instance();
+  targets.notify = nullptr;
+  targets.keepForLater = nullptr;
+  targets.release = nullptr;
+}
+
+void DroppedFiles::drop(const QList<QUrl>& urls) {
+  std::vector<SharePiece> pieces;
+  for (const QUrl& url : urls) {
+    const QFileInfo info(url.toLocalFile());
+    if (!url.isLocalFile() || !info.isFile() || !info.isReadable()) continue;
+    pieces.push_back({info.fileName().toStdString(), info.absoluteFilePath().toStdString(), info.size(), std::nullopt});
+  }
+  if (pieces.empty()) return;
+  add(std::move(pieces));
+  if (ShareTargets::instance().composeSink) {
+    offer();
+  } else {
+    emit editorWanted();
+  }
+}
+
+void DroppedFiles::add(std::vector<SharePiece> pieces, std::optional<std::string> bookId) {
+  batches_.push_back({std::move(bookId), std::move(pieces)});
+  emit waitingChanged();
+}
+
+void DroppedFiles::offer() {
+  const QPointer<ComposeSheet> sheet = ShareTargets::instance().composeSink;
+  if (!sheet || sheet->openBookId().empty()) return;
+  const std::string book = sheet->openBookId();
+  for (Batch& batch : batches_) {
+    if (batch.bookId && *batch.bookId != book) continue;
+    const std::set<std::string> taken = sheet->acceptShare(batch.pieces);
+    std::erase_if(batch.pieces, [&](const SharePiece& piece) { return taken.contains(piece.ackKey()); });
+    // A batch the sheet could not take whole waits for a later editor, as do the ones after it.
+    if (!batch.pieces.empty() || !sheet) break;
+  }
+  std::erase_if(batches_, [](const Batch& batch) { return batch.pieces.empty(); });
+  emit waitingChanged();
+}
+
+int DroppedFiles::waiting() const {
+  int count = 0;
+  for (const Batch& batch : batches_) count += static_cast<int>(batch.pieces.size());
+  return count;
+}
+
+}  // namespace voma

@@ -1,0 +1,37 @@
+// A pulled owner roster: the owner's other devices, so that each of them knows
+// the rest. An entry never names this device, and never brings back a device
+// taken off the book.
+#include <QDebug>
+
+#include "domain/common/json.h"
+#include "domain/sync/owner_device_merge.h"
+#include "state/app_state.h"
+#include "state/sync/pull_batch.h"
+#include "state/sync/pulled/pulled_face_kinds.h"
+#include "state/sync/pulled/pulled_rows.h"
+
+namespace voma {
+
+void applyPulledOwners(PulledContext& c, const Json& record) {
+  const std::vector<OwnerRosterEntry> roster = ownerRosterEntries(pulledField(record, "devices"));
+  if (roster.empty()) return;
+  PulledRows rows(c.state);
+  OwnerDeviceSources sources;
+  sources.roster = roster;
+  OwnerDeviceMerge merged =
+      mergeOwnerDevices(c.bookId, rows.ownerDevices(), [&] { return c.state.nextId("od"); },
+                        c.state.device.deviceId, OwnerDeviceKind::phone, sources);
+  if (!merged.changed) return;
+  qDebug().noquote() << QString::fromStdString("voma owners " + c.bookId + " roster=" + std::to_string(roster.size()) +
+                                               " devices=" + std::to_string(merged.devices.size()));
+  rows.ownerDevices() = std::move(merged.devices);
+  c.state.markIdsStale();
+  if (c.batch.isOpen()) {
+    c.batch.markDirty(c.bookId);
+    return;
+  }
+  c.state.notifyListeners();
+  c.state.trackWrite(c.state.persistBook(c.bookId));
+}
+
+}  // namespace voma

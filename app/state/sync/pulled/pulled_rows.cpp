@@ -1,0 +1,117 @@
+#include "state/sync/pulled/pulled_rows.h"
+
+#include <algorithm>
+
+#include "domain/common/json.h"
+#include "domain/records/account.h"
+#include "domain/records/category.h"
+#include "domain/records/merchant.h"
+#include "state/app_state.h"
+#include "state/sync/pull_batch.h"
+
+namespace voma {
+
+std::vector<Person>& PulledRows::members(const std::string& bookId) { return state_.membersByBook_[bookId]; }
+std::vector<PermissionGroup>& PulledRows::groups() { return state_.permGroups_; }
+std::vector<DocPipeline>& PulledRows::pipelines() { return state_.pipelines_; }
+std::map<std::string, BookFeatures>& PulledRows::features() { return state_.bookFeatures_; }
+std::map<std::string, BookFx>& PulledRows::fx() { return state_.bookFx_; }
+std::vector<OwnerDevice>& PulledRows::ownerDevices() { return state_.ownerDevices_; }
+const std::vector<OpRecord>& PulledRows::records(const std::string& bookId) { return state_.opRecords_[bookId]; }
+
+Book* PulledRows::book(const std::string& bookId) {
+  const auto row = std::find_if(state_.books.rbegin(), state_.books.rend(),
+                                [&](const Book& each) { return each.id == bookId; });
+  return row == state_.books.rend() ? nullptr : &*row;
+}
+
+bool PulledRows::joined(const std::string& bookId) const { return state_.joinedBooks_.contains(bookId); }
+bool PulledRows::owns(const std::string& bookId) const { return state_.isOwnerOf_(bookId); }
+
+std::string PulledRows::selfId(const std::string& bookId) const {
+  const auto actor = state_.bookActor_.find(bookId);
+  if (actor != state_.bookActor_.end() && !actor->second.empty()) return actor->second;
+  return state_.meOf(bookId).id;
+}
+
+std::string PulledRows::accessShape(const std::string& bookId) {
+  Json shape = Json::array();
+  for (const Person& person : members(bookId)) shape.push_back(person.toJson());
+  for (const PermissionGroup& group : state_.permGroups_) {
+    if (group.bookId == bookId) shape.push_back(group.toJson());
+  }
+  return shape.dump();
+}
+
+void PulledRows::membersHydrated() { state_.membersHydrated_ = true; }
+SyncCoordination& PulledRows::sync() { return *state_.sync_; }
+std::shared_ptr<SyncCoordination> PulledRows::sharedSync() { return state_.sync_; }
+
+void PulledRows::patchCover(const std::string& bookId, const BookChanges& changes) {
+  Book* row = book(bookId);
+  if (!row) return;
+  *row = row->copyWith(changes);
+  state_.notifyListeners();
+  state_.trackWrite(state_.persistCatalog());
+}
+
+std::optional<std::filesystem::path> PulledRows::coversDir() const {
+  if (!state_.store()) return std::nullopt;
+  return state_.store()->coversDir();
+}
+
+LifeWatch PulledRows::watch() { return state_.lifetime_.watch(); }
+
+void PulledRows::dequeue(const std::string& bookId, const std::vector<std::string>& keys) {
+  state_.sync_->dequeue(bookId, keys);
+  state_.trackWrite(state_.persistOutbox_());
+}
+
+const Json& pulledField(const Json& record, const char* key) {
+  static const Json none;
+  if (!record.is_object()) return none;
+  const auto found = record.find(key);
+  return found == record.end() ? none : *found;
+}
+
+bool absorbPulledOps(PulledRows& rows, PullBatchWriter& batch, const std::string& bookId, const Json& value) {
+  std::vector<OpRecord> records;
+  try {
+    records = opRecordsFromJson(value);
+  } catch (const std::exception&) {
+    return false;  // a list that does not read brings nothing
+  }
+  if (!rows.state().keepOps(bookId, records)) return false;
+  if (batch.isOpen()) batch.markDirty(bookId);
+  return true;
+}
+
+template <class Row>
+std::vector<Row> pulledRowsOf(const Json& list, const std::string& bookId, bool forceBook) {
+  std::vector<Row> rows;
+  if (!list.is_array()) return rows;
+  for (const Json& item : list) {
+    if (!item.is_object()) continue;
+    Json copy = item;
+    const auto given = copy.find("bookId");
+    // A row whose book is named by something other than a text belongs nowhere.
+    if (given != copy.end() && !given->is_null() && !given->is_string()) continue;
+    if (forceBook || given == copy.end() || given->is_null() || given->get<std::string>().empty()) {
+      copy["bookId"] = bookId;
+    }
+    try {
+      rows.push_back(Row::fromJson(copy));
+    } catch (const std::exception&) {
+      // A row that does not read is left out; the others still merge.
+    }
+  }
+  return rows;
+}
+
+template std::vector<Account> pulledRowsOf<Account>(const Json&, const std::string&, bool);
+template std::vector<Category> pulledRowsOf<Category>(const Json&, const std::string&, bool);
+template std::vector<Merchant> pulledRowsOf<Merchant>(const Json&, const std::string&, bool);
+template std::vector<PermissionGroup> pulledRowsOf<PermissionGroup>(const Json&, const std::string&, bool);
+template std::vector<DocPipeline> pulledRowsOf<DocPipeline>(const Json&, const std::string&, bool);
+
+}  // namespace voma
