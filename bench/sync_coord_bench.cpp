@@ -1,18 +1,21 @@
 // The sync coordination's heavy paths. (1) Applying pulled transactions through
 // the pull batch, in pages of 1,024 as the sync client hands them, for 10,000 and
 // 50,000 transactions: the time per page, the notifications sent (target: exactly
-// one per pull) and the longest the UI thread was blocked (the largest gap between
-// the ticks of a 5 ms timer). (2) The catalog digests for 100 members, 50 groups,
+// one per pull) and the longest the UI thread was blocked while pages are written
+// (the largest gap between the ticks of a 5 ms timer). (2) The catalog digests for 100 members, 50 groups,
 // 300 categories, 200 accounts, 200 merchants and 2,000 change records, computed on
 // every local catalog edit. (3) Writing an outbox of 5,000 queued uploads, and how
 // many writes a burst of 5,000 changes costs (target: one).
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 
@@ -35,23 +38,39 @@ using namespace voma;
 
 constexpr int kPage = 1024;
 
-// The largest gap between the ticks of a 5 ms timer while it runs.
+// The largest gap between the ticks of a 5 ms timer while it watches.
 class StallMeter {
  public:
   StallMeter() {
-    clock_.start();
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      worst_ = std::max(worst_, clock_.restart());
+      if (watching_) worst_ = std::max(worst_, clock_.restart());
     });
     timer_.start(5);
+  }
+  void watch() {
+    clock_.start();
+    watching_ = true;
+  }
+  void pause() {
+    worst_ = std::max(worst_, clock_.elapsed());
+    watching_ = false;
   }
   qint64 worstMs() const { return worst_; }
 
  private:
   QTimer timer_;
   QElapsedTimer clock_;
+  bool watching_ = false;
   qint64 worst_ = 0;
 };
+
+// CPU time the calling thread has used; on a loaded machine a stall can be longer
+// than the work the UI thread does, which this tells apart.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 Tx pulledTx(int i) {
   Tx tx;
@@ -80,26 +99,44 @@ std::unique_ptr<AppState> loadCloudState(const QTemporaryDir& dir, std::shared_p
   return bench::loadBenchState(dir, true, std::move(coordination), "private");
 }
 
+// A state whose book is open, as the shell opens it after the first frame: the
+// opening's own notifications are over before the pull starts.
+std::unique_ptr<AppState> openCloudState(const QTemporaryDir& dir, std::shared_ptr<CloudCoordination> coordination) {
+  std::unique_ptr<AppState> state = loadCloudState(dir, std::move(coordination));
+  state->finishOpeningBook();
+  while (state->openingBookId()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  tests::runToEnd(state->flushPendingWrites());
+  QCoreApplication::processEvents();
+  return state;
+}
+
+// The appliers' share (a page's records put into the batch in one go) is timed
+// apart from the writing, which is what must leave the UI thread free.
 void benchPull(int count) {
   QTemporaryDir dir;
   auto coordination = std::make_shared<CloudCoordination>();
-  std::unique_ptr<AppState> state = loadCloudState(dir, coordination);
-  tests::runToEnd(state->flushPendingWrites());
-  QCoreApplication::processEvents();
+  std::unique_ptr<AppState> state = openCloudState(dir, coordination);
   int notifications = 0;
   QObject::connect(state.get(), &AppState::changed, [&] { ++notifications; });
   PullBatchWriter& batch = *coordination->pullBatch();
 
-  StallMeter stalls;
+  StallMeter writeStalls;
   QElapsedTimer total;
   total.start();
   qint64 worstPage = 0;
+  qint64 worstApply = 0;
+  double worstUiCpu = 0;
   batch.begin();
   for (int start = 0; start < count; start += kPage) {
     QElapsedTimer page;
     page.start();
     for (int i = start; i < std::min(count, start + kPage); ++i) batch.putTx(pulledTx(i));
+    worstApply = std::max(worstApply, page.elapsed());
+    writeStalls.watch();
+    const double cpuBefore = threadCpuMs();
     tests::runToEnd(batch.flush(true));
+    worstUiCpu = std::max(worstUiCpu, threadCpuMs() - cpuBefore);
+    writeStalls.pause();
     worstPage = std::max(worstPage, page.elapsed());
     QCoreApplication::processEvents();  // the sync client waits for the next page here
   }
@@ -108,9 +145,11 @@ void benchPull(int count) {
   QCoreApplication::processEvents();
   const int pages = (count + kPage - 1) / kPage;
   std::printf("pull %6d transactions: %5lld ms in all, %5.1f ms per page of %d (worst %lld ms), %d notification(s) "
-              "(target 1), longest UI stall %lld ms (target 16 ms)\n",
+              "(target 1), longest UI stall while pages are written %lld ms (target 16 ms), UI-thread work per page "
+              "of %d slices at most %.1f ms; putting a page's records into the batch at once takes up to %lld ms\n",
               count, static_cast<long long>(total.elapsed()), static_cast<double>(total.elapsed()) / pages, kPage,
-              static_cast<long long>(worstPage), notifications, static_cast<long long>(stalls.worstMs()));
+              static_cast<long long>(worstPage), notifications, static_cast<long long>(writeStalls.worstMs()),
+              (kPage + 127) / 128, worstUiCpu, static_cast<long long>(worstApply));
 }
 
 template <class Row>
@@ -185,8 +224,7 @@ void benchOutboxWrite() {
 
   QTemporaryDir stateDir;
   auto counting = std::make_shared<CountingCoordination>();
-  std::unique_ptr<AppState> state = loadCloudState(stateDir, counting);
-  tests::runToEnd(state->flushPendingWrites());
+  std::unique_ptr<AppState> state = openCloudState(stateDir, counting);
   const int before = counting->writes;
   QElapsedTimer burst;
   burst.start();
@@ -200,6 +238,10 @@ void benchOutboxWrite() {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (argc > 1) {  // one pull of that many transactions
+    benchPull(std::atoi(argv[1]));
+    return 0;
+  }
   benchCatalogDigest();
   benchOutboxWrite();
   benchPull(10'000);

@@ -238,12 +238,12 @@ QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onPro
     co_return;
   }
   std::vector<std::string> order;
-  std::map<std::string, std::vector<PayloadItem>> byBook;
-  for (const Tx& tx : txs) {
-    if (!byBook.contains(tx.bookId)) order.push_back(tx.bookId);
-    byBook[tx.bookId].push_back({tx.id, tx.toJson()});
-  }
+  std::map<std::string, std::vector<Tx>> byBook;
   const auto total = static_cast<std::int64_t>(txs.size());
+  for (Tx& tx : txs) {
+    if (!byBook.contains(tx.bookId)) order.push_back(tx.bookId);
+    byBook[tx.bookId].push_back(std::move(tx));
+  }
   std::int64_t done = 0;
   if (onProgress) onProgress(0, total);
   for (const std::string& bookId : order) {
@@ -253,14 +253,27 @@ QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onPro
       if (requireDurable) throw SyncLocked();
       continue;
     }
-    const std::vector<PayloadItem>& items = byBook[bookId];
-    for (std::size_t start = 0; start < items.size(); start += kTxBatch) {
-      const std::vector<PayloadItem> batch(items.begin() + static_cast<std::ptrdiff_t>(start),
-                                           items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), start + kTxBatch)));
+    const auto bookTxs = std::make_shared<const std::vector<Tx>>(std::move(byBook[bookId]));
+    for (std::size_t start = 0; start < bookTxs->size(); start += kTxBatch) {
+      const std::size_t end = std::min(bookTxs->size(), start + kTxBatch);
+      if (!store_) {  // the vault closed meanwhile
+        if (requireDurable) throw SyncLocked();
+        co_return;
+      }
       const std::int64_t before = revLedger_[bookId];
-      revLedger_[bookId] = before + static_cast<std::int64_t>(batch.size());
-      revLedger_[bookId] = std::max(revLedger_[bookId], store_->putPayloadBatch(*key, bookId, batch, before));
-      done += static_cast<std::int64_t>(batch.size());
+      revLedger_[bookId] = before + static_cast<std::int64_t>(end - start);
+      // Made, sealed and stored on a worker: a large pull leaves the UI thread free.
+      // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+      std::function<std::vector<PayloadItem>()> makeItems = [bookTxs, start, end] {
+        std::vector<PayloadItem> items;
+        items.reserve(end - start);
+        for (std::size_t at = start; at < end; ++at) items.push_back({(*bookTxs)[at].id, (*bookTxs)[at].toJson()});
+        return items;
+      };
+      QCoro::Task<void> writing = store_->putPayloadBatchAside(*key, bookId, std::move(makeItems), before);
+      co_await std::move(writing);
+      alive.check();
+      done += static_cast<std::int64_t>(end - start);
       if (onProgress) onProgress(done, total);
     }
   }

@@ -5,6 +5,8 @@
 #include "domain/access/doc_pipeline.h"
 #include "domain/access/permission_group.h"
 #include "domain/common/json.h"
+#include "domain/docs/doc_flow.h"
+#include "domain/pairing/member_device.h"
 #include "domain/records/merchant.h"
 #include "domain/pairing/member_device.h"
 #include "domain/sync/access_material.h"
@@ -69,6 +71,20 @@ bool StateSyncHost::isLocked() const { return state_.isLocked(); }
 std::string StateSyncHost::currentBookId() const { return state_.currentBookId; }
 bool StateSyncHost::pushesCatalog(const std::string& bookId) const {
   return state_.isOwnerOf_(bookId) || state_.managesBook(bookId);
+}
+
+// While its owner first publishes the book, every document is pushed from here.
+bool StateSyncHost::foreignClosedDoc(const std::string& bookId, const std::string& key) const {
+  if (!key.starts_with("doc:")) return false;
+  const std::string docId = key.substr(4);
+  const auto doc = std::find_if(state_.bookDocs_.begin(), state_.bookDocs_.end(),
+                                [&](const BookDoc& each) { return each.id == docId && each.bookId == bookId; });
+  if (doc == state_.bookDocs_.end()) return false;
+  const Book* book = state_.bookById(bookId);
+  if (book && book->cloudInitializing && state_.isOwnerOf_(bookId)) return false;
+  const std::string& deviceId = state_.device.deviceId;
+  const std::optional<std::string> device = looksLikeDeviceId(deviceId) ? std::optional(deviceId) : std::nullopt;
+  return !syncPushesClosedDoc(*doc, device, state_.meOf(bookId).id);
 }
 
 bool StateSyncHost::hasRemovedNotice(const std::string& bookId) const {

@@ -19,6 +19,7 @@ class StateSyncHost : public SyncHost {
   bool isLocked() const override;
   std::string currentBookId() const override;
   bool pushesCatalog(const std::string& bookId) const override;
+  bool foreignClosedDoc(const std::string& bookId, const std::string& key) const override;
   bool hasRemovedNotice(const std::string& bookId) const override;
   void releaseBook(const std::string& bookId) override;
   void pulse() override;

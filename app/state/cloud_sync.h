@@ -60,6 +60,8 @@ class CloudSync {
   virtual QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string) {
     co_return std::string("connect");
   }
+  // The book's sync state says this device joined it from an invite.
+  virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
 };
 
 class OfflineCloudSync : public CloudSync {
@@ -77,6 +79,7 @@ class OfflineCloudSync : public CloudSync {
   QCoro::Task<void> wakeup(Book, std::vector<std::string>, std::string, std::string) override { co_return; }
   QCoro::Task<std::optional<std::vector<TodoHint>>> todo(Book) override { co_return std::nullopt; }
   QCoro::Task<void> keepTodo(Book, std::vector<std::string>) override { co_return; }
+  QCoro::Task<bool> isJoined(std::string) override { co_return false; }
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
     SyncReport report;
     report.status = connect();

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
@@ -526,11 +527,12 @@ QCoro::Task<std::vector<std::shared_ptr<const RowListing>>> BookStore::listRows(
   co_return co_await worker;
 }
 
-std::int64_t BookStore::putPayloadBatch(const Bytes& key, const std::string& bookId,
-                                        const std::vector<PayloadItem>& items, std::int64_t rev) {
+// Rows of kind tx at rev + 1, rev + 2, … in one transaction of the connection.
+static std::int64_t writeTxBatch(SqliteDb& db, const Bytes& key, const std::string& bookId,
+                          const std::vector<PayloadItem>& items, std::int64_t rev) {
   if (items.empty()) return rev;
-  SqliteTransaction transaction(*db_);
-  auto stmt = db_->prepare(kInsertRow);
+  SqliteTransaction transaction(db);
+  auto stmt = db.prepare(kInsertRow);
   for (const PayloadItem& item : items) {
     const Json envelope = BookCrypto::seal(key, bookId, "tx", item.payload, ++rev);
     stmt.reset();
@@ -543,6 +545,11 @@ std::int64_t BookStore::putPayloadBatch(const Bytes& key, const std::string& boo
   }
   transaction.commit();
   return rev;
+}
+
+std::int64_t BookStore::putPayloadBatch(const Bytes& key, const std::string& bookId,
+                                        const std::vector<PayloadItem>& items, std::int64_t rev) {
+  return writeTxBatch(*db_, key, bookId, items, rev);
 }
 
 void BookStore::putDocSettlement(const Bytes& key, const std::string& bookId, const std::string& docId,
@@ -769,6 +776,31 @@ std::optional<std::string> BookStore::readProfileSeal() {
 void BookStore::deleteProfileSeal() {
   const fs::path path = paths_.documentsDir / kProfileSealFileName;
   if (fs::exists(path)) fs::remove(path);
+}
+
+// The worker keeps the connection and the key alive by itself: the store may go
+// while it runs, and its rows are committed or rolled back whole all the same.
+QCoro::Task<void> BookStore::putPayloadBatchAside(Bytes key, std::string bookId,
+                                                  std::function<std::vector<PayloadItem>()> makeItems,
+                                                  std::int64_t rev) {
+  const LifeWatch alive = lifetime_.watch();
+  if (!asideWriter_) asideWriter_ = std::make_shared<SqliteDb>(vaultPath_, SqliteDb::Mode::readWriteCreate);
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it. The
+  // failure travels back as a value: a future would not hand it over whole.
+  QFuture<std::exception_ptr> writing = QtConcurrent::run(
+      [writer = asideWriter_, key = std::move(key), bookId = std::move(bookId), makeItems = std::move(makeItems),
+       rev]() mutable -> std::exception_ptr {
+        const auto wiped = qScopeGuard([&] { wipeBytes(key); });
+        try {
+          writeTxBatch(*writer, key, bookId, makeItems(), rev);
+          return nullptr;
+        } catch (...) {
+          return std::current_exception();
+        }
+      });
+  const std::exception_ptr failure = co_await writing;
+  alive.check();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace voma

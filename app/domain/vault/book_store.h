@@ -113,6 +113,11 @@ class BookStore {
   // Rows of kind tx at rev + 1, rev + 2, … in one transaction; the last revision used.
   std::int64_t putPayloadBatch(const Bytes& key, const std::string& bookId, const std::vector<PayloadItem>& items,
                                std::int64_t rev);
+  // The same batch made, sealed and stored on a worker through a connection of its
+  // own, so that neither the sealing nor the wait for the disk holds up the calling
+  // thread; `makeItems` runs on the worker. Completes once the rows are committed.
+  QCoro::Task<void> putPayloadBatchAside(Bytes key, std::string bookId,
+                                         std::function<std::vector<PayloadItem>()> makeItems, std::int64_t rev);
   void putDocSettlement(const Bytes& key, const std::string& bookId, const std::string& docId, const Json& doc,
                         const std::string& txId, const Json& tx, const std::vector<Json>& fees, std::int64_t rev);
   // Makes the live rows of a kind exactly the items; live rows whose ids are in
@@ -151,6 +156,7 @@ class BookStore {
   BookStorePaths paths_;
   std::filesystem::path vaultPath_;
   std::unique_ptr<SqliteDb> db_;
+  std::shared_ptr<SqliteDb> asideWriter_;  // putPayloadBatchAside's connection, opened on first use
   Bytes deviceKey_;
   Lifetime lifetime_;  // ended first in the destructor
 };

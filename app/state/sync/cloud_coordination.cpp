@@ -50,7 +50,9 @@ OutboxRules CloudCoordination::outboxRules() {
   rules.keysAccount = [this](const std::string& bookId, const std::string& accountId) {
     return !host_ || host_->keysAccount(bookId, accountId);
   };
-  rules.foreignClosedDoc = [](const std::string&, const std::string&) { return false; };
+  rules.foreignClosedDoc = [this](const std::string& bookId, const std::string& key) {
+    return host_ && host_->foreignClosedDoc(bookId, key);
+  };
   return rules;
 }
 
@@ -263,6 +265,24 @@ QCoro::Task<> CloudCoordination::forgetBook(std::string bookId) {
   if (!host_) co_return;
   const std::shared_ptr<CloudSync> cloud = host_->cloud();
   co_await cloud->forgetBook(std::move(bookId));
+}
+
+// A book whose sync state cannot be read (a locked app, a damaged entry) counts as
+// not joined, as a book that has no sync state yet.
+QCoro::Task<bool> CloudCoordination::isJoined(std::string bookId) {
+  if (!host_) co_return false;
+  const LifeWatch alive = lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = host_->cloud();
+  try {
+    const bool joined = co_await cloud->isJoined(std::move(bookId));
+    alive.check();
+    co_return joined;
+  } catch (const OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma sync: joined state unreadable:" << e.what();
+    co_return false;
+  }
 }
 
 QCoro::Task<> CloudCoordination::clearCloudMemory(std::string bookId) {

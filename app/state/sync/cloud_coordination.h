@@ -51,7 +51,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) override;
   void dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) override;
   bool syncRunning(const std::string& bookId) const override;
-  QCoro::Task<bool> isJoined(std::string) override { co_return false; }
+  QCoro::Task<bool> isJoined(std::string bookId) override;
   bool dropUploads(const std::string& bookId, const std::function<bool(const SyncFileUp&)>& drops) override {
     return outbox_.dropUploads(bookId, drops);
   }

@@ -1,9 +1,7 @@
 #include "state/sync/pull_batch.h"
 
 #include <algorithm>
-#include <unordered_set>
 
-#include "domain/common/json.h"
 #include "domain/sync/sync_locked.h"
 
 namespace voma {
@@ -65,7 +63,7 @@ void PullBatchWriter::putTx(const Tx& tx) {
     indexedSize_ = transactions_.size();
   }
   if (!puts_.contains(key)) putOrder_.push_back(key);
-  puts_.insert_or_assign(key, tx);
+  puts_.insert_or_assign(key, Put{tx, ++nextSerial_});
 }
 
 void PullBatchWriter::removeTx(const Tx& tx) {
@@ -125,11 +123,34 @@ void PullBatchWriter::markDirty(const std::string& bookId) {
   dirtyBook_ = bookId;
 }
 
+// Through the index when it is at hand and still right for a key; a key it does
+// not confirm is looked for in the whole list, which is walked at most once.
+std::unordered_set<std::string> PullBatchWriter::liveAmong(const std::vector<std::string>& keys) {
+  std::unordered_set<std::string> live;
+  std::optional<std::unordered_set<std::string>> all;
+  for (const std::string& key : keys) {
+    if (index_) {
+      const auto found = index_->find(key);
+      if (found != index_->end() && found->second < transactions_.size() &&
+          pairKey(transactions_[found->second]) == key) {
+        live.insert(key);
+        continue;
+      }
+    }
+    if (!all) {
+      all.emplace();
+      for (const Tx& tx : transactions_) all->insert(pairKey(tx));
+    }
+    if (all->contains(key)) live.insert(key);
+  }
+  return live;
+}
+
 QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   if (hooks_.isLocked()) throw SyncLocked();
   const LifeWatch alive = lifetime_.watch();
   const std::vector<std::string> putOrder = putOrder_;
-  const std::map<std::string, Tx> puts = puts_;
+  std::map<std::string, std::uint64_t> serials;
   const std::size_t removalCount = removals_.size();
   const std::vector<Tx> removals = removals_;
   const std::size_t droppedCount = droppedFiles_.size();
@@ -137,11 +158,14 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   const std::optional<std::string> dirtyBook = dirtyBook_;
   const bool dirty = dirty_;
 
-  std::unordered_set<std::string> live;
-  for (const Tx& tx : transactions_) live.insert(pairKey(tx));
+  std::vector<std::string> asked = putOrder;
+  for (const Tx& tx : removals) asked.push_back(pairKey(tx));
+  const std::unordered_set<std::string> live = liveAmong(asked);
   std::vector<Tx> writes;
   for (const std::string& key : putOrder) {
-    if (live.contains(key)) writes.push_back(puts.at(key));
+    const Put& put = puts_.at(key);
+    serials.emplace(key, put.serial);
+    if (live.contains(key)) writes.push_back(put.tx);
   }
   if (!writes.empty()) {
     co_await hooks_.persistTxs(std::move(writes));
@@ -168,13 +192,15 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
     dirty_ = false;
     dirtyBook_.reset();
   }
-  for (const std::string& key : putOrder) {
+  std::unordered_set<std::string> written;
+  for (const auto& [key, serial] : serials) {
     const auto found = puts_.find(key);
-    if (found != puts_.end() && found->second.toJson() == puts.at(key).toJson()) {
+    if (found != puts_.end() && found->second.serial == serial) {
       puts_.erase(found);
-      std::erase(putOrder_, key);
+      written.insert(key);
     }
   }
+  std::erase_if(putOrder_, [&](const std::string& key) { return written.contains(key); });
   removals_.erase(removals_.begin(), removals_.begin() + static_cast<std::ptrdiff_t>(removalCount));
   droppedFiles_.erase(droppedFiles_.begin(), droppedFiles_.begin() + static_cast<std::ptrdiff_t>(droppedCount));
   open_ = continuePull;

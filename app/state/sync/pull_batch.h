@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "domain/access/book_doc.h"
@@ -72,13 +73,21 @@ class PullBatchWriter {
   // The transaction's position, checked against the list: the list may have
   // changed outside the index while the pull waited, and then it is rebuilt.
   std::optional<std::size_t> positionOf(const std::string& bookId, const std::string& id);
+  // The pair keys among these that a transaction in memory holds now.
+  std::unordered_set<std::string> liveAmong(const std::vector<std::string>& keys);
+  // A put recorded in the batch; its serial tells a later put of the same key apart.
+  struct Put {
+    Tx tx;
+    std::uint64_t serial = 0;
+  };
   std::vector<Tx>& transactions_;
   PullBatchHooks hooks_;
   bool open_ = false;
   bool dirty_ = false;
   std::optional<std::string> dirtyBook_;
   std::vector<std::string> putOrder_;
-  std::map<std::string, Tx> puts_;
+  std::map<std::string, Put> puts_;
+  std::uint64_t nextSerial_ = 0;
   std::vector<Tx> removals_;
   std::vector<std::pair<std::string, std::vector<TxFile>>> droppedFiles_;
   std::optional<std::unordered_map<std::string, std::size_t>> index_;

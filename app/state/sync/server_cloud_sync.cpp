@@ -97,4 +97,11 @@ QCoro::Task<void> ServerCloudSync::forgetBook(std::string bookId) {
   co_await secrets.forgetBook(std::move(bookId));
 }
 
+// Read without the book's lock, as every query of its sync state: a job running
+// meanwhile may save a newer state after this answer.
+QCoro::Task<bool> ServerCloudSync::isJoined(std::string bookId) {
+  SyncSecrets secrets(store_, lock_());
+  co_return co_await secrets.isJoined(std::move(bookId));
+}
+
 }  // namespace voma

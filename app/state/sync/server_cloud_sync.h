@@ -36,6 +36,7 @@ class ServerCloudSync : public OfflineCloudSync {
   QCoro::Task<void> forgetBook(std::string bookId) override;
   QCoro::Task<CloudWord> ensureOwnerBuckets(Book book, std::vector<std::string> accountIds,
                                             std::string memberId) override;
+  QCoro::Task<bool> isJoined(std::string bookId) override;
 
  private:
   std::unique_ptr<CloudSyncClient> client() const;

@@ -92,38 +92,54 @@ std::string SyncFailures::noticesText() const {
 
 std::string SyncFailures::activityText() const { return Json(activity_).dump(); }
 
+// Each notice is read on its own: one of the wrong kind is left out and every
+// readable one is kept.
 void SyncFailures::loadNotices(const std::string& text) {
   if (text.empty()) return;
-  try {
-    const Json list = Json::parse(text);
-    if (!list.is_array()) throw std::runtime_error("not a list");
-    std::vector<SyncFailNotice> read;
-    for (const Json& each : list) {
-      if (!each.is_object()) continue;
+  const Json list = Json::parse(text, nullptr, false);
+  if (!list.is_array()) {
+    qWarning().noquote() << "voma sync notices unreadable, left out";
+    notices_.clear();
+    return;
+  }
+  std::vector<SyncFailNotice> read;
+  int lost = 0;
+  for (const Json& each : list) {
+    if (!each.is_object()) continue;
+    try {
       SyncFailNotice notice = noticeFromJson(each);
       std::erase_if(read, [&](const SyncFailNotice& earlier) { return earlier.bookId == notice.bookId; });
       if (!notice.bookId.empty()) read.push_back(std::move(notice));
+    } catch (const std::exception&) {
+      ++lost;
     }
-    notices_ = std::move(read);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "voma sync notices unreadable, left out:" << e.what();
   }
+  if (lost > 0) qWarning().noquote() << "voma sync notices:" << lost << "unreadable, left out";
+  notices_ = std::move(read);
 }
 
+// Each book's values are read on their own: a book whose entry is no object of
+// texts is left out and the others are kept.
 void SyncFailures::loadActivity(const std::string& text) {
   activity_.clear();
-  try {
-    const Json obj = Json::parse(text.empty() ? std::string("{}") : text);
-    if (!obj.is_object()) throw std::runtime_error("not an object");
-    for (const auto& [bookId, values] : obj.items()) {
-      if (!values.is_object()) throw std::runtime_error("entry not an object");
-      std::map<std::string, std::string> read;
-      for (const auto& [key, value] : values.items()) read[key] = value.get<std::string>();
-      activity_[bookId] = std::move(read);
-    }
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "voma sync activity partly unreadable:" << e.what();
+  const Json obj = Json::parse(text.empty() ? std::string("{}") : text, nullptr, false);
+  if (!obj.is_object()) {
+    qWarning().noquote() << "voma sync activity unreadable, left out";
+    return;
   }
+  int lost = 0;
+  for (const auto& [bookId, values] : obj.items()) {
+    const bool texts = values.is_object() && std::all_of(values.begin(), values.end(),
+                                                          [](const Json& value) { return value.is_string(); });
+    if (!texts) {
+      ++lost;
+      continue;
+    }
+    std::map<std::string, std::string> read;
+    for (const auto& [key, value] : values.items()) read[key] = value.get<std::string>();
+    activity_[bookId] = std::move(read);
+  }
+  if (lost > 0) qWarning().noquote() << "voma sync activity:" << lost << "books unreadable, left out";
 }
 
 }  // namespace voma

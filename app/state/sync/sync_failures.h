@@ -29,8 +29,8 @@ class SyncFailures {
 
   std::string noticesText() const;
   std::string activityText() const;
-  // Damaged values never stop start-up: notices load whole or not at all, the
-  // activity record keeps the entries read before a bad one.
+  // Damaged values never stop start-up: every readable notice and every book's
+  // readable activity is kept, whatever else the stored value holds.
   void loadNotices(const std::string& text);
   void loadActivity(const std::string& text);
 

@@ -33,6 +33,9 @@ class SyncHost {
   virtual std::string currentBookId() const = 0;
   // This device's member owns the book or manages it.
   virtual bool pushesCatalog(const std::string& bookId) const = 0;
+  // A "doc:" key of a closed document of the book that another device (or member)
+  // closed, and so must push; this device only receives it.
+  virtual bool foreignClosedDoc(const std::string& bookId, const std::string& key) const = 0;
   virtual bool hasRemovedNotice(const std::string& bookId) const = 0;
   virtual void releaseBook(const std::string& bookId) = 0;
   virtual void pulse() = 0;

@@ -1,5 +1,6 @@
 // Book persistence on the write chains, against a real vault in a temporary folder.
 #include <QCoro/QCoroTimer>
+#include <QTimer>
 
 #include "domain/sync/sync_locked.h"
 #include "state/tests/state_fixture.h"
@@ -111,6 +112,27 @@ TEST_F(PersistTest, BatchesUseConsecutiveRevisionsAndReportProgress) {
   s.appLockOn = true;
   EXPECT_EQ(failureOf(s.persistPulledTxs({tx("tx-x")}, {}, true)), "locked");
   s.appLockOn = false;
+}
+
+// A large pull is sealed and stored on a worker: the UI thread goes on serving
+// events between the slices, and the rows still carry consecutive revisions.
+TEST_F(PersistTest, PulledRowsAreSealedAndStoredWhileTheUiThreadServesEvents) {
+  AppState& s = withBook();
+  access().revLedger()["b1"] = 40;
+  std::vector<Tx> all;
+  for (int i = 0; i < 300; ++i) all.push_back(tx("tx-" + std::to_string(i), i));
+  const Pending writing = s.persistPulledTxs(all, {}, true);
+  int turnsWhileWriting = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { turnsWhileWriting += writing.isDone() ? 0 : 1; });
+  ticker.start(0);
+  runToEnd(writing);
+  EXPECT_GE(turnsWhileWriting, 3) << "the event loop turns while each of the three slices is written";
+  EXPECT_EQ(access().revLedger().at("b1"), 340);
+  EXPECT_EQ(s.store()->revisionMarks("b1").ledger, 340) << "revisions continue from the book's mark";
+  EXPECT_EQ(s.store()->payloadIds("b1", "tx").size(), 300u);
+  ASSERT_TRUE(s.store()->readPayload(kKey, "b1", "tx-299", "tx"));
+  EXPECT_EQ((*s.store()->readPayload(kKey, "b1", "tx-299", "tx"))["amountCents"], 299);
 }
 
 TEST_F(PersistTest, TheCatalogIsWrittenCompactlyWithTheStateAtWriteTime) {

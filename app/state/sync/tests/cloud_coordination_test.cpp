@@ -3,6 +3,8 @@
 // edits are stamped and recorded, and a burst of changes is written once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "domain/common/json.h"
 #include "state/sync/tests/manual_sync_clock.h"
 #include "state/tests/ledger_fixture.h"
@@ -17,10 +19,20 @@ class PhaseCloud : public OfflineCloudSync {
  public:
   std::optional<std::string> pullWord;
   std::vector<SyncBookArgs> calls;
+  // Pages the pull hands over: `page` stands in for the appliers before each page
+  // is stored.
+  int pages = 0;
+  std::function<void(int page)> page;
+  std::function<void(int page)> pageStored;
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
     calls.push_back(args);
     SyncReport report;
     if (args.phase == CloudSyncPhase::pull) {
+      for (int at = 0; at < pages; ++at) {
+        page(at);
+        co_await args.onPageStored();
+        pageStored(at);
+      }
       report.status = pullWord;
       co_return report;
     }
@@ -87,6 +99,79 @@ TEST_F(CoordinationTest, AFailedPullIsAFailureThatKeepsThePendingKeys) {
   runToEnd(s.syncBook("b1"));
   EXPECT_FALSE(outbox->syncFailOf("b1")) << "a clean round settles the notice";
   EXPECT_TRUE(outbox->lastSyncOf("b1"));
+}
+
+TEST_F(CoordinationTest, APullOfThreePagesStoresEachPageBeforeItsCursorAndNotifiesOnce) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  flush();
+  const auto pulledTx = [](int page, int i) {
+    Tx tx;
+    tx.id = "p" + std::to_string(page) + "-" + std::to_string(i);
+    tx.bookId = "b1";
+    tx.accountId = "a-cny";
+    tx.amountCents = 100 * page + i;
+    tx.happenedAt = kWhen;
+    return tx;
+  };
+  phases->pages = 3;
+  phases->page = [&](int page) {
+    for (int i = 0; i < 150; ++i) counting->pullBatch()->putTx(pulledTx(page, i));
+  };
+  std::vector<std::size_t> storedAtCursor;
+  phases->pageStored = [&](int page) {
+    storedAtCursor.push_back(row(pulledTx(page, 149).id) ? s.transactions.size() : 0);
+  };
+  int notifications = 0;
+  QObject::connect(&s, &AppState::changed, [&] { ++notifications; });
+  runToEnd(s.syncBook("b1"));
+  EXPECT_EQ(notifications, 1) << "listeners hear of the pull once, at its end";
+  EXPECT_EQ(storedAtCursor, (std::vector<std::size_t>{150, 300, 450})) << "each page is stored before its cursor";
+  EXPECT_EQ(s.store()->payloadIds("b1", "tx").size(), 450u);
+}
+
+// Only the device (or, for an event without a device, the member) that closed a
+// document pushes its closed state; the others only receive it.
+TEST_F(CoordinationTest, AClosedDocumentIsQueuedOnlyByTheDeviceOrMemberThatClosedIt) {
+  AppState& s = withBook(BookMode::private_);
+  s.device.deviceId = "d0123abcd99";
+  asOwner();
+  const std::string me = s.device.deviceId;
+  const std::string meMember = s.meOf("b1").id;
+  struct Case {
+    const char* name;
+    BookDocStatus status;
+    std::optional<std::string> lastDevice;
+    std::string lastActor;
+    bool queued;
+  };
+  const std::vector<Case> cases = {
+      {"open", BookDocStatus::pending, std::string("d00000000aa"), "m-other", true},
+      {"closed here", BookDocStatus::done, me, "m-other", true},
+      {"closed on another device", BookDocStatus::done, std::string("d00000000aa"), meMember, false},
+      {"closed by me without a device", BookDocStatus::rejected, std::nullopt, meMember, true},
+      {"closed by another member without a device", BookDocStatus::voided, std::nullopt, "m-other", false},
+  };
+  for (const Case& each : cases) {
+    BookDoc doc;
+    doc.id = std::string("doc-") + each.name;
+    doc.bookId = "b1";
+    doc.status = each.status;
+    BookDocEvent last;
+    last.actorId = each.lastActor;
+    last.deviceId = each.lastDevice;
+    doc.events = {last};
+    access().docs().push_back(doc);
+    outbox->enqueue("b1", {"doc:" + doc.id});
+    const std::vector<std::string> queue = outbox->pendingSyncKeys("b1");
+    EXPECT_EQ(std::find(queue.begin(), queue.end(), "doc:" + doc.id) != queue.end(), each.queued) << each.name;
+  }
+
+  s.books[0].cloudInitializing = true;
+  outbox->enqueue("b1", {"doc:doc-closed on another device"});
+  const std::vector<std::string> queue = outbox->pendingSyncKeys("b1");
+  EXPECT_NE(std::find(queue.begin(), queue.end(), "doc:doc-closed on another device"), queue.end())
+      << "while the owner first publishes the book, every document is pushed";
 }
 
 TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStampAndPushedAlone) {

@@ -2,6 +2,9 @@
 // the list changed in place, and nothing lost when the lock engages mid-pull.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "domain/sync/sync_locked.h"
 #include "state/sync/pull_batch.h"
 #include "state/tests/run_to_end.h"
@@ -31,6 +34,7 @@ class PullBatchTest : public ::testing::Test {
     h.isLocked = [this] { return locked; };
     h.persistTxs = [this](std::vector<Tx> txs) {
       written.insert(written.end(), txs.begin(), txs.end());
+      if (duringWrite) std::exchange(duringWrite, nullptr)();
       return Pending::completed();
     };
     h.forgetTx = [this](const Tx& t) {
@@ -53,6 +57,7 @@ class PullBatchTest : public ::testing::Test {
   std::vector<Tx> forgotten;
   std::size_t droppedFiles = 0;
   std::vector<std::string> booksWritten;
+  std::function<void()> duringWrite;  // what appliers do while a write is awaited
   PullBatchWriter batch{transactions, hooks()};
 };
 
@@ -112,6 +117,18 @@ TEST_F(PullBatchTest, TheLockEngagingMidPullFailsTheFlushAndKeepsTheBatch) {
   written.clear();
   runToEnd(batch.flush());
   EXPECT_TRUE(written.empty()) << "a flushed entry is written once";
+}
+
+TEST_F(PullBatchTest, AnEntryReplacedWhileItsFlushWritesStaysForTheNextFlush) {
+  batch.begin();
+  batch.putTx(tx("t4", 1));
+  batch.putTx(tx("t5", 1));
+  duringWrite = [&] { batch.putTx(tx("t4", 2)); };
+  runToEnd(batch.flush(true));
+  EXPECT_EQ(idsOf(written), (std::vector<std::string>{"t4:1", "t5:1"}));
+  written.clear();
+  runToEnd(batch.flush(true));
+  EXPECT_EQ(idsOf(written), std::vector<std::string>{"t4:2"}) << "the later version is not taken for written";
 }
 
 TEST(PullProtect, RepairsDoNotProtectAndCatalogEditsReplaceTheCatalog) {

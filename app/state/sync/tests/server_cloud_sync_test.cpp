@@ -33,6 +33,16 @@ TEST(ServerCloudSync, ObjectsFollowTheAppLockAsItIsAtEachCall) {
   EXPECT_FALSE(rig.server.object("book1", "file1"));
 }
 
+TEST(ServerCloudSync, ABookIsJoinedOnlyWhenItsSyncStateSaysSo) {
+  test::SyncRig rig;
+  ServerCloudSync cloud(rig.store, [] { return SyncAppLock{}; });
+  runSync(SyncSecrets(rig.store, SyncAppLock{}).saveBook("book1", Json{{"joined", true}}));
+  runSync(SyncSecrets(rig.store, SyncAppLock{}).saveBook("book2", Json{{"joined", "yes"}}));
+  EXPECT_TRUE(runSync(cloud.isJoined("book1")));
+  EXPECT_FALSE(runSync(cloud.isJoined("book2"))) << "a flag of another kind";
+  EXPECT_FALSE(runSync(cloud.isJoined("book3"))) << "no sync state";
+}
+
 TEST(ServerCloudSync, TheSuccessorIsAnotherAdminDeviceAndTheBookIsHandedOverOnTheServer) {
   test::SyncRig rig;
   ServerCloudSync cloud(rig.store, [] { return SyncAppLock{}; });

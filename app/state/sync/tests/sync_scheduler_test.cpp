@@ -221,6 +221,24 @@ TEST_F(SchedulerTest, StoredNoticesKeepTheLaterEntryAndDropOnesWithoutABook) {
   EXPECT_EQ(scheduler.lastFullSuccess("b1"), 1767323045000);
 }
 
+TEST_F(SchedulerTest, APartlyDamagedStoredRecordKeepsEveryReadableNoticeAndActivity) {
+  scheduler.loadFailures(R"([{"bookId":"b1","attempts":"two"},{"bookId":"b2","attempts":1,"keys":["tx:2",7]},)"
+                         R"({"bookId":3},{"bookId":"b4","keys":"tx:4"},"stray",{"bookId":"b5","attempts":2}])",
+                         R"({"b1":{"error":5},"b2":{"error":"connect"},"b3":[],"b5":{"error":""}})");
+  EXPECT_FALSE(scheduler.failOf("b1")) << "attempts of the wrong kind";
+  EXPECT_FALSE(scheduler.failOf("b4")) << "keys that are no list";
+  ASSERT_TRUE(scheduler.failOf("b2"));
+  EXPECT_EQ(scheduler.failOf("b2")->keys, (std::vector<std::string>{"tx:2", "7"}));
+  ASSERT_TRUE(scheduler.failOf("b5")) << "a notice after damaged ones is kept";
+  EXPECT_EQ(scheduler.failOf("b5")->attempts, 2);
+  EXPECT_FALSE(scheduler.errorOf("b1"));
+  EXPECT_EQ(scheduler.errorOf("b2"), "connect");
+  EXPECT_EQ(scheduler.errorOf("b5"), "") << "activity after a damaged book is kept";
+
+  scheduler.loadFailures("[{\"bookId\":\"b1\",", "{");
+  EXPECT_FALSE(scheduler.failOf("b2")) << "a value that is no JSON at all reads as nothing";
+}
+
 TEST_F(SchedulerTest, ACleanPullFirstRoundRecordsFullSuccessAndAFailedOneItsWord) {
   call("b1", true, true);
   clock.advance(1000);
