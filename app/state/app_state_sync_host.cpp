@@ -223,6 +223,8 @@ void StateSyncHost::forgetUnseenTxs(const std::string& bookId, PullBatchWriter& 
     if (tx.bookId == bookId && !sees(tx)) hidden.push_back(tx);
   }
   batch.removeTxs(hidden);
+}
+
 // ---- book transfers ----------------------------------------------------------
 
 bool StateSyncHost::transferForbids(const std::string& bookId) const {

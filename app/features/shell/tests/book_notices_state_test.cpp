@@ -37,13 +37,16 @@ class NoticesFromStateTest : public RealWindowFixture<StateFixture> {
     for (auto& work : std::exchange(frameWork, {})) work();
   }
 
-  // Presses "OK" and lets the wipe run to its end.
-  void pressOk(AppState& s) {
+  // Presses "OK" and lets the wipe run to its end: the book gone and its removal
+  // finished (the catalog reaches its file on a worker).
+  void pressOk(AppState& s, const Pending& removal) {
     const std::size_t before = s.books.size();
     std::exchange(openDialog, nullptr)(true);
     QElapsedTimer timer;
     timer.start();
-    while (s.books.size() == before && timer.elapsed() < 5000) QCoreApplication::processEvents();
+    while ((s.books.size() == before || !removal.isDone()) && timer.elapsed() < 5000) {
+      QCoreApplication::processEvents();
+    }
   }
 
   std::string idOf(AppState& s, const std::string& name) {
@@ -65,13 +68,13 @@ TEST_F(NoticesFromStateTest, RemovedBooksOneAtATimeThenTheFeedback) {
   frame();
   EXPECT_EQ(dialogs, std::vector<std::string>{"One"});
   EXPECT_TRUE(successes.empty());
-  pressOk(s);
+  pressOk(s, first);
   EXPECT_TRUE(first.isDone());
   EXPECT_FALSE(second.isDone());
   frame();
   EXPECT_EQ(dialogs, (std::vector<std::string>{"One", "Two"}));
   EXPECT_TRUE(successes.empty()) << "feedback waits for every removal";
-  pressOk(s);
+  pressOk(s, second);
   EXPECT_TRUE(second.isDone());
   frame();
   EXPECT_EQ(successes, (std::vector<std::string>{"One", "Two", "Three"}));

@@ -110,8 +110,11 @@ TEST_F(PulledDocsTest, TheDocumentsCopyWinsOverALaterCopyFromTheAccount) {
 }
 
 TEST_F(PulledDocsTest, AnOlderVersionIsIgnoredAndTheLocalOneStaysQueued) {
-  bookWithPeer();
-  access().docs().push_back(settled("doc-4", 5, 500));
+  AppState& s = bookWithPeer();
+  // Closed here, so its key is this device's to push.
+  BookDoc local = settled("doc-4", 5, 500);
+  local.events.push_back(BookDocEvent{.actorId = s.meOf("b1").id, .action = "cashier"});
+  access().docs().push_back(local);
   outbox->enqueue("b1", {"doc:doc-4"});
   pull({{docSyncPlain(settled("doc-4", 4, 700))}});
   ASSERT_TRUE(doc("doc-4"));
