@@ -190,14 +190,6 @@ double processCpuMs() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Pages the process touched for the first time: on a loaded virtual machine each
-// costs microseconds, and their count is steadier than any time.
-long pageFaults() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt + usage.ru_majflt;
-}
-
 std::size_t heapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
@@ -252,22 +244,20 @@ void runOnce(int count) {
   sinceTick.start();
   QElapsedTimer clock;
   const double cpuBefore = processCpuMs();
-  const long faultsBefore = pageFaults();
   clock.start();
   state->finishOpeningBook();
   if (!opened()) loop.exec();
   const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const double cpuMs = processCpuMs() - cpuBefore;
-  const long faults = pageFaults() - faultsBefore;
   longestGap = std::max(longestGap, sinceTick.elapsed());
   ticker.stop();
   const double perEntry =
       static_cast<double>(heapInUse() - std::min(heapInUse(), heapBefore)) / static_cast<double>(count);
   const double memoryMs = freshMemoryMs(static_cast<std::size_t>(perEntry * count));
-  std::printf("%7d entries: opened in %7.1f ms (%7.1f ms of CPU, %ld page faults), UI thread blocked at most %3lld ms, "
-              "%5.0f bytes per entry; floors: select %6.1f + open %6.1f + parse %6.1f ms on one thread, ratio %4.2f; fresh memory "
+  std::printf("%7d entries: opened in %7.1f ms (%7.1f ms of CPU), UI thread blocked at most %3lld ms, %5.0f bytes per "
+              "entry; floors: select %6.1f + open %6.1f + parse %6.1f ms on one thread, ratio %4.2f; fresh memory "
               "for the entries %6.1f ms on %u threads (%zu in memory)\n",
-              count, openMs, cpuMs, faults, static_cast<long long>(longestGap), perEntry, floors.selectMs, floors.openMs,
+              count, openMs, cpuMs, static_cast<long long>(longestGap), perEntry, floors.selectMs, floors.openMs,
               floors.parseMs, openMs / floors.sum(), memoryMs, std::max(1u, std::thread::hardware_concurrency()),
               state->transactions.size());
   std::fflush(stdout);

@@ -39,7 +39,6 @@ AppState::AppState()
       choices_(std::make_unique<UserChoices>(*this)) {}
 AppState::~AppState() {
   lifetime_.end();
-  finishPreferenceWrites_();
   if (sync_) sync_->attach(nullptr);
   // Coroutines waiting for a removal notice resume now and unwind with OwnerGone,
   // instead of waiting for ever with their frames.

@@ -987,11 +987,6 @@ class AppState : public QObject {
   std::int64_t profileColor_ = 0xff1b4d3e;
 
   std::unique_ptr<QSettings> prefs_;
-  // Engine: the preferences file is written on a worker (preferences_writer.h).
-  void attachPreferencesWriter_();
-  void finishPreferenceWrites_();
-  Pending preferencesFlushed_();
-  Pending flushBookWrites_();
   std::unique_ptr<BookStore> store_;
   std::shared_ptr<SyncCoordination> sync_;
   std::unique_ptr<SyncHost> syncHost_;

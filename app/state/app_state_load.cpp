@@ -156,7 +156,6 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
 
   std::unique_ptr<AppState> state(new AppState());
   state->prefs_ = std::move(prefs);
-  state->attachPreferencesWriter_();
   state->prefsDamagedNotice_ = opened.damaged;
   state->sync_ = std::move(sync);
   state->sync_->setServerBookCheck(

@@ -377,7 +377,7 @@ void AppState::windowLifeChanged(WindowLife life) {
 void AppState::lockBooks() {
   if (unlockAuthRunning_ || !appLockOn || isLocked()) return;
   // Queued writes still need their book keys: they are written first.
-  const Pending flush = flushBookWrites_();
+  const Pending flush = flushPendingWrites();
   if (flush.isDone()) {
     lockNow_();
     return;

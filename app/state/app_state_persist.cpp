@@ -12,7 +12,6 @@
 #include "state/app_state.h"
 #include "state/transfer/book_rekey.h"
 #include "state/preferences.h"
-#include "state/preferences_writer.h"
 
 namespace voma {
 namespace {
@@ -81,12 +80,10 @@ Pending AppState::enqueueReported_(WriteChain& chain, const QString& what, std::
 
 // ---- catalog ---------------------------------------------------------------
 
-// The catalog counts as written once it is in the file; the file is written on
-// the preferences' worker, so the UI thread does not wait for the disk.
 Pending AppState::persistCatalog() {
   return enqueueReported_(catalogChain_, QStringLiteral("catalog"), [this]() -> QCoro::Task<> {
     writeCatalog_();
-    co_await preferencesFlushed_().settled();
+    co_return;
   });
 }
 
@@ -281,34 +278,12 @@ QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onPro
 
 // ---- flushing --------------------------------------------------------------
 
-void AppState::attachPreferencesWriter_() {
-  PreferencesWriter* writer = PreferencesWriter::attach(*prefs_);
-  if (!writer) return;
-  writer->onFailed = [this](const QString& error) { emit writeFailed(QStringLiteral("preferences"), error); };
-}
-
-void AppState::finishPreferenceWrites_() {
-  if (!prefs_) return;
-  if (PreferencesWriter* writer = PreferencesWriter::of(*prefs_)) writer->finish();
-}
-
-Pending AppState::preferencesFlushed_() {
-  PreferencesWriter* writer = prefs_ ? PreferencesWriter::of(*prefs_) : nullptr;
-  return writer ? writer->flushed() : Pending::completed();
-}
-
 void AppState::trackWrite(const Pending& write) {
   std::erase_if(trackedWrites_, [](const Pending& each) { return each.isDone(); });
   if (!write.isDone()) trackedWrites_.push_back(write);
 }
 
 Pending AppState::flushPendingWrites() {
-  const std::vector<Pending> writes{flushBookWrites_(), preferencesFlushed_()};
-  return Pending::start([writes]() -> QCoro::Task<> { co_await awaitAll(writes); });
-}
-
-// The writes that need the books' keys: the preferences need none.
-Pending AppState::flushBookWrites_() {
   retryUnwrittenTxs_();
   std::erase_if(trackedWrites_, [](const Pending& each) { return each.isDone(); });
   std::vector<Pending> all = trackedWrites_;

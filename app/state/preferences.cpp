@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "domain/common/damaged_copy.h"
-#include "state/preferences_writer.h"
 
 namespace voma {
 namespace {
@@ -77,27 +76,14 @@ std::optional<std::string> readPreferenceText(QSettings& preferences, const QStr
   return value.toString().toStdString();
 }
 
-namespace {
-
-// A store with a writer writes on its worker; any other writes here and now.
-void written(QSettings& preferences) {
-  if (PreferencesWriter* writer = PreferencesWriter::of(preferences)) {
-    writer->writeSoon();
-    return;
-  }
-  syncOrThrow(preferences);
-}
-
-}  // namespace
-
 void writePreference(QSettings& preferences, const QString& key, const QVariant& value) {
   preferences.setValue(key, value);
-  written(preferences);
+  syncOrThrow(preferences);
 }
 
 void removePreference(QSettings& preferences, const QString& key) {
   preferences.remove(key);
-  written(preferences);
+  syncOrThrow(preferences);
 }
 
 }  // namespace voma

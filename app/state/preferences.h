@@ -20,8 +20,6 @@ struct OpenedPreferences {
 OpenedPreferences openPreferences(const std::optional<QString>& iniFile);
 
 // The stored value as text; nothing when the key is absent.
-// A write goes to the store at once; its file is written on the store's writer
-// (preferences_writer.h) when it has one, else here, throwing when that fails.
 std::optional<std::string> readPreferenceText(QSettings& preferences, const QString& key);
 void writePreference(QSettings& preferences, const QString& key, const QVariant& value);
 void removePreference(QSettings& preferences, const QString& key);

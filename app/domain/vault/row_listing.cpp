@@ -51,14 +51,14 @@ std::vector<RowSpan> RowListing::spans(std::size_t rowsPerSpan) const {
 }
 
 void RowListing::read(const RowSpan& span, const EachRow& eachRow) const {
-  SqliteDb db(vault_, SqliteDb::Mode::readOnlyOneThread);
+  SqliteDb db(vault_, SqliteDb::Mode::readOnly);
   auto stmt = db.prepare(std::string(kLiveRows) + " AND rowid BETWEEN ? AND ? ORDER BY rowid");
   stmt.bind(1, bookId_).bind(2, kind_).bind(3, span.first).bind(4, span.last);
   handOut(stmt, eachRow);
 }
 
 void RowListing::readAll(const EachRow& eachRow) const {
-  SqliteDb db(vault_, SqliteDb::Mode::readOnlyOneThread);
+  SqliteDb db(vault_, SqliteDb::Mode::readOnly);
   auto stmt = db.prepare(std::string(kLiveRows) + " ORDER BY rowid");
   stmt.bind(1, bookId_).bind(2, kind_);
   handOut(stmt, eachRow);

@@ -15,26 +15,6 @@ int sqlSize(std::string_view text) {
   return static_cast<int>(text.size());
 }
 
-int openFlags(SqliteDb::Mode mode) {
-  switch (mode) {
-    case SqliteDb::Mode::readWriteCreate: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    case SqliteDb::Mode::readOnly: return SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
-    case SqliteDb::Mode::readOnlyOneThread: return SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
-  }
-  return SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
-}
-
-// SQLite counts every allocation under one lock shared by all connections unless
-// told not to before its first use; the counts are never read here, and the
-// lock slows the workers that open a large book side by side.
-void skipMemoryCounts() {
-  static const bool once = [] {
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    return true;
-  }();
-  (void)once;
-}
-
 }  // namespace
 
 bool SqliteError::fileDamaged() const {
@@ -93,15 +73,14 @@ std::int64_t SqliteStatement::integer(int column) const { return sqlite3_column_
 bool SqliteStatement::isText(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_TEXT; }
 
 SqliteDb::SqliteDb(const std::filesystem::path& path, Mode mode) {
-  skipMemoryCounts();
-  if (sqlite3_open_v2(path.string().c_str(), &db_, openFlags(mode), nullptr) != SQLITE_OK) {
+  const int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(path.string().c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
     const std::string message = "SQLite open " + path.string() + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
     const int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
     sqlite3_close(db_);
     throw SqliteError(message, code);
   }
   sqlite3_busy_timeout(db_, 5000);
-  if (mode == Mode::readOnlyOneThread) exec("PRAGMA mmap_size = 1099511627776");
 }
 
 SqliteDb::~SqliteDb() { sqlite3_close(db_); }

@@ -51,9 +51,7 @@ class SqliteStatement {
 
 class SqliteDb {
  public:
-  // A connection for one thread's reading maps the file instead of copying its
-  // pages into a cache of its own, and takes no locks.
-  enum class Mode { readWriteCreate, readOnly, readOnlyOneThread };
+  enum class Mode { readWriteCreate, readOnly };
   SqliteDb(const std::filesystem::path& path, Mode mode);
   ~SqliteDb();
   SqliteDb(const SqliteDb&) = delete;

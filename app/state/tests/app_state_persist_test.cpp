@@ -154,7 +154,6 @@ TEST_F(PersistTest, TheCatalogIsWrittenCompactlyWithTheStateAtWriteTime) {
 
 TEST_F(PersistTest, FlushWaitsForEveryChainAndReportsAFailure) {
   AppState& s = withBook();
-  runToEnd(s.flushPendingWrites());  // the preferences the load wrote
   EXPECT_TRUE(s.flushPendingWrites().isDone()) << "nothing queued: done at once";
   s.persistBook("b1");
   s.persistTx(tx("tx-1"));
