@@ -436,6 +436,9 @@ class AppState : public QObject {
   std::optional<OpeningProgress> openingProgress() const;
   const std::optional<std::string>& openingBookId() const { return openingBookId_; }
   bool openingRevealed() const { return openingRevealed_; }
+  bool openingJoinPull() const { return openingJoinPull_; }
+  // The first pull of a book joined by invite shows its progress at once.
+  void armJoinPull(const std::string& bookId);
   bool bookContentsReady(const std::string& bookId) const { return loaded_.contains(bookId); }
   bool bookModeKnown(const std::string& bookId) const { return modeKnown_.contains(bookId); }
   bool isCloudBook() const { return book().mode != BookMode::local; }

@@ -452,6 +452,16 @@ void AppState::armOpening_(const std::string& bookId) {
   openingJoinPull_ = false;
 }
 
+void AppState::armJoinPull(const std::string& bookId) {
+  if (revealTimer_) revealTimer_->stop();
+  openingBookId_ = bookId;
+  openingRevealed_ = true;
+  openingJoinPull_ = true;
+  openingDone_ = 0;
+  openingTotal_.reset();
+  notifyListeners();
+}
+
 void AppState::clearOpening_(const std::string& bookId) {
   if (openingBookId_ && *openingBookId_ != bookId) return;
   if (revealTimer_) revealTimer_->stop();

@@ -316,6 +316,7 @@ Rectangle {
     }
 
     component SheetTitle: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.margins: 20
         Layout.bottomMargin: 8

@@ -205,6 +205,29 @@ TEST_F(OpenTest, AQuickOpeningIsNeverRevealed) {
   EXPECT_FALSE(s.openingRevealed());
 }
 
+// A joined book's first pull shows its progress at once, and entering the book
+// meanwhile does not end that opening state.
+TEST_F(OpenTest, AJoinPullIsShownAtOnceAndOutlastsEnteringTheBook) {
+  storeBook("book-a", kKeyA, 3);
+  setCatalog({"book-a"}, "book-a");
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  int changes = 0;
+  QObject::connect(&s, &AppState::changed, [&] { ++changes; });
+
+  s.armJoinPull("book-a");
+  EXPECT_EQ(s.openingBookId(), std::optional<std::string>("book-a"));
+  EXPECT_TRUE(s.openingRevealed());
+  EXPECT_TRUE(s.openingJoinPull());
+  ASSERT_TRUE(waitUntil([&] { return changes > 0; }, 1000));
+
+  s.requestBook("book-a");
+  sleepMs(100);
+  EXPECT_TRUE(s.openingJoinPull());
+  EXPECT_EQ(s.openingBookId(), std::optional<std::string>("book-a"));
+}
+
 // The ids of an opened book's entries are scanned aside; minting must still stay
 // above every id number in them, whether the book was alone in memory or not.
 TEST_F(OpenTest, IdsMintedAfterAnOpeningStayAboveEveryIdOfItsEntries) {
