@@ -38,7 +38,7 @@ class NoticesFromStateTest : public RealWindowFixture<StateFixture> {
   }
 
   // Presses "OK" and lets the wipe run to its end: the book gone and its removal
-  // finished (the catalog reaches its file on a worker).
+  // finished.
   void pressOk(AppState& s, const Pending& removal) {
     const std::size_t before = s.books.size();
     std::exchange(openDialog, nullptr)(true);

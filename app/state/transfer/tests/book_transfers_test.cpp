@@ -43,6 +43,8 @@ class BookTransfersTest : public tests::TransferFixture, public ::testing::WithP
     EXPECT_EQ(reached, crashAt != "none") << "the transfer never stopped at " << crashAt;
     if (!reached) {
       runToEnd(run.settled());
+      // The gate holds this call's locals; later transfers of the test must not reach it.
+      state->transfers().setStepGate(nullptr);
       return;
     }
     // Nothing more of this state is written: what is on disk is what a crash leaves.
