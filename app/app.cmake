@@ -78,7 +78,7 @@ qt_add_library(voma_app SHARED
   features/compose/saved_notice.cpp features/compose/saved_notice.h
   features/compose/compose_sheet_docs.cpp features/compose/compose_sheet_shortcuts.cpp features/compose/compose_sheet_share.cpp
   features/compose/doc_form.cpp features/compose/doc_form.h
-  features/compose/share_piece.cpp features/compose/share_piece.h
+  features/compose/shared_file.cpp features/compose/shared_file.h
   features/compose/share_targets.cpp features/compose/share_targets.h
   features/compose/shortcut_line.cpp features/compose/shortcut_line.h
   features/shell/dropped_files.cpp features/shell/dropped_files.h

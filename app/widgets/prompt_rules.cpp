@@ -58,10 +58,10 @@ QVariantMap clampNote(const QString& note, const QFont& font, double width, cons
                       const QFont& labelFont, const QString& arrow, const QFont& arrowFont) {
   if (fitsTwoLines({{note, font}}, width)) return {{QStringLiteral("cut"), false}};
   const std::string utf8 = note.toStdString();
-  const std::vector<std::string_view> pieces = graphemes(utf8);
+  const std::vector<std::string_view> items = graphemes(utf8);
   auto head = [&](int n) {
     std::string kept;
-    for (int i = 0; i < n; ++i) kept += pieces[static_cast<std::size_t>(i)];
+    for (int i = 0; i < n; ++i) kept += items[static_cast<std::size_t>(i)];
     QString text = QString::fromStdString(kept);
     while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
     return text;
@@ -69,7 +69,7 @@ QVariantMap clampNote(const QString& note, const QFont& font, double width, cons
   auto fits = [&](int n) {
     return fitsTwoLines({{head(n) + QStringLiteral("…"), font}, {label, labelFont}, {arrow, arrowFont}}, width);
   };
-  const int n = largestFitting(static_cast<int>(pieces.size()), fits);
+  const int n = largestFitting(static_cast<int>(items.size()), fits);
   return {{QStringLiteral("cut"), true}, {QStringLiteral("head"), head(n)}};
 }
 

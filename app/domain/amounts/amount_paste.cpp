@@ -173,27 +173,27 @@ std::optional<Text> peelSign(Text text) {
 
 // Joins blank-grouped thousands ("1 234 567,89"); any other blank is refused.
 std::optional<Text> joinGroups(TextView text) {
-  std::vector<TextView> pieces;
+  std::vector<TextView> items;
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && isWhite(text[i])) ++i;
     const std::size_t start = i;
     while (i < text.size() && !isWhite(text[i])) ++i;
-    if (i > start) pieces.push_back(text.substr(start, i - start));
+    if (i > start) items.push_back(text.substr(start, i - start));
   }
-  if (pieces.size() <= 1) return Text(text);
-  if (!allDigits(pieces.front())) return std::nullopt;
-  for (std::size_t p = 1; p + 1 < pieces.size(); ++p) {
-    if (pieces[p].size() != 3 || !allDigits(pieces[p])) return std::nullopt;
+  if (items.size() <= 1) return Text(text);
+  if (!allDigits(items.front())) return std::nullopt;
+  for (std::size_t p = 1; p + 1 < items.size(); ++p) {
+    if (items[p].size() != 3 || !allDigits(items[p])) return std::nullopt;
   }
-  const TextView last = pieces.back();
+  const TextView last = items.back();
   if (last.size() < 3 || !allDigits(last.substr(0, 3))) return std::nullopt;
   if (last.size() > 3) {
     const bool mark = last[3] == U'.' || last[3] == U',';
     if (!mark || !allDigits(last.substr(4))) return std::nullopt;
   }
   Text joined;
-  for (TextView piece : pieces) joined.append(piece);
+  for (TextView item : items) joined.append(item);
   return joined;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The two payloads a book is gathered into for sealing and sync: its configuration
 // (book header, members, accounts, … change records) and its ledger (transactions,
-// documents, entry shortcuts; the older one-piece form the vault still reads).
+// documents, entry shortcuts; the older one-item form the vault still reads).
 #include <optional>
 #include <vector>
 

@@ -396,13 +396,13 @@ std::string BookStore::readCipher_(const std::string& bookId, const std::string&
   const std::int64_t total = length.step() ? length.integer(0) : 0;
   std::string cipher;
   if (total <= 0) return cipher;
-  auto piece = db_->prepare(
+  auto item = db_->prepare(
       "SELECT substr(cipher, ?, ?) AS c FROM blobs WHERE book_id = ? AND kind = ? AND id = ? AND deleted = 0");
   for (std::int64_t start = 1; start <= total; start += kCipherChunk) {
-    piece.reset();
-    piece.bind(1, start).bind(2, kCipherChunk).bind(3, bookId).bind(4, kind).bind(5, id);
-    if (!piece.step()) break;
-    const std::string chunk = piece.text(0);
+    item.reset();
+    item.bind(1, start).bind(2, kCipherChunk).bind(3, bookId).bind(4, kind).bind(5, id);
+    if (!item.step()) break;
+    const std::string chunk = item.text(0);
     if (chunk.empty()) break;
     cipher += chunk;
   }

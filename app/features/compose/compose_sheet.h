@@ -27,7 +27,7 @@
 #include "features/compose/asset_preview.h"
 #include "features/compose/compose_amounts.h"
 #include "features/compose/pick_panel_model.h"
-#include "features/compose/share_piece.h"
+#include "features/compose/shared_file.h"
 
 class QSettings;
 
@@ -300,7 +300,7 @@ class ComposeSheet : public QObject {
   // Takes offered files as attachments while there is room for them; answers the
   // sources the offer may acknowledge. Nothing before the sheet knows its book,
   // nothing for another book.
-  std::set<std::string> acceptShare(const std::vector<SharePiece>& pieces);
+  std::set<std::string> acceptShare(const std::vector<SharedFile>& items);
   bool holdsSharedFiles() const;
   // The leave dialog's answer: "keep" puts the files back for later, "discard"
   // lets them go; either lets the sheet close. False keeps the sheet open.
@@ -373,7 +373,7 @@ class ComposeSheet : public QObject {
   void prepareDoc(BookDocKind kind);
   void applyDocAtOpening(const std::optional<ComposeLast>& remembered);
   void applySeed(const AiDraft& draft);
-  QCoro::Task<> shrinkShared(SharePiece piece);
+  QCoro::Task<> shrinkShared(SharedFile item);
   // Lets go of the shared files once: the intake may delete its staged copies, and
   // the sink slot is freed when it still names this sheet.
   void releaseShared();
@@ -412,7 +412,7 @@ class ComposeSheet : public QObject {
   bool corp_ = false;
   std::optional<std::string> payeeId_;
   std::optional<AiPostMark> postMark_;
-  std::vector<SharePiece> sharedPieces_;
+  std::vector<SharedFile> sharedFiles_;
   std::set<std::string> sharedPaths_;
   bool sharedReleased_ = false;
   bool leaveAsked_ = false;

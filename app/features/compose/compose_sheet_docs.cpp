@@ -338,7 +338,7 @@ QCoro::Task<bool> ComposeSheet::submitDoc(bool again) {
 void ComposeSheet::afterSent(bool again, AiPostMark mark) {
   // Saved attachments no longer hold the sheet open.
   sharedReleased_ = true;
-  sharedPieces_.clear();
+  sharedFiles_.clear();
   postMark_ = mark;
   emit sent(again);
 }

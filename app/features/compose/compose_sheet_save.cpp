@@ -152,7 +152,7 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
                             texts()),
                 QStringLiteral("success"), kSavedNoticeMs);
     sharedReleased_ = true;
-    sharedPieces_.clear();
+    sharedFiles_.clear();
     emit closeRequested(false);
     co_return true;
   }

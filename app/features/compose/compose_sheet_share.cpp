@@ -15,42 +15,42 @@ namespace {
 
 constexpr std::size_t kMaxAttachments = 9;
 
-ComposeFile composeFileOf(const SharePiece& piece) {
-  return {piece.name, piece.size, mimeOfName(piece.name), {}, piece.path};
+ComposeFile composeFileOf(const SharedFile& item) {
+  return {item.name, item.size, mimeOfName(item.name), {}, item.path};
 }
 
 }  // namespace
 
-std::set<std::string> ComposeSheet::acceptShare(const std::vector<SharePiece>& pieces) {
+std::set<std::string> ComposeSheet::acceptShare(const std::vector<SharedFile>& items) {
   std::set<std::string> taken;
-  if (!state_ || pieces.empty() || openBookId_.empty() || state_->currentBookId != openBookId_) return taken;
-  std::vector<SharePiece> fresh;
+  if (!state_ || items.empty() || openBookId_.empty() || state_->currentBookId != openBookId_) return taken;
+  std::vector<SharedFile> fresh;
   bool full = false;
-  for (const SharePiece& piece : pieces) {
+  for (const SharedFile& item : items) {
     if (files_.size() >= kMaxAttachments) {
       full = true;
       break;
     }
-    fresh.push_back(piece);
-    sharedPieces_.push_back(piece);
-    sharedPaths_.insert(piece.path);
+    fresh.push_back(item);
+    sharedFiles_.push_back(item);
+    sharedPaths_.insert(item.path);
     sharedReleased_ = false;
-    files_.push_back(composeFileOf(piece));
-    taken.insert(piece.ackKey());
+    files_.push_back(composeFileOf(item));
+    taken.insert(item.ackKey());
   }
   emit changed();
   if (full) failure(texts().pick("Up to 9", "Не больше 9", "最多 9 个"));
-  for (const SharePiece& piece : fresh) {
-    startOwned(lifetime_.watch(), [this, piece]() -> QCoro::Task<> { co_await shrinkShared(piece); });
+  for (const SharedFile& item : fresh) {
+    startOwned(lifetime_.watch(), [this, item]() -> QCoro::Task<> { co_await shrinkShared(item); });
   }
   return taken;
 }
 
 // The smaller copy takes the place of the file as taken, if the user has not
 // removed it meanwhile; what the sheet took stays recorded as taken.
-QCoro::Task<> ComposeSheet::shrinkShared(SharePiece piece) {
+QCoro::Task<> ComposeSheet::shrinkShared(SharedFile item) {
   const LifeWatch alive = lifetime_.watch();
-  const std::optional<SharePiece> smaller = co_await shrinkSharedImage(piece);
+  const std::optional<SharedFile> smaller = co_await shrinkSharedImage(item);
   if (!smaller) co_return;
   if (!alive.alive() || sharedLetGo_) {
     QFile::remove(QString::fromStdString(smaller->path));
@@ -58,13 +58,13 @@ QCoro::Task<> ComposeSheet::shrinkShared(SharePiece piece) {
   }
   shrunkCopies_.push_back(smaller->path);
   const auto found = std::find_if(files_.begin(), files_.end(),
-                                  [&](const ComposeFile& file) { return file.localPath == piece.path; });
+                                  [&](const ComposeFile& file) { return file.localPath == item.path; });
   if (found == files_.end()) co_return;
   *found = composeFileOf(*smaller);
   emit changed();
 }
 
-bool ComposeSheet::holdsSharedFiles() const { return !sharedPieces_.empty() && !sharedReleased_; }
+bool ComposeSheet::holdsSharedFiles() const { return !sharedFiles_.empty() && !sharedReleased_; }
 
 void ComposeSheet::leaveWithShared(const QString& answer) {
   startOwned(lifetime_.watch(), [this, answer]() -> QCoro::Task<> { co_await settleShared(answer); });
@@ -82,7 +82,7 @@ QCoro::Task<bool> ComposeSheet::settleShared(QString answer) {
         leaveAsked_ = false;
         co_return false;
       }
-      co_await keep(sharedPieces_, openBookId_);
+      co_await keep(sharedFiles_, openBookId_);
       alive.check();
     }
     sharedReleased_ = true;

@@ -2,7 +2,7 @@
 // The process-wide meeting point of the files handed in from outside and the
 // editor that takes them. The open entry sheet registers itself as the compose
 // sink (with the book it shows); the intake that stages the files installs its
-// hooks: look again at what waits, put pieces back for later, and release files
+// hooks: look again at what waits, put items back for later, and release files
 // an editor is done with. A sheet unregisters only while it is still the sink, so
 // a newer sheet survives an older one's closing.
 #include <QCoro/QCoroTask>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "features/compose/share_piece.h"
+#include "features/compose/shared_file.h"
 
 namespace voma {
 
@@ -22,8 +22,8 @@ struct ShareTargets {
 
   // Hooks of the intake; empty until it is installed.
   std::function<void()> notify;
-  // Puts the pieces back as one batch for the book; throws when there is nowhere to keep them.
-  std::function<QCoro::Task<>(std::vector<SharePiece>, std::string bookId)> keepForLater;
+  // Puts the items back as one batch for the book; throws when there is nowhere to keep them.
+  std::function<QCoro::Task<>(std::vector<SharedFile>, std::string bookId)> keepForLater;
   std::function<void(std::vector<std::string> paths)> release;
 
   static ShareTargets& instance();

@@ -12,8 +12,8 @@ namespace voma {
 DroppedFiles::DroppedFiles(QObject* parent) : QObject(parent) {
   ShareTargets& targets = ShareTargets::instance();
   targets.notify = [this] { QTimer::singleShot(0, this, &DroppedFiles::offer); };
-  targets.keepForLater = [this](std::vector<SharePiece> pieces, std::string bookId) -> QCoro::Task<> {
-    add(std::move(pieces), std::move(bookId));
+  targets.keepForLater = [this](std::vector<SharedFile> items, std::string bookId) -> QCoro::Task<> {
+    add(std::move(items), std::move(bookId));
     co_return;
   };
   targets.release = [](std::vector<std::string>) {};
@@ -27,14 +27,14 @@ DroppedFiles::~DroppedFiles() {
 }
 
 void DroppedFiles::drop(const QList<QUrl>& urls) {
-  std::vector<SharePiece> pieces;
+  std::vector<SharedFile> items;
   for (const QUrl& url : urls) {
     const QFileInfo info(url.toLocalFile());
     if (!url.isLocalFile() || !info.isFile() || !info.isReadable()) continue;
-    pieces.push_back({info.fileName().toStdString(), info.absoluteFilePath().toStdString(), info.size(), std::nullopt});
+    items.push_back({info.fileName().toStdString(), info.absoluteFilePath().toStdString(), info.size(), std::nullopt});
   }
-  if (pieces.empty()) return;
-  add(std::move(pieces));
+  if (items.empty()) return;
+  add(std::move(items));
   if (ShareTargets::instance().composeSink) {
     offer();
   } else {
@@ -42,8 +42,8 @@ void DroppedFiles::drop(const QList<QUrl>& urls) {
   }
 }
 
-void DroppedFiles::add(std::vector<SharePiece> pieces, std::optional<std::string> bookId) {
-  batches_.push_back({std::move(bookId), std::move(pieces)});
+void DroppedFiles::add(std::vector<SharedFile> items, std::optional<std::string> bookId) {
+  batches_.push_back({std::move(bookId), std::move(items)});
   emit waitingChanged();
 }
 
@@ -53,18 +53,18 @@ void DroppedFiles::offer() {
   const std::string book = sheet->openBookId();
   for (Batch& batch : batches_) {
     if (batch.bookId && *batch.bookId != book) continue;
-    const std::set<std::string> taken = sheet->acceptShare(batch.pieces);
-    std::erase_if(batch.pieces, [&](const SharePiece& piece) { return taken.contains(piece.ackKey()); });
+    const std::set<std::string> taken = sheet->acceptShare(batch.items);
+    std::erase_if(batch.items, [&](const SharedFile& item) { return taken.contains(item.ackKey()); });
     // A batch the sheet could not take whole waits for a later editor, as do the ones after it.
-    if (!batch.pieces.empty() || !sheet) break;
+    if (!batch.items.empty() || !sheet) break;
   }
-  std::erase_if(batches_, [](const Batch& batch) { return batch.pieces.empty(); });
+  std::erase_if(batches_, [](const Batch& batch) { return batch.items.empty(); });
   emit waitingChanged();
 }
 
 int DroppedFiles::waiting() const {
   int count = 0;
-  for (const Batch& batch : batches_) count += static_cast<int>(batch.pieces.size());
+  for (const Batch& batch : batches_) count += static_cast<int>(batch.items.size());
   return count;
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "features/compose/share_piece.h"
+#include "features/compose/shared_file.h"
 
 namespace voma {
 
@@ -29,7 +29,7 @@ class DroppedFiles : public QObject {
 
   // Local files only; folders and unreadable files are left out.
   Q_INVOKABLE void drop(const QList<QUrl>& urls);
-  void add(std::vector<SharePiece> pieces, std::optional<std::string> bookId = std::nullopt);
+  void add(std::vector<SharedFile> items, std::optional<std::string> bookId = std::nullopt);
   // Hands the waiting batches of the sheet's book to the open sheet.
   void offer();
   int waiting() const;
@@ -42,7 +42,7 @@ class DroppedFiles : public QObject {
  private:
   struct Batch {
     std::optional<std::string> bookId;
-    std::vector<SharePiece> pieces;
+    std::vector<SharedFile> items;
   };
   std::vector<Batch> batches_;
 };

@@ -24,9 +24,9 @@ class ComposeShareTest : public RealWindowFixture<LedgerFixture> {
     ShareTargets& targets = ShareTargets::instance();
     targets.notify = [this] { ++notified; };
     targets.release = [this](std::vector<std::string> paths) { released = std::move(paths); };
-    targets.keepForLater = [this](std::vector<SharePiece> pieces, std::string bookId) -> QCoro::Task<> {
+    targets.keepForLater = [this](std::vector<SharedFile> items, std::string bookId) -> QCoro::Task<> {
       if (keepFails) throw std::runtime_error("Incoming queue unavailable");
-      kept.emplace_back(std::move(pieces), std::move(bookId));
+      kept.emplace_back(std::move(items), std::move(bookId));
       co_return;
     };
   }
@@ -53,7 +53,7 @@ class ComposeShareTest : public RealWindowFixture<LedgerFixture> {
     return sheet;
   }
 
-  SharePiece file(const QString& name, const QByteArray& bytes = "data") {
+  SharedFile file(const QString& name, const QByteArray& bytes = "data") {
     const QString path = dir.filePath(name);
     QFile out(path);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly));
@@ -61,23 +61,23 @@ class ComposeShareTest : public RealWindowFixture<LedgerFixture> {
     return {name.toStdString(), path.toStdString(), bytes.size(), "queue/" + name.toStdString()};
   }
 
-  std::vector<SharePiece> files(int count) {
-    std::vector<SharePiece> pieces;
-    for (int i = 0; i < count; ++i) pieces.push_back(file(QStringLiteral("f%1.txt").arg(i)));
-    return pieces;
+  std::vector<SharedFile> files(int count) {
+    std::vector<SharedFile> items;
+    for (int i = 0; i < count; ++i) items.push_back(file(QStringLiteral("f%1.txt").arg(i)));
+    return items;
   }
 
   QTemporaryDir dir;
   int notified = 0;
   std::vector<std::string> released;
-  std::vector<std::pair<std::vector<SharePiece>, std::string>> kept;
+  std::vector<std::pair<std::vector<SharedFile>, std::string>> kept;
   bool keepFails = false;
   std::vector<std::string> notices;
 };
 
 TEST_F(ComposeShareTest, TenFilesTakeNineAndTheTenthStaysQueued) {
   auto sheet = openSheet();
-  const std::vector<SharePiece> ten = files(10);
+  const std::vector<SharedFile> ten = files(10);
   const std::set<std::string> taken = sheet->acceptShare(ten);
   EXPECT_EQ(taken.size(), 9u);
   EXPECT_FALSE(taken.contains(ten.back().ackKey()));
@@ -88,7 +88,7 @@ TEST_F(ComposeShareTest, TenFilesTakeNineAndTheTenthStaysQueued) {
 
 TEST_F(ComposeShareTest, APieceWithoutASourceIsAcknowledgedByItsPath) {
   auto sheet = openSheet();
-  SharePiece dropped = file("a.pdf");
+  SharedFile dropped = file("a.pdf");
   dropped.source.reset();
   EXPECT_EQ(sheet->acceptShare({dropped}), std::set<std::string>{dropped.path});
 }
@@ -125,7 +125,7 @@ TEST_F(ComposeShareTest, LeavingKeepsTheFilesForLaterOrRemovesThemOrStays) {
     notices.clear();
     keepFails = c.keepFails;
     auto sheet = openSheet();
-    const std::vector<SharePiece> two = files(2);
+    const std::vector<SharedFile> two = files(2);
     sheet->acceptShare(two);
     ASSERT_TRUE(sheet->holdsSharedFiles());
     QSignalSpy settled(sheet.get(), &ComposeSheet::leaveSettled);
@@ -154,7 +154,7 @@ TEST_F(ComposeShareTest, ASavedEntryLetsTheSheetCloseWithoutAsking) {
 TEST_F(ComposeShareTest, ClosingReleasesEveryTakenPathAndFreesTheSlot) {
   auto sheet = openSheet();
   EXPECT_EQ(ShareTargets::instance().composeSink, sheet.get());
-  const std::vector<SharePiece> two = files(2);
+  const std::vector<SharedFile> two = files(2);
   sheet->acceptShare(two);
   sheet->removeFile(0);
   const int before = notified;
@@ -182,7 +182,7 @@ TEST_F(ComposeShareTest, ATakenPictureIsSwappedForItsSmallerCopyInPlace) {
   const QString photoPath = dir.filePath("photo.png");
   ASSERT_TRUE(noise.save(photoPath));
   QFile photoFile(photoPath);
-  SharePiece photo{"photo.png", photoPath.toStdString(), photoFile.size(), std::nullopt};
+  SharedFile photo{"photo.png", photoPath.toStdString(), photoFile.size(), std::nullopt};
   sheet->acceptShare({file("before.txt"), photo, file("after.txt")});
   QDeadlineTimer until(10000);
   while (!until.hasExpired() && sheet->fileNames().at(1) == "photo.png") settle(20);
@@ -196,7 +196,7 @@ TEST_F(ComposeShareTest, DroppedFilesWaitForTheOpenSheetOfTheirBook) {
   DroppedFiles intake;
   auto sheet = openSheet();
   QList<QUrl> urls;
-  for (const SharePiece& piece : files(10)) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(piece.path)));
+  for (const SharedFile& item : files(10)) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(item.path)));
   urls.push_back(QUrl::fromLocalFile(dir.path()));  // a folder is left out
   intake.drop(urls);
   EXPECT_EQ(sheet->fileNames().size(), 9);

@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of a book's face that catalog and header records both carry: the
+// The items of a book's face that catalog and header records both carry: the
 // name and base currency with their stamps, and the categories.
 #include <cstdint>
 #include <string>

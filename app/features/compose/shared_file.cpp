@@ -1,4 +1,4 @@
-#include "features/compose/share_piece.h"
+#include "features/compose/shared_file.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -40,9 +40,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kMimes{{
     {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
 }};
 
-std::optional<SharePiece> shrinkNow(const SharePiece& piece) {
-  if (!mimeOfName(piece.name).starts_with("image/")) return std::nullopt;
-  const QString path = QString::fromStdString(piece.path);
+std::optional<SharedFile> shrinkNow(const SharedFile& item) {
+  if (!mimeOfName(item.name).starts_with("image/")) return std::nullopt;
+  const QString path = QString::fromStdString(item.path);
   if (QFileInfo(path).size() > kMaxShrinkSource) return std::nullopt;
   QImageReader reader(path);
   reader.setAutoTransform(true);
@@ -55,19 +55,19 @@ std::optional<SharePiece> shrinkNow(const SharePiece& piece) {
   QBuffer buffer(&encoded);
   buffer.open(QIODevice::WriteOnly);
   if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", kJpegQuality)) return std::nullopt;
-  if (encoded.size() >= piece.size || encoded.size() > kMaxAttachment) return std::nullopt;
+  if (encoded.size() >= item.size || encoded.size() > kMaxAttachment) return std::nullopt;
   QTemporaryFile copy(QDir::tempPath() + "/" + kCopyPrefix + "XXXXXX.jpg");
   copy.setAutoRemove(false);
   if (!copy.open() || copy.write(encoded) != encoded.size() || !copy.flush()) {
     copy.remove();
     return std::nullopt;
   }
-  const QString stem = QFileInfo(QString::fromStdString(piece.name)).completeBaseName();
-  SharePiece smaller;
+  const QString stem = QFileInfo(QString::fromStdString(item.name)).completeBaseName();
+  SharedFile smaller;
   smaller.name = (stem.isEmpty() ? QStringLiteral("image") : stem).toStdString() + ".jpg";
   smaller.path = copy.fileName().toStdString();
   smaller.size = encoded.size();
-  smaller.source = piece.source;
+  smaller.source = item.source;
   return smaller;
 }
 
@@ -85,8 +85,8 @@ std::string mimeOfName(std::string_view name) {
   return "application/octet-stream";
 }
 
-QFuture<std::optional<SharePiece>> shrinkSharedImage(const SharePiece& piece) {
-  return QtConcurrent::run(shrinkNow, piece);
+QFuture<std::optional<SharedFile>> shrinkSharedImage(const SharedFile& item) {
+  return QtConcurrent::run(shrinkNow, item);
 }
 
 bool isSharedImageCopy(const std::string& path) {

@@ -10,12 +10,12 @@
 
 namespace voma {
 
-struct SharePiece {
+struct SharedFile {
   std::string name;
   std::string path;
   std::int64_t size = 0;
   std::optional<std::string> source;
-  bool operator==(const SharePiece&) const = default;
+  bool operator==(const SharedFile&) const = default;
 
   const std::string& ackKey() const { return source ? *source : path; }
 };
@@ -27,7 +27,7 @@ std::string mimeOfName(std::string_view name);
 // Pictures of at most 24 MiB are re-encoded off the UI thread into a smaller JPEG
 // copy in the temporary folder ("voma-share-…"); none when the file is no
 // picture, cannot be read, or the copy would not be smaller or would pass 8 MiB.
-QFuture<std::optional<SharePiece>> shrinkSharedImage(const SharePiece& piece);
+QFuture<std::optional<SharedFile>> shrinkSharedImage(const SharedFile& item);
 // Whether a path is one of the copies shrinkSharedImage made.
 bool isSharedImageCopy(const std::string& path);
 
