@@ -9,19 +9,10 @@ namespace voma {
 namespace {
 
 using test::runSync;
-using test::SyncRig;
 
-Bytes keyOf(char fill) { return Bytes(32, static_cast<unsigned char>(fill)); }
+Bytes keyOf(char fill) { return test::heldKey(fill); }
 
-// A book this device owns, with the header, catalog and two account keys held.
-struct AccessRig : SyncRig {
-  AccessRig() {
-    holdBucket("header", keyOf('h'));
-    holdBucket("catalog", keyOf('c'));
-    holdBucket("acc-1", keyOf('1'));
-    holdBucket("acc-2", keyOf('2'));
-    server.setAccountKeyProtocol(0);
-  }
+struct AccessRig : test::OwnedBookRig {
 
   MemberAccess accessFor(const SyncDevice& member, const std::string& accountCap = "read") const {
     MemberAccess access;

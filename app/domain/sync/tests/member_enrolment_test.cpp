@@ -8,18 +8,10 @@ namespace voma {
 namespace {
 
 using test::runSync;
-using test::SyncRig;
 
-Bytes keyOf(char fill) { return Bytes(32, static_cast<unsigned char>(fill)); }
+Bytes keyOf(char fill) { return test::heldKey(fill); }
 
-struct EnrolRig : SyncRig {
-  EnrolRig() {
-    holdBucket("header", keyOf('h'));
-    holdBucket("catalog", keyOf('c'));
-    holdBucket("acc-1", keyOf('1'));
-    holdBucket("acc-2", keyOf('2'));
-    server.setAccountKeyProtocol(0);
-  }
+struct EnrolRig : test::OwnedBookRig {
 
   Enrolment enrolmentFor(const SyncDevice& card, const std::string& bookCap = "write") const {
     Enrolment e;

@@ -71,4 +71,18 @@ struct SyncRig {
   Book book;
 };
 
+inline Bytes heldKey(char fill) { return Bytes(32, static_cast<unsigned char>(fill)); }
+
+// A book this device owns, with the header, catalog and two account keys held, on
+// a server that keeps no account keys of its own.
+struct OwnedBookRig : SyncRig {
+  OwnedBookRig() {
+    holdBucket("header", heldKey('h'));
+    holdBucket("catalog", heldKey('c'));
+    holdBucket("acc-1", heldKey('1'));
+    holdBucket("acc-2", heldKey('2'));
+    server.setAccountKeyProtocol(0);
+  }
+};
+
 }  // namespace voma::test
