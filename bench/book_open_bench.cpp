@@ -8,11 +8,14 @@
 // every plain text straight into a transaction, whose records are dropped at once;
 // the ratio is the opening time over their sum. A last floor is the time to bring
 // as much fresh memory into the process as the open book holds, across the cores.
+// Each book is opened twice, by two states one after the other: first from its rows
+// alone, then from the ledger snapshot written in the background after the first.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <malloc.h>
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <thread>
@@ -195,31 +199,22 @@ std::size_t heapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
-void runOnce(int count) {
-  QTemporaryDir dir;
-  BookStorePaths paths;
-  paths.appSupportDir = dir.filePath("support").toStdString();
-  paths.documentsDir = dir.filePath("docs").toStdString();
-  auto secrets = std::make_shared<MemorySecretStore>();
-  fillVault(paths, secrets, count);
-  {
-    QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
-    prefs.setValue("data_rev", 2);
-    // The catalog as the program keeps it once the book was opened: this opening
-    // has nothing to write back.
-    prefs.setValue("book_catalog", QString::fromStdString(
-                                       Json{{"currentBookId", kBookId},
-                                            {"seq", count},
-                                            {"month", "2026-12-01T00:00:00.000"},
-                                            {"books", Json::array({Json{{"id", kBookId}, {"name", "Bench"}, {"mode", "local"}}})}}
-                                           .dump()));
-  }
-  const Floors floors = measureFloors((paths.appSupportDir / kVaultFileName).string());
+struct Opening {
+  double ms = 0;
+  double cpuMs = 0;
+  qint64 longestGapMs = 0;
+  double bytesPerEntry = 0;
+  std::size_t entries = 0;
+};
 
-  AppStateEnv env;
-  env.preferencesFile = dir.filePath("prefs.ini");
-  env.vaultPaths = paths;
-  env.secrets = secrets;
+const char* targetOf(int count) {
+  if (count == 50000) return "150 ms";
+  if (count == 200000) return "500 ms";
+  return "none";
+}
+
+// One opening by a freshly loaded state, as the shell asks for it after its first frame.
+Opening timeOpening(const AppStateEnv& env, int count) {
   std::unique_ptr<AppState> state;
   tests::runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(env); }());
   malloc_trim(0);
@@ -247,21 +242,63 @@ void runOnce(int count) {
   clock.start();
   state->finishOpeningBook();
   if (!opened()) loop.exec();
-  const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  const double cpuMs = processCpuMs() - cpuBefore;
-  longestGap = std::max(longestGap, sinceTick.elapsed());
+  Opening opening;
+  opening.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  opening.cpuMs = processCpuMs() - cpuBefore;
+  opening.longestGapMs = std::max(longestGap, sinceTick.elapsed());
   ticker.stop();
-  const double perEntry =
+  opening.bytesPerEntry =
       static_cast<double>(heapInUse() - std::min(heapInUse(), heapBefore)) / static_cast<double>(count);
-  const double memoryMs = freshMemoryMs(static_cast<std::size_t>(perEntry * count));
-  std::printf("%7d entries: opened in %7.1f ms (%7.1f ms of CPU), UI thread blocked at most %3lld ms, %5.0f bytes per "
-              "entry; floors: select %6.1f + open %6.1f + parse %6.1f ms on one thread, ratio %4.2f; fresh memory "
-              "for the entries %6.1f ms on %u threads (%zu in memory)\n",
-              count, openMs, cpuMs, static_cast<long long>(longestGap), perEntry, floors.selectMs, floors.openMs,
-              floors.parseMs, openMs / floors.sum(), memoryMs, std::max(1u, std::thread::hardware_concurrency()),
-              state->transactions.size());
-  std::fflush(stdout);
+  opening.entries = state->transactions.size();
   tests::runToEnd(state->flushPendingWrites().settled());
+  return opening;
+}
+
+void runOnce(int count) {
+  QTemporaryDir dir;
+  BookStorePaths paths;
+  paths.appSupportDir = dir.filePath("support").toStdString();
+  paths.documentsDir = dir.filePath("docs").toStdString();
+  auto secrets = std::make_shared<MemorySecretStore>();
+  fillVault(paths, secrets, count);
+  {
+    QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
+    prefs.setValue("data_rev", 2);
+    // The catalog as the program keeps it once the book was opened: this opening
+    // has nothing to write back.
+    prefs.setValue("book_catalog", QString::fromStdString(
+                                       Json{{"currentBookId", kBookId},
+                                            {"seq", count},
+                                            {"month", "2026-12-01T00:00:00.000"},
+                                            {"books", Json::array({Json{{"id", kBookId}, {"name", "Bench"}, {"mode", "local"}}})}}
+                                           .dump()));
+  }
+  const Floors floors = measureFloors((paths.appSupportDir / kVaultFileName).string());
+
+  AppStateEnv env;
+  env.preferencesFile = dir.filePath("prefs.ini");
+  env.vaultPaths = paths;
+  env.secrets = secrets;
+  // The first opening reads every row; the snapshot written after it serves the second.
+  const Opening fromRows = timeOpening(env, count);
+  const std::filesystem::path snapshot = paths.appSupportDir / kLedgerSnapshotsFolderName / (std::string(kBookId) + ".snapshot");
+  QElapsedTimer waited;
+  waited.start();
+  while (!std::filesystem::exists(snapshot) && waited.elapsed() < 120000) QThread::msleep(20);
+  const Opening fromSnapshot = timeOpening(env, count);
+  const double memoryMs = freshMemoryMs(static_cast<std::size_t>(fromSnapshot.bytesPerEntry * count));
+  for (const auto& [name, opening] : {std::pair{"rows", fromRows}, std::pair{"snapshot", fromSnapshot}}) {
+    std::printf("%7d entries from %-8s: opened in %7.1f ms (%7.1f ms of CPU), UI thread blocked at most %3lld ms, "
+                "%5.0f bytes per entry, ratio to the floors %4.2f (%zu in memory)\n",
+                count, name, opening.ms, opening.cpuMs, static_cast<long long>(opening.longestGapMs),
+                opening.bytesPerEntry, opening.ms / floors.sum(), opening.entries);
+  }
+  std::printf("%7d entries: floors select %6.1f + open %6.1f + parse %6.1f ms on one thread; fresh memory for the "
+              "entries %6.1f ms on %u threads; snapshot %5.1f MB; target %s\n",
+              count, floors.selectMs, floors.openMs, floors.parseMs, memoryMs,
+              std::max(1u, std::thread::hardware_concurrency()),
+              static_cast<double>(std::filesystem::file_size(snapshot)) / 1e6, targetOf(count));
+  std::fflush(stdout);
 }
 
 }  // namespace

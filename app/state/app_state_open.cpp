@@ -13,6 +13,7 @@
 #include "domain/common/white_space.h"
 #include "domain/records/tx_text_reader.h"
 #include "domain/vault/row_reading.h"
+#include "domain/vault/snapshot_reading.h"
 #include "state/app_state.h"
 #include "state/tx_id_scan.h"
 
@@ -21,6 +22,25 @@ namespace {
 
 constexpr int kRevealMs = 300;
 constexpr std::size_t kNoticeQueue = 8;
+// Below this many entries a book opens quickly enough from its rows alone.
+constexpr std::size_t kSnapshotFromEntries = 256;
+// A snapshot is made again once this share of the entries was read from the rows.
+constexpr std::size_t kSnapshotRenewShare = 16;
+
+bool snapshotWanted(const SnapshotOpening<Tx>& ledger, std::size_t listed) {
+  if (listed < kSnapshotFromEntries) return false;
+  return !ledger.snapshotUsed || ledger.snapshotDamaged || ledger.fromRows * kSnapshotRenewShare > listed;
+}
+
+// Rows stay the truth: a snapshot that could not be written is only a slower next opening.
+QCoro::Task<> renewLedgerSnapshot(BookStore& store, Bytes key, std::string bookId) {
+  try {
+    co_await store.writeLedgerSnapshot(std::move(key), bookId);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma open: no ledger snapshot of book" << QString::fromStdString(bookId) << "-"
+                         << e.what();
+  }
+}
 
 template <class Row>
 void replaceBookRows(std::vector<Row>& rows, const std::string& bookId, std::vector<Row> fresh) {
@@ -287,8 +307,10 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
   // The three kinds are read at once; the tasks touch nothing of this state.
   QCoro::Task<OpenedRows<BookDoc>> readingDocs = openRowsAside<BookDoc>(key, listed[1]);
   QCoro::Task<OpenedRows<ComposeShortcut>> readingShortcuts = openRowsAside<ComposeShortcut>(key, listed[2]);
-  OpenedRows<Tx> txs = co_await openRowsAside<Tx, TxTextReader>(key, listed[0], std::move(onProgress));
+  SnapshotOpening<Tx> ledger =
+      co_await openRowsWithSnapshot<Tx, TxTextReader>(key, listed[0], store_->snapshots(), std::move(onProgress));
   alive.check();
+  OpenedRows<Tx> txs = std::move(ledger.opened);
   // The ids' scan for minting is made aside too: a large ledger would hold up the UI thread.
   QFuture<std::shared_ptr<TxIdScan>> scanning =
       QtConcurrent::run([&rows = txs.rows] { return std::make_shared<TxIdScan>(scanTxIds(rows)); });
@@ -327,6 +349,10 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
   adoptTxIdScan_(std::move(*idScan));
   liftSeq_();
   markLoaded_(bookId);
+  // Made in the background once the book is open, from the rows as stored then.
+  if (snapshotWanted(ledger, listed[0]->size())) {
+    startTask_([this, key, bookId](LifeWatch) { return renewLedgerSnapshot(*store_, key, bookId); });
+  }
   if (categoryRepairs_.erase(bookId) > 0) co_await persistBook(bookId);
   alive.check();
   modeKnown_.insert(bookId);

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "domain/common/base64.h"
@@ -39,7 +40,9 @@ struct Sealed {
   Bytes cipher;
 };
 
-Sealed aesGcmSeal(const Bytes& key, const Bytes& plain, std::string_view aad) {
+using ByteSpan = std::span<const unsigned char>;
+
+Sealed aesGcmSeal(const Bytes& key, ByteSpan plain, std::string_view aad) {
   if (key.size() != BookCrypto::kKeySize) throw std::invalid_argument("AES-GCM key must be 32 bytes");
   Sealed out{BookCrypto::randomBytes(BookCrypto::kNonceSize), Bytes(BookCrypto::kTagSize), Bytes(plain.size())};
   CipherCtx ctx = newCipherCtx();
@@ -60,16 +63,17 @@ Sealed aesGcmSeal(const Bytes& key, const Bytes& plain, std::string_view aad) {
   return out;
 }
 
-std::optional<Bytes> aesGcmOpen(const Bytes& key, const Bytes& nonce, const Bytes& tag, const Bytes& cipher,
-                                std::string_view aad) {
+// Decrypts the bytes where they are; false (the bytes wiped) when they do not open.
+bool aesGcmOpenInPlace(const Bytes& key, ByteSpan nonce, ByteSpan tag, std::span<unsigned char> data,
+                       std::string_view aad) {
   if (key.size() != BookCrypto::kKeySize || nonce.size() != BookCrypto::kNonceSize ||
-      tag.size() != BookCrypto::kTagSize || cipher.size() > 0x7fffffff) {
-    return std::nullopt;
+      tag.size() != BookCrypto::kTagSize || data.size() > 0x7fffffff) {
+    return false;
   }
   CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  if (!ctx) return std::nullopt;
-  Bytes plain(cipher.size());
-  Bytes tagCopy = tag;
+  if (!ctx) return false;
+  Bytes tagCopy(tag.begin(), tag.end());
+  unsigned char end[16];
   int len = 0;
   bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) == 1 &&
@@ -78,15 +82,18 @@ std::optional<Bytes> aesGcmOpen(const Bytes& key, const Bytes& nonce, const Byte
     ok = EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
                            static_cast<int>(aad.size())) == 1;
   }
-  if (ok && !cipher.empty()) {
-    ok = EVP_DecryptUpdate(ctx.get(), plain.data(), &len, cipher.data(), static_cast<int>(cipher.size())) == 1;
+  if (ok && !data.empty()) {
+    ok = EVP_DecryptUpdate(ctx.get(), data.data(), &len, data.data(), static_cast<int>(data.size())) == 1;
   }
   ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tagCopy.size()), tagCopy.data()) == 1 &&
-       EVP_DecryptFinal_ex(ctx.get(), plain.data() + plain.size(), &len) == 1;
-  if (!ok) {
-    wipeBytes(plain);
-    return std::nullopt;
-  }
+       EVP_DecryptFinal_ex(ctx.get(), end, &len) == 1;
+  if (!ok && !data.empty()) OPENSSL_cleanse(data.data(), data.size());
+  return ok;
+}
+
+std::optional<Bytes> aesGcmOpen(const Bytes& key, ByteSpan nonce, ByteSpan tag, ByteSpan cipher, std::string_view aad) {
+  Bytes plain(cipher.begin(), cipher.end());
+  if (!aesGcmOpenInPlace(key, nonce, tag, plain, aad)) return std::nullopt;
   return plain;
 }
 
@@ -181,6 +188,26 @@ Json BookCrypto::seal(const Bytes& key, std::string_view bookId, std::string_vie
   envelope["mac"] = bytesToBase64(sealed.tag);
   envelope["cipher"] = bytesToBase64(sealed.cipher);
   return envelope;
+}
+
+Bytes BookCrypto::sealBox(const Bytes& key, std::span<const unsigned char> plain, std::string_view aad) {
+  Sealed sealed = aesGcmSeal(key, plain, aad);
+  Bytes box;
+  box.reserve(kNonceSize + kTagSize + sealed.cipher.size());
+  box.insert(box.end(), sealed.nonce.begin(), sealed.nonce.end());
+  box.insert(box.end(), sealed.tag.begin(), sealed.tag.end());
+  box.insert(box.end(), sealed.cipher.begin(), sealed.cipher.end());
+  return box;
+}
+
+std::optional<std::span<unsigned char>> BookCrypto::openBoxInPlace(const Bytes& key, std::span<unsigned char> box,
+                                                                   std::string_view aad) {
+  if (box.size() < kNonceSize + kTagSize) return std::nullopt;
+  const std::span<unsigned char> plain = box.subspan(kNonceSize + kTagSize);
+  if (!aesGcmOpenInPlace(key, box.first(kNonceSize), box.subspan(kNonceSize, kTagSize), plain, aad)) {
+    return std::nullopt;
+  }
+  return plain;
 }
 
 std::optional<Json> BookCrypto::open(const Bytes& key, const Json& envelope) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,15 @@ class BookCrypto {
                    std::int64_t rev);
   // The payload of an envelope when it opens under the key to a JSON object.
   static std::optional<Json> open(const Bytes& key, const Json& envelope);
+
+  // The box nonce (12) | tag (16) | cipher of the bytes under the key, with the
+  // associated data authenticated; for the files the device keeps beside the vault.
+  static Bytes sealBox(const Bytes& key, std::span<const unsigned char> plain, std::string_view aad);
+  // Opens a box where it lies: its cipher becomes the plain bytes handed back.
+  // Nothing (and the cipher wiped) when the box is short or does not open under the
+  // key and the associated data.
+  static std::optional<std::span<unsigned char>> openBoxInPlace(const Bytes& key, std::span<unsigned char> box,
+                                                                std::string_view aad);
 
   // The key wrap text {nonce, mac, cipher} of the bytes, with no associated data.
   static std::string wrapKey(const Bytes& wrappingKey, const Bytes& plain);

@@ -23,7 +23,8 @@ void fuzzConfig(std::string_view input);
 void fuzzPairing(std::string_view input);
 // The exchange-rate service's replies and stored rate maps.
 void fuzzRates(std::string_view input);
-// Key wraps, row envelopes, profile seals, the local profile and sync secrets.
+// Key wraps, row envelopes, profile seals, the local profile, sync secrets and
+// ledger snapshots.
 void fuzzSeals(std::string_view input);
 // Sync records' canonical text, catalog entries, owner rosters, bucket keys,
 // baselines and outbox items.

@@ -1,7 +1,10 @@
 // What is sealed on the device: key wraps, row envelopes, profile seals and the
 // stored sync secrets, read as they are stored and, sealed here first, as what
 // they hold once opened.
+#include <cstring>
 #include <exception>
+#include <span>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -9,6 +12,7 @@
 #include "domain/crypto/book_crypto.h"
 #include "domain/crypto/profile_seal.h"
 #include "domain/fuzz/round_trip.h"
+#include "domain/vault/ledger_snapshot.h"
 
 namespace voma::fuzz {
 namespace {
@@ -28,6 +32,62 @@ void syncSecret(std::string_view stored) {
   }
 }
 
+// A ledger snapshot as stored: every box it lists lies within it.
+void storedSnapshot(std::string_view stored) {
+  const auto readAt = [&](std::uint64_t offset, std::span<unsigned char> into) {
+    if (offset > stored.size() || into.size() > stored.size() - offset) return false;
+    std::memcpy(into.data(), stored.data() + offset, into.size());
+    return true;
+  };
+  const auto boxes = snapshotBoxes(readAt, stored.size());
+  if (!boxes) return;
+  std::vector<SnapshotEntry> entries;
+  for (std::size_t index = 0; index < boxes->size(); ++index) {
+    std::vector<unsigned char> box((*boxes)[index].length + 64);
+    const std::span<unsigned char> sealed(box.data(), (*boxes)[index].length);
+    if (!readAt((*boxes)[index].offset, sealed)) broken(kName, "a snapshot box lies outside the snapshot");
+    (void)openSnapshotBox(kKey, "book", sealed, index, entries);
+  }
+}
+
+// The input cut into entries, sealed as a snapshot and read back: the same entries.
+void snapshotRoundTrip(std::string_view input) {
+  std::string file;
+  std::vector<std::string> added;
+  {
+    LedgerSnapshotBuilder builder(kKey, "book", [&](std::span<const unsigned char> bytes) {
+      file.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    });
+    std::int64_t place = 0;
+    for (std::size_t at = 0; at < input.size(); at += 7) {
+      const std::string_view piece = input.substr(at, 7);
+      builder.add(++place, piece.substr(0, 2), piece.substr(2, 2), piece.substr(4));
+      added.emplace_back(piece);
+    }
+    builder.finish();
+  }
+  const auto readAt = [&](std::uint64_t offset, std::span<unsigned char> into) {
+    if (offset > file.size() || into.size() > file.size() - offset) return false;
+    std::memcpy(into.data(), file.data() + offset, into.size());
+    return true;
+  };
+  const auto boxes = snapshotBoxes(readAt, file.size());
+  if (!boxes) broken(kName, "a snapshot made here does not list its boxes");
+  std::vector<std::string> read;
+  std::vector<SnapshotEntry> entries;
+  for (std::size_t index = 0; index < boxes->size(); ++index) {
+    std::vector<unsigned char> box((*boxes)[index].length + 64);
+    const std::span<unsigned char> sealed(box.data(), (*boxes)[index].length);
+    if (!readAt((*boxes)[index].offset, sealed) || !openSnapshotBox(kKey, "book", sealed, index, entries)) {
+      broken(kName, "a snapshot box made here does not open");
+    }
+    for (const SnapshotEntry& entry : entries) {
+      read.push_back(std::string(entry.id) + std::string(entry.nonce) + std::string(entry.text));
+    }
+  }
+  if (read != added) broken(kName, "a snapshot made here does not read back as made");
+}
+
 }  // namespace
 
 void fuzzSeals(std::string_view input) {
@@ -38,6 +98,9 @@ void fuzzSeals(std::string_view input) {
   syncSecret(input);
   const Json json = parseInput(input);
   if (!json.is_discarded()) (void)BookCrypto::open(kKey, json);
+
+  storedSnapshot(input);
+  snapshotRoundTrip(input);
 
   const Bytes bytes(input.begin(), input.end());
   const std::string wrap = BookCrypto::wrapKey(kKey, bytes);

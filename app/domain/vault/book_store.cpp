@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 
 #include "domain/common/damaged_copy.h"
 #include "domain/vault/config_records.h"
+#include "domain/vault/ledger_snapshot_write.h"
+#include "domain/vault/snapshot_shelf.h"
 #include "domain/vault/row_listing.h"
 #include "domain/crypto/secret_store.h"
 #include "domain/vault/sqlite_db.h"
@@ -196,6 +199,8 @@ void createSchema(SqliteDb& db) {
       "rev INTEGER NOT NULL, v INTEGER NOT NULL, nonce TEXT NOT NULL, mac TEXT NOT NULL, cipher TEXT NOT NULL, "
       "deleted INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (book_id, kind, id))");
   db.exec("CREATE INDEX IF NOT EXISTS blobs_book_kind ON blobs(book_id, kind, deleted)");
+  // Lists a kind's live rows with their ids and nonces without reading the rows.
+  db.exec("CREATE INDEX IF NOT EXISTS blobs_live_marks ON blobs(book_id, kind, deleted, id, nonce)");
   if (current == 0) db.exec("PRAGMA user_version = 1");
 }
 
@@ -245,7 +250,8 @@ BookStore::BookStore(std::shared_ptr<SecretStore> secrets, BookStorePaths paths,
     : secrets_(std::move(secrets)),
       paths_(std::move(paths)),
       vaultPath_(paths_.appSupportDir / kVaultFileName),
-      db_(std::move(db)) {}
+      db_(std::move(db)),
+      snapshots_(std::make_shared<SnapshotShelf>(paths_.appSupportDir / kLedgerSnapshotsFolderName)) {}
 
 BookStore::~BookStore() {
   lifetime_.end();
@@ -327,6 +333,7 @@ QCoro::Task<void> BookStore::importLegacyBooks_() {
 }
 
 void BookStore::wipeAll() {
+  snapshots_->dropAll();
   db_->exec("DELETE FROM blobs");
   const fs::path folder = paths_.documentsDir / kLegacyBooksFolderName;
   if (fs::exists(folder)) fs::remove_all(folder);
@@ -334,6 +341,7 @@ void BookStore::wipeAll() {
 
 QCoro::Task<void> BookStore::deleteBook(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
+  snapshots_->drop(bookId);
   db_->prepare("DELETE FROM blobs WHERE book_id = ?").bind(1, bookId).run();
   co_await secrets_->remove("bmk_" + bookId);
   alive.check();
@@ -525,6 +533,44 @@ QCoro::Task<std::vector<std::shared_ptr<const RowListing>>> BookStore::listRows(
     return listings;
   });
   co_return co_await worker;
+}
+
+namespace {
+
+// One snapshot written at a time, beside the workers that open books.
+QThreadPool& snapshotWritingPool() {
+  static QThreadPool pool;
+  static const bool sized = [] {
+    pool.setMaxThreadCount(1);
+    return true;
+  }();
+  (void)sized;
+  return pool;
+}
+
+}  // namespace
+
+QCoro::Task<bool> BookStore::writeLedgerSnapshot(Bytes key, std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
+  // The ticket is taken before the rows are read: a removal after it keeps the
+  // snapshot from landing.
+  SnapshotShelf::Ticket ticket = snapshots_->ticket(bookId);
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it. The
+  // failure travels back as a value: a future would not hand it over whole.
+  QFuture<std::pair<bool, std::exception_ptr>> writing =
+      QtConcurrent::run(&snapshotWritingPool(), [vault = vaultPath_, shelf = snapshots_, ticket = std::move(ticket),
+                                                 key = std::move(key)]() mutable {
+        const auto wiped = qScopeGuard([&] { wipeBytes(key); });
+        try {
+          return std::make_pair(voma::writeLedgerSnapshot(vault, *shelf, ticket, key), std::exception_ptr());
+        } catch (...) {
+          return std::make_pair(false, std::current_exception());
+        }
+      });
+  const auto [kept, failure] = co_await writing;
+  alive.check();
+  if (failure) std::rethrow_exception(failure);
+  co_return kept;
 }
 
 // Rows of kind tx at rev + 1, rev + 2, … in one transaction of the connection.

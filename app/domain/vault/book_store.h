@@ -23,6 +23,7 @@ namespace voma {
 
 class SecretStore;
 class RowListing;
+class SnapshotShelf;
 class SqliteDb;
 
 // The relative folder, below the working directory and below the program's folder,
@@ -34,6 +35,8 @@ inline constexpr const char* kLegacyBooksFolderName = "voma_books";
 // The books' cover pictures, in the documents folder.
 inline constexpr const char* kBookCoversFolderName = "book_covers";
 inline constexpr const char* kDeviceKeyEntry = "voma_device_key_v1";
+// The books' ledger snapshots, in the folder of the vault.
+inline constexpr const char* kLedgerSnapshotsFolderName = "ledger_snapshots";
 
 struct BookStorePaths {
   std::filesystem::path appSupportDir;
@@ -110,6 +113,12 @@ class BookStore {
   QCoro::Task<std::vector<std::shared_ptr<const RowListing>>> listRows(std::string bookId,
                                                                        std::vector<std::string> kinds);
 
+  // The books' ledger snapshots (ledger_snapshot.h): removed with their book.
+  const std::shared_ptr<SnapshotShelf>& snapshots() const { return snapshots_; }
+  // Makes the book's ledger snapshot from its rows on a worker of its own (one at a
+  // time), which keeps what it needs alive by itself; whether it was kept.
+  QCoro::Task<bool> writeLedgerSnapshot(Bytes key, std::string bookId);
+
   // Rows of kind tx at rev + 1, rev + 2, … in one transaction; the last revision used.
   std::int64_t putPayloadBatch(const Bytes& key, const std::string& bookId, const std::vector<PayloadItem>& items,
                                std::int64_t rev);
@@ -156,7 +165,8 @@ class BookStore {
   BookStorePaths paths_;
   std::filesystem::path vaultPath_;
   std::unique_ptr<SqliteDb> db_;
-  std::shared_ptr<SqliteDb> asideWriter_;  // putPayloadBatchAside's connection, opened on first use
+  std::shared_ptr<SqliteDb> asideWriter_;
+  std::shared_ptr<SnapshotShelf> snapshots_;  // putPayloadBatchAside's connection, opened on first use
   Bytes deviceKey_;
   Lifetime lifetime_;  // ended first in the destructor
 };

@@ -1,11 +1,14 @@
 #include "domain/vault/row_listing.h"
 
+#include <algorithm>
+
 #include "domain/vault/sqlite_db.h"
 
 namespace voma {
 namespace {
 
-constexpr const char* kLiveRows = "SELECT id, v, nonce, mac, cipher FROM blobs WHERE book_id = ? AND kind = ? AND deleted = 0";
+constexpr const char* kLiveRows =
+    "SELECT id, v, nonce, mac, cipher, rowid FROM blobs WHERE book_id = ? AND kind = ? AND deleted = 0";
 
 std::int64_t dataVersion(SqliteDb& db) {
   auto stmt = db.prepare("PRAGMA data_version");
@@ -15,9 +18,18 @@ std::int64_t dataVersion(SqliteDb& db) {
 void handOut(SqliteStatement& stmt, const RowListing::EachRow& eachRow) {
   while (stmt.step()) {
     if (!stmt.isText(0)) continue;
-    eachRow({stmt.textView(0), stmt.integer(1), stmt.textView(2), stmt.textView(3), stmt.textView(4)});
+    eachRow({stmt.integer(5), stmt.textView(0), stmt.integer(1), stmt.textView(2), stmt.textView(3),
+             stmt.textView(4)});
   }
 }
+
+// A listed row's place and where its id and nonce were kept while listing.
+struct Listed {
+  std::int64_t place = 0;
+  std::size_t start = 0;
+  std::uint32_t idLength = 0;
+  std::uint32_t nonceLength = 0;
+};
 
 }  // namespace
 
@@ -26,16 +38,36 @@ RowListing::RowListing(std::filesystem::path vault, std::string bookId, std::str
       bookId_(std::move(bookId)),
       kind_(std::move(kind)),
       watch_(std::make_unique<SqliteDb>(vault_, SqliteDb::Mode::readOnly)) {
-  // The version and the listing come from one state of the vault.
+  // The version and the listing come from one state of the vault. The ids and
+  // nonces are read from an index that holds them, without touching the rows.
+  std::vector<Listed> listed;
+  std::string kept;
   watch_->exec("BEGIN");
   dataVersion_ = dataVersion(*watch_);
   {
-    auto stmt = watch_->prepare(
-        "SELECT rowid FROM blobs WHERE book_id = ? AND kind = ? AND deleted = 0 ORDER BY rowid");
+    auto stmt = watch_->prepare("SELECT rowid, id, nonce FROM blobs WHERE book_id = ? AND kind = ? AND deleted = 0");
     stmt.bind(1, bookId_).bind(2, kind_);
-    while (stmt.step()) places_.push_back(stmt.integer(0));
+    while (stmt.step()) {
+      if (!stmt.isText(1)) continue;
+      const std::string_view id = stmt.textView(1);
+      const std::string_view nonce = stmt.textView(2);
+      listed.push_back({stmt.integer(0), kept.size(), static_cast<std::uint32_t>(id.size()),
+                        static_cast<std::uint32_t>(nonce.size())});
+      kept.append(id).append(nonce);
+    }
   }
   watch_->exec("COMMIT");
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.place < b.place; });
+  places_.reserve(listed.size());
+  markEnds_.reserve(listed.size() * 2);
+  marks_.reserve(kept.size());
+  for (const Listed& row : listed) {
+    places_.push_back(row.place);
+    marks_.append(kept, row.start, row.idLength);
+    markEnds_.push_back(static_cast<std::uint32_t>(marks_.size()));
+    marks_.append(kept, row.start + row.idLength, row.nonceLength);
+    markEnds_.push_back(static_cast<std::uint32_t>(marks_.size()));
+  }
 }
 
 RowListing::~RowListing() = default;
@@ -57,13 +89,34 @@ void RowListing::read(const RowSpan& span, const EachRow& eachRow) const {
   handOut(stmt, eachRow);
 }
 
-void RowListing::readAll(const EachRow& eachRow) const {
-  SqliteDb db(vault_, SqliteDb::Mode::readOnly);
+void RowListing::readAll(const EachRow& eachRow) const { readLiveRows(vault_, bookId_, kind_, eachRow); }
+
+void readLiveRows(const std::filesystem::path& vault, std::string_view bookId, std::string_view kind,
+                  const RowListing::EachRow& eachRow) {
+  SqliteDb db(vault, SqliteDb::Mode::readOnly);
   auto stmt = db.prepare(std::string(kLiveRows) + " ORDER BY rowid");
-  stmt.bind(1, bookId_).bind(2, kind_);
+  stmt.bind(1, bookId).bind(2, kind);
   handOut(stmt, eachRow);
 }
 
 bool RowListing::changedSinceListing() const { return dataVersion(*watch_) != dataVersion_; }
+
+PlaceReader::PlaceReader(const RowListing& listing)
+    : listing_(listing),
+      db_(std::make_unique<SqliteDb>(listing.vault(), SqliteDb::Mode::readOnly)),
+      statement_(std::make_unique<SqliteStatement>(db_->prepare(std::string(kLiveRows) + " AND rowid = ?"))) {}
+
+PlaceReader::~PlaceReader() = default;
+
+bool PlaceReader::read(std::int64_t place, const RowListing::EachRow& eachRow) {
+  statement_->reset();
+  statement_->bind(1, listing_.bookId()).bind(2, listing_.kind()).bind(3, place);
+  bool found = false;
+  handOut(*statement_, [&](const SealedRowView& row) {
+    found = true;
+    eachRow(row);
+  });
+  return found;
+}
 
 }  // namespace voma

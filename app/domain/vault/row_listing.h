@@ -5,6 +5,7 @@
 // Parts read on connections of their own may see different states of the vault
 // when it is written meanwhile; `changedSinceListing` tells, and a reader that
 // sees a change lists again or reads every row in one statement.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,9 +18,11 @@
 namespace voma {
 
 class SqliteDb;
+class SqliteStatement;
 
 // One live row as stored; its texts are valid only during the call that hands it out.
 struct SealedRowView {
+  std::int64_t place = 0;
   std::string_view id;
   std::int64_t version = 0;
   std::string_view nonce;
@@ -49,6 +52,15 @@ class RowListing {
   const std::string& kind() const { return kind_; }
   std::size_t size() const { return places_.size(); }
   bool empty() const { return places_.empty(); }
+  // The n-th listed row's place, id and nonce: a row written again gets a fresh
+  // nonce, so the id and nonce name one stored content of a row.
+  std::int64_t placeAt(std::size_t n) const { return places_[n]; }
+  std::string_view idAt(std::size_t n) const { return mark(n, 0); }
+  std::string_view nonceAt(std::size_t n) const { return mark(n, 1); }
+  // The first listed row at or after the place; size() when there is none.
+  std::size_t firstAtOrAfter(std::int64_t place) const {
+    return static_cast<std::size_t>(std::lower_bound(places_.begin(), places_.end(), place) - places_.begin());
+  }
 
   // The listed rows cut into runs of at most rowsPerSpan rows, in stored order.
   std::vector<RowSpan> spans(std::size_t rowsPerSpan) const;
@@ -62,12 +74,44 @@ class RowListing {
   bool changedSinceListing() const;
 
  private:
+  std::string_view mark(std::size_t n, std::size_t which) const {
+    const std::size_t at = n * 2 + which;
+    const std::uint32_t start = at == 0 ? 0 : markEnds_[at - 1];
+    return std::string_view(marks_).substr(start, markEnds_[at] - start);
+  }
+
   std::filesystem::path vault_;
   std::string bookId_;
   std::string kind_;
   std::vector<std::int64_t> places_;
+  std::string marks_;                    // every listed row's id and nonce, one after the other
+  std::vector<std::uint32_t> markEnds_;  // where each of them ends in marks_
   std::unique_ptr<SqliteDb> watch_;
   std::int64_t dataVersion_ = 0;
+};
+
+// Every live row of the book and kind in stored order, in one statement, so from
+// one state of the vault. Blocking. Throws SqliteError.
+void readLiveRows(const std::filesystem::path& vault, std::string_view bookId, std::string_view kind,
+                  const RowListing::EachRow& eachRow);
+
+// Reads listed rows one by one by their places, through a connection of its own.
+// One reader per thread.
+class PlaceReader {
+ public:
+  explicit PlaceReader(const RowListing& listing);
+  ~PlaceReader();
+  PlaceReader(const PlaceReader&) = delete;
+  PlaceReader& operator=(const PlaceReader&) = delete;
+
+  // Hands out the live row of the listing's book and kind at the place; false
+  // when there is none there any more.
+  bool read(std::int64_t place, const RowListing::EachRow& eachRow);
+
+ private:
+  const RowListing& listing_;
+  std::unique_ptr<SqliteDb> db_;
+  std::unique_ptr<SqliteStatement> statement_;
 };
 
 }  // namespace voma

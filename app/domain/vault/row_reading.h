@@ -49,7 +49,6 @@ struct TreeRowReader {
   }
 };
 
-// Opens and reads rows one after the other, into the rows it holds.
 // Opens and reads rows one after the other; the rows that do not open or read are
 // named in the outcome given.
 template <class Row, class Reader>
@@ -65,12 +64,17 @@ class RowDecoder {
       out.unopened.emplace_back(row.id);
       return std::nullopt;
     }
+    return read(row.id, *plain, out);
+  }
+
+  // The record of a row's plain text, followed by RowOpener::kPlainPadding readable bytes.
+  std::optional<Row> read(std::string_view id, std::string_view plain, OpenedRows<Row>& out) {
     try {
-      std::optional<Row> read = reader_.read(*plain);
-      if (!read) out.unopened.emplace_back(row.id);
+      std::optional<Row> read = reader_.read(plain);
+      if (!read) out.unopened.emplace_back(id);
       return read;
     } catch (const std::exception&) {
-      out.unreadable.emplace_back(row.id);
+      out.unreadable.emplace_back(id);
       return std::nullopt;
     }
   }

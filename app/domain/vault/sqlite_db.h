@@ -28,6 +28,7 @@ class SqliteStatement {
   ~SqliteStatement();
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
+  SqliteStatement(SqliteStatement&& other) noexcept;
 
   // Parameters are numbered from 1.
   SqliteStatement& bind(int index, std::string_view text);

@@ -508,6 +508,50 @@ TEST_F(OpenTest, OpeningABookAgainWritesNeitherTheVaultNorTheCatalog) {
   EXPECT_TRUE(fileBytes(prefsFile().toStdString()) == prefsBefore) << "the catalog was written";
 }
 
+// A large book opens from the snapshot made after its last opening, with the
+// entries edited, deleted and added since read from its rows.
+TEST_F(OpenTest, ALargeBookReopensFromItsSnapshotWithTheChangesSince) {
+  storeBook("book-a", kKeyA, 600);
+  setCatalog({"book-a"}, "book-a");
+  const std::filesystem::path snapshot = paths.appSupportDir / kLedgerSnapshotsFolderName / "book-a.snapshot";
+  loadState().finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return state->bookContentsReady("book-a") && settled(); }));
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(snapshot); }));
+  ASSERT_TRUE(state->deleteTx(txOf("book-a", 4).id));
+  runToEnd(state->flushPendingWrites().settled());
+  state.reset();
+  Tx edited = txOf("book-a", 7);
+  edited.amountCents = 777777;
+  vault->putPayload(kKeyA, "book-a", edited.id, "tx", edited.toJson(), 9000);
+  vault->putPayload(kKeyA, "book-a", txOf("book-a", 900).id, "tx", txOf("book-a", 900).toJson(), 9001);
+
+  AppState& s = loadState();
+  s.finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  std::map<std::string, std::int64_t> amounts;
+  for (const Tx& tx : txsOf("book-a")) amounts[tx.id] = tx.amountCents;
+  EXPECT_EQ(amounts.size(), 600u);
+  EXPECT_EQ(amounts[edited.id], 777777);
+  EXPECT_FALSE(amounts.contains(txOf("book-a", 4).id)) << "a deleted entry came back";
+  EXPECT_TRUE(amounts.contains(txOf("book-a", 900).id));
+}
+
+// The snapshot is written on a worker after the opening: a state that goes
+// meanwhile, and one that opens the book while it is still written, read every entry.
+TEST_F(OpenTest, AStateGoneWhileItsSnapshotIsWrittenLeavesTheBookOpening) {
+  storeBook("book-a", kKeyA, 3000);
+  setCatalog({"book-a"}, "book-a");
+  const std::filesystem::path snapshot = paths.appSupportDir / kLedgerSnapshotsFolderName / "book-a.snapshot";
+  for (int opening = 0; opening < 3; ++opening) {
+    SCOPED_TRACE(opening);
+    loadState().finishOpeningBook();
+    ASSERT_TRUE(waitUntil([&] { return state->bookContentsReady("book-a") && settled(); }));
+    EXPECT_EQ(txsOf("book-a").size(), 3000u);
+    state.reset();
+    if (opening == 1) ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(snapshot); }));
+  }
+}
+
 TEST_F(OpenTest, ACloudBookOnANewAddressIsSavedUnlessItHasNoPin) {
   struct Case {
     const char* pin;

@@ -1,0 +1,234 @@
+// A book's ledger snapshot: rows written after it are read on top, rows gone
+// since are not brought back, a snapshot that does not open is discarded, a
+// removal under way keeps one from landing, and nothing in it is plain on disk.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "domain/records/tx_text_reader.h"
+#include "domain/tests/run_task.h"
+#include "domain/vault/ledger_snapshot.h"
+#include "domain/vault/ledger_snapshot_write.h"
+#include "domain/vault/snapshot_reading.h"
+#include "domain/vault/snapshot_shelf.h"
+#include "domain/vault/sqlite_db.h"
+#include "domain/vault/tests/temp_vault_fixture.h"
+
+namespace voma {
+namespace {
+using test::runTask;
+
+const Bytes kBookKey(32, 0x42);
+const Bytes kOtherKey(32, 0x01);
+const std::string kBook = "book-snap";
+const std::string kNote = "lunch-with-a-rare-word-zebrafinch";
+constexpr int kCount = 4500;  // four boxes and a part
+
+using Amounts = std::vector<std::pair<std::string, std::int64_t>>;
+
+Amounts amountsOf(const OpenedRows<Tx>& opened) {
+  Amounts amounts;
+  for (const Tx& tx : opened.rows) amounts.emplace_back(tx.id, tx.amountCents);
+  return amounts;
+}
+
+std::string bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Json txJson(const std::string& id, std::int64_t amount) {
+  Tx tx;
+  tx.id = id;
+  tx.amountCents = amount;
+  tx.note = kNote;
+  return tx.toJson();
+}
+
+class LedgerSnapshotTest : public test::TempVaultTest {
+ protected:
+  void SetUp() override {
+    TempVaultTest::SetUp();
+    store_ = openStore();
+    std::vector<PayloadItem> items;
+    for (int i = 0; i < kCount; ++i) items.push_back({"t-" + std::to_string(i), txJson("t-" + std::to_string(i), i)});
+    store_->putPayloadBatch(kBookKey, kBook, items, 0);
+  }
+
+  std::filesystem::path snapshotFile() const { return store_->snapshots()->fileOf(kBook); }
+
+  SharedListing listed() { return runTask(store_->listRows(kBook, std::vector<std::string>{"tx"})).front(); }
+
+  SnapshotOpening<Tx> openWithSnapshot() {
+    return runTask(openRowsWithSnapshot<Tx, TxTextReader>(kBookKey, listed(), store_->snapshots()));
+  }
+
+  // The rows as the vault alone gives them: what every opening must give.
+  OpenedRows<Tx> openFromRows() { return runTask(openRowsAside<Tx, TxTextReader>(kBookKey, listed())); }
+
+  std::unique_ptr<BookStore> store_;
+};
+
+TEST_F(LedgerSnapshotTest, OpensFromTheSnapshotWithLaterWritesOnTop) {
+  struct Change {
+    const char* name;
+    std::function<void(BookStore&)> write;
+    std::function<void(const Amounts&)> check;
+  };
+  const auto has = [](const Amounts& rows, const std::string& id) {
+    return std::count_if(rows.begin(), rows.end(), [&](const auto& row) { return row.first == id; });
+  };
+  const std::vector<Change> changes{
+      {"nothing", [](BookStore&) {}, [](const Amounts&) {}},
+      // The last row removed outright and stored again takes the place it left:
+      // only its nonce tells it apart.
+      {"the last row stored anew in its place",
+       [](BookStore& store) {
+         SqliteDb db(store.vaultPath(), SqliteDb::Mode::readWriteCreate);
+         db.prepare("DELETE FROM blobs WHERE book_id = ? AND id = ?").bind(1, kBook).bind(2, "t-4499").run();
+         store.putPayload(kBookKey, kBook, "t-4499", "tx", txJson("t-4499", 5151), 9002);
+       },
+       [&](const Amounts& rows) { EXPECT_EQ(rows.back(), (std::pair<std::string, std::int64_t>{"t-4499", 5151})); }},
+      {"an edit",
+       [](BookStore& store) { store.putPayload(kBookKey, kBook, "t-5", "tx", txJson("t-5", 777777), 9000); },
+       [&](const Amounts& rows) {
+         EXPECT_EQ(rows.back(), (std::pair<std::string, std::int64_t>{"t-5", 777777}));
+         EXPECT_EQ(has(rows, "t-5"), 1);
+       }},
+      {"a deletion",
+       [](BookStore& store) { store.putPayload(kBookKey, kBook, "t-4100", "tx", Json::object(), 9000, true); },
+       [&](const Amounts& rows) { EXPECT_EQ(has(rows, "t-4100"), 0); }},
+      {"the same text written again",
+       [](BookStore& store) { store.putPayload(kBookKey, kBook, "t-9", "tx", txJson("t-9", 9), 9000); },
+       [&](const Amounts& rows) { EXPECT_EQ(rows.back().first, "t-9"); }},
+      {"a new row", [](BookStore& store) { store.putPayload(kBookKey, kBook, "t-new", "tx", txJson("t-new", -1), 9000); },
+       [&](const Amounts& rows) { EXPECT_EQ(has(rows, "t-new"), 1); }},
+      {"a deleted row written again",
+       [](BookStore& store) { store.putPayload(kBookKey, kBook, "t-4100", "tx", txJson("t-4100", 4242), 9001); },
+       [&](const Amounts& rows) { EXPECT_EQ(rows.back(), (std::pair<std::string, std::int64_t>{"t-4100", 4242})); }},
+  };
+  // The changes pile up: each opening sees every change before it on top of one snapshot.
+  ASSERT_TRUE(runTask(store_->writeLedgerSnapshot(kBookKey, kBook)));
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.write(*store_);
+    const SnapshotOpening<Tx> opened = openWithSnapshot();
+    EXPECT_TRUE(opened.snapshotUsed);
+    EXPECT_LE(opened.fromRows, 5u);
+    const Amounts rows = amountsOf(opened.opened);
+    EXPECT_EQ(rows, amountsOf(openFromRows()));
+    change.check(rows);
+  }
+}
+
+TEST_F(LedgerSnapshotTest, ASnapshotThatDoesNotOpenIsDiscardedAndTheRowsRead) {
+  // The same rows stored as other books, one under another key.
+  std::vector<PayloadItem> items;
+  for (int i = 0; i < kCount; ++i) items.push_back({"t-" + std::to_string(i), txJson("t-" + std::to_string(i), i)});
+  store_->putPayloadBatch(kOtherKey, "book-twin", items, 0);
+  store_->putPayloadBatch(kBookKey, "book-copy", items, 0);
+  const auto snapshotOf = [&](const Bytes& key, const std::string& book) {
+    EXPECT_TRUE(runTask(store_->writeLedgerSnapshot(key, book)));
+    return bytesOf(store_->snapshots()->fileOf(book));
+  };
+  struct Damage {
+    const char* name;
+    std::function<std::string(std::string)> apply;
+  };
+  const std::vector<Damage> damages{
+      {"a flipped byte",
+       [](std::string bytes) {
+         bytes[bytes.size() / 2] ^= 0x20;
+         return bytes;
+       }},
+      {"cut short", [](std::string bytes) { return bytes.substr(0, bytes.size() - 100); }},
+      {"no end mark", [](std::string bytes) { return bytes.substr(0, bytes.size() - 4); }},
+      {"its first box left out",
+       [](std::string bytes) {
+         const std::size_t first = 23;  // after the header line
+         std::size_t length = 0;
+         for (int at = 3; at >= 0; --at) length = length << 8 | static_cast<unsigned char>(bytes[first + at]);
+         return bytes.erase(first, 4 + length);
+       }},
+      {"empty", [](const std::string&) { return std::string(); }},
+      {"another book's under another key", [&](const std::string&) { return snapshotOf(kOtherKey, "book-twin"); }},
+      {"another book's under the same key", [&](const std::string&) { return snapshotOf(kBookKey, "book-copy"); }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    const std::string bytes = damage.apply(snapshotOf(kBookKey, kBook));
+    std::ofstream(snapshotFile(), std::ios::binary | std::ios::trunc) << bytes;
+    const SnapshotOpening<Tx> opened = openWithSnapshot();
+    EXPECT_TRUE(!opened.snapshotUsed || opened.snapshotDamaged);
+    EXPECT_GT(opened.fromRows, 0u);
+    EXPECT_EQ(opened.opened.rows.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(amountsOf(opened.opened), amountsOf(openFromRows()));
+    EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
+  }
+}
+
+TEST_F(LedgerSnapshotTest, RowsThatDoNotOpenOrReadAreNamedAsFromTheRows) {
+  store_->putPayload(kOtherKey, kBook, "t-3", "tx", txJson("t-3", 3), 9000);
+  Json notATx = txJson("t-8", 8);
+  notATx["amountCents"] = 1.5;
+  store_->putPayload(kBookKey, kBook, "t-8", "tx", notATx, 9001);
+  ASSERT_TRUE(runTask(store_->writeLedgerSnapshot(kBookKey, kBook)));
+  const SnapshotOpening<Tx> opened = openWithSnapshot();
+  const OpenedRows<Tx> fromRows = openFromRows();
+  EXPECT_TRUE(opened.snapshotUsed);
+  EXPECT_EQ(opened.opened.unopened, std::vector<std::string>{"t-3"});
+  EXPECT_EQ(opened.opened.unreadable, fromRows.unreadable);
+  EXPECT_EQ(amountsOf(opened.opened), amountsOf(fromRows));
+}
+
+TEST_F(LedgerSnapshotTest, IsSealedWithTheBookKeyForThisBookOnly) {
+  ASSERT_TRUE(runTask(store_->writeLedgerSnapshot(kBookKey, kBook)));
+  const std::string bytes = bytesOf(snapshotFile());
+  EXPECT_EQ(bytes.find(kNote), std::string::npos);
+  EXPECT_EQ(bytes.find("t-4499"), std::string::npos);
+  const auto file = store_->snapshots()->open(kBook);
+  ASSERT_TRUE(file);
+  const auto boxes = snapshotBoxes(
+      [&](std::uint64_t offset, std::span<unsigned char> into) { return file->readAt(offset, into); }, file->size());
+  ASSERT_TRUE(boxes);
+  ASSERT_EQ(boxes->size(), 5u);
+  const auto opens = [&](const Bytes& key, const std::string& book, std::size_t box, std::size_t index) {
+    std::vector<unsigned char> buffer((*boxes)[box].length);
+    std::vector<SnapshotEntry> entries;
+    return file->readAt((*boxes)[box].offset, buffer) && openSnapshotBox(key, book, buffer, index, entries) &&
+           !entries.empty();
+  };
+  EXPECT_TRUE(opens(kBookKey, kBook, 1, 1));
+  EXPECT_FALSE(opens(kBookKey, "book-other", 1, 1)) << "bound to its book";
+  EXPECT_FALSE(opens(kBookKey, kBook, 1, 0)) << "bound to its place";
+  EXPECT_FALSE(opens(kOtherKey, kBook, 1, 1));
+}
+
+TEST_F(LedgerSnapshotTest, ARemovalWhileItIsWrittenKeepsItFromLanding) {
+  SnapshotShelf& shelf = *store_->snapshots();
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every book" : "the book");
+    const SnapshotShelf::Ticket ticket = shelf.ticket(kBook);
+    if (all) {
+      shelf.dropAll();
+    } else {
+      shelf.drop(kBook);
+    }
+    EXPECT_FALSE(writeLedgerSnapshot(store_->vaultPath(), shelf, ticket, kBookKey));
+    EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
+    EXPECT_TRUE(writeLedgerSnapshot(store_->vaultPath(), shelf, shelf.ticket(kBook), kBookKey));
+  }
+  runTask(store_->deleteBook(kBook));
+  EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
+  ASSERT_TRUE(runTask(store_->writeLedgerSnapshot(kBookKey, kBook)));
+  store_->wipeAll();
+  EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
+}
+
+}  // namespace
+}  // namespace voma
