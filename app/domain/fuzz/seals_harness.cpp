@@ -61,7 +61,10 @@ void snapshotRoundTrip(std::string_view input) {
     std::int64_t place = 0;
     for (std::size_t at = 0; at < input.size(); at += 7) {
       const std::string_view piece = input.substr(at, 7);
-      builder.add(++place, piece.substr(0, 2), piece.substr(2, 2), piece.substr(4));
+      const auto part = [&](std::size_t from, std::size_t count) {
+        return from < piece.size() ? piece.substr(from, count) : std::string_view();
+      };
+      builder.add(++place, part(0, 2), part(2, 2), part(4, std::string_view::npos));
       added.emplace_back(piece);
     }
     builder.finish();
