@@ -349,8 +349,9 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
   adoptTxIdScan_(std::move(*idScan));
   liftSeq_();
   markLoaded_(bookId);
-  // Made in the background once the book is open, from the rows as stored then.
-  if (snapshotWanted(ledger, listed[0]->size())) {
+  // Made in the background once the book is open, from the rows as stored then;
+  // never for a book removed while it opened (a removal from now on stops the write).
+  if (snapshotWanted(ledger, listed[0]->size()) && bookById(bookId)) {
     startTask_([this, key, bookId](LifeWatch) { return renewLedgerSnapshot(*store_, key, bookId); });
   }
   if (categoryRepairs_.erase(bookId) > 0) co_await persistBook(bookId);
