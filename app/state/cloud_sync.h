@@ -5,12 +5,16 @@
 // `OfflineCloudSync` answers without a server: nothing that needs one can be done
 // ("connect"); `ServerCloudSync` (state/sync/) reaches the book's server.
 #include <QCoro/QCoroTask>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "domain/crypto/book_crypto.h"
 #include "domain/records/book.h"
+#include "domain/sync/invite_packages.h"
+#include "domain/sync/member_enrolment.h"
 #include "domain/sync/sync_book_args.h"
 #include "domain/sync/sync_objects.h"
 
@@ -62,6 +66,21 @@ class CloudSync {
   }
   // The book's sync state says this device joined it from an invite.
   virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
+
+  // --- invitations and joining ---------------------------------------------------
+  // Registers the invited device on the book's server and leaves its sealed
+  // invite package there; none on success.
+  virtual QCoro::Task<CloudWord> enrollMember(Book, Enrolment) { co_return std::string("connect"); }
+  // The invite packages the server holds for this device, opened; empty when none can be read.
+  virtual QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string, std::string) { co_return {}; }
+  // Replaces the book's sync state by a joined one that holds the claimed keys and
+  // waits for its first pull; throws when it cannot be stored.
+  virtual QCoro::Task<void> rememberJoin(std::string, std::map<std::string, std::string>) {
+    throw std::runtime_error("no sync state can be stored here");
+    co_return;
+  }
+  // The book was joined and its first pull has not completed yet.
+  virtual QCoro::Task<bool> awaitingJoinPull(std::string) { co_return false; }
 };
 
 class OfflineCloudSync : public CloudSync {

@@ -42,6 +42,7 @@ struct AppStateTestAccess {
   std::vector<RemovedBookNotice>& removedBooks() { return state.removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
   std::map<std::string, std::vector<OpRecord>>& records() { return state.opRecords_; }
+  std::vector<OwnerDevice>& ownerDevices() { return state.ownerDevices_; }
   const FigureWalk* figureWalk() const { return state.figureCache_.walk.get(); }
   void setProfile(const std::string& name, const std::string& icon, std::int64_t color) {
     state.hasProfile_ = true;
