@@ -7,6 +7,7 @@
 
 #include "domain/common/clock.h"
 #include "domain/common/json.h"
+#include "domain/sync/sync_device.h"
 #include "domain/sync/sync_secrets.h"
 #include "domain/sync/testing/loopback_sync_server.h"
 #include "state/app_state.h"
@@ -160,6 +161,15 @@ TEST_F(InviteJoinTest, AMemberWithAOneAccountGroupSeesThatAccountsEntriesOnly) {
   EXPECT_TRUE(deks.contains(cashId)) << deks.dump();
   EXPECT_FALSE(deks.contains(bankId)) << deks.dump();
   EXPECT_FALSE(guest.syncState(bookId).contains("awaitPull"));
+
+  // A device no member holds the card of asks for the cash box's key: the owner's
+  // rounds answer the guest's requests, never the stranger's.
+  const SyncDevice stranger = mintSyncDevice();
+  server.addKeyRequest(bookId, stranger.id, cashId, stranger.encPub, 1);
+  const int pages = server.keyRequestPages(bookId);
+  owner.sync(bookId);
+  ASSERT_GT(server.keyRequestPages(bookId), pages);  // the owner did read the requests
+  EXPECT_FALSE(server.wrappedKey(bookId, cashId, stranger.id));
 }
 
 TEST_F(InviteJoinTest, AWritersEntryReachesTheOwner) {
