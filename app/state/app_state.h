@@ -51,6 +51,7 @@
 #include "domain/records/tx.h"
 #include "state/cloud_sync.h"
 #include "state/completer.h"
+#include "state/members/invite_types.h"
 #include "state/ledger_views.h"
 #include "state/owned_task.h"
 #include "state/pending.h"
@@ -73,6 +74,8 @@ class BookTransfers;
 class OwnerDeviceDesk;
 class CloudIdentity;
 class BookPeers;
+class MemberInvites;
+class BookJoin;
 struct DocPayment;
 struct BookAccessInputs;  // domain/sync/access_material.h
 struct MemberAccess;      // domain/sync/member_access.h
@@ -692,6 +695,20 @@ class AppState : public QObject {
   OwnerDeviceDesk& ownerDeviceDesk() const { return *ownerDeviceDesk_; }
   BookPeers& bookPeers() const { return *bookPeers_; }
 
+  // --- device invitations and joining ------------------------------------------
+  // Owned by MemberInvites and BookJoin (state/members/); these forward.
+  MemberInvites& memberInvites();
+  // Invites a device into the current book; a join ticket or a code word.
+  QCoro::Task<InviteOutcome> inviteDevice(InviteRequest request);
+  // After a successful invite: the device joins the current book's members.
+  std::optional<Person> addDeviceMember(const std::string& alias, const std::string& cardText, DeviceKind kind,
+                                        const std::string& note, const std::vector<std::string>& groupIds);
+  BookJoin& bookJoin();
+  // The invite packages a saved cloud holds for this device, one per book.
+  QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string serverUrl, std::string pin);
+  // Joins the claimed book; true once its first pull has finished.
+  QCoro::Task<bool> acceptInvite(ClaimedBook claim);
+
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }
   bool started() const { return started_; }
@@ -740,6 +757,11 @@ class AppState : public QObject {
   std::unique_ptr<DocDesk> docDesk_;
   std::unique_ptr<DocInbox> inbox_;
   std::unique_ptr<UserChoices> choices_;
+  // Device invitations and joining; made when first asked for.
+  friend class MemberInvites;
+  friend class BookJoin;
+  std::shared_ptr<MemberInvites> memberInvites_;  // shared: this header never sees the type whole
+  std::shared_ptr<BookJoin> bookJoin_;
   AppState();
 
   // Every coroutine of the state takes `const LifeWatch alive = lifetime_.watch();`

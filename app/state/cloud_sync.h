@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "domain/records/book.h"
 #include "domain/sync/member_access.h"
 #include "domain/sync/server_book_keys.h"
+#include "domain/sync/invite_packages.h"
+#include "domain/sync/member_enrolment.h"
 #include "domain/sync/sync_book_args.h"
 #include "domain/sync/sync_objects.h"
 
@@ -88,6 +91,20 @@ class CloudSync {
   virtual QCoro::Task<std::optional<std::string>> recordedOwner(std::string) { co_return std::nullopt; }
   // Registers one device's access; none when done or nothing changed.
   virtual QCoro::Task<CloudWord> putMemberAccess(Book, MemberAccess) { co_return std::string("connect"); }
+  // --- invitations and joining ---------------------------------------------------
+  // Registers the invited device on the book's server and leaves its sealed
+  // invite package there; none on success.
+  virtual QCoro::Task<CloudWord> enrollMember(Book, Enrolment) { co_return std::string("connect"); }
+  // The invite packages the server holds for this device, opened; empty when none can be read.
+  virtual QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string, std::string) { co_return {}; }
+  // Replaces the book's sync state by a joined one that holds the claimed keys and
+  // waits for its first pull; throws when it cannot be stored.
+  virtual QCoro::Task<void> rememberJoin(std::string, std::map<std::string, std::string>) {
+    throw std::runtime_error("no sync state can be stored here");
+    co_return;
+  }
+  // The book was joined and its first pull has not completed yet.
+  virtual QCoro::Task<bool> awaitingJoinPull(std::string) { co_return false; }
 };
 
 class OfflineCloudSync : public CloudSync {

@@ -13,6 +13,7 @@
 #include "domain/sync/owner_roster.h"
 #include "state/app_state.h"
 #include "state/devices/owner_device_desk.h"
+#include "state/members/member_invites.h"
 
 namespace voma {
 namespace {
@@ -119,7 +120,7 @@ QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
   const std::optional<BookDeviceList> list = co_await cloud->deviceList(*state_.bookById(bookId));
   alive.check();
   if (!list || !state_.bookById(bookId)) co_return;
-  const OwnerDeviceDesk& desk = state_.ownerDeviceDesk();
+  MemberInvites& invites = state_.memberInvites();
   const std::string& self = state_.device.deviceId;
   const bool meOwns = state_.isOwnerOf_(bookId);
 
@@ -130,7 +131,7 @@ QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
     }
   }
   for (const OwnerDevice& each : state_.ownerDevices_) {
-    if (each.bookId == bookId && desk.joinedOwnerDevice(bookId, each.cloudId)) settled.insert(each.cloudId);
+    if (each.bookId == bookId && invites.joinedOwnerDevice(bookId, each.cloudId)) settled.insert(each.cloudId);
   }
   const InviteStates states = settledInviteStates(list->invites, settled);
 

@@ -200,13 +200,6 @@ bool OwnerDeviceDesk::cardMemberHasEntries(const std::string& bookId, const std:
   });
 }
 
-bool OwnerDeviceDesk::joinedOwnerDevice(const std::string& bookId, const std::string& cloudId) const {
-  return std::any_of(state_.ownerDevices_.begin(), state_.ownerDevices_.end(), [&](const OwnerDevice& each) {
-    return each.bookId == bookId && each.cloudId == cloudId && !each.dropped && !each.revoked &&
-           each.inviteExpiresAt == 0;
-  });
-}
-
 std::optional<std::string> OwnerDeviceDesk::ownerCloudId(const Book& book) const {
   for (const Person& member : state_.membersOf(book.id)) {
     if (member.role == MemberRole::owner && looksLikeDeviceId(member.id)) return member.id;

@@ -38,8 +38,6 @@ class OwnerDeviceDesk {
   std::vector<Person> releaseCardForOwner(const std::string& bookId, const DeviceCard& card,
                                           const std::string& ownerId) const;
   bool cardMemberHasEntries(const std::string& bookId, const std::string& ownerId, const DeviceCard& card) const;
-  // A record of the book with that cloud id that holds its keys: kept, not revoked, no open invitation.
-  bool joinedOwnerDevice(const std::string& bookId, const std::string& cloudId) const;
   // The owner member's id when it is a device id, else this device's when it owns the book.
   std::optional<std::string> ownerCloudId(const Book& book) const;
   void replaceOwnerDevice(const OwnerDevice& record);

@@ -7,6 +7,7 @@
 #include "domain/sync/member_access.h"
 #include "domain/sync/owner_buckets.h"
 #include "domain/sync/sync_round.h"
+#include "domain/sync/sync_state_queries.h"
 
 namespace voma {
 
@@ -103,6 +104,26 @@ QCoro::Task<void> ServerCloudSync::forgetBook(std::string bookId) {
 QCoro::Task<bool> ServerCloudSync::isJoined(std::string bookId) {
   SyncSecrets secrets(store_, lock_());
   co_return co_await secrets.isJoined(std::move(bookId));
+}
+
+QCoro::Task<CloudWord> ServerCloudSync::enrollMember(Book book, Enrolment enrolment) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::enrollMember(*own, std::move(book), std::move(enrolment));
+}
+
+QCoro::Task<std::vector<ClaimedBook>> ServerCloudSync::pendingInvites(std::string serverUrl, std::string pin) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::pendingInvites(*own, std::move(serverUrl), std::move(pin));
+}
+
+QCoro::Task<void> ServerCloudSync::rememberJoin(std::string bookId, std::map<std::string, std::string> deks) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_await voma::rememberJoin(*own, std::move(bookId), std::move(deks));
+}
+
+QCoro::Task<bool> ServerCloudSync::awaitingJoinPull(std::string bookId) {
+  SyncSecrets secrets(store_, lock_());
+  co_return co_await syncAwaitingJoinPull(secrets, std::move(bookId));
 }
 
 }  // namespace voma
