@@ -71,6 +71,9 @@ class UserChoices;
 class SavedClouds;
 class BookRekey;
 class BookTransfers;
+class OwnerDeviceDesk;
+class CloudIdentity;
+class BookPeers;
 class MemberInvites;
 class BookJoin;
 struct DocPayment;
@@ -680,6 +683,18 @@ class AppState : public QObject {
   BookTransfers& transfers() const { return *transfers_; }
   BookRekey& rekeys() const { return *rekey_; }
 
+  // --- owner devices, cloud identity and key distribution ----------------------
+  // Owned by OwnerDeviceDesk, CloudIdentity and BookPeers (state/devices/); these
+  // forward. Code words as in owner_device_desk.h; none on success.
+  std::optional<OwnerDevice> addOwnerDevice(const std::string& bookId, const std::string& cardText,
+                                            std::int64_t inviteExpiresAt, const std::string& name);
+  QCoro::Task<CloudWord> revokeOwnerDevice(std::string recordId);
+  QCoro::Task<CloudWord> removeMemberDevice(std::string deviceId, std::string memberId, std::string code = {});
+  // Labels change records by device: the book's record with that cloud id, dropped or not.
+  std::optional<OwnerDevice> ownerDeviceOf(const std::string& bookId, const std::string& cloudId) const;
+  OwnerDeviceDesk& ownerDeviceDesk() const { return *ownerDeviceDesk_; }
+  BookPeers& bookPeers() const { return *bookPeers_; }
+
   // --- device invitations and joining ------------------------------------------
   // Owned by MemberInvites and BookJoin (state/members/); these forward.
   MemberInvites& memberInvites();
@@ -729,6 +744,13 @@ class AppState : public QObject {
   friend class BookRekey;
   friend class BookTransfers;
   friend struct ForkSnap;
+  // Owner devices, the cloud identity and the keys of other devices.
+  friend class OwnerDeviceDesk;
+  friend class CloudIdentity;
+  friend class BookPeers;
+  std::unique_ptr<OwnerDeviceDesk> ownerDeviceDesk_;
+  std::unique_ptr<CloudIdentity> cloudIdentity_;
+  std::unique_ptr<BookPeers> bookPeers_;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
   std::unique_ptr<BookTransfers> transfers_;
@@ -885,7 +907,7 @@ class AppState : public QObject {
   void loadActors_();
   QCoro::Task<> loadLocalProfile_();
   QCoro::Task<> ensureGivenName_();
-  QCoro::Task<> bindCloudIdentity_() { co_return; }
+  QCoro::Task<> bindCloudIdentity_();
   QCoro::Task<> persistLocks_();
 
   // app lock
