@@ -9,6 +9,9 @@
 #include "domain/common/white_space.h"
 #include "state/docs/doc_desk.h"
 #include "state/docs/doc_inbox.h"
+#include "state/devices/book_peers.h"
+#include "state/devices/cloud_identity.h"
+#include "state/devices/owner_device_desk.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/saved_clouds.h"
@@ -36,7 +39,11 @@ AppState::AppState()
       transfers_(std::make_unique<BookTransfers>(*this)),
       docDesk_(std::make_unique<DocDesk>(*this)),
       inbox_(std::make_unique<DocInbox>(*this)),
-      choices_(std::make_unique<UserChoices>(*this)) {}
+      choices_(std::make_unique<UserChoices>(*this)) {
+  ownerDeviceDesk_ = std::make_unique<OwnerDeviceDesk>(*this);
+  cloudIdentity_ = std::make_unique<CloudIdentity>(*this);
+  bookPeers_ = std::make_unique<BookPeers>(*this);
+}
 AppState::~AppState() {
   lifetime_.end();
   if (sync_) sync_->attach(nullptr);

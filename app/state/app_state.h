@@ -51,6 +51,7 @@
 #include "domain/records/tx.h"
 #include "state/cloud_sync.h"
 #include "state/completer.h"
+#include "state/members/invite_types.h"
 #include "state/ledger_views.h"
 #include "state/owned_task.h"
 #include "state/pending.h"
@@ -70,6 +71,11 @@ class UserChoices;
 class SavedClouds;
 class BookRekey;
 class BookTransfers;
+class OwnerDeviceDesk;
+class CloudIdentity;
+class BookPeers;
+class MemberInvites;
+class BookJoin;
 struct DocPayment;
 struct BookAccessInputs;  // domain/sync/access_material.h
 struct MemberAccess;      // domain/sync/member_access.h
@@ -677,6 +683,32 @@ class AppState : public QObject {
   BookTransfers& transfers() const { return *transfers_; }
   BookRekey& rekeys() const { return *rekey_; }
 
+  // --- owner devices, cloud identity and key distribution ----------------------
+  // Owned by OwnerDeviceDesk, CloudIdentity and BookPeers (state/devices/); these
+  // forward. Code words as in owner_device_desk.h; none on success.
+  std::optional<OwnerDevice> addOwnerDevice(const std::string& bookId, const std::string& cardText,
+                                            std::int64_t inviteExpiresAt, const std::string& name);
+  QCoro::Task<CloudWord> revokeOwnerDevice(std::string recordId);
+  QCoro::Task<CloudWord> removeMemberDevice(std::string deviceId, std::string memberId, std::string code = {});
+  // Labels change records by device: the book's record with that cloud id, dropped or not.
+  std::optional<OwnerDevice> ownerDeviceOf(const std::string& bookId, const std::string& cloudId) const;
+  OwnerDeviceDesk& ownerDeviceDesk() const { return *ownerDeviceDesk_; }
+  BookPeers& bookPeers() const { return *bookPeers_; }
+
+  // --- device invitations and joining ------------------------------------------
+  // Owned by MemberInvites and BookJoin (state/members/); these forward.
+  MemberInvites& memberInvites();
+  // Invites a device into the current book; a join ticket or a code word.
+  QCoro::Task<InviteOutcome> inviteDevice(InviteRequest request);
+  // After a successful invite: the device joins the current book's members.
+  std::optional<Person> addDeviceMember(const std::string& alias, const std::string& cardText, DeviceKind kind,
+                                        const std::string& note, const std::vector<std::string>& groupIds);
+  BookJoin& bookJoin();
+  // The invite packages a saved cloud holds for this device, one per book.
+  QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string serverUrl, std::string pin);
+  // Joins the claimed book; true once its first pull has finished.
+  QCoro::Task<bool> acceptInvite(ClaimedBook claim);
+
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }
   bool started() const { return started_; }
@@ -712,12 +744,24 @@ class AppState : public QObject {
   friend class BookRekey;
   friend class BookTransfers;
   friend struct ForkSnap;
+  // Owner devices, the cloud identity and the keys of other devices.
+  friend class OwnerDeviceDesk;
+  friend class CloudIdentity;
+  friend class BookPeers;
+  std::unique_ptr<OwnerDeviceDesk> ownerDeviceDesk_;
+  std::unique_ptr<CloudIdentity> cloudIdentity_;
+  std::unique_ptr<BookPeers> bookPeers_;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
   std::unique_ptr<BookTransfers> transfers_;
   std::unique_ptr<DocDesk> docDesk_;
   std::unique_ptr<DocInbox> inbox_;
   std::unique_ptr<UserChoices> choices_;
+  // Device invitations and joining; made when first asked for.
+  friend class MemberInvites;
+  friend class BookJoin;
+  std::shared_ptr<MemberInvites> memberInvites_;  // shared: this header never sees the type whole
+  std::shared_ptr<BookJoin> bookJoin_;
   AppState();
 
   // Every coroutine of the state takes `const LifeWatch alive = lifetime_.watch();`
@@ -863,7 +907,7 @@ class AppState : public QObject {
   void loadActors_();
   QCoro::Task<> loadLocalProfile_();
   QCoro::Task<> ensureGivenName_();
-  QCoro::Task<> bindCloudIdentity_() { co_return; }
+  QCoro::Task<> bindCloudIdentity_();
   QCoro::Task<> persistLocks_();
 
   // app lock

@@ -7,6 +7,7 @@
 #include "domain/crypto/secret_store.h"
 #include "domain/sync/server_book_keys.h"
 #include "state/app_state.h"
+#include "state/devices/book_peers.h"
 #include "state/app_state_sync_host.h"
 #include "state/docs/doc_desk.h"
 #include "state/docs/doc_inbox.h"
@@ -112,7 +113,7 @@ std::shared_ptr<CloudSync> AppState::serverCloud_(const AppState& state, std::sh
   // Keys are handed only to devices whose cards the book's members hold.
   auto bookKeys = std::make_shared<ServerBookKeys>();
   bookKeys->setKnownDevices(
-      [self = &state](const std::string& bookId) { return knownDeviceKeysOfMembers(self->membersOf(bookId)); });
+      [self = &state](const std::string& bookId) { return self->bookPeers().knownDevices(bookId); });
   return std::make_shared<ServerCloudSync>(
       std::move(secrets), [self = &state] { return SyncAppLock{self->appLockOn, self->appKey_}; }, std::move(bookKeys));
 }

@@ -458,6 +458,9 @@ QCoro::Task<> AppState::installAppKey_(Bytes key) {
   }
   co_await openSealedProfile_();
   alive.check();
+  // The identity's secret opens with the app key: bind it now if start-up could not.
+  co_await bindCloudIdentity_();
+  alive.check();
   notifyListeners();
   if (!currentBookId.empty()) {
     armOpening_(currentBookId);

@@ -133,12 +133,11 @@ void AppState::persistLedgerSoon_() {
   trackWrite(startTask_([this](LifeWatch) { return persistLedger(); }));
 }
 
-// The access material goes out when this device pushes the book's catalog.
-// Until pushes run at once, the queued key waits for the debounced push.
+// The access material goes out when this device pushes the book's catalog, at
+// once: a device just invited or a right just taken should not wait for a tick.
 void AppState::pushPerm_(const std::string& bookId) {
   if (bookId.empty() || !(isOwnerOf_(bookId) || managesBook(bookId))) return;
-  sync_->enqueue(bookId, {"acl"});
-  sync_->pushCloudSoon(bookId);
+  if (sync_->enqueue(bookId, {"acl"})) sync_->pushCloud(bookId);
 }
 
 bool AppState::updateMember(const std::string& memberId, const std::string& alias, const std::string& note,

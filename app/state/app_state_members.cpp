@@ -235,7 +235,7 @@ void AppState::migrateGrantsToGroups_() {
 std::vector<OwnerDevice> AppState::ownerDevicesOf(const std::string& bookId) const {
   std::vector<OwnerDevice> result;
   std::copy_if(ownerDevices_.begin(), ownerDevices_.end(), std::back_inserter(result),
-               [&](const OwnerDevice& each) { return each.bookId == bookId; });
+               [&](const OwnerDevice& each) { return each.bookId == bookId && !each.dropped; });
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include "domain/crypto/profile_seal.h"
 #include "domain/names/random_name.h"
 #include "domain/common/white_space.h"
+#include "domain/pairing/member_device.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 
@@ -172,7 +173,11 @@ QCoro::Task<> AppState::stampOwnerName_() {
       BookConfigPayload config = BookConfigPayload::fromJson(*stored);
       bool renamed = false;
       for (Person& member : config.members) {
-        Person applied = withSelfProfile(member);
+        // A book not opened since the identity was bound still names this device "p-me".
+        Person matched = member;
+        if (member.id == "p-me" && looksLikeDeviceId(device.deviceId)) matched.id = device.deviceId;
+        Person applied = withSelfProfile(matched);
+        applied.id = member.id;
         if (applied.name != member.name || applied.alias != member.alias) renamed = true;
         member = std::move(applied);
       }

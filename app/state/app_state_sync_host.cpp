@@ -12,6 +12,7 @@
 #include "domain/sync/access_material.h"
 #include "domain/sync/catalog_sync.h"
 #include "state/app_state.h"
+#include "state/devices/book_peers.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
 
@@ -117,6 +118,7 @@ SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase 
     args.isOwner = state_.isOwnerOf_(bookId);
     args.pushesCatalog = pushesCatalog(bookId);
     addAccessMaterial(args);
+    if (args.isOwner) args.ownerRoster = state_.bookPeers().ownerRoster(bookId);
   }
   return args;
 }
@@ -237,5 +239,9 @@ QCoro::Task<SyncReport> StateSyncHost::takeFreshBookId(std::string bookId, bool 
                                                        SyncReport report) {
   co_return co_await state_.rekeys().takeFreshBookId(std::move(bookId), maintain, pullFirst, std::move(report));
 }
+
+// ---- owner devices and the keys of other devices ------------------------------
+
+RoundMembership* StateSyncHost::membership() { return &state_.bookPeers(); }
 
 }  // namespace voma

@@ -42,6 +42,7 @@ class StateSyncHost : public SyncHost {
   bool transferForbids(const std::string& bookId) const override;
   bool transferTakesOver(const std::string& bookId) override;
   QCoro::Task<SyncReport> takeFreshBookId(std::string bookId, bool maintain, bool pullFirst, SyncReport report) override;
+  RoundMembership* membership() override;
 
  private:
   struct Rows;

@@ -5,12 +5,20 @@
 // `OfflineCloudSync` answers without a server: nothing that needs one can be done
 // ("connect"); `ServerCloudSync` (state/sync/) reaches the book's server.
 #include <QCoro/QCoroTask>
+#include <map>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "domain/crypto/book_crypto.h"
+#include "domain/pairing/member_device.h"
 #include "domain/records/book.h"
+#include "domain/sync/member_access.h"
+#include "domain/sync/server_book_keys.h"
+#include "domain/sync/invite_packages.h"
+#include "domain/sync/member_enrolment.h"
 #include "domain/sync/sync_book_args.h"
 #include "domain/sync/sync_objects.h"
 
@@ -18,6 +26,13 @@ namespace voma {
 
 // A code word, or none for success.
 using CloudWord = std::optional<std::string>;
+
+// A book's devices as its server lists them, read by the devices that manage it.
+struct BookDeviceList {
+  std::vector<std::string> adminIds;  // administrator devices other than this one
+  std::optional<std::set<std::string>> allIds;  // none when an entry was malformed
+  std::map<std::string, InviteState> invites;   // devices that carry an invitation
+};
 
 class CloudSync {
  public:
@@ -62,6 +77,34 @@ class CloudSync {
   }
   // The book's sync state says this device joined it from an invite.
   virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
+
+  // --- owner devices and key distribution ----------------------------------
+  // This device's card on sync servers, made on first use; none where no sync
+  // identity can be kept. Throws SyncLocked while the app lock holds it.
+  virtual QCoro::Task<std::optional<DeviceCard>> identity() { co_return std::nullopt; }
+  // Every device id the server lists for the book; none when it cannot be read.
+  virtual QCoro::Task<std::optional<std::vector<std::string>>> deviceIds(Book) { co_return std::nullopt; }
+  virtual QCoro::Task<std::optional<BookDeviceList>> deviceList(Book) { co_return std::nullopt; }
+  // The book's other administrator devices whose listed keys are among `known`.
+  virtual QCoro::Task<std::vector<DeviceCard>> adminPeers(Book, KnownDeviceKeys) { co_return {}; }
+  // The owner device the book's sync state recorded.
+  virtual QCoro::Task<std::optional<std::string>> recordedOwner(std::string) { co_return std::nullopt; }
+  // Registers one device's access; none when done or nothing changed.
+  virtual QCoro::Task<CloudWord> putMemberAccess(Book, MemberAccess) { co_return std::string("connect"); }
+  // --- invitations and joining ---------------------------------------------------
+  // Registers the invited device on the book's server and leaves its sealed
+  // invite package there; none on success.
+  virtual QCoro::Task<CloudWord> enrollMember(Book, Enrolment) { co_return std::string("connect"); }
+  // The invite packages the server holds for this device, opened; empty when none can be read.
+  virtual QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string, std::string) { co_return {}; }
+  // Replaces the book's sync state by a joined one that holds the claimed keys and
+  // waits for its first pull; throws when it cannot be stored.
+  virtual QCoro::Task<void> rememberJoin(std::string, std::map<std::string, std::string>) {
+    throw std::runtime_error("no sync state can be stored here");
+    co_return;
+  }
+  // The book was joined and its first pull has not completed yet.
+  virtual QCoro::Task<bool> awaitingJoinPull(std::string) { co_return false; }
 };
 
 class OfflineCloudSync : public CloudSync {

@@ -67,6 +67,7 @@ class PullDriver {
     const std::int64_t start = fromZero ? 0 : stateInt(state_, "applied");
     if (auto error = co_await pullPages(start, "", true, args_.onPullProgress)) co_return work_.fail(*error);
     if (!joinComplete()) co_return work_.fail("need_sync");
+    co_await finishJoinPull();
     co_return report();
   }
 
@@ -167,6 +168,16 @@ class PullDriver {
     if (!stateTrue(state_, "catalogSeen") && (args_.pushesCatalog || work_.caps.count("catalog"))) return false;
     return std::all_of(work_.caps.begin(), work_.caps.end(),
                        [&](const auto& cap) { return hasKey(work_.keys, cap.first); });
+  }
+
+  // Once the first pull of a joined book brought everything, the book is joined
+  // for good; the mark is saved at once so that no later failure of this round
+  // makes the next one wait for it again.
+  QCoro::Task<void> finishJoinPull() {
+    if (!stateTrue(state_, "awaitPull")) co_return;
+    state_.erase("awaitPull");
+    std::string text = co_await dumpJsonOffThread(state_);
+    co_await work_.client.secrets().writeSecret(syncBookEntry(work_.place.bookId), std::move(text));
   }
 
   SyncReport report() const {

@@ -9,6 +9,7 @@
 #include "domain/sync/sync_locked.h"
 #include "state/cloud_sync.h"
 #include "state/preferences.h"
+#include "state/sync/round_membership.h"
 
 namespace voma {
 namespace {
@@ -98,17 +99,38 @@ QCoro::Task<SyncReport> CloudCoordination::runRound(std::string bookId, bool mai
 
 QCoro::Task<SyncReport> CloudCoordination::roundPhases(std::string bookId, bool maintain, bool pullFirst) {
   const LifeWatch alive = lifetime_.watch();
+  RoundMembership* membership = host_ ? host_->membership() : nullptr;
   SyncReport pulled;
   if (pullFirst) {
+    if (membership) co_await membership->beforePull(bookId);
+    alive.check();
     pulled = co_await pullPhase(bookId);
     alive.check();
+    if (pulled.removed && membership) membership->bookGone(bookId);
     if (pulled.status || pulled.removed) co_return pulled;
+    if (membership) co_await membership->afterPull(bookId);
+    alive.check();
   }
   if (!maintain && !outbox_.hasOutbound(bookId)) co_return pulled;
   SyncReport pushed = co_await pushPhase(bookId);
   alive.check();
+  if (membership && !pushed.status && !pushed.removed) co_await membershipAfterPush(*membership, bookId, pushed);
+  alive.check();
   pushed.heldBuckets.insert(pushed.heldBuckets.end(), pulled.heldBuckets.begin(), pulled.heldBuckets.end());
   co_return pushed;
+}
+
+// The owner's access for the other administrator devices; a refusal is the
+// push's word and the book's access waits in the queue for a later round.
+QCoro::Task<void> CloudCoordination::membershipAfterPush(RoundMembership& membership, std::string bookId,
+                                                         SyncReport& pushed) {
+  const LifeWatch alive = lifetime_.watch();
+  const std::optional<std::string> refused = co_await membership.afterPush(bookId);
+  alive.check();
+  if (!refused) co_return;
+  pushed.status = refused;
+  enqueueKeys(bookId, {"acl"});
+  if (scheduler_) scheduler_->noteFail(bookId, {"acl"});
 }
 
 QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId) {

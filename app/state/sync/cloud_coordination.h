@@ -17,6 +17,8 @@
 
 namespace voma {
 
+class RoundMembership;
+
 class CloudCoordination : public SyncCoordination, public SyncStatusSource {
  public:
   // Without a clock, the wall clock and Qt's timers.
@@ -95,6 +97,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   QCoro::Task<SyncReport> roundPhases(std::string bookId, bool maintain, bool pullFirst);
   QCoro::Task<SyncReport> pullPhase(std::string bookId);
   QCoro::Task<SyncReport> pushPhase(std::string bookId);
+  QCoro::Task<void> membershipAfterPush(RoundMembership& membership, std::string bookId, SyncReport& pushed);
   SchedulerHooks schedulerHooks();
   OutboxRules outboxRules();
   bool canRun(const std::string& bookId) const;

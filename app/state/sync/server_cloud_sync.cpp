@@ -4,8 +4,10 @@
 #include "domain/sync/blank_book_keys.h"
 #include "domain/sync/book_server_admin.h"
 #include "domain/sync/cloud_sync_client.h"
+#include "domain/sync/member_access.h"
 #include "domain/sync/owner_buckets.h"
 #include "domain/sync/sync_round.h"
+#include "domain/sync/sync_state_queries.h"
 
 namespace voma {
 
@@ -102,6 +104,68 @@ QCoro::Task<void> ServerCloudSync::forgetBook(std::string bookId) {
 QCoro::Task<bool> ServerCloudSync::isJoined(std::string bookId) {
   SyncSecrets secrets(store_, lock_());
   co_return co_await secrets.isJoined(std::move(bookId));
+}
+
+QCoro::Task<CloudWord> ServerCloudSync::enrollMember(Book book, Enrolment enrolment) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::enrollMember(*own, std::move(book), std::move(enrolment));
+}
+
+QCoro::Task<std::vector<ClaimedBook>> ServerCloudSync::pendingInvites(std::string serverUrl, std::string pin) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::pendingInvites(*own, std::move(serverUrl), std::move(pin));
+}
+
+QCoro::Task<void> ServerCloudSync::rememberJoin(std::string bookId, std::map<std::string, std::string> deks) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_await voma::rememberJoin(*own, std::move(bookId), std::move(deks));
+}
+
+QCoro::Task<bool> ServerCloudSync::awaitingJoinPull(std::string bookId) {
+  SyncSecrets secrets(store_, lock_());
+  co_return co_await syncAwaitingJoinPull(secrets, std::move(bookId));
+}
+
+}  // namespace voma
+
+// ---- owner devices and key distribution -------------------------------------
+
+namespace voma {
+
+QCoro::Task<std::optional<DeviceCard>> ServerCloudSync::identity() {
+  SyncSecrets secrets(store_, lock_());
+  co_return co_await secrets.identity();
+}
+
+QCoro::Task<std::optional<std::vector<std::string>>> ServerCloudSync::deviceIds(Book book) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await bookDeviceIds(*own, std::move(book));
+}
+
+QCoro::Task<std::optional<BookDeviceList>> ServerCloudSync::deviceList(Book book) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  BookDeviceList list;
+  const std::optional<std::vector<std::string>> admins = co_await ownerAdminIds(
+      *own, std::move(book), [&list](std::set<std::string> ids) { list.allIds = std::move(ids); },
+      [&list](std::map<std::string, InviteState> states) { list.invites = std::move(states); });
+  if (!admins) co_return std::nullopt;
+  list.adminIds = *admins;
+  co_return list;
+}
+
+QCoro::Task<std::vector<DeviceCard>> ServerCloudSync::adminPeers(Book book, KnownDeviceKeys known) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::adminPeers(*own, std::move(book), std::move(known));
+}
+
+QCoro::Task<std::optional<std::string>> ServerCloudSync::recordedOwner(std::string bookId) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::recordedOwner(*own, std::move(bookId));
+}
+
+QCoro::Task<CloudWord> ServerCloudSync::putMemberAccess(Book book, MemberAccess access) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::putMemberAccess(*own, std::move(book), std::move(access));
 }
 
 }  // namespace voma

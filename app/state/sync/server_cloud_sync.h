@@ -37,6 +37,16 @@ class ServerCloudSync : public OfflineCloudSync {
   QCoro::Task<CloudWord> ensureOwnerBuckets(Book book, std::vector<std::string> accountIds,
                                             std::string memberId) override;
   QCoro::Task<bool> isJoined(std::string bookId) override;
+  QCoro::Task<std::optional<DeviceCard>> identity() override;
+  QCoro::Task<std::optional<std::vector<std::string>>> deviceIds(Book book) override;
+  QCoro::Task<std::optional<BookDeviceList>> deviceList(Book book) override;
+  QCoro::Task<std::vector<DeviceCard>> adminPeers(Book book, KnownDeviceKeys known) override;
+  QCoro::Task<std::optional<std::string>> recordedOwner(std::string bookId) override;
+  QCoro::Task<CloudWord> putMemberAccess(Book book, MemberAccess access) override;
+  QCoro::Task<CloudWord> enrollMember(Book book, Enrolment enrolment) override;
+  QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string serverUrl, std::string pin) override;
+  QCoro::Task<void> rememberJoin(std::string bookId, std::map<std::string, std::string> deks) override;
+  QCoro::Task<bool> awaitingJoinPull(std::string bookId) override;
 
  private:
   std::unique_ptr<CloudSyncClient> client() const;

@@ -21,6 +21,7 @@ class QSettings;
 namespace voma {
 
 class CloudSync;
+class RoundMembership;
 
 class SyncHost {
  public:
@@ -78,6 +79,10 @@ class SyncHost {
   virtual bool transferForbids(const std::string&) const { return false; }
   virtual bool transferTakesOver(const std::string&) { return false; }
   virtual QCoro::Task<SyncReport> takeFreshBookId(std::string, bool, bool, SyncReport report) { co_return report; }
+
+  // Owner devices and the keys of other devices: the steps a round runs around
+  // its pull and push (state/sync/round_membership.h); none runs none.
+  virtual RoundMembership* membership() { return nullptr; }
 };
 
 }  // namespace voma

@@ -8,7 +8,14 @@
 namespace voma::tests {
 namespace {
 
-class IdsTest : public StateFixture {};
+// A device without a sync identity yet: minted ids carry no device id.
+class IdsTest : public StateFixture {
+ protected:
+  void SetUp() override {
+    StateFixture::SetUp();
+    stateCloud = std::make_shared<OfflineCloudSync>();
+  }
+};
 
 Tx txWithId(const std::string& id) { return Tx::fromJson(Json{{"id", id}, {"bookId", "b1"}, {"happenedAt", 0}}); }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <regex>
 
+#include "domain/pairing/member_device.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {
@@ -36,8 +37,10 @@ TEST_F(LoadTest, AFirstStartMintsADeviceCodeAndWritesAnEmptyCatalog) {
   AppState& s = loadState();
   const std::regex code("^VOMA-[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}$");
   EXPECT_TRUE(std::regex_match(s.device.deviceCode, code)) << s.device.deviceCode;
-  EXPECT_EQ(s.device.deviceId, "p-me");
-  EXPECT_EQ(access().members()[""].at(0).deviceCode, s.device.deviceCode);
+  EXPECT_TRUE(looksLikeDeviceId(s.device.deviceId)) << "the sync identity is bound at once";
+  EXPECT_EQ(s.device.deviceCode, deviceShortCode(s.device.deviceId));
+  EXPECT_EQ(access().members()[""].at(0).id, s.device.deviceId);
+  EXPECT_EQ(access().members()[""].at(0).deviceCode, s.deviceCardText);
   EXPECT_TRUE(s.books.empty());
   EXPECT_EQ(s.book().id, "book-missing");
   EXPECT_TRUE(s.started());
@@ -51,9 +54,11 @@ TEST_F(LoadTest, AFirstStartMintsADeviceCodeAndWritesAnEmptyCatalog) {
 
   // Started again, the same catalog is found and kept.
   const std::string before = pref("book_catalog").toStdString();
+  const DeviceProfile first = s.device;
   loadState();
   EXPECT_EQ(pref("book_catalog").toStdString(), before);
-  EXPECT_EQ(state->device.deviceCode, "CQFU-6F4L-0VNW") << "no new code without a first start";
+  EXPECT_EQ(state->device.deviceCode, first.deviceCode) << "the same identity is found again";
+  EXPECT_EQ(state->device.deviceId, first.deviceId);
 }
 
 TEST_F(LoadTest, AStoredCatalogLoadsWithModesRevisionsAndSettings) {
@@ -82,7 +87,7 @@ TEST_F(LoadTest, AStoredCatalogLoadsWithModesRevisionsAndSettings) {
   EXPECT_EQ(s.localeOverride, "ru");
   EXPECT_EQ(s.dashCards, defaultDashCards());
   EXPECT_EQ(Json::parse(pref("dash_cards").toStdString()).size(), 5u) << "\"[]\" is rewritten with the defaults";
-  EXPECT_EQ(s.nextId("tx"), "tx-321");
+  EXPECT_EQ(s.nextId("tx"), "tx-321-" + s.device.deviceId);
   EXPECT_FALSE(s.catalogReadDamaged());
 
   runToEnd(s.persistCatalog());

@@ -41,6 +41,8 @@ struct AppStateTestAccess {
   std::map<std::string, std::string>& bookActor() { return state.bookActor_; }
   std::vector<RemovedBookNotice>& removedBooks() { return state.removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
+  std::vector<OwnerDevice>& ownerDevices() { return state.ownerDevices_; }
+  QCoro::Task<> bindIdentity() { return state.bindCloudIdentity_(); }
   std::map<std::string, std::vector<OpRecord>>& records() { return state.opRecords_; }
   const FigureWalk* figureWalk() const { return state.figureCache_.walk.get(); }
   void setProfile(const std::string& name, const std::string& icon, std::int64_t color) {
@@ -81,6 +83,7 @@ class StateFixture : public ::testing::Test {
     e.preferencesFile = prefsFile();
     e.vaultPaths = paths;
     e.secrets = secrets;
+    e.cloud = stateCloud;
     return e;
   }
 
@@ -112,6 +115,7 @@ class StateFixture : public ::testing::Test {
   QTemporaryDir dir;
   BookStorePaths paths;
   std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+  std::shared_ptr<CloudSync> stateCloud;  // none: the program's own, which binds an identity at start-up
   std::unique_ptr<AppState> state;
 };
 

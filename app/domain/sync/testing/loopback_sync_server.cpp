@@ -343,6 +343,7 @@ struct LoopbackSyncServer::Impl {
     for (const Json& w : body.value("wrapped_keys", Json::array())) {
       if (w.is_object()) book.wrappedKeys[w.value("bucket_id", "")][target] = w.value("ciphertext", "");
     }
+    grantAccountAccess(book, body, target);
     answer(res, 200, registrationReply(book, req, device, target));
   }
 
@@ -651,6 +652,48 @@ struct LoopbackSyncServer::Impl {
     Json packages = Json::array();
     for (const std::string& raw : pendingPackages[device]) packages.push_back(Json::parse(raw, nullptr, false));
     answer(res, 200, Json{{"packages", packages}});
+  }
+
+  // ---- Account access named by a registration: a server that keeps account keys
+  // grants the accounts itself (rows the body grants stay as granted) and, for
+  // each one the device holds no key of, leaves a key request that a device
+  // keeping the key answers.
+  void grantAccountAccess(ServerBook& book, const Json& body, const std::string& target) {
+    const Json access = body.value("account_access", Json());
+    if (!access.is_object() || accountKeyProtocol != 2) return;
+    std::set<std::string> ids;
+    for (const Json& id : access.value("account_ids", Json::array())) {
+      if (id.is_string()) ids.insert(id.get<std::string>());
+    }
+    for (const auto& [bucket, type] : book.bucketTypes) {
+      if (type == "account" && access.value("all_accounts", false)) ids.insert(bucket);
+    }
+    std::set<std::string> listed;
+    for (const Json& row : body.value("grants", Json::array())) {
+      if (row.is_object()) listed.insert(row.value("bucket_id", ""));
+    }
+    for (auto& [bucket, byDevice] : book.grants) {
+      const auto type = book.bucketTypes.find(bucket);
+      const bool account = type != book.bucketTypes.end() && type->second == "account";
+      const bool named = ids.count(bucket) || listed.count(bucket);
+      if (account && access.value("mode", "") == "replace" && !named) byDevice.erase(target);
+    }
+    for (const std::string& bucket : listed) ids.erase(bucket);
+    const std::string cap = access.value("cap", "read");
+    const std::string bookId = bookIdOf(book);
+    for (const std::string& bucket : ids) {
+      book.grants[bucket][target] = cap;
+      if (!book.wrappedKeys[bucket][target].empty()) continue;
+      keyExtras[bookId].keyRequests[{bucket, target}] =
+          Json{{"device_id", target}, {"bucket_id", bucket}, {"enc_pubkey", book.devices[target].encPub}, {"epoch", 1}};
+    }
+  }
+
+  std::string bookIdOf(const ServerBook& book) const {
+    for (const auto& [id, each] : books) {
+      if (&each == &book) return id;
+    }
+    return "";
   }
 
   void createBucket(const std::string&, ServerBook& book, const Request& req, Response& res) {

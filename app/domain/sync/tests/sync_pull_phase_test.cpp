@@ -187,10 +187,14 @@ TEST(SyncPullPhase, AJoinedBookWaitsUntilItsFirstPullBroughtEverythingItNeeds) {
   const SyncReport waiting = rig.pull();
   EXPECT_EQ(waiting.status, "submit");
   EXPECT_EQ(waiting.failedKeys, rig.args.queueKeys);
+  EXPECT_EQ(rig.state().value("awaitPull", Json(false)), Json(true));
 
-  // The header and access list came in the first pull and stay counted.
+  // The header and access list came in the first pull and stay counted; once
+  // everything is there the book stops waiting for good.
   rig.bucket("acc-1");
   EXPECT_FALSE(rig.pull().status);
+  EXPECT_FALSE(rig.state().contains("awaitPull"));
+  EXPECT_EQ(rig.state().value("joined", Json(false)), Json(true));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/owner_device_merge.h"
 #include "state/app_state.h"
+#include "state/devices/book_peers.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/pulled/pulled_face_kinds.h"
 #include "state/sync/pulled/pulled_rows.h"
@@ -13,7 +14,10 @@
 namespace voma {
 
 void applyPulledOwners(PulledContext& c, const Json& record) {
-  const std::vector<OwnerRosterEntry> roster = ownerRosterEntries(pulledField(record, "devices"));
+  std::vector<OwnerRosterEntry> roster = ownerRosterEntries(pulledField(record, "devices"));
+  // A device the owner revoked is never brought back by a roster, its own included.
+  const std::set<std::string> revoked = c.state.bookPeers().revokedCloudIds(c.bookId);
+  std::erase_if(roster, [&](const OwnerRosterEntry& entry) { return revoked.contains(entry.id); });
   if (roster.empty()) return;
   PulledRows rows(c.state);
   OwnerDeviceSources sources;

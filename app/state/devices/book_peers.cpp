@@ -1,0 +1,262 @@
+#include "state/devices/book_peers.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "domain/common/clock.h"
+#include "domain/common/json.h"
+#include "domain/common/white_space.h"
+#include "domain/pairing/member_device.h"
+#include "domain/sync/access_material.h"
+#include "domain/sync/owner_device_merge.h"
+#include "domain/sync/owner_roster.h"
+#include "state/app_state.h"
+#include "state/devices/owner_device_desk.h"
+#include "state/members/member_invites.h"
+
+namespace voma {
+namespace {
+
+using DeviceMark = std::tuple<std::string, std::string, std::int64_t>;
+
+DeviceMark markOf(const MemberDevice& device) { return {device.id, device.code, device.inviteExpiresAt}; }
+
+// Pending keeps the server's expiry; every other state has none.
+std::int64_t expiryOf(const InviteState& state) { return state.status == "pending" ? state.expiresAt : 0; }
+
+}  // namespace
+
+bool BookPeers::cloudBook_(const std::string& bookId) const {
+  const Book* book = state_.bookById(bookId);
+  return book && book->mode != BookMode::local;
+}
+
+std::vector<Json> BookPeers::ownerRoster(const std::string& bookId) const {
+  std::vector<Json> roster;
+  const std::string& self = state_.device.deviceId;
+  if (!looksLikeDeviceId(self)) return roster;
+  std::string name(trimWhiteSpace(state_.meOf(bookId).name));
+  if (state_.joinedBooks_.contains(bookId) || name.empty()) name = state_.device.name;
+  std::vector<OwnerRosterEntry> entries{{self, state_.device.deviceCode, name, "desktop"}};
+  for (const OwnerDevice& each : state_.ownerDevices_) {
+    if (each.bookId != bookId || each.dropped || each.cloudId.empty() || each.cloudId == self) continue;
+    entries.push_back({each.cloudId, each.deviceCode, each.name, std::string(ownerDeviceKindName(each.kind))});
+  }
+  for (const Json& entry : ownerRosterJson(entries)) roster.push_back(entry);
+  return roster;
+}
+
+std::set<std::string> BookPeers::revokedCloudIds(const std::string& bookId) const {
+  std::set<std::string> revoked;
+  std::set<std::string> live;
+  for (const OwnerDevice& each : state_.ownerDevices_) {
+    if (each.bookId != bookId || each.cloudId.empty()) continue;
+    if (each.revoked) {
+      revoked.insert(each.cloudId);
+    } else if (!each.dropped) {
+      live.insert(each.cloudId);
+    }
+  }
+  // A device revoked and then added again holds a record of its own that is kept.
+  for (const std::string& id : live) revoked.erase(id);
+  return revoked;
+}
+
+KnownDeviceKeys BookPeers::knownDevices(const std::string& bookId) const {
+  KnownDeviceKeys known = knownDeviceKeysOfMembers(state_.membersOf(bookId));
+  const std::set<std::string> revoked = revokedCloudIds(bookId);
+  std::erase_if(known, [&](const auto& entry) { return revoked.contains(entry.first); });
+  return known;
+}
+
+// Records that arrive revoked but not dropped are taken off the server here; one
+// the server does not take off stays for the next round.
+QCoro::Task<> BookPeers::dropRevokedPeers(std::string bookId) {
+  if (!cloudBook_(bookId) || !state_.isOwnerOf_(bookId)) co_return;
+  const LifeWatch alive = state_.lifetime_.watch();
+  std::vector<OwnerDevice> waiting;
+  for (const OwnerDevice& each : state_.ownerDevices_) {
+    if (each.bookId == bookId && each.revoked && !each.dropped) waiting.push_back(each);
+  }
+  if (waiting.empty()) co_return;
+  const Book book = *state_.bookById(bookId);
+  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
+  std::optional<std::vector<std::string>> listed;
+  bool dropped = false;
+  for (OwnerDevice record : waiting) {
+    if (record.cloudId.empty()) {
+      if (!listed) listed = co_await cloud->deviceIds(book);
+      alive.check();
+      if (!listed) break;
+      const auto found = std::find_if(listed->rbegin(), listed->rend(),
+                                      [&](const std::string& id) { return deviceShortCode(id) == record.deviceCode; });
+      if (found != listed->rend()) record.cloudId = *found;
+    }
+    if (record.cloudId.empty() || record.cloudId == state_.device.deviceId) continue;
+    const CloudWord refused = co_await cloud->removeDevice(book, record.cloudId);
+    alive.check();
+    if (refused) continue;
+    record.revoked = true;
+    record.dropped = true;
+    state_.ownerDeviceDesk().replaceOwnerDevice(record);
+    dropped = true;
+  }
+  if (!dropped) co_return;
+  state_.markIdsStale();
+  state_.notifyListeners();
+  state_.trackWrite(state_.persistBook(bookId));
+}
+
+QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
+  const bool pushes = state_.isOwnerOf_(bookId) || state_.managesBook(bookId);
+  if (!pushes || !cloudBook_(bookId)) co_return;
+  const LifeWatch alive = state_.lifetime_.watch();
+  std::map<std::string, std::set<DeviceMark>> earlier;
+  for (const Person& member : state_.membersOf(bookId)) {
+    for (const MemberDevice& device : member.boundDevices()) earlier[member.id].insert(markOf(device));
+  }
+  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
+  const std::optional<BookDeviceList> list = co_await cloud->deviceList(*state_.bookById(bookId));
+  alive.check();
+  if (!list || !state_.bookById(bookId)) co_return;
+  MemberInvites& invites = state_.memberInvites();
+  const std::string& self = state_.device.deviceId;
+  const bool meOwns = state_.isOwnerOf_(bookId);
+
+  std::set<std::string> settled;
+  for (const Person& member : state_.membersOf(bookId)) {
+    for (const MemberDevice& device : member.boundDevices()) {
+      if (device.inviteExpiresAt == 0) settled.insert(device.id);
+    }
+  }
+  for (const OwnerDevice& each : state_.ownerDevices_) {
+    if (each.bookId == bookId && invites.joinedOwnerDevice(bookId, each.cloudId)) settled.insert(each.cloudId);
+  }
+  const InviteStates states = settledInviteStates(list->invites, settled);
+
+  // The owner's devices: the server's administrators merged in, then the invitations.
+  std::vector<OwnerDevice> owners;
+  std::vector<OwnerDevice> revokedRecords;  // kept as they are, out of the merge
+  for (const OwnerDevice& each : state_.ownerDevices_) {
+    (each.bookId == bookId && each.revoked ? revokedRecords : owners).push_back(each);
+  }
+  bool changed = false;
+  if (meOwns) {
+    OwnerDeviceSources sources;
+    sources.adminIds = std::vector<std::string>{};
+    // A device the owner revoked stays revoked while the server still lists it:
+    // its removal is tried again at the next round's start.
+    const std::set<std::string> revoked = revokedCloudIds(bookId);
+    for (const std::string& id : list->adminIds) {
+      const auto state = states.find(id);
+      if (revoked.contains(id) || (state != states.end() && state->second.status == "expired")) continue;
+      sources.adminIds->push_back(id);
+    }
+    OwnerDeviceMerge merged =
+        mergeOwnerDevices(bookId, owners, [&] { return state_.nextId("od"); }, self, OwnerDeviceKind::phone, sources);
+    changed = merged.changed;
+    owners = std::move(merged.devices);
+  }
+  for (OwnerDevice& each : owners) {
+    const auto state = each.bookId == bookId ? states.find(each.cloudId) : states.end();
+    if (state == states.end()) continue;
+    const std::int64_t expiry = expiryOf(state->second);
+    const bool dropped = each.dropped || state->second.status == "expired";
+    if (expiry == each.inviteExpiresAt && dropped == each.dropped) continue;
+    each.inviteExpiresAt = expiry;
+    each.dropped = dropped;
+    changed = true;
+  }
+
+  // The members' devices: expired invitations and devices the server forgot leave.
+  bool removedAny = false;
+  std::vector<Person> people = state_.membersOf(bookId);
+  for (Person& member : people) {
+    std::vector<MemberDevice> kept;
+    bool removed = false;
+    bool moved = false;
+    for (const MemberDevice& device : member.boundDevices()) {
+      const bool knownBefore = earlier[member.id].contains(markOf(device));
+      const bool forgotten = list->allIds && !list->allIds->contains(device.id);
+      if ((meOwns || member.role != MemberRole::owner) && knownBefore && device.id != self &&
+          looksLikeDeviceId(device.id) && forgotten) {
+        removed = true;
+        continue;
+      }
+      const auto state = states.find(device.id);
+      if (state == states.end()) {
+        kept.push_back(device);
+      } else if (state->second.status == "expired") {
+        removed = true;
+      } else {
+        MemberDevice next = device;
+        next.inviteExpiresAt = expiryOf(state->second);
+        moved = moved || next.inviteExpiresAt != device.inviteExpiresAt;
+        kept.push_back(next);
+      }
+    }
+    if (!removed && !moved) continue;
+    PersonChanges changes;
+    changes.replaceDevices = true;
+    changes.devices = kept;
+    const std::int64_t stamp = removed ? std::max(member.at + 1, Clock::toMillis(Clock::now())) : member.at;
+    member = member.copyWith(changes);
+    member.at = stamp;
+    removedAny = removedAny || removed;
+    changed = true;
+  }
+  if (!changed) co_return;
+  owners.insert(owners.end(), revokedRecords.begin(), revokedRecords.end());
+  state_.ownerDevices_ = std::move(owners);
+  state_.setMembers(bookId, people);
+  state_.markIdsStale();
+  if (removedAny) state_.sync_->enqueue(bookId, {"acl"});
+  state_.notifyListeners();
+  co_await state_.persistBook(bookId);
+  alive.check();
+}
+
+QCoro::Task<std::optional<std::string>> BookPeers::refreshAdminPeerKeys(std::string bookId) {
+  if (!cloudBook_(bookId) || !state_.isOwnerOf_(bookId)) co_return std::nullopt;
+  const LifeWatch alive = state_.lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
+  const Book book = *state_.bookById(bookId);
+  std::set<std::string> covered{state_.device.deviceId};
+  for (const MemberAccess& access : state_.memberAccessPlan(bookId)) covered.insert(access.card.deviceId);
+  const std::vector<DeviceCard> peers = co_await cloud->adminPeers(book, knownDevices(bookId));
+  alive.check();
+  if (std::none_of(peers.begin(), peers.end(), [&](const DeviceCard& peer) { return !covered.contains(peer.deviceId); })) {
+    co_return std::nullopt;
+  }
+  std::optional<std::string> owner = co_await cloud->recordedOwner(bookId);
+  alive.check();
+  if (!owner) owner = recordedOwnerDevice(bookId);
+  const BookAccessInputs in = state_.accessInputs(bookId);
+  const Person me = state_.meOf(bookId);
+  std::set<std::string> adminAcls = memberAclIds(in);
+  for (const std::string& id : ownerAclIds(in)) adminAcls.insert(id);
+  MemberAccess access;
+  access.accountCap = "write";
+  for (const std::string& id : state_.accountIdsFor(bookId, me)) access.accountGrants.push_back({"write", id});
+  access.allAccounts = true;
+  access.bookCap = "admin";
+  access.docGrants = docAccessFor(in, me, true);
+  access.memberId = owner.value_or(me.id);
+  access.sharedAclIds = adminAcls;
+  access.administers = true;
+  for (const DeviceCard& peer : peers) {
+    if (covered.contains(peer.deviceId)) continue;
+    MemberAccess forPeer = access;
+    forPeer.card = peer;
+    forPeer.ownsOwnAcl = owner == peer.deviceId;
+    const CloudWord refused = co_await cloud->putMemberAccess(book, forPeer);
+    alive.check();
+    if (refused) co_return refused;
+  }
+  co_return std::nullopt;
+}
+
+void BookPeers::bookGone(const std::string& bookId) { state_.reportRemovedBook(bookId); }
+
+}  // namespace voma

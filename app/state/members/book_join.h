@@ -1,0 +1,49 @@
+#pragma once
+// Joining a cloud book from an invite package this device found on a saved
+// cloud: the book enters the catalog (or its entry is pointed at the claim's
+// server), this device's member becomes the only member known until the first
+// pull, the claimed groups and keys are installed, and the book opens and runs
+// its first sync. Everything else (the owner's name for the book, its currency,
+// members, accounts and entries) arrives with that pull.
+#include <QCoro/QCoroTask>
+
+#include <string>
+#include <vector>
+
+#include "domain/records/book.h"
+#include "domain/records/person.h"
+#include "domain/sync/invite_packages.h"
+
+namespace voma {
+
+class AppState;
+
+// The catalog entry of a book joined before its header arrived.
+Book joinedBookStub(const ClaimedBook& claim);
+// This device's member in the joined book, as the claim makes it.
+Person joinedSelfMember(const ClaimedBook& claim, const std::string& deviceId, const std::string& deviceCode,
+                        const std::string& givenName);
+
+class BookJoin {
+ public:
+  explicit BookJoin(AppState& state) : state_(state) {}
+
+  // True once the book is joined and its first pull has finished. False leaves
+  // what was done so far (the book stays in the catalog as a joined cloud book);
+  // calling again with the same claim runs the same steps again. A book with
+  // changes still waiting to be sent is left untouched.
+  QCoro::Task<bool> acceptInvite(ClaimedBook claim);
+  // The invite packages a saved cloud holds for this device, one per book;
+  // empty when none can be read.
+  QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string serverUrl, std::string pin);
+
+ private:
+  QCoro::Task<bool> join(ClaimedBook claim);
+  void installBook(const ClaimedBook& claim);
+  void installMember(const ClaimedBook& claim);
+  void openJoined(const std::string& bookId);
+
+  AppState& state_;
+};
+
+}  // namespace voma

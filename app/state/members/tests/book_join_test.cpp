@@ -1,0 +1,231 @@
+// Joining a book from a claimed invite package, with a stand-in sync client: what
+// the catalog, the members, the groups and the actor hold afterwards, and when
+// the join counts as done.
+#include <gtest/gtest.h>
+
+#include "state/members/book_join.h"
+#include "state/tests/ledger_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+class JoinCloud : public OfflineCloudSync {
+ public:
+  QCoro::Task<void> rememberJoin(std::string bookId, std::map<std::string, std::string> deks) override {
+    if (failRemember) throw std::runtime_error("the secure store is gone");
+    remembered[bookId] = std::move(deks);
+    co_return;
+  }
+  QCoro::Task<bool> awaitingJoinPull(std::string) override { co_return stillAwaiting; }
+  QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
+    ++rounds;
+    SyncReport answer = report;
+    if (answer.status) answer.failedKeys = args.queueKeys;
+    co_return answer;
+  }
+
+  bool failRemember = false;
+  bool stillAwaiting = false;
+  int rounds = 0;
+  SyncReport report;
+  std::map<std::string, std::map<std::string, std::string>> remembered;
+};
+
+PermissionGroup group(const std::string& id, const std::string& bookId) {
+  PermissionGroup g;
+  g.id = id;
+  g.bookId = bookId;
+  g.name = id;
+  return g;
+}
+
+ClaimedBook claimFor(const std::string& role, const std::string& memberId = "m-sam") {
+  ClaimedBook claim;
+  claim.bookId = "bj";
+  claim.serverUrl = "https://sync.example";
+  claim.tlsPin = std::string(64, 'b');
+  claim.role = role;
+  claim.memberId = memberId;
+  claim.accounts = {{"read", "acc-9"}};
+  claim.deks = {{"header", "a2V5"}, {"acc-9", "a2V5"}};
+  claim.groups = {group("g-claimed", "bj")};
+  return claim;
+}
+
+class BookJoinTest : public LedgerFixture {
+ protected:
+  void SetUp() override {
+    LedgerFixture::SetUp();
+    cloud = joinCloud;
+  }
+
+  AppState& withDevice() {
+    if (state) runToEnd(state->flushPendingWrites().settled());
+    state.reset();
+    AppState& s = withBook();
+    asOwner();
+    s.device = DeviceProfile{"Sam", "VOMA-SSSS-SSSS", "d5a5a5a5a5a5a5a5a"};
+    access().groups().push_back(group("g-stale", "bj"));
+    access().groups().push_back(group("g-home", "b1"));
+    return s;
+  }
+
+  bool accept(ClaimedBook claim) { return resultOf(state->acceptInvite(std::move(claim))); }
+
+  std::vector<std::string> groupIds(const std::string& bookId) const {
+    std::vector<std::string> ids;
+    for (const PermissionGroup& g : AppStateTestAccess{*state}.groups()) {
+      if (g.bookId == bookId) ids.push_back(g.id);
+    }
+    return ids;
+  }
+
+  std::shared_ptr<JoinCloud> joinCloud = std::make_shared<JoinCloud>();
+};
+
+TEST_F(BookJoinTest, ANewBookEntersWithThisDeviceAsItsOnlyMemberAndOpens) {
+  AppState& s = withDevice();
+  ASSERT_TRUE(accept(claimFor("member")));
+  const Book* joined = s.bookById("bj");
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->name, "账本");
+  EXPECT_EQ(joined->baseCurrency, "CNY");
+  EXPECT_EQ(joined->mode, BookMode::private_);
+  EXPECT_EQ(joined->serverUrl, "https://sync.example");
+  EXPECT_EQ(joined->tlsPin, std::string(64, 'b'));
+  EXPECT_FALSE(joined->cloudInitializing);
+  EXPECT_EQ(s.currentBookId, "bj");
+  EXPECT_TRUE(s.bookContentsReady("bj"));
+  EXPECT_FALSE(s.openingBookId());
+
+  const std::vector<Person> members = s.membersOf("bj");
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].id, "m-sam");
+  EXPECT_FALSE(members[0].name.empty());
+  EXPECT_EQ(members[0].name, s.profileName());
+  EXPECT_EQ(members[0].role, MemberRole::member);
+  EXPECT_EQ(members[0].permGroupIds, std::vector<std::string>{"g-claimed"});
+  EXPECT_EQ(members[0].grantedAccountIds, std::vector<std::string>{"acc-9"});
+  ASSERT_EQ(members[0].boundDevices().size(), 1u);
+  EXPECT_EQ(members[0].boundDevices()[0].id, "d5a5a5a5a5a5a5a5a");
+  EXPECT_EQ(s.meOf("bj").id, "m-sam");
+  EXPECT_EQ(access().bookActor()["bj"], "m-sam");
+  // The claimed groups replace what this device knew of the book's.
+  EXPECT_EQ(groupIds("bj"), std::vector<std::string>{"g-claimed"});
+  EXPECT_EQ(joinCloud->remembered["bj"], claimFor("member").deks);
+  EXPECT_GE(joinCloud->rounds, 1);
+}
+
+TEST_F(BookJoinTest, TheClaimedRoleAndMemberIdDecideThisDevicesMember) {
+  struct Case {
+    std::string role;
+    std::string memberId;
+    MemberRole expected;
+    std::string expectedId;
+    bool groupsReplaced;
+  };
+  const Case cases[] = {
+      {"viewer", "m-1", MemberRole::viewer, "m-1", true},
+      {"owner", "m-1", MemberRole::owner, "m-1", false},
+      {"admin", "m-1", MemberRole::member, "m-1", true},
+      {"member", "", MemberRole::member, "d5a5a5a5a5a5a5a5a", true},
+  };
+  for (const Case& c : cases) {
+    AppState& s = withDevice();
+    ASSERT_TRUE(accept(claimFor(c.role, c.memberId))) << c.role;
+    const Person me = s.membersOf("bj").at(0);
+    EXPECT_EQ(me.role, c.expected) << c.role;
+    EXPECT_EQ(me.id, c.expectedId) << c.role;
+    EXPECT_EQ(access().bookActor()["bj"], c.expectedId) << c.role;
+    EXPECT_EQ(me.permGroupIds.empty(), !c.groupsReplaced) << c.role;
+    const std::vector<std::string> expectedGroups{c.groupsReplaced ? "g-claimed" : "g-stale"};
+    EXPECT_EQ(groupIds("bj"), expectedGroups) << c.role;
+  }
+}
+
+TEST_F(BookJoinTest, ABookAlreadyInTheCatalogKeepsItsFaceAndTakesTheClaimsServer) {
+  AppState& s = withDevice();
+  Book known;
+  known.id = "bj";
+  known.name = "Club";
+  known.baseCurrency = "EUR";
+  known.nameAt = 77;
+  known.mode = BookMode::local;
+  known.serverKey = "key-1";
+  s.books.push_back(known);
+  ASSERT_TRUE(accept(claimFor("member")));
+  const Book* joined = s.bookById("bj");
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->name, "Club");
+  EXPECT_EQ(joined->baseCurrency, "EUR");
+  EXPECT_EQ(joined->nameAt, 77);
+  EXPECT_EQ(joined->serverKey, "key-1");
+  EXPECT_EQ(joined->mode, BookMode::private_);
+  EXPECT_EQ(joined->serverUrl, "https://sync.example");
+  EXPECT_EQ(std::count_if(s.books.begin(), s.books.end(), [](const Book& b) { return b.id == "bj"; }), 1);
+}
+
+TEST_F(BookJoinTest, ABookWithChangesWaitingToBeSentIsLeftAlone) {
+  AppState& s = withDevice();
+  Book known;
+  known.id = "bj";
+  known.name = "Club";
+  known.mode = BookMode::private_;
+  known.serverUrl = "https://old.example";
+  known.tlsPin = std::string(64, 'c');
+  s.books.push_back(known);
+  // The server cannot be reached, so the queued key stays.
+  joinCloud->report.status = "connect";
+  outbox->enqueue("bj", {"tx:t-1"});
+  const std::vector<Book> books = s.books;
+  EXPECT_FALSE(accept(claimFor("member")));
+  EXPECT_EQ(s.books, books);
+  EXPECT_EQ(groupIds("bj"), std::vector<std::string>{"g-stale"});
+  EXPECT_TRUE(s.membersOf("bj").empty());
+  EXPECT_EQ(s.currentBookId, "b1");
+  EXPECT_TRUE(joinCloud->remembered.empty());
+}
+
+TEST_F(BookJoinTest, AFirstSyncThatFailsOrLeavesThePullAwaitedIsNoJoinButTheBookStays) {
+  struct Case {
+    const char* name;
+    std::function<void(JoinCloud&)> arrange;
+  };
+  const Case cases[] = {
+      {"a failed round", [](JoinCloud& c) { c.report.status = "connect"; }},
+      {"the book removed", [](JoinCloud& c) { c.report.removed = true; }},
+      {"the first pull still awaited", [](JoinCloud& c) { c.stillAwaiting = true; }},
+  };
+  for (const Case& c : cases) {
+    joinCloud = std::make_shared<JoinCloud>();
+    cloud = joinCloud;
+    c.arrange(*joinCloud);
+    AppState& s = withDevice();
+    EXPECT_FALSE(accept(claimFor("member"))) << c.name;
+    EXPECT_TRUE(s.bookById("bj")) << c.name;
+    EXPECT_EQ(s.currentBookId, "bj") << c.name;
+    EXPECT_EQ(s.membersOf("bj").size(), 1u) << c.name;
+  }
+}
+
+TEST_F(BookJoinTest, AFailureEndsTheJoinWithOnlyTheFailuresTypeInTheLog) {
+  joinCloud->failRemember = true;
+  AppState& s = withDevice();
+  static std::vector<std::string> lines;
+  lines.clear();
+  const QtMessageHandler before = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { lines.push_back(text.toStdString()); });
+  const bool joined = accept(claimFor("member"));
+  qInstallMessageHandler(before);
+  EXPECT_FALSE(joined);
+  EXPECT_FALSE(s.openingBookId());
+  EXPECT_EQ(joinCloud->rounds, 0);
+  const auto failure = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("voma accept invite bj failed ");
+  });
+  ASSERT_NE(failure, lines.end());
+  EXPECT_EQ(failure->find("secure store"), std::string::npos) << *failure;
+}
+
+}  // namespace
+}  // namespace voma::tests

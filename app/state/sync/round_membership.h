@@ -1,0 +1,23 @@
+#pragma once
+// The membership steps a sync round of a book runs besides its pull and push:
+// before the pull, the owner's revoked devices are taken off the server; after a
+// complete pull, invitations and device lists are settled with the server's; after
+// the push, the other administrator devices get the owner's access (a word when
+// the server refused one, and the book's access is queued again). A round that
+// learns the book is gone for this device says so.
+#include <QCoro/QCoroTask>
+#include <optional>
+#include <string>
+
+namespace voma {
+
+class RoundMembership {
+ public:
+  virtual ~RoundMembership() = default;
+  virtual QCoro::Task<void> beforePull(std::string bookId) = 0;
+  virtual QCoro::Task<void> afterPull(std::string bookId) = 0;
+  virtual QCoro::Task<std::optional<std::string>> afterPush(std::string bookId) = 0;
+  virtual void bookGone(const std::string& bookId) = 0;
+};
+
+}  // namespace voma
