@@ -51,6 +51,7 @@
 #include "domain/records/tx.h"
 #include "state/cloud_sync.h"
 #include "state/completer.h"
+#include "state/devices/extra_device.h"
 #include "state/members/invite_types.h"
 #include "state/ledger_views.h"
 #include "state/owned_task.h"
@@ -688,6 +689,7 @@ class AppState : public QObject {
   // forward. Code words as in owner_device_desk.h; none on success.
   std::optional<OwnerDevice> addOwnerDevice(const std::string& bookId, const std::string& cardText,
                                             std::int64_t inviteExpiresAt, const std::string& name);
+  QCoro::Task<CloudWord> addExtraDevice(ExtraDevice request);
   QCoro::Task<CloudWord> revokeOwnerDevice(std::string recordId);
   QCoro::Task<CloudWord> removeMemberDevice(std::string deviceId, std::string memberId, std::string code = {});
   // Labels change records by device: the book's record with that cloud id, dropped or not.

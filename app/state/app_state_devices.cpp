@@ -12,6 +12,10 @@ std::optional<OwnerDevice> AppState::addOwnerDevice(const std::string& bookId, c
   return ownerDeviceDesk_->addOwnerDevice(bookId, cardText, inviteExpiresAt, name);
 }
 
+QCoro::Task<CloudWord> AppState::addExtraDevice(ExtraDevice request) {
+  return ownerDeviceDesk_->addExtraDevice(std::move(request));
+}
+
 QCoro::Task<CloudWord> AppState::revokeOwnerDevice(std::string recordId) {
   return ownerDeviceDesk_->revokeOwnerDevice(std::move(recordId));
 }

@@ -5,7 +5,9 @@
 #include "domain/common/white_space.h"
 #include "domain/pairing/member_device.h"
 #include "domain/pairing/owner_device_rules.h"
+#include "state/members/enroll_plan.h"
 #include "state/app_state.h"
+#include "state/members/member_invites.h"
 
 namespace voma {
 namespace {
@@ -20,6 +22,100 @@ auto lastWhere(const Rows& rows, Test test) -> std::optional<typename Rows::valu
 }
 
 }  // namespace
+
+namespace {
+
+bool sameIds(std::vector<std::string> a, std::vector<std::string> b) {
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  a.erase(std::unique(a.begin(), a.end()), a.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+  return a == b;
+}
+
+}  // namespace
+
+QCoro::Task<CloudWord> OwnerDeviceDesk::addExtraDevice(ExtraDevice request) {
+  const LifeWatch alive = state_.lifetime_.watch();
+  const std::string bookId =
+      request.bookId && state_.bookById(*request.bookId) ? *request.bookId : state_.currentBookId;
+  const Book* book = state_.bookById(bookId);
+  if (!book || book->mode == BookMode::local) co_return word("local");
+  const std::string& memberId = request.memberId;
+  const bool manages = state_.managesBook(bookId);
+  if (!manages && !isSelfMember(memberId, bookId)) co_return word("forbidden");
+  const std::optional<Person> member =
+      lastWhere(state_.membersOf(bookId), [&](const Person& p) { return p.id == memberId; });
+  if (!member) co_return word("invalid");
+  const std::vector<std::string> groups = request.permGroupIds.value_or(member->permGroupIds);
+  if (request.permGroupIds && !manages && !sameIds(groups, member->permGroupIds)) co_return word("forbidden");
+  if (!request.asOwner && state_.selectedGroups_(bookId, groups).empty()) co_return word("role_required");
+  if (book->cloudInitializing) co_return word("need_sync");
+  if (member->role == MemberRole::owner && !request.asOwner) co_return word("invalid");
+  const std::optional<DeviceCard> card = parseDeviceCard(request.cardText);
+  if (!card) co_return word("invalid");
+  if (request.asOwner && !state_.isOwnerOf_(bookId)) co_return word("forbidden");
+  MemberInvites& invites = state_.memberInvites();
+  if (invites.joinedOwnerDevice(bookId, card->deviceId)) co_return word("duplicate");
+  if (request.asOwner && ownerDeviceSlots(bookId) > kOwnerDeviceSlots - 1) co_return word("full");
+  if (request.asOwner && cardMemberHasEntries(bookId, memberId, *card)) co_return word("has_entries");
+
+  std::vector<Person> people =
+      request.asOwner ? releaseCardForOwner(bookId, *card, memberId) : state_.membersOf(bookId);
+  const std::optional<Person> target = lastWhere(people, [&](const Person& p) { return p.id == memberId; });
+  if (!target) co_return word("invalid");
+  for (const Person& holder : people) {
+    if (!holder.hasCard(*card)) continue;
+    if ((holder.id != memberId && holder.role != MemberRole::owner) || !request.asOwner) co_return word("duplicate");
+  }
+  const MemberDeviceChange attached = attachMemberDevice(*card, target->deviceCode, target->devices, target->id);
+  const bool ownerHeld = request.asOwner && attached.error == "duplicate";
+  if (attached.error && !ownerHeld) co_return attached.error;
+
+  EnrollChoice choice;
+  choice.ownerDevice = request.asOwner;
+  choice.bookId = bookId;
+  choice.card = *card;
+  choice.memberId = memberId;
+  if (request.asOwner) {
+    for (const Account& account : state_.accountsOf(bookId)) choice.accountIds.push_back(account.id);
+  } else {
+    choice.accountIds = state_.accountsForGroups(groups, bookId);
+    choice.accountCap = state_.accountCapForGroups(groups, bookId);
+    choice.bookCap = state_.bookCapForGroups(groups, bookId);
+    choice.groupIds = groups;
+  }
+  const CloudWord failed = co_await invites.sendEnrollment(invites.enrollPlan(choice));
+  alive.check();
+  if (failed) co_return failed;
+
+  const std::int64_t expiry = invites.inviteExpiry(bookId, card->deviceId);
+  if (!ownerHeld) {
+    for (Person& each : people) {
+      if (each.id != memberId) continue;
+      std::vector<MemberDevice> devices = attached.devices;
+      for (MemberDevice& device : devices) {
+        if (device.id == card->deviceId) device.inviteExpiresAt = expiry;
+      }
+      PersonChanges changes;
+      changes.replaceDevices = true;
+      changes.devices = std::move(devices);
+      if (!request.asOwner) changes.permGroupIds = groups;
+      each = each.copyWith(changes);
+    }
+    state_.setMembers(bookId, people);
+  }
+  OpFields fields;
+  fields.text = card->shortCode();
+  state_.keepOps(bookId, {state_.op("add", "member", fields)});
+  if (request.asOwner) addOwnerDevice(bookId, request.cardText, expiry, request.ownerName);
+  state_.notifyListeners();
+  state_.sync_->enqueue(bookId, {"acl"});
+  co_await state_.persistBook(bookId);
+  alive.check();
+  state_.sync_->pushCloudSoon(bookId);
+  co_return std::nullopt;
+}
 
 bool OwnerDeviceDesk::cloudBook_(const std::string& bookId) const {
   const Book* book = state_.bookById(bookId);

@@ -15,6 +15,7 @@
 #include "domain/records/owner_device.h"
 #include "domain/records/person.h"
 #include "state/cloud_sync.h"
+#include "state/devices/extra_device.h"
 
 namespace voma {
 
@@ -24,6 +25,10 @@ class OwnerDeviceDesk {
  public:
   explicit OwnerDeviceDesk(AppState& state) : state_(state) {}
 
+  // Enrols the device and binds it to the member; "local", "forbidden", "invalid",
+  // "role_required", "need_sync", "duplicate", "full", "has_entries" or the
+  // enrolment's word, with nothing changed.
+  QCoro::Task<CloudWord> addExtraDevice(ExtraDevice request);
   // Records (or refreshes) the owner's device of a cloud book from its card;
   // none for a local or unknown book, a card that does not parse or this device's own.
   std::optional<OwnerDevice> addOwnerDevice(const std::string& bookId, const std::string& cardText,

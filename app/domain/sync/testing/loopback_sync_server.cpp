@@ -247,7 +247,7 @@ struct LoopbackSyncServer::Impl {
     if (what == "devices" && parts.size() == 5 && req.method == "PUT") countRegistration(parts[2]);
     if (what == "devices" && parts.size() == 5 && req.method == "PUT" && refusesCatalog(req)) return error(res, 400, "catalog");
     if (what == "devices" && parts.size() == 5 && req.method == "PUT") return registerDevice(book, req, res, device, parts[4]);
-    if (what == "devices" && parts.size() == 5 && req.method == "DELETE") return removeDevice(book, res, device, parts[4]);
+    if (what == "devices" && parts.size() == 5 && req.method == "DELETE") return takeDeviceOff(parts[2], book, res, device, parts[4]);
     if (what == "grants" && parts.size() == 4 && req.method == "GET") return grantsOf(book, res, device);
     if (what == "invites" && parts.size() == 4 && req.method == "POST") return postInvite(parts[2], req, res);
     if (what == "buckets" && parts.size() == 4 && req.method == "POST") return createBucket(parts[2], book, req, res);
@@ -562,6 +562,14 @@ struct LoopbackSyncServer::Impl {
     if (book.devices.at(device).bookCap != "admin") return error(res, 403, "forbidden");
     if (!book.devices.erase(target)) return error(res, 404, "not_found");
     answer(res, 200, Json::object());
+  }
+
+  // --- devices taken off by another device -------------------------------------
+  // As a real server: the device taken off finds its grants gone (404).
+  void takeDeviceOff(const std::string& bookId, ServerBook& book, Response& res, const std::string& device,
+                     const std::string& target) {
+    removeDevice(book, res, device, target);
+    if (res.status == 200) removedDevices.insert(bookId + "|" + target);
   }
 
   void leave(const std::string& bookId, ServerBook& book, const Request& req, Response& res,
