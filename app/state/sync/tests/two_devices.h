@@ -108,6 +108,9 @@ class TestDevice {
     env.secrets = secrets_;
     env.sync = coordination_;
     runToEnd([&]() -> QCoro::Task<> { state_ = co_await AppState::load(env); }());
+    // As binding the cloud identity will: this device's ids and member carry
+    // its sync device id, so two devices never mint the same entry id.
+    state_->device.deviceId = syncIdentity().id;
     return *state_;
   }
 
