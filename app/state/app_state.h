@@ -753,6 +753,8 @@ class AppState : public QObject {
   std::unique_ptr<OwnerDeviceDesk> ownerDeviceDesk_;
   std::unique_ptr<CloudIdentity> cloudIdentity_;
   std::unique_ptr<BookPeers> bookPeers_;
+  // Sync rounds: the two-device test harness puts a joined book in place.
+  friend struct TwoDevicesAccess;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
   std::unique_ptr<BookTransfers> transfers_;

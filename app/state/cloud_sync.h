@@ -19,8 +19,10 @@
 #include "domain/sync/server_book_keys.h"
 #include "domain/sync/invite_packages.h"
 #include "domain/sync/member_enrolment.h"
+#include "domain/sync/doc_buckets.h"
 #include "domain/sync/sync_book_args.h"
 #include "domain/sync/sync_objects.h"
+#include "domain/sync/sync_state_queries.h"
 
 namespace voma {
 
@@ -105,6 +107,16 @@ class CloudSync {
   }
   // The book was joined and its first pull has not completed yet.
   virtual QCoro::Task<bool> awaitingJoinPull(std::string) { co_return false; }
+  // --- what a round reads before it starts and closes after its push ---------
+  // The book's sync state in one reading; nothing without a server's state. A
+  // state that cannot be read throws.
+  virtual QCoro::Task<std::optional<SyncBookFacts>> bookFacts(std::string) { co_return std::nullopt; }
+  // Clears the mark of a joined book's first pull once that pull ended.
+  virtual QCoro::Task<void> finishJoinPull(std::string) { co_return; }
+  // Seals the buckets of the closed documents (doc_buckets.h); never throws.
+  virtual QCoro::Task<DocSealResult> sealSettledDocs(Book, std::vector<BookDoc>, std::set<std::string>) {
+    co_return DocSealResult{};
+  }
 };
 
 class OfflineCloudSync : public CloudSync {

@@ -47,6 +47,10 @@ class ServerCloudSync : public OfflineCloudSync {
   QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string serverUrl, std::string pin) override;
   QCoro::Task<void> rememberJoin(std::string bookId, std::map<std::string, std::string> deks) override;
   QCoro::Task<bool> awaitingJoinPull(std::string bookId) override;
+  QCoro::Task<std::optional<SyncBookFacts>> bookFacts(std::string bookId) override;
+  QCoro::Task<void> finishJoinPull(std::string bookId) override;
+  QCoro::Task<DocSealResult> sealSettledDocs(Book book, std::vector<BookDoc> docs,
+                                             std::set<std::string> skipped) override;
 
  private:
   std::unique_ptr<CloudSyncClient> client() const;

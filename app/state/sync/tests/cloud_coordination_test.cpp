@@ -3,6 +3,9 @@
 // edits are stamped and recorded, and a burst of changes is written once.
 #include <gtest/gtest.h>
 
+#include "domain/sync/sync_plain.h"
+#include "domain/sync/sync_plain_records.h"
+
 #include <algorithm>
 
 #include "domain/common/json.h"
@@ -18,12 +21,19 @@ const TimePoint kWhen = Clock::fromMillis(1'750'000'000'000);
 class PhaseCloud : public OfflineCloudSync {
  public:
   std::optional<std::string> pullWord;
+  std::vector<std::string> pullHeld;  // buckets whose records the pull held back
   std::vector<SyncBookArgs> calls;
   // Pages the pull hands over: `page` stands in for the appliers before each page
   // is stored.
   int pages = 0;
   std::function<void(int page)> page;
   std::function<void(int page)> pageStored;
+  // Runs while the push is on its way, after the records were taken.
+  std::function<void()> duringPush;
+  // The server holds this owner's own buckets.
+  QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string) override {
+    co_return std::nullopt;
+  }
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
     calls.push_back(args);
     SyncReport report;
@@ -34,10 +44,15 @@ class PhaseCloud : public OfflineCloudSync {
         pageStored(at);
       }
       report.status = pullWord;
+      report.heldBuckets = pullHeld;
       co_return report;
     }
     report.done = args.queueKeys;
     report.pushedCount = static_cast<std::int64_t>(args.queueKeys.size());
+    for (const Tx& tx : args.txs) report.digests["tx:" + tx.id] = syncPlainDigest(syncPlainJson(txSyncPlain(tx)));
+    if (duringPush) std::exchange(duringPush, nullptr)();
+    // As the sync client does: the catalog's digest is the one of the text it sent.
+    if (args.catalogPlain) report.digests["catalog"] = syncPlainDigest(syncPlainJson(*args.catalogPlain));
     co_return report;
   }
 };
@@ -82,6 +97,53 @@ TEST_F(CoordinationTest, AnEditIsPushedAndLeavesTheQueueWithACleanRecord) {
   EXPECT_EQ(outbox->syncErrorOf("b1"), "");
   EXPECT_FALSE(outbox->syncFailOf("b1"));
   EXPECT_EQ(Json::parse(pref("sync_outbox").toStdString())["queue"], Json::array()) << "the taken keys are stored";
+}
+
+TEST_F(CoordinationTest, AnEntryEditedDuringItsPushStaysQueuedAndTheRoundIsStillClean) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  phases->duringPush = [&] {
+    const Tx& sent = s.transactions.back();
+    TxEdit edit;
+    edit.id = sent.id;
+    edit.accountId = sent.accountId;
+    edit.amountCents = 250;
+    edit.happenedAt = sent.happenedAt;
+    ASSERT_TRUE(s.updateTx(edit));
+  };
+  ASSERT_EQ(s.addTx("a-usd", 100, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
+  const std::string key = "tx:" + s.transactions.back().id;
+  flush();
+  flush();
+  std::vector<const SyncBookArgs*> pushes;
+  for (const SyncBookArgs& call : phases->calls) {
+    if (call.phase == CloudSyncPhase::push) pushes.push_back(&call);
+  }
+  ASSERT_EQ(pushes.size(), 2u) << "the edit goes in a round of its own";
+  EXPECT_EQ(pushes[0]->txs.back().amountCents, 100);
+  EXPECT_EQ(pushes[1]->queueKeys, std::vector<std::string>{key}) << "the edited entry stayed queued";
+  EXPECT_EQ(pushes[1]->txs.back().amountCents, 250);
+  EXPECT_FALSE(outbox->syncFailOf("b1")) << "a record that changed meanwhile is no failure";
+  EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
+}
+
+TEST_F(CoordinationTest, APullThatOnlyHeldRecordsBackLetsTheRoundPushWithoutANotice) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  phases->pullWord = "partial";
+  phases->pullHeld = {"doc-waiting"};
+  outbox->enqueue("b1", {"tx:t-1"});
+  runToEnd(s.syncBook("b1"));
+  ASSERT_EQ(phases->calls.size(), 2u);
+  EXPECT_EQ(phases->calls.back().phase, CloudSyncPhase::push);
+  EXPECT_FALSE(outbox->syncFailOf("b1"));
+
+  phases->calls.clear();
+  phases->pullHeld.clear();
+  outbox->enqueue("b1", {"tx:t-2"});
+  runToEnd(s.syncBook("b1"));
+  EXPECT_EQ(phases->calls.size(), 1u) << "a partial pull without held buckets is a failed one: no push";
+  EXPECT_TRUE(outbox->syncFailOf("b1"));
 }
 
 TEST_F(CoordinationTest, AFailedPullIsAFailureThatKeepsThePendingKeys) {
