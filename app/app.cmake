@@ -30,6 +30,7 @@ qt_add_library(voma_app SHARED
   widgets/task_progress.cpp widgets/task_progress.h
   widgets/capped_image.cpp widgets/capped_image.h
   widgets/app_bar_rules.cpp widgets/app_bar_rules.h
+  widgets/check_cycle.cpp widgets/check_cycle.h
   widgets/currency_mark.cpp widgets/currency_mark.h
   widgets/count_badge.cpp widgets/count_badge.h
   widgets/cover_crop_math.cpp widgets/cover_crop_math.h
@@ -203,6 +204,13 @@ qt_add_qml_module(voma_app
     widgets/VomaListChevron.qml
     widgets/VomaAppBar.qml
     widgets/VomaRowControl.qml
+    widgets/VomaListIconButton.qml
+    widgets/VomaSwitch.qml
+    widgets/VomaSwitchListTile.qml
+    widgets/VomaCheckbox.qml
+    widgets/VomaCheckboxListTile.qml
+    widgets/ListTileBody.qml
+    widgets/FrameKitRowsGallery.qml
     widgets/VomaDragHandle.qml
     widgets/VomaReorderProxy.qml
     widgets/CurrencyIcon.qml
@@ -246,7 +254,7 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/reports/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/docs/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app Qt6::Test)
+  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app Qt6::Test Qt6::Multimedia)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
                                                    VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders")

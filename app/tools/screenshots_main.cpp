@@ -201,6 +201,10 @@ const QList<Screen>& screens() {
       {"frame-drawer-narrow", voma::shots::drawerScreen(sampleState), {420, 860}},
       {"frame-cover-crop", voma::shots::coverCropScreen, {420, 860}},
       {"frame-kit", voma::shots::frameKitScreen, {1460, 560}},
+      // The kit's list-row controls: switch and checkbox rows, trailing icon buttons.
+      {"frame-kit-rows",
+       [](QQuickView& view) { view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/FrameKitRowsGallery.qml"))); },
+       {1400, 460}},
       // Last: these follow a state of their own rather than a described one.
       {"ledger-wide", ledgerWith(pickEntry)},
       {"ledger-narrow", ledgerWith(), {420, 860}},

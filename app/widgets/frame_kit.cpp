@@ -3,6 +3,7 @@
 #include "theme/layout_rules.h"
 #include "theme/voma_fonts.h"
 #include "widgets/app_bar_rules.h"
+#include "widgets/check_cycle.h"
 #include "widgets/count_badge.h"
 #include "widgets/currency_mark.h"
 #include "widgets/cover_face.h"
@@ -34,6 +35,12 @@ double FrameKit::appBarTitleSpacing(const QString& leading) { return voma::appBa
 QVariantMap FrameKit::currencyMark(const QString& code) {
   const CurrencyMark mark = voma::currencyMark(code, assetsFolder());
   return {{QStringLiteral("picture"), mark.picture}, {QStringLiteral("flag"), mark.flag}};
+}
+
+QVariant FrameKit::nextCheckValue(const QVariant& value, bool tristate) {
+  const bool mixed = !value.isValid() || value.isNull();
+  const std::optional<bool> next = voma::nextCheckValue(mixed ? std::nullopt : std::optional(value.toBool()), tristate);
+  return next ? QVariant(*next) : QVariant::fromValue(nullptr);
 }
 
 }  // namespace voma

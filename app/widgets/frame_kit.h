@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -29,6 +30,8 @@ class FrameKit : public QObject {
   Q_INVOKABLE static double appBarTitleSpacing(const QString& leading);
   // A currency's mark: { picture: file URL or "", flag: emoji or "" }.
   Q_INVOKABLE static QVariantMap currencyMark(const QString& code);
+  // A checkbox's value after a tap: true, false, or null for a mixed tristate box.
+  Q_INVOKABLE static QVariant nextCheckValue(const QVariant& value, bool tristate);
 };
 
 }  // namespace voma

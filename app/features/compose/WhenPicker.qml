@@ -112,37 +112,15 @@ Rectangle {
                 }
             }
         }
-        RowLayout {
+        // The switch row in the accent colour; the column already keeps 16 px from the sides.
+        VomaSwitchListTile {
+            objectName: "whenNow"
             Layout.fillWidth: true
-            Text {
-                Layout.fillWidth: true
-                text: AppLocalizations.pick("Now", "Сейчас", "此刻")
-                textFormat: Text.PlainText
-                font.family: VomaFonts.family
-                font.pixelSize: 15
-                color: VomaColors.ink
-            }
-            // The switch in the accent colour.
-            Rectangle {
-                id: nowSwitch
-                objectName: "whenNow"
-                readonly property bool checked: picker.now
-                implicitWidth: 44
-                implicitHeight: 26
-                radius: 13
-                color: checked ? "#C8924A" : VomaColors.hairline
-                Behavior on color { ColorAnimation { duration: 150 } }
-                Rectangle {
-                    width: 20
-                    height: 20
-                    radius: 10
-                    y: 3
-                    x: nowSwitch.checked ? parent.width - width - 3 : 3
-                    color: "#FFFFFF"
-                    Behavior on x { NumberAnimation { duration: 150 } }
-                }
-                MouseArea { anchors.fill: parent; onClicked: picker.now = !picker.now }
-            }
+            contentPadding: 0
+            title: AppLocalizations.pick("Now", "Сейчас", "此刻")
+            value: picker.now
+            activeColor: VomaColors.gold
+            onChanged: value => picker.now = value
         }
         Row {
             visible: !picker.now

@@ -6,6 +6,7 @@ import Voma
 // member may apply for no document and none of the book's documents is its own.
 Item {
     id: button
+    objectName: "mattersButton"
     property bool railForm: false
     property int count: 0
     property bool shown: false

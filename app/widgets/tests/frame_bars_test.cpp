@@ -15,6 +15,7 @@
 #include <QFont>
 
 #include "widgets/app_bar_rules.h"
+#include "widgets/check_cycle.h"
 #include "widgets/currency_mark.h"
 
 namespace voma {
@@ -36,6 +37,23 @@ TEST(AppBarRules, LeadingControlAndTitleSpacing) {
     const QString leading = appBarLeading(c.given, c.imply, c.canDismiss, c.inPanel);
     EXPECT_EQ(leading, c.leading) << c.given << c.imply << c.canDismiss << c.inPanel;
     EXPECT_EQ(appBarTitleSpacing(leading), c.spacing) << c.leading;
+  }
+}
+
+TEST(CheckCycle, APlainBoxFlipsAndATristateOneGoesThroughMixed) {
+  using Value = std::optional<bool>;
+  struct Case {
+    Value value;
+    bool tristate;
+    Value next;
+  };
+  const Case cases[] = {
+      {false, false, true}, {true, false, false}, {std::nullopt, false, false},
+      {false, true, true},  {true, true, std::nullopt}, {std::nullopt, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nextCheckValue(c.value, c.tristate), c.next)
+        << (c.value ? (*c.value ? "true" : "false") : "mixed") << (c.tristate ? " tristate" : "");
   }
 }
 
@@ -89,17 +107,19 @@ class AppBarView : public ::testing::Test {
     static char* argv[] = {name, nullptr};
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
   }
-  void show(int width) {
+  void show(int width) { showQml(kHarness, {width, 720}, 400); }
+  // Loads a QML text as the view's content and shows it; call it under ASSERT_NO_FATAL_FAILURE.
+  void showQml(const char* qml, QSize size, int settleMs) {
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     QQmlComponent component(view.engine());
-    component.setData(kHarness, QUrl());
+    component.setData(qml, QUrl());
     root = qobject_cast<QQuickItem*>(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     view.setContent(QUrl(), &component, root);
-    view.setGeometry(0, 0, width, 720);
+    view.setGeometry(QRect(QPoint(0, 0), size));
     view.show();
-    settle();
+    settle(settleMs);
   }
   static void settle(int ms = 400) {
     const QDeadlineTimer until(ms);
@@ -190,16 +210,7 @@ Item {
 )";
 
 TEST_F(AppBarView, ARowInsetOf15TakesEighteenOfACheckboxsFortyEightAndPassesTapsAcrossAll) {
-  view.setResizeMode(QQuickView::SizeRootObjectToView);
-  QQmlComponent component(view.engine());
-  view.engine()->addImportPath(QStringLiteral("qrc:/"));
-  component.setData(kRowsAndMarks, QUrl());
-  root = qobject_cast<QQuickItem*>(component.create());
-  ASSERT_TRUE(root) << component.errorString().toStdString();
-  view.setContent(QUrl(), &component, root);
-  view.setGeometry(0, 0, 400, 300);
-  view.show();
-  settle(100);
+  ASSERT_NO_FATAL_FAILURE(showQml(kRowsAndMarks, {400, 300}, 100));
   auto* inset = root->findChild<QQuickItem*>("inset");
   auto* checkbox = root->findChild<QQuickItem*>("checkbox");
   ASSERT_TRUE(inset && checkbox);
@@ -221,6 +232,131 @@ TEST_F(AppBarView, ARowInsetOf15TakesEighteenOfACheckboxsFortyEightAndPassesTaps
   auto* flag = eur->findChild<QQuickItem*>("currencyFlag");
   EXPECT_EQ(flag->property("text").toString(), QString::fromUtf8("\U0001F1EA\U0001F1FA"));
   EXPECT_EQ(flag->property("font").value<QFont>().pixelSize(), 20);
+}
+
+// The list-row controls beside bare ones lined up by their insets, in a 400 px
+// column with the usual 16 px side padding: every trailing control ends 16 px
+// from the edge.
+const char* kListRows = R"(
+import QtQuick
+import QtQuick.Layouts
+import Voma
+Item {
+    id: root
+    width: 400; height: 400
+    property int presses: 0
+    property bool switchValue: false
+    property int switchAsks: 0
+    property var checkValue: false
+    property bool tristate: true
+    Column {
+        width: 400
+        VomaSwitchListTile {
+            objectName: "switchTile"
+            width: parent.width
+            title: "Now"
+            value: root.switchValue
+            onChanged: value => { root.switchAsks++; root.switchValue = value }
+        }
+        RowLayout {
+            width: parent.width
+            height: 56
+            Item { Layout.fillWidth: true }
+            VomaRowControl { objectName: "bareSwitch"; Layout.rightMargin: 16; inset: 4; VomaSwitch {} }
+        }
+        VomaCheckboxListTile {
+            objectName: "checkTile"
+            width: parent.width
+            title: "All accounts"
+            subtitle: "Some chosen"
+            tristate: root.tristate
+            value: root.checkValue
+            onChanged: value => root.checkValue = value
+        }
+        RowLayout {
+            width: parent.width
+            height: 100
+            VomaListIconButton {
+                objectName: "iconButton"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                icon: 0xEB41
+                tooltip: "Delete"
+                onPressed: root.presses++
+            }
+        }
+    }
+}
+)";
+
+class ListRows : public AppBarView {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(showQml(kListRows, {400, 400}, 100)); }
+  QQuickItem* item(const char* name, QQuickItem* within = nullptr) {
+    auto* found = (within ? within : root)->findChild<QQuickItem*>(name);
+    EXPECT_TRUE(found) << name;
+    return found;
+  }
+  static double sceneRight(QQuickItem* item) { return item->mapToScene(QPointF(item->width(), 0)).x(); }
+  void tap(QQuickItem* item, QPointF at) {
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, item->mapToScene(at).toPoint());
+    settle(30);
+  }
+};
+
+TEST_F(ListRows, TrailingControlsOfRowsAndBareControlsEndOnOneLine) {
+  QQuickItem* switchTile = item("switchTile");
+  QQuickItem* checkTile = item("checkTile");
+  ASSERT_TRUE(switchTile && checkTile);
+  EXPECT_DOUBLE_EQ(switchTile->width(), 400) << "the switch's padding sticks out, not the row";
+  EXPECT_DOUBLE_EQ(sceneRight(item("switchTrack", switchTile)), 384);
+  EXPECT_DOUBLE_EQ(sceneRight(item("switchTrack", item("bareSwitch"))), 384);
+  EXPECT_DOUBLE_EQ(sceneRight(item("checkboxBox", checkTile)), 384);
+  EXPECT_DOUBLE_EQ(sceneRight(item("listTileCheckbox", checkTile)), 399) << "a 48 px target, 15 px past the box";
+}
+
+TEST_F(ListRows, AnIconButtonIsExactly48SquareWithItsGlyphAtTheEndAndTakesTapsEverywhere) {
+  QQuickItem* button = item("iconButton");
+  ASSERT_TRUE(button);
+  EXPECT_DOUBLE_EQ(button->width(), 48) << "even when its layout asks it to fill";
+  EXPECT_DOUBLE_EQ(button->height(), 48);
+  QQuickItem* glyph = item("listIconButtonGlyph", button);
+  EXPECT_DOUBLE_EQ(glyph->mapToItem(button, QPointF(glyph->width(), 0)).x(), 48);
+  for (const QPointF at : {QPointF(1, 1), QPointF(24, 24), QPointF(47, 47)}) {
+    const int before = root->property("presses").toInt();
+    tap(button, at);
+    EXPECT_EQ(root->property("presses").toInt(), before + 1) << at.x() << "," << at.y();
+  }
+}
+
+TEST_F(ListRows, ATapAnywhereOnASwitchRowAsksOnceForTheOtherValue) {
+  QQuickItem* tile = item("switchTile");
+  ASSERT_TRUE(tile);
+  tap(tile, {40, tile->height() / 2});
+  EXPECT_TRUE(root->property("switchValue").toBool()) << "a tap on the title";
+  QQuickItem* knob = item("listTileSwitch", tile);
+  tap(knob, {knob->width() / 2, knob->height() / 2});
+  EXPECT_FALSE(root->property("switchValue").toBool()) << "a tap on the switch itself";
+  EXPECT_EQ(root->property("switchAsks").toInt(), 2) << "one ask per tap";
+}
+
+TEST_F(ListRows, ACheckboxRowCyclesThroughMixedOnlyWhenTristate) {
+  QQuickItem* tile = item("checkTile");
+  ASSERT_TRUE(tile);
+  const auto shown = [&] {
+    const QVariant value = root->property("checkValue");
+    return value.isNull() ? QString("mixed") : value.toBool() ? QString("ticked") : QString("clear");
+  };
+  for (const bool tristate : {true, false}) {
+    root->setProperty("tristate", tristate);
+    root->setProperty("checkValue", false);
+    QStringList seen;
+    for (int i = 0; i < 3; ++i) {
+      tap(tile, {40, tile->height() / 2});
+      seen << shown();
+    }
+    EXPECT_EQ(seen.join(" "), tristate ? "ticked mixed clear" : "ticked clear ticked");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QQuickItem>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,6 +53,49 @@ TEST_F(QrCodec, DrawingKeepsAWhiteMarginAndGivesNothingOrWhiteForEmptyOrOversize
   ASSERT_EQ(oversize.size(), QSize(180, 180));
   for (int y = 0; y < 180; y += 7)
     for (int x = 0; x < 180; x += 7) ASSERT_EQ(oversize.pixel(x, y), qRgb(255, 255, 255));
+}
+
+// The code as a page shows it, on a grey window: what the window draws reads back
+// as the text; a text too long for any code is a white square; an empty text
+// takes no room and draws nothing.
+TEST_F(QrCodec, TheShownCodeReadsBackAndAnOversizeTextIsAWhiteSquare) {
+  const QRgb grey = qRgb(0x80, 0x80, 0x80);
+  struct Case {
+    QString payload;
+    bool readsBack;
+    double side;
+    QRgb square;  // the colour of the code's square when it does not read back
+  };
+  const Case cases[] = {{kTicket, true, 240, 0},
+                        {QString(8000, QLatin1Char('z')), false, 240, qRgb(255, 255, 255)},
+                        {"", false, 0, grey}};
+  for (const Case& c : cases) {
+    QQuickView view;
+    view.setColor(grey);
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick\nimport Voma\nItem { width: 280; height: 280; property alias payload: code.payload\n"
+                      "  PayloadQr { id: code; objectName: \"code\"; x: 20; y: 20; size: 240 } }",
+                      QUrl());
+    auto* root = qobject_cast<QQuickItem*>(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    root->setProperty("payload", c.payload);
+    view.setContent(QUrl(), &component, root);
+    view.resize(280, 280);
+    view.show();
+    settle(100);
+    auto* code = root->findChild<QQuickItem*>("code");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->width(), c.side) << c.payload.size();
+    const QImage shown = view.grabWindow();
+    if (c.readsBack) {
+      EXPECT_EQ(decodeQr(shown).value_or("<none>"), kTicket);
+      continue;
+    }
+    EXPECT_FALSE(decodeQr(shown)) << c.payload.size();
+    for (int y = 22; y < 258; y += 6)
+      for (int x = 22; x < 258; x += 6) ASSERT_EQ(shown.pixel(x, y), c.square) << c.payload.size() << " at " << x << "," << y;
+  }
 }
 
 TEST_F(QrCodec, ALargePictureFileIsReadAtTheCap) {

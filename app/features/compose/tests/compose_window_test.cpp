@@ -431,6 +431,50 @@ TEST_F(ComposeOpeningTest, AMembersReimbursementReachesTheOwnersInbox) {
 }
 
 
+TEST_F(ComposeOpeningTest, ThePayeeRowOpensTheSavedPayeesAndTheOnePickedShowsOnTheSheet) {
+  QQuickView view;
+  AppState& s = start(view);
+  BookFeatures features;
+  features.reimburse = true;
+  access().features()[s.currentBookId] = features;
+  ReimbursePayee li;
+  li.id = "p-li";
+  li.name = "Li Lei";
+  ReimbursePayee han;
+  han.id = "p-han";
+  han.institution = "Bank <b>of</b> Ningbo";
+  han.name = "Han Meimei";
+  han.note = "Salary card";
+  s.reimbursePayees = {li, han};
+
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  click(view, item(view, "docTab" + QString::number(static_cast<int>(BookDocKind::reimburse))));
+  QQuickItem* row = item(view, "payeeRow");
+  ASSERT_TRUE(row);
+  click(view, row);
+  QObject* popup = view.rootObject()->findChild<QObject*>(QStringLiteral("payeePopup"));
+  ASSERT_TRUE(popup && popup->property("opened").toBool()) << "a click on the payee row opens the payees";
+  QQuickItem* choice = item(view, "payee_p-han");
+  ASSERT_TRUE(choice);
+  std::vector<QQuickItem*> texts;
+  collectTexts(choice, texts);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front()->property("text").toString(), QStringLiteral("Bank <b>of</b> Ningbo Han Meimei"));
+  for (QQuickItem* text : texts) EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText);
+
+  click(view, choice);
+  EXPECT_FALSE(popup->property("opened").toBool()) << "a pick closes the payees";
+  EXPECT_EQ(findItem(row, "rowValue")->property("text").toString(), QStringLiteral("Bank <b>of</b> Ningbo Han Meimei"));
+  for (const char c : std::string("12")) QTest::keyClick(&view, c);
+  QTest::keyClick(&view, Qt::Key_Return);
+  settle(600);
+  const std::vector<BookDoc> docs = s.docsOf(s.currentBookId);
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].payeeId, "p-han") << "the payee picked is the one submitted";
+}
+
 TEST_F(ComposeOpeningTest, AFormSavedAsAShortcutFillsTheNextEntryFromTheQuickTab) {
   QQuickView view;
   AppState& s = start(view);

@@ -2,6 +2,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "features/shell/tests/real_window_fixture.h"
 
@@ -55,6 +56,25 @@ TEST_F(WhenPickerTest, WithATimeTheWheelStartsThereAndTheTimeComesBack) {
   QQuickItem* picker = show(view, QDateTime(QDate(2026, 3, 10), QTime(14, 25)), true);
   EXPECT_TRUE(wheelShown(picker));
   EXPECT_EQ(confirm(picker), std::make_pair(QDateTime(QDate(2026, 3, 10), QTime(14, 25)), true));
+}
+
+TEST_F(WhenPickerTest, ATapOnTheNowRowTurnsTheTimeOfDayOnAndOff) {
+  QQuickView view;
+  QQuickItem* picker = show(view, QDateTime(QDate(2026, 3, 10), QTime(14, 25)), true);
+  picker->setWidth(420);
+  settle(50);
+  QQuickItem* row = picker->findChild<QQuickItem*>(QStringLiteral("whenNow"));
+  ASSERT_TRUE(row);
+  const auto tapRow = [&] {
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(40, row->height() / 2)).toPoint());
+    settle(50);
+  };
+  tapRow();
+  EXPECT_FALSE(wheelShown(picker));
+  EXPECT_EQ(confirm(picker), std::make_pair(QDateTime(QDate(2026, 3, 10), QTime(0, 0)), false));
+  tapRow();
+  EXPECT_TRUE(wheelShown(picker));
+  EXPECT_TRUE(confirm(picker).second);
 }
 
 }  // namespace

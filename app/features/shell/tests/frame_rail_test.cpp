@@ -1,6 +1,7 @@
-// The rail's foot and the storage chips as the user meets them: the profile at
-// the rail's foot opens the profile's page, and the chips follow the sync pulse
-// alone, not every change of the state.
+// The rail's foot, the storage chips and the inbox button as the user meets
+// them: the profile at the rail's foot opens the profile's page, the chips follow
+// the sync pulse alone, not every change of the state, and the inbox button of
+// the rail or the narrow header lands on the inbox.
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -79,6 +80,39 @@ TEST_F(FrameRailTest, AChipsStatusIsReadAgainOnTheSyncPulseOnly) {
   EXPECT_EQ(reads.count(), 0) << "the state's other notifications leave the chip alone";
   s.pingSync();
   EXPECT_EQ(reads.count(), 1);
+}
+
+TEST_F(FrameRailTest, TheInboxButtonLandsOnTheInboxInBothLayouts) {
+  AppState& s = oneBook();
+  BookFeatures features;
+  features.reimburse = true;  // a member who may apply for documents sees the button
+  access().features()[s.currentBookId] = features;
+  s.takeBookFeedback();
+  s.notifyListeners();
+  ASSERT_TRUE(s.canApplyDocs());
+  VomaScope::attach(&s);
+  const auto topTitle = [](QQuickItem* stack) {
+    auto* top = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+    return top ? top->property("title").toString() : QString();
+  };
+  for (const int width : {1280, 600}) {
+    SCOPED_TRACE(width);
+    ASSERT_NO_FATAL_FAILURE(showApp(view, width));
+    QQuickItem* button = find("mattersButton");
+    ASSERT_TRUE(button);
+    click(button);
+    auto* navigator = view.rootObject()->findChild<QQuickItem*>("navigator");
+    ASSERT_TRUE(navigator);
+    if (width >= 840) {
+      auto* panel = view.rootObject()->findChild<QQuickItem*>("desktopPanel");
+      ASSERT_TRUE(panel) << "a wide window opens the inbox as a side panel";
+      EXPECT_EQ(topTitle(panel->property("navigator").value<QQuickItem*>()), "Inbox");
+      EXPECT_EQ(navigator->property("depth").toInt(), 1);
+    } else {
+      EXPECT_EQ(navigator->property("depth").toInt(), 2) << "a narrow window pushes the inbox";
+      EXPECT_EQ(topTitle(navigator), "Inbox");
+    }
+  }
 }
 
 }  // namespace
