@@ -200,6 +200,26 @@ TEST_F(CloudFilesTest, QueuedUploadsFollowTheBookToAFreshId) {
   EXPECT_TRUE(queued(*fresh, file.id));
 }
 
+TEST_F(CloudFilesTest, AnErasedFileGoesHereFromTheQueueAndFromTheServer) {
+  const std::string bookId = publishedBook();
+  const TxFile stored = saved(bookId, Bytes(8, 3));
+  const TxFile waiting = saved(bookId, Bytes(8, 5));
+  server.refuseObject(waiting.id, 503, "later");
+  post(bookId, {stored, waiting});
+  EXPECT_EQ(upload(bookId), "later");
+  ASSERT_TRUE(server.object(bookId, stored.id));
+  ASSERT_TRUE(queued(bookId, waiting.id));
+
+  EXPECT_EQ(resultOf(state->cloudFiles().eraseCloudFile(bookId, stored.id)), std::nullopt);
+  EXPECT_FALSE(server.object(bookId, stored.id));
+  EXPECT_FALSE(state->store()->readPayload(key(bookId), bookId, stored.id, "attach"));
+
+  // Never stored on the server: its absence there counts as erased.
+  EXPECT_EQ(resultOf(state->cloudFiles().eraseCloudFile(bookId, waiting.id)), std::nullopt);
+  EXPECT_FALSE(queued(bookId, waiting.id));
+  EXPECT_FALSE(state->store()->readPayload(key(bookId), bookId, waiting.id, "attach"));
+}
+
 // The book changes while the download of one of its files is under way.
 class MovedDuringDownload : public CloudFilesTest, public ::testing::WithParamInterface<bool> {};
 
