@@ -123,4 +123,13 @@ bool CloudFiles::docFilesPending(const BookDoc& doc) const {
   return voma::docFilesPending(doc, state_.sync_->uploadsOf(doc.bookId));
 }
 
+std::set<std::string> CloudFiles::pendingDocIds(const std::string& bookId) const {
+  const std::vector<SyncFileUp> ups = state_.sync_->uploadsOf(bookId);
+  std::set<std::string> ids;
+  for (const BookDoc& doc : state_.bookDocs_) {
+    if (doc.bookId == bookId && voma::docFilesPending(doc, ups)) ids.insert(doc.id);
+  }
+  return ids;
+}
+
 }  // namespace voma

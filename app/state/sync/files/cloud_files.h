@@ -34,6 +34,8 @@ class CloudFiles {
 
   // The document's own or its events' files still wait for upload.
   bool docFilesPending(const BookDoc& doc) const;
+  // Ids of the book's documents whose own or events' files still wait.
+  std::set<std::string> pendingDocIds(const std::string& bookId) const;
   // Closed documents whose last event is this device's, whose files are all
   // stored and whose current revision is the one last pushed are marked
   // files-ready, written and queued; true when any was.
