@@ -725,6 +725,8 @@ class AppState : public QObject {
   friend class BookRekey;
   friend class BookTransfers;
   friend struct ForkSnap;
+  // Sync rounds: the two-device test harness puts a joined book in place.
+  friend struct TwoDevicesAccess;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
   std::unique_ptr<BookTransfers> transfers_;

@@ -43,12 +43,31 @@ class StateSyncHost : public SyncHost {
   bool transferTakesOver(const std::string& bookId) override;
   QCoro::Task<SyncReport> takeFreshBookId(std::string bookId, bool maintain, bool pullFirst, SyncReport report) override;
 
+  // One round's view of the book (app_state_sync_round.cpp).
+  void noteSyncFacts(const std::string& bookId, const SyncBookFacts& facts) override;
+  std::vector<std::string> seedKeys(const std::string& bookId, const SyncBaseline& baseline,
+                                    const std::vector<SyncVoid>& voids) override;
+  void armJoinPull(const std::string& bookId) override;
+  void noteJoinPull(const std::string& bookId, std::int64_t done, std::int64_t total) override;
+  void clearOpening(const std::string& bookId) override;
+  LiveDigests liveDigests(const std::string& bookId) override;
+  std::optional<Book> bookRecord(const std::string& bookId) const override;
+  std::vector<BookDoc> docsOf(const std::string& bookId) const override;
+  std::vector<std::string> wakeDevices(const std::string& bookId, const BookDoc& doc) const override;
+  OwnBuckets ownBuckets(const std::string& bookId) const override;
+  RoundFileSteps& fileSteps() override { return *files_; }
+  // The file steps of rounds; without them, `NoRoundFiles`.
+  void setFileSteps(std::unique_ptr<RoundFileSteps> files) {
+    files_ = files ? std::move(files) : std::make_unique<NoRoundFiles>();
+  }
+
  private:
   struct Rows;
   Rows rowsOf(const std::string& bookId) const;
   void addAccessMaterial(SyncBookArgs& args) const;
   AppState& state_;
   PulledRecords pulled_;
+  std::unique_ptr<RoundFileSteps> files_ = std::make_unique<NoRoundFiles>();
 };
 
 }  // namespace voma

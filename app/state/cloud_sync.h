@@ -11,8 +11,10 @@
 
 #include "domain/crypto/book_crypto.h"
 #include "domain/records/book.h"
+#include "domain/sync/doc_buckets.h"
 #include "domain/sync/sync_book_args.h"
 #include "domain/sync/sync_objects.h"
+#include "domain/sync/sync_state_queries.h"
 
 namespace voma {
 
@@ -62,6 +64,17 @@ class CloudSync {
   }
   // The book's sync state says this device joined it from an invite.
   virtual QCoro::Task<bool> isJoined(std::string bookId) = 0;
+
+  // --- what a round reads before it starts and closes after its push ---------
+  // The book's sync state in one reading; nothing without a server's state. A
+  // state that cannot be read throws.
+  virtual QCoro::Task<std::optional<SyncBookFacts>> bookFacts(std::string) { co_return std::nullopt; }
+  // Clears the mark of a joined book's first pull once that pull ended.
+  virtual QCoro::Task<void> finishJoinPull(std::string) { co_return; }
+  // Seals the buckets of the closed documents (doc_buckets.h); never throws.
+  virtual QCoro::Task<DocSealResult> sealSettledDocs(Book, std::vector<BookDoc>, std::set<std::string>) {
+    co_return DocSealResult{};
+  }
 };
 
 class OfflineCloudSync : public CloudSync {

@@ -19,6 +19,18 @@ QCoro::Task<bool> takeFlag(SyncSecrets& secrets, std::string bookId, const char*
 
 }  // namespace
 
+QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string bookId) {
+  const Json state = co_await secrets.bookState(std::move(bookId));
+  SyncBookFacts facts;
+  facts.joined = flagged(state, "joined");
+  facts.awaitingJoin = flagged(state, "awaitPull");
+  facts.catalogSeen = flagged(state, "catalogSeen");
+  facts.keeper = facts.joined && flagged(state, "keeper");
+  facts.keyedBuckets = syncKeyedBuckets(state);
+  facts.baseline = SyncBaseline::fromSyncState(state);
+  co_return facts;
+}
+
 QCoro::Task<SyncBaseline> syncBaselineOf(SyncSecrets& secrets, std::string bookId) {
   co_return SyncBaseline::fromSyncState(co_await secrets.bookState(std::move(bookId)));
 }

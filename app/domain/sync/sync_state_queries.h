@@ -15,6 +15,17 @@ namespace voma {
 
 class SyncSecrets;
 
+// What a round reads of a book's sync state before it starts, in one reading.
+struct SyncBookFacts {
+  bool joined = false;        // this device joined the book from an invite
+  bool awaitingJoin = false;  // the first pull after joining has not ended yet
+  bool catalogSeen = false;
+  bool keeper = false;        // this joined device keeps the book for its owner
+  std::set<std::string> keyedBuckets;
+  SyncBaseline baseline;
+};
+
+QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string bookId);
 QCoro::Task<SyncBaseline> syncBaselineOf(SyncSecrets& secrets, std::string bookId);
 QCoro::Task<std::set<std::string>> syncKeyedBucketsOf(SyncSecrets& secrets, std::string bookId);
 QCoro::Task<bool> syncIsKeeper(SyncSecrets& secrets, std::string bookId);

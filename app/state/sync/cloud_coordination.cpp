@@ -84,121 +84,6 @@ SchedulerHooks CloudCoordination::schedulerHooks() {
   return hooks;
 }
 
-// ---- the round --------------------------------------------------------------
-
-// A pull when asked for, then a push of what is queued. Uploads, covers and the
-// queue's seeding are not part of this round yet.
-QCoro::Task<SyncReport> CloudCoordination::runRound(std::string bookId, bool maintain, bool pullFirst) {
-  const LifeWatch alive = lifetime_.watch();
-  SyncReport report = co_await roundPhases(bookId, maintain, pullFirst);
-  alive.check();
-  // The inbox badge waits for a round's end to count the book's documents again.
-  if (host_) host_->roundEnded(bookId, !report.status && !report.removed);
-  co_return report;
-}
-
-QCoro::Task<SyncReport> CloudCoordination::roundPhases(std::string bookId, bool maintain, bool pullFirst) {
-  const LifeWatch alive = lifetime_.watch();
-  SyncReport pulled;
-  if (pullFirst) {
-    pulled = co_await pullPhase(bookId);
-    alive.check();
-    if (pulled.status || pulled.removed) co_return pulled;
-  }
-  if (!maintain && !outbox_.hasOutbound(bookId)) co_return pulled;
-  SyncReport pushed = co_await pushPhase(bookId);
-  alive.check();
-  pushed.heldBuckets.insert(pushed.heldBuckets.end(), pulled.heldBuckets.begin(), pulled.heldBuckets.end());
-  co_return pushed;
-}
-
-QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId) {
-  const LifeWatch alive = lifetime_.watch();
-  std::optional<std::set<std::string>> edits = outbox_.catalogEditsOf(bookId);
-  std::set<std::string> repairs;
-  for (const std::string& key : outbox_.queueOf(bookId)) {
-    if (outbox_.isRepair(bookId, key)) repairs.insert(key);
-  }
-  pullBatch_->protect(bookId, PullBatchWriter::protectFor(outbox_.queueOf(bookId), repairs, edits));
-  pullBatch_->begin();
-  SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::pull);
-  args.queueKeys = outbox_.queueOf(bookId);
-  args.protectedKeys = *pullBatch_->protectedKeys(bookId);
-  args.onPulled = [this, alive, bookId](Json record) -> QCoro::Task<void> {
-    alive.check();
-    // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
-    std::function<void(const std::vector<std::string>&)> queueRemote =
-        [this, bookId](const std::vector<std::string>& keys) { enqueueKeys(bookId, keys, true); };
-    co_await host_->applyPulled(bookId, std::move(record), *pullBatch_, std::move(queueRemote));
-    alive.check();
-    if (scheduler_) scheduler_->noteApplied(1);
-  };
-  args.onPageStored = [this, alive, bookId]() -> QCoro::Task<void> {
-    alive.check();
-    if (!host_ || !host_->isLoaded(bookId) || host_->isLocked()) throw SyncLocked();
-    co_await pullBatch_->flush(true);
-  };
-  SyncReport report;
-  try {
-    report = co_await host_->cloud()->syncBook(std::move(args));
-    alive.check();
-    if (!report.status && !report.removed) host_->forgetUnseenTxs(bookId, *pullBatch_);
-    co_await pullBatch_->flush();
-    alive.check();
-  } catch (const OwnerGone&) {
-    throw;
-  } catch (...) {
-    alive.check();
-    pullBatch_->unprotect(bookId);
-    host_->notify();
-    // A pull that throws is a failure with the book's pending keys, as a push is.
-    scheduler_->noteFail(bookId, outbox_.pendingSyncKeys(bookId));
-    throw;
-  }
-  pullBatch_->unprotect(bookId);
-  host_->notify();
-  // A failed pull is a failure: it keeps the notice while keys still wait.
-  if (report.status) scheduler_->noteFail(bookId, outbox_.pendingSyncKeys(bookId));
-  co_return report;
-}
-
-QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId) {
-  const LifeWatch alive = lifetime_.watch();
-  SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::push);
-  args.queueKeys = outbox_.queueOf(bookId);
-  if (!has(args.queueKeys, "acl")) args.memberAcls.clear();  // the members' lists go only when access changed
-  for (const SyncVoid& item : outbox_.voids()) {
-    if (item.bookId == bookId) args.voids.push_back(item);
-  }
-  if (has(args.queueKeys, "catalog")) {
-    args.catalogPlain = host_->catalogPlain(bookId);
-    args.catalogEdits = outbox_.catalogEditsOf(bookId);
-  }
-  args.onSending = [this, alive, bookId](std::vector<std::string> keys) -> QCoro::Task<void> {
-    alive.check();
-    if (!outbox_.markSent(bookId, keys)) co_return;
-    co_await host_->persistOutbox();
-  };
-  SyncReport report = co_await host_->cloud()->syncBook(std::move(args));
-  alive.check();
-  host_->notePushed(bookId, report.digests);
-  dequeue(bookId, report.done);
-  std::erase_if(outbox_.voids(), [&](const SyncVoid& item) {
-    return item.bookId == bookId && has(report.done, "void:" + item.id);
-  });
-  if (report.pushedFace) outbox_.setFacePushed(bookId, *report.pushedFace);
-  host_->persistOutbox();
-  writeVoids(host_->preferences());
-  std::vector<std::string> failing = report.failedKeys;
-  if (report.status && failing.empty()) failing = outbox_.pendingSyncKeys(bookId);
-  if (failing.empty()) {
-    scheduler_->settleFail(bookId);
-  } else {
-    scheduler_->noteFail(bookId, failing);
-  }
-  co_return report;
-}
-
 // ---- the outbox ------------------------------------------------------------
 
 void CloudCoordination::queueKeys(const std::string& bookId, const std::vector<std::string>& keys) {
@@ -314,6 +199,7 @@ QCoro::Task<bool> CloudCoordination::isJoined(std::string bookId) {
 
 QCoro::Task<> CloudCoordination::clearCloudMemory(std::string bookId) {
   stamps_.forget(bookId);
+  baselines_.erase(bookId);
   if (!outbox_.forgetBook(bookId) || !host_) co_return;
   writeVoids(host_->preferences());
   co_await host_->persistOutbox();

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "domain/common/lifetime.h"
+#include "domain/sync/doc_buckets.h"
+#include "domain/sync/sync_state_queries.h"
 #include "state/sync/catalog_stamps.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/sync_clock.h"
@@ -40,6 +42,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   bool hasPendingTransfer(const std::string& bookId) const override;
   void pushCloudSoon(const std::string& bookId) override;
   void noteCatalogEdit(const std::string& bookId, const std::string& entryKey) override;
+  void replaceFromLocal(const std::string& bookId) override;
   bool hasCatalogEdits(const std::string& bookId) const override;
   void dequeue(const std::string& bookId, const std::vector<std::string>& keys) override;
   void wantUpload(const std::string& bookId, const std::string& bucketId, const std::vector<TxFile>& files) override;
@@ -94,10 +97,21 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   void queueKeys(const std::string& bookId, const std::vector<std::string>& keys) override;
 
  private:
+  // The round (cloud_round.cpp).
   QCoro::Task<SyncReport> runRound(std::string bookId, bool maintain, bool pullFirst);
-  QCoro::Task<SyncReport> roundPhases(std::string bookId, bool maintain, bool pullFirst);
-  QCoro::Task<SyncReport> pullPhase(std::string bookId);
-  QCoro::Task<SyncReport> pushPhase(std::string bookId);
+  QCoro::Task<SyncReport> roundBody(std::string bookId, bool maintain, bool pullFirst);
+  QCoro::Task<> seedQueue(std::string bookId, bool joined);
+  QCoro::Task<SyncReport> pullPhase(std::string bookId, bool joinPull, bool& tolerated);
+  QCoro::Task<> refreshFacts(std::string bookId);
+  QCoro::Task<SyncReport> pushSide(std::string bookId, bool maintain, bool pullFirst);
+  QCoro::Task<SyncReport> pushPhase(std::string bookId, bool skipSent);
+  QCoro::Task<std::optional<std::string>> takeAccepted(std::string bookId, std::vector<std::string> done,
+                                                       std::map<std::string, std::string> digests);
+  std::optional<std::string> liveVoidDigest(const std::string& bookId, const std::string& key) const;
+  QCoro::Task<std::optional<std::string>> eraseVoidFiles(Book book, std::string txId);
+  QCoro::Task<std::optional<std::string>> eraseDroppedFiles(Book book, std::string txId);
+  QCoro::Task<DocSealResult> sealSettledDocs(std::string bookId);
+  void wakeSyncedDocs(const std::string& bookId, const std::vector<std::string>& done);
   SchedulerHooks schedulerHooks();
   OutboxRules outboxRules();
   bool canRun(const std::string& bookId) const;
@@ -109,6 +123,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   CatalogStamps stamps_;
   std::unique_ptr<SyncScheduler> scheduler_;
   std::unique_ptr<PullBatchWriter> pullBatch_;
+  std::map<std::string, SyncBaseline> baselines_;  // book id → as the last round read it
   std::string noticesText_;
   std::string activityText_;
   Lifetime lifetime_;

@@ -4,6 +4,7 @@
 #include "domain/sync/blank_book_keys.h"
 #include "domain/sync/book_server_admin.h"
 #include "domain/sync/cloud_sync_client.h"
+#include "domain/sync/doc_buckets.h"
 #include "domain/sync/owner_buckets.h"
 #include "domain/sync/sync_round.h"
 
@@ -102,6 +103,23 @@ QCoro::Task<void> ServerCloudSync::forgetBook(std::string bookId) {
 QCoro::Task<bool> ServerCloudSync::isJoined(std::string bookId) {
   SyncSecrets secrets(store_, lock_());
   co_return co_await secrets.isJoined(std::move(bookId));
+}
+
+// Read without the book's lock, as `isJoined`.
+QCoro::Task<std::optional<SyncBookFacts>> ServerCloudSync::bookFacts(std::string bookId) {
+  SyncSecrets secrets(store_, lock_());
+  co_return co_await syncBookFactsOf(secrets, std::move(bookId));
+}
+
+QCoro::Task<void> ServerCloudSync::finishJoinPull(std::string bookId) {
+  SyncSecrets secrets(store_, lock_());
+  co_await syncFinishJoinPull(secrets, std::move(bookId));
+}
+
+QCoro::Task<DocSealResult> ServerCloudSync::sealSettledDocs(Book book, std::vector<BookDoc> docs,
+                                                            std::set<std::string> skipped) {
+  const std::unique_ptr<CloudSyncClient> own = client();
+  co_return co_await voma::sealSettledDocs(*own, std::move(book), std::move(docs), std::move(skipped));
 }
 
 }  // namespace voma

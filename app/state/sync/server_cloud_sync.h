@@ -37,6 +37,10 @@ class ServerCloudSync : public OfflineCloudSync {
   QCoro::Task<CloudWord> ensureOwnerBuckets(Book book, std::vector<std::string> accountIds,
                                             std::string memberId) override;
   QCoro::Task<bool> isJoined(std::string bookId) override;
+  QCoro::Task<std::optional<SyncBookFacts>> bookFacts(std::string bookId) override;
+  QCoro::Task<void> finishJoinPull(std::string bookId) override;
+  QCoro::Task<DocSealResult> sealSettledDocs(Book book, std::vector<BookDoc> docs,
+                                             std::set<std::string> skipped) override;
 
  private:
   std::unique_ptr<CloudSyncClient> client() const;

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "domain/common/json_fwd.h"
+#include "domain/access/book_doc.h"
 #include "domain/records/tx.h"
+#include "domain/sync/sync_state_queries.h"
 #include "domain/sync/sync_book_args.h"
 #include "state/pending.h"
 #include "state/sync/catalog_stamps.h"
 #include "state/sync/pull_batch.h"
+#include "state/sync/round_file_steps.h"
 
 class QSettings;
 
@@ -78,6 +81,44 @@ class SyncHost {
   virtual bool transferForbids(const std::string&) const { return false; }
   virtual bool transferTakesOver(const std::string&) { return false; }
   virtual QCoro::Task<SyncReport> takeFreshBookId(std::string, bool, bool, SyncReport report) { co_return report; }
+
+  // --- one round's view of the book: its sync state, seeding, the join pull,
+  // accepted keys, sealing and wake-ups ----------------------------------------
+  // What the round read of the book's sync state (joined, held bucket keys).
+  virtual void noteSyncFacts(const std::string&, const SyncBookFacts&) {}
+  // The queue keys of the records that differ from the baseline, as seeding
+  // queues them (a local cover picture included).
+  virtual std::vector<std::string> seedKeys(const std::string&, const SyncBaseline&, const std::vector<SyncVoid>&) {
+    return {};
+  }
+  // The opening state of a joined book during its first pull, and its end.
+  virtual void armJoinPull(const std::string&) {}
+  virtual void noteJoinPull(const std::string&, std::int64_t /*done*/, std::int64_t /*total*/) {}
+  virtual void clearOpening(const std::string&) {}
+  // Answers the digest a key's record would be pushed with now; none when the
+  // record is gone or the key names no record of its own. The answer may keep an
+  // index of the book, rebuilt whenever the book's entries moved meanwhile.
+  using LiveDigests = std::function<std::optional<std::string>(const std::string& key)>;
+  virtual LiveDigests liveDigests(const std::string&) {
+    return [](const std::string&) { return std::optional<std::string>(); };
+  }
+  // The book's record and documents (in the book's order).
+  virtual std::optional<Book> bookRecord(const std::string&) const { return std::nullopt; }
+  virtual std::vector<BookDoc> docsOf(const std::string&) const { return {}; }
+  // The accounts whose buckets this device handles and its member, for the
+  // owner's and managers' own buckets a push makes sure of.
+  struct OwnBuckets {
+    std::vector<std::string> accountIds;
+    std::string memberId;
+  };
+  virtual OwnBuckets ownBuckets(const std::string&) const { return {}; }
+  // Whom a pushed document waits for (sorted device ids, this device left out).
+  virtual std::vector<std::string> wakeDevices(const std::string&, const BookDoc&) const { return {}; }
+  // The round's steps with files (uploads, covers); a stand-in does nothing.
+  virtual RoundFileSteps& fileSteps() {
+    static NoRoundFiles none;
+    return none;
+  }
 };
 
 }  // namespace voma

@@ -120,6 +120,10 @@ bool SyncOutbox::hasOutbound(const std::string& bookId) const {
          std::any_of(ups_.begin(), ups_.end(), [&](const SyncFileUp& up) { return up.bookId == bookId; });
 }
 
+bool SyncOutbox::isSent(const std::string& bookId, const std::string& key) const {
+  return sent_.contains(entryOf(bookId, key));
+}
+
 bool SyncOutbox::isQueued(const std::string& bookId, const std::string& key) const {
   return queue_.contains(entryOf(bookId, key));
 }

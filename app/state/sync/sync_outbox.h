@@ -70,6 +70,8 @@ class SyncOutbox {
   bool hasOutbound(const std::string& bookId) const;
   bool isRepair(const std::string& bookId, const std::string& key) const;
   bool isQueued(const std::string& bookId, const std::string& key) const;
+  // A push handed the key to the server already; the round that follows no pull leaves it out.
+  bool isSent(const std::string& bookId, const std::string& key) const;
   std::vector<std::string> pendingSyncKeys(const std::string& bookId) const;
   std::optional<SyncVoid> pendingVoid(const std::string& bookId, const std::string& txId) const;
   std::optional<std::string> pendingUploadBucket(const std::string& bookId, const std::string& fileId) const;
@@ -79,6 +81,8 @@ class SyncOutbox {
   // Forgets the book's uploads that `drops` picks; true when any went.
   bool dropUploads(const std::string& bookId, const std::function<bool(const SyncFileUp&)>& drops);
   void queueFileDrop(const SyncFileDrop& drop) { drops_.push_back(drop); }
+  // The drop's file is gone from the server.
+  void forgetFileDrop(const SyncFileDrop& drop) { std::erase(drops_, drop); }
   void queueVoid(const SyncVoid& item) { voids_.push_back(item); }
   std::vector<SyncVoid>& voids() { return voids_; }
   const std::vector<SyncVoid>& voids() const { return voids_; }
@@ -94,6 +98,7 @@ class SyncOutbox {
   void setAccessPrint(const std::string& bookId, AccessPrint print) { accessPrints_[bookId] = std::move(print); }
   bool isSeeded(const std::string& bookId) const { return seeded_.contains(bookId); }
   void markSeeded(const std::string& bookId) { seeded_.add(bookId); }
+  void forgetSeeded(const std::string& bookId) { seeded_.remove(bookId); }
 
   // The stored forms: "sync_outbox" and "sync_voids".
   std::string outboxText() const;

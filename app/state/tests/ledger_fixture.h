@@ -33,6 +33,9 @@ class LedgerFixture : public StateFixture {
     BookFx fx;
     fx.manualPerUsd = {{"USD", 1.0}, {"CNY", 7.0}, {"EUR", 0.5}, {"BTC", 0.014}};
     access().fx()["b1"] = fx;
+    // b1 stands for a book whose server already holds what this device had: no
+    // round seeds its queue.
+    outbox->outbox().markSeeded("b1");
     return s;
   }
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -117,6 +118,11 @@ struct LoopbackSyncServer::Impl {
   std::condition_variable wake;
   bool released = false;
   SyncFault fault = SyncFault::none;
+  // Random drops: a request is dropped with this chance in percent, before it is
+  // handled or after (its effect kept, its reply lost), by a seeded generator.
+  int dropPercent = 0;
+  std::mt19937 dropDice;
+  int dropped = 0;
   int slowChunks = 5;
   std::chrono::milliseconds slowInterval{50};
   std::map<std::string, ServerBook> books;
@@ -145,6 +151,27 @@ struct LoopbackSyncServer::Impl {
       now = fault;
     }
     if (now != SyncFault::none) return misbehave(now, res);
+    const int drop = rollDrop();
+    if (drop == 1) return misbehave(SyncFault::dropConnection, res);
+    handleRequest(req, res);
+    if (drop == 2) {
+      res.body.clear();
+      misbehave(SyncFault::dropConnection, res);
+    }
+  }
+
+  // 0: keep the request; 1: drop it before handling; 2: drop its reply.
+  int rollDrop() {
+    std::lock_guard lock(mutex);
+    if (dropPercent <= 0) return 0;
+    std::uniform_int_distribution<int> percent(0, 199);
+    const int roll = percent(dropDice);
+    if (roll >= 2 * dropPercent) return 0;
+    ++dropped;
+    return roll % 2 == 0 ? 1 : 2;
+  }
+
+  void handleRequest(const Request& req, Response& res) {
     if (req.method == "GET" && req.path == "/v1/cloud" && cloudReplySet()) return answerCloud(res);
     if (req.method == "GET" && req.path == "/v1/cloud") return answer(res, 200, Json{{"cloud_id", "loopback-cloud-0001"}});
     std::lock_guard lock(mutex);
@@ -952,6 +979,17 @@ std::int64_t LoopbackSyncServer::putOp(const std::string& bookId, const std::str
   const std::int64_t seq = static_cast<std::int64_t>(book.ops.size()) + 1;
   book.ops.push_back({seq, bucketId, ciphertext, writer});
   return seq;
+}
+
+void LoopbackSyncServer::dropAtRandom(unsigned seed, int percent) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->dropDice.seed(seed);
+  impl_->dropPercent = percent;
+}
+
+int LoopbackSyncServer::droppedAtRandom() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->dropped;
 }
 
 void LoopbackSyncServer::malformOp(const std::string& bookId, std::int64_t seq, OpMalformation how) {

@@ -62,6 +62,10 @@ class LoopbackSyncServer {
   int port() const;
 
   void setFault(SyncFault fault);
+  // Drops requests at random, `percent` of them, seeded: half before they are
+  // handled, half after (the effect kept, the reply lost). 0 stops it.
+  void dropAtRandom(unsigned seed, int percent);
+  int droppedAtRandom() const;
   void setSlowBody(int chunks, std::chrono::milliseconds interval);
 
   // Puts a book with its first device (an admin, owner of the book) in place, as a

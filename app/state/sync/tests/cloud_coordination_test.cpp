@@ -3,6 +3,8 @@
 // edits are stamped and recorded, and a burst of changes is written once.
 #include <gtest/gtest.h>
 
+#include "domain/sync/sync_plain.h"
+
 #include <algorithm>
 
 #include "domain/common/json.h"
@@ -24,6 +26,10 @@ class PhaseCloud : public OfflineCloudSync {
   int pages = 0;
   std::function<void(int page)> page;
   std::function<void(int page)> pageStored;
+  // The server holds this owner's own buckets.
+  QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string) override {
+    co_return std::nullopt;
+  }
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
     calls.push_back(args);
     SyncReport report;
@@ -38,6 +44,8 @@ class PhaseCloud : public OfflineCloudSync {
     }
     report.done = args.queueKeys;
     report.pushedCount = static_cast<std::int64_t>(args.queueKeys.size());
+    // As the sync client does: the catalog's digest is the one of the text it sent.
+    if (args.catalogPlain) report.digests["catalog"] = syncPlainDigest(syncPlainJson(*args.catalogPlain));
     co_return report;
   }
 };

@@ -11,6 +11,10 @@ class PageCloud : public OfflineCloudSync {
  public:
   std::vector<Json> page;
   std::vector<std::vector<std::string>> pushed;
+  // The server holds this owner's own buckets.
+  QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string) override {
+    co_return std::nullopt;
+  }
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
     SyncReport report;
     if (args.phase == CloudSyncPhase::pull) {

@@ -1,0 +1,128 @@
+// What one sync round reads of the state and tells it: the book's sync state,
+// the keys its seeding queues, the opening state of a joined book's first pull,
+// the live digests of pushed records, and whom a pushed document wakes.
+#include <unordered_map>
+
+#include "domain/common/json.h"
+#include "domain/sync/access_material.h"
+#include "domain/sync/doc_wakeups.h"
+#include "domain/sync/sync_plain.h"
+#include "domain/sync/sync_plain_records.h"
+#include "state/app_state.h"
+#include "state/app_state_sync_host.h"
+
+namespace voma {
+namespace {
+
+std::string digestOf(const Json& plain) { return syncPlainDigest(syncPlainJson(plain)); }
+
+}  // namespace
+
+void StateSyncHost::noteSyncFacts(const std::string& bookId, const SyncBookFacts& facts) {
+  if (facts.joined) state_.joinedBooks_.insert(bookId);
+  state_.noteKeyedBuckets(bookId, facts.keyedBuckets);
+}
+
+std::vector<std::string> StateSyncHost::seedKeys(const std::string& bookId, const SyncBaseline& baseline,
+                                                 const std::vector<SyncVoid>& voids) {
+  const Book* book = state_.bookById(bookId);
+  if (!book) return {};
+  const SyncBookArgs args = roundArgs(bookId, CloudSyncPhase::push);
+  std::vector<BookDoc> docs = docsOf(bookId);
+  const std::optional<Json> acl = args.isOwner ? args.aclPlain : std::nullopt;
+  const std::optional<Json> catalog = args.pushesCatalog ? std::optional<Json>(catalogPlain(bookId)) : std::nullopt;
+  const SyncBookNow now{*book,
+                        args.accounts,
+                        args.categories,
+                        args.changeRecords,
+                        args.txs,
+                        docs,
+                        voids,
+                        book->coverFileId,
+                        book->coverFileId.has_value(),
+                        acl ? &*acl : nullptr,
+                        catalog ? &*catalog : nullptr};
+  std::vector<std::string> keys = unsyncedSincePull(baseline, now);
+  // A cover picture made here goes out even before it could be announced.
+  const bool coverHere = book->coverPath && !book->coverPath->empty();
+  if (coverHere && std::find(keys.begin(), keys.end(), "cover") == keys.end()) keys.push_back("cover");
+  return keys;
+}
+
+void StateSyncHost::armJoinPull(const std::string& bookId) { state_.armJoinPull(bookId); }
+
+void StateSyncHost::noteJoinPull(const std::string& bookId, std::int64_t done, std::int64_t total) {
+  if (!state_.openingJoinPull_ || state_.openingBookId_ != bookId) return;
+  state_.openingDone_ = done;
+  state_.openingTotal_ = total;
+  state_.notifyListeners();
+}
+
+void StateSyncHost::clearOpening(const std::string& bookId) {
+  if (state_.openingBookId_ != bookId) return;
+  state_.clearOpening_(bookId);
+  state_.notifyListeners();
+}
+
+// The index of the entries by id holds positions; an entry found elsewhere than
+// its position says means the list moved, and the index is built again.
+SyncHost::LiveDigests StateSyncHost::liveDigests(const std::string& bookId) {
+  auto index = std::make_shared<std::unordered_map<std::string, std::size_t>>();
+  auto build = [this, index, bookId] {
+    index->clear();
+    for (std::size_t i = 0; i < state_.transactions.size(); ++i) {
+      if (state_.transactions[i].bookId == bookId) (*index)[state_.transactions[i].id] = i;
+    }
+  };
+  build();
+  return [this, index, build, bookId](const std::string& key) -> std::optional<std::string> {
+    if (key == "catalog") return digestOf(catalogPlain(bookId));
+    if (key.starts_with("tx:")) {
+      const std::string id = key.substr(3);
+      auto found = index->find(id);
+      const std::vector<Tx>& txs = state_.transactions;
+      const bool stale = found != index->end() && (found->second >= txs.size() || txs[found->second].id != id);
+      if (stale || found == index->end()) {
+        build();
+        found = index->find(id);
+      }
+      if (found == index->end()) return std::nullopt;
+      return digestOf(txSyncPlain(txs[found->second]));
+    }
+    if (key.starts_with("doc:")) {
+      for (const BookDoc& doc : docsOf(bookId)) {
+        if (doc.id == key.substr(4)) return digestOf(docSyncPlain(doc));
+      }
+      return std::nullopt;
+    }
+    return std::nullopt;
+  };
+}
+
+std::optional<Book> StateSyncHost::bookRecord(const std::string& bookId) const {
+  const Book* book = state_.bookById(bookId);
+  return book ? std::optional<Book>(*book) : std::nullopt;
+}
+
+std::vector<BookDoc> StateSyncHost::docsOf(const std::string& bookId) const {
+  std::vector<BookDoc> docs;
+  for (const BookDoc& doc : state_.bookDocs_) {
+    if (doc.bookId == bookId) docs.push_back(doc);
+  }
+  return docs;
+}
+
+SyncHost::OwnBuckets StateSyncHost::ownBuckets(const std::string& bookId) const {
+  OwnBuckets own;
+  for (const Account& account : state_.accountsOf(bookId)) {
+    if (state_.keysAccount(bookId, account.id)) own.accountIds.push_back(account.id);
+  }
+  own.memberId = state_.meOf(bookId).id;
+  return own;
+}
+
+std::vector<std::string> StateSyncHost::wakeDevices(const std::string& bookId, const BookDoc& doc) const {
+  return docWakeDevices(doc, state_.membersOf(bookId), state_.device.deviceId);
+}
+
+}  // namespace voma

@@ -1,0 +1,490 @@
+// One sync round of a book as the coordination runs it: it reads the book's sync
+// state, seeds the queue once, pulls (when asked, and always for a joined book's
+// first pull), pushes what is queued, takes the accepted keys off, hands the
+// files to their steps, seals settled documents and wakes the devices that must
+// act on pushed documents. The sync client does the transport and the records.
+#include <QDebug>
+#include <QElapsedTimer>
+#include <algorithm>
+
+#include "domain/common/json.h"
+#include "domain/sync/doc_wakeups.h"
+#include "domain/sync/sync_box_worker.h"
+#include "domain/sync/sync_locked.h"
+#include "domain/sync/sync_plain.h"
+#include "domain/sync/sync_plain_records.h"
+#include "state/cloud_sync.h"
+#include "state/owned_task.h"
+#include "state/sync/cloud_coordination.h"
+
+namespace voma {
+namespace {
+
+bool has(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+SyncReport withError(std::string word, std::vector<std::string> failedKeys = {}) {
+  SyncReport report;
+  report.status = std::move(word);
+  report.failedKeys = std::move(failedKeys);
+  return report;
+}
+
+bool touchesAccess(const std::vector<std::string>& keys) {
+  return std::any_of(keys.begin(), keys.end(), [](const std::string& key) {
+    return key == "acl" || key == "catalog" || key.starts_with("account:") || key.starts_with("doc:");
+  });
+}
+
+// The first keys of a seeding, for the log line.
+std::string firstKeys(const std::vector<std::string>& keys) {
+  std::string text;
+  for (std::size_t i = 0; i < keys.size() && i < 12; ++i) text += (i ? "," : "") + keys[i];
+  return text;
+}
+
+}  // namespace
+
+QCoro::Task<SyncReport> CloudCoordination::runRound(std::string bookId, bool maintain, bool pullFirst) {
+  const LifeWatch alive = lifetime_.watch();
+  SyncReport report = co_await roundBody(bookId, maintain, pullFirst);
+  alive.check();
+  // The inbox badge waits for a round's end to count the book's documents again.
+  if (host_) host_->roundEnded(bookId, !report.status && !report.removed);
+  co_return report;
+}
+
+QCoro::Task<SyncReport> CloudCoordination::roundBody(std::string bookId, bool maintain, bool pullFirst) {
+  const LifeWatch alive = lifetime_.watch();
+  if (!host_ || host_->isLocked() || !host_->isLoaded(bookId)) co_return withError("locked");
+  const std::shared_ptr<CloudSync> cloud = host_->cloud();
+  const std::optional<SyncBookFacts> facts = co_await cloud->bookFacts(bookId);
+  alive.check();
+  if (facts) {
+    host_->noteSyncFacts(bookId, *facts);
+    baselines_[bookId] = facts->baseline;
+  }
+  const bool joinPull = facts && facts->awaitingJoin;
+  // Nothing local goes out before a joined book's first pull has brought it in.
+  if (joinPull) dequeue(bookId, outbox_.queueOf(bookId));
+  if (!joinPull) {
+    co_await seedQueue(bookId, facts && facts->joined);
+    alive.check();
+  }
+
+  SyncReport pulled;
+  if (pullFirst || joinPull) {
+    bool tolerated = false;
+    pulled = co_await pullPhase(bookId, joinPull, tolerated);
+    alive.check();
+    if ((pulled.status || pulled.removed) && !tolerated) co_return pulled;
+    if (joinPull) {
+      co_await cloud->finishJoinPull(bookId);
+      alive.check();
+      host_->clearOpening(bookId);
+      // A join pull never pushes: what came in is the book as it is.
+      co_return pulled;
+    }
+    host_->clearOpening(bookId);
+  }
+  SyncReport report = co_await pushSide(bookId, maintain, pullFirst);
+  alive.check();
+  report.heldBuckets.insert(report.heldBuckets.end(), pulled.heldBuckets.begin(), pulled.heldBuckets.end());
+  co_return report;
+}
+
+// ---- seeding -----------------------------------------------------------------
+
+// Once per book: the records the server is not known to hold are queued, unless
+// this device joined the book or already pushed to it.
+QCoro::Task<> CloudCoordination::seedQueue(std::string bookId, bool joined) {
+  if (outbox_.isSeeded(bookId)) co_return;
+  const LifeWatch alive = lifetime_.watch();
+  std::vector<std::string> keys;
+  if (joined) {
+    qDebug().noquote() << "voma seed" << QString::fromStdString(bookId) << "skip joined";
+  } else if (host_->isCloudBook(bookId)) {
+    const SyncBaseline& baseline = baselines_[bookId];
+    if (baseline.synced.empty() && baseline.pushed.empty()) {
+      std::vector<SyncVoid> voids;
+      std::copy_if(outbox_.voids().begin(), outbox_.voids().end(), std::back_inserter(voids),
+                   [&](const SyncVoid& item) { return item.bookId == bookId; });
+      keys = host_->seedKeys(bookId, baseline, voids);
+    }
+  }
+  outbox_.markSeeded(bookId);
+  if (!keys.empty()) {
+    qDebug().noquote() << "voma seed" << QString::fromStdString(bookId) << "keys=" << keys.size()
+                       << QString::fromStdString(firstKeys(keys));
+    enqueueKeys(bookId, keys, false, true);
+  }
+  co_await host_->persistOutbox();
+  alive.check();
+}
+
+// A local book just put on a server: every record of it is queued, whatever the
+// server was known to hold; a book not open yet is seeded by its next round.
+void CloudCoordination::replaceFromLocal(const std::string& bookId) {
+  if (!host_ || !host_->isCloudBook(bookId)) return;
+  outbox_.forgetSeeded(bookId);
+  if (host_->isLoaded(bookId)) {
+    std::vector<SyncVoid> voids;
+    std::copy_if(outbox_.voids().begin(), outbox_.voids().end(), std::back_inserter(voids),
+                 [&](const SyncVoid& item) { return item.bookId == bookId; });
+    const std::vector<std::string> keys = host_->seedKeys(bookId, SyncBaseline{}, voids);
+    outbox_.markSeeded(bookId);
+    qDebug().noquote() << "voma seed" << QString::fromStdString(bookId) << "replace keys=" << keys.size();
+    enqueueKeys(bookId, keys, false, true);
+  }
+  host_->persistOutbox();
+}
+
+// ---- pull --------------------------------------------------------------------
+
+QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool joinPull, bool& tolerated) {
+  const LifeWatch alive = lifetime_.watch();
+  std::set<std::string> protect;
+  if (!joinPull) {
+    std::optional<std::set<std::string>> edits = outbox_.catalogEditsOf(bookId);
+    std::set<std::string> repairs;
+    for (const std::string& key : outbox_.queueOf(bookId)) {
+      if (outbox_.isRepair(bookId, key)) repairs.insert(key);
+    }
+    protect = PullBatchWriter::protectFor(outbox_.queueOf(bookId), repairs, edits);
+  }
+  pullBatch_->protect(bookId, std::move(protect));
+  pullBatch_->begin();
+  if (joinPull) host_->armJoinPull(bookId);
+  SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::pull);
+  if (joinPull) {
+    args.onPullProgress = [this, alive, bookId](std::int64_t done, std::int64_t total) {
+      if (alive.alive()) host_->noteJoinPull(bookId, done, total);
+    };
+  }
+  args.queueKeys = outbox_.queueOf(bookId);
+  args.protectedKeys = *pullBatch_->protectedKeys(bookId);
+  args.onPulled = [this, alive, bookId](Json record) -> QCoro::Task<void> {
+    alive.check();
+    // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
+    std::function<void(const std::vector<std::string>&)> queueRemote =
+        [this, bookId](const std::vector<std::string>& keys) { enqueueKeys(bookId, keys, true); };
+    co_await host_->applyPulled(bookId, std::move(record), *pullBatch_, std::move(queueRemote));
+    alive.check();
+    if (scheduler_) scheduler_->noteApplied(1);
+  };
+  args.onPageStored = [this, alive, bookId]() -> QCoro::Task<void> {
+    alive.check();
+    if (!host_ || !host_->isLoaded(bookId) || host_->isLocked()) throw SyncLocked();
+    co_await pullBatch_->flush(true);
+  };
+  SyncReport report;
+  try {
+    report = co_await host_->cloud()->syncBook(std::move(args));
+    alive.check();
+    // Gaps alone (records that cannot be opened yet) leave the rest of the round to run.
+    tolerated = !joinPull && report.status == "partial" && !report.heldBuckets.empty() && !report.removed;
+    if (!report.status && !report.removed) host_->forgetUnseenTxs(bookId, *pullBatch_);
+    co_await pullBatch_->flush();
+    alive.check();
+  } catch (const OwnerGone&) {
+    throw;
+  } catch (...) {
+    alive.check();
+    host_->clearOpening(bookId);
+    pullBatch_->unprotect(bookId);
+    host_->notify();
+    // A pull that throws is a failure with the book's pending keys, as a push is.
+    scheduler_->noteFail(bookId, outbox_.pendingSyncKeys(bookId));
+    throw;
+  }
+  pullBatch_->unprotect(bookId);
+  host_->notify();
+  if ((report.status || report.removed) && !tolerated) {
+    host_->clearOpening(bookId);
+    // A failed pull is a failure: it keeps the notice while keys still wait.
+    if (report.status && report.status != "exists" && !report.removed) {
+      std::vector<std::string> failing = report.failedKeys;
+      if (failing.empty()) failing = outbox_.pendingSyncKeys(bookId);
+      if (failing.empty()) failing = {"pull"};
+      scheduler_->noteFail(bookId, failing);
+    }
+    co_return report;
+  }
+  co_await refreshFacts(bookId);
+  alive.check();
+  // The cover another device announced is fetched without holding the round.
+  startOwned(alive, [this, alive, bookId]() -> QCoro::Task<> {
+    co_await host_->fileSteps().fetchWantedCover(bookId);
+  });
+  co_return report;
+}
+
+// Re-reads what the pull changed in the book's sync state: held keys and baseline.
+QCoro::Task<> CloudCoordination::refreshFacts(std::string bookId) {
+  const LifeWatch alive = lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = host_->cloud();
+  const std::optional<SyncBookFacts> facts = co_await cloud->bookFacts(bookId);
+  alive.check();
+  if (!facts) co_return;
+  host_->noteSyncFacts(bookId, *facts);
+  baselines_[bookId] = facts->baseline;
+}
+
+// ---- push --------------------------------------------------------------------
+
+QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool maintain, bool pullFirst) {
+  const LifeWatch alive = lifetime_.watch();
+  RoundFileSteps& files = host_->fileSteps();
+  if (!maintain && !outbox_.hasOutbound(bookId)) {
+    // A round with nothing to send only looks after the cover another device set.
+    const bool coverOk = co_await files.fetchWantedCover(bookId);
+    alive.check();
+    if (!coverOk) {
+      scheduler_->noteFail(bookId, {"cover"});
+      co_return withError("cover_read", {"cover"});
+    }
+    scheduler_->settleFail(bookId);
+    if (!baselines_[bookId].gapBuckets.empty()) co_return withError("partial");
+    co_return SyncReport{};
+  }
+  if (maintain) {
+    const bool published = co_await files.publishCover(bookId);
+    alive.check();
+    if (published) enqueueKeys(bookId, {"cover"});
+  }
+
+  SyncReport pushed = co_await pushPhase(bookId, !pullFirst);
+  alive.check();
+  if (pushed.status == "exists") co_return pushed;
+  if (pushed.removed) co_return pushed;
+  co_await refreshFacts(bookId);
+  alive.check();
+  if (pushed.pushedFace) outbox_.setFacePushed(bookId, *pushed.pushedFace);
+
+  const std::optional<std::string> acceptError = co_await takeAccepted(bookId, pushed.done, pushed.digests);
+  alive.check();
+  const std::optional<std::string> uploadError = co_await files.uploadPending(bookId, pushed.done);
+  alive.check();
+  if (!uploadError) {
+    const bool acknowledged = co_await files.acknowledgeDocFiles(bookId);
+    alive.check();
+    if (acknowledged) pushCloud(bookId);
+  }
+  const DocSealResult sealed = co_await sealSettledDocs(bookId);
+  alive.check();
+  if (maintain) {
+    const bool published = co_await files.publishCover(bookId);
+    alive.check();
+    if (published) {
+      enqueueKeys(bookId, {"cover"});
+      pushCloud(bookId);
+    }
+  }
+  const bool coverOk = co_await files.fetchWantedCover(bookId);
+  alive.check();
+
+  std::optional<std::string> followError = uploadError;
+  if (!followError) followError = sealed.error;
+  if (!followError) followError = acceptError;
+  if (!followError && !coverOk) followError = std::string("cover_read");
+  if (!pushed.status && !followError) {
+    scheduler_->settleFail(bookId);
+    wakeSyncedDocs(bookId, pushed.done);
+    co_return pushed;
+  }
+  std::vector<std::string> failing = outbox_.pendingSyncKeys(bookId);
+  if (!coverOk) failing.push_back("cover");
+  if (sealed.docId) failing.push_back("doc:" + *sealed.docId);
+  if (failing.empty() && pushed.status) failing = pushed.failedKeys;
+  if (failing.empty()) failing = {"round"};
+  scheduler_->noteFail(bookId, failing);
+  if (pushed.status) co_return pushed;
+  SyncReport report;
+  report.pushedCount = pushed.pushedCount;
+  report.done = pushed.done;
+  report.status = followError;
+  report.failedKeys = outbox_.pendingSyncKeys(bookId);
+  co_return report;
+}
+
+QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool skipSent) {
+  const LifeWatch alive = lifetime_.watch();
+  SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::push);
+  for (const std::string& key : outbox_.queueOf(bookId)) {
+    if (!skipSent || !outbox_.isSent(bookId, key)) args.queueKeys.push_back(key);
+  }
+  if (!has(args.queueKeys, "acl")) args.memberAcls.clear();  // the members' lists go only when access changed
+  for (const SyncVoid& item : outbox_.voids()) {
+    if (item.bookId == bookId) args.voids.push_back(item);
+  }
+  if (has(args.queueKeys, "catalog")) {
+    args.catalogPlain = host_->catalogPlain(bookId);
+    args.catalogEdits = outbox_.catalogEditsOf(bookId);
+  }
+  if (args.pushesCatalog && touchesAccess(args.queueKeys)) {
+    // The catalog, access lists and accounts go into buckets this device must hold first.
+    const SyncHost::OwnBuckets own = host_->ownBuckets(bookId);
+    const std::shared_ptr<CloudSync> cloud = host_->cloud();
+    const CloudWord word = co_await cloud->ensureOwnerBuckets(args.book, own.accountIds, own.memberId);
+    alive.check();
+    if (word) co_return withError(*word);
+    co_await refreshFacts(bookId);
+    alive.check();
+  }
+  args.onSending = [this, alive, bookId](std::vector<std::string> keys) -> QCoro::Task<void> {
+    alive.check();
+    if (!outbox_.markSent(bookId, keys)) co_return;
+    co_await host_->persistOutbox();
+  };
+  SyncReport report = co_await host_->cloud()->syncBook(std::move(args));
+  alive.check();
+  host_->notePushed(bookId, report.digests);
+  co_return report;
+}
+
+// ---- accepted keys -------------------------------------------------------------
+
+// The keys the server accepted leave the queue, unless their record changed
+// during the push (it goes again) or the files it retires could not be erased.
+QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::string bookId,
+                                                                       std::vector<std::string> done,
+                                                                       std::map<std::string, std::string> digests) {
+  if (done.empty()) co_return std::nullopt;
+  const LifeWatch alive = lifetime_.watch();
+  const SyncHost::LiveDigests live = host_->liveDigests(bookId);
+  const std::optional<Book> book = host_->bookRecord(bookId);
+  std::optional<std::string> error;
+  std::vector<std::string> accepted;
+  QElapsedTimer stopwatch;
+  stopwatch.start();
+  for (const std::string& key : done) {
+    co_await yieldSyncFrame(stopwatch);
+    alive.check();
+    const auto pushedDigest = digests.find(key);
+    if (key == "catalog" && pushedDigest == digests.end()) continue;
+    if (pushedDigest != digests.end()) {
+      const std::optional<std::string> now = key.starts_with("void:") ? liveVoidDigest(bookId, key) : live(key);
+      if (now && *now != pushedDigest->second) continue;
+    }
+    if (book && key.starts_with("void:")) {
+      const std::string rest = key.substr(5);
+      const std::optional<std::string> failed = co_await eraseVoidFiles(*book, rest.substr(0, rest.find(':')));
+      alive.check();
+      if (failed) {
+        if (!error) error = failed;
+        continue;
+      }
+    }
+    if (book && key.starts_with("tx:")) {
+      const std::optional<std::string> failed = co_await eraseDroppedFiles(*book, key.substr(3));
+      alive.check();
+      if (failed) {
+        if (!error) error = failed;
+        continue;
+      }
+    }
+    accepted.push_back(key);
+  }
+  dequeue(bookId, accepted);
+  writeVoids(host_->preferences());
+  // Queued on the state's outbox chain, which keeps the writes in order.
+  host_->persistOutbox();
+  co_return error;
+}
+
+std::optional<std::string> CloudCoordination::liveVoidDigest(const std::string& bookId, const std::string& key) const {
+  const std::string rest = key.substr(5);
+  const std::optional<SyncVoid> item = outbox_.pendingVoid(bookId, rest.substr(0, rest.find(':')));
+  if (!item) return std::nullopt;
+  return syncPlainDigest(syncPlainJson(txVoidSyncPlain(item->id, item->records)));
+}
+
+// The last queued void of the transaction: its files are erased, then the void goes.
+QCoro::Task<std::optional<std::string>> CloudCoordination::eraseVoidFiles(Book book, std::string txId) {
+  const LifeWatch alive = lifetime_.watch();
+  std::vector<SyncVoid>& voids = outbox_.voids();
+  const auto last = std::find_if(voids.rbegin(), voids.rend(),
+                                 [&](const SyncVoid& item) { return item.bookId == book.id && item.id == txId; });
+  if (last == voids.rend()) co_return std::nullopt;
+  const std::vector<std::string> fileIds = last->fileIds;
+  const std::shared_ptr<CloudSync> cloud = host_->cloud();
+  for (const std::string& fileId : fileIds) {
+    const CloudWord word = co_await cloud->deleteObject(book, fileId);
+    alive.check();
+    if (word) co_return word;
+  }
+  // Found again: the list may have moved while the files were erased.
+  const auto again = std::find_if(voids.rbegin(), voids.rend(),
+                                  [&](const SyncVoid& item) { return item.bookId == book.id && item.id == txId; });
+  if (again != voids.rend()) voids.erase(std::next(again).base());
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::string>> CloudCoordination::eraseDroppedFiles(Book book, std::string txId) {
+  const LifeWatch alive = lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = host_->cloud();
+  std::vector<SyncFileDrop> drops;
+  std::copy_if(outbox_.drops().begin(), outbox_.drops().end(), std::back_inserter(drops),
+               [&](const SyncFileDrop& drop) { return drop.bookId == book.id && drop.txId == txId; });
+  std::optional<std::string> error;
+  for (const SyncFileDrop& drop : drops) {
+    const CloudWord word = co_await cloud->deleteObject(book, drop.fileId);
+    alive.check();
+    if (word) {
+      if (!error) error = word;
+      continue;
+    }
+    outbox_.forgetFileDrop(drop);
+  }
+  co_return error;
+}
+
+// ---- sealing and wake-ups ----------------------------------------------------
+
+// Closed documents whose files are all up and whose last pushed text is what the
+// server holds get their buckets sealed for reading.
+QCoro::Task<DocSealResult> CloudCoordination::sealSettledDocs(std::string bookId) {
+  const std::optional<Book> book = host_->bookRecord(bookId);
+  if (!book) co_return DocSealResult{};
+  std::set<std::string> skipped = host_->fileSteps().docFilesPending(bookId);
+  for (const SyncFileUp& up : outbox_.ups()) {
+    if (up.bookId == bookId) skipped.insert(up.bucketId);
+  }
+  const SyncBaseline& baseline = baselines_[bookId];
+  std::vector<BookDoc> docs;
+  for (const BookDoc& doc : host_->docsOf(bookId)) {
+    if (!doc.filesReady || baseline.gapBuckets.contains(doc.id) || outbox_.isQueued(bookId, "doc:" + doc.id)) continue;
+    const auto synced = baseline.synced.find("doc:" + doc.id);
+    if (synced == baseline.synced.end() || synced->second != syncPlainDigest(syncPlainJson(docSyncPlain(doc)))) continue;
+    docs.push_back(doc);
+  }
+  if (docs.empty()) co_return DocSealResult{};
+  const std::shared_ptr<CloudSync> cloud = host_->cloud();
+  co_return co_await cloud->sealSettledDocs(*book, std::move(docs), std::move(skipped));
+}
+
+// A courtesy to the devices that must act on a pushed document: failures are ignored.
+void CloudCoordination::wakeSyncedDocs(const std::string& bookId, const std::vector<std::string>& done) {
+  if (bookId != host_->currentBookId() || !host_->isCloudBook(bookId)) return;
+  const std::optional<Book> book = host_->bookRecord(bookId);
+  if (!book) return;
+  const std::vector<BookDoc> docs = host_->docsOf(bookId);
+  for (const std::string& key : done) {
+    if (!key.starts_with("doc:")) continue;
+    const std::string docId = key.substr(4);
+    const auto doc = std::find_if(docs.rbegin(), docs.rend(), [&](const BookDoc& each) { return each.id == docId; });
+    if (doc == docs.rend()) continue;
+    std::vector<std::string> devices = host_->wakeDevices(bookId, *doc);
+    const std::string kind = docWakeKind(*doc);
+    startOwned(lifetime_.watch(), [cloud = host_->cloud(), book = *book, devices, docId, kind]() -> QCoro::Task<> {
+      try {
+        co_await cloud->wakeup(book, devices, docId, kind);
+      } catch (const std::exception& e) {
+        qDebug().noquote() << "voma sync wake-up not sent:" << e.what();
+      }
+    });
+  }
+}
+
+}  // namespace voma

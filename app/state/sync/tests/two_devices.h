@@ -1,0 +1,311 @@
+#pragma once
+// Two computers sharing a cloud book through one loopback sync server, for tests
+// and benchmarks. Each `TestDevice` has a home of its own (vault folder, INI
+// preferences, in-memory secure store) and an `AppState` loaded from it as the
+// program loads one, with the real sync client and a coordination on a clock that
+// moves only when the test says so: rounds run when a test asks for them.
+// `restart()` drops a device's state and loads a new one from the same home, as
+// after a crash. Nothing here uses gtest, so benchmarks can use it too.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "domain/crypto/book_crypto.h"
+#include "domain/common/json.h"
+#include "domain/crypto/memory_secret_store.h"
+#include "domain/sync/sync_box.h"
+#include "domain/sync/sync_device.h"
+#include "domain/sync/sync_plain.h"
+#include "domain/sync/sync_plain_records.h"
+#include "domain/sync/sync_secrets.h"
+#include "domain/sync/testing/loopback_sync_server.h"
+#include "state/app_state.h"
+#include "state/app_state_sync_host.h"
+#include "state/sync/cloud_coordination.h"
+#include "state/sync/tests/manual_sync_clock.h"
+#include "state/tests/run_to_end.h"
+
+namespace voma {
+
+// Puts a joined book in place on a device the way joining will, until it exists.
+struct TwoDevicesAccess {
+  static void installJoinedBook(AppState& state, const Book& row) {
+    state.books.push_back(row);
+    state.joinedBooks_.insert(row.id);
+    state.ensureLedgerDefaults();
+    state.markLoaded_(row.id);
+    state.modeKnown_.insert(row.id);
+    state.currentBookId = row.id;
+    state.releaseOthers_(row.id);
+    state.persistBook(row.id);
+    state.persistCatalog();
+    state.notifyListeners();
+  }
+  static StateSyncHost& syncHost(AppState& state) { return static_cast<StateSyncHost&>(*state.syncHost_); }
+};
+
+}  // namespace voma
+
+namespace voma::tests {
+
+inline void ensureTestApp() {
+  static int argc = 1;
+  static char name[] = "two_devices";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// Runs the event loop until `done` or the time is up; false when it gave up.
+inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+template <class T>
+T resultOf(QCoro::Task<T> task) {
+  std::optional<T> result;
+  runToEnd([&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); }());
+  return std::move(*result);
+}
+
+class TestDevice {
+ public:
+  explicit TestDevice(std::string label) : label_(std::move(label)) {
+    ensureTestApp();
+    if (!home_.isValid()) throw std::runtime_error("no temporary home");
+    restart();
+  }
+  ~TestDevice() { stop(); }
+  TestDevice(const TestDevice&) = delete;
+  TestDevice& operator=(const TestDevice&) = delete;
+
+  AppState& state() { return *state_; }
+  CloudCoordination& coordination() { return *coordination_; }
+  ManualSyncClock& clock() { return *clock_; }
+  const std::string& label() const { return label_; }
+  std::shared_ptr<MemorySecretStore> secrets() const { return secrets_; }
+
+  // A new state on the same home; what the old one still had to write is
+  // written first (a crash after the writes landed).
+  AppState& restart() {
+    stop();
+    auto clock = std::make_unique<ManualSyncClock>();
+    clock_ = clock.get();
+    coordination_ = std::make_shared<CloudCoordination>(std::move(clock));
+    AppStateEnv env;
+    env.preferencesFile = home_.filePath("prefs.ini");
+    BookStorePaths paths;
+    paths.appSupportDir = std::filesystem::path(home_.path().toStdString()) / "support";
+    paths.documentsDir = std::filesystem::path(home_.path().toStdString()) / "docs";
+    env.vaultPaths = paths;
+    env.secrets = secrets_;
+    env.sync = coordination_;
+    runToEnd([&]() -> QCoro::Task<> { state_ = co_await AppState::load(env); }());
+    // As binding the cloud identity will: this device's ids and member carry
+    // its sync device id, so two devices never mint the same entry id.
+    state_->device.deviceId = syncIdentity().id;
+    return *state_;
+  }
+
+  // This device's identity on sync servers (made on first use).
+  SyncDevice syncIdentity() const {
+    SyncSecrets sync(secrets_, {});
+    return resultOf(sync.device());
+  }
+
+  // The book's sync state as this device keeps it.
+  Json syncState(const std::string& bookId) const {
+    SyncSecrets sync(secrets_, {});
+    return resultOf(sync.bookState(bookId));
+  }
+
+  // Opens the book as the shell does and waits for its contents and the round
+  // that entering it starts.
+  void open(const std::string& bookId) {
+    state_->requestBook(bookId);
+    if (!waitFor([&] { return state_->bookContentsReady(bookId); })) {
+      throw std::runtime_error(label_ + ": the book never opened");
+    }
+    settle(bookId);
+  }
+
+  // One round of the book as the coordination runs it; its writes are flushed after.
+  SyncReport round(const std::string& bookId, bool maintain = true, bool pullFirst = true) {
+    settle(bookId);
+    if (std::getenv("VOMA_TWO_DEVICES_TRACE")) qDebug().noquote() << "voma test round on" << QString::fromStdString(label_);
+    SyncReport report;
+    runToEnd([&]() -> QCoro::Task<> { report = co_await coordination_->syncBookNow(bookId, maintain, pullFirst); }());
+    flush();
+    return report;
+  }
+
+  // Waits for a round the state started by itself, and for every write.
+  void settle(const std::string& bookId) {
+    runToEnd(coordination_->settleRound(bookId));
+    flush();
+  }
+
+  void flush() { runToEnd(state_->flushPendingWrites().settled()); }
+
+  std::vector<std::string> queue(const std::string& bookId) const { return coordination_->outbox().queueOf(bookId); }
+
+ private:
+  void stop() {
+    if (!state_) return;
+    flush();
+    state_.reset();
+    coordination_.reset();
+    clock_ = nullptr;
+  }
+
+  std::string label_;
+  QTemporaryDir home_;
+  std::shared_ptr<MemorySecretStore> secrets_ = std::make_shared<MemorySecretStore>();
+  std::shared_ptr<CloudCoordination> coordination_;
+  ManualSyncClock* clock_ = nullptr;
+  std::unique_ptr<AppState> state_;
+};
+
+// A book as one device holds it, one canonical text per record: equal digests,
+// equal books.
+struct BookDigest {
+  std::map<std::string, std::string> txs;       // id → the entry's sync text
+  std::map<std::string, std::string> accounts;  // id → name and currency
+  std::map<std::string, std::string> categories;
+  bool operator==(const BookDigest&) const = default;
+};
+
+inline BookDigest bookDigest(AppState& state, const std::string& bookId) {
+  BookDigest digest;
+  for (const Tx& tx : state.transactions) {
+    if (tx.bookId == bookId) digest.txs[tx.id] = syncPlainJson(txSyncPlain(tx));
+  }
+  for (const Account& account : state.accountsOf(bookId)) {
+    digest.accounts[account.id] = account.name + " " + account.currency;
+  }
+  for (const Category& category : state.categoriesOf(bookId)) digest.categories[category.id] = category.name;
+  return digest;
+}
+
+// The entries the server holds for the book, opened with the bucket keys the
+// device keeps: the last "tx_put" of every entry not voided after it.
+inline std::map<std::string, std::string> serverTxs(const test::LoopbackSyncServer& server, const TestDevice& device,
+                                                    const std::string& bookId) {
+  std::map<std::string, Bytes> keys;
+  const Json state = device.syncState(bookId);
+  if (state.contains("deks") && state["deks"].is_object()) {
+    for (const auto& [bucket, key] : state["deks"].items()) {
+      if (key.is_string()) keys[bucket] = base64ToBytes(key.get<std::string>()).value_or(Bytes{});
+    }
+  }
+  std::map<std::string, std::string> txs;
+  for (const auto& [bucket, box] : server.storedOps(bookId)) {
+    const auto key = keys.find(bucket);
+    if (key == keys.end()) continue;
+    const std::optional<Bytes> sealed = base64ToBytes(box);
+    if (!sealed) continue;
+    const std::optional<Bytes> plain = openSyncBoxesLoose({key->second}, {*sealed}).front();
+    if (!plain) continue;
+    const Json record = Json::parse(std::string(plain->begin(), plain->end()), nullptr, false);
+    if (!record.is_object()) continue;
+    if (record.value("kind", "") == "tx_put") {
+      const Json& tx = record["tx"];
+      txs[tx.value("id", "")] = syncPlainJson(record);
+    } else if (record.value("kind", "") == "tx_void") {
+      txs.erase(record.value("txId", ""));
+    }
+  }
+  return txs;
+}
+
+// A loopback server and two devices, A and B, that come to share one cloud book.
+class TwoDevices {
+ public:
+  // The server hands account buckets out as grants with keys wrapped by the
+  // registering device; its other way (keeping account keys itself, answering
+  // "account_access") is not modelled by the loopback server.
+  TwoDevices() { server.setAccountKeyProtocol(0); }
+
+  // A makes a cloud book with one cash account; its first round puts the book
+  // on the server. Answers the book's id.
+  std::string cloudBookOnA(const std::string& name = "Home") {
+    NewBookOptions options;
+    options.name = name;
+    options.baseCurrency = "CNY";
+    AccountDraft cash;
+    cash.name = "Cash";
+    cash.currency = "CNY";
+    options.accounts = {cash};
+    options.mode = BookMode::private_;
+    options.serverUrl = server.address();
+    options.tlsPin = server.pin();
+    options.serverKey = "create-token";
+    runToEnd(a.state().addBook(options));
+    const std::string bookId = a.state().currentBookId;
+    a.settle(bookId);
+    const SyncReport report = a.round(bookId);
+    if (report.status) throw std::runtime_error("A's first round failed: " + *report.status);
+    return bookId;
+  }
+
+  // Test-only stand-in for inviting B and B joining, until invitations exist:
+  // A binds B's device card to its owner member and pushes, which registers B's
+  // device on the server with its grants and the bucket keys wrapped to it; B
+  // gets the book's row and a sync state that says it joined and still waits
+  // for its first pull. Swap this one function for the real invitation.
+  void joinBOwnerDevice(const std::string& bookId) {
+    const SyncDevice joiner = b.syncIdentity();
+    AppState& owner = a.state();
+    std::vector<Person> members = owner.membersOf(bookId);
+    for (Person& member : members) {
+      if (member.role != MemberRole::owner) continue;
+      std::vector<MemberDevice> devices = member.boundDevices();
+      devices.push_back(MemberDevice{joiner.id, joiner.card().payload(), 0});
+      PersonChanges changes;
+      changes.devices = devices;
+      changes.replaceDevices = true;
+      member = member.copyWith(changes);
+    }
+    owner.setMembers(bookId, members);
+    owner.persistBook(bookId);
+    a.coordination().enqueueKeys(bookId, {"catalog", "acl"});
+    const SyncReport registered = a.round(bookId);
+    if (registered.status) throw std::runtime_error("A's round registering B failed: " + *registered.status);
+    if (!server.hasDevice(bookId, joiner.id)) throw std::runtime_error("B's device is not on the book's server");
+
+    SyncSecrets sync(b.secrets(), {});
+    runToEnd(sync.saveBook(bookId, Json{{"joined", true}, {"awaitPull", true}}));
+    const Book* shared = owner.bookById(bookId);
+    Book row;
+    row.id = bookId;
+    row.name = shared->name;
+    row.baseCurrency = shared->baseCurrency;
+    row.mode = BookMode::private_;
+    row.serverUrl = shared->serverUrl;
+    row.tlsPin = shared->tlsPin;
+    TwoDevicesAccess::installJoinedBook(b.state(), row);
+    b.flush();
+  }
+
+  // Both devices hold the cloud book; B took its first pull.
+  std::string sharedBook() {
+    const std::string bookId = cloudBookOnA();
+    joinBOwnerDevice(bookId);
+    const SyncReport joined = b.round(bookId);
+    if (joined.status) throw std::runtime_error("B's join pull failed: " + *joined.status);
+    return bookId;
+  }
+
+  test::LoopbackSyncServer server;
+  TestDevice a{"A"};
+  TestDevice b{"B"};
+};
+
+}  // namespace voma::tests

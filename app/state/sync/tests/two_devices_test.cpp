@@ -1,0 +1,76 @@
+// Two application states sharing one cloud book through the loopback server:
+// what one device does reaches the other after their rounds.
+#include <gtest/gtest.h>
+
+#include "state/sync/tests/two_devices.h"
+
+namespace voma::tests {
+namespace {
+
+class TwoDevicesTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Clock::pin(std::nullopt); }
+
+  // Posts an expense with a note of its own on the device; answers its id.
+  static std::string post(TestDevice& device, const std::string& bookId, std::int64_t cents, const std::string& note) {
+    AppState& s = device.state();
+    TxExtras extras;
+    extras.note = note;
+    EXPECT_EQ(s.addTx(s.accountsOf(bookId).front().id, cents, std::nullopt, Clock::now(), TxType::expense, extras),
+              PostTxResult::posted);
+    device.flush();
+    for (const Tx& tx : s.transactions) {
+      if (tx.bookId == bookId && tx.note == note) return tx.id;
+    }
+    return {};
+  }
+
+  static const Tx* find(TestDevice& device, const std::string& txId) {
+    for (const Tx& tx : device.state().transactions) {
+      if (tx.id == txId) return &tx;
+    }
+    return nullptr;
+  }
+
+  TwoDevices two;
+};
+
+TEST_F(TwoDevicesTest, AnEntryPostedOnOneDeviceIsEditedAndDeletedOnTheOther) {
+  const std::string bookId = two.sharedBook();
+  EXPECT_EQ(bookDigest(two.b.state(), bookId).accounts, bookDigest(two.a.state(), bookId).accounts);
+
+  const std::string txId = post(two.a, bookId, 4200, "lunch");
+  ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
+  ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
+  const Tx* onB = find(two.b, txId);
+  ASSERT_NE(onB, nullptr);
+  EXPECT_EQ(onB->amountCents, 4200);
+  EXPECT_EQ(onB->note, "lunch");
+
+  TxEdit edit;
+  edit.id = txId;
+  edit.accountId = onB->accountId;
+  edit.amountCents = 5100;
+  edit.happenedAt = onB->happenedAt;
+  edit.note = "lunch and coffee";
+  edit.categoryId = onB->categoryId;
+  ASSERT_TRUE(two.b.state().updateTx(edit));
+  two.b.flush();
+  ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
+  ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
+  const Tx* onA = find(two.a, txId);
+  ASSERT_NE(onA, nullptr);
+  EXPECT_EQ(onA->amountCents, 5100);
+  EXPECT_EQ(onA->note, "lunch and coffee");
+
+  ASSERT_TRUE(two.a.state().deleteTx(txId));
+  two.a.flush();
+  ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
+  ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
+  EXPECT_EQ(find(two.b, txId), nullptr);
+  EXPECT_EQ(bookDigest(two.a.state(), bookId), bookDigest(two.b.state(), bookId));
+  EXPECT_EQ(serverTxs(two.server, two.a, bookId), bookDigest(two.a.state(), bookId).txs);
+}
+
+}  // namespace
+}  // namespace voma::tests
