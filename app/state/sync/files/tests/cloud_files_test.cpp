@@ -181,6 +181,7 @@ TEST_F(CloudFilesTest, ATransfersUploadCountsFromTheFilesItQueuedInAll) {
   EXPECT_EQ(upload(bookId), std::nullopt);
   EXPECT_EQ(progress.uploadFilesDone(), 10);
   EXPECT_EQ(progress.uploadFileTotal(), 10);
+  for (const TxFile& file : files) EXPECT_FALSE(queued(bookId, file.id));
 }
 
 TEST_F(CloudFilesTest, QueuedUploadsFollowTheBookToAFreshId) {
