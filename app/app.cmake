@@ -51,6 +51,7 @@ qt_add_library(voma_app SHARED
   features/shell/profile_face.cpp features/shell/profile_face.h
   features/shell/rail_control.cpp features/shell/rail_control.h
   features/shell/shell_rules.cpp features/shell/shell_rules.h
+  features/shell/transfer_veil.cpp features/shell/transfer_veil.h
   features/shell/state_follower.cpp features/shell/state_follower.h
   features/shell/voma_scope.cpp features/shell/voma_scope.h
   features/shell/window_life_watch.cpp features/shell/window_life_watch.h

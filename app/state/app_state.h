@@ -56,6 +56,9 @@
 #include "state/ledger_views.h"
 #include "state/owned_task.h"
 #include "state/pending.h"
+#include "state/sync/files/cloud_files.h"
+#include "state/transfer/attachment_checks.h"
+#include "state/transfer/transfer_progress.h"
 #include "state/sync_coordination.h"
 #include "state/transfer/saved_cloud_rules.h"
 #include "state/write_chain.h"
@@ -710,6 +713,15 @@ class AppState : public QObject {
   QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string serverUrl, std::string pin);
   // Joins the claimed book; true once its first pull has finished.
   QCoro::Task<bool> acceptInvite(ClaimedBook claim);
+  // --- attachment files, covers and transfer progress ---------------------------
+  // Uploads, covers and document files of cloud books (state/sync/files/), and
+  // what a running transfer shows (state/transfer/transfer_progress.h).
+  CloudFiles& cloudFiles() { return cloudFiles_; }
+  TransferProgress& transferProgress() { return transferProgress_; }
+  const TransferProgress& transferProgress() const { return transferProgress_; }
+  // Closes the notice of a finished upload.
+  void dismissBookUploadCompletion() { transferProgress_.dismissUploadDone(); }
+  AttachmentChecks& attachmentChecks() { return attachmentChecks_; }
 
   BookStore* store() const { return store_.get(); }
   QSettings& preferences() const { return *prefs_; }
@@ -1076,6 +1088,13 @@ class AppState : public QObject {
   bool syncPulsePending_ = false;
   int appearancePulse_ = 0;
   int syncPulse_ = 0;
+
+  // attachment files, covers and transfer progress
+  friend class CloudFiles;
+  friend class AttachmentChecks;
+  CloudFiles cloudFiles_{*this};
+  AttachmentChecks attachmentChecks_{*this};
+  TransferProgress transferProgress_{[this] { notifyListeners(); }};
 };
 
 template <class T>

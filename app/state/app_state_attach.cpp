@@ -143,6 +143,13 @@ QCoro::Task<std::optional<Bytes>> AppState::readTxFileBytes(std::string bookId, 
   std::optional<Bytes> bytes = co_await sync_->getObject(book, fileId);
   alive.check();
   if (!bytes || !meta) co_return std::nullopt;
+  // The book moved meanwhile (a fresh id, another server, back to this device):
+  // the bytes came from where it was and are never stored as its file.
+  const Book* now = bookById(bookId);
+  if (!now || now->mode == BookMode::local || now->serverUrl != book.serverUrl) {
+    qDebug().noquote() << "voma attach: download for" << QString::fromStdString(bookId) << "dropped, the book moved";
+    co_return std::nullopt;
+  }
   bool stored = false;
   try {
     stored = co_await writeAttach_(bookId, *bytes, fileId, meta->mime, meta->name);

@@ -93,6 +93,10 @@ class SyncCoordination {
   virtual bool dropUploads(const std::string&, const std::function<bool(const SyncFileUp&)>&) { return false; }
   // The key stands in the book's queue now.
   virtual bool isQueued(const std::string&, const std::string&) const { return false; }
+  // The book's queued uploads in queue order, its queued attachment deletions and voids.
+  virtual std::vector<SyncFileUp> uploadsOf(const std::string&) const { return {}; }
+  virtual std::vector<SyncFileDrop> fileDropsOf(const std::string&) const { return {}; }
+  virtual std::vector<SyncVoid> voidsOf(const std::string&) const { return {}; }
 
   // --- what saved clouds, re-keying and book transfers ask --------------------
   // Runs (or joins) the book's round and answers its report; without a

@@ -170,6 +170,22 @@ const QList<Screen>& screens() {
          p.removedBookName = QStringLiteral("Trip to Rome");
        })},
       {"transfer-resume-veil", frameWith(true, [](auto& p) { p.resumeRunning = true; }), {420, 860}},
+      // Transfer progress: an upload storing its attachments, and a leave rewriting rows.
+      {"transfer-upload-veil", frameWith(true, [](auto& p) {
+         p.resumeRunning = true;
+         p.transferVeil.transferRunning = true;
+         p.transferVeil.uploading = true;
+         p.transferVeil.uploadStage = voma::BookUploadStage::attachments;
+         p.transferVeil.filesDone = 6;
+         p.transferVeil.fileTotal = 10;
+       })},
+      {"transfer-leave-veil", frameWith(true, [](auto& p) {
+         p.resumeRunning = true;
+         p.transferVeil.transferRunning = true;
+         p.transferVeil.leaving = true;
+         p.transferVeil.workStage = voma::BookWorkStage::saving;
+         p.transferVeil.workProgress = voma::ProgressPair{420, 1000};
+       }), {420, 860}},
       {"startup-error",
        [](QQuickView& view) {
          voma::showStartupError(view, "the vault cannot be opened: disk I/O error", "(no stack)");

@@ -7,10 +7,11 @@ GateAlert {
     id: veil
     objectName: "transferVeil"
     property bool errorMode: false
-    // Until transfers are part of the state nothing runs, and the text says so.
-    readonly property string statusText: AppLocalizations.pick("Resuming the previous ledger task…",
-                                                                "Возобновляем предыдущую задачу книги…",
-                                                                "正在恢复上次账本任务，请稍候")
+    // Re-read whenever the state notifies (the overlay is re-read then too).
+    readonly property var view: {
+        VomaScope.overlay
+        return VomaScope.transferVeilIn(AppLocalizations.localeName)
+    }
     Column {
         width: parent.width
         spacing: 20
@@ -47,30 +48,34 @@ GateAlert {
             }
         }
     }
-    // With no progress known the task's row is the spinning ring and its label,
-    // wrapped to the alert's width.
-    Row {
+    // The running task: its label, and its progress once known. A new phase
+    // (its key) starts the progress from zero.
+    Loader {
         visible: !veil.errorMode
         width: parent.width
-        spacing: 16
-        ProgressRing {
-            id: ring
-            anchors.verticalCenter: parent.verticalCenter
-            width: 28
-            height: 28
-            strokeWidth: 2.5
-            color: VomaColors.gold
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - ring.width - parent.spacing
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: veil.statusText
-            font.family: VomaFonts.family
-            font.pixelSize: 15
-            font.weight: Font.Medium
-            color: VomaColors.ink
+        active: !veil.errorMode
+        sourceComponent: progressRow
+        property string phaseKey: veil.view.key
+        onPhaseKeyChanged: if (active) { active = false; active = true }
+    }
+    Component {
+        id: progressRow
+        TaskProgress {
+            objectName: "transferProgress"
+            width: parent ? parent.width : 0
+            label: veil.view.label
+            hasProgress: veil.view.hasProgress
+            done: veil.view.done
+            total: veil.view.total
+            showCounter: true
+            percentLabel: {
+                switch (veil.view.percentText) {
+                case "switchLocal": return percent => AppLocalizations.switchLocalProgress(percent)
+                case "cloudCheck": return percent => AppLocalizations.uploadCloudCheckProgress(percent)
+                case "uploadBook": return percent => AppLocalizations.uploadBookProgress(percent)
+                default: return null
+                }
+            }
         }
     }
 }

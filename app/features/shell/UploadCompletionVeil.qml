@@ -31,6 +31,7 @@ GateAlert {
             color: VomaColors.ink
         }
         Text {
+            objectName: "completionText"
             width: parent.width
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
@@ -42,6 +43,7 @@ GateAlert {
             color: VomaColors.inkMuted
         }
         TreasureButton {
+            objectName: "completionSave"
             anchors.right: parent.right
             text: AppLocalizations.pick("Save", "Готово", "完成")
             onClicked: VomaScope.dismissBookUploadCompletion()

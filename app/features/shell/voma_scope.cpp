@@ -10,6 +10,7 @@
 #include "features/shell/shell_rules.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/transfer/book_transfers.h"
 
 namespace voma {
 namespace {
@@ -105,12 +106,14 @@ QString VomaScope::languageOverride() const {
 
 QString VomaScope::overlay() const {
   GateInputs in;
-  // Transfers and upload completions reach the gate once the state has them.
   if (const AppState* state = source().state) {
     in.appKeyLost = state->appKeyLost;
     in.locked = state->isLocked();
     in.removedBookPending = state->pendingRemovedBook().has_value();
     in.openingRevealed = state->openingBookId().has_value() && state->openingRevealed();
+    in.uploadCompleted = state->transferProgress().uploadDoneName().has_value();
+    in.resumeRunning = state->transfers().resuming();
+    in.transferRecoveryError = state->transfers().hasBookTransferRecoveryError();
   } else {
     const Preview& p = source().preview;
     in.appKeyLost = p.appKeyLost;
@@ -127,8 +130,6 @@ QString VomaScope::overlay() const {
 
 AppState* VomaScope::state() { return source().state; }
 
-// Transfers and upload completions are not part of the state yet: with a state
-// these read as nothing running, and their veils never show.
 QVariantList VomaScope::openingProgress() const {
   const AppState* state = source().state;
   if (!state) return source().preview.openingProgress;
@@ -140,16 +141,89 @@ QVariantList VomaScope::openingProgress() const {
 bool VomaScope::openingKeepAwake() const { return !source().state && source().preview.openingKeepAwake; }
 
 QString VomaScope::completionBookName() const {
-  return source().state ? QString() : source().preview.completionBookName;
+  if (const AppState* state = source().state) {
+    return QString::fromStdString(state->transferProgress().uploadDoneName().value_or(""));
+  }
+  return source().preview.completionBookName;
 }
 
-QString VomaScope::completionCloudLabel() const { return QString(); }
+QString VomaScope::completionCloudLabel() const {
+  if (const AppState* state = source().state) {
+    return QString::fromStdString(state->transferProgress().uploadDoneCloud().value_or(""));
+  }
+  return {};
+}
 
-void VomaScope::dismissBookUploadCompletion() {}
+namespace {
 
-void VomaScope::dismissBookTransferRecoveryError() {}
+TransferVeilInputs veilInputs(const AppState& state) {
+  const TransferProgress& p = state.transferProgress();
+  TransferVeilInputs in;
+  in.transferRunning = state.transfers().runningBookId().has_value();
+  in.leaving = state.transfers().leaving();
+  in.workStage = p.bookWorkStage();
+  in.workProgress = p.bookWorkProgress();
+  in.uploading = p.uploadBookId().has_value();
+  in.uploadStage = p.uploadStage();
+  in.recordsDone = p.uploadRecordsDone();
+  in.recordsTotal = p.uploadRecordsTotal();
+  in.cloudCheck = p.uploadPullProgress();
+  in.prepare = p.uploadPrepareProgress();
+  in.verify = p.uploadVerifyProgress();
+  in.filesDone = p.uploadFilesDone();
+  in.fileTotal = p.uploadFileTotal();
+  if (const auto opening = state.openingProgress()) in.opening = ProgressPair{opening->done, opening->total};
+  return in;
+}
 
-void VomaScope::resumeBookTransfer() {}
+QString percentTextName(VeilPercentText text) {
+  switch (text) {
+    case VeilPercentText::switchLocal: return QStringLiteral("switchLocal");
+    case VeilPercentText::cloudCheck: return QStringLiteral("cloudCheck");
+    case VeilPercentText::uploadBook: return QStringLiteral("uploadBook");
+    case VeilPercentText::none: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+QVariantMap VomaScope::transferVeilIn(const QString& localeName) const {
+  const AppState* state = source().state;
+  const TransferVeilInputs in = state ? veilInputs(*state) : source().preview.transferVeil;
+  const AppLocalizations& texts =
+      lookupAppLocalizations(isSupportedLocale(localeName) ? localeName : QStringLiteral("en"));
+  const TransferVeilView view = transferVeilView(in, texts);
+  return {{QStringLiteral("label"), view.label},
+          {QStringLiteral("hasProgress"), view.progress.has_value()},
+          {QStringLiteral("done"), QVariant::fromValue(view.progress ? view.progress->done : 0)},
+          {QStringLiteral("total"), QVariant::fromValue(view.progress ? view.progress->total : 0)},
+          {QStringLiteral("percentText"), percentTextName(view.percentText)},
+          {QStringLiteral("key"), view.key}};
+}
+
+void VomaScope::dismissBookUploadCompletion() {
+  if (AppState* state = source().state) state->dismissBookUploadCompletion();
+}
+
+void VomaScope::dismissBookTransferRecoveryError() {
+  if (AppState* state = source().state) state->transfers().dismissBookTransferRecoveryError();
+}
+
+void VomaScope::resumeBookTransfer() {
+  AppState* state = source().state;
+  if (!state) return;
+  QPointer<AppState> guard(state);
+  const std::string bookId = state->currentBookId;
+  Pending::start([guard, bookId]() -> QCoro::Task<> {
+    if (!guard) co_return;
+    try {
+      co_await guard->transfers().resumeBookTransfer(bookId);
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "voma transfer: resuming failed:" << e.what();
+    }
+  });
+}
 
 void VomaScope::finishOpeningBook() {
   if (AppState* state = source().state) state->finishOpeningBook();

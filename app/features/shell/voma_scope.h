@@ -6,12 +6,14 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "domain/records/book_feedback.h"
+#include "features/shell/transfer_veil.h"
 
 namespace voma {
 
@@ -53,6 +55,7 @@ class VomaScope : public QObject {
     QString completionBookName;
     bool resumeRunning = false;
     bool transferRecoveryError = false;
+    TransferVeilInputs transferVeil;
     // The removed-book dialog: its kind ("deleted", "left"; empty: none) and the book's name.
     QString removedBookKind;
     QString removedBookName;
@@ -89,6 +92,10 @@ class VomaScope : public QObject {
   bool openingKeepAwake() const;
   QString completionBookName() const;
   QString completionCloudLabel() const;
+  // The transfer veil's progress in a language: "label", "hasProgress", "done",
+  // "total", "percentText" ("", "switchLocal", "cloudCheck", "uploadBook") and
+  // "key". It changes whenever the scope's `changed` is emitted.
+  Q_INVOKABLE QVariantMap transferVeilIn(const QString& localeName) const;
   Q_INVOKABLE void dismissBookUploadCompletion();
   Q_INVOKABLE void dismissBookTransferRecoveryError();
   Q_INVOKABLE void resumeBookTransfer();

@@ -7,6 +7,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/sync_baseline.h"
 #include "domain/sync/sync_locked.h"
+#include "domain/sync/upload_plan.h"
 #include "state/cloud_sync.h"
 #include "state/preferences.h"
 #include "state/sync/round_membership.h"
@@ -111,11 +112,37 @@ void CloudCoordination::dequeue(const std::string& bookId, const std::vector<std
   outbox_.dequeue(bookId, keys);
 }
 
+// A book kept on this device only sends nothing; a file without bytes can never
+// be stored on a server, and queued it would fail every round.
 void CloudCoordination::wantUpload(const std::string& bookId, const std::string& bucketId,
                                    const std::vector<TxFile>& files) {
+  if (bucketId.empty() || (host_ && host_->isLocalBook(bookId))) return;
   std::vector<std::string> ids;
-  for (const TxFile& file : files) ids.push_back(file.id);
+  for (const TxFile& file : files) {
+    if (!unsendableFile(file)) ids.push_back(file.id);
+  }
   outbox_.wantUpload(bookId, bucketId, ids);
+}
+
+namespace {
+
+template <class Item>
+std::vector<Item> ofBook(const std::vector<Item>& items, const std::string& bookId) {
+  std::vector<Item> mine;
+  std::copy_if(items.begin(), items.end(), std::back_inserter(mine), [&](const Item& item) { return item.bookId == bookId; });
+  return mine;
+}
+
+}  // namespace
+
+std::vector<SyncFileUp> CloudCoordination::uploadsOf(const std::string& bookId) const {
+  return ofBook(outbox_.ups(), bookId);
+}
+std::vector<SyncFileDrop> CloudCoordination::fileDropsOf(const std::string& bookId) const {
+  return ofBook(outbox_.drops(), bookId);
+}
+std::vector<SyncVoid> CloudCoordination::voidsOf(const std::string& bookId) const {
+  return ofBook(outbox_.voids(), bookId);
 }
 
 // Until devices hold per-account bucket keys, every live account counts as one

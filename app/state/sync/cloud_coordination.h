@@ -63,6 +63,9 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   bool isQueued(const std::string& bookId, const std::string& key) const override {
     return outbox_.isQueued(bookId, key);
   }
+  std::vector<SyncFileUp> uploadsOf(const std::string& bookId) const override;
+  std::vector<SyncFileDrop> fileDropsOf(const std::string& bookId) const override;
+  std::vector<SyncVoid> voidsOf(const std::string& bookId) const override;
   void cancelSyncTimers() override;
   QCoro::Task<SyncReport> roundReport(std::string bookId, bool maintain, bool pullFirst) override;
   QCoro::Task<> settleRound(std::string bookId) override;

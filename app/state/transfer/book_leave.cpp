@@ -54,6 +54,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveCloudKeepLocal(std::
   }
   leaving_ = false;
   transferBookId_.reset();
+  state.transferProgress().noteBookWork(std::nullopt);
   hold(false);
   state.notifyListeners();
   co_return error;
@@ -79,8 +80,9 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string boo
   options.leaveCloud = true;
   leaveError_.reset();
   if (!abandon) {
-    if (!co_await cacheAttachments(bookId)) co_return std::string("attachment_missing");
+    const std::optional<std::string> cached = co_await state.attachmentChecks().cacheAll(bookId);
     alive.check();
+    if (cached) co_return cached;
     const bool lastDevice = state.ownerDevicesOf(bookId).empty();
     std::optional<std::string> successor = std::string();
     if (!lastDevice) {
@@ -101,7 +103,10 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string boo
       co_return !leaveError_;
     };
   } else {
-    for (const std::string& id : missingAttachments(bookId)) {
+    const BookAttachmentGaps gaps = co_await state.attachmentChecks().missing(bookId);
+    alive.check();
+    if (!gaps.checked) co_return std::string("locked");
+    for (const std::string& id : gaps.ids()) {
       if (!discard.contains(id)) co_return std::string("attachment_missing");
       options.removeAttachmentIds.insert(id);
     }

@@ -3,6 +3,8 @@
 #include <QDebug>
 
 #include "domain/common/json.h"
+#include "domain/common/white_space.h"
+#include "domain/pairing/cloud_address.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
 #include "state/transfer/book_rekey.h"
@@ -24,6 +26,27 @@ BookUpdate cloudUpdate(const std::string& url, const std::string& pin, const std
   return update;
 }
 
+// Brackets one publishing attempt's upload progress; it ends on every way out.
+struct UploadBracket {
+  AppState& state;
+  LifeWatch alive;
+  bool armed = false;
+  void arm(const std::string& bookId) {
+    state.transferProgress().armUpload(bookId);
+    armed = true;
+  }
+  ~UploadBracket() {
+    if (armed && alive.alive()) state.transferProgress().endUpload();
+  }
+};
+
+// The saved cloud's name at that address and pin, else the address's host.
+std::string cloudLabel(const AppState& state, const std::string& url, const std::string& pin) {
+  const SavedCloud* saved = state.savedCloudByUrl(url);
+  const std::string name = saved && saved->pin == pin ? std::string(trimWhiteSpace(saved->name)) : std::string();
+  return name.empty() ? cloudHostLabel(url) : name;
+}
+
 }  // namespace
 
 QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, std::set<std::string> discard,
@@ -36,6 +59,8 @@ QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, s
   if (!state.isOwnerOf_(bookId)) co_return PublishResult{bookId, "forbidden"};
   if (state.isLocked() || !state.bookContentsReady(bookId)) co_return PublishResult{bookId, "locked"};
 
+  const bool firstUpload = book->mode == BookMode::local || book->cloudInitializing;
+  const std::string nameBefore = book->name;
   transferBookId_ = bookId;
   hold(true);
   PublishResult result{bookId, std::nullopt};
@@ -52,6 +77,10 @@ QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, s
     if (!result.error) {
       co_await finishTransfer(result.bookId);
       alive.check();
+      if (firstUpload) {
+        const Book* now = state.bookById(result.bookId);
+        state.transferProgress().noteUploadDone(now ? now->name : nameBefore, cloudLabel(state, url, pin));
+      }
     }
   } catch (const OwnerGone&) {
     throw;
@@ -63,6 +92,7 @@ QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, s
   }
   markReplacing({bookId, result.bookId}, false);
   transferBookId_.reset();
+  state.transferProgress().noteBookWork(std::nullopt);
   hold(false);
   state.notifyListeners();
   co_return result;
@@ -82,7 +112,10 @@ QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, std::s
   }
   if (book->mode == BookMode::local || book->cloudInitializing) {
     const bool initializing = book->cloudInitializing;
-    const std::vector<std::string> missing = missingAttachments(bookId);
+    const BookAttachmentGaps gaps = co_await state.attachmentChecks().missing(bookId);
+    alive.check();
+    if (!gaps.checked) co_return PublishResult{bookId, "locked"};
+    const std::vector<std::string> missing = gaps.ids();
     for (const std::string& id : missing) {
       if (!discard.contains(id)) co_return PublishResult{bookId, "attachment_missing"};
     }
@@ -101,7 +134,9 @@ QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, std::s
     }
   }
   book = state.bookById(bookId);
+  UploadBracket upload{state, alive};
   if (book && book->cloudInitializing) {
+    upload.arm(bookId);
     const SyncReport report = co_await uploadRounds(bookId, true);
     alive.check();
     co_return PublishResult{bookId, uploadOutcome(bookId, report)};
@@ -111,6 +146,7 @@ QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, std::s
     state.updateBook(bookId, cloudUpdate(url, pin, token));
     co_return PublishResult{bookId, std::nullopt};
   }
+  upload.arm(bookId);
   co_return co_await reserveAndSwitch(bookId, token, url, pin);
 }
 

@@ -54,6 +54,7 @@ class BookTransfers {
   void dismissBookTransferRecoveryError();
   const std::optional<std::string>& runningBookId() const { return transferBookId_; }
   bool resuming() const { return resuming_; }
+  bool leaving() const { return leaving_; }
 
   // Keeps the screen awake while a transfer runs; without one, nothing is held.
   using ScreenWakeHold = std::function<void(bool on)>;
@@ -106,10 +107,6 @@ class BookTransfers {
   QCoro::Task<std::optional<std::string>> resumeBody(std::string bookId);
   QCoro::Task<std::optional<std::string>> resumeCommittedLeave(std::string bookId, Json record);
 
-  // The book's attachments whose bytes this device does not hold.
-  std::vector<std::string> missingAttachments(const std::string& bookId) const;
-  // Fetches every attachment of a cloud book onto this device; false when one could not be.
-  QCoro::Task<bool> cacheAttachments(std::string bookId);
   void queueWholeBook(const std::string& bookId);
   // Queues the whole book, stores the outbox and marks the record "filesQueued",
   // so that a resumed transfer queues nothing twice.

@@ -131,6 +131,8 @@ void BookTransfers::markReplacing(const std::vector<std::string>& bookIds, bool 
 void BookTransfers::retargetBook(const std::string& oldId, const std::string& newId) {
   if (pending_.erase(oldId) > 0) pending_.insert(newId);
   if (transferBookId_ == oldId) transferBookId_ = newId;
+  TransferProgress& progress = state_.transferProgress();
+  if (progress.uploading(oldId)) progress.retargetUpload(newId);
 }
 
 // The book becomes local in memory: no server, no cover published, nobody else's
@@ -199,38 +201,6 @@ void BookTransfers::queueWholeBook(const std::string& bookId) {
   }
   if (state_.bookById(bookId) && state_.bookById(bookId)->coverPath) keys.push_back("cover");
   sync.enqueue(bookId, keys);
-}
-
-// ---- attachments -----------------------------------------------------------------
-
-std::vector<std::string> BookTransfers::missingAttachments(const std::string& bookId) const {
-  std::vector<std::string> stored = state_.store_ ? state_.store_->payloadIds(bookId, "attach") : std::vector<std::string>{};
-  const std::set<std::string> held(stored.begin(), stored.end());
-  std::vector<std::string> missing;
-  const auto note = [&](const std::vector<TxFile>& files) {
-    for (const TxFile& file : files) {
-      if (!held.contains(file.id) && std::find(missing.begin(), missing.end(), file.id) == missing.end()) {
-        missing.push_back(file.id);
-      }
-    }
-  };
-  for (const Tx& tx : state_.transactions) {
-    if (tx.bookId == bookId) note(tx.files);
-  }
-  for (const BookDoc& doc : state_.bookDocs_) {
-    if (doc.bookId == bookId) note(documentAttachments(doc));
-  }
-  return missing;
-}
-
-QCoro::Task<bool> BookTransfers::cacheAttachments(std::string bookId) {
-  const LifeWatch alive = state_.lifetime_.watch();
-  for (const std::string& fileId : missingAttachments(bookId)) {
-    const std::optional<Bytes> bytes = co_await state_.readTxFileBytes(bookId, fileId);
-    alive.check();
-    if (!bytes) co_return false;
-  }
-  co_return missingAttachments(bookId).empty();
 }
 
 }  // namespace voma

@@ -282,6 +282,8 @@ struct LoopbackSyncServer::Impl {
     if (what.ends_with("key-requests") && parts.size() == 4) return keyRequests(parts[2], book, req, res, device, what);
     if (what == "leave" && parts.size() == 4 && req.method == "POST") return leave(parts[2], book, req, res, device);
     if (what == "devices" && parts.size() == 6 && parts[5] == "todo") return todo(book, req, res, device, parts[4]);
+    if (what == "objects" && parts.size() == 5 && refusesObject(req, res, parts[4])) return;
+    if (what == "objects" && parts.size() == 5 && delaysObject(book, req, res, parts[4])) return;
     if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
     if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
     if (what == "ops" && parts.size() == 4 && req.method == "POST" && !admitOps(parts[2], req, res)) return;
@@ -759,6 +761,38 @@ struct LoopbackSyncServer::Impl {
     for (auto& [device, cap] : book.grants[bucket]) cap = "read";
     answer(res, 200, Json::object());
   }
+
+  // ---- Attachment objects.
+  std::map<std::string, std::pair<int, std::string>> objectRefusals;  // object id -> (status, word)
+
+  std::chrono::milliseconds objectDelay{0};
+
+  // The object's bytes, held back for a while once the request was taken.
+  bool delaysObject(ServerBook& book, const Request& req, Response& res, const std::string& id) {
+    const auto found = book.objects.find(id);
+    if (req.method != "GET" || objectDelay.count() == 0 || found == book.objects.end()) return false;
+    res.status = 200;
+    res.set_header("x-voma-bucket", found->second.first);
+    auto body = std::make_shared<std::string>(found->second.second.begin(), found->second.second.end());
+    const std::chrono::milliseconds delay = objectDelay;
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [this, body, delay](std::size_t offset, httplib::DataSink& sink) {
+                                       if (offset == 0 && waitReleasedFor(delay)) return false;
+                                       if (offset >= body->size()) {
+                                         sink.done();
+                                         return true;
+                                       }
+                                       return sink.write(body->data() + offset, body->size() - offset);
+                                     });
+    return true;
+  }
+
+  bool refusesObject(const Request& req, Response& res, const std::string& id) {
+    const auto refusal = objectRefusals.find(id);
+    if (req.method != "PUT" || refusal == objectRefusals.end()) return false;
+    error(res, refusal->second.first, refusal->second.second);
+    return true;
+  }
 };
 
 LoopbackSyncServer::LoopbackSyncServer(SyncServerOptions options) : impl_(std::make_unique<Impl>()) {
@@ -1104,6 +1138,22 @@ int LoopbackSyncServer::seals(const std::string& bookId, const std::string& buck
   if (extras == impl_->accessExtras.end()) return 0;
   const auto found = extras->second.seals.find(bucketId);
   return found == extras->second.seals.end() ? 0 : found->second;
+}
+
+// ---- Attachment objects.
+
+void LoopbackSyncServer::delayObjects(std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->objectDelay = delay;
+}
+
+void LoopbackSyncServer::refuseObject(const std::string& objectId, int status, const std::string& word) {
+  std::lock_guard lock(impl_->mutex);
+  if (status == 0) {
+    impl_->objectRefusals.erase(objectId);
+  } else {
+    impl_->objectRefusals[objectId] = {status, word};
+  }
 }
 
 }  // namespace voma::test

@@ -160,6 +160,12 @@ class LoopbackSyncServer {
   std::optional<std::string> bucketCreation(const std::string& bookId, const std::string& bucketId) const;
   int seals(const std::string& bookId, const std::string& bucketId) const;
 
+  // ---- Attachment objects.
+  // Storing the object answers the status with the word instead (0: lifts it).
+  void refuseObject(const std::string& objectId, int status, const std::string& word);
+  // Objects fetched are sent only after the delay (0: at once).
+  void delayObjects(std::chrono::milliseconds delay);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
