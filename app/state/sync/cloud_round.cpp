@@ -500,3 +500,20 @@ void CloudCoordination::wakeSyncedDocs(const std::string& bookId, const std::vec
 }
 
 }  // namespace voma
+
+namespace voma {
+
+// The owner's access for the other administrator devices; a refusal is the
+// push's word and the book's access waits in the queue for a later round.
+QCoro::Task<void> CloudCoordination::membershipAfterPush(RoundMembership& membership, std::string bookId,
+                                                         SyncReport& pushed) {
+  const LifeWatch alive = lifetime_.watch();
+  const std::optional<std::string> refused = co_await membership.afterPush(bookId);
+  alive.check();
+  if (!refused) co_return;
+  pushed.status = refused;
+  enqueueKeys(bookId, {"acl"});
+  if (scheduler_) scheduler_->noteFail(bookId, {"acl"});
+}
+
+}  // namespace voma

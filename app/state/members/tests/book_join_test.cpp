@@ -17,6 +17,18 @@ class JoinCloud : public OfflineCloudSync {
     co_return;
   }
   QCoro::Task<bool> awaitingJoinPull(std::string) override { co_return stillAwaiting; }
+  // As the secure store answers after `rememberJoin`: joined, first pull still to come.
+  QCoro::Task<std::optional<SyncBookFacts>> bookFacts(std::string bookId) override {
+    if (!remembered.contains(bookId)) co_return std::nullopt;
+    SyncBookFacts facts;
+    facts.joined = true;
+    facts.awaitingJoin = !pulled.contains(bookId);
+    co_return facts;
+  }
+  QCoro::Task<void> finishJoinPull(std::string bookId) override {
+    pulled.insert(bookId);
+    co_return;
+  }
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
     ++rounds;
     SyncReport answer = report;
@@ -29,6 +41,7 @@ class JoinCloud : public OfflineCloudSync {
   int rounds = 0;
   SyncReport report;
   std::map<std::string, std::map<std::string, std::string>> remembered;
+  std::set<std::string> pulled;
 };
 
 PermissionGroup group(const std::string& id, const std::string& bookId) {

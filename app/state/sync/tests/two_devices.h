@@ -6,6 +6,7 @@
 // moves only when the test says so: rounds run when a test asks for them.
 // `restart()` drops a device's state and loads a new one from the same home, as
 // after a crash. Nothing here uses gtest, so benchmarks can use it too.
+#include <algorithm>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -276,7 +277,9 @@ class TwoDevices {
     owner.setMembers(bookId, members);
     owner.persistBook(bookId);
     a.coordination().enqueueKeys(bookId, {"catalog", "acl"});
-    const SyncReport registered = a.round(bookId);
+    // A push alone: a pull first would settle A's device list against the
+    // server, which does not know B yet, and drop B before it is registered.
+    const SyncReport registered = a.round(bookId, true, false);
     if (registered.status) throw std::runtime_error("A's round registering B failed: " + *registered.status);
     if (!server.hasDevice(bookId, joiner.id)) throw std::runtime_error("B's device is not on the book's server");
 
@@ -291,6 +294,31 @@ class TwoDevices {
     row.serverUrl = shared->serverUrl;
     row.tlsPin = shared->tlsPin;
     TwoDevicesAccess::installJoinedBook(b.state(), row);
+    b.flush();
+  }
+
+  // B comes in the way a user brings a device in: A invites B's device card with
+  // the groups (of A's current book) and adds it to the members, its push
+  // registers B; B finds the package on the server and joins, first pull
+  // included. Refusals and a join that does not complete throw.
+  void inviteB(const std::string& bookId, const std::vector<std::string>& groupIds) {
+    AppState& owner = a.state();
+    const DeviceCard card = b.syncIdentity().card();
+    InviteRequest request;
+    request.card = card;
+    request.groupIds = groupIds;
+    request.accountIds = owner.accountsForGroups(groupIds, bookId);
+    const InviteOutcome outcome = resultOf(owner.inviteDevice(request));
+    if (outcome.error) throw std::runtime_error("A's invitation failed: " + *outcome.error);
+    if (!owner.addDeviceMember("B", card.payload(), DeviceKind::human, "", groupIds)) {
+      throw std::runtime_error("A did not add B to the members");
+    }
+    const SyncReport pushed = a.round(bookId);
+    if (pushed.status) throw std::runtime_error("A's round after the invitation failed: " + *pushed.status);
+    const std::vector<ClaimedBook> claims = resultOf(b.state().pendingInvites(server.address(), server.pin()));
+    const auto claim = std::find_if(claims.begin(), claims.end(), [&](const ClaimedBook& c) { return c.bookId == bookId; });
+    if (claim == claims.end()) throw std::runtime_error("B found no invitation to the book");
+    if (!resultOf(b.state().acceptInvite(*claim))) throw std::runtime_error("B's join did not complete");
     b.flush();
   }
 
