@@ -6,6 +6,7 @@
 #include "domain/common/json_read.h"
 #include "domain/crypto/secret_store.h"
 #include "domain/sync/server_book_keys.h"
+#include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
 #include "state/devices/book_peers.h"
 #include "state/app_state_sync_host.h"
@@ -111,11 +112,19 @@ void guarded(const char* what, Step step) {
 // The sync client sees the app lock as the state holds it at each call.
 std::shared_ptr<CloudSync> AppState::serverCloud_(const AppState& state, std::shared_ptr<SecretStore> secrets) {
   // Keys are handed only to devices whose cards the book's members hold.
+  // The client may still be in a round when the state goes away: a gone state
+  // knows no device and holds the lock shut.
   auto bookKeys = std::make_shared<ServerBookKeys>();
-  bookKeys->setKnownDevices(
-      [self = &state](const std::string& bookId) { return self->bookPeers().knownDevices(bookId); });
+  bookKeys->setKnownDevices([self = QPointer<const AppState>(&state)](const std::string& bookId) {
+    return self ? self->bookPeers().knownDevices(bookId) : KnownDeviceKeys{};
+  });
   return std::make_shared<ServerCloudSync>(
-      std::move(secrets), [self = &state] { return SyncAppLock{self->appLockOn, self->appKey_}; }, std::move(bookKeys));
+      std::move(secrets),
+      [self = QPointer<const AppState>(&state)] {
+        if (!self) throw SyncLocked();
+        return SyncAppLock{self->appLockOn, self->appKey_};
+      },
+      std::move(bookKeys));
 }
 
 QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
