@@ -107,8 +107,11 @@ SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase 
   if (const Book* book = state_.bookById(bookId)) args.book = *book;
   args.accounts = state_.accountsOf(bookId);
   args.categories = state_.categoriesOf(bookId);
-  for (const Tx& tx : state_.transactions) {
-    if (tx.bookId == bookId) args.txs.push_back(tx);
+  // Only a push reads the entries: a pull leaves a large book's list uncopied.
+  if (phase == CloudSyncPhase::push) {
+    for (const Tx& tx : state_.transactions) {
+      if (tx.bookId == bookId) args.txs.push_back(tx);
+    }
   }
   if (bookId == state_.currentBookId) args.docs = state_.bookDocs_;
   if (const auto records = state_.opRecords_.find(bookId); records != state_.opRecords_.end()) {

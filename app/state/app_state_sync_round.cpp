@@ -6,6 +6,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/access_material.h"
 #include "domain/sync/doc_wakeups.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"
 #include "state/app_state.h"
@@ -67,7 +68,9 @@ void StateSyncHost::clearOpening(const std::string& bookId) {
 // The index of the entries by id holds positions; an entry found elsewhere than
 // its position says means the list moved, and the index is built again.
 SyncHost::LiveDigests StateSyncHost::liveDigests(const std::string& bookId) {
-  auto index = std::make_shared<std::unordered_map<std::string, std::size_t>>();
+  // One entry per transaction of a large book: let go on a worker with the last copy of the look-up.
+  using Index = std::unordered_map<std::string, std::size_t>;
+  auto index = std::shared_ptr<Index>(new Index(), [](Index* done) { releaseOnWorker(std::shared_ptr<Index>(done)); });
   auto build = [this, index, bookId] {
     index->clear();
     for (std::size_t i = 0; i < state_.transactions.size(); ++i) {

@@ -98,7 +98,7 @@ struct RepairRun {
     state["keyRepairAfterBucket"] = cursor.bucket;
     state["keyRepairAfterDevice"] = cursor.device;
     state["deks"] = keys;
-    co_await client.secrets().saveBook(place.bookId, state);
+    co_await client.secrets().saveBookInPlace(place.bookId, state);
   }
 };
 

@@ -114,7 +114,7 @@ struct PlaceRun {
       state["deks"] = keys;
       state["doc_grants"] = std::move(docGrants);
       state["doc_buckets"] = placed;
-      co_await client.secrets().saveBook(place.bookId, state);
+      co_await client.secrets().saveBookInPlace(place.bookId, state);
     }
     co_return std::nullopt;
   }
@@ -153,7 +153,7 @@ QCoro::Task<DocSealResult> narrowClosedDocs(CloudSyncClient& client, SyncBookPla
   if (any) {
     state["doc_grants"] = std::move(docGrants);
     state["doc_sealed"] = sealed;
-    co_await client.secrets().saveBook(place.bookId, state);
+    co_await client.secrets().saveBookInPlace(place.bookId, state);
   }
   co_return DocSealResult{};
 }

@@ -119,7 +119,7 @@ struct EnrolRun {
     }
     if (Word error = co_await postInvite(serverCaps.has_value(), effective)) co_return error;
     state["deks"] = keys;
-    co_await client.secrets().saveBook(book.id, state);
+    co_await client.secrets().saveBookInPlace(book.id, state);
     co_return std::nullopt;
   }
 

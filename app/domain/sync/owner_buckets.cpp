@@ -5,6 +5,7 @@
 #include "domain/sync/bucket_key_text.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/granted_keys.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_book_gate.h"
 #include "domain/sync/sync_book_requests.h"
 #include "domain/sync/sync_box_worker.h"
@@ -92,6 +93,9 @@ struct OwnerRun {
   ServerGrants grants;
   bool keeps = true;
 
+  // A large book's state is let go on a worker.
+  ~OwnerRun() { releaseOnWorker(std::make_shared<Json>(std::move(state))); }
+
   SyncBookPlace place() const { return {book.id, *book.serverUrl, *book.tlsPin}; }
 
   bool hasKey(const std::string& bucket) const {
@@ -165,7 +169,7 @@ struct OwnerRun {
   QCoro::Task<void> save() {
     state["deks"] = keys;
     state["wraps"] = wraps;
-    co_await client.secrets().saveBook(book.id, state);
+    co_await client.secrets().saveBookInPlace(book.id, state);
   }
 
   QCoro::Task<Word> run(std::vector<std::string> accountIds) {
@@ -183,7 +187,7 @@ struct OwnerRun {
     noteGrantEpoch(state, body);
     const Json owner = body.value("owner_device_id", Json());
     if (syncNoteOwner(state, owner.is_string() ? std::optional(owner.get<std::string>()) : std::nullopt, device.id)) {
-      co_await client.secrets().saveBook(book.id, state);
+      co_await client.secrets().saveBookInPlace(book.id, state);
     }
     keeps = syncKeepsKeys(state);
     grants = serverGrantsOf(body);

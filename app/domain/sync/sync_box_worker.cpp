@@ -1,46 +1,20 @@
 #include "domain/sync/sync_box_worker.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <exception>
 #include <memory>
 
 #include "domain/common/json.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box.h"
 
 namespace voma {
 namespace {
 
-// The worker's result or its failure, carried back whole so that the caller sees
-// the very exception the worker threw.
-template <class T>
-struct Outcome {
-  std::optional<T> value;
-  std::exception_ptr error;
-};
-
 void wipeAll(std::vector<Bytes>& list) {
   for (Bytes& bytes : list) wipeBytes(bytes);
-}
-
-template <class T, class Work>
-QCoro::Task<T> onWorker(Work work) {
-  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
-  QFuture<std::shared_ptr<Outcome<T>>> worker = QtConcurrent::run([work = std::move(work)]() mutable {
-    auto outcome = std::make_shared<Outcome<T>>();
-    try {
-      outcome->value.emplace(work());
-    } catch (...) {
-      outcome->error = std::current_exception();
-    }
-    return outcome;
-  });
-  const std::shared_ptr<Outcome<T>> outcome = co_await worker;
-  if (outcome->error) std::rethrow_exception(outcome->error);
-  co_return std::move(*outcome->value);
 }
 
 }  // namespace
@@ -98,6 +72,21 @@ QCoro::Task<std::string> dumpJsonOffThread(Json value) {
   QCoro::Task<std::string> work =
       onWorker<std::string>([value = std::move(value)]() { return value.dump(); });
   co_return co_await std::move(work);
+}
+
+QCoro::Task<std::string> dumpJsonKeeping(Json& value) {
+  auto held = std::make_shared<Json>(std::move(value));
+  QCoro::Task<std::string> work = onWorker<std::string>([held] { return held->dump(); });
+  std::exception_ptr error;
+  std::string text;
+  try {
+    text = co_await std::move(work);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  value = std::move(*held);
+  if (error) std::rethrow_exception(error);
+  co_return text;
 }
 
 QCoro::Task<void> yieldToEventLoop() {

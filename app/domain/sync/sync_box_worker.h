@@ -26,6 +26,9 @@ QCoro::Task<Bytes> sealTo(Bytes recipientPublicKey, Bytes plain);
 QCoro::Task<Json> parseJsonOffThread(std::string text);
 // The value's JSON text, written on a worker from a copy of it.
 QCoro::Task<std::string> dumpJsonOffThread(Json value);
+// The same without a copy, for a value too large to copy in a frame: the worker
+// holds the value meanwhile and hands it back, also when writing fails.
+QCoro::Task<std::string> dumpJsonKeeping(Json& value);
 
 // Lets the event loop run once (input, a frame) before the caller goes on.
 QCoro::Task<void> yieldToEventLoop();

@@ -5,8 +5,8 @@
 #include "domain/common/json.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/sync_absorb.h"
-#include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_round_work.h"
+#include "domain/sync/sync_round_work_io.h"
 
 namespace voma {
 namespace {
@@ -140,10 +140,6 @@ class PullDriver {
 
   // The read position moves only once the caller has made the page's records durable.
   QCoro::Task<void> storePage(const SyncPageResult& page, bool bumpApplied, bool last) {
-    state_["pushed"] = work_.pushed;
-    state_["synced"] = work_.synced;
-    state_["deks"] = work_.keys;
-    state_["wraps"] = work_.wraps;
     if (args_.onPageStored) co_await args_.onPageStored();
     state_["pullGaps"] = work_.heldBuckets;
     if (bumpApplied) {
@@ -155,9 +151,8 @@ class PullDriver {
     state_["decryptFail"] = tally_.failed;
     if (tally_.sawCatalog) state_["catalogSeen"] = true;
     if (last && bumpApplied && tally_.grantedWithKey) state_["readGrants"] = *tally_.grantedWithKey;
-    // A state with a digest per record grows large: its text is written off the UI thread.
-    std::string text = co_await dumpJsonOffThread(state_);
-    co_await work_.client.secrets().writeSecret(syncBookEntry(work_.place.bookId), std::move(text));
+    // The digests, keys and wraps grow with the book: put in and written out on a worker.
+    co_await saveRoundProgress(work_, true);
   }
 
   // A book joined by invitation is usable only once its first pull brought the
@@ -176,8 +171,7 @@ class PullDriver {
   QCoro::Task<void> finishJoinPull() {
     if (!stateTrue(state_, "awaitPull")) co_return;
     state_.erase("awaitPull");
-    std::string text = co_await dumpJsonOffThread(state_);
-    co_await work_.client.secrets().writeSecret(syncBookEntry(work_.place.bookId), std::move(text));
+    co_await saveRoundState(work_);
   }
 
   SyncReport report() const {

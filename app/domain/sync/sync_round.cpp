@@ -31,7 +31,6 @@ struct SharedClient {
 QCoro::Task<SyncReport> runSteps(SyncRoundWork& work) {
   work.stopwatch.start();
   work.device = co_await work.client.secrets().device();
-  loadRoundWork(work);
   if (std::optional<SyncReport> stop = co_await placeBookOnServer(work)) co_return *stop;
   if (std::optional<SyncReport> stop = co_await settleBookKeys(work)) co_return *stop;
   if (work.args.phase == CloudSyncPhase::push) {
@@ -75,7 +74,7 @@ QCoro::Task<SyncReport> runChecked(CloudSyncClient& client, SyncBookKeys& bookKe
   SyncRoundWork work =
       newRoundWork(args, client, bookKeys, SyncBookPlace{book.id, book.serverUrl.value_or(""), book.tlsPin.value_or("")});
   work.state = co_await client.secrets().bookState(book.id);
-  loadRoundWork(work);
+  co_await loadRoundWork(work);
   if (!hasText(book.serverUrl) || !hasText(book.tlsPin)) co_return work.fail("missing_server");
   if (!roundJoined(work) && !hasText(book.serverKey)) co_return work.fail("missing_server");
   SharedClient shared(client);

@@ -9,6 +9,7 @@
 
 #include "domain/common/json.h"
 #include "domain/sync/cloud_sync_client.h"
+#include "domain/sync/on_worker.h"
 
 namespace voma {
 namespace {
@@ -63,25 +64,57 @@ SyncRoundWork newRoundWork(const SyncBookArgs& args, CloudSyncClient& client, Sy
                        {},   {},     {},       QElapsedTimer{}, std::nullopt};
 }
 
-void loadRoundWork(SyncRoundWork& work) {
-  if (!work.state.is_object()) work.state = Json::object();
-  work.synced = textMap(work.state, "synced");
-  work.keys = textMap(work.state, "deks");
-  work.wraps = textMap(work.state, "wraps");
-  work.pushed.clear();
-  if (const auto pushed = work.state.find("pushed"); pushed != work.state.end() && pushed->is_array()) {
-    for (const Json& key : *pushed) work.pushed.insert(textOf(key));
+namespace {
+
+// The working copies a state holds, read out apart from the round's work so
+// that a worker can do it.
+struct WorkCopies {
+  std::map<std::string, std::string> synced;
+  BucketKeys keys;
+  SelfWraps wraps;
+  std::set<std::string> pushed;
+  std::map<std::string, std::int64_t> heldBuckets;
+};
+
+WorkCopies copiesOf(const Json& state) {
+  WorkCopies copies;
+  copies.synced = textMap(state, "synced");
+  copies.keys = textMap(state, "deks");
+  copies.wraps = textMap(state, "wraps");
+  if (const auto pushed = state.find("pushed"); pushed != state.end() && pushed->is_array()) {
+    for (const Json& key : *pushed) copies.pushed.insert(textOf(key));
   }
-  work.heldBuckets.clear();
-  if (const auto gaps = work.state.find("pullGaps"); gaps != work.state.end() && gaps->is_object()) {
+  if (const auto gaps = state.find("pullGaps"); gaps != state.end() && gaps->is_object()) {
     for (const auto& [bucket, seq] : gaps->items()) {
-      if (seq.is_number()) work.heldBuckets[bucket] = static_cast<std::int64_t>(std::trunc(seq.get<double>()));
+      if (seq.is_number()) copies.heldBuckets[bucket] = static_cast<std::int64_t>(std::trunc(seq.get<double>()));
     }
   }
+  return copies;
+}
+
+void takeCopies(SyncRoundWork& work, WorkCopies copies) {
+  work.synced = std::move(copies.synced);
+  work.keys = std::move(copies.keys);
+  work.wraps = std::move(copies.wraps);
+  work.pushed = std::move(copies.pushed);
+  work.heldBuckets = std::move(copies.heldBuckets);
+}
+
+}  // namespace
+
+// A large book's state holds a hundred thousand texts: they are read out on a
+// worker that holds the state meanwhile.
+QCoro::Task<void> loadRoundWork(SyncRoundWork& work) {
+  if (!work.state.is_object()) work.state = Json::object();
+  auto state = std::make_shared<Json>(std::move(work.state));
+  QCoro::Task<WorkCopies> reading = onWorker<WorkCopies>([state] { return copiesOf(*state); });
+  WorkCopies copies = co_await std::move(reading);
+  work.state = std::move(*state);
+  takeCopies(work, std::move(copies));
 }
 
 QCoro::Task<void> saveRoundState(SyncRoundWork& work) {
-  co_await work.client.secrets().saveBook(work.place.bookId, work.state);
+  co_await work.client.secrets().saveBookInPlace(work.place.bookId, work.state);
 }
 
 // A large book's state is tens of megabytes of text: it is built and written out

@@ -1,10 +1,7 @@
 #pragma once
 // Reading the working copies out of a book's sync state, and writing them back.
 #include <QCoro/QCoroTask>
-#include <QThreadPool>
-
-#include <memory>
-
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_round_work.h"
 
 namespace voma {
@@ -15,8 +12,8 @@ SyncRoundWork newRoundWork(const SyncBookArgs& args, CloudSyncClient& client, Sy
 
 // Synced digests, pushed keys, bucket keys, self wraps and held buckets from the
 // state; values of another type are read as their JSON text, held buckets keep
-// only numbers.
-void loadRoundWork(SyncRoundWork& work);
+// only numbers. Read on a worker: a large book's state holds a hundred thousand texts.
+QCoro::Task<void> loadRoundWork(SyncRoundWork& work);
 
 // Saves the state as it is now.
 QCoro::Task<void> saveRoundState(SyncRoundWork& work);
@@ -24,12 +21,6 @@ QCoro::Task<void> saveRoundState(SyncRoundWork& work);
 // the bucket keys and self wraps, into the state and saves it.
 QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys);
 
-// Freeing a large book's hundred thousand texts takes longer than a frame: they
-// are let go on a worker.
-template <class T>
-void releaseOnWorker(std::shared_ptr<T> big) {
-  QThreadPool::globalInstance()->start([big = std::move(big)]() mutable { big.reset(); });
-}
 void releaseRoundWork(SyncRoundWork& work);
 
 // Whether a usable key is held for the bucket.

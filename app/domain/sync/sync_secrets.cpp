@@ -6,6 +6,8 @@
 #include "domain/common/json_many_keys.h"
 #include "domain/crypto/app_lock_secrets.h"
 #include "domain/crypto/secret_store.h"
+#include "domain/sync/on_worker.h"
+#include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_transport.h"
 
 namespace voma {
@@ -26,8 +28,14 @@ QCoro::Task<std::optional<std::string>> SyncSecrets::readSecret(std::string key)
 QCoro::Task<void> SyncSecrets::writeSecret(std::string key, std::string text) {
   if (lock_.on) {
     if (!lock_.key) throw SyncLocked();
-    std::string sealed = protectSyncSecret(text, *lock_.key);
-    wipeBytes(text);
+    // A book's state runs to megabytes: sealed on a worker.
+    QCoro::Task<std::string> sealing = onWorker<std::string>([text = std::move(text), appKey = *lock_.key]() mutable {
+      std::string sealed = protectSyncSecret(text, appKey);
+      wipeBytes(text);
+      wipeBytes(appKey);
+      return sealed;
+    });
+    std::string sealed = co_await std::move(sealing);
     co_await store_->write(std::move(key), std::move(sealed));
     co_return;
   }
@@ -69,17 +77,29 @@ QCoro::Task<DeviceCard> SyncSecrets::identity() {
 
 QCoro::Task<Json> SyncSecrets::bookState(std::string bookId) {
   std::string entry = syncBookEntry(bookId);
-  const std::optional<std::string> text = co_await readSecret(std::move(entry));
-  if (!text) co_return Json::object();
-  // A state holds a digest per record of the book: many keys.
-  Json state = parseJsonManyKeys(*text);
-  if (!state.is_object()) co_return Json::object();
-  co_return state;
+  std::optional<std::string> raw = co_await store_->read(std::move(entry));
+  if (!raw || raw->empty()) co_return Json::object();
+  // A state holds a digest per record of the book, megabytes of text with many
+  // keys: opened and parsed on a worker so that the UI thread keeps drawing.
+  QCoro::Task<Json> reading =
+      onWorker<Json>([raw = std::move(*raw), appKey = lock_.key, lockOn = lock_.on]() mutable {
+        std::string text = openSyncSecret(raw, appKey, lockOn);
+        if (appKey) wipeBytes(*appKey);
+        Json state = parseJsonManyKeys(text);
+        return state.is_object() ? std::move(state) : Json::object();
+      });
+  co_return co_await std::move(reading);
 }
 
 QCoro::Task<void> SyncSecrets::saveBook(std::string bookId, Json state) {
   std::string entry = syncBookEntry(bookId);
-  std::string text = state.dump();
+  std::string text = co_await dumpJsonOffThread(std::move(state));
+  co_await writeSecret(std::move(entry), std::move(text));
+}
+
+QCoro::Task<void> SyncSecrets::saveBookInPlace(std::string bookId, Json& state) {
+  std::string entry = syncBookEntry(bookId);
+  std::string text = co_await dumpJsonKeeping(state);
   co_await writeSecret(std::move(entry), std::move(text));
 }
 

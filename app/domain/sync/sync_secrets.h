@@ -49,6 +49,8 @@ class SyncSecrets {
   // CloudSyncException("invalid").
   QCoro::Task<Json> bookState(std::string bookId);
   QCoro::Task<void> saveBook(std::string bookId, Json state);
+  // The same without copying the state, which is handed back once written out.
+  QCoro::Task<void> saveBookInPlace(std::string bookId, Json& state);
   QCoro::Task<void> forgetBook(std::string bookId);
   QCoro::Task<bool> isJoined(std::string bookId);
 

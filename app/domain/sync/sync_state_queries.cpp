@@ -1,6 +1,7 @@
 #include "domain/sync/sync_state_queries.h"
 
 #include "domain/common/json.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_secrets.h"
 
 namespace voma {
@@ -10,17 +11,17 @@ bool flagged(const Json& state, const char* key) { return state.value(key, Json(
 
 // Removes the flag and saves the state when it was set; whether it was.
 QCoro::Task<bool> takeFlag(SyncSecrets& secrets, std::string bookId, const char* key) {
-  Json state = co_await secrets.bookState(bookId);
-  if (!flagged(state, key)) co_return false;
-  state.erase(key);
-  co_await secrets.saveBook(bookId, state);
+  auto state = std::make_shared<Json>(co_await secrets.bookState(bookId));
+  if (!flagged(*state, key)) {
+    releaseOnWorker(std::move(state));  // a large book's state is let go on a worker
+    co_return false;
+  }
+  state->erase(key);
+  co_await secrets.saveBook(bookId, std::move(*state));
   co_return true;
 }
 
-}  // namespace
-
-QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string bookId) {
-  const Json state = co_await secrets.bookState(std::move(bookId));
+SyncBookFacts factsOf(const Json& state) {
   SyncBookFacts facts;
   facts.joined = flagged(state, "joined");
   facts.awaitingJoin = flagged(state, "awaitPull");
@@ -28,7 +29,16 @@ QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string boo
   facts.keeper = facts.joined && flagged(state, "keeper");
   facts.keyedBuckets = syncKeyedBuckets(state);
   facts.baseline = SyncBaseline::fromSyncState(state);
-  co_return facts;
+  return facts;
+}
+
+}  // namespace
+
+// The baseline holds a digest per record: read out, and the state let go, on a worker.
+QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string bookId) {
+  Json state = co_await secrets.bookState(std::move(bookId));
+  QCoro::Task<SyncBookFacts> reading = onWorker<SyncBookFacts>([state = std::move(state)] { return factsOf(state); });
+  co_return co_await std::move(reading);
 }
 
 QCoro::Task<SyncBaseline> syncBaselineOf(SyncSecrets& secrets, std::string bookId) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "domain/common/json.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_baseline.h"
 #include "domain/sync/sync_locked.h"
 #include "domain/sync/upload_plan.h"
@@ -196,6 +197,14 @@ QCoro::Task<bool> CloudCoordination::isJoined(std::string bookId) {
     qWarning().noquote() << "voma sync: joined state unreadable:" << e.what();
     co_return false;
   }
+}
+
+// A large book's baseline holds a digest per record: the one it replaces is
+// let go on a worker.
+void CloudCoordination::keepBaseline(const std::string& bookId, SyncBaseline baseline) {
+  SyncBaseline& kept = baselines_[bookId];
+  releaseOnWorker(std::make_shared<SyncBaseline>(std::move(kept)));
+  kept = std::move(baseline);
 }
 
 QCoro::Task<> CloudCoordination::clearCloudMemory(std::string bookId) {

@@ -105,6 +105,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   QCoro::Task<> seedQueue(std::string bookId, bool joined);
   QCoro::Task<SyncReport> pullPhase(std::string bookId, bool joinPull, bool& tolerated);
   QCoro::Task<> refreshFacts(std::string bookId);
+  void keepBaseline(const std::string& bookId, SyncBaseline baseline);
   QCoro::Task<SyncReport> pushSide(std::string bookId, bool maintain, bool pullFirst);
   QCoro::Task<SyncReport> pushPhase(std::string bookId, bool skipSent);
   QCoro::Task<std::optional<std::string>> takeAccepted(std::string bookId, std::vector<std::string> done,

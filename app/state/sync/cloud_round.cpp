@@ -60,11 +60,11 @@ QCoro::Task<SyncReport> CloudCoordination::roundBody(std::string bookId, bool ma
   const LifeWatch alive = lifetime_.watch();
   if (!host_ || host_->isLocked() || !host_->isLoaded(bookId)) co_return withError("locked");
   const std::shared_ptr<CloudSync> cloud = host_->cloud();
-  const std::optional<SyncBookFacts> facts = co_await cloud->bookFacts(bookId);
+  std::optional<SyncBookFacts> facts = co_await cloud->bookFacts(bookId);
   alive.check();
   if (facts) {
     host_->noteSyncFacts(bookId, *facts);
-    baselines_[bookId] = facts->baseline;
+    keepBaseline(bookId, std::move(facts->baseline));
   }
   const bool joinPull = facts && facts->awaitingJoin;
   // Nothing local goes out before a joined book's first pull has brought it in.
@@ -236,11 +236,11 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
 QCoro::Task<> CloudCoordination::refreshFacts(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
   const std::shared_ptr<CloudSync> cloud = host_->cloud();
-  const std::optional<SyncBookFacts> facts = co_await cloud->bookFacts(bookId);
+  std::optional<SyncBookFacts> facts = co_await cloud->bookFacts(bookId);
   alive.check();
   if (!facts) co_return;
   host_->noteSyncFacts(bookId, *facts);
-  baselines_[bookId] = facts->baseline;
+  keepBaseline(bookId, std::move(facts->baseline));
 }
 
 // ---- push --------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_locked.h"
 
 namespace voma {
@@ -22,6 +23,12 @@ void PullBatchWriter::begin() {
   puts_.clear();
   removals_.clear();
   droppedFiles_.clear();
+  releaseIndex();
+}
+
+void PullBatchWriter::releaseIndex() {
+  if (!index_) return;
+  releaseOnWorker(std::make_shared<Index>(std::move(*index_)));
   index_.reset();
 }
 
@@ -41,7 +48,7 @@ std::optional<std::size_t> PullBatchWriter::positionOf(const std::string& bookId
              transactions_[found->second].bookId == bookId) {
     return found->second;
   }
-  index_.reset();
+  releaseIndex();
   ensureIndex();
   const auto rebuilt = index_->find(pairKey(bookId, id));
   if (rebuilt == index_->end()) return std::nullopt;
@@ -77,7 +84,7 @@ void PullBatchWriter::removeTx(const Tx& tx) {
     }
   } else {
     std::erase_if(transactions_, [&](const Tx& each) { return each.bookId == tx.bookId && each.id == tx.id; });
-    index_.reset();
+    releaseIndex();
     ensureIndex();
   }
   if (puts_.erase(key) > 0) std::erase(putOrder_, key);
@@ -89,7 +96,7 @@ void PullBatchWriter::removeTxs(const std::vector<Tx>& gone) {
   std::unordered_set<std::string> keys;
   for (const Tx& tx : gone) keys.insert(pairKey(tx));
   std::erase_if(transactions_, [&](const Tx& each) { return keys.contains(pairKey(each)); });
-  index_.reset();
+  releaseIndex();
   for (const std::string& key : keys) puts_.erase(key);
   std::erase_if(putOrder_, [&](const std::string& key) { return !puts_.contains(key); });
   removals_.insert(removals_.end(), gone.begin(), gone.end());
@@ -204,7 +211,9 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   removals_.erase(removals_.begin(), removals_.begin() + static_cast<std::ptrdiff_t>(removalCount));
   droppedFiles_.erase(droppedFiles_.begin(), droppedFiles_.begin() + static_cast<std::ptrdiff_t>(droppedCount));
   open_ = continuePull;
-  index_.reset();
+  // The index lasts the whole pull (rebuilding it for every page cost a frame
+  // and more on a large book) and is let go on a worker once the pull ends.
+  if (!continuePull) releaseIndex();
   if (!continuePull) {
     settledDocs_.clear();
     validSettlements_.clear();

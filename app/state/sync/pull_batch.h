@@ -69,7 +69,9 @@ class PullBatchWriter {
   bool skips(const std::string& bookId, const std::string& key) const;
 
  private:
+  using Index = std::unordered_map<std::string, std::size_t>;  // "book\tid" -> position in the list
   void ensureIndex();
+  void releaseIndex();
   // The transaction's position, checked against the list: the list may have
   // changed outside the index while the pull waited, and then it is rebuilt.
   std::optional<std::size_t> positionOf(const std::string& bookId, const std::string& id);
@@ -90,7 +92,7 @@ class PullBatchWriter {
   std::uint64_t nextSerial_ = 0;
   std::vector<Tx> removals_;
   std::vector<std::pair<std::string, std::vector<TxFile>>> droppedFiles_;
-  std::optional<std::unordered_map<std::string, std::size_t>> index_;
+  std::optional<Index> index_;
   std::size_t indexedSize_ = 0;  // the list's length as the index knows it
   std::map<std::string, std::set<std::string>> protect_;
   std::map<std::string, BookDoc> settledDocs_;

@@ -6,6 +6,7 @@
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/member_access.h"
 #include "domain/sync/doc_buckets.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/owner_buckets.h"
 #include "domain/sync/sync_round.h"
 #include "domain/sync/sync_state_queries.h"
@@ -86,7 +87,10 @@ QCoro::Task<void> ServerCloudSync::keepTodo(Book book, std::vector<std::string> 
 QCoro::Task<SyncReport> ServerCloudSync::syncBook(SyncBookArgs args) {
   const std::unique_ptr<CloudSyncClient> own = client();
   const std::shared_ptr<SyncBookKeys> keys = bookKeys_;
-  co_return co_await runSyncRound(*own, *keys, args);
+  SyncReport report = co_await runSyncRound(*own, *keys, args);
+  // A push's copy of a large book's entries is let go on a worker.
+  releaseOnWorker(std::make_shared<std::vector<Tx>>(std::move(args.txs)));
+  co_return report;
 }
 
 QCoro::Task<CloudWord> ServerCloudSync::ensureOwnerBuckets(Book book, std::vector<std::string> accountIds,

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include "domain/common/json.h"
 #include "domain/sync/sync_box.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_transport.h"
@@ -176,6 +177,20 @@ TEST(SyncBoxWorker, WrapsOnAWorkerOpenHere) {
   const Bytes wrap = runTask(sealTo(recipient.pub, filled(32, 2)));
   EXPECT_EQ(openSyncWrap(recipient.secret, wrap), filled(32, 2));
   EXPECT_THROW(runTask(sealTo(Bytes(32, 0), filled(32, 2))), std::invalid_argument);
+}
+
+// The value lent to the worker comes back whole, also when it cannot be written
+// (a text that is not UTF-8), so that a round's state is never left empty.
+TEST(SyncBoxWorker, AValueWrittenOutInPlaceComesBackWhole) {
+  Json state = {{"synced", {{"tx:a", "d1"}, {"tx:b", "d2"}}}, {"applied", 7}};
+  const Json before = state;
+  EXPECT_EQ(runTask(dumpJsonKeeping(state)), before.dump());
+  EXPECT_EQ(state, before);
+
+  state["note"] = std::string("\xff\xfe");
+  const Json broken = state;
+  EXPECT_THROW(runTask(dumpJsonKeeping(state)), Json::type_error);
+  EXPECT_EQ(state, broken);
 }
 
 // A stopwatch that shows what the test sets and counts its restarts.

@@ -102,6 +102,25 @@ TEST_F(PullBatchTest, AListChangedOutsideTheIndexAtTheSameLengthIsFoundAgain) {
   EXPECT_FALSE(batch.findTx("b1", "t2"));
 }
 
+// The index lasts from one page to the next: what the list went through while a
+// page was written (a local deletion, a local post) must not steer a later put
+// onto another transaction or add a second copy of one.
+TEST_F(PullBatchTest, TheIndexKeptFromPageToPageFollowsChangesMadeBetweenThem) {
+  batch.begin();
+  batch.putTx(tx("p1"));
+  runToEnd(batch.flush(true));
+  transactions.erase(transactions.begin());
+  batch.putTx(tx("p1", 2));
+  batch.putTx(tx("t3", 9));
+  runToEnd(batch.flush(true));
+  transactions.push_back(tx("local"));
+  batch.putTx(tx("t2", 4));
+  batch.putTx(tx("p2"));
+  runToEnd(batch.flush());
+  EXPECT_EQ(idsOf(transactions), (std::vector<std::string>{"t2:4", "t3:9", "p1:2", "local:1", "p2:1"}));
+  EXPECT_EQ(idsOf(written), (std::vector<std::string>{"p1:1", "p1:2", "t3:9", "t2:4", "p2:1"}));
+}
+
 TEST_F(PullBatchTest, TheLockEngagingMidPullFailsTheFlushAndKeepsTheBatch) {
   batch.begin();
   batch.putTx(tx("t4"));
