@@ -73,6 +73,7 @@ SyncHost::LiveDigests StateSyncHost::liveDigests(const std::string& bookId) {
   auto index = std::shared_ptr<Index>(new Index(), [](Index* done) { releaseOnWorker(std::shared_ptr<Index>(done)); });
   auto build = [this, index, bookId] {
     index->clear();
+    index->reserve(state_.transactions.size());
     for (std::size_t i = 0; i < state_.transactions.size(); ++i) {
       if (state_.transactions[i].bookId == bookId) (*index)[state_.transactions[i].id] = i;
     }

@@ -35,6 +35,7 @@ void PullBatchWriter::releaseIndex() {
 void PullBatchWriter::ensureIndex() {
   if (index_) return;
   index_.emplace();
+  index_->reserve(transactions_.size());  // no rehashing while a large book is indexed
   indexedSize_ = transactions_.size();
   for (std::size_t at = 0; at < transactions_.size(); ++at) (*index_)[pairKey(transactions_[at])] = at;
 }
