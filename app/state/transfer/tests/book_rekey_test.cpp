@@ -16,6 +16,15 @@ class BookRekeyTest : public tests::TransferFixture {
   std::optional<std::string> rekey(const std::string& bookId, RekeyOptions options = {}) {
     return resultOf(state->rekeys().rekeyLoadedBook(bookId, std::move(options)));
   }
+  // A move whose cloud release fails once the book is safe under its new id, noted in seenId.
+  static RekeyOptions refusedRelease(std::string& seenId) {
+    RekeyOptions options;
+    options.afterLocalCommit = [&seenId](std::string newId) -> QCoro::Task<bool> {
+      seenId = newId;
+      co_return false;
+    };
+    return options;
+  }
 
   std::string storedCatalog() { return pref(QStringLiteral("book_catalog")).toStdString(); }
 
@@ -71,12 +80,7 @@ TEST_F(BookRekeyTest, AReleaseThatFailsPutsTheBookBackEverywhere) {
   start();
   const std::string oldId = addBook(3);
   std::string seenId;
-  RekeyOptions options;
-  options.afterLocalCommit = [&](std::string newId) -> QCoro::Task<bool> {
-    seenId = newId;
-    co_return false;
-  };
-  EXPECT_FALSE(rekey(oldId, options));
+  EXPECT_FALSE(rekey(oldId, refusedRelease(seenId)));
   ASSERT_FALSE(seenId.empty());
   EXPECT_EQ(state->currentBookId, oldId);
   EXPECT_TRUE(state->bookById(oldId));
@@ -117,12 +121,7 @@ TEST_F(BookRekeyTest, AFailedMovePutsEveryPerBookEntryBackUnderTheOldId) {
   const auto before = kept(oldId);
   ASSERT_EQ(std::get<4>(before), 4u) << "the book holds every kind of entry";
   std::string seenId;
-  RekeyOptions options;
-  options.afterLocalCommit = [&](std::string newId) -> QCoro::Task<bool> {
-    seenId = newId;
-    co_return false;
-  };
-  EXPECT_FALSE(rekey(oldId, options));
+  EXPECT_FALSE(rekey(oldId, refusedRelease(seenId)));
   ASSERT_FALSE(seenId.empty());
   EXPECT_EQ(kept(oldId), before);
   EXPECT_EQ(kept(seenId), std::tuple(-1, -1, std::string(), 0u, 0u, 0u));
