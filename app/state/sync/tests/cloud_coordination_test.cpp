@@ -241,13 +241,16 @@ TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStamp
   asOwner();
   const std::optional<Merchant> merchant = s.addMerchant("Tea house");
   ASSERT_TRUE(merchant);
+  flush();  // the round the new merchant started ends, files and all
   const std::int64_t ahead = clock->nowMs() + 10 * 60 * 1000;
   for (Merchant& each : s.merchants) each.at = ahead;
   outbox->stampCatalogEdits("b1", true);
   outbox->dequeue("b1", {"catalog"});
+  const std::size_t before = phases->calls.size();
   ASSERT_TRUE(s.updateMerchant("", merchant->id, "Tea garden"));
   EXPECT_EQ(s.merchants.back().at, ahead + 1);
-  ASSERT_FALSE(phases->calls.empty());
+  flush();
+  ASSERT_GT(phases->calls.size(), before) << "the edit started a round of its own";
   const SyncBookArgs& push = phases->calls.back();
   ASSERT_TRUE(push.catalogPlain) << "the catalog is pushed";
   const std::optional<std::set<std::string>> edits = push.catalogEdits;
