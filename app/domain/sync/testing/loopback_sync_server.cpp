@@ -284,6 +284,7 @@ struct LoopbackSyncServer::Impl {
     if (what == "devices" && parts.size() == 6 && parts[5] == "todo") return todo(book, req, res, device, parts[4]);
     if (what == "objects" && parts.size() == 5 && refusesObject(req, res, parts[4])) return;
     if (what == "objects" && parts.size() == 5 && delaysObject(book, req, res, parts[4])) return;
+    if (what == "objects" && parts.size() == 5 && refusesObjectFetch(req, res)) return;
     if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
     if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
     if (what == "ops" && parts.size() == 4 && req.method == "POST" && !admitOps(parts[2], req, res)) return;
@@ -793,6 +794,15 @@ struct LoopbackSyncServer::Impl {
     error(res, refusal->second.first, refusal->second.second);
     return true;
   }
+
+  // ---- Object fetches.
+  int objectFetchRefusal = 0;
+
+  bool refusesObjectFetch(const Request& req, Response& res) {
+    if (req.method != "GET" || objectFetchRefusal == 0) return false;
+    error(res, objectFetchRefusal, "unavailable");
+    return true;
+  }
 };
 
 LoopbackSyncServer::LoopbackSyncServer(SyncServerOptions options) : impl_(std::make_unique<Impl>()) {
@@ -1154,6 +1164,13 @@ void LoopbackSyncServer::refuseObject(const std::string& objectId, int status, c
   } else {
     impl_->objectRefusals[objectId] = {status, word};
   }
+}
+
+// ---- Object fetches.
+
+void LoopbackSyncServer::refuseObjectFetches(int status) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->objectFetchRefusal = status;
 }
 
 }  // namespace voma::test
