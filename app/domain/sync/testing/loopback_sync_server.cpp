@@ -595,11 +595,16 @@ struct LoopbackSyncServer::Impl {
   }
 
   // --- devices taken off by another device -------------------------------------
-  // As a real server: the device taken off finds its grants gone (404).
+  // As a real server: the device taken off finds its grants gone (404), and
+  // nothing meant for it stays behind: no grant, no wrapped key, no key request.
   void takeDeviceOff(const std::string& bookId, ServerBook& book, Response& res, const std::string& device,
                      const std::string& target) {
     removeDevice(book, res, device, target);
-    if (res.status == 200) removedDevices.insert(bookId + "|" + target);
+    if (res.status != 200) return;
+    removedDevices.insert(bookId + "|" + target);
+    for (auto& [bucket, byDevice] : book.grants) byDevice.erase(target);
+    for (auto& [bucket, byDevice] : book.wrappedKeys) byDevice.erase(target);
+    std::erase_if(keyExtras[bookId].keyRequests, [&](const auto& request) { return request.first.second == target; });
   }
 
   void leave(const std::string& bookId, ServerBook& book, const Request& req, Response& res,
