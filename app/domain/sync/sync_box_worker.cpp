@@ -74,7 +74,17 @@ QCoro::Task<std::string> dumpJsonOffThread(Json value) {
   co_return co_await std::move(work);
 }
 
+bool largeSyncState(const Json& state) {
+  if (!state.is_object()) return false;
+  const auto synced = state.find("synced");
+  const auto pushed = state.find("pushed");
+  const std::size_t entries =
+      (synced == state.end() ? 0 : synced->size()) + (pushed == state.end() ? 0 : pushed->size());
+  return entries > 2000;
+}
+
 QCoro::Task<std::string> dumpJsonKeeping(Json& value) {
+  if (!largeSyncState(value)) co_return value.dump();
   auto held = std::make_shared<Json>(std::move(value));
   QCoro::Task<std::string> work = onWorker<std::string>([held] { return held->dump(); });
   std::exception_ptr error;

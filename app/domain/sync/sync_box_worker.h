@@ -30,6 +30,11 @@ QCoro::Task<std::string> dumpJsonOffThread(Json value);
 // holds the value meanwhile and hands it back, also when writing fails.
 QCoro::Task<std::string> dumpJsonKeeping(Json& value);
 
+// A book's sync state big enough to be read or written on a worker (a digest per
+// record of a large book); a small one is handled at once, without a thread hop.
+bool largeSyncState(const Json& state);
+inline constexpr std::size_t kLargeSyncStateText = 256 * 1024;
+
 // Lets the event loop run once (input, a frame) before the caller goes on.
 QCoro::Task<void> yieldToEventLoop();
 

@@ -10,6 +10,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/on_worker.h"
+#include "domain/sync/sync_box_worker.h"
 
 namespace voma {
 namespace {
@@ -106,6 +107,10 @@ void takeCopies(SyncRoundWork& work, WorkCopies copies) {
 // worker that holds the state meanwhile.
 QCoro::Task<void> loadRoundWork(SyncRoundWork& work) {
   if (!work.state.is_object()) work.state = Json::object();
+  if (!largeSyncState(work.state)) {
+    takeCopies(work, copiesOf(work.state));
+    co_return;
+  }
   auto state = std::make_shared<Json>(std::move(work.state));
   QCoro::Task<WorkCopies> reading = onWorker<WorkCopies>([state] { return copiesOf(*state); });
   WorkCopies copies = co_await std::move(reading);

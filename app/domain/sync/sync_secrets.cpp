@@ -79,6 +79,10 @@ QCoro::Task<Json> SyncSecrets::bookState(std::string bookId) {
   std::string entry = syncBookEntry(bookId);
   std::optional<std::string> raw = co_await store_->read(std::move(entry));
   if (!raw || raw->empty()) co_return Json::object();
+  if (raw->size() < kLargeSyncStateText) {
+    Json state = parseJsonManyKeys(openSyncSecret(*raw, lock_.key, lock_.on));
+    co_return state.is_object() ? std::move(state) : Json::object();
+  }
   // A state holds a digest per record of the book, megabytes of text with many
   // keys: opened and parsed on a worker so that the UI thread keeps drawing.
   QCoro::Task<Json> reading =
@@ -92,9 +96,7 @@ QCoro::Task<Json> SyncSecrets::bookState(std::string bookId) {
 }
 
 QCoro::Task<void> SyncSecrets::saveBook(std::string bookId, Json state) {
-  std::string entry = syncBookEntry(bookId);
-  std::string text = co_await dumpJsonOffThread(std::move(state));
-  co_await writeSecret(std::move(entry), std::move(text));
+  co_await saveBookInPlace(std::move(bookId), state);
 }
 
 QCoro::Task<void> SyncSecrets::saveBookInPlace(std::string bookId, Json& state) {

@@ -2,6 +2,7 @@
 
 #include "domain/common/json.h"
 #include "domain/sync/on_worker.h"
+#include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_secrets.h"
 
 namespace voma {
@@ -37,6 +38,7 @@ SyncBookFacts factsOf(const Json& state) {
 // The baseline holds a digest per record: read out, and the state let go, on a worker.
 QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string bookId) {
   Json state = co_await secrets.bookState(std::move(bookId));
+  if (!largeSyncState(state)) co_return factsOf(state);
   QCoro::Task<SyncBookFacts> reading = onWorker<SyncBookFacts>([state = std::move(state)] { return factsOf(state); });
   co_return co_await std::move(reading);
 }
