@@ -42,6 +42,29 @@ QCoro::Task<> renewLedgerSnapshot(BookStore& store, Bytes key, std::string bookI
   }
 }
 
+// The entries' id scan in parts across the workers, joined on one; the rows stay
+// untouched until it ends.
+QCoro::Task<std::shared_ptr<TxIdScan>> scanTxIdsAside(const std::vector<Tx>& rows) {
+  using Scan = std::shared_ptr<TxIdScan>;
+  QThreadPool& pool = rowReadingPool();
+  const auto parts = static_cast<std::size_t>(std::max(1, pool.maxThreadCount()));
+  const std::size_t run = std::max<std::size_t>(4096, (rows.size() + parts - 1) / parts);
+  std::vector<QFuture<Scan>> scanning;
+  const std::size_t runs = std::max<std::size_t>(1, (rows.size() + run - 1) / run);
+  for (std::size_t first = 0; scanning.size() < runs; first += run) {
+    scanning.push_back(QtConcurrent::run(&pool, [&rows, first, run] {
+      return std::make_shared<TxIdScan>(scanTxIds(rows, first, first + run));
+    }));
+  }
+  auto scans = std::make_shared<std::vector<Scan>>();
+  for (QFuture<Scan>& part : scanning) scans->push_back(co_await part);
+  QFuture<Scan> joining = QtConcurrent::run(&pool, [scans] {
+    for (std::size_t at = 1; at < scans->size(); ++at) joinTxIdScan(*scans->front(), std::move(*(*scans)[at]));
+    return scans->front();
+  });
+  co_return co_await joining;
+}
+
 template <class Row>
 void replaceBookRows(std::vector<Row>& rows, const std::string& bookId, std::vector<Row> fresh) {
   std::erase_if(rows, [&](const Row& row) { return row.bookId == bookId; });
@@ -297,6 +320,9 @@ Book AppState::mergedFace_(const BookConfigPayload& config, const Book& row) con
 QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
   const LifeWatch alive = lifetime_.watch();
   std::vector<std::string> kinds{"tx", "doc", "shortcut"};
+  // The snapshot is read while the rows are listed; the task touches nothing of this state.
+  QCoro::Task<SharedSnapshotSlots<Tx>> readingSnapshot =
+      readSnapshotSlots<Tx, TxTextReader>(key, bookId, "tx", store_->snapshots(), onProgress);
   const std::vector<SharedListing> listed = co_await store_->listRows(bookId, std::move(kinds));
   alive.check();
   if (std::all_of(listed.begin(), listed.end(), [](const SharedListing& rows) { return rows->empty(); })) {
@@ -308,13 +334,12 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
   QCoro::Task<OpenedRows<BookDoc>> readingDocs = openRowsAside<BookDoc>(key, listed[1]);
   QCoro::Task<OpenedRows<ComposeShortcut>> readingShortcuts = openRowsAside<ComposeShortcut>(key, listed[2]);
   SnapshotOpening<Tx> ledger =
-      co_await openRowsWithSnapshot<Tx, TxTextReader>(key, listed[0], store_->snapshots(), std::move(onProgress));
+      co_await openRowsOnSnapshot<Tx, TxTextReader>(key, listed[0], std::move(readingSnapshot), store_->snapshots(),
+                                                    std::move(onProgress));
   alive.check();
   OpenedRows<Tx> txs = std::move(ledger.opened);
   // The ids' scan for minting is made aside too: a large ledger would hold up the UI thread.
-  QFuture<std::shared_ptr<TxIdScan>> scanning =
-      QtConcurrent::run([&rows = txs.rows] { return std::make_shared<TxIdScan>(scanTxIds(rows)); });
-  const std::shared_ptr<TxIdScan> idScan = co_await scanning;
+  const std::shared_ptr<TxIdScan> idScan = co_await scanTxIdsAside(txs.rows);
   alive.check();
   OpenedRows<BookDoc> docs = co_await std::move(readingDocs);
   alive.check();
