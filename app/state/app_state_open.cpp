@@ -42,9 +42,10 @@ QCoro::Task<> renewLedgerSnapshot(BookStore& store, Bytes key, std::string bookI
   }
 }
 
-// The entries' id scan in parts across the workers, joined on one; the rows stay
-// untouched until it ends.
-QCoro::Task<std::shared_ptr<TxIdScan>> scanTxIdsAside(const std::vector<Tx>& rows) {
+// Each entry given the book's id and the entries' id scan, in parts across the
+// workers, joined on one: a large ledger is walked once, and not on the UI thread.
+// The rows stay untouched by others until it ends.
+QCoro::Task<std::shared_ptr<TxIdScan>> prepareTxsAside(std::vector<Tx>& rows, const std::string& bookId) {
   using Scan = std::shared_ptr<TxIdScan>;
   QThreadPool& pool = rowReadingPool();
   const auto parts = static_cast<std::size_t>(std::max(1, pool.maxThreadCount()));
@@ -52,8 +53,12 @@ QCoro::Task<std::shared_ptr<TxIdScan>> scanTxIdsAside(const std::vector<Tx>& row
   std::vector<QFuture<Scan>> scanning;
   const std::size_t runs = std::max<std::size_t>(1, (rows.size() + run - 1) / run);
   for (std::size_t first = 0; scanning.size() < runs; first += run) {
-    scanning.push_back(QtConcurrent::run(&pool, [&rows, first, run] {
-      return std::make_shared<TxIdScan>(scanTxIds(rows, first, first + run));
+    scanning.push_back(QtConcurrent::run(&pool, [&rows, &bookId, first, run] {
+      const std::size_t end = std::min(rows.size(), first + run);
+      for (std::size_t at = first; at < end; ++at) {
+        if (rows[at].bookId != bookId) rows[at].bookId = bookId;
+      }
+      return std::make_shared<TxIdScan>(scanTxIds(rows, first, end));
     }));
   }
   auto scans = std::make_shared<std::vector<Scan>>();
@@ -65,11 +70,14 @@ QCoro::Task<std::shared_ptr<TxIdScan>> scanTxIdsAside(const std::vector<Tx>& row
   co_return co_await joining;
 }
 
+// `stamped`: the fresh rows all carry the book's id already.
 template <class Row>
-void replaceBookRows(std::vector<Row>& rows, const std::string& bookId, std::vector<Row> fresh) {
+void replaceBookRows(std::vector<Row>& rows, const std::string& bookId, std::vector<Row> fresh, bool stamped = false) {
   std::erase_if(rows, [&](const Row& row) { return row.bookId == bookId; });
-  for (Row& row : fresh) {
-    if (row.bookId != bookId) row.bookId = bookId;
+  if (!stamped) {
+    for (Row& row : fresh) {
+      if (row.bookId != bookId) row.bookId = bookId;
+    }
   }
   // Usually only the book being opened is in memory: its rows are taken whole.
   if (rows.empty()) {
@@ -338,8 +346,7 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
                                                     std::move(onProgress));
   alive.check();
   OpenedRows<Tx> txs = std::move(ledger.opened);
-  // The ids' scan for minting is made aside too: a large ledger would hold up the UI thread.
-  const std::shared_ptr<TxIdScan> idScan = co_await scanTxIdsAside(txs.rows);
+  const std::shared_ptr<TxIdScan> idScan = co_await prepareTxsAside(txs.rows, bookId);
   alive.check();
   OpenedRows<BookDoc> docs = co_await std::move(readingDocs);
   alive.check();
@@ -366,7 +373,7 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
     noteReadProblem_(bookId, BookReadProblem::unreadableRows, skipped);
   }
 
-  replaceBookRows(transactions, bookId, std::move(txs.rows));
+  replaceBookRows(transactions, bookId, std::move(txs.rows), true);
   replaceBookRows(bookDocs_, bookId, std::move(docs.rows));
   replaceBookRows(shortcuts_, bookId, std::move(shortcuts.rows));
   markIdsStale();
