@@ -90,6 +90,7 @@ qt_add_library(voma_app SHARED
   features/home/daily_flow_chart.cpp features/home/daily_flow_chart.h
   features/home/home_board.cpp features/home/home_board.h
   features/home/sync_fail_labels.cpp features/home/sync_fail_labels.h
+  features/home/book_sync_face.cpp features/home/book_sync_face.h
   features/home/sync_status_board.cpp features/home/sync_status_board.h
   features/home/sync_status_rules.cpp features/home/sync_status_rules.h
   features/reports/report_board.cpp features/reports/report_board.h

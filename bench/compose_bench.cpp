@@ -17,13 +17,14 @@
 #include <string>
 
 #include "bench_state.h"
+#include "bench_timing.h"
 #include "features/compose/compose_sheet.h"
 #include "features/compose/pick_panel_model.h"
 #include "state/app_state.h"
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using voma::bench::millisOf;
 constexpr int kEntries = 50'000;
 constexpr int kAccounts = 200;
 constexpr int kParents = 50;
@@ -76,12 +77,6 @@ void fillBook(voma::AppState& state, const std::string& bookId) {
     state.transactions.push_back(std::move(tx));
   }
   state.markIdsStale();
-}
-
-double millisOf(const std::function<void()>& work) {
-  const auto start = Steady::now();
-  work();
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
 }  // namespace

@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "bench_state.h"
+#include "bench_timing.h"
 #include "features/compose/compose_sheet.h"
 #include "state/app_state.h"
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using voma::bench::millisOf;
 constexpr int kEntries = 100'000;
 constexpr int kAccounts = 40;
 constexpr int kKeys = 200;
@@ -56,12 +57,6 @@ void fillBook(voma::AppState& state, const std::string& bookId) {
     state.transactions.push_back(std::move(tx));
   }
   state.markIdsStale();
-}
-
-double millisOf(const std::function<void()>& work) {
-  const auto start = Steady::now();
-  work();
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
 }  // namespace

@@ -13,13 +13,14 @@
 #include <random>
 #include <string>
 
+#include "bench_timing.h"
 #include "domain/crypto/memory_secret_store.h"
 #include "features/ledger/ledger_list_model.h"
 #include "state/app_state.h"
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using voma::bench::millisOf;
 constexpr double kFrameMillis = 16.0;
 constexpr int kRuns = 5;
 
@@ -63,12 +64,6 @@ void fillBook(voma::AppState& state, const std::string& bookId, int entries) {
   state.markIdsStale();
 }
 
-double millis(const std::function<void()>& work) {
-  const auto start = Steady::now();
-  work();
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
-
 void report(const char* what, double worst) {
   std::printf("  %-44s %7.2f ms (target %.0f ms: %s)\n", what, worst, kFrameMillis,
               worst <= kFrameMillis ? "met" : "MISSED");
@@ -102,14 +97,14 @@ void benchBook(int entries) {
     model.setSearching(false);
     state->addTx("acc-1", 1234 + run, "c-2", voma::Clock::now(), voma::TxType::expense);
     // The state tells the list at once; time the list's own rebuild on that notice.
-    rebuild = std::max(rebuild, millis([&] { state->notifyListeners(); }));
+    rebuild = std::max(rebuild, millisOf([&] { state->notifyListeners(); }));
     model.setSearching(true);
-    const double first = millis([&] { model.setSearchText(QStringLiteral("c")); });
+    const double first = millisOf([&] { model.setSearchText(QStringLiteral("c")); });
     // The first search of all prepares every entry's lines; later ones only the changed entries'.
     (run == 0 ? coldSearch : firstSearch) = std::max(run == 0 ? coldSearch : firstSearch, first);
-    keystroke = std::max(keystroke, millis([&] { model.setSearchText(QStringLiteral("co")); }));
-    keystroke = std::max(keystroke, millis([&] { model.setSearchText(QStringLiteral("cof")); }));
-    keystroke = std::max(keystroke, millis([&] { model.setSearchText(QStringLiteral("coffee 12")); }));
+    keystroke = std::max(keystroke, millisOf([&] { model.setSearchText(QStringLiteral("co")); }));
+    keystroke = std::max(keystroke, millisOf([&] { model.setSearchText(QStringLiteral("cof")); }));
+    keystroke = std::max(keystroke, millisOf([&] { model.setSearchText(QStringLiteral("coffee 12")); }));
     model.setSearchText({});
   }
   model.setSearching(false);
@@ -130,8 +125,8 @@ void benchBook(int entries) {
   double open = 0;
   double close = 0;
   for (int run = 0; run < kRuns; ++run) {
-    open = std::max(open, millis([&] { model.toggleBlock(newestYear); }));
-    close = std::max(close, millis([&] { model.toggleBlock(newestYear); }));
+    open = std::max(open, millisOf([&] { model.toggleBlock(newestYear); }));
+    close = std::max(close, millisOf([&] { model.toggleBlock(newestYear); }));
   }
   std::printf("  opening a block of %d rows (a year)%*s %7.2f ms, closing it %.2f ms\n", opened,
               opened >= 10000 ? 10 : 11, "", open, close);

@@ -13,6 +13,7 @@
 #include "state/docs/doc_desk.h"
 #include "state/docs/doc_inbox.h"
 #include "state/sync/cloud_coordination.h"
+#include "state/sync/files/state_round_files.h"
 #include "state/user_choices.h"
 #include "state/preferences.h"
 #include "state/sync/server_cloud_sync.h"
@@ -171,7 +172,9 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   state->sync_->setServerBookCheck(
       [self = QPointer<AppState>(state.get())](const std::string& bookId) { return self && self->livesOnServer_(bookId); });
   state->cloud_ = env.cloud ? env.cloud : serverCloud_(*state, env.secrets ? env.secrets : vomaSecretStore());
-  state->syncHost_ = std::make_unique<StateSyncHost>(*state);
+  auto host = std::make_unique<StateSyncHost>(*state);
+  host->setFileSteps(std::make_unique<StateRoundFiles>(state->cloudFiles_));
+  state->syncHost_ = std::move(host);
   state->sync_->attach(state->syncHost_.get());
   // Without views of the caller's, the state's own inbox answers; the state owns it.
   state->views_ = env.views ? env.views : std::shared_ptr<LedgerViews>(std::shared_ptr<LedgerViews>(), state->inbox_.get());

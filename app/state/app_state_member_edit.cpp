@@ -215,14 +215,20 @@ QCoro::Task<std::optional<std::string>> AppState::deleteMember(std::string membe
   const auto member = lastWhere(membersOf(bookId), [&](const Person& p) { return p.id == memberId; });
   if (!member) co_return std::string("missing");
   if (member->role == MemberRole::owner || isSelfMember_(memberId)) co_return std::string("invalid");
-  const Book* book = bookById(bookId);
-  if (!book || book->mode != BookMode::local) {
+  const Book* row = bookById(bookId);
+  if (!row || row->mode != BookMode::local) {
+    // The server drops the member's devices first, so none of them reads the
+    // book again; while one refuses, the member stays (those dropped stay dropped).
+    const LifeWatch alive = lifetime_.watch();
+    const Book book = row ? *row : Book{};
     for (const MemberDevice& each : member->boundDevices()) {
-      // The server must drop the device first; until this device can reach it,
-      // the member stays.
-      if (looksLikeDeviceId(each.id) && each.id != device.deviceId) co_return std::string("connect");
+      if (!looksLikeDeviceId(each.id) || each.id == device.deviceId) continue;
+      const CloudWord refused = co_await cloud_->removeDevice(book, each.id);
+      alive.check();
+      if (refused) co_return refused;
     }
   }
+  // Read again: the member list may have changed while the server was asked.
   std::vector<Person> people = membersOf(bookId);
   std::erase_if(people, [&](const Person& p) { return p.id == memberId; });
   setMembers(bookId, people);

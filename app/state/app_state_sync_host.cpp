@@ -104,7 +104,11 @@ std::shared_ptr<CloudSync> StateSyncHost::cloud() { return state_.cloud_; }
 SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase phase) {
   SyncBookArgs args;
   args.phase = phase;
-  if (const Book* book = state_.bookById(bookId)) args.book = *book;
+  if (const Book* book = state_.bookById(bookId)) {
+    args.book = *book;
+    // The cover record names the published object; without it no cover is announced.
+    args.coverFileId = book->coverFileId;
+  }
   args.accounts = state_.accountsOf(bookId);
   args.categories = state_.categoriesOf(bookId);
   for (const Tx& tx : state_.transactions) {

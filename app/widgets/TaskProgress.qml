@@ -14,6 +14,10 @@ Row {
     property var percentLabel: null
     property bool showCounter: false
     property bool finished: false
+    // Wrap a label too wide for the room beside the ring (the control's width
+    // must then be set from outside). Such a label is plain text: its digits do
+    // not roll.
+    property bool wrapLabel: false
 
     readonly property bool known: ProgressRules.known(root.hasProgress, root.total)
     readonly property real shownValue: smooth.shown
@@ -28,6 +32,7 @@ Row {
     }
 
     ProgressRing {
+        id: ring
         anchors.verticalCenter: parent.verticalCenter
         width: 28
         height: 28
@@ -36,11 +41,35 @@ Row {
         value: root.known ? smooth.shown / root.total : null
     }
     Column {
+        id: texts
+        readonly property font labelFont: Qt.font({ family: VomaFonts.family, pixelSize: 15, weight: Font.Medium })
+        readonly property bool percentShown: root.percent >= 0 && root.percentLabel
+        readonly property string shownText: percentShown ? root.percentLabel(root.percent) : root.label
+        readonly property real room: root.width - ring.width - root.spacing
+        // Judged by the widest the text gets (at 100 %), so that it does not jump
+        // between one line and two while the percentage grows.
+        readonly property bool wrapped: root.wrapLabel && widest.advanceWidth > room
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
+        TextMetrics {
+            id: widest
+            font: texts.labelFont
+            text: texts.percentShown ? root.percentLabel(100) : root.label
+        }
         ProgressText {
-            text: root.percent >= 0 && root.percentLabel ? root.percentLabel(root.percent) : root.label
-            font: Qt.font({ family: VomaFonts.family, pixelSize: 15, weight: Font.Medium })
+            visible: !texts.wrapped
+            text: texts.shownText
+            font: texts.labelFont
+            color: VomaColors.ink
+        }
+        Text {
+            objectName: "wrappedLabel"
+            visible: texts.wrapped
+            width: Math.max(0, texts.room)
+            text: texts.shownText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: texts.labelFont
             color: VomaColors.ink
         }
         Text {

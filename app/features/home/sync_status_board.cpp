@@ -58,29 +58,16 @@ SyncActivityReading readSyncActivity(const AppState* state, const std::string& b
 }
 
 SyncStatusBoard::SyncStatusBoard(QObject* parent)
-    : QObject(parent), follower_(std::make_unique<StateFollower>([this] { rebuild(); })) {
+    : BookSyncFace(parent), follower_(std::make_unique<StateFollower>([this] { rebuild(); })) {
   rebuild();
 }
 
 SyncStatusBoard::~SyncStatusBoard() = default;
 
-void SyncStatusBoard::setBookId(const QString& id) {
-  if (id == bookId_) return;
-  bookId_ = id;
-  rebuild();
-}
-
-void SyncStatusBoard::setLocaleName(const QString& name) {
-  if (name == localeName_ || !isSupportedLocale(name)) return;
-  localeName_ = name;
-  rebuild();
-}
-
 void SyncStatusBoard::rebuild() {
   AppState* state = VomaScope::state();
-  const AppLocalizations& t = lookupAppLocalizations(localeName_);
-  // Without a book of its own the page shows the open book.
-  const std::string book = !bookId_.isEmpty() || !state ? bookId_.toStdString() : state->currentBookId;
+  const AppLocalizations& t = lookupAppLocalizations(localeName());
+  const std::string book = shownBook(state);
   const Book* shown = state ? state->bookById(book) : nullptr;
   cloudBook_ = shown && shown->mode != BookMode::local;
   const SyncActivityReading reading = readSyncActivity(state, book);
@@ -89,15 +76,14 @@ void SyncStatusBoard::rebuild() {
   const std::optional<SyncFailNotice>& notice = reading.notice;
   const std::optional<std::int64_t>& lastSync = reading.lastSync;
   syncVisible_ = activity.visible;
-  icon_ = syncActivityIcon(activity);
-  label_ = syncActivityLabel(t, activity);
-  const bool synced = label_ == t.pick("Synced", "Синхронизировано", "已同步");
-  const auto time = syncTimeText(localeName_, synced ? QString() : t.pick("Last synced", "Последняя синхронизация", "上次同步"),
+  showActivity(activity);
+  const bool synced = label() == t.pick("Synced", "Синхронизировано", "已同步");
+  const auto time = syncTimeText(localeName(), synced ? QString() : t.pick("Last synced", "Последняя синхронизация", "上次同步"),
                                  lastSync);
   lastSyncLine_ = time.line;
   lastSyncTooltip_ = time.tooltip;
   const bool hasError = activity.lastError && !activity.lastError->empty();
-  cardTooltip_ = hasError ? syncStatusText(t, activity.lastError) : label_;
+  cardTooltip_ = hasError ? syncStatusText(t, activity.lastError) : label();
 
   QStringList keys = pending;
   if (notice) {
@@ -122,14 +108,14 @@ void SyncStatusBoard::rebuild() {
 }
 
 QString SyncStatusBoard::statusText(const QString& word) const {
-  return syncStatusText(lookupAppLocalizations(localeName_), word.toStdString());
+  return syncStatusText(lookupAppLocalizations(localeName()), word.toStdString());
 }
 
 int SyncStatusBoard::startRun() {
   const int run = ++runs_;
   QPointer<AppState> state(VomaScope::state());
   QPointer<SyncStatusBoard> self(this);
-  const std::string book = !bookId_.isEmpty() || !state ? bookId_.toStdString() : state->currentBookId;
+  const std::string book = shownBook(state);
   Pending::start([state, self, run, book]() -> QCoro::Task<> {
     SyncRunOutcome outcome = connectFailure();
     try {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "features/home/book_sync_face.h"
 #include "features/home/sync_status_rules.h"
 #include "state/sync_status.h"
 
@@ -19,14 +20,9 @@ namespace voma {
 class AppState;
 class StateFollower;
 
-class SyncStatusBoard : public QObject {
+class SyncStatusBoard : public BookSyncFace {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(QString bookId READ bookId WRITE setBookId NOTIFY changed)
-  Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY changed)
-  // "cloud_sync", "cloud_off", "cloud_queue", "cloud_upload", "cloud_done" or "cloud".
-  Q_PROPERTY(QString icon READ icon NOTIFY changed)
-  Q_PROPERTY(QString label READ label NOTIFY changed)
   Q_PROPERTY(QString lastSyncLine READ lastSyncLine NOTIFY changed)
   Q_PROPERTY(QString lastSyncTooltip READ lastSyncTooltip NOTIFY changed)
   Q_PROPERTY(QString cardTooltip READ cardTooltip NOTIFY changed)
@@ -40,12 +36,6 @@ class SyncStatusBoard : public QObject {
   explicit SyncStatusBoard(QObject* parent = nullptr);
   ~SyncStatusBoard() override;
 
-  QString bookId() const { return bookId_; }
-  void setBookId(const QString& id);
-  QString localeName() const { return localeName_; }
-  void setLocaleName(const QString& name);
-  QString icon() const { return icon_; }
-  QString label() const { return label_; }
   QString lastSyncLine() const { return lastSyncLine_; }
   QString lastSyncTooltip() const { return lastSyncTooltip_; }
   QString cardTooltip() const { return cardTooltip_; }
@@ -58,19 +48,14 @@ class SyncStatusBoard : public QObject {
   // The user text of an error word.
   Q_INVOKABLE QString statusText(const QString& word) const;
 
-  void rebuild();
+  void rebuild() override;
 
  signals:
-  void changed();
   // success: no status word and not removed; text: the failure's text.
   void runEnded(int run, bool success, int pushedCount, const QString& text);
 
  private:
   std::unique_ptr<StateFollower> follower_;
-  QString bookId_;
-  QString localeName_ = QStringLiteral("en");
-  QString icon_ = QStringLiteral("cloud");
-  QString label_;
   QString lastSyncLine_;
   QString lastSyncTooltip_;
   QString cardTooltip_;

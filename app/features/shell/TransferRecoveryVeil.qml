@@ -63,6 +63,7 @@ GateAlert {
         TaskProgress {
             objectName: "transferProgress"
             width: parent ? parent.width : 0
+            wrapLabel: true
             label: veil.view.label
             hasProgress: veil.view.hasProgress
             done: veil.view.done

@@ -285,7 +285,8 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
 
   const std::optional<std::string> acceptError = co_await takeAccepted(bookId, pushed.done, pushed.digests);
   alive.check();
-  const std::optional<std::string> uploadError = co_await files.uploadPending(bookId, pushed.done);
+  const std::optional<std::string> uploadError =
+      co_await files.uploadPending(bookId, pushed.done, baselines_[bookId].gapBuckets);
   alive.check();
   if (!uploadError) {
     const bool acknowledged = co_await files.acknowledgeDocFiles(bookId);

@@ -21,9 +21,10 @@ class RoundFileSteps {
   // Publishes the book's cover picture when it changed since it was last
   // published; true when it did (the round then queues "cover").
   virtual QCoro::Task<bool> publishCover(std::string bookId) = 0;
-  // Uploads the files the server just accepted records for (`done` keys); an
-  // error word, or none.
-  virtual QCoro::Task<std::optional<std::string>> uploadPending(std::string bookId, std::vector<std::string> done) = 0;
+  // Uploads the book's queued files after a push (`done`: the keys the server
+  // accepted); files behind pull `gaps` wait. An error word, or none.
+  virtual QCoro::Task<std::optional<std::string>> uploadPending(std::string bookId, std::vector<std::string> done,
+                                                                std::set<std::string> gaps) = 0;
   // Marks the documents whose files all arrived as ready; true when any was
   // (the round writes the book and pushes it again).
   virtual QCoro::Task<bool> acknowledgeDocFiles(std::string bookId) = 0;
@@ -36,7 +37,8 @@ class NoRoundFiles : public RoundFileSteps {
  public:
   QCoro::Task<bool> fetchWantedCover(std::string) override { co_return true; }
   QCoro::Task<bool> publishCover(std::string) override { co_return false; }
-  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>) override {
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>,
+                                                        std::set<std::string>) override {
     co_return std::nullopt;
   }
   QCoro::Task<bool> acknowledgeDocFiles(std::string) override { co_return false; }

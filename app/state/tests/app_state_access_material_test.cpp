@@ -3,12 +3,11 @@
 #include "domain/sync/access_material.h"
 #include "domain/sync/member_access.h"
 #include "state/app_state_sync_host.h"
-#include "state/tests/state_fixture.h"
+#include "state/tests/owned_cloud_book.h"
 
 namespace voma::tests {
 namespace {
 
-const std::string kSelf = "d0123456789abcdef";
 const std::string kKey32 = std::string(43, 'A') + "=";
 
 MemberDevice boundDevice(const std::string& id) {
@@ -28,38 +27,11 @@ Person member(const std::string& id, MemberRole role, std::vector<std::string> g
 
 class AccessMaterialTest : public StateFixture {
  protected:
-  // A cloud book "b1" this device owns, with a staff group reaching one account
-  // and a manager group, and members on each.
+  // The owned cloud book with a staff member, a manager and a second device of the owner.
   AppState& withBook() {
-    AppState& s = loadState();
-    s.device = DeviceProfile{"Kim", "VOMA-AAAA-BBBB", kSelf};
-    Book b1;
-    b1.id = "b1";
-    b1.mode = BookMode::private_;
-    b1.serverUrl = "https://sync.example";
-    b1.tlsPin = std::string(64, 'a');
-    s.books = {b1};
-    s.currentBookId = "b1";
-    access().loaded() = {"b1"};
-    for (const std::string id : {"acc-1", "acc-2"}) {
-      Account a;
-      a.id = id;
-      a.bookId = "b1";
-      a.name = id;
-      s.accounts.push_back(a);
-    }
-    PermissionGroup staff;
-    staff.id = "g-staff";
-    staff.bookId = "b1";
-    staff.name = "Staff";
-    staff.accountIds = {"acc-1"};
-    staff.addExpense = true;
-    PermissionGroup managers = staff;
-    managers.id = "g-manage";
-    managers.name = "Managers";
-    managers.manageLedger = true;
-    access().groups() = {staff, managers};
-    s.setMembers("b1", {member(kSelf, MemberRole::owner, {}, {boundDevice(kSelf), boundDevice("d00000000000000b1")}),
+    loadState();
+    AppState& s = putOwnedCloudBook(*state, access());
+    s.setMembers("b1", {member(kSelfDevice, MemberRole::owner, {}, {boundDevice(kSelfDevice), boundDevice("d00000000000000b1")}),
                         member("m-1", MemberRole::member, {"g-staff"}, {boundDevice("d00000000000000c1")}),
                         member("m-2", MemberRole::member, {"g-manage"}, {boundDevice("d00000000000000d1")})});
     return s;
@@ -88,7 +60,7 @@ TEST_F(AccessMaterialTest, EveryOtherDeviceIsPlannedWithItsMembersRights) {
   EXPECT_EQ(manager.sharedAclIds, (std::set<std::string>{"acl-d00000000000000c1", "acl-d00000000000000d1"}));
 
   // A device that does not manage the book registers nobody.
-  s.setMembers("b1", {member(kSelf, MemberRole::member, {"g-staff"}, {boundDevice(kSelf)})});
+  s.setMembers("b1", {member(kSelfDevice, MemberRole::member, {"g-staff"}, {boundDevice(kSelfDevice)})});
   EXPECT_TRUE(s.memberAccessPlan("b1").empty());
 }
 

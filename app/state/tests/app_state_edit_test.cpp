@@ -227,10 +227,13 @@ TEST_F(EditTest, ACloudEditQueuesDropsInTheOldBucketAndUploadsInTheNew) {
   edit.accountId = "a-usd";
   edit.files = {tx.files[0], TxFile{"f-3", "c", 1, "text/plain"}};
   ASSERT_TRUE(s.updateTx(edit));
+  // A file id is queued once per book: f-1 keeps its first bucket.
+  EXPECT_EQ(outbox->outbox().ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-cny"}, {"b1", "f-2", "a-cny"},
+                                                             {"b1", "f-3", "a-usd"}}));
   flush();
   EXPECT_EQ(outbox->outbox().drops(), (std::vector<SyncFileDrop>{{"b1", tx.id, "f-2", "a-cny"}}));
-  ASSERT_EQ(outbox->outbox().ups().size(), 3u);
-  EXPECT_EQ(outbox->outbox().ups().back(), (SyncFileUp{"b1", "f-3", "a-usd"}));
+  EXPECT_EQ(outbox->outbox().ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-cny"}, {"b1", "f-3", "a-usd"}}))
+      << "the round's upload step let go of the file nothing refers to any more";
   EXPECT_EQ(outbox->outbox().queueOf("b1"), std::vector<std::string>{"tx:" + tx.id});
 }
 

@@ -239,18 +239,33 @@ TEST_F(MemberEditTest, RemovingAMember) {
   EXPECT_EQ(records("b1")[0].text, "Ann");
 }
 
+// The server must drop a cloud member's devices before the member goes; when it
+// cannot, the member stays and the word says why.
 TEST_F(MemberEditTest, ACloudMemberWithADeviceWaitsForTheServer) {
-  AppState& s = withBook();
-  s.books[0].mode = BookMode::private_;
-  Person withDevice = member("m-4", MemberRole::member);
-  withDevice.devices = std::vector<MemberDevice>{{"d2222333344446666", "", 0}};
-  auto people = s.membersOf("b1");
-  people.push_back(withDevice);
-  s.setMembers("b1", people);
-  std::optional<std::string> word;
-  runToEnd([&]() -> QCoro::Task<> { word = co_await s.deleteMember("m-4"); }());
-  EXPECT_EQ(word, "connect");
-  EXPECT_EQ(s.membersOf("b1").size(), 4u);
+  struct Row {
+    std::string serverUrl;
+    std::string word;
+  };
+  const std::vector<Row> rows = {
+      {"", "missing_server"},                     // the book names no server
+      {"https://127.0.0.1:1", "connect"},         // the server cannot be reached
+  };
+  for (const Row& row : rows) {
+    AppState& s = withBook();
+    s.books[0].mode = BookMode::private_;
+    s.books[0].serverUrl = row.serverUrl;
+    s.books[0].tlsPin = row.serverUrl.empty() ? "" : std::string(64, 'a');
+    Person withDevice = member("m-4", MemberRole::member);
+    withDevice.devices = std::vector<MemberDevice>{{"d2222333344446666", "", 0}};
+    auto people = s.membersOf("b1");
+    people.push_back(withDevice);
+    s.setMembers("b1", people);
+    std::optional<std::string> word;
+    runToEnd([&]() -> QCoro::Task<> { word = co_await s.deleteMember("m-4"); }());
+    EXPECT_EQ(word, row.word) << row.serverUrl;
+    EXPECT_EQ(s.membersOf("b1").size(), 4u) << row.serverUrl;
+    EXPECT_TRUE(records("b1").empty()) << row.serverUrl;
+  }
 }
 
 }  // namespace

@@ -155,13 +155,18 @@ QCoro::Task<> BookRekey::moveBook(std::string oldId, Bytes key, const RekeyOptio
     alive.check();
     if (!released) throw std::runtime_error("Cloud release failed");
   }
-  try {
-    co_await state.store_->deleteBook(oldId);
-  } catch (const std::exception& e) {
-    // Nothing names the old id any more: its rows are only wasted space.
-    qWarning().noquote() << "voma rekey: the old rows of" << QString::fromStdString(oldId) << "stay:" << e.what();
-  }
+  // Nothing names the old id any more: its rows are only wasted space.
+  co_await deleteRowsOrWarn(oldId, "old");
   alive.check();
+}
+
+template <class Visit>
+void BookRekey::eachLockSetting(AppState& state, Visit&& visit) {
+  visit(state.bookBio_);
+  visit(state.bookGraceSec_);
+  visit(state.bookDestroyOnFail_);
+  visit(state.bookFailCount_);
+  visit(state.bookLockUntil_);
 }
 
 void BookRekey::retargetMemory(const std::string& oldId, const std::string& newId) {
@@ -197,11 +202,7 @@ void BookRekey::retargetMemory(const std::string& oldId, const std::string& newI
   retarget(state.unreadableRows_, oldId, newId);
   retarget(state.grantedAccountCaps_, oldId, newId);
   state.persistTail_.erase(oldId);
-  copyEntry(state.bookBio_, oldId, newId);
-  copyEntry(state.bookGraceSec_, oldId, newId);
-  copyEntry(state.bookDestroyOnFail_, oldId, newId);
-  copyEntry(state.bookFailCount_, oldId, newId);
-  copyEntry(state.bookLockUntil_, oldId, newId);
+  eachLockSetting(state, [&](auto& map) { copyEntry(map, oldId, newId); });
   if (std::find(state.pinOn_.begin(), state.pinOn_.end(), oldId) != state.pinOn_.end()) state.pinOn_.push_back(newId);
   retargetSet(state.loaded_, oldId, newId);
   retargetSet(state.modeKnown_, oldId, newId);
@@ -213,12 +214,17 @@ void BookRekey::retargetMemory(const std::string& oldId, const std::string& newI
 
 void BookRekey::dropOldLocks(const std::string& oldId) {
   AppState& state = state_;
-  state.bookBio_.erase(oldId);
-  state.bookGraceSec_.erase(oldId);
-  state.bookDestroyOnFail_.erase(oldId);
-  state.bookFailCount_.erase(oldId);
-  state.bookLockUntil_.erase(oldId);
+  eachLockSetting(state, [&](auto& map) { map.erase(oldId); });
   std::erase(state.pinOn_, oldId);
+}
+
+QCoro::Task<> BookRekey::deleteRowsOrWarn(std::string bookId, const char* which) {
+  try {
+    co_await state_.store_->deleteBook(bookId);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma rekey: the" << which << "rows of" << QString::fromStdString(bookId)
+                         << "stay:" << e.what();
+  }
 }
 
 QCoro::Task<> BookRekey::copySealedKind(Bytes key, std::string oldId, std::string newId, std::string kind) {
@@ -255,11 +261,7 @@ QCoro::Task<> BookRekey::rollBack(const ForkSnap& snap, std::string newId, bool 
   }
   alive.check();
   if (!newId.empty() && deletable) {
-    try {
-      co_await state.store_->deleteBook(newId);
-    } catch (const std::exception& e) {
-      qWarning().noquote() << "voma rekey: the new rows of" << QString::fromStdString(newId) << "stay:" << e.what();
-    }
+    co_await deleteRowsOrWarn(newId, "new");
     alive.check();
   }
   state.notifyListeners();

@@ -56,6 +56,11 @@ class BookRekey {
                          bool& committed);
   void retargetMemory(const std::string& oldId, const std::string& newId);
   void dropOldLocks(const std::string& oldId);
+  // Calls visit with each per-book lock setting map (not the PIN list).
+  template <class Visit>
+  static void eachLockSetting(AppState& state, Visit&& visit);
+  // A failed delete only leaves rows nobody reads: it is logged, not thrown.
+  QCoro::Task<> deleteRowsOrWarn(std::string bookId, const char* which);
   QCoro::Task<> copySealedKind(Bytes key, std::string oldId, std::string newId, std::string kind);
   QCoro::Task<> rollBack(const struct ForkSnap& snap, std::string newId, bool committed);
 

@@ -51,35 +51,41 @@ void putMember(std::set<std::string>& set, bool kept, const std::string& oldId, 
 
 }  // namespace
 
+template <class Snap, class State, class Rows, class Entries>
+void ForkSnap::pairUp(Snap& snap, State& state, Rows&& rows, Entries&& entries) {
+  rows(state.accounts, snap.accounts);
+  rows(state.categories, snap.categories);
+  rows(state.merchants, snap.merchants);
+  rows(state.transactions, snap.transactions);
+  rows(state.ownerDevices_, snap.ownerDevices);
+  rows(state.permGroups_, snap.permGroups);
+  rows(state.pipelines_, snap.pipelines);
+  rows(state.bookDocs_, snap.bookDocs);
+  rows(state.shortcuts_, snap.shortcuts);
+  entries(state.membersByBook_, snap.members);
+  entries(state.bookFeatures_, snap.features);
+  entries(state.bookFx_, snap.fx);
+  entries(state.opRecords_, snap.records);
+  entries(state.bmk_, snap.bmk);
+  entries(state.revConfig_, snap.revConfig);
+  entries(state.revLedger_, snap.revLedger);
+  entries(state.bookBio_, snap.bookBio);
+  entries(state.bookGraceSec_, snap.graceSec);
+  entries(state.bookDestroyOnFail_, snap.destroyOnFail);
+  entries(state.bookFailCount_, snap.failCount);
+  entries(state.bookLockUntil_, snap.lockUntil);
+  entries(state.bookActor_, snap.actor);
+  entries(state.persistTail_, snap.persistTail);
+  entries(state.unreadableRows_, snap.unreadable);
+  entries(state.grantedAccountCaps_, snap.grantedCaps);
+}
+
 ForkSnap ForkSnap::capture(const AppState& state, const std::string& bookId) {
   ForkSnap snap;
   snap.bookId = bookId;
   if (const Book* book = state.bookById(bookId)) snap.book = *book;
-  snap.accounts = rowsOfBook(state.accounts, bookId);
-  snap.categories = rowsOfBook(state.categories, bookId);
-  snap.merchants = rowsOfBook(state.merchants, bookId);
-  snap.transactions = rowsOfBook(state.transactions, bookId);
-  snap.ownerDevices = rowsOfBook(state.ownerDevices_, bookId);
-  snap.permGroups = rowsOfBook(state.permGroups_, bookId);
-  snap.pipelines = rowsOfBook(state.pipelines_, bookId);
-  snap.bookDocs = rowsOfBook(state.bookDocs_, bookId);
-  snap.shortcuts = rowsOfBook(state.shortcuts_, bookId);
-  snap.members = entryOf(state.membersByBook_, bookId);
-  snap.features = entryOf(state.bookFeatures_, bookId);
-  snap.fx = entryOf(state.bookFx_, bookId);
-  snap.records = entryOf(state.opRecords_, bookId);
-  snap.bmk = entryOf(state.bmk_, bookId);
-  snap.revConfig = entryOf(state.revConfig_, bookId);
-  snap.revLedger = entryOf(state.revLedger_, bookId);
-  snap.bookBio = entryOf(state.bookBio_, bookId);
-  snap.graceSec = entryOf(state.bookGraceSec_, bookId);
-  snap.destroyOnFail = entryOf(state.bookDestroyOnFail_, bookId);
-  snap.failCount = entryOf(state.bookFailCount_, bookId);
-  snap.lockUntil = entryOf(state.bookLockUntil_, bookId);
-  snap.actor = entryOf(state.bookActor_, bookId);
-  snap.persistTail = entryOf(state.persistTail_, bookId);
-  snap.unreadable = entryOf(state.unreadableRows_, bookId);
-  snap.grantedCaps = entryOf(state.grantedAccountCaps_, bookId);
+  pairUp(snap, state, [&](const auto& live, auto& kept) { kept = rowsOfBook(live, bookId); },
+         [&](const auto& live, auto& kept) { kept = entryOf(live, bookId); });
   snap.pinOn = std::find(state.pinOn_.begin(), state.pinOn_.end(), bookId) != state.pinOn_.end();
   snap.loaded = state.loaded_.contains(bookId);
   snap.modeKnown = state.modeKnown_.contains(bookId);
@@ -93,31 +99,8 @@ void ForkSnap::restore(AppState& state, const std::string& newId) const {
   for (Book& each : state.books) {
     if (each.id == oldId || each.id == newId) each = book;
   }
-  putRows(state.accounts, accounts, oldId, newId);
-  putRows(state.categories, categories, oldId, newId);
-  putRows(state.merchants, merchants, oldId, newId);
-  putRows(state.transactions, transactions, oldId, newId);
-  putRows(state.ownerDevices_, ownerDevices, oldId, newId);
-  putRows(state.permGroups_, permGroups, oldId, newId);
-  putRows(state.pipelines_, pipelines, oldId, newId);
-  putRows(state.bookDocs_, bookDocs, oldId, newId);
-  putRows(state.shortcuts_, shortcuts, oldId, newId);
-  putEntry(state.membersByBook_, members, oldId, newId);
-  putEntry(state.bookFeatures_, features, oldId, newId);
-  putEntry(state.bookFx_, fx, oldId, newId);
-  putEntry(state.opRecords_, records, oldId, newId);
-  putEntry(state.bmk_, bmk, oldId, newId);
-  putEntry(state.revConfig_, revConfig, oldId, newId);
-  putEntry(state.revLedger_, revLedger, oldId, newId);
-  putEntry(state.bookBio_, bookBio, oldId, newId);
-  putEntry(state.bookGraceSec_, graceSec, oldId, newId);
-  putEntry(state.bookDestroyOnFail_, destroyOnFail, oldId, newId);
-  putEntry(state.bookFailCount_, failCount, oldId, newId);
-  putEntry(state.bookLockUntil_, lockUntil, oldId, newId);
-  putEntry(state.bookActor_, actor, oldId, newId);
-  putEntry(state.persistTail_, persistTail, oldId, newId);
-  putEntry(state.unreadableRows_, unreadable, oldId, newId);
-  putEntry(state.grantedAccountCaps_, grantedCaps, oldId, newId);
+  pairUp(*this, state, [&](auto& live, const auto& kept) { putRows(live, kept, oldId, newId); },
+         [&](auto& live, const auto& kept) { putEntry(live, kept, oldId, newId); });
   std::erase_if(state.pinOn_, [&](const std::string& id) { return id == oldId || id == newId; });
   if (pinOn) state.pinOn_.push_back(oldId);
   putMember(state.loaded_, loaded, oldId, newId);

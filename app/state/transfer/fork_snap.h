@@ -68,6 +68,12 @@ struct ForkSnap {
   static ForkSnap capture(const AppState& state, const std::string& bookId);
   // Puts the book back under its old id, dropping whatever carries the new one.
   void restore(AppState& state, const std::string& newId) const;
+
+ private:
+  // Calls rows, then entries, with each per-book row list and per-book map of the
+  // state and the field here that keeps it: capture and restore walk one list.
+  template <class Snap, class State, class Rows, class Entries>
+  static void pairUp(Snap& snap, State& state, Rows&& rows, Entries&& entries);
 };
 
 }  // namespace voma

@@ -284,6 +284,7 @@ struct LoopbackSyncServer::Impl {
     if (what == "devices" && parts.size() == 6 && parts[5] == "todo") return todo(book, req, res, device, parts[4]);
     if (what == "objects" && parts.size() == 5 && refusesObject(req, res, parts[4])) return;
     if (what == "objects" && parts.size() == 5 && delaysObject(book, req, res, parts[4])) return;
+    if (what == "objects" && parts.size() == 5 && refusesObjectFetch(req, res)) return;
     if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
     if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
     if (what == "ops" && parts.size() == 4 && req.method == "POST" && !admitOps(parts[2], req, res)) return;
@@ -594,11 +595,16 @@ struct LoopbackSyncServer::Impl {
   }
 
   // --- devices taken off by another device -------------------------------------
-  // As a real server: the device taken off finds its grants gone (404).
+  // As a real server: the device taken off finds its grants gone (404), and
+  // nothing meant for it stays behind: no grant, no wrapped key, no key request.
   void takeDeviceOff(const std::string& bookId, ServerBook& book, Response& res, const std::string& device,
                      const std::string& target) {
     removeDevice(book, res, device, target);
-    if (res.status == 200) removedDevices.insert(bookId + "|" + target);
+    if (res.status != 200) return;
+    removedDevices.insert(bookId + "|" + target);
+    for (auto& [bucket, byDevice] : book.grants) byDevice.erase(target);
+    for (auto& [bucket, byDevice] : book.wrappedKeys) byDevice.erase(target);
+    std::erase_if(keyExtras[bookId].keyRequests, [&](const auto& request) { return request.first.second == target; });
   }
 
   void leave(const std::string& bookId, ServerBook& book, const Request& req, Response& res,
@@ -791,6 +797,15 @@ struct LoopbackSyncServer::Impl {
     const auto refusal = objectRefusals.find(id);
     if (req.method != "PUT" || refusal == objectRefusals.end()) return false;
     error(res, refusal->second.first, refusal->second.second);
+    return true;
+  }
+
+  // ---- Object fetches.
+  int objectFetchRefusal = 0;
+
+  bool refusesObjectFetch(const Request& req, Response& res) {
+    if (req.method != "GET" || objectFetchRefusal == 0) return false;
+    error(res, objectFetchRefusal, "unavailable");
     return true;
   }
 };
@@ -1154,6 +1169,13 @@ void LoopbackSyncServer::refuseObject(const std::string& objectId, int status, c
   } else {
     impl_->objectRefusals[objectId] = {status, word};
   }
+}
+
+// ---- Object fetches.
+
+void LoopbackSyncServer::refuseObjectFetches(int status) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->objectFetchRefusal = status;
 }
 
 }  // namespace voma::test

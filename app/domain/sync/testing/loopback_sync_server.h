@@ -166,6 +166,10 @@ class LoopbackSyncServer {
   // Objects fetched are sent only after the delay (0: at once).
   void delayObjects(std::chrono::milliseconds delay);
 
+  // ---- Object fetches.
+  // Every fetch of an object answers the status with "unavailable" (0: lifts it).
+  void refuseObjectFetches(int status);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

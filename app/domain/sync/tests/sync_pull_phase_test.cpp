@@ -95,6 +95,41 @@ TEST(SyncPullPhase, AStoppedPageKeepsTheLastGoodState) {
   EXPECT_EQ(rig.pagesStored, 0);
 }
 
+// A record whose box will not open never lets later records of the book go
+// ahead of it: the pull stops there ("decrypt", reported as "read") and reads it
+// again next time. Only a document's bucket stands aside as a gap, since nothing
+// outside it depends on its order; the pull then ends "partial".
+TEST(SyncPullPhase, ARecordThatWillNotOpenStopsThePullUnlessItIsADocuments) {
+  struct Row {
+    const char* bucket;
+    Json record;
+    const char* status;
+    std::vector<std::string> handed;
+    std::vector<std::string> held;
+    std::int64_t applied;
+  };
+  const std::vector<Row> rows{
+      {"acc-2", txPut("t2", "acc-2"), "read", {"t1"}, {}, 0},
+      {"doc-1", Json{{"kind", "doc_put"}, {"doc", {{"id", "doc-1"}}}}, "partial", {"t1", "t3"}, {"doc-1"}, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bucket);
+    PullRig rig;
+    rig.readUpTo(0);
+    rig.bucket("acc-1");
+    rig.bucket(row.bucket);
+    rig.put("acc-1", txPut("t1", "acc-1"));
+    rig.put(row.bucket, row.record);
+    rig.put("acc-1", txPut("t3", "acc-1"));
+    rig.server.malformOp(rig.book.id, 2, test::OpMalformation::garbageCiphertext);
+    const SyncReport report = rig.pull();
+    EXPECT_EQ(report.status, row.status);
+    EXPECT_EQ(report.heldBuckets, row.held);
+    EXPECT_EQ(rig.pulledTxIds(), row.handed);
+    EXPECT_EQ(applied(rig), row.applied);
+  }
+}
+
 TEST(SyncPullPhase, HeldBucketsAreReadAgainFromJustBeforeTheirGapAtMost32APull) {
   PullRig rig;
   rig.readUpTo(0);

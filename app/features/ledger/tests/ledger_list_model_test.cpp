@@ -6,28 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "features/ledger/ledger_list_model.h"
-#include "features/shell/tests/real_window_fixture.h"
-#include "state/tests/ledger_fixture.h"
+#include "features/ledger/tests/owned_book_model_fixture.h"
 
 namespace voma::tests {
 namespace {
 
 using namespace std::chrono;
 
-// The test program's one application must be a GUI one: other tests show windows.
-class LedgerListModelTest : public RealWindowFixture<LedgerFixture> {
+class LedgerListModelTest : public OwnedBookModelFixture<LedgerListModel> {
  protected:
-  void SetUp() override {
-    RealWindowFixture<LedgerFixture>::SetUp();
-    withBook();
-    asOwner();
-    model.setState(state.get());
-  }
-  void TearDown() override {
-    model.setState(nullptr);
-    RealWindowFixture<LedgerFixture>::TearDown();
-  }
-
   std::string post(const std::string& account, std::int64_t cents, TimePoint at, TxType type = TxType::expense,
                    TxExtras extras = {}) {
     state->addTx(account, cents, std::nullopt, at, type, extras);
@@ -36,7 +23,6 @@ class LedgerListModelTest : public RealWindowFixture<LedgerFixture> {
   QString kindAt(int row) const { return model.data(model.index(row), LedgerListModel::KindRole).toString(); }
   QString blockAt(int row) const { return model.data(model.index(row), LedgerListModel::BlockKeyRole).toString(); }
 
-  LedgerListModel model;
   const TimePoint now = Clock::now();
 };
 

@@ -1,6 +1,7 @@
 // The ledger in the running frame: an expense posted through the entry sheet shows at the top, the search
 // finds it by its note, and a long press deletes it from the ledger and the vault.
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
@@ -42,22 +43,24 @@ class LedgerViewTest : public RealWindowFixture<StateFixture> {
   }
   void click(QQuickView& view, QQuickItem* target) {
     ASSERT_TRUE(target);
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
-    settle(400);
+    clickMiddle(view, target, 400);
+  }
+  // The running frame over s, on the ledger; call it under ASSERT_NO_FATAL_FAILURE.
+  static void showLedger(QQuickView& view, AppState& s) {
+    VomaScope::attach(&s);
+    ASSERT_NO_FATAL_FAILURE(showApp(view));
+    QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+    ASSERT_TRUE(shell);
+    shell->setProperty("selected", 1);
+    settle();
   }
 };
 
 TEST_F(LedgerViewTest, AnExpensePostedInTheSheetIsFoundAndDeletedByLongPress) {
   AppState& s = withSampleBook();
   ASSERT_FALSE(s.books.empty());
-  VomaScope::attach(&s);
   QQuickView view;
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
-  QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
-  ASSERT_TRUE(shell);
-  shell->setProperty("selected", 1);
-  settle();
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
   auto* empty = find(view, "ledgerEmpty");
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->isVisible()) << "an empty book says so";
@@ -151,49 +154,56 @@ TEST_F(LedgerViewTest, LocatingOpensTheAccountsLedgerAndFlashesTheRow) {
   }
   const Tx old = s.transactions[s.transactions.size() - 20];
   ASSERT_EQ(old.accountId, accounts[0].id);
-  VomaScope::attach(&s);
   QQuickView view;
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
-  QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
-  shell->setProperty("selected", 1);
-  settle();
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
   QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
   ASSERT_TRUE(page);
   QMetaObject::invokeMethod(page, "locateTx", Q_ARG(QVariant, QString::fromStdString(old.id)),
                             Q_ARG(QVariant, QString::fromStdString(accounts[0].id)));
-  settle(900);
+  const QString oldId = QString::fromStdString(old.id);
   QList<QObject*> pages;
-  for (QObject* each : view.rootObject()->findChildren<QObject*>(QStringLiteral("ledgerPage"))) {
-    if (each->property("accountId").toString() == QString::fromStdString(accounts[0].id)) pages << each;
-  }
+  LedgerListModel* model = nullptr;
+  // The pushed page opens the block, scrolls and then flashes: wait for the flash.
+  const bool flashed = settleUntil([&] {
+    pages.clear();
+    for (QObject* each : view.rootObject()->findChildren<QObject*>(QStringLiteral("ledgerPage"))) {
+      if (each->property("accountId").toString() == QString::fromStdString(accounts[0].id)) pages << each;
+    }
+    model = pages.size() == 1 ? pages[0]->findChild<LedgerListModel*>(QStringLiteral("ledgerModel")) : nullptr;
+    return model && model->flashId() == oldId;
+  });
   ASSERT_EQ(pages.size(), 1) << "one account ledger was pushed";
-  auto* model = pages[0]->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
   ASSERT_TRUE(model);
-  EXPECT_EQ(model->flashId(), QString::fromStdString(old.id)) << "the located row flashes";
-  EXPECT_GE(model->rowOfTx(QString::fromStdString(old.id)), 0) << "its block opened";
-  auto* row = findIn(qobject_cast<QQuickItem*>(pages[0]), QStringLiteral("row-") + QString::fromStdString(old.id));
+  ASSERT_TRUE(flashed) << "the located row flashes";
+  QElapsedTimer flashing;
+  flashing.start();
+  EXPECT_GE(model->rowOfTx(oldId), 0) << "its block opened";
+  auto* row = findIn(qobject_cast<QQuickItem*>(pages[0]), QStringLiteral("row-") + oldId);
   ASSERT_TRUE(row) << "and its row was scrolled into view";
   auto* list = pages[0]->findChild<QQuickItem*>(QStringLiteral("ledgerList"));
-  const QPointF top = row->mapToItem(list, {0, 0});
-  EXPECT_GE(top.y(), 0);
-  EXPECT_LE(top.y() + row->height(), list->height());
-  settle(1800);
-  EXPECT_TRUE(model->flashId().isEmpty()) << "the flash ends after 1.6 s";
+  // The scroll runs as an animation of its own, which a loaded machine may finish after the flash begins.
+  const auto inView = [&] {
+    const QPointF top = row->mapToItem(list, {0, 0});
+    return top.y() >= 0 && top.y() + row->height() <= list->height();
+  };
+  EXPECT_TRUE(settleUntil(inView, 2000)) << "row top " << row->mapToItem(list, {0, 0}).y();
+  ASSERT_TRUE(settleUntil([&] { return model->flashId().isEmpty(); })) << "the flash ends";
+  // Timers never fire early by more than their coarse slack, so the flash lasts its 1.6 s.
+  EXPECT_GE(flashing.elapsed(), 1500);
   EXPECT_TRUE(model->locatedId().isEmpty());
 
   // Within one ledger a newer locate stops the older before it flashes.
   const QString newest = QString::fromStdString(s.transactions[s.transactions.size() - 2].id);
   QMetaObject::invokeMethod(pages[0], "locateTx", Q_ARG(QVariant, newest),
                             Q_ARG(QVariant, QString::fromStdString(accounts[0].id)));
-  QMetaObject::invokeMethod(pages[0], "locateTx", Q_ARG(QVariant, QString::fromStdString(old.id)),
+  QMetaObject::invokeMethod(pages[0], "locateTx", Q_ARG(QVariant, oldId),
                             Q_ARG(QVariant, QString::fromStdString(accounts[0].id)));
   bool olderFlashed = false;
-  for (int i = 0; i < 40; ++i) {
-    settle(25);
+  EXPECT_TRUE(settleUntil([&] {
     olderFlashed = olderFlashed || model->flashId() == newest;
-  }
+    return model->flashId() == oldId;
+  }));
   EXPECT_FALSE(olderFlashed);
-  EXPECT_EQ(model->flashId(), QString::fromStdString(old.id));
 }
 
 TEST_F(LedgerViewTest, TheOpenBlocksHeadStaysPinnedWhileItsRowsScrollAndClosesItOnATap) {
@@ -203,11 +213,8 @@ TEST_F(LedgerViewTest, TheOpenBlocksHeadStaysPinnedWhileItsRowsScrollAndClosesIt
   for (int i = 0; i < 30; ++i) {
     s.addTx(accounts[0].id, 100 + i, std::nullopt, Clock::now() - std::chrono::minutes(i), TxType::expense);
   }
-  VomaScope::attach(&s);
   QQuickView view;
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
-  view.rootObject()->findChild<QObject*>(QStringLiteral("shell"))->setProperty("selected", 1);
-  settle();
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
   QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
   ASSERT_TRUE(page);
   auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
@@ -236,11 +243,8 @@ TEST_F(LedgerViewTest, ClickingAnotherRowSwapsTheSidePanesEntryWithoutClosingIt)
   const std::string first = s.transactions.back().id;
   s.addTx(accounts[0].id, 222, std::nullopt, Clock::now() - std::chrono::minutes(2), TxType::expense);
   const std::string second = s.transactions.back().id;
-  VomaScope::attach(&s);
   QQuickView view;
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
-  view.rootObject()->findChild<QObject*>(QStringLiteral("shell"))->setProperty("selected", 1);
-  settle();
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
   const auto paneShowing = [&](const QString& name) {
     QQuickItem* slot = find(view, name);
     return slot && slot->property("active").toBool() ? slot->property("txId").toString() : QString();
@@ -262,11 +266,8 @@ TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce
   s.addTx(accounts[0].id, 333, std::nullopt, Clock::now() - std::chrono::hours(24 * 400), TxType::expense);
   const std::string old = s.transactions.back().id;
   s.addTx(accounts[0].id, 444, std::nullopt, Clock::now(), TxType::expense);
-  VomaScope::attach(&s);
   QQuickView view;
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
-  view.rootObject()->findChild<QObject*>(QStringLiteral("shell"))->setProperty("selected", 1);
-  settle();
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
   QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
   auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
   auto* list = page->findChild<QQuickItem*>(QStringLiteral("ledgerList"));
@@ -279,9 +280,7 @@ TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce
     if (!model->isOpen(key)) head = waitFor(view, QStringLiteral("head-") + key);
   }
   ASSERT_TRUE(head);
-  const QPointF centre = head->mapToScene(QPointF(head->width() / 2, head->height() / 2));
-  QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
-  settle(40);
+  clickMiddle(view, head, 40);
   QQuickItem* row = find(view, QStringLiteral("row-") + QString::fromStdString(old));
   ASSERT_TRUE(row);
   const auto lineOf = [&](QQuickItem* item) {
@@ -300,11 +299,8 @@ TEST_F(LedgerViewTest, TheFilterBarsPeriodChoiceRegroupsTheListAndTheTypeChipGro
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
   s.addTx(accounts[0].id, 555, std::nullopt, Clock::now(), TxType::expense);
-  VomaScope::attach(&s);
   QQuickView view;
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
-  view.rootObject()->findChild<QObject*>(QStringLiteral("shell"))->setProperty("selected", 1);
-  settle();
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
   auto* model = view.rootObject()->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
   ASSERT_TRUE(model);
   click(view, waitFor(view, QStringLiteral("filter-grain")));

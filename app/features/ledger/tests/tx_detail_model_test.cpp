@@ -6,24 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "features/ledger/tx_detail_model.h"
-#include "features/shell/tests/real_window_fixture.h"
-#include "state/tests/ledger_fixture.h"
+#include "features/ledger/tests/owned_book_model_fixture.h"
 
 namespace voma::tests {
 namespace {
 
-class TxDetailModelTest : public RealWindowFixture<LedgerFixture> {
+class TxDetailModelTest : public OwnedBookModelFixture<TxDetailModel> {
  protected:
-  void SetUp() override {
-    RealWindowFixture<LedgerFixture>::SetUp();
-    withBook();
-    asOwner();
-    model.setState(state.get());
-  }
-  void TearDown() override {
-    model.setState(nullptr);
-    RealWindowFixture<LedgerFixture>::TearDown();
-  }
   void show(const std::string& id, const QString& openedFrom = {}) {
     model.setProperty("locale", QStringLiteral("en"));
     model.setProperty("openedFrom", openedFrom);
@@ -35,7 +24,6 @@ class TxDetailModelTest : public RealWindowFixture<LedgerFixture> {
     for (const QVariant& line : model.accountLines()) ids << line.toMap().value("accountId").toString();
     return ids;
   }
-  TxDetailModel model;
 };
 
 TEST_F(TxDetailModelTest, TheReceivingLedgerListsItsOwnLineFirst) {

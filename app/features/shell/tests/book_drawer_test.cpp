@@ -28,20 +28,8 @@ class BookDrawerTest : public RealWindowFixture<StateFixture> {
     settle(300);
     return s;
   }
-  // The visible item of that name anywhere in the window, popups included.
-  static QQuickItem* findIn(QQuickItem* item, const QString& name) {
-    if (!item || !item->isVisible()) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-      if (QQuickItem* found = findIn(child, name)) return found;
-    return nullptr;
-  }
-  QQuickItem* find(const QString& name) { return findIn(view.contentItem(), name); }
-  void click(QQuickItem* item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    settle(500);
-  }
+  QQuickItem* find(const QString& name) { return findVisibleIn(view.contentItem(), name); }
+  void click(QQuickItem* item) { clickMiddle(view, item, 500); }
   QObject* drawer() {
     for (QObject* each : view.rootObject()->findChildren<QObject*>("bookDrawer"))
       if (each->property("opened").toBool()) return each;
@@ -81,7 +69,7 @@ TEST_F(BookDrawerTest, AClickOnAnotherBookOpensIt) {
   QQuickItem* card = find(QString::fromStdString("bookChoice-" + rome));
   ASSERT_TRUE(card);
   for (const Book& book : s.books) {
-    QQuickItem* shown = findIn(find(QString::fromStdString("bookChoice-" + book.id)), "bookChoiceName");
+    QQuickItem* shown = findVisibleIn(find(QString::fromStdString("bookChoice-" + book.id)), "bookChoiceName");
     ASSERT_TRUE(shown) << book.name;
     EXPECT_EQ(shown->property("text").toString(), QString::fromStdString(book.name));
     EXPECT_FALSE(shown->property("truncated").toBool()) << book.name << ": a name with room beside it is shown whole";
@@ -119,7 +107,7 @@ TEST_F(BookDrawerTest, ACoverIsPickedCroppedStoredAndRemovedFromTheBooksSettings
   click(find("railBookName"));
   QQuickItem* card = find(QString::fromStdString("bookChoice-" + home));
   ASSERT_TRUE(card);
-  QQuickItem* settings = findIn(card, "bookSettingsButton");
+  QQuickItem* settings = findVisibleIn(card, "bookSettingsButton");
   ASSERT_TRUE(settings);
   click(settings);
   settle(700);  // the drawer slides out, then the panel in

@@ -27,19 +27,8 @@ class FrameRailTest : public RealWindowFixture<StateFixture> {
     settle(100);
     return s;
   }
-  static QQuickItem* findIn(QQuickItem* item, const QString& name) {
-    if (!item || !item->isVisible()) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-      if (QQuickItem* found = findIn(child, name)) return found;
-    return nullptr;
-  }
-  QQuickItem* find(const QString& name) { return findIn(view.contentItem(), name); }
-  void click(QQuickItem* item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    settle(600);
-  }
+  QQuickItem* find(const QString& name) { return findVisibleIn(view.contentItem(), name); }
+  void click(QQuickItem* item) { clickMiddle(view, item, 600); }
 
   QQuickView view;
 };

@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <QUrl>
 
 #include "features/shell/voma_scope.h"
@@ -35,6 +37,35 @@ class RealWindowFixture : public Base {
   static void settle(int ms = 200) {
     const QDeadlineTimer until(ms);
     while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+  // Lets everything run until done() holds, or for limitMs at the most; whether it held.
+  template <typename Done>
+  static bool settleUntil(Done done, int limitMs = 5000) {
+    const QDeadlineTimer until(limitMs);
+    while (!done()) {
+      if (until.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+  }
+
+  // The visible item of that name at or below item; from the view's content item
+  // that takes in popups too.
+  static QQuickItem* findVisibleIn(QQuickItem* item, const QString& name) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+      if (QQuickItem* found = findVisibleIn(child, name)) return found;
+    }
+    return nullptr;
+  }
+
+  // A left click at the item's middle, as the user makes it; then everything runs for settleMs.
+  static void clickMiddle(QQuickView& view, QQuickItem* item, int settleMs) {
+    const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, middle.toPoint());
+    settle(settleMs);
   }
 
   // Loads the whole frame into the view at the given width, shows it and lets it

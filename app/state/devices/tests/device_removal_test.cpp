@@ -1,156 +1,170 @@
-// Devices taken off a book on the loopback sync server, each device with a home
-// of its own: the owner's further device sees the whole book until it is revoked,
-// and a removed member's device learns it at its next round and keeps its copy
-// until its user has seen the notice.
+// Devices taken off a shared book on the loopback sync server, each device with a
+// home of its own. Bucket keys are not changed when a device goes: what keeps
+// later entries from it is the server, which refuses every request the device
+// signs for the book. So each way of taking B off is checked end to end: B's next
+// round reports the removal, B never holds an entry written after it, and B's own
+// signed requests for the book's records and keys are refused although they were
+// answered while B belonged.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "domain/common/clock.h"
-#include "domain/sync/sync_secrets.h"
-#include "domain/sync/testing/loopback_sync_server.h"
-#include "state/app_state.h"
-#include "state/tests/state_fixture.h"
-#include "state/transfer/book_transfers.h"
+#include "domain/sync/cloud_sync_client.h"
+#include "domain/sync/sync_book_requests.h"
+#include "domain/sync/sync_pull_page.h"
+#include "state/sync/tests/two_devices.h"
 
 namespace voma::tests {
 namespace {
 
-struct Device {
-  Device() {
-    AppStateEnv env;
-    env.preferencesFile = dir.filePath("prefs.ini");
-    env.vaultPaths = BookStorePaths{std::filesystem::path(dir.path().toStdString()) / "support",
-                                    std::filesystem::path(dir.path().toStdString()) / "docs"};
-    env.secrets = secrets;
-    runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(env); }());
-  }
-  ~Device() {
-    if (state) runToEnd(state->flushPendingWrites().settled());
-  }
-  SyncReport sync(const std::string& bookId) {
-    std::optional<SyncRunOutcome> outcome;
-    runToEnd([&]() -> QCoro::Task<> { outcome = co_await state->syncBook(bookId); }());
-    runToEnd(state->flushPendingWrites());
-    SyncReport report;
-    report.status = outcome->status;
-    report.removed = outcome->removed;
-    return report;
-  }
-  std::size_t entriesIn(const std::string& bookId) const {
-    return static_cast<std::size_t>(std::count_if(state->transactions.begin(), state->transactions.end(),
-                                                  [&](const Tx& tx) { return tx.bookId == bookId; }));
-  }
+enum class TakeOff { revokeOwnerDevice, removeMembersDevice, deleteMember };
 
-  QTemporaryDir dir;
-  std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-  std::unique_ptr<AppState> state;
+struct Removal {
+  const char* name;
+  TakeOff how;
 };
 
-template <class T>
-T await(QCoro::Task<T> task) {
-  std::optional<T> result;
-  runToEnd([&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); }());
-  return std::move(*result);
-}
+std::ostream& operator<<(std::ostream& out, const Removal& removal) { return out << removal.name; }
 
-class DeviceRemovalTest : public StateFixture {
+class DeviceRemovalTest : public ::testing::TestWithParam<Removal> {
  protected:
-  void publish() {
-    AppState& a = *owner.state;
-    NewBookOptions options;
-    options.name = "Club";
-    options.baseCurrency = "CNY";
-    AccountDraft cash;
-    cash.name = "Cash";
-    cash.currency = "CNY";
-    options.accounts = {cash};
-    runToEnd(a.addBook(options));
-    cashId = a.bookAccounts(a.currentBookId).front().id;
-    ASSERT_EQ(a.addTx(cashId, 500, std::nullopt, Clock::now(), TxType::expense, {}), PostTxResult::posted);
-    runToEnd(a.flushPendingWrites());
-    const PublishResult published =
-        await(a.transfers().publishLocalBook(a.currentBookId, {}, "create-token", server.address(), server.pin()));
-    ASSERT_EQ(published.error, std::nullopt);
-    bookId = published.bookId;
-    owner.sync(bookId);
+  // A's cloud book with one entry; B comes in as the row says: as one of A's own
+  // devices, or as a member whose group sees the cash box.
+  void bringBIn(TakeOff how) {
+    bookId = two.cloudBookOnA();
+    cashId = two.a.state().accountsOf(bookId).front().id;
+    before = postOnA("before B came");
+    if (how == TakeOff::revokeOwnerDevice) return two.addBAsOwnerDevice(bookId);
+    PermissionGroup shape;
+    shape.accountIds = {cashId};
+    shape.viewTxs = TxScope::all;
+    const std::optional<PermissionGroup> staff = two.a.state().addPermGroup(shape, "Staff");
+    ASSERT_TRUE(staff);
+    two.inviteB(bookId, {staff->id});
   }
 
-  void join(Device& other) {
-    owner.sync(bookId);
-    const std::vector<ClaimedBook> claims = await(other.state->pendingInvites(server.address(), server.pin()));
-    ASSERT_EQ(claims.size(), 1u);
-    ASSERT_TRUE(await(other.state->acceptInvite(claims.front())));
-    runToEnd(other.state->flushPendingWrites());
+  std::optional<std::string> takeBOff(TakeOff how) {
+    AppState& a = two.a.state();
+    const std::string bDevice = two.b.syncIdentity().id;
+    if (how == TakeOff::revokeOwnerDevice) {
+      const std::vector<OwnerDevice> records = a.ownerDevicesOf(bookId);
+      if (records.size() != 1) return "A keeps " + std::to_string(records.size()) + " owner devices";
+      return resultOf(a.revokeOwnerDevice(records.front().id));
+    }
+    const std::string memberId = bMemberId();
+    if (how == TakeOff::removeMembersDevice) return resultOf(a.removeMemberDevice(bDevice, memberId));
+    return resultOf(a.deleteMember(memberId));
   }
 
-  void postByOwner() {
-    ASSERT_EQ(owner.state->addTx(cashId, 800, std::nullopt, Clock::now(), TxType::expense, {}), PostTxResult::posted);
-    runToEnd(owner.state->flushPendingWrites());
-    owner.sync(bookId);
-    owner.sync(bookId);  // a round already under way when the entry was queued does not carry it
+  // The member whose devices include B's.
+  std::string bMemberId() {
+    const std::string bDevice = two.b.syncIdentity().id;
+    for (const Person& member : two.a.state().membersOf(bookId)) {
+      for (const MemberDevice& device : member.boundDevices()) {
+        if (device.id == bDevice) return member.id;
+      }
+    }
+    return {};
   }
 
-  test::LoopbackSyncServer server;
-  Device owner;
+  // A posts an expense on the cash box and pushes it; answers its id.
+  std::string postOnA(const std::string& note) {
+    AppState& a = two.a.state();
+    TxExtras extras;
+    extras.note = note;
+    EXPECT_EQ(a.addTx(cashId, 800, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+    two.a.flush();
+    EXPECT_EQ(two.a.round(bookId).status, std::nullopt);
+    for (const Tx& tx : a.transactions) {
+      if (tx.bookId == bookId && tx.note == note) return tx.id;
+    }
+    return {};
+  }
+
+  bool bHolds(const std::string& txId) {
+    const std::vector<Tx>& txs = two.b.state().transactions;
+    return std::any_of(txs.begin(), txs.end(), [&](const Tx& tx) { return tx.id == txId; });
+  }
+
+  // The requests B signs to read the book: the pull of the whole book and of the
+  // cash box, and its grants with their wrapped keys; once it is off, also
+  // registering itself again with a grant on the cash box.
+  std::vector<std::pair<std::string, SyncReply>> bAsksForTheBook(bool andRegisters) {
+    CloudSyncClient client(two.b.secrets(), {});
+    const SyncDevice device = two.b.syncIdentity();
+    const SyncBookPlace place{bookId, two.server.address(), two.server.pin()};
+    Json again = Json::object();
+    again["kind"] = "human";
+    again["sign_pubkey"] = device.card().signPublicKey;
+    again["enc_pubkey"] = device.card().encPublicKey;
+    again["book_cap"] = "read";
+    again["grants"] = Json::array();
+    again["grants"].push_back(Json{{"bucket_id", cashId}, {"cap", "read"}, {"epoch", 1}});
+    std::vector<std::pair<std::string, SyncReply>> replies;
+    replies.emplace_back("pull", resultOf(pullSyncPage(client, place, device, 0, "")));
+    replies.emplace_back("pull of the cash box", resultOf(pullSyncPage(client, place, device, 0, cashId)));
+    replies.emplace_back("grants", resultOf(sendBookRequest(client, place, device, kSyncGet, "/grants")));
+    if (!andRegisters) return replies;
+    replies.emplace_back("registering itself",
+                         resultOf(sendBookRequest(client, place, device, kSyncPut, "/devices/" + device.id, again)));
+    return replies;
+  }
+
+  TwoDevices two;
   std::string bookId;
   std::string cashId;
+  std::string before;
 };
 
-TEST_F(DeviceRemovalTest, TheOwnersSecondDeviceSeesTheBookUntilItIsRevoked) {
-  publish();
-  Device phone;
-  const std::string card = phone.state->deviceCardText;
-  ExtraDevice request{owner.state->device.deviceId, card, true, bookId, "Phone", std::nullopt};
-  ASSERT_EQ(await(owner.state->addExtraDevice(request)), std::nullopt);
-  join(phone);
-  EXPECT_EQ(phone.entriesIn(bookId), 1u);
-  EXPECT_EQ(phone.state->meOf(bookId).role, MemberRole::owner);
-  postByOwner();
-  EXPECT_FALSE(phone.sync(bookId).status);
-  EXPECT_EQ(phone.entriesIn(bookId), 2u) << "the owner's device sees everything";
+TEST_P(DeviceRemovalTest, TheDeviceTakenOffLearnsItAndNeverReceivesLaterEntries) {
+  const Removal row = GetParam();
+  bringBIn(row.how);
+  const std::string bDevice = two.b.syncIdentity().id;
+  const std::string whileIn = postOnA("while B belongs");
+  ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
+  EXPECT_TRUE(bHolds(before));
+  EXPECT_TRUE(bHolds(whileIn));
+  if (row.how == TakeOff::revokeOwnerDevice) EXPECT_EQ(two.b.state().meOf(bookId).role, MemberRole::owner);
+  for (const auto& [what, reply] : bAsksForTheBook(false)) {
+    EXPECT_EQ(reply.status, 200) << what << " while B belongs: " << reply.text;
+  }
 
-  const std::vector<OwnerDevice> records = owner.state->ownerDevicesOf(bookId);
-  ASSERT_EQ(records.size(), 1u);
-  ASSERT_EQ(await(owner.state->revokeOwnerDevice(records[0].id)), std::nullopt);
-  EXPECT_TRUE(owner.state->ownerDevicesOf(bookId).empty());
-  postByOwner();
-  const SyncReport after = phone.sync(bookId);
-  EXPECT_TRUE(after.removed) << after.status.value_or("none") << ": the revoked device's next round is refused";
-  EXPECT_EQ(phone.entriesIn(bookId), 2u) << "nothing written after the revocation reached it";
-}
+  ASSERT_EQ(takeBOff(row.how), std::nullopt);
+  EXPECT_FALSE(two.server.hasDevice(bookId, bDevice));
+  EXPECT_TRUE(bMemberId().empty()) << "no member of A's book holds B's device any more";
+  if (row.how == TakeOff::revokeOwnerDevice) EXPECT_TRUE(two.a.state().ownerDevicesOf(bookId).empty());
+  const std::string after = postOnA("after B left");
+  ASSERT_TRUE(serverTxs(two.server, two.a, bookId).count(after)) << "the later entry is on the server";
 
-TEST_F(DeviceRemovalTest, ARemovedMembersDeviceLearnsItAndKeepsItsCopyUntilAcknowledged) {
-  publish();
-  Device bee;
-  PermissionGroup shape;
-  shape.accountIds = {cashId};
-  shape.viewTxs = TxScope::all;
-  const std::optional<PermissionGroup> group = owner.state->addPermGroup(shape, "Staff");
-  ASSERT_TRUE(group);
-  InviteRequest invite;
-  invite.card = *parseDeviceCard(bee.state->deviceCardText);
-  invite.groupIds = {group->id};
-  invite.accountIds = {cashId};
-  ASSERT_EQ(await(owner.state->inviteDevice(invite)).error, std::nullopt);
-  const std::optional<Person> added =
-      owner.state->addDeviceMember("Bee", bee.state->deviceCardText, DeviceKind::human, "", {group->id});
-  ASSERT_TRUE(added);
-  join(bee);
-  ASSERT_EQ(bee.entriesIn(bookId), 1u);
-
-  ASSERT_EQ(await(owner.state->removeMemberDevice(bee.state->device.deviceId, added->id)), std::nullopt);
-  EXPECT_TRUE(owner.state->person(added->id)->boundDevices().empty());
-  const SyncReport report = bee.sync(bookId);
+  const SyncReport report = two.b.round(bookId);
   EXPECT_TRUE(report.removed) << report.status.value_or("none");
-  ASSERT_TRUE(bee.state->pendingRemovedBook());
-  EXPECT_EQ(bee.state->pendingRemovedBook()->bookId, bookId);
-  EXPECT_TRUE(bee.state->bookById(bookId)) << "kept until the user has seen the notice";
-  EXPECT_EQ(bee.entriesIn(bookId), 1u);
-  runToEnd(bee.state->acknowledgeRemovedBook(bookId));
-  EXPECT_FALSE(bee.state->bookById(bookId));
-  EXPECT_EQ(bee.entriesIn(bookId), 0u);
+  EXPECT_FALSE(bHolds(after));
+  const std::vector<std::pair<std::string, SyncReply>> refusals = bAsksForTheBook(true);
+  for (const auto& [what, reply] : refusals) {
+    EXPECT_TRUE(reply.status == 403 || reply.status == 404) << what << " answered " << reply.status;
+    for (const auto& [bucket, box] : two.server.storedOps(bookId)) {
+      EXPECT_EQ(reply.text.find(box), std::string::npos) << what << " carried a sealed record of " << bucket;
+    }
+  }
+  // Registering itself again did not let B back in.
+  EXPECT_FALSE(two.server.hasDevice(bookId, bDevice));
+  EXPECT_FALSE(two.server.wrappedKey(bookId, cashId, bDevice)) << "the server hands B no key any more";
+
+  // B keeps its copy until its user has seen the notice, then it is wiped.
+  ASSERT_TRUE(two.b.state().pendingRemovedBook());
+  EXPECT_EQ(two.b.state().pendingRemovedBook()->bookId, bookId);
+  EXPECT_TRUE(two.b.state().bookById(bookId));
+  EXPECT_TRUE(bHolds(whileIn));
+  runToEnd(two.b.state().acknowledgeRemovedBook(bookId));
+  EXPECT_FALSE(two.b.state().bookById(bookId));
+  EXPECT_FALSE(bHolds(before));
+  EXPECT_FALSE(bHolds(whileIn));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, DeviceRemovalTest,
+                         ::testing::Values(Removal{"AnOwnerDeviceRevoked", TakeOff::revokeOwnerDevice},
+                                           Removal{"AMembersDeviceRemoved", TakeOff::removeMembersDevice},
+                                           Removal{"AMemberDeleted", TakeOff::deleteMember}),
+                         [](const ::testing::TestParamInfo<Removal>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace voma::tests

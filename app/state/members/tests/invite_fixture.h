@@ -1,14 +1,11 @@
 #pragma once
-// A cloud book "b1" this device owns, with two accounts, a group that may record
-// on one of them, a group that only looks, and a managers' group; its sync client
-// is a stand-in that remembers every enrolment and answers with a chosen word.
+// The owned cloud book of owned_cloud_book.h, with a sync client that is a
+// stand-in remembering every enrolment and answering with a chosen word.
 #include "domain/pairing/device_code.h"
 #include "state/members/member_invites.h"
-#include "state/tests/state_fixture.h"
+#include "state/tests/owned_cloud_book.h"
 
 namespace voma::tests {
-
-inline const std::string kSelfDevice = "d0123456789abcdef";
 
 inline DeviceCard cardOf(const std::string& deviceId, const std::string& kind = "human") {
   // A valid 32-byte key in base64; the stand-in client never uses it.
@@ -39,51 +36,7 @@ class InviteFixture : public StateFixture {
     AppStateEnv e = env();
     e.cloud = cloud;
     runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());
-    AppState& s = *state;
-    s.device = DeviceProfile{"Kim", "VOMA-AAAA-BBBB", kSelfDevice};
-    Book b1;
-    b1.id = "b1";
-    b1.name = "Club";
-    b1.mode = BookMode::private_;
-    b1.serverUrl = "https://sync.example";
-    b1.tlsPin = std::string(64, 'a');
-    s.books = {b1};
-    s.currentBookId = "b1";
-    access().loaded() = {"b1"};
-    for (const std::string id : {"acc-1", "acc-2"}) {
-      Account a;
-      a.id = id;
-      a.bookId = "b1";
-      a.name = id;
-      s.accounts.push_back(a);
-    }
-    PermissionGroup staff;
-    staff.id = "g-staff";
-    staff.bookId = "b1";
-    staff.name = "Staff";
-    staff.accountIds = {"acc-1"};
-    staff.addExpense = true;
-    PermissionGroup viewers;
-    viewers.id = "g-view";
-    viewers.bookId = "b1";
-    viewers.name = "Viewers";
-    viewers.accountIds = {"acc-1"};
-    PermissionGroup managers = staff;
-    managers.id = "g-manage";
-    managers.name = "Managers";
-    managers.manageLedger = true;
-    PermissionGroup elsewhere = staff;
-    elsewhere.id = "g-other-book";
-    elsewhere.bookId = "b2";
-    access().groups() = {staff, viewers, managers, elsewhere};
-    Person me;
-    me.id = kSelfDevice;
-    me.name = "Kim";
-    me.role = MemberRole::owner;
-    me.devices = std::vector<MemberDevice>{MemberDevice{kSelfDevice, "", 0}};
-    access().members()["b1"] = {me};
-    access().bookActor()["b1"] = kSelfDevice;
-    return s;
+    return putOwnedCloudBook(*state, access());
   }
 
   MemberInvites& invites() { return state->memberInvites(); }

@@ -11,8 +11,9 @@ class StateRoundFiles : public RoundFileSteps {
 
   QCoro::Task<bool> fetchWantedCover(std::string bookId) override { return files_.fetchWantedCover(std::move(bookId)); }
   QCoro::Task<bool> publishCover(std::string bookId) override { return files_.publishCover(std::move(bookId)); }
-  QCoro::Task<std::optional<std::string>> uploadPending(std::string bookId, std::vector<std::string> done) override {
-    return files_.uploadPending(std::move(bookId), std::move(done));
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string bookId, std::vector<std::string> done,
+                                                        std::set<std::string> gaps) override {
+    return files_.uploadPending(std::move(bookId), std::move(done), std::move(gaps));
   }
   QCoro::Task<bool> acknowledgeDocFiles(std::string bookId) override {
     return files_.acknowledgeDocFiles(std::move(bookId));

@@ -30,6 +30,17 @@ class PhaseCloud : public OfflineCloudSync {
   std::function<void(int page)> pageStored;
   // Runs while the push is on its way, after the records were taken.
   std::function<void()> duringPush;
+  // The book's sync state as the rounds read it; objects stored, by id.
+  std::optional<SyncBookFacts> facts;
+  std::vector<std::string> storedObjects;
+  QCoro::Task<std::optional<SyncBookFacts>> bookFacts(std::string) override {
+    std::optional<SyncBookFacts> copy = facts;  // g++ 12 moves a member named in co_return
+    co_return copy;
+  }
+  QCoro::Task<CloudWord> putObject(Book, std::string, std::string objectId, Bytes) override {
+    storedObjects.push_back(objectId);
+    co_return std::nullopt;
+  }
   // The server holds this owner's own buckets.
   QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string) override {
     co_return std::nullopt;
@@ -241,13 +252,16 @@ TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStamp
   asOwner();
   const std::optional<Merchant> merchant = s.addMerchant("Tea house");
   ASSERT_TRUE(merchant);
+  flush();  // the round the new merchant started ends, files and all
   const std::int64_t ahead = clock->nowMs() + 10 * 60 * 1000;
   for (Merchant& each : s.merchants) each.at = ahead;
   outbox->stampCatalogEdits("b1", true);
   outbox->dequeue("b1", {"catalog"});
+  const std::size_t before = phases->calls.size();
   ASSERT_TRUE(s.updateMerchant("", merchant->id, "Tea garden"));
   EXPECT_EQ(s.merchants.back().at, ahead + 1);
-  ASSERT_FALSE(phases->calls.empty());
+  flush();
+  ASSERT_GT(phases->calls.size(), before) << "the edit started a round of its own";
   const SyncBookArgs& push = phases->calls.back();
   ASSERT_TRUE(push.catalogPlain) << "the catalog is pushed";
   const std::optional<std::set<std::string>> edits = push.catalogEdits;
@@ -256,6 +270,34 @@ TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStamp
   for (const std::string& key : *edits) {
     EXPECT_TRUE(key.starts_with("catalog/merchants/") || key.starts_with("catalog/records/")) << key;
   }
+}
+
+TEST_F(CoordinationTest, FilesBehindPullGapsWaitForTheRoundAfterTheGapsClose) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  phases->facts = SyncBookFacts{};
+  phases->facts->baseline.gapBuckets = {"a-usd"};
+  std::vector<TxFile> files;
+  for (const char* account : {"a-cny", "a-usd"}) {
+    const std::optional<TxFile> file = resultOf(s.saveTxFile("b1", Bytes{1, 2, 3}, "text/plain", "r.txt"));
+    ASSERT_TRUE(file);
+    files.push_back(*file);
+    TxExtras extras;
+    extras.files = {*file};
+    ASSERT_EQ(s.addTx(account, 500, std::nullopt, kWhen, TxType::expense, extras), PostTxResult::posted);
+  }
+  flush();
+  runToEnd([&]() -> QCoro::Task<> { co_await outbox->syncBookNow("b1"); }());
+  flush();
+  EXPECT_EQ(phases->storedObjects, std::vector<std::string>{files[0].id});
+  EXPECT_EQ(outbox->uploadsOf("b1"), (std::vector<SyncFileUp>{{"b1", files[1].id, "a-usd"}}))
+      << "the file whose bucket has gaps waits";
+
+  phases->facts->baseline.gapBuckets.clear();
+  runToEnd([&]() -> QCoro::Task<> { co_await outbox->syncBookNow("b1"); }());
+  flush();
+  EXPECT_EQ(phases->storedObjects, (std::vector<std::string>{files[0].id, files[1].id}));
+  EXPECT_TRUE(outbox->uploadsOf("b1").empty());
 }
 
 TEST_F(CoordinationTest, ABurstOfOutboxChangesIsWrittenOnce) {

@@ -300,8 +300,9 @@ class TwoDevices {
   // B comes in the way a user brings a device in: A invites B's device card with
   // the groups (of A's current book) and adds it to the members, its push
   // registers B; B finds the package on the server and joins, first pull
-  // included. Refusals and a join that does not complete throw.
-  void inviteB(const std::string& bookId, const std::vector<std::string>& groupIds) {
+  // included. Refusals and a join that does not complete throw. Answers the
+  // invitation's ticket.
+  std::string inviteB(const std::string& bookId, const std::vector<std::string>& groupIds) {
     AppState& owner = a.state();
     const DeviceCard card = b.syncIdentity().card();
     InviteRequest request;
@@ -315,6 +316,25 @@ class TwoDevices {
     }
     const SyncReport pushed = a.round(bookId);
     if (pushed.status) throw std::runtime_error("A's round after the invitation failed: " + *pushed.status);
+    bJoins(bookId);
+    return outcome.ticket.value_or("");
+  }
+
+  // A adds B's device as one of its own devices, with the owner's rights over
+  // the whole book; B finds the enrolment on the server and joins as above.
+  void addBAsOwnerDevice(const std::string& bookId, const std::string& name = "Phone") {
+    AppState& owner = a.state();
+    const ExtraDevice request{owner.meOf(bookId).id, b.syncIdentity().card().payload(), true, bookId, name, std::nullopt};
+    if (const CloudWord refused = resultOf(owner.addExtraDevice(request))) {
+      throw std::runtime_error("A did not add B as its own device: " + *refused);
+    }
+    const SyncReport pushed = a.round(bookId);
+    if (pushed.status) throw std::runtime_error("A's round after adding its device failed: " + *pushed.status);
+    bJoins(bookId);
+  }
+
+  // B claims the package the server holds for it and joins, first pull included.
+  void bJoins(const std::string& bookId) {
     const std::vector<ClaimedBook> claims = resultOf(b.state().pendingInvites(server.address(), server.pin()));
     const auto claim = std::find_if(claims.begin(), claims.end(), [&](const ClaimedBook& c) { return c.bookId == bookId; });
     if (claim == claims.end()) throw std::runtime_error("B found no invitation to the book");

@@ -16,6 +16,15 @@ class BookRekeyTest : public tests::TransferFixture {
   std::optional<std::string> rekey(const std::string& bookId, RekeyOptions options = {}) {
     return resultOf(state->rekeys().rekeyLoadedBook(bookId, std::move(options)));
   }
+  // A move whose cloud release fails once the book is safe under its new id, noted in seenId.
+  static RekeyOptions refusedRelease(std::string& seenId) {
+    RekeyOptions options;
+    options.afterLocalCommit = [&seenId](std::string newId) -> QCoro::Task<bool> {
+      seenId = newId;
+      co_return false;
+    };
+    return options;
+  }
 
   std::string storedCatalog() { return pref(QStringLiteral("book_catalog")).toStdString(); }
 
@@ -71,12 +80,7 @@ TEST_F(BookRekeyTest, AReleaseThatFailsPutsTheBookBackEverywhere) {
   start();
   const std::string oldId = addBook(3);
   std::string seenId;
-  RekeyOptions options;
-  options.afterLocalCommit = [&](std::string newId) -> QCoro::Task<bool> {
-    seenId = newId;
-    co_return false;
-  };
-  EXPECT_FALSE(rekey(oldId, options));
+  EXPECT_FALSE(rekey(oldId, refusedRelease(seenId)));
   ASSERT_FALSE(seenId.empty());
   EXPECT_EQ(state->currentBookId, oldId);
   EXPECT_TRUE(state->bookById(oldId));
@@ -92,6 +96,35 @@ TEST_F(BookRekeyTest, AReleaseThatFailsPutsTheBookBackEverywhere) {
   EXPECT_EQ(state->currentBookId, oldId);
   openCurrent();
   EXPECT_EQ(entriesOf(oldId), 3);
+}
+
+// Whatever the state keeps per book goes back under the old id, each in its own
+// place, and nothing is left under the new one.
+TEST_F(BookRekeyTest, AFailedMovePutsEveryPerBookEntryBackUnderTheOldId) {
+  start();
+  const std::string oldId = addBook(3);
+  AppStateTestAccess access{*state};
+  access.revConfig()[oldId] = 7;
+  access.revLedger()[oldId] = 9;
+  access.bookActor()[oldId] = "m-1";
+  access.features().try_emplace(oldId);
+  access.fx().try_emplace(oldId);
+  const auto kept = [&](const std::string& id) {
+    return std::tuple{access.revConfig().count(id) ? access.revConfig().at(id) : -1,
+                      access.revLedger().count(id) ? access.revLedger().at(id) : -1,
+                      access.bookActor().count(id) ? access.bookActor().at(id) : std::string(),
+                      access.members().count(id) ? access.members().at(id).size() : 0u,
+                      access.features().count(id) + access.fx().count(id) + access.bmkCache().count(id) +
+                          access.loaded().count(id),
+                      state->bookAccounts(id).size()};
+  };
+  const auto before = kept(oldId);
+  ASSERT_EQ(std::get<4>(before), 4u) << "the book holds every kind of entry";
+  std::string seenId;
+  EXPECT_FALSE(rekey(oldId, refusedRelease(seenId)));
+  ASSERT_FALSE(seenId.empty());
+  EXPECT_EQ(kept(oldId), before);
+  EXPECT_EQ(kept(seenId), std::tuple(-1, -1, std::string(), 0u, 0u, 0u));
 }
 
 TEST_F(BookRekeyTest, AFailureWhileWritingTheEntriesLeavesTheStoredCatalogOnTheOldId) {

@@ -73,8 +73,8 @@ class BookTransfersTest : public tests::TransferFixture, public ::testing::WithP
     return count;
   }
 
-  std::string publish(const std::string& crashAt) {
-    const std::string bookId = addBook(kEntries, {}, false);
+  std::string publish(const std::string& crashAt, bool withFile = false) {
+    const std::string bookId = addBook(kEntries, {}, withFile);
     runCrashingAt(crashAt, [&] {
       return Pending::start([this, bookId]() -> QCoro::Task<> {
         const PublishResult result = co_await state->transfers().publishLocalBook(
@@ -110,6 +110,70 @@ TEST_P(PublishCrash, ResumingFinishesThePublishOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterEachStep, PublishCrash,
+                         ::testing::Values("none", "recorded", "reserved", "switched", "queued"));
+
+// The book's attachment goes up with it: the round that sends the entries
+// stores the file, once, whichever step the program stopped at.
+class PublishWithFileCrash : public BookTransfersTest {
+ protected:
+  int objectPuts(const std::string& fileId) const {
+    const std::vector<test::LoopbackSyncServer::Received> received = server.received();
+    return static_cast<int>(std::count_if(received.begin(), received.end(), [&](const auto& each) {
+      return each.method == "PUT" && each.path.find("/objects/" + fileId) != std::string::npos;
+    }));
+  }
+};
+
+TEST_P(PublishWithFileCrash, ResumingFinishesThePublishAndStoresTheFileOnce) {
+  start();
+  const std::string bookId = publish(GetParam(), true);
+  const Book* book = state->bookById(bookId);
+  ASSERT_TRUE(book);
+  EXPECT_FALSE(book->cloudInitializing);
+  EXPECT_FALSE(state->transfers().hasPendingBookTransfer(bookId));
+  EXPECT_EQ(entriesOnServer(bookId), static_cast<std::size_t>(kEntries + 1));
+  const auto withFile = std::find_if(state->transactions.begin(), state->transactions.end(),
+                                     [&](const Tx& tx) { return tx.bookId == bookId && !tx.files.empty(); });
+  ASSERT_NE(withFile, state->transactions.end());
+  const TxFile file = withFile->files.front();
+  EXPECT_FALSE(state->syncStatus()->pendingUploadBucket(bookId, file.id)) << "nothing left to upload";
+  ASSERT_TRUE(server.object(bookId, file.id));
+  EXPECT_EQ(objectPuts(file.id), 1) << "the file was sent once";
+
+  // Without its local copy the file still opens: from the server.
+  runToEnd(state->dropTxFiles(bookId, {file}));
+  EXPECT_EQ(resultOf(state->readTxFileBytes(bookId, file.id, file)), Bytes(64, 0x42));
+}
+
+// The veil's counts follow the files as the round stores them, one by one.
+TEST_F(PublishWithFileCrash, TheUploadShowsItsFileCountsAsTheFilesGoUp) {
+  start();
+  const std::string bookId = addBook(kEntries);
+  const std::optional<TxFile> second = resultOf(state->saveTxFile(bookId, Bytes(32, 0x17), "image/png", "s.png"));
+  ASSERT_TRUE(second);
+  TxExtras extras;
+  extras.files = {*second};
+  ASSERT_EQ(state->addTx(state->bookAccounts(bookId).front().id, 700, std::nullopt, Clock::now(), TxType::expense,
+                         extras),
+            PostTxResult::posted);
+  runToEnd(state->flushPendingWrites());
+
+  std::vector<ProgressPair> seen;
+  const TransferProgress& progress = state->transferProgress();
+  QObject::connect(state.get(), &AppState::changed, state.get(), [&] {
+    if (!progress.uploadBookId() || progress.uploadStage() != BookUploadStage::attachments) return;
+    const ProgressPair now{progress.uploadFilesDone(), progress.uploadFileTotal()};
+    if (seen.empty() || seen.back() != now) seen.push_back(now);
+  });
+  const PublishResult result =
+      resultOf(state->transfers().publishLocalBook(bookId, {}, "create-token", server.address(), server.pin()));
+  ASSERT_EQ(result.error, std::nullopt);
+  EXPECT_EQ(seen, (std::vector<ProgressPair>{{0, 2}, {1, 2}, {2, 2}}));
+  EXPECT_EQ(progress.uploadFilesDone(), 2) << "the counts reached stay after the upload";
+  EXPECT_EQ(progress.uploadFileTotal(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterEachStep, PublishWithFileCrash,
                          ::testing::Values("none", "recorded", "reserved", "switched", "queued"));
 
 class LeaveCrash : public BookTransfersTest {};

@@ -24,6 +24,7 @@ class TransferFixture : public StateFixture {
     state.reset();
     AppStateEnv e = env();
     e.cloud = cloud_;
+    if (makeSync_) e.sync = makeSync_();
     runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());
     return *state;
   }
@@ -79,6 +80,8 @@ class TransferFixture : public StateFixture {
   }
 
   std::shared_ptr<CloudSync> cloud_;
+  // Each state's sync coordination; none: the program's own.
+  std::function<std::shared_ptr<SyncCoordination>()> makeSync_;
 };
 
 }  // namespace voma::tests

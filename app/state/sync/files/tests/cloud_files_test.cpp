@@ -11,6 +11,8 @@
 #include "domain/vault/book_cover.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
+#include "state/sync/cloud_coordination.h"
+#include "state/sync/tests/manual_sync_clock.h"
 #include "state/transfer/tests/transfer_fixture.h"
 
 namespace voma {
@@ -20,6 +22,16 @@ using tests::runToEnd;
 
 class CloudFilesTest : public tests::TransferFixture {
  protected:
+  // The tests call the upload step themselves: no retry of the state's own
+  // rounds may run beside them, so the coordination's clock moves only when told.
+  void SetUp() override {
+    TransferFixture::SetUp();
+    makeSync_ = [this] {
+      coordination_ = std::make_shared<CloudCoordination>(std::make_unique<tests::ManualSyncClock>());
+      return coordination_;
+    };
+  }
+  std::shared_ptr<CloudCoordination> coordination_;
   void TearDown() override {
     TransferFixture::TearDown();
     state.reset();
@@ -50,6 +62,9 @@ class CloudFilesTest : public tests::TransferFixture {
     state->addTx(state->bookAccounts(bookId).front().id, 500, std::nullopt, Clock::now(), TxType::expense, extras);
     runToEnd(state->flushPendingWrites());
     runToEnd(state->syncCurrentBook());
+    // Every round the entry started has ended before the test goes on.
+    runToEnd(coordination_->settleRound(bookId));
+    runToEnd(state->flushPendingWrites());
   }
 
   bool queued(const std::string& bookId, const std::string& fileId) const {
