@@ -14,7 +14,8 @@ namespace {
 class FaultAfterPush : public NoRoundFiles {
  public:
   explicit FaultAfterPush(test::LoopbackSyncServer& server) : server_(server) {}
-  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>) override {
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>,
+                                                        std::set<std::string>) override {
     server_.setFault(test::SyncFault::plainTextError);
     co_return std::nullopt;
   }
@@ -27,7 +28,8 @@ class FaultAfterPush : public NoRoundFiles {
 class UploadsAnswer : public NoRoundFiles {
  public:
   explicit UploadsAnswer(std::string word) : word_(std::move(word)) {}
-  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>) override {
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>,
+                                                        std::set<std::string>) override {
     co_return word_;
   }
 
