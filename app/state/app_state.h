@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1074,7 +1075,7 @@ class AppState : public QObject {
     bool stale = true;
     std::int64_t above = 0;  // one more than the highest number seen
     std::map<std::string, ListMark> lists;
-    std::set<std::string> txIds;
+    std::unordered_set<std::string> txIds;
   };
   IdMark idMark_;
 

@@ -42,11 +42,42 @@ QCoro::Task<> renewLedgerSnapshot(BookStore& store, Bytes key, std::string bookI
   }
 }
 
+// Each entry given the book's id and the entries' id scan, in parts across the
+// workers, joined on one: a large ledger is walked once, and not on the UI thread.
+// The rows stay untouched by others until it ends.
+QCoro::Task<std::shared_ptr<TxIdScan>> prepareTxsAside(std::vector<Tx>& rows, const std::string& bookId) {
+  using Scan = std::shared_ptr<TxIdScan>;
+  QThreadPool& pool = rowReadingPool();
+  const auto parts = static_cast<std::size_t>(std::max(1, pool.maxThreadCount()));
+  const std::size_t run = std::max<std::size_t>(4096, (rows.size() + parts - 1) / parts);
+  std::vector<QFuture<Scan>> scanning;
+  const std::size_t runs = std::max<std::size_t>(1, (rows.size() + run - 1) / run);
+  for (std::size_t first = 0; scanning.size() < runs; first += run) {
+    scanning.push_back(QtConcurrent::run(&pool, [&rows, &bookId, first, run] {
+      const std::size_t end = std::min(rows.size(), first + run);
+      for (std::size_t at = first; at < end; ++at) {
+        if (rows[at].bookId != bookId) rows[at].bookId = bookId;
+      }
+      return std::make_shared<TxIdScan>(scanTxIds(rows, first, end));
+    }));
+  }
+  auto scans = std::make_shared<std::vector<Scan>>();
+  for (QFuture<Scan>& part : scanning) scans->push_back(co_await part);
+  QFuture<Scan> joining = QtConcurrent::run(&pool, [scans] {
+    for (std::size_t at = 1; at < scans->size(); ++at) joinTxIdScan(*scans->front(), std::move(*(*scans)[at]));
+    return scans->front();
+  });
+  co_return co_await joining;
+}
+
+// `stamped`: the fresh rows all carry the book's id already.
 template <class Row>
-void replaceBookRows(std::vector<Row>& rows, const std::string& bookId, std::vector<Row> fresh) {
+void replaceBookRows(std::vector<Row>& rows, const std::string& bookId, std::vector<Row> fresh, bool stamped = false) {
   std::erase_if(rows, [&](const Row& row) { return row.bookId == bookId; });
-  for (Row& row : fresh) {
-    if (row.bookId != bookId) row.bookId = bookId;
+  if (!stamped) {
+    for (Row& row : fresh) {
+      if (row.bookId != bookId) row.bookId = bookId;
+    }
   }
   // Usually only the book being opened is in memory: its rows are taken whole.
   if (rows.empty()) {
@@ -297,6 +328,9 @@ Book AppState::mergedFace_(const BookConfigPayload& config, const Book& row) con
 QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
   const LifeWatch alive = lifetime_.watch();
   std::vector<std::string> kinds{"tx", "doc", "shortcut"};
+  // The snapshot is read while the rows are listed; the task touches nothing of this state.
+  QCoro::Task<SharedSnapshotSlots<Tx>> readingSnapshot =
+      readSnapshotSlots<Tx, TxTextReader>(key, bookId, "tx", store_->snapshots(), onProgress);
   const std::vector<SharedListing> listed = co_await store_->listRows(bookId, std::move(kinds));
   alive.check();
   if (std::all_of(listed.begin(), listed.end(), [](const SharedListing& rows) { return rows->empty(); })) {
@@ -308,13 +342,11 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
   QCoro::Task<OpenedRows<BookDoc>> readingDocs = openRowsAside<BookDoc>(key, listed[1]);
   QCoro::Task<OpenedRows<ComposeShortcut>> readingShortcuts = openRowsAside<ComposeShortcut>(key, listed[2]);
   SnapshotOpening<Tx> ledger =
-      co_await openRowsWithSnapshot<Tx, TxTextReader>(key, listed[0], store_->snapshots(), std::move(onProgress));
+      co_await openRowsOnSnapshot<Tx, TxTextReader>(key, listed[0], std::move(readingSnapshot), store_->snapshots(),
+                                                    std::move(onProgress));
   alive.check();
   OpenedRows<Tx> txs = std::move(ledger.opened);
-  // The ids' scan for minting is made aside too: a large ledger would hold up the UI thread.
-  QFuture<std::shared_ptr<TxIdScan>> scanning =
-      QtConcurrent::run([&rows = txs.rows] { return std::make_shared<TxIdScan>(scanTxIds(rows)); });
-  const std::shared_ptr<TxIdScan> idScan = co_await scanning;
+  const std::shared_ptr<TxIdScan> idScan = co_await prepareTxsAside(txs.rows, bookId);
   alive.check();
   OpenedRows<BookDoc> docs = co_await std::move(readingDocs);
   alive.check();
@@ -341,7 +373,7 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
     noteReadProblem_(bookId, BookReadProblem::unreadableRows, skipped);
   }
 
-  replaceBookRows(transactions, bookId, std::move(txs.rows));
+  replaceBookRows(transactions, bookId, std::move(txs.rows), true);
   replaceBookRows(bookDocs_, bookId, std::move(docs.rows));
   replaceBookRows(shortcuts_, bookId, std::move(shortcuts.rows));
   markIdsStale();

@@ -56,6 +56,8 @@ class StateSyncHost : public SyncHost {
   std::vector<BookDoc> docsOf(const std::string& bookId) const override;
   std::vector<std::string> wakeDevices(const std::string& bookId, const BookDoc& doc) const override;
   OwnBuckets ownBuckets(const std::string& bookId) const override;
+  std::optional<std::vector<Account>> liveAccounts(const std::string& bookId) const override;
+  std::optional<std::string> accessPrint(const std::string& bookId) const override;
   RoundFileSteps& fileSteps() override { return *files_; }
   // The file steps of rounds; without them, `NoRoundFiles`.
   void setFileSteps(std::unique_ptr<RoundFileSteps> files) {

@@ -116,6 +116,16 @@ std::vector<BookDoc> StateSyncHost::docsOf(const std::string& bookId) const {
   return docs;
 }
 
+std::optional<std::vector<Account>> StateSyncHost::liveAccounts(const std::string& bookId) const {
+  if (!state_.bookById(bookId) || !state_.bookContentsReady(bookId)) return std::nullopt;
+  return state_.bookAccounts(bookId);
+}
+
+std::optional<std::string> StateSyncHost::accessPrint(const std::string& bookId) const {
+  if (!state_.bookById(bookId)) return std::nullopt;
+  return state_.accessPrint(bookId);
+}
+
 SyncHost::OwnBuckets StateSyncHost::ownBuckets(const std::string& bookId) const {
   OwnBuckets own;
   for (const Account& account : state_.accountsOf(bookId)) {

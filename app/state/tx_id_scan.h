@@ -5,8 +5,8 @@
 // worker and the state adopts the result instead of scanning on the UI thread.
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "domain/records/tx.h"
@@ -15,14 +15,18 @@ namespace voma {
 
 struct TxIdScan {
   std::int64_t above = 0;
-  std::set<std::string> txIds;
+  std::unordered_set<std::string> txIds;
   // The rows scanned: how many, and the id of the last one.
   std::size_t count = 0;
   std::string lastId;
 };
 
 // Lifts `above` over the numbers of one entry's ids and records its id.
-void scanTxIds(const Tx& tx, std::int64_t& above, std::set<std::string>& txIds);
+void scanTxIds(const Tx& tx, std::int64_t& above, std::unordered_set<std::string>& txIds);
 TxIdScan scanTxIds(const std::vector<Tx>& rows);
+// The rows first to end: a part of a large ledger's scan, made beside the others.
+TxIdScan scanTxIds(const std::vector<Tx>& rows, std::size_t first, std::size_t end);
+// Adds the scan of the rows that come right after those `into` scanned.
+void joinTxIdScan(TxIdScan& into, TxIdScan&& next);
 
 }  // namespace voma

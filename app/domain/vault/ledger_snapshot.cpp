@@ -7,7 +7,6 @@ namespace voma {
 namespace {
 
 constexpr std::string_view kHeader = "voma ledger snapshot 1\n";
-constexpr std::size_t kSegmentRows = 1024;
 constexpr std::size_t kEntryHead = 8 + 4 + 4 + 4;
 
 std::string associatedText(std::string_view bookId, std::size_t index) {
@@ -49,7 +48,7 @@ void LedgerSnapshotBuilder::add(std::int64_t place, std::string_view id, std::st
   putNumber(segment_, nonce.size(), 4);
   putNumber(segment_, text.size(), 4);
   segment_.append(id).append(nonce).append(text);
-  if (++segmentRows_ == kSegmentRows) sealSegment_();
+  if (++segmentRows_ == kSnapshotBoxEntries) sealSegment_();
 }
 
 void LedgerSnapshotBuilder::finish() {
@@ -114,6 +113,7 @@ bool openSnapshotBox(const Bytes& key, std::string_view bookId, std::span<unsign
     at += kEntryHead;
     if (idLength + nonceLength + textLength > size - at) return false;
     if (!entries.empty() && place <= entries.back().place) return false;
+    if (entries.size() == kSnapshotBoxEntries) return false;
     entries.push_back({place, text(at, idLength), text(at + idLength, nonceLength),
                        text(at + idLength + nonceLength, textLength)});
     at += idLength + nonceLength + textLength;

@@ -24,6 +24,9 @@ namespace voma {
 
 using ByteView = std::span<const unsigned char>;
 
+// The most entries a box holds: a reader can give each box its own run of places.
+inline constexpr std::size_t kSnapshotBoxEntries = 1024;
+
 struct SnapshotEntry {
   std::int64_t place = 0;
   std::string_view id;
@@ -71,7 +74,8 @@ std::optional<std::vector<SnapshotBox>> snapshotBoxes(const SnapshotReadAt& read
 // Opens the index-th box where it lies and lists its entries, which view the box's
 // bytes (followed by RowOpener::kPlainPadding readable bytes, for the readers).
 // False when it does not open under the key for this book and place, or its
-// entries do not read, or their places do not rise.
+// entries do not read, or their places do not rise, or there are more than
+// kSnapshotBoxEntries of them.
 bool openSnapshotBox(const Bytes& key, std::string_view bookId, std::span<unsigned char> box, std::size_t index,
                      std::vector<SnapshotEntry>& entries);
 

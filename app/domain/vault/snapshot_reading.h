@@ -1,18 +1,21 @@
 #pragma once
 // Opening a book's transaction rows from its ledger snapshot (ledger_snapshot.h)
-// with the rows newer than it read on top. Workers read the snapshot's boxes and
-// open each where it lies in a buffer of their own, so that no memory beyond the
-// records is brought in; every entry whose place, id and nonce are those of a
-// listed row is read into that row's place. The listed rows no entry covered (new,
-// written again, or in a box that did not open) are then read from the vault, and
-// entries whose rows are gone or were written again are left out. The outcome is
-// the one openRowsAside gives for the same listing.
+// with the rows newer than it read on top. The snapshot is read while the rows are
+// still being listed: workers open its boxes where each lies, in a buffer of their
+// own, and read every entry into a slot of one list made before, box n's entries
+// from slot n * kSnapshotBoxEntries on, so that the list of a book whose rows did
+// not change since is kept as it is. Once the rows are listed, an entry counts only
+// where the row listed at its place still has its id and nonce. The listed rows no
+// entry covered (new, written again, or in a box that did not open) are then read
+// from the vault, and entries whose rows are gone or were written again are left
+// out. The outcome is the one openRowsAside gives for the same listing.
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,82 +38,266 @@ struct SnapshotOpening {
   bool snapshotDamaged = false;
 };
 
-// What the workers share while the snapshot's boxes are read.
-template <class Row>
-struct SnapshotPass {
-  SnapshotPass(SharedListing rows, std::shared_ptr<const SnapshotFile> snapshot, std::vector<SnapshotBox> sealed)
-      : listing(std::move(rows)), file(std::move(snapshot)), boxes(std::move(sealed)), places(listing->size()),
-        covered(listing->size()) {}
+// What a snapshot entry or a row read from the vault came to.
+enum class RowOutcome : unsigned char { none, read, unopened, unreadable };
 
-  SharedListing listing;
-  std::shared_ptr<const SnapshotFile> file;
-  std::vector<SnapshotBox> boxes;
-  RowPlaces<Row> places;
-  std::vector<std::atomic<unsigned char>> covered;  // the row's content was in the snapshot
-  std::atomic<bool> damaged = false;
-  std::atomic<bool> changed = false;  // a row read from the vault is no longer the one listed
+// Keeps a decoder's outcome for a row at its place in a list: the record, or
+// whether the row did not open (the decoder named it in `names` then) or not read.
+template <class Row>
+RowOutcome settleRow(std::optional<Row>&& read, std::size_t unopenedBefore, const OpenedRows<Row>& names,
+                     RowPlaces<Row>& places, std::size_t at) {
+  if (!read) return names.unopened.size() > unopenedBefore ? RowOutcome::unopened : RowOutcome::unreadable;
+  places.rows[at] = std::move(*read);
+  places.filled[at] = 1;
+  return RowOutcome::read;
+}
+
+// The ids and nonces of one box's entries, one after the other.
+struct SnapshotMarks {
+  std::string text;
+  std::vector<std::uint32_t> ends;  // where each entry's id, then its nonce, ends
+
+  void add(std::string_view id, std::string_view nonce) {
+    text.append(id);
+    ends.push_back(static_cast<std::uint32_t>(text.size()));
+    text.append(nonce);
+    ends.push_back(static_cast<std::uint32_t>(text.size()));
+  }
+  std::string_view at(std::size_t n) const {
+    const std::uint32_t start = n == 0 ? 0 : ends[n - 1];
+    return std::string_view(text).substr(start, ends[n] - start);
+  }
 };
 
-// The boxes first to end read, opened and read into their rows' places; the rows
-// left out are named in the outcome.
+// A book's snapshot read into slots, before its rows are listed.
+template <class Row>
+struct SnapshotSlots {
+  SnapshotSlots(std::string book, std::shared_ptr<const SnapshotFile> snapshot, std::vector<SnapshotBox> sealed)
+      : bookId(std::move(book)), file(std::move(snapshot)), boxes(std::move(sealed)),
+        entries(boxes.size() * kSnapshotBoxEntries), places(entries.rows.size()), outcomes(entries.rows.size()),
+        marks(boxes.size()) {}
+
+  std::string_view idAt(std::size_t slot) const {
+    return marks[slot / kSnapshotBoxEntries].at(slot % kSnapshotBoxEntries * 2);
+  }
+  std::string_view nonceAt(std::size_t slot) const {
+    return marks[slot / kSnapshotBoxEntries].at(slot % kSnapshotBoxEntries * 2 + 1);
+  }
+
+  std::string bookId;
+  std::shared_ptr<const SnapshotFile> file;
+  std::vector<SnapshotBox> boxes;
+  RowPlaces<Row> entries;
+  std::vector<std::int64_t> places;  // the place of each slot's entry
+  std::vector<RowOutcome> outcomes;  // none: no entry in that slot
+  std::vector<SnapshotMarks> marks;  // one per box
+  std::atomic<bool> damaged = false;
+};
+
+template <class Row>
+using SharedSnapshotSlots = std::shared_ptr<SnapshotSlots<Row>>;
+
+// The boxes first to end opened where they lie and their entries read into their slots.
 template <class Row, class Reader>
-OpenedRows<Row> openSnapshotBoxes(const Bytes& key, SnapshotPass<Row>& pass, std::size_t first, std::size_t end) {
-  const RowListing& listing = *pass.listing;
-  RowDecoder<Row, Reader> decoder(key, listing.bookId(), listing.kind());
-  OpenedRows<Row> out;
+void readSnapshotBoxes(const Bytes& key, std::string_view kind, SnapshotSlots<Row>& read, std::size_t first,
+                       std::size_t end) {
+  RowDecoder<Row, Reader> decoder(key, read.bookId, kind);
+  OpenedRows<Row> names;
   std::uint32_t longest = 0;
-  for (std::size_t at = first; at < end; ++at) longest = std::max(longest, pass.boxes[at].length);
+  for (std::size_t at = first; at < end; ++at) longest = std::max(longest, read.boxes[at].length);
   std::vector<unsigned char> buffer(std::size_t{longest} + RowOpener::kPlainPadding);
   std::vector<SnapshotEntry> entries;
   for (std::size_t at = first; at < end; ++at) {
-    const std::span<unsigned char> box(buffer.data(), pass.boxes[at].length);
-    if (!pass.file->readAt(pass.boxes[at].offset, box) ||
-        !openSnapshotBox(key, listing.bookId(), box, at, entries)) {
-      pass.damaged = true;
+    const std::span<unsigned char> box(buffer.data(), read.boxes[at].length);
+    if (!read.file->readAt(read.boxes[at].offset, box) || !openSnapshotBox(key, read.bookId, box, at, entries)) {
+      read.damaged = true;
       continue;
     }
-    std::size_t row = entries.empty() ? 0 : listing.firstAtOrAfter(entries.front().place);
+    SnapshotMarks& marks = read.marks[at];
+    marks.ends.reserve(entries.size() * 2);
+    std::size_t slot = at * kSnapshotBoxEntries;
     for (const SnapshotEntry& entry : entries) {
-      while (row < listing.size() && listing.placeAt(row) < entry.place) ++row;
-      if (row == listing.size()) break;
-      if (listing.placeAt(row) != entry.place || listing.idAt(row) != entry.id || listing.nonceAt(row) != entry.nonce) {
-        continue;
-      }
-      // Places are unique in a snapshot made by this program; one that is not is damaged.
-      if (pass.covered[row].exchange(1) != 0) {
-        pass.damaged = true;
-        continue;
-      }
-      if (std::optional<Row> read = decoder.read(entry.id, entry.text, out)) {
-        pass.places.rows[row] = std::move(*read);
-        pass.places.filled[row] = 1;
-      }
+      read.places[slot] = entry.place;
+      marks.add(entry.id, entry.nonce);
+      const std::size_t unopened = names.unopened.size();
+      read.outcomes[slot] = settleRow(decoder.read(entry.id, entry.text, names), unopened, names, read.entries, slot);
+      ++slot;
     }
   }
   wipeBytes(buffer);
-  return out;
 }
 
-// The listed rows at the indices read from the vault into their places, each as
+// Reads the book's snapshot from the shelf into slots on the workers; nothing when
+// there is none, or it is no whole snapshot (then it is discarded). Progress is
+// reported on the calling thread in entries against the snapshot's room for them.
+template <class Row, class Reader>
+QCoro::Task<SharedSnapshotSlots<Row>> readSnapshotSlots(Bytes key, std::string bookId, std::string kind,
+                                                       std::shared_ptr<SnapshotShelf> shelf,
+                                                       BookStore::Progress onProgress = {}) {
+  if (!shelf) co_return SharedSnapshotSlots<Row>{};
+  QThreadPool& pool = rowReadingPool();
+  auto sharedKey = std::make_shared<Bytes>(std::move(key));
+  const auto wiped = qScopeGuard([&] { wipeBytes(*sharedKey); });
+  QFuture<SharedSnapshotSlots<Row>> finding =
+      QtConcurrent::run(&pool, [shelf, bookId]() -> SharedSnapshotSlots<Row> {
+        std::shared_ptr<const SnapshotFile> file = shelf->open(bookId);
+        if (!file) return nullptr;
+        std::optional<std::vector<SnapshotBox>> boxes = snapshotBoxes(
+            [&](std::uint64_t offset, std::span<unsigned char> into) { return file->readAt(offset, into); },
+            file->size());
+        if (!boxes) {
+          shelf->discard(bookId);
+          return nullptr;
+        }
+        return std::make_shared<SnapshotSlots<Row>>(bookId, std::move(file), std::move(*boxes));
+      });
+  SharedSnapshotSlots<Row> read = co_await finding;
+  if (!read) co_return SharedSnapshotSlots<Row>{};
+
+  // Several runs of boxes per thread even out threads that other work slows down.
+  const auto threads = static_cast<std::size_t>(std::max(1, pool.maxThreadCount()));
+  const std::size_t boxCount = read->boxes.size();
+  const std::size_t boxRun = std::max<std::size_t>(1, (boxCount + threads * 2 - 1) / (threads * 2));
+  std::vector<QFuture<void>> readers;
+  for (std::size_t first = 0; first < boxCount; first += boxRun) {
+    const std::size_t end = std::min(boxCount, first + boxRun);
+    readers.push_back(QtConcurrent::run(&pool, [sharedKey, read, kind, first, end] {
+      readSnapshotBoxes<Row, Reader>(*sharedKey, kind, *read, first, end);
+    }));
+  }
+  const auto room = static_cast<std::int64_t>(read->outcomes.size());
+  std::int64_t done = 0;
+  if (onProgress) onProgress(0, room);
+  for (std::size_t run = 0; run < readers.size(); ++run) {
+    co_await readers[run];
+    done = std::min(room, done + static_cast<std::int64_t>(boxRun * kSnapshotBoxEntries));
+    if (onProgress) onProgress(done, room);
+  }
+  co_return read;
+}
+
+// The listed rows set against the snapshot's entries: which slot covers each row,
+// and the rows no entry covers, to be read from the vault into a list of their own.
+template <class Row>
+struct VaultTop {
+  static constexpr std::size_t kFromVault = std::numeric_limits<std::size_t>::max();
+
+  std::vector<std::size_t> slotOf;  // per listed row: its slot, or kFromVault
+  std::vector<std::size_t> listed;  // the listed rows no entry covers, rising
+  RowPlaces<Row> read{0};
+  std::vector<RowOutcome> outcomes;
+  std::atomic<bool> changed = false;  // a row read from the vault is no longer the one listed
+};
+
+// Whether the entries' places rise from slot to slot: in a snapshot made by this
+// program they do, and one where they do not is damaged.
+template <class Row>
+bool placesRise(const SnapshotSlots<Row>& read) {
+  std::optional<std::int64_t> last;
+  for (std::size_t slot = 0; slot < read.outcomes.size(); ++slot) {
+    if (read.outcomes[slot] == RowOutcome::none) continue;
+    if (last && read.places[slot] <= *last) return false;
+    last = read.places[slot];
+  }
+  return true;
+}
+
+// Walks the listed rows and the entries side by side, both by rising place. Entries
+// whose rows are gone or were written again leave their slots unfilled.
+template <class Row>
+std::shared_ptr<VaultTop<Row>> matchSnapshot(const RowListing& listing, SnapshotSlots<Row>& read) {
+  auto top = std::make_shared<VaultTop<Row>>();
+  top->slotOf.assign(listing.size(), VaultTop<Row>::kFromVault);
+  if (!placesRise(read)) {
+    read.damaged = true;
+    std::fill(read.outcomes.begin(), read.outcomes.end(), RowOutcome::none);
+    std::fill(read.entries.filled.begin(), read.entries.filled.end(), 0);
+  }
+  const std::size_t slotCount = read.outcomes.size();
+  std::size_t slot = 0;
+  const auto drop = [&] { read.entries.filled[slot++] = 0; };
+  for (std::size_t row = 0; row < listing.size();) {
+    while (slot < slotCount && read.outcomes[slot] == RowOutcome::none) ++slot;
+    if (slot == slotCount || read.places[slot] > listing.placeAt(row)) {
+      top->listed.push_back(row++);
+      continue;
+    }
+    if (read.places[slot] < listing.placeAt(row)) {
+      drop();
+      continue;
+    }
+    if (read.idAt(slot) == listing.idAt(row) && read.nonceAt(slot) == listing.nonceAt(row)) {
+      top->slotOf[row] = slot++;
+    } else {
+      drop();
+      top->listed.push_back(row);
+    }
+    ++row;
+  }
+  for (; slot < slotCount; ++slot) read.entries.filled[slot] = 0;
+  top->read = RowPlaces<Row>(top->listed.size());
+  top->outcomes.assign(top->listed.size(), RowOutcome::none);
+  return top;
+}
+
+// The uncovered rows first to end read from the vault into their places, each as
 // long as it is still the row listed (`changed` is set otherwise).
 template <class Row, class Reader>
-OpenedRows<Row> openUncoveredRows(const Bytes& key, SnapshotPass<Row>& pass, const std::vector<std::size_t>& indices) {
-  const RowListing& listing = *pass.listing;
+void readUncoveredRows(const Bytes& key, const RowListing& listing, VaultTop<Row>& top, std::size_t first,
+                       std::size_t end) {
   RowDecoder<Row, Reader> decoder(key, listing.bookId(), listing.kind());
   PlaceReader vault(listing);
-  OpenedRows<Row> out;
-  for (const std::size_t at : indices) {
+  OpenedRows<Row> names;
+  for (std::size_t at = first; at < end; ++at) {
+    const std::size_t row = top.listed[at];
     bool same = false;
-    vault.read(listing.placeAt(at), [&](const SealedRowView& row) {
-      same = row.id == listing.idAt(at) && row.nonce == listing.nonceAt(at);
+    vault.read(listing.placeAt(row), [&](const SealedRowView& stored) {
+      same = stored.id == listing.idAt(row) && stored.nonce == listing.nonceAt(row);
       if (!same) return;
-      if (std::optional<Row> read = decoder.decode(row, out)) {
-        pass.places.rows[at] = std::move(*read);
-        pass.places.filled[at] = 1;
-      }
+      const std::size_t unopened = names.unopened.size();
+      top.outcomes[at] = settleRow(decoder.decode(stored, names), unopened, names, top.read, at);
     });
-    if (!same) pass.changed = true;
+    if (!same) top.changed = true;
   }
+}
+
+// The records in listed order and the rows left out named in it. When the rows read
+// from the vault all come after the covered ones, as new and rewritten rows do, the
+// slots are kept where they are and those rows added at the end.
+template <class Row>
+OpenedRows<Row> gatherSnapshotRows(const RowListing& listing, SnapshotSlots<Row>& read, VaultTop<Row>& top) {
+  OpenedRows<Row> out;
+  const std::size_t total = listing.size();
+  std::size_t fresh = 0;
+  const auto outcomeOf = [&](std::size_t row) {
+    const std::size_t slot = top.slotOf[row];
+    return slot == VaultTop<Row>::kFromVault ? top.outcomes[fresh++] : read.outcomes[slot];
+  };
+  for (std::size_t row = 0; row < total; ++row) {
+    const RowOutcome outcome = outcomeOf(row);
+    if (outcome == RowOutcome::unopened) out.unopened.emplace_back(listing.idAt(row));
+    if (outcome == RowOutcome::unreadable) out.unreadable.emplace_back(listing.idAt(row));
+  }
+  const bool topAtEnd = top.listed.empty() || top.listed.front() == total - top.listed.size();
+  if (topAtEnd) {
+    out.rows = read.entries.take();
+    std::vector<Row> later = top.read.take();
+    out.rows.reserve(out.rows.size() + later.size());
+    std::move(later.begin(), later.end(), std::back_inserter(out.rows));
+    return out;
+  }
+  out.rows.reserve(total);
+  fresh = 0;
+  for (std::size_t row = 0; row < total; ++row) {
+    const std::size_t slot = top.slotOf[row];
+    if (slot != VaultTop<Row>::kFromVault) {
+      if (read.entries.filled[slot]) out.rows.push_back(std::move(read.entries.rows[slot]));
+    } else {
+      if (top.read.filled[fresh]) out.rows.push_back(std::move(top.read.rows[fresh]));
+      ++fresh;
+    }
+  }
+  read.entries = RowPlaces<Row>(0);
   return out;
 }
 
@@ -122,103 +309,59 @@ QCoro::Task<SnapshotOpening<Row>> openAllFromRows(Bytes key, SharedListing listi
   co_return whole;
 }
 
-// The rows listed, read with the book's snapshot from the shelf when there is one,
-// else as openRowsAside reads them. Progress as openRowsAside reports it.
+// The rows listed, read on top of the snapshot slots `reading` gives (started
+// before the rows were listed; nothing: no snapshot), else as openRowsAside reads
+// them. Progress as openRowsAside reports it.
 template <class Row, class Reader = TreeRowReader<Row>>
-QCoro::Task<SnapshotOpening<Row>> openRowsWithSnapshot(Bytes key, SharedListing listing,
-                                                      std::shared_ptr<SnapshotShelf> shelf,
-                                                      BookStore::Progress onProgress = {}) {
-  using Part = std::shared_ptr<OpenedRows<Row>>;
-  using Pass = std::shared_ptr<SnapshotPass<Row>>;
+QCoro::Task<SnapshotOpening<Row>> openRowsOnSnapshot(Bytes key, SharedListing listing,
+                                                    QCoro::Task<SharedSnapshotSlots<Row>> reading,
+                                                    std::shared_ptr<SnapshotShelf> shelf,
+                                                    BookStore::Progress onProgress = {}) {
+  using Top = std::shared_ptr<VaultTop<Row>>;
+  using Whole = std::shared_ptr<OpenedRows<Row>>;
+  const SharedSnapshotSlots<Row> read = co_await std::move(reading);
   const auto readRows = [&] { return openAllFromRows<Row, Reader>(key, listing, onProgress); };
-  if (!listing || listing->empty() || !shelf) co_return co_await readRows();
+  if (!read || !listing || listing->empty()) {
+    const bool damaged = read && read->damaged;
+    if (damaged && shelf) shelf->discard(read->bookId);
+    SnapshotOpening<Row> fromRows = co_await readRows();
+    fromRows.snapshotDamaged = damaged;
+    co_return fromRows;
+  }
   QThreadPool& pool = rowReadingPool();
-  const std::string bookId = listing->bookId();
   auto sharedKey = std::make_shared<Bytes>(key);
   const auto wiped = qScopeGuard([&] { wipeBytes(*sharedKey); });
 
-  // The snapshot's boxes found, and the places of every row made, on a worker.
-  QFuture<Pass> finding = QtConcurrent::run(&pool, [shelf, listing, bookId]() -> Pass {
-    std::shared_ptr<const SnapshotFile> file = shelf->open(bookId);
-    if (!file) return nullptr;
-    std::optional<std::vector<SnapshotBox>> boxes = snapshotBoxes(
-        [&](std::uint64_t offset, std::span<unsigned char> into) { return file->readAt(offset, into); }, file->size());
-    if (!boxes) {
-      shelf->discard(bookId);
-      return nullptr;
-    }
-    return std::make_shared<SnapshotPass<Row>>(listing, std::move(file), std::move(*boxes));
-  });
-  const Pass pass = co_await finding;
-  if (!pass) co_return co_await readRows();
-
-  const std::size_t total = listing->size();
-  std::size_t done = 0;
-  const auto report = [&](std::size_t more) {
-    done = std::min(total, done + more);
-    if (onProgress) onProgress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
-  };
-  report(0);
-  const auto threads = static_cast<std::size_t>(std::max(1, pool.maxThreadCount()));
-  auto parts = std::make_shared<std::vector<Part>>();
-
-  // Several runs of boxes per thread even out threads that other work slows down.
-  const std::size_t boxCount = pass->boxes.size();
-  const std::size_t boxRun = std::max<std::size_t>(1, (boxCount + threads * 2 - 1) / (threads * 2));
-  std::vector<QFuture<Part>> readers;
-  for (std::size_t first = 0; first < boxCount; first += boxRun) {
-    const std::size_t end = std::min(boxCount, first + boxRun);
-    readers.push_back(QtConcurrent::run(&pool, [sharedKey, pass, first, end] {
-      return std::make_shared<OpenedRows<Row>>(openSnapshotBoxes<Row, Reader>(*sharedKey, *pass, first, end));
-    }));
-  }
-  for (QFuture<Part>& reader : readers) {
-    Part part = co_await reader;
-    parts->push_back(std::move(part));
-    report(total / readers.size());
-  }
+  QFuture<Top> matching = QtConcurrent::run(&pool, [read, listing] { return matchSnapshot(*listing, *read); });
+  const Top top = co_await matching;
 
   // The rows no entry covered, read from the vault in runs across the workers.
-  QFuture<std::shared_ptr<std::vector<std::size_t>>> sorting = QtConcurrent::run(&pool, [pass, total] {
-    auto uncovered = std::make_shared<std::vector<std::size_t>>();
-    for (std::size_t at = 0; at < total; ++at) {
-      if (pass->covered[at] == 0) uncovered->push_back(at);
-    }
-    return uncovered;
-  });
-  const std::shared_ptr<std::vector<std::size_t>> uncovered = co_await sorting;
-  const std::size_t rowRun = std::max<std::size_t>(64, (uncovered->size() + threads - 1) / threads);
-  std::vector<QFuture<Part>> vaultReaders;
-  for (std::size_t first = 0; first < uncovered->size(); first += rowRun) {
-    std::vector<std::size_t> indices(uncovered->begin() + static_cast<std::ptrdiff_t>(first),
-                                     uncovered->begin() + static_cast<std::ptrdiff_t>(std::min(uncovered->size(), first + rowRun)));
-    vaultReaders.push_back(QtConcurrent::run(&pool, [sharedKey, pass, indices = std::move(indices)] {
-      return std::make_shared<OpenedRows<Row>>(openUncoveredRows<Row, Reader>(*sharedKey, *pass, indices));
+  const auto threads = static_cast<std::size_t>(std::max(1, pool.maxThreadCount()));
+  const std::size_t uncovered = top->listed.size();
+  const std::size_t rowRun = std::max<std::size_t>(64, (uncovered + threads - 1) / threads);
+  std::vector<QFuture<void>> vaultReaders;
+  for (std::size_t first = 0; first < uncovered; first += rowRun) {
+    const std::size_t end = std::min(uncovered, first + rowRun);
+    vaultReaders.push_back(QtConcurrent::run(&pool, [sharedKey, listing, top, first, end] {
+      readUncoveredRows<Row, Reader>(*sharedKey, *listing, *top, first, end);
     }));
   }
-  for (QFuture<Part>& reader : vaultReaders) {
-    Part part = co_await reader;
-    parts->push_back(std::move(part));
-  }
-  report(total);
+  for (QFuture<void>& reader : vaultReaders) co_await reader;
+  const auto total = static_cast<std::int64_t>(listing->size());
+  if (onProgress) onProgress(total, total);
 
   // Gathered on a worker: freeing or moving every record is no work for the UI thread.
-  QFuture<Part> joining = QtConcurrent::run(&pool, [parts, pass]() -> Part {
-    if (pass->changed || pass->listing->changedSinceListing()) {
-      pass->places = RowPlaces<Row>(0);
+  QFuture<Whole> gathering = QtConcurrent::run(&pool, [read, listing, top]() -> Whole {
+    if (top->changed || listing->changedSinceListing()) {
+      read->entries = RowPlaces<Row>(0);
+      top->read = RowPlaces<Row>(0);
       return nullptr;
     }
-    auto whole = std::make_shared<OpenedRows<Row>>();
-    whole->rows = pass->places.take();
-    for (const Part& part : *parts) {
-      std::move(part->unopened.begin(), part->unopened.end(), std::back_inserter(whole->unopened));
-      std::move(part->unreadable.begin(), part->unreadable.end(), std::back_inserter(whole->unreadable));
-    }
-    return whole;
+    return std::make_shared<OpenedRows<Row>>(gatherSnapshotRows(*listing, *read, *top));
   });
-  const Part whole = co_await joining;
-  const bool damaged = pass->damaged;
-  if (damaged) shelf->discard(bookId);
+  const Whole whole = co_await gathering;
+  const bool damaged = read->damaged;
+  if (damaged) shelf->discard(read->bookId);
   if (!whole) {
     // The vault was written meanwhile: the rows are listed again and read as usual.
     QFuture<SharedListing> relisting = QtConcurrent::run(&pool, [listing] {
@@ -231,10 +374,23 @@ QCoro::Task<SnapshotOpening<Row>> openRowsWithSnapshot(Bytes key, SharedListing 
   }
   SnapshotOpening<Row> outcome;
   outcome.opened = std::move(*whole);
-  outcome.fromRows = uncovered->size();
+  outcome.fromRows = uncovered;
   outcome.snapshotUsed = true;
   outcome.snapshotDamaged = damaged;
   co_return outcome;
+}
+
+// The rows listed, read with the book's snapshot from the shelf when there is one,
+// else as openRowsAside reads them. Progress as openRowsAside reports it.
+template <class Row, class Reader = TreeRowReader<Row>>
+QCoro::Task<SnapshotOpening<Row>> openRowsWithSnapshot(Bytes key, SharedListing listing,
+                                                      std::shared_ptr<SnapshotShelf> shelf,
+                                                      BookStore::Progress onProgress = {}) {
+  if (!listing || listing->empty() || !shelf) co_return co_await openAllFromRows<Row, Reader>(key, listing, onProgress);
+  QCoro::Task<SharedSnapshotSlots<Row>> reading =
+      readSnapshotSlots<Row, Reader>(key, listing->bookId(), listing->kind(), shelf, onProgress);
+  co_return co_await openRowsOnSnapshot<Row, Reader>(std::move(key), std::move(listing), std::move(reading),
+                                                     std::move(shelf), std::move(onProgress));
 }
 
 }  // namespace voma

@@ -257,6 +257,21 @@ QCoro::Task<std::optional<std::string>> BookPeers::refreshAdminPeerKeys(std::str
   co_return std::nullopt;
 }
 
+// A registration is sent only where the device's access changed since its last
+// one, so a refresh in which no right moved costs no request.
+QCoro::Task<std::optional<std::string>> BookPeers::refreshMemberKeys(std::string bookId) {
+  if (!cloudBook_(bookId) || !state_.managesBook(bookId)) co_return std::nullopt;
+  const LifeWatch alive = state_.lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
+  const Book book = *state_.bookById(bookId);
+  for (MemberAccess access : state_.memberAccessPlan(bookId)) {
+    const CloudWord refused = co_await cloud->putMemberAccess(book, std::move(access));
+    alive.check();
+    if (refused) co_return refused;
+  }
+  co_return co_await refreshAdminPeerKeys(std::move(bookId));
+}
+
 void BookPeers::bookGone(const std::string& bookId) { state_.reportRemovedBook(bookId); }
 
 }  // namespace voma

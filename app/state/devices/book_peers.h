@@ -31,6 +31,9 @@ class BookPeers : public RoundMembership {
   QCoro::Task<> refreshOwnerPeers(std::string bookId);
   // The owner's access for administrator devices no member's device covers.
   QCoro::Task<std::optional<std::string>> refreshAdminPeerKeys(std::string bookId);
+  // Every member device's access as the book's rights give it now, then the
+  // owner's access for the other administrator devices.
+  QCoro::Task<std::optional<std::string>> refreshMemberKeys(std::string bookId) override;
   // The cards held for the book, without the owner's revoked devices.
   KnownDeviceKeys knownDevices(const std::string& bookId) const;
   // The owner's revoked devices of the book that were not added again since.

@@ -172,6 +172,7 @@ void CloudCoordination::loadFromPreferences(QSettings& preferences) {
   outbox_.loadOutbox(preferenceText(preferences, "sync_outbox"));
   noticesText_ = preferenceText(preferences, "sync_fail_notices");
   activityText_ = preferenceText(preferences, "sync_activity");
+  reached_.load(preferences);
   if (scheduler_) scheduler_->loadFailures(noticesText_, activityText_);
 }
 
@@ -210,6 +211,8 @@ void CloudCoordination::keepBaseline(const std::string& bookId, SyncBaseline bas
 QCoro::Task<> CloudCoordination::clearCloudMemory(std::string bookId) {
   stamps_.forget(bookId);
   baselines_.erase(bookId);
+  joined_.erase(bookId);
+  if (reached_.forget(bookId) && host_) reached_.write(host_->preferences());
   if (!outbox_.forgetBook(bookId) || !host_) co_return;
   writeVoids(host_->preferences());
   co_await host_->persistOutbox();

@@ -9,6 +9,7 @@
 #include "domain/sync/doc_buckets.h"
 #include "domain/sync/sync_state_queries.h"
 #include "state/sync/catalog_stamps.h"
+#include "state/sync/cloud_reached.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/sync_clock.h"
 #include "state/sync/sync_host.h"
@@ -91,6 +92,8 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   void recordCatalogIntent(const std::string& bookId);
   // Starts the book's round or joins the running one.
   QCoro::Task<SyncReport> syncBookNow(std::string bookId, bool maintain = true, bool pullFirst = true);
+  // The book ended a clean round at least once on this device.
+  bool cloudReached(const std::string& bookId) const { return reached_.contains(bookId); }
   SyncOutbox& outbox() { return outbox_; }
   SyncScheduler* scheduler() { return scheduler_.get(); }
   PullBatchWriter* pullBatch() { return pullBatch_.get(); }
@@ -116,6 +119,17 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   QCoro::Task<DocSealResult> sealSettledDocs(std::string bookId);
   void wakeSyncedDocs(const std::string& bookId, const std::vector<std::string>& done);
   QCoro::Task<void> membershipAfterPush(RoundMembership& membership, std::string bookId, SyncReport& pushed);
+  // The queue around a push and the marks of a clean round (round_queue_steps.cpp).
+  void dropUnsendable(const std::string& bookId);
+  void dropJoinedFace(const std::string& bookId);
+  QCoro::Task<> adjustBeforePush(std::string bookId, bool pulled);
+  void enqueuePendingFace(const std::string& bookId);
+  void dropSettledRepairs(const std::string& bookId);
+  QCoro::Task<std::optional<std::string>> refreshAccessAfterDocs(std::string bookId, std::vector<std::string> done,
+                                                                 bool uploaded);
+  bool replyRemovesBook(const std::string& bookId, const std::optional<std::string>& word) const;
+  void noteRemoved(const std::string& bookId);
+  void noteCleanRound(const std::string& bookId, bool aclQueued);
   SchedulerHooks schedulerHooks();
   OutboxRules outboxRules();
   bool canRun(const std::string& bookId) const;
@@ -128,6 +142,8 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   std::unique_ptr<SyncScheduler> scheduler_;
   std::unique_ptr<PullBatchWriter> pullBatch_;
   std::map<std::string, SyncBaseline> baselines_;  // book id → as the last round read it
+  std::set<std::string> joined_;  // books this device joined, as the last round read
+  CloudReached reached_;
   std::string noticesText_;
   std::string activityText_;
   Lifetime lifetime_;

@@ -65,10 +65,13 @@ QCoro::Task<SyncReport> CloudCoordination::roundBody(std::string bookId, bool ma
   if (facts) {
     host_->noteSyncFacts(bookId, *facts);
     keepBaseline(bookId, std::move(facts->baseline));
+    if (facts->joined) joined_.insert(bookId);
+    if (facts->joined && !facts->keeper) dropJoinedFace(bookId);
   }
   const bool joinPull = facts && facts->awaitingJoin;
   // Nothing local goes out before a joined book's first pull has brought it in.
   if (joinPull) dequeue(bookId, outbox_.queueOf(bookId));
+  dropUnsendable(bookId);
   if (!joinPull) {
     co_await seedQueue(bookId, facts && facts->joined);
     alive.check();
@@ -87,14 +90,16 @@ QCoro::Task<SyncReport> CloudCoordination::roundBody(std::string bookId, bool ma
     if (joinPull) {
       co_await cloud->finishJoinPull(bookId);
       alive.check();
+      if (membership && host_->pushesCatalog(bookId)) co_await membership->afterPull(bookId);
+      alive.check();
       host_->clearOpening(bookId);
       // A join pull never pushes: what came in is the book as it is.
       co_return pulled;
     }
     host_->clearOpening(bookId);
-    if (membership && !pulled.status) co_await membership->afterPull(bookId);
-    alive.check();
   }
+  co_await adjustBeforePush(bookId, pullFirst && !pulled.status);
+  alive.check();
   const bool pushing = maintain || outbox_.hasOutbound(bookId);
   SyncReport report = co_await pushSide(bookId, maintain, pullFirst);
   alive.check();
@@ -266,10 +271,14 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
     if (published) enqueueKeys(bookId, {"cover"});
   }
 
+  const bool aclQueued = outbox_.isQueued(bookId, "acl");
   SyncReport pushed = co_await pushPhase(bookId, !pullFirst);
   alive.check();
   if (pushed.status == "exists") co_return pushed;
-  if (pushed.removed) co_return pushed;
+  if (pushed.removed) {
+    noteRemoved(bookId);
+    co_return pushed;
+  }
   co_await refreshFacts(bookId);
   alive.check();
   if (pushed.pushedFace) outbox_.setFacePushed(bookId, *pushed.pushedFace);
@@ -284,8 +293,19 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
     alive.check();
     if (acknowledged) pushCloud(bookId);
   }
+  const std::optional<std::string> keysError = co_await refreshAccessAfterDocs(bookId, pushed.done, !uploadError);
+  alive.check();
   const DocSealResult sealed = co_await sealSettledDocs(bookId);
   alive.check();
+  if (replyRemovesBook(bookId, uploadError) || replyRemovesBook(bookId, acceptError)) {
+    noteRemoved(bookId);
+    SyncReport gone;
+    gone.pushedCount = pushed.pushedCount;
+    gone.done = pushed.done;
+    gone.status = uploadError ? uploadError : acceptError;
+    gone.removed = true;
+    co_return gone;
+  }
   if (maintain) {
     const bool published = co_await files.publishCover(bookId);
     alive.check();
@@ -300,9 +320,11 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   std::optional<std::string> followError = uploadError;
   if (!followError) followError = sealed.error;
   if (!followError) followError = acceptError;
+  if (!followError) followError = keysError;
   if (!followError && !coverOk) followError = std::string("cover_read");
   if (!pushed.status && !followError) {
     scheduler_->settleFail(bookId);
+    noteCleanRound(bookId, aclQueued);
     wakeSyncedDocs(bookId, pushed.done);
     co_return pushed;
   }

@@ -3,8 +3,10 @@
 // before the pull, the owner's revoked devices are taken off the server; after a
 // complete pull, invitations and device lists are settled with the server's; after
 // the push, the other administrator devices get the owner's access (a word when
-// the server refused one, and the book's access is queued again). A round that
-// learns the book is gone for this device says so.
+// the server refused one, and the book's access is queued again). After a push
+// that sent documents, every member device gets its access again, so that the
+// members who may see a new document can open its bucket. A round that learns
+// the book is gone for this device says so.
 #include <QCoro/QCoroTask>
 #include <optional>
 #include <string>
@@ -17,6 +19,8 @@ class RoundMembership {
   virtual QCoro::Task<void> beforePull(std::string bookId) = 0;
   virtual QCoro::Task<void> afterPull(std::string bookId) = 0;
   virtual QCoro::Task<std::optional<std::string>> afterPush(std::string bookId) = 0;
+  // The first word the server refused a device's access with, or none.
+  virtual QCoro::Task<std::optional<std::string>> refreshMemberKeys(std::string bookId) = 0;
   virtual void bookGone(const std::string& bookId) = 0;
 };
 

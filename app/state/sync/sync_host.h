@@ -123,6 +123,12 @@ class SyncHost {
     static NoRoundFiles none;
     return none;
   }
+  // --- the queue around a push: accounts still there, and the fingerprint of
+  // the book's access that tells an access repair that changes nothing ---------
+  // The book's accounts now; none when the book is not at hand (nothing is dropped).
+  virtual std::optional<std::vector<Account>> liveAccounts(const std::string&) const { return std::nullopt; }
+  // None where the host keeps no access lists: no repair is then ever skipped.
+  virtual std::optional<std::string> accessPrint(const std::string&) const { return std::nullopt; }
 };
 
 }  // namespace voma

@@ -175,6 +175,30 @@ std::optional<std::set<std::string>> SyncOutbox::catalogEditsOf(const std::strin
   return found->second;
 }
 
+std::optional<AccessPrint> SyncOutbox::accessPrintOf(const std::string& bookId) const {
+  const auto found = accessPrints_.find(bookId);
+  if (found == accessPrints_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::string> SyncOutbox::settledRepairs(const std::string& bookId, const std::string& currentPrint,
+                                                    std::int64_t nowMs) const {
+  constexpr std::int64_t kPrintLifeMs = 7LL * 24 * 60 * 60 * 1000;
+  const std::vector<std::string> keys = queueOf(bookId);
+  if (!has(keys, "acl")) return {};
+  const bool onlyRepairs = std::all_of(keys.begin(), keys.end(), [&](const std::string& key) {
+    return (key == "acl" || key == "catalog") && isRepair(bookId, key);
+  });
+  if (!onlyRepairs || std::any_of(ups_.begin(), ups_.end(), [&](const SyncFileUp& up) { return up.bookId == bookId; })) {
+    return {};
+  }
+  const std::optional<std::set<std::string>> edits = catalogEditsOf(bookId);
+  if (edits && !edits->empty()) return {};
+  const std::optional<AccessPrint> print = accessPrintOf(bookId);
+  if (!print || print->at > nowMs || nowMs - print->at > kPrintLifeMs || print->digest != currentPrint) return {};
+  return keys;
+}
+
 std::optional<std::string> SyncOutbox::facePushedOf(const std::string& bookId) const {
   const auto found = facePushed_.find(bookId);
   if (found == facePushed_.end()) return std::nullopt;

@@ -96,6 +96,13 @@ class SyncOutbox {
   void setFacePushed(const std::string& bookId, const std::string& face) { facePushed_[bookId] = face; }
   std::optional<std::string> facePushedOf(const std::string& bookId) const;
   void setAccessPrint(const std::string& bookId, AccessPrint print) { accessPrints_[bookId] = std::move(print); }
+  std::optional<AccessPrint> accessPrintOf(const std::string& bookId) const;
+  // The book's queued keys when they are only access repairs ("acl" with perhaps
+  // "catalog", each queued as a repair, no upload, no catalog edit) and the print
+  // recorded within the last week equals `currentPrint`: pushing them would
+  // change nothing on the server. Empty otherwise.
+  std::vector<std::string> settledRepairs(const std::string& bookId, const std::string& currentPrint,
+                                          std::int64_t nowMs) const;
   bool isSeeded(const std::string& bookId) const { return seeded_.contains(bookId); }
   void markSeeded(const std::string& bookId) { seeded_.add(bookId); }
   void forgetSeeded(const std::string& bookId) { seeded_.remove(bookId); }

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "state/identifiers.h"
+#include "state/tx_id_scan.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {
@@ -93,6 +94,27 @@ TEST_F(IdsTest, MintingStaysCheapWithManyTransactionsLoaded) {
   EXPECT_EQ(last, "tx-50999");
   // A scan of every id per mint takes far longer than this, even unoptimised.
   EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// A large ledger is scanned in parts on several workers: joined in order they
+// tell minting what one scan of every entry tells.
+TEST(TxIdScanTest, PartsJoinedInOrderAreTheWholeScan) {
+  std::vector<Tx> rows;
+  for (int i = 0; i < 10; ++i) rows.push_back(txWithId("tx-" + std::to_string(100 + i)));
+  rows[2].files.push_back({"f-900", "a.jpg", 1, "image/jpeg"});  // the highest number, early and not an entry's id
+  rows[6].id = "tx-100";                                          // the same id in two parts
+  const TxIdScan whole = scanTxIds(rows);
+  for (const std::vector<std::size_t>& cuts :
+       std::vector<std::vector<std::size_t>>{{0, 3, 7, 10}, {0, 10, 10}, {0, 0, 5, 10}}) {
+    TxIdScan joined = scanTxIds(rows, cuts[0], cuts[1]);
+    for (std::size_t at = 2; at < cuts.size(); ++at) joinTxIdScan(joined, scanTxIds(rows, cuts[at - 1], cuts[at]));
+    EXPECT_EQ(joined.above, 901);
+    EXPECT_EQ(joined.above, whole.above);
+    EXPECT_EQ(joined.txIds, whole.txIds);
+    EXPECT_EQ(joined.txIds.size(), 9u);
+    EXPECT_EQ(joined.count, 10u);
+    EXPECT_EQ(joined.lastId, "tx-109");
+  }
 }
 
 TEST_F(IdsTest, BookIdsCarryNoNumberAndTheDeviceId) {

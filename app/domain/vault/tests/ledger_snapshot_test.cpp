@@ -94,6 +94,23 @@ TEST_F(LedgerSnapshotTest, OpensFromTheSnapshotWithLaterWritesOnTop) {
          store.putPayload(kBookKey, kBook, "t-4499", "tx", txJson("t-4499", 5151), 9002);
        },
        [&](const Amounts& rows) { EXPECT_EQ(rows.back(), (std::pair<std::string, std::int64_t>{"t-4499", 5151})); }},
+      // A row in the middle given its old place back (as renumbering places may do):
+      // it is read from the vault in the middle, and the entries around it still count.
+      {"a middle row stored anew in its place",
+       [](BookStore& store) {
+         SqliteDb db(store.vaultPath(), SqliteDb::Mode::readWriteCreate);
+         std::int64_t old = 0;
+         {
+           auto place = db.prepare("SELECT rowid FROM blobs WHERE book_id = ? AND id = ?");
+           place.bind(1, kBook).bind(2, "t-2000");
+           ASSERT_TRUE(place.step());
+           old = place.integer(0);
+         }
+         db.prepare("DELETE FROM blobs WHERE book_id = ? AND id = ?").bind(1, kBook).bind(2, "t-2000").run();
+         store.putPayload(kBookKey, kBook, "t-2000", "tx", txJson("t-2000", 6262), 9003);
+         db.prepare("UPDATE blobs SET rowid = ? WHERE book_id = ? AND id = ?").bind(1, old).bind(2, kBook).bind(3, "t-2000").run();
+       },
+       [&](const Amounts& rows) { EXPECT_EQ(rows[2000], (std::pair<std::string, std::int64_t>{"t-2000", 6262})); }},
       {"an edit",
        [](BookStore& store) { store.putPayload(kBookKey, kBook, "t-5", "tx", txJson("t-5", 777777), 9000); },
        [&](const Amounts& rows) {
@@ -119,7 +136,7 @@ TEST_F(LedgerSnapshotTest, OpensFromTheSnapshotWithLaterWritesOnTop) {
     change.write(*store_);
     const SnapshotOpening<Tx> opened = openWithSnapshot();
     EXPECT_TRUE(opened.snapshotUsed);
-    EXPECT_LE(opened.fromRows, 5u);
+    EXPECT_LE(opened.fromRows, 6u);  // at most the rows the changes wrote
     const Amounts rows = amountsOf(opened.opened);
     EXPECT_EQ(rows, amountsOf(openFromRows()));
     change.check(rows);

@@ -314,5 +314,101 @@ TEST_F(CoordinationTest, ABurstOfOutboxChangesIsWrittenOnce) {
   EXPECT_EQ(Json::parse(pref("sync_outbox").toStdString())["queue"].size(), 200u) << "the one write holds the burst";
 }
 
+// An account another device deleted, pulled in the same round, is not sent.
+TEST_F(CoordinationTest, AnAccountGoneBetweenQueueingAndPushingNeverSendsItsKey) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  flush();
+  outbox->enqueue("b1", {"account:a-usd", "tx:t-1"});
+  phases->pages = 1;
+  phases->page = [&](int) { std::erase_if(s.accounts, [](const Account& each) { return each.id == "a-usd"; }); };
+  phases->pageStored = [](int) {};
+  runToEnd(s.syncBook("b1"));
+  ASSERT_EQ(phases->calls.back().phase, CloudSyncPhase::push);
+  const std::vector<std::string>& sent = phases->calls.back().queueKeys;
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "account:a-usd"), 0);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "tx:t-1"), 1);
+  EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
+  EXPECT_FALSE(outbox->syncFailOf("b1"));
+}
+
+// A rename whose face the server has not taken goes out with the catalog, from
+// a device that pushes the catalog only.
+TEST_F(CoordinationTest, ARenamedBooksFaceIsQueuedOnlyByADeviceThatPushesTheCatalog) {
+  AppState& s = withBook(BookMode::private_);
+  struct Case {
+    const char* name;
+    bool owner;
+    std::string facePushed;
+    bool catalogSent;
+  };
+  const Case cases[] = {
+      {"owner, the new name not pushed yet", true, "Old name", true},
+      {"owner, the new name already pushed", true, "Home", false},
+      {"plain member", false, "Old name", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.owner) {
+      asOwner();
+    } else {
+      asMember({});
+    }
+    flush();
+    counting->dequeue("b1", counting->outbox().queueOf("b1"));
+    phases->calls.clear();
+    counting->outbox().catalogEdits("b1") = {"catalog/book/name"};
+    counting->outbox().setFacePushed("b1", c.facePushed);
+    outbox->enqueue("b1", {"tx:t-1"});
+    runToEnd(s.syncBook("b1"));
+    ASSERT_FALSE(phases->calls.empty());
+    const std::vector<std::string>& sent = phases->calls.back().queueKeys;
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "catalog"), c.catalogSent ? 1 : 0);
+  }
+}
+
+// Access queued again as a repair is not pushed when the access print recorded
+// after its last push is recent and still the book's.
+TEST_F(CoordinationTest, AnAccessRepairThatChangesNothingIsDroppedWithoutAPush) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  flush();
+  const std::string print = s.accessPrint("b1");
+  constexpr std::int64_t kHour = 60 * 60 * 1000;
+  struct Case {
+    const char* name;
+    std::int64_t age;
+    std::string digest;
+    bool withEntry;
+    bool pushed;
+  };
+  const Case cases[] = {
+      {"unchanged, recorded an hour ago", kHour, print, false, false},
+      {"unchanged, but recorded eight days ago", 8 * 24 * kHour, print, false, true},
+      {"access changed since", kHour, "another print", false, true},
+      {"an entry waits with it", kHour, print, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    phases->calls.clear();
+    counting->outbox().setAccessPrint("b1", AccessPrint{clock->nowMs() - c.age, c.digest});
+    counting->enqueueKeys("b1", {"acl"}, true);
+    if (c.withEntry) outbox->enqueue("b1", {"tx:t-1"});
+    runToEnd(s.syncBook("b1"));
+    const bool pushed = std::any_of(phases->calls.begin(), phases->calls.end(), [](const SyncBookArgs& call) {
+      return call.phase == CloudSyncPhase::push && std::count(call.queueKeys.begin(), call.queueKeys.end(), "acl");
+    });
+    EXPECT_EQ(pushed, c.pushed);
+    EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
+    EXPECT_FALSE(outbox->syncFailOf("b1"));
+    const std::optional<AccessPrint> recorded = counting->outbox().accessPrintOf("b1");
+    ASSERT_TRUE(recorded);
+    if (c.pushed) {
+      EXPECT_EQ(recorded->digest, print) << "a clean round that pushed the access records its print";
+      EXPECT_EQ(recorded->at, clock->nowMs());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace voma::tests

@@ -2,6 +2,8 @@
 // survives a restart, damaged stored values included.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "domain/common/json.h"
 #include "state/sync/sync_outbox.h"
 
@@ -100,6 +102,45 @@ TEST(SyncOutbox, DequeueOfTheCatalogDropsItsEditsAndSentMarks) {
   EXPECT_TRUE(outbox.dequeue("b1", {"catalog", "tx:1"}));
   EXPECT_FALSE(outbox.catalogEditsOf("b1"));
   EXPECT_FALSE(outbox.dequeue("b1", {"tx:1"}));
+}
+
+// The outbox's half of skipping an access repair: what is queued and the print.
+TEST(SyncOutbox, OnlyAccessRepairsWithARecentUnchangedPrintAreSettled) {
+  constexpr std::int64_t kNow = 1'750'000'000'000;
+  constexpr std::int64_t kWeek = 7LL * 24 * 60 * 60 * 1000;
+  struct Case {
+    const char* name;
+    std::function<void(SyncOutbox&)> change;
+    bool settled;
+  };
+  const Case cases[] = {
+      {"acl and catalog repairs, print an hour old", [](SyncOutbox&) {}, true},
+      {"the print exactly a week old", [](SyncOutbox& o) { o.setAccessPrint("b1", {kNow - kWeek, "p"}); }, true},
+      {"the print a week and a moment old", [](SyncOutbox& o) { o.setAccessPrint("b1", {kNow - kWeek - 1, "p"}); },
+       false},
+      {"a print from the future", [](SyncOutbox& o) { o.setAccessPrint("b1", {kNow + 1, "p"}); }, false},
+      {"another print", [](SyncOutbox& o) { o.setAccessPrint("b1", {kNow - 1000, "q"}); }, false},
+      {"no print", [](SyncOutbox& o) {
+         o.forgetBook("b1");
+         o.enqueue("b1", {"acl"}, true);
+       }, false},
+      {"the catalog queued by a local edit", [](SyncOutbox& o) { o.enqueue("b1", {"catalog"}); }, false},
+      {"an entry queued as well", [](SyncOutbox& o) { o.enqueue("b1", {"tx:1"}, true); }, false},
+      {"an upload waits", [](SyncOutbox& o) { o.wantUpload("b1", "a1", {"f1"}); }, false},
+      {"a catalog edit waits", [](SyncOutbox& o) { o.catalogEdits("b1").insert("catalog/fx"); }, false},
+      {"no acl queued", [](SyncOutbox& o) { o.dequeue("b1", {"acl"}); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncOutbox outbox(rulesFor(true));
+    outbox.enqueue("b1", {"acl"}, true);
+    outbox.setAccessPrint("b1", {kNow - 60 * 60 * 1000, "p"});
+    outbox.enqueue("b2", {"tx:9"});  // another book's work does not count
+    c.change(outbox);
+    const std::vector<std::string> settled = outbox.settledRepairs("b1", "p", kNow);
+    const std::vector<std::string> expected = c.settled ? std::vector<std::string>{"acl", "catalog"} : std::vector<std::string>{};
+    EXPECT_EQ(settled, expected);
+  }
 }
 
 TEST(SyncOutbox, EverythingStoredComesBack) {

@@ -1,0 +1,28 @@
+#include "state/sync/cloud_reached.h"
+
+#include "domain/common/json.h"
+#include "state/preferences.h"
+
+namespace voma {
+namespace {
+
+const QString kKey = QStringLiteral("cloud_reached");
+
+}  // namespace
+
+void CloudReached::load(QSettings& preferences) {
+  ids_ = OrderedTexts();
+  const std::optional<std::string> text = readPreferenceText(preferences, kKey);
+  if (!text || text->empty()) return;
+  const Json list = Json::parse(*text, nullptr, false);
+  if (!list.is_array()) return;
+  for (const Json& id : list) {
+    if (id.is_string()) ids_.add(id.get<std::string>());
+  }
+}
+
+void CloudReached::write(QSettings& preferences) const {
+  writePreference(preferences, kKey, QString::fromStdString(Json(ids_.items()).dump()));
+}
+
+}  // namespace voma
