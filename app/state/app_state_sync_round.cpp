@@ -59,6 +59,10 @@ void StateSyncHost::noteJoinPull(const std::string& bookId, std::int64_t done, s
   state_.notifyListeners();
 }
 
+void StateSyncHost::noteUploadStage(const std::string& bookId, BookUploadStage stage) {
+  state_.transferProgress().noteUploadStage(bookId, stage);
+}
+
 void StateSyncHost::clearOpening(const std::string& bookId) {
   if (state_.openingBookId_ != bookId) return;
   state_.clearOpening_(bookId);

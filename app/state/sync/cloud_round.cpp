@@ -279,6 +279,7 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
     noteRemoved(bookId);
     co_return pushed;
   }
+  host_->noteUploadStage(bookId, BookUploadStage::confirming);
   co_await refreshFacts(bookId);
   alive.check();
   if (pushed.pushedFace) outbox_.setFacePushed(bookId, *pushed.pushedFace);
@@ -295,6 +296,7 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   }
   const std::optional<std::string> keysError = co_await refreshAccessAfterDocs(bookId, pushed.done, !uploadError);
   alive.check();
+  host_->noteUploadStage(bookId, BookUploadStage::finalizing);
   const DocSealResult sealed = co_await sealSettledDocs(bookId);
   alive.check();
   if (replyRemovesBook(bookId, uploadError) || replyRemovesBook(bookId, acceptError)) {

@@ -94,6 +94,7 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::refreshAccessAfterDoc
   if (!uploaded || !membership || !docs || !host_->pushesCatalog(bookId)) co_return std::nullopt;
   // Records that could not be opened yet may hide rights; access waits for them.
   if (!baselines_[bookId].gapBuckets.empty()) co_return std::nullopt;
+  host_->noteUploadStage(bookId, BookUploadStage::permissions);
   const LifeWatch alive = lifetime_.watch();
   const std::optional<std::string> refused = co_await membership->refreshMemberKeys(bookId);
   alive.check();

@@ -18,6 +18,7 @@
 #include "state/sync/catalog_stamps.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/round_file_steps.h"
+#include "state/transfer/transfer_progress.h"
 
 class QSettings;
 
@@ -99,6 +100,8 @@ class SyncHost {
   virtual void armJoinPull(const std::string&) {}
   virtual void noteJoinPull(const std::string&, std::int64_t /*done*/, std::int64_t /*total*/) {}
   virtual void clearOpening(const std::string&) {}
+  // The stage a round has reached, for the veil of a book being uploaded.
+  virtual void noteUploadStage(const std::string&, BookUploadStage) {}
   // Answers the digest a key's record would be pushed with now; none when the
   // record is gone or the key names no record of its own. The answer may keep an
   // index of the book, rebuilt whenever the book's entries moved meanwhile.

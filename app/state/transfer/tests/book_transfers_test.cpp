@@ -173,6 +173,28 @@ TEST_F(PublishWithFileCrash, TheUploadShowsItsFileCountsAsTheFilesGoUp) {
   EXPECT_EQ(progress.uploadFileTotal(), 2);
 }
 
+// The veil names the round's stages in their order: the server confirms the
+// records, the files go up, the book is finalised.
+TEST_F(PublishWithFileCrash, TheUploadNamesTheRoundsStagesInOrder) {
+  start();
+  const std::string bookId = addBook(kEntries);
+  std::vector<BookUploadStage> seen;
+  const TransferProgress& progress = state->transferProgress();
+  QObject::connect(state.get(), &AppState::changed, state.get(), [&] {
+    if (!progress.uploadBookId()) return;
+    if (seen.empty() || seen.back() != progress.uploadStage()) seen.push_back(progress.uploadStage());
+  });
+  const PublishResult result =
+      resultOf(state->transfers().publishLocalBook(bookId, {}, "create-token", server.address(), server.pin()));
+  ASSERT_EQ(result.error, std::nullopt);
+  const auto at = [&](BookUploadStage stage) { return std::find(seen.begin(), seen.end(), stage); };
+  ASSERT_NE(at(BookUploadStage::confirming), seen.end());
+  ASSERT_NE(at(BookUploadStage::attachments), seen.end());
+  ASSERT_NE(at(BookUploadStage::finalizing), seen.end());
+  EXPECT_LT(at(BookUploadStage::confirming), at(BookUploadStage::attachments));
+  EXPECT_LT(at(BookUploadStage::attachments), at(BookUploadStage::finalizing));
+}
+
 INSTANTIATE_TEST_SUITE_P(AfterEachStep, PublishWithFileCrash,
                          ::testing::Values("none", "recorded", "reserved", "switched", "queued"));
 
