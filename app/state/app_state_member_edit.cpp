@@ -3,6 +3,7 @@
 // book's access for the next push; a refused one changes nothing.
 #include <algorithm>
 
+#include "domain/common/last_where.h"
 #include "domain/names/book_name.h"
 #include "domain/common/clock.h"
 #include "domain/pairing/device_code.h"
@@ -39,13 +40,6 @@ std::string scopeChange(const char* field, TxScope before, TxScope after) {
 }
 
 std::string cleanName(const std::string& name) { return clampAccountName(trimWhiteSpace(name)); }
-
-template <class Rows, class Test>
-auto lastWhere(const Rows& rows, Test test) -> std::optional<typename Rows::value_type> {
-  const auto it = std::find_if(rows.rbegin(), rows.rend(), test);
-  if (it == rows.rend()) return std::nullopt;
-  return *it;
-}
 
 }  // namespace
 

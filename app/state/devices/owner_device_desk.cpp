@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "domain/common/last_where.h"
 #include "domain/common/white_space.h"
 #include "domain/pairing/member_device.h"
 #include "domain/pairing/owner_device_rules.h"
@@ -13,13 +14,6 @@ namespace voma {
 namespace {
 
 CloudWord word(const char* text) { return std::string(text); }
-
-template <class Rows, class Test>
-auto lastWhere(const Rows& rows, Test test) -> std::optional<typename Rows::value_type> {
-  const auto it = std::find_if(rows.rbegin(), rows.rend(), test);
-  if (it == rows.rend()) return std::nullopt;
-  return *it;
-}
 
 }  // namespace
 
