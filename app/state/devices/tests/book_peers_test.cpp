@@ -4,8 +4,7 @@
 
 #include "domain/common/json.h"
 #include "state/devices/book_peers.h"
-#include "state/devices/tests/device_cloud_fake.h"
-#include "state/tests/ledger_fixture.h"
+#include "state/devices/tests/device_cloud_fixture.h"
 
 namespace voma::tests {
 namespace {
@@ -27,24 +26,16 @@ OwnerDevice ownerRecord(const std::string& id, const std::string& cloudId, std::
   return record;
 }
 
-class BookPeersTest : public LedgerFixture {
+class BookPeersTest : public DeviceCloudFixture {
  protected:
   void SetUp() override {
-    LedgerFixture::SetUp();
-    fake = std::make_shared<DeviceCloudFake>();
-    fake->card = testCard(kSelf);
-    cloud = fake;
-    AppState& s = withBook(BookMode::private_);
-    s.books[0].serverUrl = "https://sync.example";
-    s.books[0].tlsPin = "pin";
+    startOnCloudBook(kSelf);
     asOwner();
   }
 
   void refresh() { runToEnd(state->bookPeers().refreshOwnerPeers("b1")); }
   void dropRevoked() { runToEnd(state->bookPeers().dropRevokedPeers("b1")); }
   std::vector<OwnerDevice>& owners() { return access().ownerDevices(); }
-
-  std::shared_ptr<DeviceCloudFake> fake;
 };
 
 TEST_F(BookPeersTest, InvitationStatesSettleTheMembersDevicesAndTheOwnersRecords) {

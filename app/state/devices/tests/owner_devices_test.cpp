@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "state/devices/owner_device_desk.h"
-#include "state/devices/tests/device_cloud_fake.h"
-#include "state/tests/ledger_fixture.h"
+#include "state/devices/tests/device_cloud_fixture.h"
 
 namespace voma::tests {
 namespace {
@@ -13,17 +12,11 @@ const std::string kSelf = "d00000000000000a1";
 const std::string kPhone = "d00000000000000b2";
 const std::string kMemberDevice = "d00000000000000c3";
 
-class OwnerDevicesTest : public LedgerFixture {
+class OwnerDevicesTest : public DeviceCloudFixture {
  protected:
   void SetUp() override {
-    LedgerFixture::SetUp();
-    fake = std::make_shared<DeviceCloudFake>();
-    fake->card = testCard(kSelf);
-    cloud = fake;
-    AppState& s = withBook(BookMode::private_);
+    AppState& s = startOnCloudBook(kSelf);
     ASSERT_EQ(s.device.deviceId, kSelf) << "start-up binds the identity";
-    s.books[0].serverUrl = "https://sync.example";
-    s.books[0].tlsPin = "pin";
     Person owner;
     owner.id = kSelf;
     owner.role = MemberRole::owner;
@@ -53,8 +46,6 @@ class OwnerDevicesTest : public LedgerFixture {
   }
   Person memberOf(const std::string& id) { return *state->person(id); }
   std::size_t recordCount() { return access().opRecords()["b1"].size(); }
-
-  std::shared_ptr<DeviceCloudFake> fake;
 };
 
 TEST_F(OwnerDevicesTest, RevokingSettlesTheRecordByItsCloudIdAndTheServersWord) {
