@@ -16,6 +16,8 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
   qml6-module-qt5compat-graphicaleffects qml6-module-qtquick-pdf
   qml6-module-qtmultimedia qml6-module-qtwebengine qml6-module-qtwebchannel
+  # the file dialogs list folders through it
+  qml6-module-qt-labs-folderlistmodel
   qcoro-qt6-dev
   # storage, crypto, formats
   libsqlite3-dev libsodium-dev libssl-dev nlohmann-json3-dev libsimdjson-dev libzxing-dev libzip-dev

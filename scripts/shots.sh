@@ -5,7 +5,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/voma-ccache}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target voma_shots
-QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/app/voma_shots "${1:-shots}"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# The same build as the tests', so that drawing the screens costs no second compile.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
+cmake --build build-test -j "$(nproc)" --target voma_shots
+QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build-test/app/voma_shots "${1:-shots}"
 echo "voma shots: written to ${1:-shots}/"
