@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <map>
 
 #include "domain/crypto/memory_secret_store.h"
 #include "domain/names/category_presets.h"
@@ -24,18 +25,21 @@ namespace {
 
 void addDocumentChoices(AppState& s);
 
-// One book for every screen, made once: the everyday accounts, the preset
-// categories, a second member and a few recent entries.
-AppState& sampleState() {
+// One book for every screen of a language, made once: the everyday accounts, the
+// preset categories, a second member and a few recent entries, all in the language
+// the screens are drawn in, whatever the machine's own.
+AppState& sampleState(const QString& language) {
   static QTemporaryDir folder;
-  static std::unique_ptr<AppState> state;
+  static std::map<QString, std::unique_ptr<AppState>> states;
+  std::unique_ptr<AppState>& state = states[language];
   if (state) return *state;
   AppStateEnv env;
-  env.preferencesFile = folder.filePath("prefs.ini");
-  env.vaultPaths = BookStorePaths{std::filesystem::path(folder.filePath("support").toStdString()),
-                                  std::filesystem::path(folder.filePath("docs").toStdString())};
+  env.preferencesFile = folder.filePath(language + "/prefs.ini");
+  env.vaultPaths = BookStorePaths{std::filesystem::path(folder.filePath(language + "/support").toStdString()),
+                                  std::filesystem::path(folder.filePath(language + "/docs").toStdString())};
   env.secrets = std::make_shared<MemorySecretStore>();
   state = QCoro::waitFor(AppState::load(env));
+  state->localeOverride = language.toStdString();
   VomaScope::attach(state.get());
   VomaScope scope;
   scope.addBook(QStringLiteral("Family budget"));
@@ -176,7 +180,8 @@ QString scriptOf(const QString& step) {
 
 std::function<void(QQuickView&)> composeScreen(const QString& step, const QString& language) {
   return [step, language](QQuickView& view) {
-    AppState& s = sampleState();
+    AppState& s = sampleState(language);
+    VomaScope::attach(&s);
     s.localeOverride = language.toStdString();
     s.pingAppearance();
     showAppFrame(view);

@@ -144,6 +144,16 @@ Item {
                 width: parent.width
                 label: AppLocalizations.pick("Ledger name", "Название книги", "账本名称")
                 onAccepted: createBook.clicked()
+                // A name too wide for a book is cut where the user sees it.
+                function settle() {
+                    const settled = PromptRules.settle(text, t => PromptRules.clampBookName(t))
+                    if (settled !== text) {
+                        text = settled
+                        cursorPosition = settled.length
+                    }
+                    return settled
+                }
+                onActiveFocusChanged: if (!activeFocus) settle()
             }
             TreasureButton {
                 id: createBook
@@ -151,7 +161,7 @@ Item {
                 width: parent.width
                 text: AppLocalizations.pick("Create", "Создать", "创建")
                 enabled: newBookName.text.trim().length > 0
-                onClicked: if (enabled) VomaScope.addBook(newBookName.text)
+                onClicked: if (enabled) VomaScope.addBook(newBookName.settle())
             }
         }
     }

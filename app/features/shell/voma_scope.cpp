@@ -6,6 +6,7 @@
 
 #include "domain/names/category_presets.h"
 #include "domain/money/currencies.h"
+#include "domain/names/book_name.h"
 #include "features/shell/book_notices.h"
 #include "features/shell/shell_rules.h"
 #include "l10n/app_localizations.h"
@@ -233,8 +234,7 @@ namespace {
 
 // The everyday starter accounts, in the base currency, until the create-book wizard
 // offers its scenes: without an account the first entry could not be recorded.
-std::vector<AccountDraft> starterAccounts(const QString& language, const std::string& currency) {
-  const AppLocalizations& t = lookupAppLocalizations(isSupportedLocale(language) ? language : QStringLiteral("en"));
+std::vector<AccountDraft> starterAccounts(const AppLocalizations& t, const std::string& currency) {
   const auto draft = [&currency](AccountType type, const QString& name, const char* icon) {
     AccountDraft d;
     d.currency = currency;
@@ -255,12 +255,19 @@ std::vector<AccountDraft> starterAccounts(const QString& language, const std::st
 void VomaScope::addBook(const QString& name) {
   AppState* state = source().state;
   if (!state) return;
-  const std::string locale = state->localeOverride.value_or(QLocale::system().name().toStdString());
+  // Everything the book starts with speaks the language the pages speak: the
+  // chosen one, else the first of the system's that the interface speaks, else
+  // English (never the preset list's own default).
+  const QString language =
+      resolveLanguage(QString::fromStdString(state->localeOverride.value_or("")), QLocale().uiLanguages());
+  const AppLocalizations& texts = lookupAppLocalizations(language);
+  const std::string code = texts.localeName.toStdString();
   NewBookOptions options;
-  options.name = name.toStdString();
+  // A name wider than a book's is cut to the width rather than refused.
+  options.name = clampBookName(name.trimmed().toStdString());
   options.baseCurrency = currencyForLanguage(QLocale::system().name().toStdString());
-  options.categories = attachLevel1(catalogCategories("", languageCodeOf(locale)));
-  options.accounts = starterAccounts(QString::fromStdString(state->uiLanguage()), options.baseCurrency);
+  options.categories = attachLevel1(catalogCategories("", code));
+  options.accounts = starterAccounts(texts, options.baseCurrency);
   QPointer<AppState> guard(state);
   Pending::start([guard, options = std::move(options)]() -> QCoro::Task<> {
     if (!guard) co_return;

@@ -1,4 +1,5 @@
 // The first-run frame makes a book in the running state.
+#include <QLocale>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -38,6 +39,83 @@ TEST_F(FirstRunTest, ANameAndCreateMakeTheFirstBook) {
   ASSERT_EQ(notices->items().size(), 1u);
   EXPECT_TRUE(notices->items()[0].text.contains(QStringLiteral("Home")));
 }
+
+// The system's language as the pages see it, for one test.
+class DefaultLocale {
+ public:
+  explicit DefaultLocale(const QString& name) { QLocale::setDefault(QLocale(name)); }
+  ~DefaultLocale() { QLocale::setDefault(saved_); }
+
+ private:
+  QLocale saved_;
+};
+
+struct LanguageCase {
+  const char* system;
+  std::optional<std::string> chosen;  // the language picked in the program, if any
+  const char* account;
+  const char* category;  // the first preset level-1 category
+};
+
+class FirstRunLanguageTest : public FirstRunTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+// A system language the interface lacks gets English pages, and so English
+// starter categories and accounts; a language chosen in the program wins.
+TEST_P(FirstRunLanguageTest, TheStarterCategoriesAndAccountsSpeakTheInterfaceLanguage) {
+  const LanguageCase& c = GetParam();
+  DefaultLocale system(QString::fromLatin1(c.system));
+  AppState& s = loadState();
+  if (c.chosen) runToEnd(s.setLocaleOverride(c.chosen));
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  auto* field = view.rootObject()->findChild<QQuickItem*>("newBookName");
+  auto* create = view.rootObject()->findChild<QQuickItem*>("createBook");
+  ASSERT_TRUE(field && create);
+  field->setProperty("text", QStringLiteral("Home"));
+  QMetaObject::invokeMethod(create, "clicked");
+  ASSERT_TRUE(settleUntil([&] { return !s.books.empty(); }));
+  const std::string bookId = s.books[0].id;
+  const auto categories = s.categoriesOf(bookId);
+  const auto live = std::find_if(categories.begin(), categories.end(), [](const Category& each) { return each.id == "p-live"; });
+  ASSERT_NE(live, categories.end());
+  EXPECT_EQ(live->name, c.category);
+  ASSERT_FALSE(s.accountsOf(bookId).empty());
+  EXPECT_EQ(s.accountsOf(bookId).front().name, c.account);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FirstRunLanguageTest,
+                         ::testing::Values(LanguageCase{"de_DE", std::nullopt, "Cash", "Daily life"},
+                                           LanguageCase{"fr_FR", std::string("ru"), "Наличные", "Быт"},
+                                           LanguageCase{"en_US", std::string("zh"), "现金", "吃喝住行"}));
+
+struct NameCase {
+  const char* typed;
+  const char* kept;
+};
+
+class FirstRunNameTest : public FirstRunTest, public ::testing::WithParamInterface<NameCase> {};
+
+// A first name wider than a book name may be is cut to the width, in the field
+// where the user sees it, and the book is made: "Create" never does nothing.
+TEST_P(FirstRunNameTest, ANameTooWideIsCutToTheBookWidthAndTheBookIsMade) {
+  AppState& s = loadState();
+  VomaScope::attach(&s);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  auto* field = view.rootObject()->findChild<QQuickItem*>("newBookName");
+  auto* create = view.rootObject()->findChild<QQuickItem*>("createBook");
+  ASSERT_TRUE(field && create);
+  field->setProperty("text", QString::fromUtf8(GetParam().typed));
+  QMetaObject::invokeMethod(create, "clicked");
+  ASSERT_TRUE(settleUntil([&] { return !s.books.empty(); })) << "the book was made";
+  EXPECT_EQ(s.books[0].name, GetParam().kept);
+  EXPECT_EQ(field->property("text").toString().toStdString(), GetParam().kept) << "the field shows what was kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FirstRunNameTest,
+                         ::testing::Values(NameCase{"Household and travel expenses 2026", "Household and travel"},
+                                           NameCase{"  我们家的日常开销和旅行账本  ", "我们家的日常开销和旅"}));
 
 }  // namespace
 }  // namespace voma::tests
