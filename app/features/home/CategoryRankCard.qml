@@ -75,6 +75,7 @@ ColumnLayout {
         id: row
         property int rank
         property var slice
+        objectName: "rankRow-" + (slice ? slice.id : "")
         implicitHeight: line.height + 6 + 3
         Rectangle {
             anchors.fill: parent

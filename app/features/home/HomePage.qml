@@ -17,6 +17,17 @@ Rectangle {
         localeName: AppLocalizations.localeName
     }
 
+    // A receivable or payable row: that account's ledger, pushed as a full page.
+    function openAccount(accountId) {
+        const navigator = PageNav.navigatorOf(page)
+        if (navigator && accountId)
+            navigator.pushPage(accountLedger, { accountId: accountId, canGoBack: true, closesItself: true })
+    }
+    Component {
+        id: accountLedger
+        LedgerPage {}
+    }
+
     BookHeader {
         id: header
         visible: page.showHeader
@@ -72,7 +83,7 @@ Rectangle {
                 width: list.columnWidth
                 card: modelData
                 canSeeBalance: board.canSeeBalance
-                onAccountOpened: accountId => {}
+                onAccountOpened: accountId => page.openAccount(accountId)
             }
         }
         // Pulled down past the top on a cloud book: one sync of the open book.

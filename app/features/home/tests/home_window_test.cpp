@@ -62,5 +62,30 @@ TEST_F(HomeWindowTest, TheCardSettingsOpenFromMeAndTheReportFromTheBar) {
   EXPECT_TRUE(named(view, "periodButton")) << "the report is pushed from the bottom bar";
 }
 
+// A row of the receivable or payable card opens that account's ledger.
+TEST_F(HomeWindowTest, ACounterpartRowOpensItsAccountsLedger) {
+  for (const DashCardType type : {DashCardType::receivable, DashCardType::payable}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    while (!s().dashCards.empty()) runToEnd(s().removeDashCard(s().dashCards.front().id));
+    runToEnd(s().addDashCard(type));
+    const bool owed = type == DashCardType::receivable;
+    const std::string id = owed ? "alex" : "shop";
+    if (!s().account(id)) addAccountRow(id, owed ? AccountType::receivable : AccountType::liability, "CNY", owed ? 26800 : 4500);
+    VomaScope::attach(&s());
+    QQuickView view;
+    ASSERT_NO_FATAL_FAILURE(showApp(view));
+    settle(600);
+    QQuickItem* row = named(view, ("rankRow-" + id).c_str());
+    ASSERT_TRUE(row) << "the account is a row of the card";
+    clickMiddle(view, row, 600);
+    QList<QObject*> ledgers;
+    for (QObject* each : view.rootObject()->findChildren<QObject*>(QStringLiteral("ledgerPage"))) {
+      if (each->property("accountId").toString() == QString::fromStdString(id)) ledgers << each;
+    }
+    ASSERT_EQ(ledgers.size(), 1) << "its ledger was opened";
+    EXPECT_TRUE(qobject_cast<QQuickItem*>(ledgers[0])->isVisible());
+  }
+}
+
 }  // namespace
 }  // namespace voma::tests
