@@ -204,6 +204,8 @@ qt_add_qml_module(voma_app
     widgets/VomaCountBadge.qml
     widgets/VomaListChevron.qml
     widgets/VomaAppBar.qml
+    widgets/VomaToolTip.qml
+    widgets/VomaConfirmDialog.qml
     widgets/VomaRowControl.qml
     widgets/VomaListIconButton.qml
     widgets/VomaSwitch.qml

@@ -7,6 +7,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLocale>
+
+#include "l10n/app_localizations.h"
 
 namespace voma {
 
@@ -21,6 +24,19 @@ double lineHeightOf(std::optional<double> height, std::optional<double> baseHeig
 }
 
 QString VomaFonts::family() { return QStringLiteral("Noto Sans CJK SC"); }
+
+QString VomaFonts::familyFor(const QString& language) {
+  return languageCodeOf(language) == QLatin1String("zh") ? family() : fallback().first();
+}
+
+void VomaFonts::setLanguage(const QString& language) {
+  if (language == language_) return;
+  language_ = language;
+  emit languageChanged();
+}
+
+// Until the frame says which language its pages speak: the one they would pick.
+QString VomaFonts::defaultLanguage() { return resolveLanguage({}, QLocale().uiLanguages()); }
 
 QStringList VomaFonts::fallback() {
   return {QStringLiteral("Noto Sans"),      QStringLiteral("PingFang SC"), QStringLiteral("Hiragino Sans GB"),
@@ -48,6 +64,8 @@ int VomaFonts::preload() {
       ++loaded;
     }
   }
+  // What the Latin face lacks (Chinese characters, full-width forms) comes from the Chinese one.
+  QFont::insertSubstitution(fallback().first(), family());
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
     QFont font(family());
     font.setFamilies(QStringList{family()} + fallback());

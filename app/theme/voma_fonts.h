@@ -1,6 +1,9 @@
 #pragma once
 // The application's own fonts: Noto Sans SC (Debian's Noto Sans CJK, simplified
-// Chinese face) for text with Noto Sans as first fallback, and the two icon fonts.
+// Chinese face) and Noto Sans for text, and the two icon fonts. Chinese pages take
+// the Chinese face first; English and Russian pages take Noto Sans first, so that
+// their quotes and dashes keep Latin widths, and reach the Chinese face only for
+// what Noto Sans lacks (a Chinese name).
 // All of them ship among the application's assets; nothing is ever downloaded.
 #include <QObject>
 #include <QString>
@@ -21,7 +24,9 @@ class VomaFonts : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
-  Q_PROPERTY(QString family READ family CONSTANT)
+  // The text family of the pages' language ("en", "ru" or "zh").
+  Q_PROPERTY(QString family READ textFamily NOTIFY languageChanged)
+  Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
   Q_PROPERTY(QStringList fallback READ fallback CONSTANT)
   Q_PROPERTY(QString outlineIcons READ outlineIcons CONSTANT)
   Q_PROPERTY(QString duotoneIcons READ duotoneIcons CONSTANT)
@@ -30,7 +35,13 @@ class VomaFonts : public QObject {
  public:
   using QObject::QObject;
 
+  // The Chinese face: the default of texts that name no family.
   static QString family();
+  // The text family a page in that language takes first.
+  static QString familyFor(const QString& language);
+  QString textFamily() const { return familyFor(language_); }
+  QString language() const { return language_; }
+  void setLanguage(const QString& language);
   static QStringList fallback();
   static QString outlineIcons();
   static QString duotoneIcons();
@@ -43,6 +54,13 @@ class VomaFonts : public QObject {
   // fallback list, the default of every text. Never fails: a missing file is
   // reported and text falls back along the list. Returns how many files loaded.
   static int preload();
+
+ signals:
+  void languageChanged();
+
+ private:
+  QString language_ = defaultLanguage();
+  static QString defaultLanguage();
 };
 
 }  // namespace voma

@@ -69,6 +69,7 @@ Rectangle {
             locale: Qt.locale(AppLocalizations.localeName)
             delegate: Text {
                 required property string shortName
+                textFormat: Text.PlainText
                 text: shortName
                 horizontalAlignment: Text.AlignHCenter
                 font.family: VomaFonts.family

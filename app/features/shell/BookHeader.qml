@@ -21,9 +21,12 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         spacing: 6
+        // As wide as the name needs, never more; narrower (the name cut) only when
+        // the row has no room left for it.
         Rectangle {
             Layout.fillWidth: true
-            Layout.maximumWidth: nameRow.implicitWidth + 8
+            Layout.maximumWidth: implicitWidth
+            implicitWidth: nameRow.implicitWidth + 8
             implicitHeight: nameRow.implicitHeight + 16
             radius: 12
             color: nameTap.pressed ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"

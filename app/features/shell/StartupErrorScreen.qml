@@ -34,6 +34,7 @@ Rectangle {
             TextEdit {
                 objectName: "errorDetails"
                 width: parent.width
+                textFormat: TextEdit.PlainText
                 text: root.errorText
                 readOnly: true
                 selectByMouse: true

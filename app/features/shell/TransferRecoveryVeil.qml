@@ -35,6 +35,7 @@ GateAlert {
                 flat: true
                 contentItem: Text {
                     text: parent.text
+                    textFormat: Text.PlainText
                     font: parent.font
                     color: VomaColors.deepGold
                     verticalAlignment: Text.AlignVCenter

@@ -17,7 +17,29 @@ Rectangle {
         id: systemPalette
     }
 
-    Component.onCompleted: VomaColors.dark = darkTheme
+    Component.onCompleted: {
+        VomaColors.dark = darkTheme
+        plainToolTips()
+    }
+    // Every tooltip attached to an item (ToolTip.text) is one shared instance; its
+    // text is made plain here, once for the whole program, so a book name or a
+    // note in a tooltip never turns into markup, whichever page shows it.
+    function plainToolTips() {
+        const shared = ToolTip.toolTip
+        if (shared) shared.contentItem = plainToolTipText.createObject(shared, { tip: shared })
+    }
+    Component {
+        id: plainToolTipText
+        Text {
+            property ToolTip tip
+            objectName: "plainToolTipText"
+            text: tip ? tip.text : ""
+            textFormat: Text.PlainText
+            font: tip ? tip.font : Qt.font({})
+            wrapMode: Text.Wrap
+            color: tip ? tip.palette.toolTipText : "black"
+        }
+    }
     // The old theme blends into the new one.
     onDarkThemeChanged: {
         VomaColors.dark = darkTheme
@@ -36,6 +58,11 @@ Rectangle {
         target: AppLocalizations
         property: "languageOverride"
         value: VomaScope.languageOverride
+    }
+    Binding {
+        target: VomaFonts
+        property: "language"
+        value: AppLocalizations.localeName
     }
     Binding {
         target: root.Window.window

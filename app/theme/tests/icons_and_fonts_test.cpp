@@ -7,7 +7,10 @@
 #include <QFontDatabase>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QRawFont>
+#include <memory>
 
 #include "theme/icon_keys.h"
 #include "theme/outline_glyphs.h"
@@ -97,6 +100,32 @@ TEST_F(ShippedFonts, PreloadRegistersTheApplicationFamilies) {
     EXPECT_TRUE(families.contains(family)) << family.toStdString();
   }
   EXPECT_EQ(QGuiApplication::font().families().first(), VomaFonts::family());
+}
+
+// How wide a page's text in that language draws: quotes keep their Latin width
+// on English and Russian pages and their full width on Chinese ones, and a
+// Chinese name on an English page still draws in the Chinese face.
+TEST_F(ShippedFonts, PagesTakeTheFaceOfTheirLanguageFirst) {
+  VomaFonts::preload();
+  const auto widthOf = [](const QString& language, const QString& text) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQuick\nimport Voma\nText { font.family: VomaFonts.family; "
+                                     "font.pixelSize: 40; textFormat: Text.PlainText; text: \"%1\"; "
+                                     "Component.onCompleted: VomaFonts.language = \"%2\" }")
+                          .arg(text, language)
+                          .toUtf8(),
+                      QUrl());
+    std::unique_ptr<QObject> item(component.create());
+    EXPECT_TRUE(item) << component.errorString().toStdString();
+    return item ? item->property("implicitWidth").toDouble() : 0.0;
+  };
+  const QString quote = QStringLiteral("\u201C");
+  EXPECT_LT(widthOf("en", quote), 24);
+  EXPECT_LT(widthOf("ru", quote), 24);
+  EXPECT_GT(widthOf("zh", quote), 34);
+  EXPECT_GT(widthOf("en", QStringLiteral("\u8D26")), 34) << "not the Latin face's empty box";
 }
 
 TEST_F(ShippedFonts, LicenceTextsShipBesideTheFonts) {

@@ -59,6 +59,54 @@ TEST_F(FrameRailTest, TheRailsFootShowsTheProfileAsPlainTextAndOpensItsPage) {
   EXPECT_TRUE(find("railProfileAvatar"));
 }
 
+// Every visible text item under the item that shows exactly that text.
+void textsShowing(QQuickItem* item, const QString& text, QList<QQuickItem*>& found) {
+  if (!item->isVisible()) return;
+  if (item->inherits("QQuickText") && item->property("text").toString() == text) found << item;
+  for (QQuickItem* child : item->childItems()) textsShowing(child, text, found);
+}
+
+TEST_F(FrameRailTest, TheFoldedRailsBookTooltipShowsTheNameAsPlainText) {
+  AppState& s = oneBook();
+  const QString name = QStringLiteral("<b>Club</b> & Co");
+  s.updateBook(s.currentBookId, BookUpdate{.name = name.toStdString()});
+  VomaScope::attach(&s);
+  ASSERT_NO_FATAL_FAILURE(showApp(view, 1280));
+  click(find("railFold"));
+  settle(600);
+  QQuickItem* cover = find("railBookCover");
+  ASSERT_TRUE(cover);
+  QTest::mouseMove(&view, cover->mapToScene({cover->width() / 2, cover->height() / 2}).toPoint());
+  QList<QQuickItem*> shown;
+  EXPECT_TRUE(settleUntil([&] {
+    shown.clear();
+    textsShowing(view.contentItem(), name, shown);
+    return !shown.isEmpty();
+  }, 2000)) << "the tooltip shows the name";
+  for (QQuickItem* text : shown) EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText);
+}
+
+// The narrow header gives the book's name the room it needs and cuts it only
+// when the row has no more to give.
+TEST_F(FrameRailTest, TheNarrowHeaderCutsTheBooksNameOnlyWhenItDoesNotFit) {
+  AppState& s = oneBook();
+  VomaScope::attach(&s);
+  ASSERT_NO_FATAL_FAILURE(showApp(view, 420));
+  const std::pair<const char*, bool> cases[] = {{"Family budget", false}, {"Family 2026", false},
+                                                {"WWWWWWWWWWWWWWWWWWWW", true}};
+  for (const auto& [name, cut] : cases) {
+    s.updateBook(s.currentBookId, BookUpdate{.name = name});
+    settle(300);
+    QQuickItem* shown = find("bookHeaderName");
+    ASSERT_TRUE(shown) << name;
+    EXPECT_EQ(shown->property("text").toString().toStdString(), name);
+    EXPECT_EQ(shown->property("truncated").toBool(), cut) << name;
+    QQuickItem* header = find("bookHeader");
+    ASSERT_TRUE(header);
+    EXPECT_LE(shown->mapToItem(header, {shown->width(), 0}).x(), header->width()) << name;
+  }
+}
+
 TEST_F(FrameRailTest, AChipsStatusIsReadAgainOnTheSyncPulseOnly) {
   AppState& s = oneBook();
   VomaScope::attach(&s);
