@@ -141,6 +141,12 @@ void openGrainSheet(QQuickView& view, voma::AppState&) {
   if (sheet) QMetaObject::invokeMethod(sheet, "open");
 }
 
+// The question asked before an entry is deleted.
+void askDelete(QQuickView& view, voma::AppState&) {
+  QObject* dialog = findNamed(view, QStringLiteral("deleteDialog"));
+  if (dialog) QMetaObject::invokeMethod(dialog, "open");
+}
+
 void openEntryPage(QQuickView& view, voma::AppState& state) {
   QObject* page = findNamed(view, QStringLiteral("ledgerPage"));
   if (page) QMetaObject::invokeMethod(page, "openTx", Q_ARG(QVariant, tabbedEntry(state)));
@@ -209,6 +215,8 @@ const QList<Screen>& screens() {
       {"ledger-wide", ledgerWith(pickEntry)},
       {"ledger-narrow", ledgerWith(), {420, 860}},
       {"ledger-grain-sheet", ledgerWith(openGrainSheet), {420, 860}},
+      {"ledger-delete-question", ledgerWith(askDelete)},
+      {"ledger-delete-question-narrow", ledgerWith(askDelete), {420, 860}},
       {"tx-detail-narrow", ledgerWith(openEntryPage), {420, 860}},
   };
   return list;

@@ -17,33 +17,17 @@ Rectangle {
     signal finished(string path)
     color: "#14110E"
 
-    RowLayout {
+    VomaAppBar {
         id: bar
         anchors.left: parent.left
         anchors.right: parent.right
-        height: 56
-        spacing: 0
-        ToolButton {
-            text: String.fromCodePoint(0xEA60)
-            font.family: VomaFonts.outlineIcons
-            font.pixelSize: 22
-            palette.buttonText: "white"
-            onClicked: { page.finished(""); page.backRequested() }
-        }
-        Text {
-            Layout.fillWidth: true
-            Layout.leftMargin: -8
-            textFormat: Text.PlainText
-            text: page.title
-            elide: Text.ElideRight
-            font.family: VomaFonts.family
-            font.pixelSize: 20
-            font.weight: Font.DemiBold
-            color: "white"
-        }
+        backgroundColor: "transparent"
+        foregroundColor: "white"
+        title: page.title
+        automaticallyImplyLeading: page.canGoBack
+        backAction: () => { page.finished(""); page.backRequested() }
         ToolButton {
             objectName: "coverCropSave"
-            Layout.rightMargin: 8
             enabled: cropper.loaded && !cropper.busy
             text: AppLocalizations.pick("Save", "Готово", "完成")
             font.family: VomaFonts.family

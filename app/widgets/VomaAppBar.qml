@@ -11,6 +11,13 @@ Rectangle {
     property Component leading: null
     property bool automaticallyImplyLeading: true
     property string title
+    // A control that takes the title's place while it is visible (a search field);
+    // it is laid out across the title's room.
+    property Item titleItem: null
+    onTitleItemChanged: if (titleItem) {
+        titleItem.parent = titleBox
+        titleItem.anchors.fill = titleBox
+    }
     // The controls at the trailing end, 8 px from the edge.
     default property alias actions: actionRow.data
     property color backgroundColor: VomaColors.canvas
@@ -67,7 +74,7 @@ Rectangle {
             }
             Accessible.role: Accessible.Button
             Accessible.name: tip.text
-            ToolTip {
+            VomaToolTip {
                 id: tip
                 delay: 600
                 visible: leadingHover.hovered
@@ -78,9 +85,16 @@ Rectangle {
             MouseArea { anchors.fill: parent; onClicked: bar.dismiss() }
         }
     }
+    Item {
+        id: titleBox
+        x: titleText.x
+        width: titleText.width
+        height: parent.height
+    }
     Text {
         id: titleText
         objectName: "appBarTitle"
+        visible: !(bar.titleItem && bar.titleItem.visible)
         x: leadingBox.width + bar.titleSpacing
         width: actionRow.x - x - 8
         anchors.verticalCenter: parent.verticalCenter

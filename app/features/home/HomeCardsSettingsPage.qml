@@ -34,35 +34,18 @@ Rectangle {
         }
     }
 
-    Row {
+    VomaAppBar {
         id: bar
-        x: VomaTheme.pageOnly().left
-        y: 12
-        spacing: 8
-        Text {
-            textFormat: Text.PlainText
-            visible: page.canGoBack
-            anchors.verticalCenter: parent.verticalCenter
-            text: String.fromCodePoint(0xEA60)
-            font.family: VomaFonts.outlineIcons
-            font.pixelSize: 24
-            color: VomaColors.ink
-            TapHandler { onTapped: PageNav.closePage(page) }
-        }
-        Text {
-            textFormat: Text.PlainText
-            text: AppLocalizations.pick("Home", "Главная", "主页")
-            font.family: VomaFonts.family
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
-            color: VomaColors.ink
-        }
+        width: parent.width
+        backgroundColor: "transparent"
+        title: AppLocalizations.pick("Home", "Главная", "主页")
+        automaticallyImplyLeading: page.canGoBack
     }
 
     Flickable {
         id: flick
         anchors.fill: parent
-        anchors.topMargin: bar.y + bar.height + 12
+        anchors.topMargin: bar.height + 4
         contentHeight: content.height + 32
         clip: true
         ColumnLayout {

@@ -22,35 +22,17 @@ Rectangle {
         localeName: AppLocalizations.localeName
     }
 
-    RowLayout {
+    VomaAppBar {
         id: bar
-        x: VomaTheme.pageOnly().left
-        y: 12
-        width: parent.width - 2 * x
-        spacing: 8
-        Text {
-            textFormat: Text.PlainText
-            visible: page.canGoBack
-            text: String.fromCodePoint(0xEA60)
-            font.family: VomaFonts.outlineIcons
-            font.pixelSize: 24
-            color: VomaColors.ink
-            TapHandler { onTapped: PageNav.closePage(page) }
-        }
-        Text {
-            textFormat: Text.PlainText
-            Layout.fillWidth: true
-            text: AppLocalizations.pick("Sync tasks", "Задачи синхронизации", "同步任务")
-            elide: Text.ElideRight
-            font.family: VomaFonts.family
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
-            color: VomaColors.ink
-        }
+        width: parent.width
+        backgroundColor: "transparent"
+        title: AppLocalizations.pick("Sync tasks", "Задачи синхронизации", "同步任务")
+        automaticallyImplyLeading: page.canGoBack
         Text {
             textFormat: Text.PlainText
             objectName: "syncNow"
             readonly property bool enabled_: !status.syncVisible
+            rightPadding: 8
             text: AppLocalizations.pick("Sync now", "Синхронизировать", "立即同步")
             font.family: VomaFonts.family
             font.pixelSize: 15
@@ -63,7 +45,7 @@ Rectangle {
     Flickable {
         id: flick
         anchors.fill: parent
-        anchors.topMargin: bar.y + bar.height + 12
+        anchors.topMargin: bar.height + 4
         contentHeight: content.height + 32
         clip: true
         ColumnLayout {

@@ -87,8 +87,8 @@ Rectangle {
     }
     function reveal(txId) {
         const ticket = ++revealSeq
+        // Search goes off but keeps its text, which comes back when it is turned on.
         const plan = ledger.prepareReveal(txId)
-        search.text = ""
         const settle = plan.wasOpen || plan.lazy ? 16 : LedgerRules.expansionMillis(Window.height)
         after(16, ticket, () => after(settle, ticket, () => {
             const row = ledger.rowOfTx(txId)
@@ -145,40 +145,18 @@ Rectangle {
         confirm.txId = rowItem.txId
         confirm.open()
     }
-    Dialog {
+    VomaConfirmDialog {
         id: confirm
         objectName: "deleteDialog"
         property string txId: ""
         property bool confirmed: false
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         title: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
+        text: AppLocalizations.pick("Delete this entry?", "Удалить эту запись?", "删除这笔流水？")
+        confirmText: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
+        destructive: true
+        cancelButton.objectName: "deleteCancel"
+        confirmButton.objectName: "deleteConfirm"
         onOpened: confirmed = false
-        Label {
-            textFormat: Text.PlainText
-            text: AppLocalizations.pick("Delete this entry?", "Удалить эту запись?", "删除这笔流水？")
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "deleteCancel"
-                text: AppLocalizations.pick("Cancel", "Отмена", "取消")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                id: confirmButton
-                objectName: "deleteConfirm"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Text {
-                    text: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
-                    color: "#C43C3C"
-                    font.family: VomaFonts.family
-                    font.pixelSize: 14
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-            }
-        }
         onAccepted: {
             confirmed = true
             ledger.deleteTx(txId)
@@ -190,94 +168,66 @@ Rectangle {
     }
 
     // ---- top bar -------------------------------------------------------------------
-    Item {
+    VomaAppBar {
         id: topBar
         width: parent.width
-        height: 56
+        backgroundColor: "transparent"
+        automaticallyImplyLeading: page.canGoBack
+        backAction: () => page.closesItself ? PageNav.closePage(page) : page.backRequested()
+        title: ledger.accountFound ? ledger.accountTitle : AppLocalizations.pick("All activity", "Все операции", "全部流水")
+        titleItem: search
         readonly property string hint: AppLocalizations.pick(
             "Search note, category, account, or amount. Separate terms with spaces",
             "Поиск по заметке, категории, счёту или сумме. Несколько условий через пробел",
             "搜索备注、分类、账户或金额，空格分开多个条件")
-        component BarButton: Text {
-            id: button
-            property string tip
-            signal tapped
-            width: 40
-            height: 40
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: VomaFonts.outlineIcons
-            font.pixelSize: 22
-            color: VomaColors.ink
-            ToolTip.visible: hover.hovered && tip.length > 0
-            ToolTip.text: tip
-            HoverHandler { id: hover }
-            TapHandler { onTapped: button.tapped() }
-        }
         BarButton {
-            id: back
-            visible: page.canGoBack
-            x: 8
-            anchors.verticalCenter: parent.verticalCenter
-            text: String.fromCodePoint(0xEA60)
-            onTapped: page.closesItself ? PageNav.closePage(page) : page.backRequested()
-        }
-        Text {
-            id: title
-            visible: !ledger.searching
-            anchors.left: back.visible ? back.right : parent.left
-            anchors.leftMargin: back.visible ? 4 : 16
-            anchors.right: actions.left
-            anchors.verticalCenter: parent.verticalCenter
-            text: ledger.accountFound ? ledger.accountTitle : AppLocalizations.pick("All activity", "Все операции", "全部流水")
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.family: VomaFonts.family
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
-            color: VomaColors.ink
-        }
-        TextField {
-            id: search
-            objectName: "ledgerSearch"
-            visible: ledger.searching
-            anchors.left: title.left
-            anchors.right: actions.left
-            anchors.rightMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            placeholderText: topBar.hint
-            font.family: VomaFonts.family
-            font.pixelSize: 15
-            color: VomaColors.ink
-            placeholderTextColor: VomaColors.inkMuted
-            background: Item {}
-            inputMethodHints: Qt.ImhNoPredictiveText
-            onTextChanged: ledger.searchText = text
-        }
-        Row {
-            id: actions
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            BarButton {
-                objectName: "ledgerSearchButton"
-                text: String.fromCodePoint(ledger.searching ? 0xEB55 : 0xEB1C)
-                tip: ledger.searching ? AppLocalizations.pick("Cancel", "Отмена", "取消") : topBar.hint
-                onTapped: {
-                    if (ledger.searching) search.text = ""
-                    ledger.searching = !ledger.searching
-                    if (ledger.searching) {
-                        search.text = ledger.searchText
-                        search.forceActiveFocus()
-                    }
+            objectName: "ledgerSearchButton"
+            text: String.fromCodePoint(ledger.searching ? 0xEB55 : 0xEB1C)
+            tip: ledger.searching ? AppLocalizations.pick("Cancel", "Отмена", "取消") : topBar.hint
+            onTapped: {
+                if (ledger.searching) search.text = ""
+                ledger.searching = !ledger.searching
+                if (ledger.searching) {
+                    search.text = ledger.searchText
+                    search.forceActiveFocus()
                 }
             }
-            BarButton {
-                text: String.fromCodePoint(0xEB0B)
-                tip: AppLocalizations.pick("Add", "Запись", "记一笔")
-                onTapped: ComposeRoutes.openCompose(page.accountId || undefined)
-            }
         }
+        BarButton {
+            text: String.fromCodePoint(0xEB0B)
+            tip: AppLocalizations.pick("Add", "Запись", "记一笔")
+            onTapped: ComposeRoutes.openCompose(page.accountId || undefined)
+        }
+    }
+    TextField {
+        id: search
+        objectName: "ledgerSearch"
+        visible: ledger.searching
+        placeholderText: topBar.hint
+        font.family: VomaFonts.family
+        font.pixelSize: 15
+        color: VomaColors.ink
+        placeholderTextColor: VomaColors.inkMuted
+        background: Item {}
+        inputMethodHints: Qt.ImhNoPredictiveText
+        onTextChanged: ledger.searchText = text
+    }
+    component BarButton: Text {
+        id: button
+        property string tip
+        signal tapped
+        width: 40
+        height: 40
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.family: VomaFonts.outlineIcons
+        font.pixelSize: 22
+        color: VomaColors.ink
+        ToolTip.visible: hover.hovered && tip.length > 0
+        ToolTip.text: tip
+        HoverHandler { id: hover }
+        TapHandler { onTapped: button.tapped() }
     }
 
     // ---- body: the list and the side pane ---------------------------------------------
@@ -450,6 +400,8 @@ Rectangle {
                                 flash: line.flash
                                 selected: page.wide && page.pickedId === line.txId
                                 canDelete: line.canDelete
+                                bottomRadius: line.last ? 20 : 0
+                                bottomInset: line.last ? 8 : 0
                                 onOpened: page.openTx(line.txId)
                                 onDeleteAsked: page.askDelete(entry)
                                 onFilesAsked: page.openTx(line.txId)

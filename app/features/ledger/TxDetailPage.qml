@@ -116,49 +116,19 @@ Rectangle {
     }
 
     // ---- top bar ---------------------------------------------------------------------
-    Item {
+    // In the side pane a close button of its own closes the pane; pushed, the bar's
+    // usual back control.
+    VomaAppBar {
         id: bar
         width: parent.width
-        height: 56
-        Text {
-            textFormat: Text.PlainText
-            id: leading
-            x: 8
-            width: 40
-            height: 40
-            anchors.verticalCenter: parent.verticalCenter
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            text: String.fromCodePoint(page.closeable ? 0xEB55 : 0xEA60)
-            font.family: VomaFonts.outlineIcons
-            font.pixelSize: 22
-            color: VomaColors.ink
-            ToolTip.visible: leadingHover.hovered && page.closeable
-            ToolTip.text: AppLocalizations.pick("Close", "Закрыть", "关闭")
-            HoverHandler { id: leadingHover }
-            TapHandler { onTapped: page.closeable ? page.closeRequested() : page.backRequested() }
-        }
-        Text {
-            anchors.left: leading.right
-            anchors.leftMargin: 4
-            anchors.right: editButton.left
-            anchors.verticalCenter: parent.verticalCenter
-            visible: detail.found
-            text: detail.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.family: VomaFonts.family
-            font.pixelSize: 20
-            font.weight: Font.DemiBold
-            color: VomaColors.ink
-        }
+        backgroundColor: "transparent"
+        leading: page.closeable ? closeButton : null
+        backAction: () => page.backRequested()
+        title: detail.found ? detail.title : ""
         Text {
             textFormat: Text.PlainText
             id: editButton
             objectName: "editTx"
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
             visible: detail.found && detail.canEdit
             width: visible ? 40 : 0
             height: 40
@@ -172,6 +142,25 @@ Rectangle {
             ToolTip.text: AppLocalizations.pick("Edit entry", "Править запись", "改流水")
             HoverHandler { id: editHover }
             TapHandler { onTapped: page.edit() }
+        }
+    }
+    Component {
+        id: closeButton
+        Text {
+            textFormat: Text.PlainText
+            objectName: "closePane"
+            width: 40
+            height: 40
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: String.fromCodePoint(0xEB55)
+            font.family: VomaFonts.outlineIcons
+            font.pixelSize: 22
+            color: VomaColors.ink
+            ToolTip.visible: closeHover.hovered
+            ToolTip.text: AppLocalizations.pick("Close", "Закрыть", "关闭")
+            HoverHandler { id: closeHover }
+            TapHandler { onTapped: page.closeRequested() }
         }
     }
 

@@ -12,11 +12,30 @@ Item {
     property bool flash: false
     property bool selected: false
     property bool canDelete: false
+    // The last row of a block's card: its bottom corners follow the card's, and
+    // it keeps some room below its lines.
+    property real bottomRadius: 0
+    property real bottomInset: 0
     signal opened
     signal deleteAsked
     signal filesAsked
 
-    implicitHeight: content.implicitHeight + 20
+    implicitHeight: content.implicitHeight + 20 + bottomInset
+
+    // A fill of the whole row with only its bottom corners rounded: a taller
+    // rounded rectangle whose top corners lie outside the row.
+    component RowFill: Item {
+        property alias color: fill.color
+        anchors.fill: parent
+        clip: row.bottomRadius > 0
+        Rectangle {
+            id: fill
+            y: -row.bottomRadius
+            width: parent.width
+            height: parent.height + row.bottomRadius
+            radius: row.bottomRadius
+        }
+    }
 
     function amountColor(kind) {
         return kind === "expense" ? VomaColors.amountExpense
@@ -25,10 +44,10 @@ Item {
     readonly property color tone: amountColor(tx.amountKind || "")
 
     // Behind the row while it is swiped: the delete band.
-    Rectangle {
+    Item {
         anchors.fill: parent
         visible: face.x < 0
-        color: "#C43C3C"
+        RowFill { color: "#C43C3C" }
         Text {
             textFormat: Text.PlainText
             anchors.right: parent.right
@@ -51,12 +70,8 @@ Item {
         }
         // The wash: a picked row tinted, a located one flashing with a bar at its edge.
         property real wash: 0
-        Rectangle {
-            anchors.fill: parent
-            color: VomaColors.card
-        }
-        Rectangle {
-            anchors.fill: parent
+        RowFill { color: VomaColors.card }
+        RowFill {
             color: Qt.rgba(VomaColors.accentInk.r, VomaColors.accentInk.g, VomaColors.accentInk.b,
                            (row.selected ? 0.08 : 0) * (1 - face.wash) + 0.5 * face.wash)
         }
@@ -79,6 +94,7 @@ Item {
             x: 16
             width: parent.width - 32
             anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: -row.bottomInset / 2
             spacing: 12
             CategoryIcon {
                 anchors.verticalCenter: parent.verticalCenter

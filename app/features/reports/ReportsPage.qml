@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Shapes
 import Voma
 
 // The report of the open book for one month or a whole year: the totals, then a
@@ -19,33 +18,16 @@ Rectangle {
         localeName: AppLocalizations.localeName
     }
 
-    RowLayout {
+    VomaAppBar {
         id: bar
-        x: VomaTheme.pageOnly().left
-        y: 12
-        width: parent.width - 2 * x
-        spacing: 8
-        Text {
-            textFormat: Text.PlainText
-            visible: page.canGoBack
-            text: String.fromCodePoint(0xEA60)
-            font.family: VomaFonts.outlineIcons
-            font.pixelSize: 24
-            color: VomaColors.ink
-            TapHandler { onTapped: PageNav.closePage(page) }
-        }
-        Text {
-            textFormat: Text.PlainText
-            Layout.fillWidth: true
-            text: AppLocalizations.pick("Reports", "Отчёты", "报表")
-            font.family: VomaFonts.family
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
-            color: VomaColors.ink
-        }
+        width: parent.width
+        backgroundColor: "transparent"
+        title: AppLocalizations.pick("Reports", "Отчёты", "报表")
+        automaticallyImplyLeading: page.canGoBack
         Row {
             objectName: "periodButton"
             spacing: 2
+            rightPadding: 8
             Text {
                 textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
@@ -69,7 +51,7 @@ Rectangle {
     Flickable {
         id: flick
         anchors.fill: parent
-        anchors.topMargin: bar.y + bar.height + 12
+        anchors.topMargin: bar.height + 4
         contentHeight: content.height + 32
         clip: true
         ColumnLayout {
@@ -190,28 +172,34 @@ Rectangle {
         }
         function sweepOf(i) { return total > 0 ? slices[i].cents / total * 360 : 0 }
         height: 280
-        layer.enabled: true
-        layer.samples: 4
-        Repeater {
-            model: pie.slices.length
-            Shape {
-                required property int index
-                anchors.fill: parent
-                ShapePath {
-                    strokeWidth: -1
-                    fillColor: VomaColors.fromArgb(pie.slices[index].color)
-                    startX: pie.width / 2
-                    startY: pie.height / 2
-                    PathAngleArc {
-                        centerX: pie.width / 2
-                        centerY: pie.height / 2
-                        radiusX: pie.radius
-                        radiusY: pie.radius
-                        startAngle: pie.startOf(index)
-                        sweepAngle: pie.sweepOf(index)
-                    }
-                    PathLine { x: pie.width / 2; y: pie.height / 2 }
+        // Painted with smoothed edges whatever the graphics backend: multisampled
+        // layers are not honoured everywhere, and the pie's rim showed steps.
+        Canvas {
+            id: slicesCanvas
+            objectName: "pieSlices"
+            anchors.fill: parent
+            antialiasing: true
+            renderTarget: Canvas.Image
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const cx = width / 2
+                const cy = height / 2
+                for (let i = 0; i < pie.slices.length; ++i) {
+                    const start = pie.startOf(i) * Math.PI / 180
+                    const end = (pie.startOf(i) + pie.sweepOf(i)) * Math.PI / 180
+                    ctx.beginPath()
+                    ctx.moveTo(cx, cy)
+                    ctx.arc(cx, cy, pie.radius, start, end, false)
+                    ctx.closePath()
+                    ctx.fillStyle = VomaColors.fromArgb(pie.slices[i].color)
+                    ctx.fill()
                 }
+            }
+            Connections {
+                target: pie
+                function onSlicesChanged() { slicesCanvas.requestPaint() }
+                function onWidthChanged() { slicesCanvas.requestPaint() }
             }
         }
         Repeater {

@@ -206,6 +206,70 @@ TEST_F(LedgerViewTest, LocatingOpensTheAccountsLedgerAndFlashesTheRow) {
   EXPECT_FALSE(olderFlashed);
 }
 
+TEST_F(LedgerViewTest, LocatingTurnsSearchOffButKeepsItsText) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  s.addTx(accounts[0].id, 123, std::nullopt, Clock::now() - std::chrono::minutes(5), TxType::expense);
+  const QString txId = QString::fromStdString(s.transactions.back().id);
+  const QString accountId = QString::fromStdString(accounts[0].id);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
+  QObject* book = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
+  ASSERT_TRUE(book);
+  QMetaObject::invokeMethod(book, "locateTx", Q_ARG(QVariant, txId), Q_ARG(QVariant, accountId));
+  QQuickItem* page = nullptr;
+  ASSERT_TRUE(settleUntil([&] {
+    for (QObject* each : view.rootObject()->findChildren<QObject*>(QStringLiteral("ledgerPage"))) {
+      if (each->property("accountId").toString() == accountId) page = qobject_cast<QQuickItem*>(each);
+    }
+    return page != nullptr;
+  }));
+  settle(2500);  // the first locate of the pushed page has run
+  auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+  auto* searchButton = findIn(page, "ledgerSearchButton");
+  auto* search = findIn(page, "ledgerSearch");
+  ASSERT_TRUE(model && searchButton && search);
+  click(view, searchButton);
+  ASSERT_TRUE(search->isVisible());
+  search->setProperty("text", QStringLiteral("no such words"));
+  settle(50);
+  ASSERT_TRUE(model->searching());
+
+  QMetaObject::invokeMethod(page, "locateTx", Q_ARG(QVariant, txId), Q_ARG(QVariant, accountId));
+  settle(100);
+  EXPECT_FALSE(model->searching()) << "locating ends the search";
+  EXPECT_GE(model->rowOfTx(txId), 0) << "the entry is listed again";
+  EXPECT_FALSE(search->isVisible());
+  click(view, searchButton);
+  EXPECT_TRUE(search->isVisible());
+  EXPECT_EQ(search->property("text").toString(), QStringLiteral("no such words")) << "the text comes back";
+  EXPECT_EQ(model->searchText(), QStringLiteral("no such words"));
+  EXPECT_EQ(model->rowOfTx(txId), -1) << "and applies again";
+}
+
+// A block's card ends in rounded corners under its last row, not square ones.
+TEST_F(LedgerViewTest, TheBlocksCardIsRoundedUnderItsLastRow) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  s.addTx(accounts[0].id, 777, std::nullopt, Clock::now() - std::chrono::minutes(3), TxType::expense);
+  const QString last = QString::fromStdString(s.transactions.back().id);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
+  QQuickItem* row = waitFor(view, QStringLiteral("row-") + last);
+  ASSERT_TRUE(row);
+  QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
+  const QColor canvas = page->property("color").value<QColor>();
+  const QImage shot = view.grabWindow();
+  const QPointF bottomLeft = row->mapToScene({0, row->height()});
+  const QPointF bottomRight = row->mapToScene({row->width(), row->height()});
+  EXPECT_EQ(shot.pixelColor(QPoint(int(bottomLeft.x()) + 1, int(bottomLeft.y()) - 2)).rgb(), canvas.rgb())
+      << "the bottom-left corner is cut round";
+  EXPECT_EQ(shot.pixelColor(QPoint(int(bottomRight.x()) - 2, int(bottomRight.y()) - 2)).rgb(), canvas.rgb())
+      << "the bottom-right corner is cut round";
+}
+
 TEST_F(LedgerViewTest, TheOpenBlocksHeadStaysPinnedWhileItsRowsScrollAndClosesItOnATap) {
   AppState& s = withSampleBook();
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
