@@ -38,6 +38,22 @@ Item {
         }
     }
 
+    // The day labels under the axis, each centred on its day.
+    Repeater {
+        model: card.days.length > 0 ? chart.dayLabels : []
+        Text {
+            required property var modelData
+            objectName: "dayLabel"
+            x: modelData.x - width / 2
+            y: chart.dayLabelTop
+            text: modelData.text
+            textFormat: Text.PlainText
+            font.family: VomaFonts.family
+            font.pixelSize: 10
+            color: VomaColors.inkMuted
+        }
+    }
+
     Chip {
         objectName: "tipChip"
         visible: card.days.length > 0

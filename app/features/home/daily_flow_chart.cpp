@@ -86,7 +86,7 @@ void DailyFlowChart::selectAt(double x) {
 
 void DailyFlowChart::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
   QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-  if (newGeometry.width() != oldGeometry.width()) emit selectedChanged();
+  if (newGeometry.size() != oldGeometry.size()) emit selectedChanged();
 }
 
 void DailyFlowChart::paint(QPainter* painter) {
@@ -152,15 +152,18 @@ void DailyFlowChart::paint(QPainter* painter) {
   painter->setPen(QPen(kAccent, 2));
   painter->setBrush(Qt::NoBrush);
   painter->drawEllipse(QPointF(x, baseline), 5, 5);
-
-  painter->setPen(labelColor_);
-  for (int position : chart::labelledDays(n, selected())) {
-    const QString text = chart::dayText(days_[position - 1].day);
-    const double textWidth = metrics.horizontalAdvance(text);
-    // Centred on its day, but kept whole at the right edge, where the item's own paint area ends.
-    const double left = std::min(chart::dayX(position - 1, n, w) - textWidth / 2, w - textWidth);
-    painter->drawText(QPointF(left, bottom + 14 + metrics.ascent()), text);
-  }
 }
+
+QVariantList DailyFlowChart::dayLabels() const {
+  const int n = static_cast<int>(days_.size());
+  QVariantList labels;
+  for (int position : chart::labelledDays(n, selected())) {
+    labels << QVariantMap{{QStringLiteral("x"), chart::dayX(position - 1, n, width())},
+                          {QStringLiteral("text"), chart::dayText(days_[position - 1].day)}};
+  }
+  return labels;
+}
+
+double DailyFlowChart::dayLabelTop() const { return height() - chart::kDayStrip + 14; }
 
 }  // namespace voma

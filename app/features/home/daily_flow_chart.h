@@ -1,6 +1,6 @@
 #pragma once
 // The painted body of the daily flow chart: grid, baseline, the income and expense
-// lines, the selected day's marker and the day labels. A tap or a horizontal drag
+// lines and the selected day's marker; where the day labels go. A tap or a horizontal drag
 // moves the selection; the chips above it stand where `tipLeft` and `dateLeft` say.
 #include <QColor>
 #include <QQuickPaintedItem>
@@ -30,6 +30,10 @@ class DailyFlowChart : public QQuickPaintedItem {
   Q_PROPERTY(QString selectedDate READ selectedDate NOTIFY selectedChanged)
   Q_PROPERTY(double tipLeft READ tipLeft NOTIFY selectedChanged)
   Q_PROPERTY(double dateLeft READ dateLeft NOTIFY selectedChanged)
+  // The dates under the axis, each {x: its day's position, text: "MM.dd"}: the
+  // card centres each on its day, reaching past the chart's edges where it must.
+  Q_PROPERTY(QVariantList dayLabels READ dayLabels NOTIFY selectedChanged)
+  Q_PROPERTY(double dayLabelTop READ dayLabelTop NOTIFY selectedChanged)
 
  public:
   explicit DailyFlowChart(QQuickItem* parent = nullptr);
@@ -44,6 +48,8 @@ class DailyFlowChart : public QQuickPaintedItem {
   QString selectedDate() const;
   double tipLeft() const;
   double dateLeft() const;
+  QVariantList dayLabels() const;
+  double dayLabelTop() const;
 
   // A pointer at x inside the chart picks the nearest day.
   Q_INVOKABLE void selectAt(double x);

@@ -64,6 +64,25 @@ TEST_F(DailyFlowChartTest, BaselineAtTheBottomAndTheMarkerOnTheSelectedDay) {
   EXPECT_EQ(chart.dateLeft(), 140 - 28);
 }
 
+// Every day label stands centred on its day, the last one too, even though half
+// of it then reaches past the chart's right edge: pushed back inside, it ran into
+// the label before it on a narrow window.
+TEST_F(DailyFlowChartTest, DayLabelsAreCentredOnTheirDaysUpToTheLastDay) {
+  chart.setSize(QSizeF(340, 212));  // one day every 10 px from x = 40
+  chart.setDayFlows(march(100000, 50000));
+  chart.selectAt(140);  // day 11, which no label stands for
+  const QVariantList labels = chart.dayLabels();
+  ASSERT_EQ(labels.size(), 11) << "days 1, 4, …, 31";
+  for (int i = 0; i < labels.size(); ++i) {
+    const QVariantMap label = labels[i].toMap();
+    const int day = 1 + 3 * i;
+    EXPECT_DOUBLE_EQ(label.value("x").toDouble(), 40 + 10 * (day - 1)) << day;
+    EXPECT_EQ(label.value("text").toString(), QStringLiteral("03.%1").arg(day, 2, 10, QLatin1Char('0')));
+  }
+  EXPECT_DOUBLE_EQ(labels.last().toMap().value("x").toDouble(), 340) << "the last day stands on the right edge";
+  EXPECT_DOUBLE_EQ(chart.dayLabelTop(), 176 + 14);
+}
+
 TEST_F(DailyFlowChartTest, AnEmptyMonthLiesOnTheMiddleLine) {
   chart.setSize(QSizeF(340, 212));
   chart.setDayFlows(march(0, 0));
