@@ -21,7 +21,7 @@ Rectangle {
     function openAccount(accountId) {
         const navigator = PageNav.navigatorOf(page)
         if (navigator && accountId)
-            navigator.pushPage(accountLedger, { accountId: accountId, canGoBack: true, closesItself: true })
+            navigator.pushPage(accountLedger, { accountId: accountId, canGoBack: true })
     }
     Component {
         id: accountLedger

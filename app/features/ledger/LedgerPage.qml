@@ -14,8 +14,6 @@ Rectangle {
     property string accountId: ""
     property string locateTxId: ""
     property bool canGoBack: false
-    property bool closesItself: false  // pushed by locating: its back closes it here
-    signal backRequested
 
     readonly property bool wide: VomaTheme.isWideLayout(Window.width > 0 ? Window.width : width)
     property string pickedId: ""
@@ -69,7 +67,7 @@ Rectangle {
         const navigator = PageNav.navigatorOf(page)
         // The component by its file: a page cannot name its own type inside itself.
         if (navigator) navigator.pushPage(Qt.createComponent("LedgerPage.qml"),
-                                          { accountId: accountId, locateTxId: txId, canGoBack: true, closesItself: true })
+                                          { accountId: accountId, locateTxId: txId, canGoBack: true })
     }
 
     Component {
@@ -173,7 +171,6 @@ Rectangle {
         width: parent.width
         backgroundColor: "transparent"
         automaticallyImplyLeading: page.canGoBack
-        backAction: () => page.closesItself ? PageNav.closePage(page) : page.backRequested()
         title: ledger.accountFound ? ledger.accountTitle : AppLocalizations.pick("All activity", "Все операции", "全部流水")
         titleItem: search
         readonly property string hint: AppLocalizations.pick(

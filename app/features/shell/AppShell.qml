@@ -79,10 +79,7 @@ Item {
 
     Component {
         id: ledgerPageComponent
-        LedgerPage {
-            id: ledgerPushed
-            onBackRequested: PageNav.closePage(ledgerPushed)
-        }
+        LedgerPage {}
     }
 
     Component {
