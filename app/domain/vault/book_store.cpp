@@ -258,14 +258,18 @@ BookStore::~BookStore() {
   wipeBytes(deviceKey_);
 }
 
-QCoro::Task<std::unique_ptr<BookStore>> BookStore::open() {
-  co_return co_await open(vomaSecretStore(), BookStorePaths::standard());
+QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(bool vaultExpected) {
+  co_return co_await open(vomaSecretStore(), BookStorePaths::standard(), vaultExpected);
 }
 
-QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths) {
+QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths,
+                                                        bool vaultExpected) {
   fs::create_directories(paths.appSupportDir);
   const fs::path vault = paths.appSupportDir / kVaultFileName;
   if (!fs::exists(vault)) migrateOlderVault(paths, vault);
+  // A fresh vault here would show the books empty, and their next writes would
+  // bury the chance of putting the lost file back.
+  if (vaultExpected && !fs::exists(vault)) throw StateError("the vault is damaged: the file is missing");
   if (fs::exists(vault)) co_await refuseDamagedVault(*secrets, vault);
   auto db = std::make_unique<SqliteDb>(vault, SqliteDb::Mode::readWriteCreate);
   createSchema(*db);

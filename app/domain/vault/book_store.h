@@ -74,8 +74,11 @@ class BookStore {
   // for a vault that holds no rows. A vault file that is no vault (empty, no
   // database, no table of rows) in a home that has its device key fails with "the
   // vault is damaged: …" once a copy was kept beside it; the file is left as it was.
-  static QCoro::Task<std::unique_ptr<BookStore>> open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths);
-  static QCoro::Task<std::unique_ptr<BookStore>> open();
+  // When `vaultExpected` (books are known to be stored), a missing vault file fails
+  // the same way and no empty vault is made in its place.
+  static QCoro::Task<std::unique_ptr<BookStore>> open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths,
+                                                      bool vaultExpected = false);
+  static QCoro::Task<std::unique_ptr<BookStore>> open(bool vaultExpected = false);
   ~BookStore();
 
   const Bytes& deviceKey() const { return deviceKey_; }

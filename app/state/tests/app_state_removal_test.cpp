@@ -79,6 +79,7 @@ class RemovalTest : public StateFixture {
     Json list = Json::array();
     for (const std::string& id : ids) list.push_back(Json{{"id", id}, {"name", "Name " + id}, {"mode", "local"}});
     setPref("book_catalog", QString::fromStdString(Json{{"currentBookId", ids[0]}, {"books", list}}.dump()));
+    openVault();  // books named by the catalog live in a vault
     AppState& s = loadWithFakes();
     for (const std::string& id : ids) {
       runToEnd(s.store()->saveDeviceWrap(id, kKey));
