@@ -346,5 +346,36 @@ TEST_F(RemovalTest, TheAppLockWipeRemovesEveryBookTheSameWay) {
   EXPECT_TRUE(nothingLeftOf("b2"));
 }
 
+// A write of a removed book's entry that comes after the wipe (queued meanwhile,
+// or tried again) finds no key: it neither makes the key slot again nor stores a row.
+TEST_F(RemovalTest, AWriteAfterTheWipeLeavesNoKeyAndNoRow) {
+  struct Case {
+    const char* name;
+    bool appLockWipe;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"entry after an acknowledged deletion", false, false},
+      {"deleted marker after an acknowledged deletion", false, true},
+      {"entry after the app-lock wipe", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppState& s = withBooks({"b1", "b2"});
+    runToEnd(s.flushPendingWrites());
+    const Tx late = Tx::fromJson(Json{{"id", "t-late"}, {"bookId", "b1"}, {"happenedAt", 0}});
+    if (c.appLockWipe) {
+      runToEnd(s.wipeAppLock());
+    } else {
+      Running deleting = start([&] { return s.deleteBookHere("b1"); });
+      runToEnd(s.acknowledgeRemovedBook("b1"));
+      ASSERT_TRUE(deleting.done.isDone());
+    }
+    runToEnd(c.gone ? s.forgetTx(late) : s.persistTx(late));
+    runToEnd(s.flushPendingWrites());
+    EXPECT_TRUE(nothingLeftOf("b1"));
+  }
+}
+
 }  // namespace
 }  // namespace voma::tests
