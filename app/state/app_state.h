@@ -865,6 +865,9 @@ class AppState : public QObject {
   // identifiers
   void liftSeq_();
   void adoptTxIdScan_(TxIdScan scan);
+  // Keep the id mark current after an entry changed in place or left the list.
+  void noteTxIdsOf_(const Tx& tx);
+  void noteTxRemoved_(std::size_t place);
 
   // writes
   Pending enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work);
