@@ -29,6 +29,8 @@ inline std::unique_ptr<AppState> loadBenchState(const QTemporaryDir& dir, bool w
   env.vaultPaths = paths;
   env.secrets = std::make_shared<MemorySecretStore>();
   env.sync = std::move(sync);
+  // A catalog that names a book belongs to a vault that exists.
+  if (withBook) QCoro::waitFor(BookStore::open(env.secrets, paths));
   return QCoro::waitFor(AppState::load(env));
 }
 

@@ -865,6 +865,9 @@ class AppState : public QObject {
   // identifiers
   void liftSeq_();
   void adoptTxIdScan_(TxIdScan scan);
+  // Keep the id mark current after an entry changed in place or left the list.
+  void noteTxIdsOf_(const Tx& tx);
+  void noteTxRemoved_(std::size_t place);
 
   // writes
   Pending enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work);
@@ -965,6 +968,7 @@ class AppState : public QObject {
   std::vector<RemovedBookNotice> removedBooks_;
   std::map<std::string, Completer> removalWaiters_;
   std::set<std::string> wipingBooks_;
+  std::set<std::string> droppingBooks_;  // their local data is being deleted: no key is handed out
   std::shared_ptr<CloudSync> cloud_;
   static std::shared_ptr<CloudSync> serverCloud_(const AppState& state, std::shared_ptr<SecretStore> secrets);
 
@@ -973,6 +977,8 @@ class AppState : public QObject {
   // nothing sealed yet; none while locked. A slot that does not open, or rows
   // without a slot, fail with "locked": such a key is never replaced.
   QCoro::Task<std::optional<Bytes>> ensureBmk_(std::string bookId);
+  // The book is in the catalog and no removal of it is pending or running.
+  bool bookStays_(const std::string& bookId) const;
   // The stored key or none (slot missing or not opening, or locked).
   QCoro::Task<std::optional<Bytes>> loadStoredBmk_(std::string bookId);
   // Whether a book without a usable key still has something sealed: a slot or rows.

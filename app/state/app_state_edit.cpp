@@ -114,7 +114,7 @@ bool AppState::updateTx(const TxEdit& edit) {
     each = next;
     places.push_back(i);
   }
-  markIdsStale();
+  noteTxIdsOf_(next);
   if (places.size() == 1) noteTxChange_(TxChange{*old, next, places.front()}, dataBefore, transactions.size());
   notifyListeners();
   trackWrite(startTask_([this, next, removed, before = *old](LifeWatch) { return commitUpdatedTx_(next, removed, before); }));
@@ -184,7 +184,11 @@ bool AppState::deleteTx(const std::string& id) {
                                   [&](const Tx& each) { return each.id == tx->id && each.bookId == tx->bookId; });
   const auto place = static_cast<std::size_t>(first - transactions.begin());
   std::erase_if(transactions, [&](const Tx& each) { return each.id == tx->id && each.bookId == tx->bookId; });
-  markIdsStale();
+  if (transactions.size() + 1 == sizeBefore) {
+    noteTxRemoved_(place);
+  } else {
+    markIdsStale();
+  }
   if (transactions.size() + 1 == sizeBefore) noteTxChange_(TxChange{*tx, std::nullopt, place}, dataBefore, sizeBefore);
   notifyListeners();
   trackWrite(startTask_([this, gone = *tx, records](LifeWatch) { return commitDeletedTx_(gone, records); }));

@@ -26,8 +26,14 @@ QCoro::Task<bool> AppState::bookKeyLost_(std::string bookId) {
   co_return (slot && !slot->empty()) || store_->hasBookRows(bookId);
 }
 
+bool AppState::bookStays_(const std::string& bookId) const {
+  return bookById(bookId) && !droppingBooks_.contains(bookId) && !removalPendingFor(bookId);
+}
+
 QCoro::Task<std::optional<Bytes>> AppState::ensureBmk_(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
+  // A write that comes late for a book on its way out finds no key and stores nothing.
+  if (droppingBooks_.contains(bookId)) co_return std::nullopt;
   if (const auto known = bmk_.find(bookId); known != bmk_.end()) {
     // A copy: the task's result would otherwise be moved out of the cache.
     std::optional<Bytes> cached = known->second;
@@ -36,6 +42,7 @@ QCoro::Task<std::optional<Bytes>> AppState::ensureBmk_(std::string bookId) {
   if (isLocked() || !store_ || bookId.empty()) co_return std::nullopt;
   std::optional<Bytes> stored = co_await loadStoredBmk_(bookId);
   alive.check();
+  if (droppingBooks_.contains(bookId)) co_return std::nullopt;
   if (stored) {
     bmk_[bookId] = *stored;
     co_return stored;
@@ -46,14 +53,27 @@ QCoro::Task<std::optional<Bytes>> AppState::ensureBmk_(std::string bookId) {
     qWarning().noquote() << "voma keys: the key of book" << QString::fromStdString(bookId) << "does not open";
     throw SyncLocked();
   }
+  // Only a book of the catalog gets a new key: a removed one would get its slot
+  // back, and a row sealed with it would outlive the book.
+  if (!bookStays_(bookId)) co_return std::nullopt;
   // The key is stored before anything is sealed with it.
   const Bytes fresh = BookCrypto::newBmk();
-  if (appLockOn) {
+  const bool underAppKey = appLockOn;
+  if (underAppKey) {
     co_await store_->saveAppWrap(bookId, *appKey_, fresh);
     alive.check();
   } else {
     co_await store_->saveDeviceWrap(bookId, fresh);
     alive.check();
+  }
+  if (!bookStays_(bookId)) {
+    // Removed while the slot was being written: the slot goes again.
+    if (underAppKey) {
+      co_await store_->deleteAppWrap(bookId);
+    } else {
+      co_await store_->deleteDeviceWrap(bookId);
+    }
+    co_return std::nullopt;
   }
   bmk_[bookId] = fresh;
   std::optional<Bytes> made = fresh;

@@ -47,6 +47,21 @@ bool isDemoCatalog(const std::optional<std::string>& text) {
   }
 }
 
+// Whether a catalog text lists at least one book with an id; the two
+// demonstration books do not count, they are dropped on reading.
+bool namesBooks(const std::optional<std::string>& text) {
+  if (!text || text->empty() || isDemoCatalog(text)) return false;
+  const Json obj = Json::parse(*text, nullptr, false);
+  if (!obj.is_object()) return false;
+  const auto list = obj.find("books");
+  if (list == obj.end() || !list->is_array()) return false;
+  return std::any_of(list->begin(), list->end(), [](const Json& item) {
+    if (!item.is_object()) return false;
+    const auto id = item.find("id");
+    return id != item.end() && id->is_string() && !id->get_ref<const std::string&>().empty();
+  });
+}
+
 QCoro::Task<> forgetDemoBooks(BookStore& vault, SyncCoordination& sync) {
   vault.wipeAll();
   for (const char* id : kDemoBookIds) {
@@ -132,13 +147,17 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   OpenedPreferences opened = openPreferences(env.preferencesFile);
   std::unique_ptr<QSettings> prefs = std::move(opened.settings);
   auto sync = env.sync ? env.sync : std::make_shared<CloudCoordination>();
+  // A catalog of the current layout that names books says their rows are stored:
+  // without a vault file they are lost, not new.
+  const bool vaultExpected = prefs->value(key("data_rev")).toInt() >= kDataRevision &&
+                             namesBooks(readPreferenceText(*prefs, key("book_catalog")));
   std::unique_ptr<BookStore> vault;
   if (env.vaultPaths) {
     std::shared_ptr<SecretStore> secrets = env.secrets;
     if (!secrets) secrets = vomaSecretStore();
-    vault = co_await BookStore::open(std::move(secrets), *env.vaultPaths);
+    vault = co_await BookStore::open(std::move(secrets), *env.vaultPaths, vaultExpected);
   } else {
-    vault = co_await BookStore::open();
+    vault = co_await BookStore::open(vaultExpected);
   }
 
   // Data of older revisions is dropped once; a vault that already holds rows is of

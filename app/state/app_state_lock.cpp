@@ -545,11 +545,17 @@ QCoro::Task<> AppState::wipeAppLock() {
 }
 
 // Each book goes the way a removed book goes; a book that fails to go in full
-// does not keep the others.
+// does not keep the others. The catalog is read again after each book, so that a
+// book that moved to a new id meanwhile goes as well.
 QCoro::Task<> AppState::dropBooksLocal_() {
   const LifeWatch alive = lifetime_.watch();
-  std::vector<std::string> ids;
-  for (const Book& book : books) ids.push_back(book.id);
+  std::set<std::string> tried;
+  const auto nextBook = [&]() -> std::optional<std::string> {
+    for (const Book& book : books) {
+      if (!tried.contains(book.id)) return book.id;
+    }
+    return std::nullopt;
+  };
   const auto report = [this](std::exception_ptr failure) {
     try {
       std::rethrow_exception(failure);
@@ -559,7 +565,9 @@ QCoro::Task<> AppState::dropBooksLocal_() {
     } catch (...) {
     }
   };
-  for (const std::string& id : ids) {
+  while (const std::optional<std::string> next = nextBook()) {
+    const std::string id = *next;
+    tried.insert(id);
     std::exception_ptr failure;
     try {
       co_await sync_->forgetBook(id);

@@ -182,15 +182,18 @@ QCoro::Task<> AppState::writeBook_(std::string bookId, BookConfigPayload payload
     if (requireDurable) throw SyncLocked();
     co_return;
   }
-  const std::int64_t configRev = ++revConfig_[bookId];
-  revConfig_[bookId] = store_->writeConfigPayload(*key, bookId, payload.toJson(), configRev);
-  std::int64_t ledgerRev = revLedger_[bookId];
-  if (docs) ledgerRev = store_->replaceKind(*key, bookId, payloadItems(*docs), "doc", ledgerRev, unreadableRows(bookId, "doc"));
-  if (shortcuts) {
-    ledgerRev = store_->replaceKind(*key, bookId, payloadItems(*shortcuts), "shortcut", ledgerRev,
-                                    unreadableRows(bookId, "shortcut"));
-  }
-  if (ledgerRev > revLedger_[bookId]) revLedger_[bookId] = ledgerRev;
+  BookRowsWrite write;
+  write.config = payload.toJson();
+  write.configRev = ++revConfig_[bookId];
+  write.ledgerRev = revLedger_[bookId];
+  if (docs) write.kinds.push_back({"doc", payloadItems(*docs), unreadableRows(bookId, "doc")});
+  if (shortcuts) write.kinds.push_back({"shortcut", payloadItems(*shortcuts), unreadableRows(bookId, "shortcut")});
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  QCoro::Task<RevisionMarks> writing = store_->writeBookAside(*key, bookId, std::move(write));
+  const RevisionMarks last = co_await std::move(writing);
+  alive.check();
+  revConfig_[bookId] = std::max(revConfig_[bookId], last.config);
+  if (last.ledger > revLedger_[bookId]) revLedger_[bookId] = last.ledger;
   co_await persistCatalog();
 }
 
@@ -212,7 +215,11 @@ QCoro::Task<> AppState::writeTxRow_(Tx tx, bool gone) {
   alive.check();
   if (!key) co_return;
   const std::int64_t rev = ++revLedger_[tx.bookId];
-  store_->putPayload(*key, tx.bookId, tx.id, "tx", gone ? Json::object() : tx.toJson(), rev, gone);
+  // Sealed and stored on the vault's writer: the chain waits, the UI thread does not.
+  QCoro::Task<void> writing =
+      store_->putPayloadAside(*key, tx.bookId, tx.id, "tx", gone ? Json::object() : tx.toJson(), rev, gone);
+  co_await std::move(writing);
+  alive.check();
 }
 
 QCoro::Task<> AppState::persistTxRows(std::string bookId) {

@@ -227,6 +227,15 @@ QCoro::Task<> AppState::wipeRemovedBook_(std::string bookId) {
 
 QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
+  droppingBooks_.insert(bookId);
+  struct Dropped {
+    std::set<std::string>& dropping;
+    std::string bookId;
+    LifeWatch alive;
+    ~Dropped() {
+      if (alive.alive()) dropping.erase(bookId);
+    }
+  } dropped{droppingBooks_, bookId, alive};
   // Also when the app-lock wipe drops the book: no trace of it stays behind.
   joinedBooks_.erase(bookId);
   bookActor_.erase(bookId);

@@ -258,14 +258,18 @@ BookStore::~BookStore() {
   wipeBytes(deviceKey_);
 }
 
-QCoro::Task<std::unique_ptr<BookStore>> BookStore::open() {
-  co_return co_await open(vomaSecretStore(), BookStorePaths::standard());
+QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(bool vaultExpected) {
+  co_return co_await open(vomaSecretStore(), BookStorePaths::standard(), vaultExpected);
 }
 
-QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths) {
+QCoro::Task<std::unique_ptr<BookStore>> BookStore::open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths,
+                                                        bool vaultExpected) {
   fs::create_directories(paths.appSupportDir);
   const fs::path vault = paths.appSupportDir / kVaultFileName;
   if (!fs::exists(vault)) migrateOlderVault(paths, vault);
+  // A fresh vault here would show the books empty, and their next writes would
+  // bury the chance of putting the lost file back.
+  if (vaultExpected && !fs::exists(vault)) throw StateError("the vault is damaged: the file is missing");
   if (fs::exists(vault)) co_await refuseDamagedVault(*secrets, vault);
   auto db = std::make_unique<SqliteDb>(vault, SqliteDb::Mode::readWriteCreate);
   createSchema(*db);
@@ -824,29 +828,90 @@ void BookStore::deleteProfileSeal() {
   if (fs::exists(path)) fs::remove(path);
 }
 
-// The worker keeps the connection and the key alive by itself: the store may go
-// while it runs, and its rows are committed or rolled back whole all the same.
+namespace {
+
+// One thread, so that the writes run in the order they were handed over.
+QThreadPool& vaultWritingPool() {
+  static QThreadPool pool;
+  static const bool sized = [] {
+    pool.setMaxThreadCount(1);
+    return true;
+  }();
+  (void)sized;
+  return pool;
+}
+
+}  // namespace
+
+BookStore& BookStore::writerStore_() {
+  if (!writer_) {
+    writer_.reset(new BookStore(secrets_, paths_, std::make_unique<SqliteDb>(vaultPath_, SqliteDb::Mode::readWriteCreate)));
+  }
+  return *writer_;
+}
+
+// The worker keeps the writer's store alive by itself: this store may go while it
+// runs, and its rows are committed or rolled back whole all the same. The failure
+// travels back as a value: a future would not hand it over whole.
+template <class Result, class Write>
+QCoro::Task<Result> BookStore::aside_(Write write) {
+  const LifeWatch alive = lifetime_.watch();
+  writerStore_();
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  QFuture<std::pair<Result, std::exception_ptr>> writing =
+      QtConcurrent::run(&vaultWritingPool(), [writer = writer_, write = std::move(write)]() mutable {
+        try {
+          return std::make_pair(write(*writer), std::exception_ptr());
+        } catch (...) {
+          return std::make_pair(Result{}, std::current_exception());
+        }
+      });
+  std::pair<Result, std::exception_ptr> done = co_await writing;
+  alive.check();
+  if (done.second) std::rethrow_exception(done.second);
+  co_return std::move(done.first);
+}
+
 QCoro::Task<void> BookStore::putPayloadBatchAside(Bytes key, std::string bookId,
                                                   std::function<std::vector<PayloadItem>()> makeItems,
                                                   std::int64_t rev) {
-  const LifeWatch alive = lifetime_.watch();
-  if (!asideWriter_) asideWriter_ = std::make_shared<SqliteDb>(vaultPath_, SqliteDb::Mode::readWriteCreate);
-  // Built apart from the co_await: GCC 12 mishandles temporaries inside it. The
-  // failure travels back as a value: a future would not hand it over whole.
-  QFuture<std::exception_ptr> writing = QtConcurrent::run(
-      [writer = asideWriter_, key = std::move(key), bookId = std::move(bookId), makeItems = std::move(makeItems),
-       rev]() mutable -> std::exception_ptr {
-        const auto wiped = qScopeGuard([&] { wipeBytes(key); });
-        try {
-          writeTxBatch(*writer, key, bookId, makeItems(), rev);
-          return nullptr;
-        } catch (...) {
-          return std::current_exception();
-        }
-      });
-  const std::exception_ptr failure = co_await writing;
-  alive.check();
-  if (failure) std::rethrow_exception(failure);
+  // Made and started apart from the co_await: GCC 12 mishandles temporaries inside it.
+  auto write = [key = std::move(key), bookId = std::move(bookId), makeItems = std::move(makeItems),
+                rev](BookStore& writer) mutable {
+    const auto wiped = qScopeGuard([&] { wipeBytes(key); });
+    writeTxBatch(*writer.db_, key, bookId, makeItems(), rev);
+    return true;
+  };
+  QCoro::Task<bool> writing = aside_<bool>(std::move(write));
+  co_await std::move(writing);
+}
+
+QCoro::Task<void> BookStore::putPayloadAside(Bytes key, std::string bookId, std::string id, std::string kind,
+                                             Json payload, std::int64_t rev, bool deleted) {
+  auto write = [key = std::move(key), bookId = std::move(bookId), id = std::move(id), kind = std::move(kind),
+                payload = std::move(payload), rev, deleted](BookStore& writer) mutable {
+    const auto wiped = qScopeGuard([&] { wipeBytes(key); });
+    writer.putPayload(key, bookId, id, kind, payload, rev, deleted);
+    return true;
+  };
+  QCoro::Task<bool> writing = aside_<bool>(std::move(write));
+  co_await std::move(writing);
+}
+
+QCoro::Task<RevisionMarks> BookStore::writeBookAside(Bytes key, std::string bookId, BookRowsWrite write) {
+  auto rows = [key = std::move(key), bookId = std::move(bookId), write = std::move(write)](BookStore& writer) mutable {
+    const auto wiped = qScopeGuard([&] { wipeBytes(key); });
+    RevisionMarks last;
+    last.config = writer.writeConfigPayload(key, bookId, write.config, write.configRev);
+    last.ledger = write.ledgerRev;
+    for (const KindRows& kind : write.kinds) {
+      last.ledger = writer.replaceKind(key, bookId, kind.items, kind.kind, last.ledger, kind.keep);
+    }
+    return last;
+  };
+  QCoro::Task<RevisionMarks> writing = aside_<RevisionMarks>(std::move(rows));
+  const RevisionMarks last = co_await std::move(writing);
+  co_return last;
 }
 
 }  // namespace voma

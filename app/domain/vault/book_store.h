@@ -61,6 +61,21 @@ struct PayloadListing {
   std::vector<std::string> unopened;
 };
 
+// One kind's rows made exactly the items (see BookStore::replaceKind).
+struct KindRows {
+  std::string kind;
+  std::vector<PayloadItem> items;
+  std::set<std::string> keep;
+};
+
+// A book's configuration and the kinds that go with it, written as one piece.
+struct BookRowsWrite {
+  Json config;
+  std::int64_t configRev = 0;
+  std::vector<KindRows> kinds;
+  std::int64_t ledgerRev = 0;
+};
+
 struct RevisionMarks {
   std::int64_t config = 0;
   std::int64_t ledger = 0;
@@ -74,8 +89,11 @@ class BookStore {
   // for a vault that holds no rows. A vault file that is no vault (empty, no
   // database, no table of rows) in a home that has its device key fails with "the
   // vault is damaged: …" once a copy was kept beside it; the file is left as it was.
-  static QCoro::Task<std::unique_ptr<BookStore>> open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths);
-  static QCoro::Task<std::unique_ptr<BookStore>> open();
+  // When `vaultExpected` (books are known to be stored), a missing vault file fails
+  // the same way and no empty vault is made in its place.
+  static QCoro::Task<std::unique_ptr<BookStore>> open(std::shared_ptr<SecretStore> secrets, BookStorePaths paths,
+                                                      bool vaultExpected = false);
+  static QCoro::Task<std::unique_ptr<BookStore>> open(bool vaultExpected = false);
   ~BookStore();
 
   const Bytes& deviceKey() const { return deviceKey_; }
@@ -127,6 +145,15 @@ class BookStore {
   // thread; `makeItems` runs on the worker. Completes once the rows are committed.
   QCoro::Task<void> putPayloadBatchAside(Bytes key, std::string bookId,
                                          std::function<std::vector<PayloadItem>()> makeItems, std::int64_t rev);
+  // Writes handed to the store's writer run one at a time, in the order of the
+  // calls, on a thread of their own through a connection of their own: neither the
+  // sealing nor the wait for the disk holds up the calling thread. Each completes
+  // once its rows are committed, and fails as its write failed.
+  QCoro::Task<void> putPayloadAside(Bytes key, std::string bookId, std::string id, std::string kind, Json payload,
+                                    std::int64_t rev, bool deleted = false);
+  // writeConfigPayload, then replaceKind for each kind in order; the last
+  // configuration and ledger revisions used.
+  QCoro::Task<RevisionMarks> writeBookAside(Bytes key, std::string bookId, BookRowsWrite write);
   void putDocSettlement(const Bytes& key, const std::string& bookId, const std::string& docId, const Json& doc,
                         const std::string& txId, const Json& tx, const std::vector<Json>& fees, std::int64_t rev);
   // Makes the live rows of a kind exactly the items; live rows whose ids are in
@@ -155,6 +182,9 @@ class BookStore {
 
  private:
   BookStore(std::shared_ptr<SecretStore> secrets, BookStorePaths paths, std::unique_ptr<SqliteDb> db);
+  BookStore& writerStore_();
+  template <class Result, class Write>
+  QCoro::Task<Result> aside_(Write write);
   QCoro::Task<void> importLegacyBooks_();
   std::int64_t writeConfigRows_(const Bytes& key, const std::string& bookId, const Json& config, std::int64_t rev);
   void insertRow_(const std::string& bookId, const std::string& kind, const std::string& id, const Json& envelope,
@@ -165,8 +195,9 @@ class BookStore {
   BookStorePaths paths_;
   std::filesystem::path vaultPath_;
   std::unique_ptr<SqliteDb> db_;
-  std::shared_ptr<SqliteDb> asideWriter_;
-  std::shared_ptr<SnapshotShelf> snapshots_;  // putPayloadBatchAside's connection, opened on first use
+  // The same store over the writer's own connection, used only on the writer's thread.
+  std::shared_ptr<BookStore> writer_;
+  std::shared_ptr<SnapshotShelf> snapshots_;
   Bytes deviceKey_;
   Lifetime lifetime_;  // ended first in the destructor
 };

@@ -1,4 +1,7 @@
 // Editing and deleting entries, and the rate backfill.
+#include <QElapsedTimer>
+
+#include "state/identifiers.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -73,6 +76,58 @@ TEST_F(EditTest, ANoteOnlyEditKeepsTheBookedRate) {
   EXPECT_GT(after.at, 0);
   flush();
   EXPECT_EQ((*row(tx.id))["note"], "lunch\nwith team");
+}
+
+// Edits and deletions keep the ids minting lifts over current without reading every
+// entry again: an entry deleted anywhere in the list, or one edited to carry a new
+// attachment, never lets a later id fall on a number already in memory.
+TEST_F(EditTest, MintingStaysAboveEveryIdAfterEditsAndDeletions) {
+  struct Case {
+    const char* what;
+    int deleted;  // index among the three posted entries, or -1
+    bool appendAfter;
+  };
+  const Case cases[] = {
+      {"the first entry deleted", 0, true},
+      {"a middle entry deleted", 1, true},
+      {"the last entry deleted", 2, true},
+      {"the last entry deleted, nothing appended", 2, false},
+      {"an entry edited to carry a file", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppState& s = withBook();
+    std::vector<Tx> posted;
+    for (int i = 0; i < 3; ++i) posted.push_back(post("a-cny", 100 + i));
+    std::int64_t highest = 0;
+    if (c.deleted >= 0) {
+      ASSERT_TRUE(s.deleteTx(posted[c.deleted].id));
+    } else {
+      TxEdit edit = sameAs(posted[1]);
+      edit.files = {TxFile::fromJson(Json{{"id", "f-7000"}, {"name", "r.png"}})};
+      ASSERT_TRUE(s.updateTx(edit));
+      highest = 7000;
+    }
+    if (c.appendAfter) {
+      // Entries that come from elsewhere, after the change.
+      Tx pulled = posted[0];
+      pulled.id = "tx-9000";
+      s.transactions.push_back(pulled);
+      highest = 9000;
+    }
+    flush();
+    std::set<std::string> ids;
+    for (const Tx& tx : s.transactions) {
+      ids.insert(tx.id);
+      for (const OpRecord& record : tx.records) ids.insert(record.id);
+    }
+    const std::string next = s.nextId("tx");
+    EXPECT_FALSE(ids.contains(next)) << next;
+    EXPECT_GT(*idNumber(next), highest) << next;
+    for (const std::string& id : ids) {
+      if (const auto number = idNumber(id)) EXPECT_GT(*idNumber(next), *number) << id;
+    }
+  }
 }
 
 TEST_F(EditTest, AnotherAccountTakesTodaysQuote) {
@@ -227,6 +282,10 @@ TEST_F(EditTest, ACloudEditQueuesDropsInTheOldBucketAndUploadsInTheNew) {
   edit.accountId = "a-usd";
   edit.files = {tx.files[0], TxFile{"f-3", "c", 1, "text/plain"}};
   ASSERT_TRUE(s.updateTx(edit));
+  // The uploads are queued once the row is in, which the vault's writer does.
+  QElapsedTimer waited;
+  waited.start();
+  while (outbox->outbox().ups().size() < 3 && waited.elapsed() < 5000) QCoreApplication::processEvents();
   // A file id is queued once per book: f-1 keeps its first bucket.
   EXPECT_EQ(outbox->outbox().ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-cny"}, {"b1", "f-2", "a-cny"},
                                                              {"b1", "f-3", "a-usd"}}));

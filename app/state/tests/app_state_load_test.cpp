@@ -98,6 +98,7 @@ TEST_F(LoadTest, AStoredCatalogLoadsWithModesRevisionsAndSettings) {
 }
 
 TEST_F(LoadTest, ABadCatalogItemCostsOnlyItselfAndTheTextIsKeptAside) {
+  openVault();
   setPref("data_rev", 2);
   const QString text = R"({"currentBookId":"b2","books":[{"id":"b1","name":"A"},{"id":"bx","name":5},{"id":"b2","name":"B"}]})";
   setPref("book_catalog", text);
@@ -137,6 +138,40 @@ TEST_F(LoadTest, AMissingRevisionNeverWipesAVaultOfTheCurrentLayout) {
   EXPECT_EQ(pref("data_rev"), "2");
 }
 
+// The vault file gone while the catalog still names books: the start stops the way
+// it does for an empty vault, and nothing takes the place of what is missing.
+TEST_F(LoadTest, AMissingVaultWhileTheCatalogNamesBooksStopsTheStart) {
+  prepareVaultRows();
+  setPref("data_rev", 2);
+  const QString catalog = R"({"currentBookId":"b1","seq":120,"books":[{"id":"b1","name":"Home"}]})";
+  setPref("book_catalog", catalog);
+  loadState();
+  runToEnd(state->flushPendingWrites().settled());
+  state.reset();
+  const std::filesystem::path vault = paths.appSupportDir / kVaultFileName;
+  ASSERT_TRUE(std::filesystem::remove(vault));
+  const std::string catalogBefore = pref("book_catalog").toStdString();
+  const auto secretsBefore = secrets->entries();
+
+  for (int start = 0; start < 2; ++start) {
+    std::string error = "no error";
+    try {
+      loadState();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_TRUE(error.starts_with("the vault is damaged: ")) << error;
+    EXPECT_FALSE(std::filesystem::exists(vault)) << "no empty vault is made in its place";
+    EXPECT_EQ(pref("book_catalog").toStdString(), catalogBefore);
+    EXPECT_EQ(secrets->entries(), secretsBefore) << "the key slots stay";
+  }
+
+  // A catalog without books needs no vault: the start goes on and makes one.
+  setPref("book_catalog", R"({"currentBookId":"","books":[]})");
+  loadState();
+  EXPECT_TRUE(std::filesystem::exists(vault));
+}
+
 TEST_F(LoadTest, TheDemonstrationCatalogIsWipedAndAnyOtherKept) {
   prepareVaultRows();
   setPref("data_rev", 2);
@@ -169,6 +204,7 @@ QStringList damagedCopiesOf(const QString& path) {
 // could be read is kept, the file is set aside once, the user is told once, and
 // later writes succeed.
 TEST_F(LoadTest, DamagedPreferencesAreSetAsideAndTheStartGoesOn) {
+  openVault();  // the book the catalog names lives in it
   const char* damages[] = {"\n[General", "\n\x01\xfe[\xff\x7f\n\x9c]=\x02[x"};
   for (const char* damage : damages) {
     SCOPED_TRACE(testing::PrintToString(damage));

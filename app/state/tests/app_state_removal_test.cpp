@@ -79,6 +79,7 @@ class RemovalTest : public StateFixture {
     Json list = Json::array();
     for (const std::string& id : ids) list.push_back(Json{{"id", id}, {"name", "Name " + id}, {"mode", "local"}});
     setPref("book_catalog", QString::fromStdString(Json{{"currentBookId", ids[0]}, {"books", list}}.dump()));
+    openVault();  // books named by the catalog live in a vault
     AppState& s = loadWithFakes();
     for (const std::string& id : ids) {
       runToEnd(s.store()->saveDeviceWrap(id, kKey));
@@ -343,6 +344,37 @@ TEST_F(RemovalTest, TheAppLockWipeRemovesEveryBookTheSameWay) {
   EXPECT_TRUE(s.books.empty());
   EXPECT_TRUE(nothingLeftOf("b1"));
   EXPECT_TRUE(nothingLeftOf("b2"));
+}
+
+// A write of a removed book's entry that comes after the wipe (queued meanwhile,
+// or tried again) finds no key: it neither makes the key slot again nor stores a row.
+TEST_F(RemovalTest, AWriteAfterTheWipeLeavesNoKeyAndNoRow) {
+  struct Case {
+    const char* name;
+    bool appLockWipe;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"entry after an acknowledged deletion", false, false},
+      {"deleted marker after an acknowledged deletion", false, true},
+      {"entry after the app-lock wipe", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppState& s = withBooks({"b1", "b2"});
+    runToEnd(s.flushPendingWrites());
+    const Tx late = Tx::fromJson(Json{{"id", "t-late"}, {"bookId", "b1"}, {"happenedAt", 0}});
+    if (c.appLockWipe) {
+      runToEnd(s.wipeAppLock());
+    } else {
+      Running deleting = start([&] { return s.deleteBookHere("b1"); });
+      runToEnd(s.acknowledgeRemovedBook("b1"));
+      ASSERT_TRUE(deleting.done.isDone());
+    }
+    runToEnd(c.gone ? s.forgetTx(late) : s.persistTx(late));
+    runToEnd(s.flushPendingWrites());
+    EXPECT_TRUE(nothingLeftOf("b1"));
+  }
 }
 
 }  // namespace

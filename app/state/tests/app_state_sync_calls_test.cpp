@@ -48,6 +48,7 @@ class RecordingSync : public NoSyncCoordination {
 class SyncCallsTest : public StateFixture {
  protected:
   AppState& loadRecorded() {
+    openVault();  // books named by the catalog live in a vault
     AppStateEnv e = env();
     e.sync = sync;
     runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());

@@ -20,6 +20,11 @@ void moveRows(std::vector<Row>& rows, const std::string& oldId, const std::strin
   }
 }
 
+// A removal that began while the move waited stops the move before it commits.
+void stopIfRemoved(bool bookStays) {
+  if (!bookStays) throw std::runtime_error("The book is being removed");
+}
+
 template <class Map>
 void retarget(Map& map, const std::string& oldId, const std::string& newId) {
   auto node = map.extract(oldId);
@@ -56,7 +61,8 @@ std::string BookRekey::storedId(const std::string& bookId) const {
 QCoro::Task<std::optional<std::string>> BookRekey::rekeyLoadedBook(std::string bookId, RekeyOptions options) {
   AppState& state = state_;
   const LifeWatch alive = state.lifetime_.watch();
-  if (!state.bookById(bookId) || !state.store_ || !state.loaded_.contains(bookId)) co_return std::nullopt;
+  // A book on its way out is not moved: its removal would miss the new id.
+  if (!state.bookStays_(bookId) || !state.store_ || !state.loaded_.contains(bookId)) co_return std::nullopt;
   if (const auto tail = state.persistTail_.find(bookId); tail != state.persistTail_.end()) {
     const Pending pending = tail->second;
     co_await pending.settled();
@@ -107,6 +113,7 @@ QCoro::Task<> BookRekey::moveBook(std::string oldId, Bytes key, const RekeyOptio
   AppState& state = state_;
   const LifeWatch alive = state.lifetime_.watch();
   BookTransfers& transfers = *state.transfers_;
+  stopIfRemoved(state.bookStays_(oldId));
   const Book stored = *state.bookById(oldId);
   if (options.leaveCloud) transfers.markLeftCloud(oldId);
   if (!options.removeAttachmentIds.empty()) {
@@ -121,10 +128,12 @@ QCoro::Task<> BookRekey::moveBook(std::string oldId, Bytes key, const RekeyOptio
   catalogAlias_.insert_or_assign(newId, stored);
   co_await state.store_->copyBookSecrets(oldId, newId);
   alive.check();
+  stopIfRemoved(state.bookStays_(oldId));
   for (const char* kind : {"attach", "cover", "local_transfer"}) {
     co_await copySealedKind(key, oldId, newId, kind);
     alive.check();
   }
+  stopIfRemoved(state.bookStays_(oldId));
   retargetMemory(oldId, newId);
 
   // Entries first: the configuration write is the one that names the new id in
@@ -134,12 +143,14 @@ QCoro::Task<> BookRekey::moveBook(std::string oldId, Bytes key, const RekeyOptio
                [&](const Tx& tx) { return tx.bookId == newId; });
   co_await state.persistPulledTxs(std::move(rows), {}, true);
   alive.check();
+  stopIfRemoved(state.bookStays_(newId));
   BookWriteOptions durable;
   durable.requireDurable = true;
   co_await state.persistBook(newId, durable);
   alive.check();
   co_await state.persistLocks_();
   alive.check();
+  stopIfRemoved(state.bookStays_(newId));
   transfers.retargetBook(oldId, newId);
 
   committed = true;
@@ -241,7 +252,23 @@ QCoro::Task<> BookRekey::rollBack(const ForkSnap& snap, std::string newId, bool 
   AppState& state = state_;
   const LifeWatch alive = state.lifetime_.watch();
   catalogAlias_.erase(newId);
+  const bool dropped = !state.bookById(snap.bookId) && (newId.empty() || !state.bookById(newId));
+  if (dropped) {
+    // Removed while it moved: nothing of it comes back, and the rows and key slots
+    // under either id go.
+    co_await deleteRowsOrWarn(snap.bookId, "old");
+    alive.check();
+    if (!newId.empty()) co_await deleteRowsOrWarn(newId, "new");
+    alive.check();
+    state.notifyListeners();
+    co_return;
+  }
   snap.restore(state, newId);
+  // A removal reported under the new id meanwhile now finds the book under its old one.
+  for (RemovedBookNotice& notice : state.removedBooks_) {
+    if (!newId.empty() && notice.bookId == newId) notice.bookId = snap.bookId;
+  }
+  retarget(state.removalWaiters_, newId, snap.bookId);
   if (!newId.empty()) state.transfers_->retargetBook(newId, snap.bookId);
   // The stored locks may name the new id; once the stored catalog may too, the
   // new rows go only when both are written back.

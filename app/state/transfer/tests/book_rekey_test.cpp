@@ -145,6 +145,40 @@ TEST_F(BookRekeyTest, AFailureWhileWritingTheEntriesLeavesTheStoredCatalogOnTheO
   EXPECT_EQ(entriesOf(oldId), 3);
 }
 
+// A book whose removal waits for the user's acknowledgement is not moved: the
+// wipe that follows would miss its new id, and the book would live on under it
+// with key slots of its own.
+TEST_F(BookRekeyTest, ABookWhoseRemovalIsPendingIsNotMoved) {
+  start();
+  const std::string oldId = addBook(3);
+  state->reportRemovedBook(oldId, BookFeedbackKind::deleted);
+  EXPECT_FALSE(rekey(oldId));
+  EXPECT_EQ(state->currentBookId, oldId);
+  runToEnd(state->acknowledgeRemovedBook(oldId));
+  runToEnd(state->flushPendingWrites());
+  EXPECT_TRUE(state->books.empty());
+  EXPECT_EQ(vaultBooks(), std::set<std::string>{});
+  for (const auto& [entry, value] : secrets->entries()) EXPECT_FALSE(entry.starts_with("bmk_")) << entry;
+}
+
+// The app-lock wipe while a move is under way: whichever id the book has when the
+// wipe reads the catalog, neither id keeps a row, a key slot or entries in memory.
+TEST_F(BookRekeyTest, TheAppLockWipeDuringAMoveLeavesNothingUnderEitherId) {
+  start();
+  const std::string oldId = addBook(3);
+  const Pending moving = Pending::start([this, oldId]() -> QCoro::Task<> {
+    co_await state->rekeys().rekeyLoadedBook(oldId, RekeyOptions{});
+  });
+  ASSERT_FALSE(moving.isDone()) << "the move waits for its rows to be written";
+  runToEnd(state->wipeAppLock());
+  runToEnd(moving.settled());
+  runToEnd(state->flushPendingWrites().settled());
+  EXPECT_TRUE(state->books.empty());
+  EXPECT_TRUE(state->transactions.empty());
+  EXPECT_EQ(vaultBooks(), std::set<std::string>{});
+  for (const auto& [entry, value] : secrets->entries()) EXPECT_FALSE(entry.starts_with("bmk_")) << entry;
+}
+
 TEST_F(BookRekeyTest, ABookThatIsNotLoadedIsLeftAlone) {
   start();
   const std::string bookId = addBook(1);

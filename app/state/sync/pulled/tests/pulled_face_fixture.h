@@ -38,6 +38,7 @@ class PulledFaceFixture : public StateFixture {
     setPref("data_rev", 2);
     setPref("book_catalog",
             R"({"currentBookId":"b1","books":[{"id":"b1","name":"Home","mode":"private","serverUrl":"https://cloud.test"}]})");
+    openVault();  // books named by the catalog live in a vault
     AppStateEnv e = env();
     e.sync = sync;
     runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());
