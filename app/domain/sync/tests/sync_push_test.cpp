@@ -159,6 +159,34 @@ TEST(SyncPush, TransfersVoidsAndReadOnlyAccountsFinishOnlyWhatWasSent) {
   EXPECT_EQ(storedBuckets(rig), (Keys{"A", "B", "A"}));
 }
 
+// A deletion finishes unsent only where this device holds no key; an account held
+// back by a pull gap, or one it may only read, keeps the deletion queued.
+TEST(SyncPush, ADeletionWaitsForAHeldOrReadOnlyAccountAndEndsOnlyWithoutAKey) {
+  struct Case {
+    std::string account;
+    bool done;
+  };
+  for (const Case& c : {Case{"N", true}, Case{"G", false}, Case{"R", false}, Case{"A", true}}) {
+    SCOPED_TRACE(c.account);
+    RoundRig rig;
+    rig.holdBuckets({"header", "A", "G", "R"});  // "N" has no key
+    rig.keys.caps = {{"header", "write"}, {"A", "write"}, {"G", "write"}, {"R", "read"}};
+    Json state = rig.state();
+    state["pullGaps"] = {{"G", 7}};
+    rig.saveState(state);
+    SyncBookArgs args = rig.args();
+    args.accounts = {account("A"), account("G"), account("N"), account("R")};
+    SyncVoid gone;
+    gone.id = "v1";
+    gone.accountId = c.account;
+    args.voids = {gone};
+    args.queueKeys = {"void:v1"};
+    const SyncReport report = rig.round(args);
+    EXPECT_EQ(contains(report.done, "void:v1"), c.done);
+    EXPECT_EQ(storedBuckets(rig).size(), c.account == "A" ? 1u : 0u);
+  }
+}
+
 TEST(SyncPush, TheCatalogNeedsItsKeyAndAWriteCapButNeverStopsTheRest) {
   struct Case {
     bool catalogKey;
