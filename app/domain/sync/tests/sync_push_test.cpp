@@ -187,6 +187,31 @@ TEST(SyncPush, ADeletionWaitsForAHeldOrReadOnlyAccountAndEndsOnlyWithoutAKey) {
   }
 }
 
+// A batch whose connection closes unanswered may have been stored: it is one
+// "connect" failure, and the same signed request never reaches the server twice.
+TEST(SyncPush, ABatchWhoseConnectionClosesUnansweredIsSentOnce) {
+  RoundRig rig;
+  rig.holdBuckets({"header", "A"});
+  SyncBookArgs args = rig.args();
+  args.accounts = {account("A")};
+  args.txs = {tx("t1", "A")};
+  args.queueKeys = {"tx:t1"};
+  rig.server.setFault(test::SyncFault::closeUnanswered);
+  rig.server.setFaultTarget("POST /v1/books/book1/ops");
+  const int before = rig.server.requests();
+  const SyncReport report = rig.round(args);
+  EXPECT_EQ(report.status, "connect");
+  EXPECT_TRUE(report.done.empty());
+  EXPECT_EQ(rig.server.repeatedNonces(), 0);
+  EXPECT_TRUE(rig.server.opsBatches("book1").empty()) << "the batch never got past the drop";
+
+  // The next round sends it, as a new request.
+  rig.server.setFault(test::SyncFault::none);
+  EXPECT_EQ(rig.round(args).done, Keys{"tx:t1"});
+  EXPECT_EQ(rig.server.repeatedNonces(), 0);
+  EXPECT_GT(rig.server.requests(), before);
+}
+
 TEST(SyncPush, TheCatalogNeedsItsKeyAndAWriteCapButNeverStopsTheRest) {
   struct Case {
     bool catalogKey;
