@@ -21,6 +21,7 @@
 #include "domain/common/json.h"
 #include "domain/common/sha256.h"
 #include "domain/sync/testing/loopback_certificate.h"
+#include "domain/sync/testing/loopback_wire_checks.h"
 #include "domain/tests/loopback_server.h"
 
 namespace voma::test {
@@ -218,12 +219,20 @@ struct LoopbackSyncServer::Impl {
     if (req.method == "GET" && req.path == "/v1/cloud" && cloudReplySet()) return answerCloud(res);
     if (req.method == "GET" && req.path == "/v1/cloud") return answer(res, 200, Json{{"cloud_id", "loopback-cloud-0001"}});
     std::lock_guard lock(mutex);
+    if (const std::optional<std::string> fault = signedFramingFault(req)) return refuseWire(res, *fault);
     const std::optional<std::string> device = authenticate(req);
     if (!device) {
       ++unauthorized;
       return error(res, 401, "unauthorized");
     }
     route(req, res, *device);
+  }
+
+  // A request off the wire's form: refused, and kept for the tests to name.
+  std::vector<std::string> wireFaults;
+  void refuseWire(Response& res, const std::string& fault) {
+    wireFaults.push_back(fault);
+    error(res, 400, "invalid");
   }
 
   // The signing device when the request carries a valid, fresh, unreplayed signature.
@@ -331,6 +340,12 @@ struct LoopbackSyncServer::Impl {
     if (what == "objects" && parts.size() == 5 && refusesObjectFetch(req, res)) return;
     if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
     if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
+    if (what == "ops" && parts.size() == 4 && req.method == "POST") {
+      if (const auto fault = opsBatchFault(req)) return refuseWire(res, *fault);
+    }
+    if (what == "ops" && parts.size() == 4 && req.method == "GET") {
+      if (const auto fault = opsPageFault(req)) return refuseWire(res, *fault);
+    }
     if (what == "ops" && parts.size() == 4 && req.method == "POST" && !admitOps(parts[2], req, res)) return;
     if (what == "ops" && parts.size() == 4 && req.method == "POST") return pushOps(book, req, res, device);
     if (what == "ops" && parts.size() == 4 && req.method == "GET") return pullOps(book, req, res, device);
@@ -921,6 +936,11 @@ void LoopbackSyncServer::grant(const std::string& bookId, const std::string& buc
 int LoopbackSyncServer::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->requests;
+}
+
+std::vector<std::string> LoopbackSyncServer::wireFaults() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->wireFaults;
 }
 
 int LoopbackSyncServer::repeatedNonces() const {

@@ -108,6 +108,8 @@ class LoopbackSyncServer {
   int unauthorized() const;
   // Requests that came again with a nonce seen before: a client re-sending one.
   int repeatedNonces() const;
+  // Requests refused because their form is not the wire's, each with what was wrong.
+  std::vector<std::string> wireFaults() const;
   // Distinct client connections (by remote port) that carried requests.
   int connections() const;
   std::optional<std::vector<unsigned char>> object(const std::string& bookId, const std::string& objectId) const;
