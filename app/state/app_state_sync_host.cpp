@@ -117,7 +117,8 @@ SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase 
       if (tx.bookId == bookId) args.txs.push_back(tx);
     }
   }
-  if (bookId == state_.currentBookId) args.docs = state_.bookDocs_;
+  // The book's own documents, whether or not it is the one on screen.
+  args.docs = docsOf(bookId);
   if (const auto records = state_.opRecords_.find(bookId); records != state_.opRecords_.end()) {
     args.changeRecords = records->second;
   }
@@ -207,6 +208,9 @@ PullBatchHooks StateSyncHost::pullBatchHooks() {
     BookWriteOptions options;
     options.requireDurable = true;
     return state_.persistBook(bookId, options);
+  };
+  hooks.backfillRates = [this](const std::string& bookId) {
+    return Pending::start([this, bookId] { return state_.backfillIncomeExpenseFx(bookId); });
   };
   return hooks;
 }

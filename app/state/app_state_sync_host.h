@@ -51,6 +51,7 @@ class StateSyncHost : public SyncHost {
   void armJoinPull(const std::string& bookId) override;
   void noteJoinPull(const std::string& bookId, std::int64_t done, std::int64_t total) override;
   void noteUploadStage(const std::string& bookId, BookUploadStage stage) override;
+  TransferProgress* uploadProgress(const std::string& bookId) override;
   void clearOpening(const std::string& bookId) override;
   LiveDigests liveDigests(const std::string& bookId) override;
   std::optional<Book> bookRecord(const std::string& bookId) const override;

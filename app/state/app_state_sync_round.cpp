@@ -63,6 +63,11 @@ void StateSyncHost::noteUploadStage(const std::string& bookId, BookUploadStage s
   state_.transferProgress().noteUploadStage(bookId, stage);
 }
 
+TransferProgress* StateSyncHost::uploadProgress(const std::string& bookId) {
+  TransferProgress& progress = state_.transferProgress();
+  return progress.uploading(bookId) ? &progress : nullptr;
+}
+
 void StateSyncHost::clearOpening(const std::string& bookId) {
   if (state_.openingBookId_ != bookId) return;
   state_.clearOpening_(bookId);

@@ -1,13 +1,14 @@
 #include "domain/sync/sync_pinned_client.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
+#include <QCoreApplication>
+#include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
+#include "domain/common/completer.h"
 #include "domain/pairing/cloud_address.h"
+#include "domain/sync/sync_http_reader.h"
 #include "domain/sync/sync_transport.h"
 
 namespace voma {
@@ -30,98 +31,168 @@ QNetworkRequest syncPinnedRequest(const QUrl& url) {
 
 namespace {
 
-// Failures of reaching the server at all, as opposed to what it answered.
-bool isConnectionError(QNetworkReply::NetworkError error) {
-  const int code = static_cast<int>(error);
-  return (code >= 1 && code <= 99) || (code >= 101 && code <= 199);
+struct SocketDeleter {
+  void operator()(QSslSocket* socket) const {
+    socket->abort();
+    socket->deleteLater();
+  }
+};
+using Socket = std::unique_ptr<QSslSocket, SocketDeleter>;
+
+// The request as it goes on the wire: the target exactly as signed, the host,
+// the caller's headers and the body's length.
+QByteArray requestBytes(const QByteArray& method, const QUrl& url,
+                        const std::vector<std::pair<QByteArray, QByteArray>>& headers,
+                        const std::optional<QByteArray>& body) {
+  QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
+  if (url.hasQuery()) target += "?" + url.query(QUrl::FullyEncoded).toUtf8();
+  QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+  if (url.port(443) != 443) host += ":" + QByteArray::number(url.port());
+  QByteArray head = method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+  for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
+  if (body || method == "POST" || method == "PUT") {
+    head += "Content-Length: " + QByteArray::number(body ? body->size() : 0) + "\r\n";
+  }
+  head += "\r\n";
+  if (body) head += *body;
+  return head;
 }
 
-// Watches one reply: the pin at the handshake and the three time limits. Lives as
-// a child of the reply, so it goes with it.
-class ReplyWatch : public QObject {
+// One request on one connection, driven by the socket's signals: the pin at the
+// handshake, the three time limits, and the reply read as it comes. It ends once,
+// and its end is announced from the event loop, never from inside a socket slot.
+class Exchange : public QObject {
  public:
-  ReplyWatch(QNetworkReply* reply, std::string pin, SyncTimeLimits limits, bool connected)
-      : QObject(reply), reply_(reply), pin_(std::move(pin)), limits_(limits) {
+  enum class End { reply, connect, notHttp };
+
+  Exchange(QSslSocket* socket, std::string pin, SyncTimeLimits limits, QByteArray request, bool fresh)
+      : socket_(socket), pin_(std::move(pin)), limits_(limits), request_(std::move(request)) {
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { fail(); });
-    connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>&) {
+    connect(&timer_, &QTimer::timeout, this, [this] { finish(End::connect); });
+    connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>&) {
       // Only the pin decides; the chain and the host name mean nothing here.
-      if (syncCertificateMatches(reply_->sslConfiguration().peerCertificate(), pin_)) reply_->ignoreSslErrors();
+      if (syncCertificateMatches(socket_->peerCertificate(), pin_)) socket_->ignoreSslErrors();
     });
-    connect(reply, &QNetworkReply::encrypted, this, [this] {
-      if (!syncCertificateMatches(reply_->sslConfiguration().peerCertificate(), pin_)) return fail();
-      awaitHeaders();
+    connect(socket, &QSslSocket::encrypted, this, [this] {
+      if (!syncCertificateMatches(socket_->peerCertificate(), pin_)) return finish(End::connect);
+      write();
     });
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-      if (!inBody_ && total > 0 && sent == total) awaitHeaders();
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] {
+      if (!reader_.gotBytes()) timer_.start(limits_.headers);
     });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-      inBody_ = true;
-      timer_.start(limits_.body);
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this] {
-      if (inBody_) timer_.start(limits_.body);
-    });
-    // A kept-alive connection has no handshake to wait for.
-    timer_.start(connected ? limits_.headers : limits_.connect);
+    connect(socket, &QSslSocket::readyRead, this, [this] { read(); });
+    connect(socket, &QSslSocket::disconnected, this, [this] { ended(); });
+    connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { ended(); });
+    if (fresh) {
+      timer_.start(limits_.connect);
+    } else {
+      // A kept-alive connection has no handshake to wait for.
+      QMetaObject::invokeMethod(this, [this] { write(); }, Qt::QueuedConnection);
+    }
   }
 
-  bool failed() const { return failed_; }
+  Completer finished;
+  End end = End::connect;
+  const SyncHttpReader& reader() const { return reader_; }
 
  private:
-  void awaitHeaders() {
-    if (!inBody_) timer_.start(limits_.headers);
-  }
-  void fail() {
-    failed_ = true;
-    timer_.stop();
-    // Queued: the awaiting coroutine must not resume inside this watch's own slot.
-    QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
+  void write() {
+    if (done_) return;
+    timer_.start(limits_.headers);
+    socket_->write(request_);
   }
 
-  QNetworkReply* reply_;
+  void read() {
+    if (done_) return;
+    const SyncHttpReader::Step step = reader_.feed(socket_->readAll());
+    if (reader_.gotBytes()) timer_.start(limits_.body);
+    if (step == SyncHttpReader::Step::done) return finish(End::reply);
+    if (step == SyncHttpReader::Step::broken) return finish(End::notHttp);
+  }
+
+  // The connection went: a reply that runs to its end is whole, anything else
+  // is a failure of the connection.
+  void ended() {
+    if (done_) return;
+    read();
+    if (done_) return;
+    finish(reader_.ended() == SyncHttpReader::Step::done ? End::reply : End::connect);
+  }
+
+  void finish(End how) {
+    if (done_) return;
+    done_ = true;
+    end = how;
+    timer_.stop();
+    QObject::disconnect(socket_, nullptr, this, nullptr);
+    // Not on this object: the resumed coroutine ends it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [done = finished]() mutable { done.complete(); },
+                              Qt::QueuedConnection);
+  }
+
+  QSslSocket* socket_;
   std::string pin_;
   SyncTimeLimits limits_;
+  QByteArray request_;
   QTimer timer_;
-  bool inBody_ = false;
-  bool failed_ = false;
-};
-
-struct ReplyDeleter {
-  void operator()(QNetworkReply* reply) const {
-    reply->abort();
-    reply->deleteLater();
-  }
+  SyncHttpReader reader_;
+  bool done_ = false;
 };
 
 }  // namespace
 
-SyncPinnedClient::SyncPinnedClient(std::string pin)
-    : pin_(std::move(pin)), manager_(new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); }) {}
+// Connections that finished a reply and may carry the next request.
+struct SyncPinnedClient::Pool {
+  std::vector<Socket> idle;
+  bool closed = false;
+
+  // An idle connection the server has not closed meanwhile, or none.
+  Socket take() {
+    while (!idle.empty()) {
+      Socket socket = std::move(idle.back());
+      idle.pop_back();
+      if (socket->state() == QAbstractSocket::ConnectedState && socket->isEncrypted() &&
+          socket->bytesAvailable() == 0) {
+        return socket;
+      }
+    }
+    return nullptr;
+  }
+};
+
+SyncPinnedClient::SyncPinnedClient(std::string pin) : pin_(std::move(pin)), pool_(std::make_shared<Pool>()) {}
 
 SyncPinnedClient::~SyncPinnedClient() {
-  // Closes the kept-alive connections now rather than whenever the manager goes.
-  manager_->clearConnectionCache();
+  // Closes the kept-alive connections now; running exchanges close theirs at the end.
+  pool_->closed = true;
+  pool_->idle.clear();
 }
 
 QCoro::Task<SyncRawReply> SyncPinnedClient::exchange(QByteArray method, QUrl url,
                                                      std::vector<std::pair<QByteArray, QByteArray>> headers,
                                                      std::optional<QByteArray> body, SyncTimeLimits limits) {
-  QNetworkRequest request = syncPinnedRequest(url);
-  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-  // The manager is held by the coroutine too: a client dropped meanwhile must not
-  // take it away under the reply.
-  const std::shared_ptr<QNetworkAccessManager> manager = manager_;
-  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-      body ? manager->sendCustomRequest(request, method, *body) : manager->sendCustomRequest(request, method));
-  auto* watch = new ReplyWatch(reply.get(), pin_, limits, connected_);
-  co_await reply.get();
+  // Held by the coroutine too: a client dropped meanwhile must not take it away.
+  const std::shared_ptr<Pool> pool = pool_;
+  Socket socket = pool->take();
+  const bool fresh = !socket;
+  if (fresh) {
+    socket.reset(new QSslSocket);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({});  // the pin is the only trust
+    socket->setSslConfiguration(tls);
+  }
+  Exchange run(socket.get(), pin_, limits, requestBytes(method, url, headers, body), fresh);
+  if (fresh) socket->connectToHostEncrypted(url.host(), static_cast<quint16>(url.port(443)));
+  co_await run.finished;
 
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (watch->failed() || isConnectionError(reply->error())) throw CloudSyncException("connect");
-  if (!status.isValid()) throw std::runtime_error("the server's reply is not HTTP");
-  connected_ = true;
-  co_return SyncRawReply{status.toInt(), reply->readAll(), reply->rawHeader("x-voma-bucket")};
+  if (run.end == Exchange::End::connect) throw CloudSyncException("connect");
+  if (run.end == Exchange::End::notHttp) throw std::runtime_error("the server's reply is not HTTP");
+  const SyncHttpReader& reader = run.reader();
+  SyncRawReply reply{reader.status(), reader.body(), reader.header("x-voma-bucket")};
+  if (reader.reusable() && !pool->closed && socket->state() == QAbstractSocket::ConnectedState) {
+    pool->idle.push_back(std::move(socket));
+  }
+  co_return reply;
 }
 
 }  // namespace voma

@@ -3,7 +3,9 @@
 // SHA-256 equals the pin. No system roots, no redirects followed, the pin checked
 // at the handshake before any request data leaves; a client for another pin is
 // another client with its own connections. Connections are kept alive for the
-// client's lifetime and closed with it.
+// client's lifetime and closed with it. A request is written once: a connection
+// that ends before its reply is a failure for the caller to judge, never a
+// reason to send the same signed request again.
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QUrl>
@@ -15,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
 class QNetworkRequest;
 class QSslCertificate;
 
@@ -48,16 +49,19 @@ class SyncPinnedClient {
 
   const std::string& pin() const { return pin_; }
 
-  // One exchange. Connection, TLS, pin and time-limit failures throw
-  // CloudSyncException("connect"); an HTTP status is a reply, whatever it is; any
-  // other failure throws std::runtime_error.
+  // One exchange. Connection, TLS, pin and time-limit failures, and a connection
+  // that ends before the reply is whole, throw CloudSyncException("connect"); an
+  // HTTP status is a reply, whatever it is; a reply that is not HTTP throws
+  // std::runtime_error.
   QCoro::Task<SyncRawReply> exchange(QByteArray method, QUrl url, std::vector<std::pair<QByteArray, QByteArray>> headers,
                                      std::optional<QByteArray> body, SyncTimeLimits limits);
 
  private:
+  struct Pool;
+
   std::string pin_;
-  std::shared_ptr<QNetworkAccessManager> manager_;
-  bool connected_ = false;  // a request got through: its connection may be reused
+  // Shared with running exchanges, which hand their connection back when done.
+  std::shared_ptr<Pool> pool_;
 };
 
 }  // namespace voma

@@ -76,25 +76,30 @@ class Preparer {
     return found == work_.caps.end() ? std::string() : found->second;
   }
 
+  // Why an operation was not added: some skips end an item for good, others only
+  // put it off to a later round.
+  enum class Added { yes, bucketHeld, notQueued, noKey, notAllowed };
+
   // Adds one operation, or skips it quietly when it may not or need not go now.
   void addOp(const std::string& plainKey, const std::string& bucket, const Json& record) {
     const std::string text = syncPlainJson(record);
     addText(plainKey, bucket, text, syncPlainDigest(text), std::nullopt);
   }
 
-  void addText(const std::string& plainKey, const std::string& bucket, const std::string& text,
-               const std::string& digest, const std::optional<std::string>& txDoc) {
-    if (work_.heldBuckets.contains(bucket)) return;
-    if (txDoc && work_.heldBuckets.contains(*txDoc)) return;
+  Added addText(const std::string& plainKey, const std::string& bucket, const std::string& text,
+                const std::string& digest, const std::optional<std::string>& txDoc) {
+    if (work_.heldBuckets.contains(bucket)) return Added::bucketHeld;
+    if (txDoc && work_.heldBuckets.contains(*txDoc)) return Added::bucketHeld;
     const std::optional<std::string> queueKey = syncQueueKeyOf(plainKey);
-    if (!queueKey || !queued(*queueKey)) return;
-    if (!holdsBucketKey(work_, bucket)) return;
+    if (!queueKey || !queued(*queueKey)) return Added::notQueued;
+    if (!holdsBucketKey(work_, bucket)) return Added::noKey;
     if (!work_.caps.empty() && capOf(bucket) != "write" && !ownersOwnDocument(plainKey, bucket)) {
       qDebug().noquote() << QString::fromStdString("voma sync skip " + bucket + " cap=" + capOf(bucket) +
                                                    " key=" + plainKey);
-      return;
+      return Added::notAllowed;
     }
     plan_.group(*queueKey).items.push_back(PushItem{bucket, plainKey, text, digest});
+    return Added::yes;
   }
 
   bool ownersOwnDocument(const std::string& plainKey, const std::string& bucket) const {
@@ -150,11 +155,14 @@ class Preparer {
       co_await yieldSyncFrame(work_.stopwatch);
       const std::string text = syncPlainJson(txVoidSyncPlain(item.id, item.records));
       const std::string digest = syncPlainDigest(text);
+      bool putOff = false;
       for (const std::string& account : syncTouchedAccounts(item.accountId, item.toAccountId)) {
-        addText(key + ":" + account, account, text, digest, std::nullopt);
+        putOff |= addText(key + ":" + account, account, text, digest, std::nullopt) != Added::noKey;
       }
-      // Nothing of it is left for this device to send: the deletion is finished here.
-      if (!plan_.hasGroup(key)) plan_.extraDone.push_back(key);
+      // Only an account this device holds no key for (or one that is gone) ends
+      // the deletion unsent; a bucket held back by a pull gap, or one it may not
+      // write yet, keeps it queued, or other devices would keep the entry.
+      if (!plan_.hasGroup(key) && !putOff) plan_.extraDone.push_back(key);
     }
   }
 

@@ -47,6 +47,8 @@ QCoro::Task<std::optional<SyncReport>> settleBookKeys(SyncRoundWork& work) {
 // lists with keys made here. A refusal stops the registrations but not the push;
 // the round reports it afterwards.
 QCoro::Task<void> registerMembers(SyncRoundWork& work) {
+  // Records not opened yet may hold rights that change what a member gets.
+  if (!work.heldBuckets.empty()) co_return;
   for (const MemberAccess& access : work.args.memberAccess) {
     std::optional<std::string> error =
         co_await work.bookKeys.registerMember(work.client, work.place, work.device, access, work.state, work.keys);

@@ -40,7 +40,7 @@ class BookPeers : public RoundMembership {
   std::set<std::string> revokedCloudIds(const std::string& bookId) const;
 
   // RoundMembership
-  QCoro::Task<void> beforePull(std::string bookId) override { co_await dropRevokedPeers(std::move(bookId)); }
+  QCoro::Task<void> beforeRound(std::string bookId) override { co_await dropRevokedPeers(std::move(bookId)); }
   QCoro::Task<void> afterPull(std::string bookId) override { co_await refreshOwnerPeers(std::move(bookId)); }
   QCoro::Task<std::optional<std::string>> afterPush(std::string bookId) override {
     co_return co_await refreshAdminPeerKeys(std::move(bookId));

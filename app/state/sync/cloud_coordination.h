@@ -108,6 +108,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   QCoro::Task<> seedQueue(std::string bookId, bool joined);
   QCoro::Task<SyncReport> pullPhase(std::string bookId, bool joinPull, bool& tolerated);
   QCoro::Task<> refreshFacts(std::string bookId);
+  void clearUploadPull(const std::string& bookId);
   void keepBaseline(const std::string& bookId, SyncBaseline baseline);
   QCoro::Task<SyncReport> pushSide(std::string bookId, bool maintain, bool pullFirst);
   QCoro::Task<SyncReport> pushPhase(std::string bookId, bool skipSent);

@@ -69,6 +69,13 @@ QCoro::Task<SyncReport> CloudCoordination::roundBody(std::string bookId, bool ma
     if (facts->joined && !facts->keeper) dropJoinedFace(bookId);
   }
   const bool joinPull = facts && facts->awaitingJoin;
+  RoundMembership* membership = host_->membership();
+  // Every round, not only those that pull: a revoked device must not wait for one.
+  const bool followsRoot = facts && facts->joined && !facts->keeper;
+  if (membership && !joinPull && !followsRoot) {
+    co_await membership->beforeRound(bookId);
+    alive.check();
+  }
   // Nothing local goes out before a joined book's first pull has brought it in.
   if (joinPull) dequeue(bookId, outbox_.queueOf(bookId));
   dropUnsendable(bookId);
@@ -77,11 +84,8 @@ QCoro::Task<SyncReport> CloudCoordination::roundBody(std::string bookId, bool ma
     alive.check();
   }
 
-  RoundMembership* membership = host_->membership();
   SyncReport pulled;
   if (pullFirst || joinPull) {
-    if (membership && !joinPull) co_await membership->beforePull(bookId);
-    alive.check();
     bool tolerated = false;
     pulled = co_await pullPhase(bookId, joinPull, tolerated);
     alive.check();
@@ -174,11 +178,11 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
   pullBatch_->begin();
   if (joinPull) host_->armJoinPull(bookId);
   SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::pull);
-  if (joinPull) {
-    args.onPullProgress = [this, alive, bookId](std::int64_t done, std::int64_t total) {
-      if (alive.alive()) host_->noteJoinPull(bookId, done, total);
-    };
-  }
+  args.onPullProgress = [this, alive, bookId, joinPull](std::int64_t done, std::int64_t total) {
+    if (!alive.alive()) return;
+    if (joinPull) return host_->noteJoinPull(bookId, done, total);
+    if (TransferProgress* upload = host_->uploadProgress(bookId)) upload->setUploadPull(ProgressPair{done, total});
+  };
   args.queueKeys = outbox_.queueOf(bookId);
   args.protectedKeys = *pullBatch_->protectedKeys(bookId);
   args.onPulled = [this, alive, bookId](Json record) -> QCoro::Task<void> {
@@ -199,6 +203,7 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
   try {
     report = co_await host_->cloud()->syncBook(std::move(args));
     alive.check();
+    clearUploadPull(bookId);
     // Gaps alone (records that cannot be opened yet) leave the rest of the round to run.
     tolerated = !joinPull && report.status == "partial" && !report.heldBuckets.empty() && !report.removed;
     if (!report.status && !report.removed) host_->forgetUnseenTxs(bookId, *pullBatch_);
@@ -208,6 +213,7 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
     throw;
   } catch (...) {
     alive.check();
+    clearUploadPull(bookId);
     host_->clearOpening(bookId);
     pullBatch_->unprotect(bookId);
     host_->notify();
@@ -221,9 +227,9 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
     host_->clearOpening(bookId);
     // A failed pull is a failure: it keeps the notice while keys still wait.
     if (report.status && report.status != "exists" && !report.removed) {
+      // Nothing waiting and nothing refused settles the failure state.
       std::vector<std::string> failing = report.failedKeys;
       if (failing.empty()) failing = outbox_.pendingSyncKeys(bookId);
-      if (failing.empty()) failing = {"pull"};
       scheduler_->noteFail(bookId, failing);
     }
     co_return report;
@@ -235,6 +241,10 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
     co_await host_->fileSteps().fetchWantedCover(bookId);
   });
   co_return report;
+}
+
+void CloudCoordination::clearUploadPull(const std::string& bookId) {
+  if (TransferProgress* upload = host_->uploadProgress(bookId)) upload->setUploadPull(std::nullopt);
 }
 
 // Re-reads what the pull changed in the book's sync state: held keys and baseline.
@@ -324,7 +334,10 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   if (!followError) followError = acceptError;
   if (!followError) followError = keysError;
   if (!followError && !coverOk) followError = std::string("cover_read");
-  if (!pushed.status && !followError) {
+  // Held-back buckets alone are no failure of this device: everything it could
+  // send went, and the round still answers "partial".
+  const bool pushFailed = pushed.status && !(pushed.status == "partial" && pushed.failedKeys.empty());
+  if (!pushFailed && !followError) {
     scheduler_->settleFail(bookId);
     noteCleanRound(bookId, aclQueued);
     wakeSyncedDocs(bookId, pushed.done);
@@ -334,9 +347,8 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   if (!coverOk) failing.push_back("cover");
   if (sealed.docId) failing.push_back("doc:" + *sealed.docId);
   if (failing.empty() && pushed.status) failing = pushed.failedKeys;
-  if (failing.empty()) failing = {"round"};
   scheduler_->noteFail(bookId, failing);
-  if (pushed.status) co_return pushed;
+  if (pushFailed) co_return pushed;
   SyncReport report;
   report.pushedCount = pushed.pushedCount;
   report.done = pushed.done;
@@ -369,6 +381,18 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
     co_await refreshFacts(bookId);
     alive.check();
   }
+  args.onPrepareProgress = [this, alive, bookId](std::int64_t done, std::int64_t total) {
+    if (!alive.alive()) return;
+    if (TransferProgress* upload = host_->uploadProgress(bookId)) upload->setUploadPrepare(ProgressPair{done, total});
+  };
+  args.onPushProgress = [this, alive, bookId](std::int64_t sent, std::int64_t total) {
+    if (!alive.alive()) return;
+    TransferProgress* upload = host_->uploadProgress(bookId);
+    if (!upload) return;
+    upload->setUploadPull(std::nullopt);
+    upload->setUploadPrepare(std::nullopt);
+    upload->noteUploadRecords(sent, total);
+  };
   args.onSending = [this, alive, bookId](std::vector<std::string> keys) -> QCoro::Task<void> {
     alive.check();
     if (!outbox_.markSent(bookId, keys)) co_return;
@@ -395,7 +419,17 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
   std::vector<std::string> accepted;
   QElapsedTimer stopwatch;
   stopwatch.start();
+  const auto total = static_cast<std::int64_t>(done.size());
+  std::int64_t handled = 0;
+  // The veil of an uploaded book shows the keys checked, every 128th and the last.
+  const auto noteVerified = [&] {
+    if (TransferProgress* upload = host_->uploadProgress(bookId)) upload->setUploadVerify(ProgressPair{handled, total});
+  };
+  noteVerified();
+  host_->noteUploadStage(bookId, BookUploadStage::verifying);
   for (const std::string& key : done) {
+    if (handled > 0 && (handled % 128 == 0)) noteVerified();
+    ++handled;
     co_await yieldSyncFrame(stopwatch);
     alive.check();
     const auto pushedDigest = digests.find(key);
@@ -423,6 +457,7 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
     }
     accepted.push_back(key);
   }
+  noteVerified();
   dequeue(bookId, accepted);
   writeVoids(host_->preferences());
   // Queued on the state's outbox chain, which keeps the writes in order.

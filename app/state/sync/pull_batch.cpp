@@ -179,6 +179,10 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
     co_await hooks_.persistTxs(std::move(writes));
     alive.check();
   }
+  if (dirtyBook && !dirtyBook->empty() && hooks_.backfillRates) {
+    co_await hooks_.backfillRates(*dirtyBook);
+    alive.check();
+  }
   for (const Tx& tx : removals) {
     if (live.contains(pairKey(tx))) continue;
     co_await hooks_.forgetTx(tx);

@@ -29,6 +29,9 @@ struct PullBatchHooks {
   std::function<Pending(const Tx& tx)> forgetTx;
   std::function<Pending(const std::string& bookId, const std::vector<TxFile>& files)> dropFiles;
   std::function<Pending(const std::string& bookId)> persistBook;
+  // Gives the book's foreign-currency incomes and expenses without a base rate
+  // one; pulled entries may arrive without.
+  std::function<Pending(const std::string& bookId)> backfillRates;
 };
 
 class PullBatchWriter {

@@ -50,6 +50,14 @@ std::vector<std::string> syncFailKeys(const std::vector<std::string>& keys, bool
   return kept;
 }
 
+std::string syncActivityWord(const std::string& word) {
+  if (word.size() <= kSyncActivityWordLimit) return word;
+  std::size_t end = kSyncActivityWordLimit;
+  // Back off UTF-8 continuation bytes so no character is cut in half.
+  while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
+  return word.substr(0, end);
+}
+
 const SyncFailNotice& SyncFailures::note(const std::string& bookId, std::vector<std::string> keys) {
   auto found = std::find_if(notices_.begin(), notices_.end(),
                             [&](const SyncFailNotice& notice) { return notice.bookId == bookId; });

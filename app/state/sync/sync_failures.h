@@ -16,6 +16,11 @@ namespace voma {
 std::vector<std::string> syncFailKeys(const std::vector<std::string>& keys, bool cover = false,
                                       const std::optional<std::string>& docId = std::nullopt);
 
+// A round's error word as the activity keeps it: a server may answer a whole page
+// of text, so at most kSyncActivityWordLimit bytes of it, cut on a character.
+inline constexpr std::size_t kSyncActivityWordLimit = 200;
+std::string syncActivityWord(const std::string& word);
+
 class SyncFailures {
  public:
   // Records one more failed round; answers the notice now held.

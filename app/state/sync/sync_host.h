@@ -102,6 +102,9 @@ class SyncHost {
   virtual void clearOpening(const std::string&) {}
   // The stage a round has reached, for the veil of a book being uploaded.
   virtual void noteUploadStage(const std::string&, BookUploadStage) {}
+  // The veil's progress values while the book is the one being uploaded; none
+  // for any other book.
+  virtual TransferProgress* uploadProgress(const std::string&) { return nullptr; }
   // Answers the digest a key's record would be pushed with now; none when the
   // record is gone or the key names no record of its own. The answer may keep an
   // index of the book, rebuilt whenever the book's entries moved meanwhile.

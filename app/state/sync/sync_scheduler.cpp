@@ -124,7 +124,7 @@ QCoro::Task<SyncReport> SyncScheduler::syncBookNow(std::string bookId, bool main
   try {
     report = co_await onChain(bookId, maintain, pullFirst);
     alive.check();
-    recordActivity(bookId, "error", report.status.value_or(""));
+    recordActivity(bookId, "error", syncActivityWord(report.status.value_or("")));
     if (!report.status && !report.removed) lastSyncAt_[bookId] = clock_.nowMs();
     if (pullFirst && !report.status && !report.removed && !hooks_.hasOutbound(bookId)) {
       recordActivity(bookId, "fullSuccess", isoUtc(clock_.nowMs()));

@@ -35,11 +35,16 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveCloudKeepLocal(std::
   try {
     co_await state.flushPendingWrites().settled();
     alive.check();
-    co_await saveRecord(bookId, leaveRecord(*state.bookById(bookId), abandonCloud, discard));
-    alive.check();
-    co_await step("recorded");
-    error = co_await leaveBody(bookId, abandonCloud, discard);
-    alive.check();
+    // The book may have left the device while its writes were flushed.
+    if (const Book* still = state.bookById(bookId)) {
+      co_await saveRecord(bookId, leaveRecord(*still, abandonCloud, discard));
+      alive.check();
+      co_await step("recorded");
+      error = co_await leaveBody(bookId, abandonCloud, discard);
+      alive.check();
+    } else {
+      error = std::string("missing");
+    }
     const std::string finalId = state.bookById(bookId) ? bookId : transferBookId_.value_or(bookId);
     if (!error) {
       co_await finishTransfer(finalId);
@@ -74,7 +79,9 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string boo
   if (!key) co_return std::string("locked");
   co_await state.sync_->settleRound(bookId);
   alive.check();
-  const Book source = *state.bookById(bookId);
+  const Book* settled = state.bookById(bookId);
+  if (!settled) co_return std::string("missing");
+  const Book source = *settled;
 
   RekeyOptions options;
   options.leaveCloud = true;

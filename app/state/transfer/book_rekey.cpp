@@ -80,6 +80,11 @@ QCoro::Task<std::optional<std::string>> BookRekey::rekeyLoadedBook(std::string b
     co_await state.sync_->settleRound(bookId);
     alive.check();
   }
+  // The book may have left the device while this waited.
+  if (!state.bookById(bookId) || !state.loaded_.contains(bookId)) {
+    if (!wasRekeying) rekeying_.erase(bookId);
+    co_return std::nullopt;
+  }
   const ForkSnap snap = ForkSnap::capture(state, bookId);
   bool committed = false;
   std::string newId;

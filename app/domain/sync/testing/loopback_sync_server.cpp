@@ -3,7 +3,13 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -15,6 +21,7 @@
 #include "domain/common/json.h"
 #include "domain/common/sha256.h"
 #include "domain/sync/testing/loopback_certificate.h"
+#include "domain/sync/testing/loopback_wire_checks.h"
 #include "domain/tests/loopback_server.h"
 
 namespace voma::test {
@@ -118,6 +125,7 @@ struct LoopbackSyncServer::Impl {
   std::condition_variable wake;
   bool released = false;
   SyncFault fault = SyncFault::none;
+  std::string faultTarget;
   // Random drops: a request is dropped with this chance in percent, before it is
   // handled or after (its effect kept, its reply lost), by a seeded generator.
   int dropPercent = 0;
@@ -128,6 +136,8 @@ struct LoopbackSyncServer::Impl {
   std::map<std::string, ServerBook> books;
   std::map<std::string, std::string> signKeys;  // device -> sign public key
   std::set<std::string> nonces;
+  std::set<std::string> noncesArrived;  // every request's, answered or not
+  int repeatedNonces = 0;
   std::set<int> ports;
   int requests = 0;
   int unauthorized = 0;
@@ -148,8 +158,11 @@ struct LoopbackSyncServer::Impl {
       std::lock_guard lock(mutex);
       ++requests;
       ports.insert(req.remote_port);
-      now = fault;
+      const std::string nonce = req.get_header_value("X-Voma-Nonce");
+      if (!nonce.empty() && !noncesArrived.insert(nonce).second) ++repeatedNonces;
+      now = (req.method + " " + req.path).starts_with(faultTarget) ? fault : SyncFault::none;
     }
+    if (now == SyncFault::closeUnanswered) return closeUnanswered(req);
     if (now != SyncFault::none) return misbehave(now, res);
     const int drop = rollDrop();
     if (drop == 1) return misbehave(SyncFault::dropConnection, res);
@@ -158,6 +171,37 @@ struct LoopbackSyncServer::Impl {
       res.body.clear();
       misbehave(SyncFault::dropConnection, res);
     }
+  }
+
+  // Ends the request's connection before any reply: the server's end of it is
+  // shut and swapped for a socket that was never connected, so that what the
+  // server still writes fails quietly instead of raising SIGPIPE.
+  void closeUnanswered(const Request& req) {
+    const int fd = connectionOf(req.remote_port);
+    if (fd < 0) return;
+    ::shutdown(fd, SHUT_RDWR);
+    const int blank = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (blank < 0) return;
+    ::dup2(blank, fd);
+    ::close(blank);
+  }
+
+  // The server's socket of the connection from the client's port.
+  int connectionOf(int remotePort) const {
+    const int serverPort = running->port();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      const int fd = std::atoi(entry.path().filename().c_str());
+      sockaddr_in local{};
+      sockaddr_in peer{};
+      socklen_t localSize = sizeof local;
+      socklen_t peerSize = sizeof peer;
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 || local.sin_family != AF_INET) {
+        continue;
+      }
+      if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) continue;
+      if (ntohs(local.sin_port) == serverPort && ntohs(peer.sin_port) == remotePort) return fd;
+    }
+    return -1;
   }
 
   // 0: keep the request; 1: drop it before handling; 2: drop its reply.
@@ -175,12 +219,20 @@ struct LoopbackSyncServer::Impl {
     if (req.method == "GET" && req.path == "/v1/cloud" && cloudReplySet()) return answerCloud(res);
     if (req.method == "GET" && req.path == "/v1/cloud") return answer(res, 200, Json{{"cloud_id", "loopback-cloud-0001"}});
     std::lock_guard lock(mutex);
+    if (const std::optional<std::string> fault = signedFramingFault(req)) return refuseWire(res, *fault);
     const std::optional<std::string> device = authenticate(req);
     if (!device) {
       ++unauthorized;
       return error(res, 401, "unauthorized");
     }
     route(req, res, *device);
+  }
+
+  // A request off the wire's form: refused, and kept for the tests to name.
+  std::vector<std::string> wireFaults;
+  void refuseWire(Response& res, const std::string& fault) {
+    wireFaults.push_back(fault);
+    error(res, 400, "invalid");
   }
 
   // The signing device when the request carries a valid, fresh, unreplayed signature.
@@ -250,6 +302,7 @@ struct LoopbackSyncServer::Impl {
       case SyncFault::emptyUnavailable:
         res.status = 503;
         return;
+      case SyncFault::closeUnanswered:
       case SyncFault::none:
         return;
     }
@@ -287,6 +340,12 @@ struct LoopbackSyncServer::Impl {
     if (what == "objects" && parts.size() == 5 && refusesObjectFetch(req, res)) return;
     if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
     if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
+    if (what == "ops" && parts.size() == 4 && req.method == "POST") {
+      if (const auto fault = opsBatchFault(req)) return refuseWire(res, *fault);
+    }
+    if (what == "ops" && parts.size() == 4 && req.method == "GET") {
+      if (const auto fault = opsPageFault(req)) return refuseWire(res, *fault);
+    }
     if (what == "ops" && parts.size() == 4 && req.method == "POST" && !admitOps(parts[2], req, res)) return;
     if (what == "ops" && parts.size() == 4 && req.method == "POST") return pushOps(book, req, res, device);
     if (what == "ops" && parts.size() == 4 && req.method == "GET") return pullOps(book, req, res, device);
@@ -846,6 +905,11 @@ void LoopbackSyncServer::setFault(SyncFault fault) {
   impl_->fault = fault;
 }
 
+void LoopbackSyncServer::setFaultTarget(std::string methodAndPath) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->faultTarget = std::move(methodAndPath);
+}
+
 void LoopbackSyncServer::setSlowBody(int chunks, std::chrono::milliseconds interval) {
   std::lock_guard lock(impl_->mutex);
   impl_->slowChunks = chunks;
@@ -872,6 +936,16 @@ void LoopbackSyncServer::grant(const std::string& bookId, const std::string& buc
 int LoopbackSyncServer::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->requests;
+}
+
+std::vector<std::string> LoopbackSyncServer::wireFaults() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->wireFaults;
+}
+
+int LoopbackSyncServer::repeatedNonces() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->repeatedNonces;
 }
 
 int LoopbackSyncServer::unauthorized() const {

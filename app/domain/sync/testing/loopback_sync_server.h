@@ -24,6 +24,7 @@ enum class SyncFault {
   stallMidBody,        // headers and a first chunk, then nothing until the server goes
   slowBody,            // a small chunk every slowInterval, slowChunks of them
   dropConnection,      // headers, then the connection closes
+  closeUnanswered,     // the connection closes before a byte of the reply
   redirect,            // 302 with a Location on this server
   plainTextError,      // 400 with a text/plain body
   emptyUnavailable,    // 503 with an empty body
@@ -62,6 +63,9 @@ class LoopbackSyncServer {
   int port() const;
 
   void setFault(SyncFault fault);
+  // The fault hits only requests whose method, a space and path begin with this
+  // ("POST /v1/books/b1/ops"); empty: every request.
+  void setFaultTarget(std::string methodAndPath);
   // Drops requests at random, `percent` of them, seeded: half before they are
   // handled, half after (the effect kept, the reply lost). 0 stops it.
   void dropAtRandom(unsigned seed, int percent);
@@ -102,6 +106,10 @@ class LoopbackSyncServer {
   // What arrived, for the tests to look at.
   int requests() const;
   int unauthorized() const;
+  // Requests that came again with a nonce seen before: a client re-sending one.
+  int repeatedNonces() const;
+  // Requests refused because their form is not the wire's, each with what was wrong.
+  std::vector<std::string> wireFaults() const;
   // Distinct client connections (by remote port) that carried requests.
   int connections() const;
   std::optional<std::vector<unsigned char>> object(const std::string& bookId, const std::string& objectId) const;

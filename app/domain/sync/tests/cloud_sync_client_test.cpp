@@ -98,7 +98,8 @@ TEST(CloudSyncClientSigning, AReplayedNonceOrAnUnknownDeviceIsRefused) {
   httplib::SSLClient http("127.0.0.1", rig.server.port());
   http.enable_server_certificate_verification(false);
   const auto headersOf = [&](const std::string& deviceId) {
-    return httplib::Headers{{"Authorization", "VomaDevice " + deviceId},
+    return httplib::Headers{{"content-type", "application/json"},
+                            {"Authorization", "VomaDevice " + deviceId},
                             {"X-Voma-Timestamp", timestamp},
                             {"X-Voma-Nonce", nonce},
                             {"X-Voma-Signature", syncSign("", rig.device.signSeed, "GET", nonce, path, timestamp)}};
@@ -107,6 +108,46 @@ TEST(CloudSyncClientSigning, AReplayedNonceOrAnUnknownDeviceIsRefused) {
   EXPECT_EQ(http.Get(path.c_str(), headersOf(rig.device.id))->status, 401);
   EXPECT_EQ(http.Get(path.c_str(), headersOf("d00000000000000ff"))->status, 401);
   EXPECT_EQ(http.Get("/v1/cloud")->status, 200);
+}
+
+// The server holds the client to the wire's form: a page asked for with other
+// parameters, a batch with fields of its own or a binary label where none belongs
+// is refused before its meaning is looked at.
+TEST(LoopbackSyncServerWire, RequestsOffTheWiresFormAreRefused) {
+  SyncRig rig;
+  rig.server.grant("book1", "acc-1", rig.device.id, "write");
+  const auto json = [](const std::string& text) { return SyncSendOptions{false, Bytes(text.begin(), text.end()), {}}; };
+  const std::string box = bytesToBase64(Bytes(40, 1));
+  struct Case {
+    std::string method;
+    std::string path;
+    SyncSendOptions options;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"GET", "/v1/books/book1/ops?after=0&limit=10", {}, 200},
+      {"GET", "/v1/books/book1/ops?after=0&limit=10&bucket_id=acc-1", {}, 200},
+      {"GET", "/v1/books/book1/ops?limit=10&after=0", {}, 400},
+      {"GET", "/v1/books/book1/ops?after=0&limit=10&since=3", {}, 400},
+      {"GET", "/v1/books/book1/ops?after=-1&limit=10", {}, 400},
+      {"GET", "/v1/books/book1/ops?after=0", {}, 400},
+      {"GET", "/v1/books/book1/devices", SyncSendOptions{true, {}, {}}, 400},
+      {"POST", "/v1/books/book1/ops", json(R"({"ops":[{"bucket_id":"acc-1","ciphertext":")" + box + R"("}]})"), 201},
+      {"POST", "/v1/books/book1/ops", json(R"({"ops":[]})"), 400},
+      {"POST", "/v1/books/book1/ops", json(R"({"ops":[{"bucket_id":"acc-1","ciphertext":")" + box + R"("}],"x":1})"), 400},
+      {"POST", "/v1/books/book1/ops",
+       json(R"({"ops":[{"bucket_id":"acc-1","ciphertext":")" + box + R"(","seq":1}]})"), 400},
+      {"POST", "/v1/books/book1/ops", json(R"({"ops":[{"bucket_id":"acc-1","ciphertext":"AAAA"}]})"), 400},
+      {"POST", "/v1/books/book1/ops", json(R"({"ops":[{"bucket_id":"acc 1","ciphertext":")" + box + R"("}]})"), 400},
+  };
+  int refused = 0;
+  for (const Case& c : cases) {
+    const SyncReply reply = rig.send(c.method, c.path, c.options);
+    EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << reply.text;
+    refused += c.status == 400 ? 1 : 0;
+  }
+  EXPECT_EQ(static_cast<int>(rig.server.wireFaults().size()), refused);
+  EXPECT_EQ(rig.server.storedOps("book1").size(), 1u);
 }
 
 TEST(CloudSyncClientPin, OnlyTheCertificateThePinNamesIsTrustedBeforeAnythingIsSent) {

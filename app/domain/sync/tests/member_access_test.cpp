@@ -242,5 +242,33 @@ TEST(MemberAccessRound, ThePushRegistersChangedDevicesOnlyAndARefusalIsReportedA
   EXPECT_EQ(report.failedKeys, std::vector<std::string>{"acl"});
 }
 
+// Records that could not be opened yet may change a member's rights: nobody is
+// registered while a pull gap remains, and the registration follows once it closes.
+TEST(MemberAccessRound, NoDeviceIsRegisteredWhileAPullGapRemains) {
+  test::RoundRig rig;
+  rig.holdBuckets({"header", "acc-1"});
+  rig.server.setAccountKeyProtocol(0);
+  const SyncDevice member = mintSyncDevice();
+  MemberAccess access;
+  access.accountCap = "read";
+  access.accountGrants = {{"read", "acc-1"}};
+  access.bookCap = "read";
+  access.card = member.card();
+  access.memberId = "m-1";
+  SyncBookArgs args = rig.args();
+  args.memberAccess = {access};
+  Json state = rig.state();
+  state["pullGaps"] = {{"doc-unopened", 4}};
+  rig.saveState(state);
+  rig.round(args);
+  EXPECT_TRUE(rig.server.registrationsOf("book1", member.id).empty());
+
+  state = rig.state();
+  state.erase("pullGaps");
+  rig.saveState(state);
+  EXPECT_EQ(rig.round(args).status, std::nullopt);
+  EXPECT_EQ(rig.server.registrationsOf("book1", member.id).size(), 1u);
+}
+
 }  // namespace
 }  // namespace voma

@@ -222,18 +222,38 @@ TEST(SyncPullPage, ARefusedLargePageIsAskedAgainSmallerAndTheSizeIsRemembered) {
   EXPECT_EQ(rig.pulledTxIds(), (std::vector<std::string>{"t1", "t1"}));
 }
 
+std::vector<std::string>* pullLines = nullptr;
+
+void keepPullLine(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (pullLines && message.contains(" pull after=")) pullLines->push_back(message.toStdString());
+}
+
+// Whether the link drops after the reply's headers or before a byte of it, the
+// page is asked for three times, each a request of its own (never the same signed
+// request twice), with a line for each retry, and then given up.
 TEST(SyncPullPage, ALinkThatKeepsDroppingIsTriedThreeTimesThenGivenUp) {
-  PullRig rig;
-  rig.server.setFault(test::SyncFault::dropConnection);
-  auto work = rig.work();
-  try {
-    absorb(*work, 0);
-    ADD_FAILURE() << "no failure";
-  } catch (const CloudSyncException& e) {
-    EXPECT_EQ(e.code, "connect");
+  for (const test::SyncFault fault : {test::SyncFault::dropConnection, test::SyncFault::closeUnanswered}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    std::vector<std::string> lines;
+    pullLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(keepPullLine);
+    PullRig rig;
+    rig.server.setFault(fault);
+    auto work = rig.work();
+    try {
+      absorb(*work, 0);
+      ADD_FAILURE() << "no failure";
+    } catch (const CloudSyncException& e) {
+      EXPECT_EQ(e.code, "connect");
+    }
+    qInstallMessageHandler(previous);
+    pullLines = nullptr;
+    EXPECT_EQ(rig.server.requests(), 3);
+    EXPECT_EQ(rig.server.repeatedNonces(), 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"voma sync book1 pull after=0 retry 1 limit=128",
+                                               "voma sync book1 pull after=0 retry 2 limit=128"}));
+    EXPECT_EQ(rig.client->pageLimits().at(rig.server.address() + "|" + rig.server.pin()), 128);
   }
-  EXPECT_EQ(rig.server.requests(), 3);
-  EXPECT_EQ(rig.client->pageLimits().at(rig.server.address() + "|" + rig.server.pin()), 128);
 }
 
 TEST(SyncAbsorb, ARefusedPageCarriesTheServersWordAndNothingElse) {

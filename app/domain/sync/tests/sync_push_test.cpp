@@ -159,6 +159,59 @@ TEST(SyncPush, TransfersVoidsAndReadOnlyAccountsFinishOnlyWhatWasSent) {
   EXPECT_EQ(storedBuckets(rig), (Keys{"A", "B", "A"}));
 }
 
+// A deletion finishes unsent only where this device holds no key; an account held
+// back by a pull gap, or one it may only read, keeps the deletion queued.
+TEST(SyncPush, ADeletionWaitsForAHeldOrReadOnlyAccountAndEndsOnlyWithoutAKey) {
+  struct Case {
+    std::string account;
+    bool done;
+  };
+  for (const Case& c : {Case{"N", true}, Case{"G", false}, Case{"R", false}, Case{"A", true}}) {
+    SCOPED_TRACE(c.account);
+    RoundRig rig;
+    rig.holdBuckets({"header", "A", "G", "R"});  // "N" has no key
+    rig.keys.caps = {{"header", "write"}, {"A", "write"}, {"G", "write"}, {"R", "read"}};
+    Json state = rig.state();
+    state["pullGaps"] = {{"G", 7}};
+    rig.saveState(state);
+    SyncBookArgs args = rig.args();
+    args.accounts = {account("A"), account("G"), account("N"), account("R")};
+    SyncVoid gone;
+    gone.id = "v1";
+    gone.accountId = c.account;
+    args.voids = {gone};
+    args.queueKeys = {"void:v1"};
+    const SyncReport report = rig.round(args);
+    EXPECT_EQ(contains(report.done, "void:v1"), c.done);
+    EXPECT_EQ(storedBuckets(rig).size(), c.account == "A" ? 1u : 0u);
+  }
+}
+
+// A batch whose connection closes unanswered may have been stored: it is one
+// "connect" failure, and the same signed request never reaches the server twice.
+TEST(SyncPush, ABatchWhoseConnectionClosesUnansweredIsSentOnce) {
+  RoundRig rig;
+  rig.holdBuckets({"header", "A"});
+  SyncBookArgs args = rig.args();
+  args.accounts = {account("A")};
+  args.txs = {tx("t1", "A")};
+  args.queueKeys = {"tx:t1"};
+  rig.server.setFault(test::SyncFault::closeUnanswered);
+  rig.server.setFaultTarget("POST /v1/books/book1/ops");
+  const int before = rig.server.requests();
+  const SyncReport report = rig.round(args);
+  EXPECT_EQ(report.status, "connect");
+  EXPECT_TRUE(report.done.empty());
+  EXPECT_EQ(rig.server.repeatedNonces(), 0);
+  EXPECT_TRUE(rig.server.opsBatches("book1").empty()) << "the batch never got past the drop";
+
+  // The next round sends it, as a new request.
+  rig.server.setFault(test::SyncFault::none);
+  EXPECT_EQ(rig.round(args).done, Keys{"tx:t1"});
+  EXPECT_EQ(rig.server.repeatedNonces(), 0);
+  EXPECT_GT(rig.server.requests(), before);
+}
+
 TEST(SyncPush, TheCatalogNeedsItsKeyAndAWriteCapButNeverStopsTheRest) {
   struct Case {
     bool catalogKey;

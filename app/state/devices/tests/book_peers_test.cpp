@@ -113,6 +113,18 @@ TEST_F(BookPeersTest, ARevokedDeviceTheServerStillListsStaysRevokedUntilItIsTake
   EXPECT_TRUE(owners()[0].revoked);
 }
 
+// A revoked device comes off the server in the next round of the book, also in a
+// round that only pushes (an edit's), not only in one that pulls.
+TEST_F(BookPeersTest, ARoundThatOnlyPushesTakesARevokedDeviceOff) {
+  OwnerDevice revoked = ownerRecord("od-r", dev(6), 0);
+  revoked.revoked = true;
+  owners() = {revoked};
+  runToEnd([&]() -> QCoro::Task<> { co_await outbox->syncBookNow("b1", true, false); }());
+  EXPECT_EQ(fake->removed, (std::vector<std::string>{dev(6)}));
+  ASSERT_EQ(owners().size(), 1u);
+  EXPECT_TRUE(owners()[0].dropped);
+}
+
 TEST_F(BookPeersTest, TheRosterNamesThisDeviceAndTheKeptOwnerDevices) {
   owners() = {ownerRecord("od-a", dev(1), 0), ownerRecord("od-self", kSelf, 0), ownerRecord("od-gone", dev(2), 0)};
   owners()[2].dropped = true;

@@ -49,6 +49,11 @@ class PullBatchTest : public ::testing::Test {
       booksWritten.push_back(bookId);
       return Pending::completed();
     };
+    h.backfillRates = [this](const std::string& bookId) {
+      backfilled.push_back(bookId + " after " + std::to_string(written.size()) + " rows, " +
+                           std::to_string(booksWritten.size()) + " books");
+      return Pending::completed();
+    };
     return h;
   }
   std::vector<Tx> transactions{tx("t1"), tx("t2"), tx("t3")};
@@ -57,6 +62,7 @@ class PullBatchTest : public ::testing::Test {
   std::vector<Tx> forgotten;
   std::size_t droppedFiles = 0;
   std::vector<std::string> booksWritten;
+  std::vector<std::string> backfilled;
   std::function<void()> duringWrite;  // what appliers do while a write is awaited
   PullBatchWriter batch{transactions, hooks()};
 };
@@ -74,6 +80,21 @@ TEST_F(PullBatchTest, PutsAndRemovalsWithinOneBatchFoldPerTransaction) {
   EXPECT_EQ(idsOf(written), (std::vector<std::string>{"t2:5", "t3:8"})) << "one row per transaction, the later version";
   EXPECT_EQ(idsOf(forgotten), std::vector<std::string>{"new-then-void:1"}) << "put then voided: a tombstone only";
   EXPECT_FALSE(batch.isOpen());
+}
+
+// Pulled incomes and expenses in a foreign currency may come without a base rate:
+// the book they changed gets its rates filled once the rows are in, before the
+// book itself is written; a page that changed no book fills nothing.
+TEST_F(PullBatchTest, AFlushThatChangedABookFillsItsMissingRatesAfterTheRows) {
+  batch.begin();
+  batch.putTx(tx("t1", 2));
+  runToEnd(batch.flush(true));
+  EXPECT_TRUE(backfilled.empty());
+  batch.putTx(tx("t2", 3));
+  batch.markDirty("b1");
+  runToEnd(batch.flush());
+  EXPECT_EQ(backfilled, std::vector<std::string>{"b1 after 2 rows, 0 books"});
+  EXPECT_EQ(booksWritten, std::vector<std::string>{"b1"});
 }
 
 TEST_F(PullBatchTest, ARemovalMissingFromTheIndexRebuildsItAndLaterPutsLandRight) {

@@ -84,6 +84,23 @@ TEST_F(RoundAccessTest, ADocumentPushedByTheOwnerIsNamedInTheOtherDevicesAccess)
   EXPECT_TRUE(std::any_of(docs.begin(), docs.end(), [&](const BookDoc& each) { return each.id == doc.id; }));
 }
 
+// A round of a book that is still open but no longer on screen sends its queued
+// documents all the same.
+TEST_F(RoundAccessTest, AQueuedDocumentOfABookNotOnScreenIsPlacedAndPushed) {
+  const std::string bookId = two.sharedBook();
+  const BookDoc doc = submitExpense(two.a, bookId);
+  two.a.settle(bookId);
+  two.a.state().currentBookId = "another-book";
+  const SyncReport pushed = two.a.round(bookId);
+  two.a.state().currentBookId = bookId;
+  ASSERT_EQ(pushed.status, std::nullopt);
+  EXPECT_EQ(std::count(pushed.done.begin(), pushed.done.end(), "doc:" + doc.id), 1);
+  EXPECT_TRUE(two.server.bucketCreation(bookId, doc.id)) << "its bucket was placed";
+  ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
+  const std::vector<BookDoc> docs = TwoDevicesAccess::syncHost(two.b.state()).docsOf(bookId);
+  EXPECT_TRUE(std::any_of(docs.begin(), docs.end(), [&](const BookDoc& each) { return each.id == doc.id; }));
+}
+
 TEST_F(RoundAccessTest, AnAccessRefreshThatFailsAfterADocumentIsQueuedAgainAsARepair) {
   const std::string bookId = two.sharedBook();
   const std::string onB = two.b.syncIdentity().id;
@@ -125,7 +142,9 @@ TEST_F(RoundAccessTest, AnUploadAnsweredNotFoundRemovesAJoinedBookAndFailsTheCre
     EXPECT_EQ(report.status, "not_found");
     EXPECT_EQ(report.removed, c.removed);
     EXPECT_EQ(s.pendingRemovedBook().has_value(), c.removed);
-    EXPECT_EQ(c.device->coordination().syncFailOf(bookId).has_value(), !c.removed);
+    // The entry went out and nothing waits: no notice names a made-up key.
+    EXPECT_TRUE(c.device->coordination().pendingSyncKeys(bookId).empty());
+    EXPECT_FALSE(c.device->coordination().syncFailOf(bookId));
   }
 }
 

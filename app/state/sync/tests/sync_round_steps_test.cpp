@@ -142,6 +142,40 @@ TEST_F(SyncRoundStepsTest, AFailedPullPushesNothingAndIsRecordedWithThePendingKe
   EXPECT_FALSE(two.b.coordination().syncFailOf(bookId));
 }
 
+// A pull that fails while nothing waits on the device leaves no notice behind:
+// there is nothing to retry, and a failure with no keys names nothing.
+TEST_F(SyncRoundStepsTest, AFailedPullWithNothingPendingSettlesTheFailureState) {
+  const std::string bookId = two.sharedBook();
+  ASSERT_TRUE(two.b.coordination().pendingSyncKeys(bookId).empty());
+  two.server.setFault(test::SyncFault::plainTextError);
+  const SyncReport report = two.b.round(bookId, false, true);
+  two.server.setFault(test::SyncFault::none);
+  EXPECT_TRUE(report.status);
+  EXPECT_FALSE(two.b.coordination().syncFailOf(bookId));
+}
+
+// A device still waiting for a document's key (its bucket held back in the pull)
+// sends everything else; the round says "partial" but records no failure.
+TEST_F(SyncRoundStepsTest, APushWhileADocumentBucketIsHeldBackSendsAllAndRecordsNoFailure) {
+  const std::string bookId = two.sharedBook();
+  // B holds a key for the document's bucket that does not open what is there yet.
+  two.server.grant(bookId, "doc-waiting", two.b.syncIdentity().id, "read");
+  SyncSecrets sync(two.b.secrets(), {});
+  Json state = resultOf(sync.bookState(bookId));
+  state["deks"]["doc-waiting"] = bytesToBase64(Bytes(32, 5));
+  runToEnd(sync.saveBook(bookId, state));
+  two.server.putOp(bookId, "doc-waiting", bytesToBase64(Bytes(60, 7)));
+  post(two.b, bookId, 700, "sent past the gap");
+  const SyncReport report = two.b.round(bookId);
+  EXPECT_EQ(report.status, "partial");
+  EXPECT_NE(std::find(report.heldBuckets.begin(), report.heldBuckets.end(), "doc-waiting"), report.heldBuckets.end());
+  EXPECT_TRUE(two.b.coordination().pendingSyncKeys(bookId).empty());
+  EXPECT_FALSE(two.b.coordination().syncFailOf(bookId));
+  ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
+  const std::vector<std::string> onA = notes(two.a, bookId);
+  EXPECT_NE(std::find(onA.begin(), onA.end(), "sent past the gap"), onA.end());
+}
+
 // Random edits on both devices through a server that drops a tenth of the
 // requests, before or after handling them; afterwards both devices and the
 // server hold the same entries and none that was posted is lost.

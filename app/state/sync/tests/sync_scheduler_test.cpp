@@ -250,6 +250,18 @@ TEST_F(SchedulerTest, ACleanPullFirstRoundRecordsFullSuccessAndAFailedOneItsWord
   rounds[1]->gate.complete();
   EXPECT_EQ(scheduler.errorOf("b1"), "connect");
   EXPECT_NE(prefs["sync_activity"].find("connect"), std::string::npos);
+
+  // A server that answers a whole page of text leaves only its start behind,
+  // never half a character.
+  const std::string page = "a" + std::string(3000, 'x');
+  const std::string wide = std::string(199, 'y') + "\u00e9" + std::string(500, 'z');  // the two-byte é straddles the cut
+  for (const auto& [word, kept] : {std::pair{page, page.substr(0, 200)}, std::pair{wide, std::string(199, 'y')}}) {
+    nextReport.status = word;
+    call("b1", true, true);
+    rounds.back()->gate.complete();
+    EXPECT_EQ(scheduler.errorOf("b1"), kept);
+    EXPECT_LT(prefs["sync_activity"].size(), 300u);
+  }
 }
 
 }  // namespace

@@ -195,6 +195,42 @@ TEST_F(PublishWithFileCrash, TheUploadNamesTheRoundsStagesInOrder) {
   EXPECT_LT(at(BookUploadStage::attachments), at(BookUploadStage::finalizing));
 }
 
+// The veil follows the records: the entries are prepared, the count sent rises
+// as the server takes them, and the accepted keys are checked ("verifying")
+// after the push is in and before the files go up.
+TEST_F(PublishWithFileCrash, TheUploadsRecordCountRisesAndTheAcceptedKeysAreVerified) {
+  start();
+  const std::string bookId = addBook(kEntries);
+  std::vector<std::int64_t> sent;
+  std::vector<BookUploadStage> stages;
+  bool prepared = false;
+  bool verifiedAll = false;
+  const TransferProgress& progress = state->transferProgress();
+  QObject::connect(state.get(), &AppState::changed, state.get(), [&] {
+    if (!progress.uploadBookId()) return;
+    if (const auto done = progress.uploadRecordsDone(); done && (sent.empty() || sent.back() != *done)) {
+      sent.push_back(*done);
+    }
+    if (stages.empty() || stages.back() != progress.uploadStage()) stages.push_back(progress.uploadStage());
+    prepared = prepared || progress.uploadPrepareProgress().has_value();
+    if (const auto& verify = progress.uploadVerifyProgress(); verify && verify->total > 0) {
+      verifiedAll = verifiedAll || verify->done == verify->total;
+    }
+  });
+  const PublishResult result =
+      resultOf(state->transfers().publishLocalBook(bookId, {}, "create-token", server.address(), server.pin()));
+  ASSERT_EQ(result.error, std::nullopt);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
+  EXPECT_GE(sent.back(), static_cast<std::int64_t>(kEntries)) << "every entry counted as sent";
+  EXPECT_TRUE(prepared);
+  EXPECT_TRUE(verifiedAll);
+  const auto at = [&](BookUploadStage stage) { return std::find(stages.begin(), stages.end(), stage); };
+  ASSERT_NE(at(BookUploadStage::verifying), stages.end());
+  EXPECT_LT(at(BookUploadStage::confirming), at(BookUploadStage::verifying));
+  EXPECT_LT(at(BookUploadStage::verifying), at(BookUploadStage::attachments));
+}
+
 INSTANTIATE_TEST_SUITE_P(AfterEachStep, PublishWithFileCrash,
                          ::testing::Values("none", "recorded", "reserved", "switched", "queued"));
 

@@ -1,0 +1,106 @@
+#include "domain/sync/testing/loopback_wire_checks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "domain/common/base64.h"
+#include "domain/common/json.h"
+#include "domain/common/wire_id.h"
+
+namespace voma::test {
+namespace {
+
+constexpr std::size_t kMostOps = 1024;
+constexpr std::size_t kSealedBoxMinimum = 12 + 16;  // nonce and tag
+
+bool allOf(const std::string& text, int (*test)(int)) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [test](char c) { return test(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool lowerHex(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::vector<std::string> split(const std::string& text, char by) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(by); at != std::string::npos; at = text.find(by, start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// The query as sent, parameter by parameter: ("after", "5"), ...
+std::vector<std::pair<std::string, std::string>> queryOf(const httplib::Request& req) {
+  std::vector<std::pair<std::string, std::string>> params;
+  const std::size_t mark = req.target.find('?');
+  if (mark == std::string::npos) return params;
+  for (const std::string& part : split(req.target.substr(mark + 1), '&')) {
+    const std::size_t equals = part.find('=');
+    params.emplace_back(part.substr(0, equals), equals == std::string::npos ? "\x01" : part.substr(equals + 1));
+  }
+  return params;
+}
+
+bool objectDownload(const httplib::Request& req) {
+  const std::vector<std::string> parts = split(req.path, '/');
+  return req.method == "GET" && parts.size() == 6 && parts[3].size() > 0 && parts[4] == "objects";
+}
+
+}  // namespace
+
+std::optional<std::string> signedFramingFault(const httplib::Request& req) {
+  static const std::vector<std::string> kMethods{"GET", "POST", "PUT", "DELETE"};
+  if (std::find(kMethods.begin(), kMethods.end(), req.method) == kMethods.end()) return "method " + req.method;
+  if (!req.path.starts_with("/v1/")) return "path " + req.path;
+  const std::string type = req.get_header_value("content-type");
+  if (type != "application/json" && type != "application/octet-stream") return "content-type '" + type + "'";
+  if (type == "application/octet-stream" && !objectDownload(req)) return "binary label on " + req.method + " " + req.path;
+  const std::string auth = req.get_header_value("Authorization");
+  if (!auth.starts_with("VomaDevice ") || !isWireId(auth.substr(11))) return "authorization '" + auth + "'";
+  if (!allOf(req.get_header_value("X-Voma-Timestamp"), ::isdigit)) return "timestamp";
+  const std::string nonce = req.get_header_value("X-Voma-Nonce");
+  if (nonce.size() != 32 || !lowerHex(nonce)) return "nonce '" + nonce + "'";
+  const std::optional<std::string> signature = base64Decode(req.get_header_value("X-Voma-Signature"));
+  if (!signature || signature->size() != 64) return "signature";
+  if (req.has_header("X-Voma-Create-Token") && !(req.method == "POST" && req.path == "/v1/books")) {
+    return "creation token on " + req.method + " " + req.path;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> opsPageFault(const httplib::Request& req) {
+  const auto params = queryOf(req);
+  if (params.size() != 2 && params.size() != 3) return "ops page query " + req.target;
+  if (params[0].first != "after" || !allOf(params[0].second, ::isdigit)) return "ops page after " + req.target;
+  if (params[1].first != "limit" || !allOf(params[1].second, ::isdigit)) return "ops page limit " + req.target;
+  if (params.size() == 3 && (params[2].first != "bucket_id" || !isWireId(params[2].second))) {
+    return "ops page bucket " + req.target;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> opsBatchFault(const httplib::Request& req) {
+  const Json body = Json::parse(req.body, nullptr, false);
+  if (!body.is_object() || body.size() != 1 || !body.contains("ops") || !body["ops"].is_array()) {
+    return "ops batch body";
+  }
+  const Json& ops = body["ops"];
+  if (ops.empty() || ops.size() > kMostOps) return "ops batch of " + std::to_string(ops.size());
+  for (const Json& op : ops) {
+    if (!op.is_object() || op.size() != 2 || !op.contains("bucket_id") || !op.contains("ciphertext")) {
+      return "ops batch row " + op.dump();
+    }
+    if (!op["bucket_id"].is_string() || !isWireId(op["bucket_id"].get<std::string>())) return "ops batch bucket";
+    const std::optional<std::string> box =
+        op["ciphertext"].is_string() ? base64Decode(op["ciphertext"].get<std::string>()) : std::nullopt;
+    if (!box || box->size() < kSealedBoxMinimum) return "ops batch ciphertext";
+  }
+  return std::nullopt;
+}
+
+}  // namespace voma::test
