@@ -19,6 +19,7 @@ class StateSyncHost : public SyncHost {
   bool isLocked() const override;
   std::string currentBookId() const override;
   bool pushesCatalog(const std::string& bookId) const override;
+  bool ownsBook(const std::string& bookId) const override;
   bool foreignClosedDoc(const std::string& bookId, const std::string& key) const override;
   bool hasRemovedNotice(const std::string& bookId) const override;
   void releaseBook(const std::string& bookId) override;
@@ -51,6 +52,7 @@ class StateSyncHost : public SyncHost {
   void armJoinPull(const std::string& bookId) override;
   void noteJoinPull(const std::string& bookId, std::int64_t done, std::int64_t total) override;
   void noteUploadStage(const std::string& bookId, BookUploadStage stage) override;
+  QCoro::Task<> settleCloudInitializing(std::string bookId) override;
   void clearOpening(const std::string& bookId) override;
   LiveDigests liveDigests(const std::string& bookId) override;
   std::optional<Book> bookRecord(const std::string& bookId) const override;

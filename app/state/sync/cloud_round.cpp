@@ -69,6 +69,12 @@ QCoro::Task<SyncReport> CloudCoordination::roundBody(std::string bookId, bool ma
     if (facts->joined && !facts->keeper) dropJoinedFace(bookId);
   }
   const bool joinPull = facts && facts->awaitingJoin;
+  if (facts && facts->keeperNew && !joinPull && host_->ownsBook(bookId)) {
+    // The owner's device that just became the book's keeper grants every member device anew.
+    const bool keeperNew = co_await cloud->takeKeeperNew(bookId);
+    alive.check();
+    if (keeperNew) enqueueKeys(bookId, {"acl"});
+  }
   // Nothing local goes out before a joined book's first pull has brought it in.
   if (joinPull) dequeue(bookId, outbox_.queueOf(bookId));
   dropUnsendable(bookId);
@@ -325,6 +331,8 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   if (!followError) followError = keysError;
   if (!followError && !coverOk) followError = std::string("cover_read");
   if (!pushed.status && !followError) {
+    co_await host_->settleCloudInitializing(bookId);
+    alive.check();
     scheduler_->settleFail(bookId);
     noteCleanRound(bookId, aclQueued);
     wakeSyncedDocs(bookId, pushed.done);
@@ -363,7 +371,7 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
     // The catalog, access lists and accounts go into buckets this device must hold first.
     const SyncHost::OwnBuckets own = host_->ownBuckets(bookId);
     const std::shared_ptr<CloudSync> cloud = host_->cloud();
-    const CloudWord word = co_await cloud->ensureOwnerBuckets(args.book, own.accountIds, own.memberId);
+    const CloudWord word = co_await cloud->ensureOwnerBuckets(args.book, own.accountIds, own.bookCap, own.memberId);
     alive.check();
     if (word) co_return withError(*word);
     co_await refreshFacts(bookId);
