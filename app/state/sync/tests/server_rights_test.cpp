@@ -67,9 +67,16 @@ TEST_P(ServerRightsTest, TheOwnersDeviceNamedToKeepTheBookRegistersItselfAsItsKe
   const std::size_t before = two.server.registrationsOf(bookId, bDevice).size();
   ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
   ASSERT_TRUE(two.b.syncState(bookId).value("keeper", false)) << "B learns it keeps the book";
-  const SyncReport kept = two.b.round(bookId);
-  EXPECT_EQ(kept.status, std::nullopt);
+  // Its next round queues the access of every device before anything else; a
+  // failing pull leaves that in the queue to look at.
+  two.server.setFault(test::SyncFault::plainTextError);
+  EXPECT_TRUE(two.b.round(bookId).status);
+  two.server.setFault(test::SyncFault::none);
+  const std::vector<std::string> queued = two.b.queue(bookId);
+  EXPECT_NE(std::find(queued.begin(), queued.end(), "acl"), queued.end());
   EXPECT_FALSE(two.b.syncState(bookId).contains("keeperNew")) << "acted on once";
+  EXPECT_EQ(two.b.round(bookId).status, std::nullopt);
+  EXPECT_TRUE(two.b.queue(bookId).empty());
 
   const std::vector<std::string> registrations = two.server.registrationsOf(bookId, bDevice);
   ASSERT_GT(registrations.size(), before) << "B registered itself with the buckets a keeper serves";
