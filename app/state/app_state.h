@@ -799,6 +799,7 @@ class AppState : public QObject {
   std::map<std::string, BookFx> bookFx_;
   std::map<std::string, std::vector<OpRecord>> opRecords_;
   std::set<std::string> joinedBooks_;
+  std::set<std::string> keeperBooks_;  // joined books whose keys this device keeps for the owner
   std::set<std::string> loaded_;
   std::set<std::string> modeKnown_;
   std::map<std::string, std::int64_t> revConfig_;

@@ -6,6 +6,7 @@
 #include "domain/sync/access_material.h"
 #include "domain/sync/member_access.h"
 #include "domain/sync/owner_roster.h"
+#include "domain/sync/upload_plan.h"
 #include "state/app_state.h"
 #include "state/app_state_sync_host.h"
 
@@ -40,7 +41,13 @@ BookAccessInputs AppState::accessInputs(const std::string& bookId) const {
   in.meManages = managesBook(bookId);
   if (const Book* book = bookById(bookId)) in.cloudInitializing = book->cloudInitializing;
   in.joined = joinedBooks_.count(bookId) > 0;
+  in.root = keeperBooks_.count(bookId) > 0;
   in.docVisible = [this](const Person& person, const BookDoc& doc) { return docVisibleTo(person, doc); };
+  if (sync_) {
+    in.docFilesPending = [ups = sync_->uploadsOf(bookId)](const BookDoc& doc) {
+      return voma::docFilesPending(doc, ups);
+    };
+  }
   return in;
 }
 

@@ -211,6 +211,7 @@ QCoro::Task<CloudWord> AppState::leaveThisDevice_(Book book, bool skipCloud) {
 QCoro::Task<> AppState::wipeRemovedBook_(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
   joinedBooks_.erase(bookId);
+  keeperBooks_.erase(bookId);
   bookActor_.erase(bookId);
   Failures failures;
   co_await failures.step("sync state", sync_->forgetBook(bookId));
@@ -238,6 +239,7 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
   } dropped{droppingBooks_, bookId, alive};
   // Also when the app-lock wipe drops the book: no trace of it stays behind.
   joinedBooks_.erase(bookId);
+  keeperBooks_.erase(bookId);
   bookActor_.erase(bookId);
   std::erase(pinOn_, bookId);
   bookBio_.erase(bookId);

@@ -74,6 +74,8 @@ bool StateSyncHost::pushesCatalog(const std::string& bookId) const {
   return state_.isOwnerOf_(bookId) || state_.managesBook(bookId);
 }
 
+bool StateSyncHost::ownsBook(const std::string& bookId) const { return state_.isOwnerOf_(bookId); }
+
 // While its owner first publishes the book, every document is pushed from here.
 bool StateSyncHost::foreignClosedDoc(const std::string& bookId, const std::string& key) const {
   if (!key.starts_with("doc:")) return false;
@@ -136,7 +138,13 @@ SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase 
 void StateSyncHost::addAccessMaterial(SyncBookArgs& args) const {
   const BookAccessInputs in = state_.accessInputs(args.book.id);
   args.aclPlain = ownAclPlain(in);
-  if (args.pushesCatalog) args.memberAcls = memberAclEntries(in);
+  if (args.pushesCatalog) {
+    args.memberAcls = memberAclEntries(in);
+    // Whoever reads the catalog gets the keys of the members' access lists and
+    // of every account with it.
+    args.sharedKeyIds = memberAclIds(in);
+    for (const Account& account : state_.accountsOf(args.book.id)) args.sharedKeyIds.insert(account.id);
+  }
   args.memberAccess = state_.memberAccessPlan(args.book.id);
   for (const BookDoc& doc : in.docs) {
     for (const Person& member : in.members) {

@@ -19,6 +19,7 @@ class StateSyncHost : public SyncHost {
   bool isLocked() const override;
   std::string currentBookId() const override;
   bool pushesCatalog(const std::string& bookId) const override;
+  bool ownsBook(const std::string& bookId) const override;
   bool foreignClosedDoc(const std::string& bookId, const std::string& key) const override;
   bool hasRemovedNotice(const std::string& bookId) const override;
   void releaseBook(const std::string& bookId) override;
@@ -52,6 +53,7 @@ class StateSyncHost : public SyncHost {
   void noteJoinPull(const std::string& bookId, std::int64_t done, std::int64_t total) override;
   void noteUploadStage(const std::string& bookId, BookUploadStage stage) override;
   TransferProgress* uploadProgress(const std::string& bookId) override;
+  QCoro::Task<> settleCloudInitializing(std::string bookId) override;
   void clearOpening(const std::string& bookId) override;
   LiveDigests liveDigests(const std::string& bookId) override;
   std::optional<Book> bookRecord(const std::string& bookId) const override;

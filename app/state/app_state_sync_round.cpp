@@ -11,6 +11,7 @@
 #include "domain/sync/sync_plain_records.h"
 #include "state/app_state.h"
 #include "state/app_state_sync_host.h"
+#include "state/transfer/book_transfers.h"
 
 namespace voma {
 namespace {
@@ -21,7 +22,16 @@ std::string digestOf(const Json& plain) { return syncPlainDigest(syncPlainJson(p
 
 void StateSyncHost::noteSyncFacts(const std::string& bookId, const SyncBookFacts& facts) {
   if (facts.joined) state_.joinedBooks_.insert(bookId);
+  if (facts.keeper) {
+    state_.keeperBooks_.insert(bookId);
+  } else {
+    state_.keeperBooks_.erase(bookId);
+  }
   state_.noteKeyedBuckets(bookId, facts.keyedBuckets);
+  // The accounts the server granted bound those this device may post to.
+  if (const auto& caps = facts.baseline.accountCaps) {
+    state_.setGrantedAccountCaps(bookId, AppState::AccountCaps(caps->begin(), caps->end()));
+  }
 }
 
 std::vector<std::string> StateSyncHost::seedKeys(const std::string& bookId, const SyncBaseline& baseline,
@@ -66,6 +76,10 @@ void StateSyncHost::noteUploadStage(const std::string& bookId, BookUploadStage s
 TransferProgress* StateSyncHost::uploadProgress(const std::string& bookId) {
   TransferProgress& progress = state_.transferProgress();
   return progress.uploading(bookId) ? &progress : nullptr;
+}
+
+QCoro::Task<> StateSyncHost::settleCloudInitializing(std::string bookId) {
+  co_await state_.transfers().settleInitializing(std::move(bookId), SyncReport{});
 }
 
 void StateSyncHost::clearOpening(const std::string& bookId) {
@@ -140,6 +154,8 @@ SyncHost::OwnBuckets StateSyncHost::ownBuckets(const std::string& bookId) const 
   for (const Account& account : state_.accountsOf(bookId)) {
     if (state_.keysAccount(bookId, account.id)) own.accountIds.push_back(account.id);
   }
+  // Only the owner's devices reach every account; a manager asks no more than its grant.
+  own.bookCap = state_.isOwnerOf_(bookId) ? "admin" : "sub-admin";
   own.memberId = state_.meOf(bookId).id;
   return own;
 }

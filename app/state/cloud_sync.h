@@ -71,10 +71,12 @@ class CloudSync {
   virtual QCoro::Task<SyncReport> syncBook(SyncBookArgs args) = 0;
   // Deletes the book's sync state held on this device (keys, cursor, digests).
   virtual QCoro::Task<void> forgetBook(std::string) { co_return; }
-  // Registers this owner's device on the book's server with every bucket it
-  // serves (header, its access list, the catalog, the accounts), making the keys
-  // still missing; none once the server holds them.
-  virtual QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string) {
+  // Registers this owner's or manager's device on the book's server with every
+  // bucket it serves (header, its access list, the catalog, the accounts), under
+  // its book capability ("admin" or "sub-admin"), making the keys still missing;
+  // none once the server holds them.
+  virtual QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string /*bookCap*/,
+                                                    std::string /*memberId*/) {
     co_return std::string("connect");
   }
   // The book's sync state says this device joined it from an invite.
@@ -113,6 +115,8 @@ class CloudSync {
   virtual QCoro::Task<std::optional<SyncBookFacts>> bookFacts(std::string) { co_return std::nullopt; }
   // Clears the mark of a joined book's first pull once that pull ended.
   virtual QCoro::Task<void> finishJoinPull(std::string) { co_return; }
+  // True once after this device became the book's keeper (the mark is cleared).
+  virtual QCoro::Task<bool> takeKeeperNew(std::string) { co_return false; }
   // Seals the buckets of the closed documents (doc_buckets.h); never throws.
   virtual QCoro::Task<DocSealResult> sealSettledDocs(Book, std::vector<BookDoc>, std::set<std::string>) {
     co_return DocSealResult{};

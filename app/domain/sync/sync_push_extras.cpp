@@ -28,7 +28,7 @@ PushExtras pushExtras(const SyncRoundWork& work) {
   for (const MemberAclPlain& acl : work.args.memberAcls) {
     if (validSyncId(acl.bucketId)) extras.memberAcls.push_back({acl.bucketId, syncPlainJson(acl.plain)});
   }
-  if (!holdsBucketKey(work, "catalog")) return extras;
+  if (!postsToCatalog(work)) return extras;
   Json keys = Json::object();
   for (const std::string& id : work.args.sharedKeyIds) {  // a sorted set: the record's order
     if (validSyncId(id) && holdsBucketKey(work, id)) keys[id] = work.keys.at(id);

@@ -108,7 +108,7 @@ class Preparer {
 
   void addOwnerRoster() {
     if (!args_.isOwner || args_.ownerRoster.empty() || !holdsBucketKey(work_, "header")) return;
-    const std::string bucket = holdsBucketKey(work_, "catalog") ? "catalog" : "header";
+    const std::string bucket = postsToCatalog(work_) ? "catalog" : "header";
     for (const Json& entry : args_.ownerRoster) {
       const Json id = entry.is_object() ? entry.value("id", Json()) : Json();
       const std::string text = id.is_string() ? id.get<std::string>() : (id.is_null() ? "" : id.dump());

@@ -161,6 +161,12 @@ bool holdsBucketKey(const SyncRoundWork& work, const std::string& bucketId) {
   return found != work.keys.end() && !found->second.empty();
 }
 
+bool postsToCatalog(const SyncRoundWork& work) {
+  if (!holdsBucketKey(work, "catalog")) return false;
+  const auto cap = work.caps.find("catalog");
+  return work.caps.empty() || (cap != work.caps.end() && cap->second == "write");
+}
+
 bool roundJoined(const SyncRoundWork& work) {
   return work.state.is_object() && work.state.value("joined", Json(false)) == Json(true);
 }

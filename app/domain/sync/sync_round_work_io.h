@@ -25,6 +25,11 @@ void releaseRoundWork(SyncRoundWork& work);
 
 // Whether a usable key is held for the bucket.
 bool holdsBucketKey(const SyncRoundWork& work, const std::string& bucketId);
+// Whether records may go into the catalog: its key is held and the server did not
+// leave it out of this device's grants (a server that refused to register the
+// catalog takes nothing there, and what would go there goes where it goes
+// without a catalog key).
+bool postsToCatalog(const SyncRoundWork& work);
 bool roundJoined(const SyncRoundWork& work);
 
 }  // namespace voma

@@ -28,6 +28,7 @@ SyncBookFacts factsOf(const Json& state) {
   facts.awaitingJoin = flagged(state, "awaitPull");
   facts.catalogSeen = flagged(state, "catalogSeen");
   facts.keeper = facts.joined && flagged(state, "keeper");
+  facts.keeperNew = flagged(state, "keeperNew");
   facts.keyedBuckets = syncKeyedBuckets(state);
   facts.baseline = SyncBaseline::fromSyncState(state);
   return facts;

@@ -21,6 +21,7 @@ struct SyncBookFacts {
   bool awaitingJoin = false;  // the first pull after joining has not ended yet
   bool catalogSeen = false;
   bool keeper = false;        // this joined device keeps the book for its owner
+  bool keeperNew = false;     // it became the keeper and has not acted on it yet
   std::set<std::string> keyedBuckets;
   SyncBaseline baseline;
 };

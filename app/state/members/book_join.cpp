@@ -101,7 +101,14 @@ QCoro::Task<bool> BookJoin::join(ClaimedBook claim) {
 
 QCoro::Task<std::vector<ClaimedBook>> BookJoin::pendingInvites(std::string serverUrl, std::string pin) {
   const std::shared_ptr<CloudSync> cloud = state_.cloud_;
-  const std::vector<ClaimedBook> claimed = co_await cloud->pendingInvites(std::move(serverUrl), std::move(pin));
+  const LifeWatch alive = state_.lifetime_.watch();
+  std::vector<ClaimedBook> claimed = co_await cloud->pendingInvites(std::move(serverUrl), std::move(pin));
+  alive.check();
+  // The server may hand a package out again after it was used: a book this device
+  // already joined is not offered twice.
+  std::erase_if(claimed, [this](const ClaimedBook& claim) {
+    return state_.joinedBooks_.contains(claim.bookId) && state_.bookById(claim.bookId);
+  });
   co_return pickPendingInvites(claimed);
 }
 

@@ -69,6 +69,12 @@ QCoro::Task<SyncReport> CloudCoordination::roundBody(std::string bookId, bool ma
     if (facts->joined && !facts->keeper) dropJoinedFace(bookId);
   }
   const bool joinPull = facts && facts->awaitingJoin;
+  if (facts && facts->keeperNew && !joinPull && host_->ownsBook(bookId)) {
+    // The owner's device that just became the book's keeper grants every member device anew.
+    const bool keeperNew = co_await cloud->takeKeeperNew(bookId);
+    alive.check();
+    if (keeperNew) enqueueKeys(bookId, {"acl"});
+  }
   RoundMembership* membership = host_->membership();
   // Every round, not only those that pull: a revoked device must not wait for one.
   const bool followsRoot = facts && facts->joined && !facts->keeper;
@@ -338,6 +344,10 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   // send went, and the round still answers "partial".
   const bool pushFailed = pushed.status && !(pushed.status == "partial" && pushed.failedKeys.empty());
   if (!pushFailed && !followError) {
+    if (!pushed.status) {
+      co_await host_->settleCloudInitializing(bookId);
+      alive.check();
+    }
     scheduler_->settleFail(bookId);
     noteCleanRound(bookId, aclQueued);
     wakeSyncedDocs(bookId, pushed.done);
@@ -375,7 +385,7 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
     // The catalog, access lists and accounts go into buckets this device must hold first.
     const SyncHost::OwnBuckets own = host_->ownBuckets(bookId);
     const std::shared_ptr<CloudSync> cloud = host_->cloud();
-    const CloudWord word = co_await cloud->ensureOwnerBuckets(args.book, own.accountIds, own.memberId);
+    const CloudWord word = co_await cloud->ensureOwnerBuckets(args.book, own.accountIds, own.bookCap, own.memberId);
     alive.check();
     if (word) co_return withError(*word);
     co_await refreshFacts(bookId);

@@ -94,9 +94,10 @@ QCoro::Task<SyncReport> ServerCloudSync::syncBook(SyncBookArgs args) {
 }
 
 QCoro::Task<CloudWord> ServerCloudSync::ensureOwnerBuckets(Book book, std::vector<std::string> accountIds,
-                                                           std::string memberId) {
+                                                           std::string bookCap, std::string memberId) {
   const std::unique_ptr<CloudSyncClient> own = client();
-  co_return co_await voma::ensureOwnerBuckets(*own, std::move(accountIds), std::move(book), "admin", std::move(memberId));
+  co_return co_await voma::ensureOwnerBuckets(*own, std::move(accountIds), std::move(book), std::move(bookCap),
+                                              std::move(memberId));
 }
 
 QCoro::Task<void> ServerCloudSync::forgetBook(std::string bookId) {
@@ -182,6 +183,11 @@ QCoro::Task<std::optional<SyncBookFacts>> ServerCloudSync::bookFacts(std::string
 QCoro::Task<void> ServerCloudSync::finishJoinPull(std::string bookId) {
   SyncSecrets secrets(store_, lock_());
   co_await syncFinishJoinPull(secrets, std::move(bookId));
+}
+
+QCoro::Task<bool> ServerCloudSync::takeKeeperNew(std::string bookId) {
+  SyncSecrets secrets(store_, lock_());
+  co_return co_await syncTakeKeeperNew(secrets, std::move(bookId));
 }
 
 QCoro::Task<DocSealResult> ServerCloudSync::sealSettledDocs(Book book, std::vector<BookDoc> docs,

@@ -34,7 +34,7 @@ class ServerCloudSync : public OfflineCloudSync {
   QCoro::Task<void> keepTodo(Book book, std::vector<std::string> ids) override;
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override;
   QCoro::Task<void> forgetBook(std::string bookId) override;
-  QCoro::Task<CloudWord> ensureOwnerBuckets(Book book, std::vector<std::string> accountIds,
+  QCoro::Task<CloudWord> ensureOwnerBuckets(Book book, std::vector<std::string> accountIds, std::string bookCap,
                                             std::string memberId) override;
   QCoro::Task<bool> isJoined(std::string bookId) override;
   QCoro::Task<std::optional<DeviceCard>> identity() override;
@@ -49,6 +49,7 @@ class ServerCloudSync : public OfflineCloudSync {
   QCoro::Task<bool> awaitingJoinPull(std::string bookId) override;
   QCoro::Task<std::optional<SyncBookFacts>> bookFacts(std::string bookId) override;
   QCoro::Task<void> finishJoinPull(std::string bookId) override;
+  QCoro::Task<bool> takeKeeperNew(std::string bookId) override;
   QCoro::Task<DocSealResult> sealSettledDocs(Book book, std::vector<BookDoc> docs,
                                              std::set<std::string> skipped) override;
 

@@ -38,6 +38,8 @@ class SyncHost {
   virtual std::string currentBookId() const = 0;
   // This device's member owns the book or manages it.
   virtual bool pushesCatalog(const std::string& bookId) const = 0;
+  // This device's member owns the book.
+  virtual bool ownsBook(const std::string&) const { return false; }
   // A "doc:" key of a closed document of the book that another device (or member)
   // closed, and so must push; this device only receives it.
   virtual bool foreignClosedDoc(const std::string& bookId, const std::string& key) const = 0;
@@ -100,6 +102,9 @@ class SyncHost {
   virtual void armJoinPull(const std::string&) {}
   virtual void noteJoinPull(const std::string&, std::int64_t /*done*/, std::int64_t /*total*/) {}
   virtual void clearOpening(const std::string&) {}
+  // A clean round left nothing to send: a book still marked as being put on its
+  // server is wholly there now.
+  virtual QCoro::Task<> settleCloudInitializing(std::string) { co_return; }
   // The stage a round has reached, for the veil of a book being uploaded.
   virtual void noteUploadStage(const std::string&, BookUploadStage) {}
   // The veil's progress values while the book is the one being uploaded; none
@@ -115,10 +120,11 @@ class SyncHost {
   // The book's record and documents (in the book's order).
   virtual std::optional<Book> bookRecord(const std::string&) const { return std::nullopt; }
   virtual std::vector<BookDoc> docsOf(const std::string&) const { return {}; }
-  // The accounts whose buckets this device handles and its member, for the
-  // owner's and managers' own buckets a push makes sure of.
+  // The accounts whose buckets this device handles, its book capability and its
+  // member, for the owner's and managers' own buckets a push makes sure of.
   struct OwnBuckets {
     std::vector<std::string> accountIds;
+    std::string bookCap = "admin";  // "sub-admin" for a member who manages the book
     std::string memberId;
   };
   virtual OwnBuckets ownBuckets(const std::string&) const { return {}; }

@@ -76,6 +76,39 @@ TEST_F(AccessMaterialTest, ThePushPhaseCarriesTheOwnersListTheMembersAndTheirReg
   EXPECT_TRUE(pull.memberAccess.empty());
 }
 
+TEST_F(AccessMaterialTest, ThePushHandsTheMembersListsAndEveryAccountToCatalogReaders) {
+  AppState& s = withBook();
+  StateSyncHost host(s);
+  EXPECT_EQ(host.roundArgs("b1", CloudSyncPhase::push).sharedKeyIds,
+            (std::set<std::string>{"acc-1", "acc-2", "acl-d00000000000000c1", "acl-d00000000000000d1"}));
+  EXPECT_TRUE(host.roundArgs("b1", CloudSyncPhase::pull).sharedKeyIds.empty());
+  // A member who neither owns nor manages the book hands no keys on.
+  s.setMembers("b1", {member(kSelfDevice, MemberRole::member, {"g-staff"}, {boundDevice(kSelfDevice)})});
+  EXPECT_TRUE(host.roundArgs("b1", CloudSyncPhase::push).sharedKeyIds.empty());
+}
+
+TEST_F(AccessMaterialTest, AClosedDocumentStaysWritableForItsMembersWhileItsFilesUpload) {
+  AppState& s = withBook();
+  BookDoc doc;
+  doc.id = "doc-1";
+  doc.bookId = "b1";
+  doc.status = BookDocStatus::done;
+  doc.applicantId = "m-1";
+  doc.files = {TxFile{"f-1", "receipt.jpg", 10, "image/jpeg"}};
+  access().docs() = {doc};
+  s.noteSyncedDocs("b1", {{"doc:doc-1", docSyncDigest(doc)}});
+  const auto grantOfStaff = [&] {
+    for (const MemberAccess& each : s.memberAccessPlan("b1")) {
+      if (each.memberId == "m-1") return each.docGrants;
+    }
+    return std::vector<GrantRow>{};
+  };
+  EXPECT_EQ(grantOfStaff(), (std::vector<GrantRow>{{"read", "doc-1"}}));
+  access().sync().wantUpload("b1", "doc-1", doc.files);
+  ASSERT_FALSE(access().sync().uploadsOf("b1").empty());
+  EXPECT_EQ(grantOfStaff(), (std::vector<GrantRow>{{"write", "doc-1"}}));
+}
+
 TEST_F(AccessMaterialTest, TheFingerprintMovesWithAMembersAliasAndNotWithAnEntry) {
   AppState& s = withBook();
   const std::string before = s.accessPrint("b1");

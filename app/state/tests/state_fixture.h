@@ -42,6 +42,7 @@ struct AppStateTestAccess {
   std::vector<RemovedBookNotice>& removedBooks() { return state.removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
   std::vector<OwnerDevice>& ownerDevices() { return state.ownerDevices_; }
+  SyncCoordination& sync() { return *state.sync_; }
   QCoro::Task<> bindIdentity() { return state.bindCloudIdentity_(); }
   std::map<std::string, std::vector<OpRecord>>& records() { return state.opRecords_; }
   const FigureWalk* figureWalk() const { return state.figureCache_.walk.get(); }

@@ -237,7 +237,7 @@ QCoro::Task<> BookTransfers::registerOwnerBuckets(std::string bookId) {
     if (account.bookId == bookId) accountIds.push_back(account.id);
   }
   const std::shared_ptr<CloudSync> cloud = state_.cloud_;
-  const CloudWord word = co_await cloud->ensureOwnerBuckets(*book, std::move(accountIds), state_.meOf(bookId).id);
+  const CloudWord word = co_await cloud->ensureOwnerBuckets(*book, std::move(accountIds), "admin", state_.meOf(bookId).id);
   alive.check();
   if (word) qDebug().noquote() << "voma publish" << QString::fromStdString(bookId) << "owner buckets:" << QString::fromStdString(*word);
 }

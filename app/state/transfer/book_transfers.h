@@ -85,6 +85,9 @@ class BookTransfers {
   // After a re-key of a cloud book: the old id's cloud bookkeeping and sync state
   // go, and the whole book waits under the new id.
   QCoro::Task<> carryCloudWork(std::string oldId, std::string newId);
+  // After a clean round with nothing left to send the book is wholly on its
+  // server: it is no longer being put there.
+  QCoro::Task<> settleInitializing(std::string bookId, SyncReport report);
 
  private:
   QCoro::Task<> saveRecord(std::string bookId, Json record);
@@ -100,7 +103,6 @@ class BookTransfers {
   QCoro::Task<> registerOwnerBuckets(std::string bookId);
   QCoro::Task<SyncReport> uploadRounds(std::string bookId, bool pullFirst);
   std::optional<std::string> uploadOutcome(const std::string& bookId, const SyncReport& report);
-  QCoro::Task<> settleInitializing(std::string bookId, SyncReport report);
 
   QCoro::Task<std::optional<std::string>> leaveBody(std::string bookId, bool abandon, std::set<std::string> discard);
   QCoro::Task<std::optional<std::string>> releaseOnServer(Book source, bool lastDevice, std::string successor);

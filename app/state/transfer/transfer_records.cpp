@@ -151,6 +151,7 @@ void BookTransfers::markLeftCloud(const std::string& bookId) {
   if (state_.currentBookId == bookId) state_.unbindCollaborators_(bookId);
   state_.revokeOwnerDevices_(bookId);
   state_.joinedBooks_.erase(bookId);
+  state_.keeperBooks_.erase(bookId);
 }
 
 QCoro::Task<> BookTransfers::clearCloudMemory(std::string bookId) {

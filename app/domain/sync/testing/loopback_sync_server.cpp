@@ -413,9 +413,10 @@ struct LoopbackSyncServer::Impl {
 
   void registerDevice(ServerBook& book, const Request& req, Response& res, const std::string& device,
                       const std::string& target) {
-    if (target != device && book.devices.at(device).bookCap != "admin") return error(res, 403, "forbidden");
+    if (target != device && !administers(book.devices.at(device).bookCap)) return error(res, 403, "forbidden");
     const Json body = Json::parse(req.body, nullptr, false);
     if (!body.is_object()) return error(res, 400, "invalid");
+    if (asksBeyondGrant(book.devices.at(device).bookCap, body, target == device)) return error(res, 403, "forbidden");
     ServerDevice& row = book.devices[target];
     row.id = target;
     row.kind = body.value("kind", row.kind);
@@ -434,6 +435,27 @@ struct LoopbackSyncServer::Impl {
     }
     grantAccountAccess(book, body, target);
     answer(res, 200, registrationReply(book, req, device, target));
+  }
+
+  // ---- What a registration may ask: no book capability above the registering
+  // device's own, and a device registering itself reaches every account only
+  // when it is an administrator.
+  static int capRank(const std::string& cap) {
+    if (cap == "admin") return 3;
+    if (cap == "sub-admin") return 2;
+    if (cap == "write") return 1;
+    return 0;
+  }
+
+  static bool administers(const std::string& cap) { return capRank(cap) >= capRank("sub-admin"); }
+
+  static bool asksBeyondGrant(const std::string& own, const Json& body, bool itself) {
+    const Json asked = body.value("book_cap", Json());
+    if (asked.is_string() && capRank(asked.get<std::string>()) > capRank(own)) return true;
+    if (!itself) return false;
+    const Json access = body.value("account_access", Json());
+    const bool everyAccount = access.is_object() && access.value("all_accounts", Json()) == Json(true);
+    return everyAccount && capRank(own) < capRank("admin");
   }
 
   void todo(ServerBook& book, const Request& req, Response& res, const std::string& device, const std::string& target) {
@@ -672,7 +694,13 @@ struct LoopbackSyncServer::Impl {
     if (!body.is_object() || !body.value("successor", Json()).is_string()) return error(res, 400, "invalid");
     keyExtras[bookId].successors[device] = body["successor"].get<std::string>();
     book.devices.erase(device);
+    handOwnership(book, device, body["successor"].get<std::string>());
     res.status = 204;
+  }
+
+  // The owner's device that leaves hands the book to the successor it names.
+  static void handOwnership(ServerBook& book, const std::string& leaving, const std::string& successor) {
+    if (book.owner == leaving && book.devices.count(successor)) book.owner = successor;
   }
 
   void deleteBook(Response& res, const std::string& device, const std::string& bookId) {

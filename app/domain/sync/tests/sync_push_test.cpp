@@ -304,5 +304,30 @@ TEST(SyncPush, TheOwnerSendsItsRosterItsAccessListAndTheCoverOnlyOnceItIsStored)
   EXPECT_EQ(report.pushedCount, 2);  // the cover and the renamed roster entry
 }
 
+TEST(SyncPush, AnOwnerWhoseCatalogTheServerDidNotGrantSendsItsRosterWithTheHeaderAndNoCatalogKeys) {
+  RoundRig rig;
+  rig.holdBuckets({"header", "a1"});
+  // The key made for the catalog is kept, but the server registered no catalog for this device.
+  Json state = rig.state();
+  state["deks"]["catalog"] = bytesToBase64(Bytes(32, 7));
+  rig.saveState(state);
+  rig.keys.caps = {{"header", "write"}, {"a1", "write"}};
+  SyncBookArgs args = rig.args();
+  args.ownerRoster = {Json{{"id", "d1"}, {"code", "C1"}, {"name", "Desk"}, {"kind", "desktop"}}};
+  args.sharedKeyIds = {"a1"};
+  args.queueKeys = {"header"};
+  const SyncReport report = rig.round(args);
+  EXPECT_EQ(report.status, std::nullopt);
+  EXPECT_EQ(report.done, Keys{"header"});
+  EXPECT_EQ(storedBuckets(rig), (Keys{"header", "header"}));  // the header and the roster entry
+
+  // Once the catalog is granted, the roster entry and the keys go there.
+  rig.server.grant("book1", "catalog", rig.device.id, "write");
+  rig.keys.caps["catalog"] = "write";
+  args.ownerRoster[0]["name"] = "Desk 2";
+  EXPECT_EQ(rig.round(args).status, std::nullopt);
+  EXPECT_EQ(storedBuckets(rig), (Keys{"header", "header", "catalog", "catalog"}));
+}
+
 }  // namespace
 }  // namespace voma

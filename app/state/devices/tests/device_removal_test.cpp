@@ -11,6 +11,7 @@
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/sync_book_requests.h"
 #include "domain/sync/sync_pull_page.h"
+#include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 
 namespace voma::tests {
@@ -25,8 +26,11 @@ struct Removal {
 
 std::ostream& operator<<(std::ostream& out, const Removal& removal) { return out << removal.name; }
 
-class DeviceRemovalTest : public ::testing::TestWithParam<Removal> {
+// Each way of taking B off, under each way account keys travel.
+class DeviceRemovalTest : public ::testing::TestWithParam<std::tuple<Removal, int>> {
  protected:
+  DeviceRemovalTest() : two(std::get<1>(GetParam())) {}
+
   // A's cloud book with one entry; B comes in as the row says: as one of A's own
   // devices, or as a member whose group sees the cash box.
   void bringBIn(TakeOff how) {
@@ -116,7 +120,7 @@ class DeviceRemovalTest : public ::testing::TestWithParam<Removal> {
 };
 
 TEST_P(DeviceRemovalTest, TheDeviceTakenOffLearnsItAndNeverReceivesLaterEntries) {
-  const Removal row = GetParam();
+  const Removal row = std::get<0>(GetParam());
   bringBIn(row.how);
   const std::string bDevice = two.b.syncIdentity().id;
   const std::string whileIn = postOnA("while B belongs");
@@ -160,11 +164,16 @@ TEST_P(DeviceRemovalTest, TheDeviceTakenOffLearnsItAndNeverReceivesLaterEntries)
   EXPECT_FALSE(bHolds(whileIn));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, DeviceRemovalTest,
-                         ::testing::Values(Removal{"AnOwnerDeviceRevoked", TakeOff::revokeOwnerDevice},
-                                           Removal{"AMembersDeviceRemoved", TakeOff::removeMembersDevice},
-                                           Removal{"AMemberDeleted", TakeOff::deleteMember}),
-                         [](const ::testing::TestParamInfo<Removal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DeviceRemovalTest,
+    ::testing::Combine(::testing::Values(Removal{"AnOwnerDeviceRevoked", TakeOff::revokeOwnerDevice},
+                                         Removal{"AMembersDeviceRemoved", TakeOff::removeMembersDevice},
+                                         Removal{"AMemberDeleted", TakeOff::deleteMember}),
+                       bothAccountKeyProtocols()),
+    [](const ::testing::TestParamInfo<std::tuple<Removal, int>>& info) {
+      const ::testing::TestParamInfo<int> protocol(std::get<1>(info.param), info.index);
+      return std::string(std::get<0>(info.param).name) + "_" + accountKeyProtocolName(protocol);
+    });
 
 }  // namespace
 }  // namespace voma::tests

@@ -5,6 +5,7 @@
 
 #include "domain/common/clock.h"
 #include "domain/sync/sync_device.h"
+#include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 #include "state/transfer/book_transfers.h"
 
@@ -21,11 +22,9 @@ std::vector<std::string> notesIn(TestDevice& device, const std::string& bookId) 
 }
 
 // A is the owner, B the guest it invites.
-class InviteJoinTest : public ::testing::Test {
+class InviteJoinTest : public ::testing::TestWithParam<int> {
  protected:
-  // As a server that keeps account keys itself: the joined device's account keys
-  // come through the key requests the owner answers.
-  InviteJoinTest() { two.server.setAccountKeyProtocol(2); }
+  InviteJoinTest() : two(GetParam()) {}
 
   // The owner's book "Club" with a cash box and a bank account, one entry on
   // each, put on the server.
@@ -75,7 +74,7 @@ class InviteJoinTest : public ::testing::Test {
   std::string bankId;
 };
 
-TEST_F(InviteJoinTest, AMemberWithAOneAccountGroupSeesThatAccountsEntriesOnly) {
+TEST_P(InviteJoinTest, AMemberWithAOneAccountGroupSeesThatAccountsEntriesOnly) {
   publishOwnersBook();
   two.inviteB(bookId, {cashGroup(true)});
   AppState& b = two.b.state();
@@ -99,7 +98,15 @@ TEST_F(InviteJoinTest, AMemberWithAOneAccountGroupSeesThatAccountsEntriesOnly) {
   EXPECT_FALSE(two.server.wrappedKey(bookId, cashId, stranger.id));
 }
 
-TEST_F(InviteJoinTest, AWritersEntryReachesTheOwner) {
+TEST_P(InviteJoinTest, AnInvitationUsedToJoinIsNotOfferedAgain) {
+  publishOwnersBook();
+  two.inviteB(bookId, {cashGroup(true)});
+  ASSERT_FALSE(two.server.invites(bookId).empty());
+  const std::vector<ClaimedBook> offered = resultOf(two.b.state().pendingInvites(two.server.address(), two.server.pin()));
+  EXPECT_TRUE(std::none_of(offered.begin(), offered.end(), [&](const ClaimedBook& c) { return c.bookId == bookId; }));
+}
+
+TEST_P(InviteJoinTest, AWritersEntryReachesTheOwner) {
   publishOwnersBook();
   two.inviteB(bookId, {cashGroup(true)});
   AppState& b = two.b.state();
@@ -113,7 +120,7 @@ TEST_F(InviteJoinTest, AWritersEntryReachesTheOwner) {
   EXPECT_NE(std::find(notes.begin(), notes.end(), "from the guest"), notes.end());
 }
 
-TEST_F(InviteJoinTest, AViewerCannotPost) {
+TEST_P(InviteJoinTest, AViewerCannotPost) {
   publishOwnersBook();
   two.inviteB(bookId, {cashGroup(false)});
   AppState& b = two.b.state();
@@ -124,7 +131,7 @@ TEST_F(InviteJoinTest, AViewerCannotPost) {
   EXPECT_EQ(b.addTx(cashId, 1200, std::nullopt, Clock::now(), TxType::expense, {}), PostTxResult::denied);
 }
 
-TEST_F(InviteJoinTest, NeitherTheAuthCodeNorTheTicketReachesTheLog) {
+TEST_P(InviteJoinTest, NeitherTheAuthCodeNorTheTicketReachesTheLog) {
   static std::vector<std::string> lines;
   lines.clear();
   const QtMessageHandler before = qInstallMessageHandler(
@@ -149,6 +156,8 @@ TEST_F(InviteJoinTest, NeitherTheAuthCodeNorTheTicketReachesTheLog) {
     EXPECT_EQ(line.find(ticket), std::string::npos) << line;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(AccountKeys, InviteJoinTest, bothAccountKeyProtocols(), accountKeyProtocolName);
 
 }  // namespace
 }  // namespace voma::tests

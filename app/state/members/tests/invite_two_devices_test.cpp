@@ -2,13 +2,16 @@
 // afterwards follows the group A chose.
 #include <gtest/gtest.h>
 
+#include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 
 namespace voma::tests {
 namespace {
 
-TEST(InviteTwoDevices, BInvitedWithARecordingGroupPostsAndAReceivesIt) {
-  TwoDevices two;
+class InviteTwoDevices : public ::testing::TestWithParam<int> {};
+
+TEST_P(InviteTwoDevices, BInvitedWithARecordingGroupPostsAndAReceivesIt) {
+  TwoDevices two(GetParam());
   const std::string bookId = two.cloudBookOnA();
   AppState& a = two.a.state();
   const std::string cashId = a.accountsOf(bookId).front().id;
@@ -33,6 +36,8 @@ TEST(InviteTwoDevices, BInvitedWithARecordingGroupPostsAndAReceivesIt) {
                                    [&](const Tx& tx) { return tx.bookId == bookId && tx.note == "from B"; });
   EXPECT_TRUE(arrived);
 }
+
+INSTANTIATE_TEST_SUITE_P(AccountKeys, InviteTwoDevices, bothAccountKeyProtocols(), accountKeyProtocolName);
 
 }  // namespace
 }  // namespace voma::tests

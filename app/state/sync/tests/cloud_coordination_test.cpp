@@ -42,7 +42,7 @@ class PhaseCloud : public OfflineCloudSync {
     co_return std::nullopt;
   }
   // The server holds this owner's own buckets.
-  QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string) override {
+  QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string, std::string) override {
     co_return std::nullopt;
   }
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {

@@ -10,6 +10,7 @@
 
 #include "domain/vault/book_cover.h"
 #include "state/sync/sync_scheduler.h"
+#include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 
 namespace voma::tests {
@@ -26,8 +27,10 @@ QImage pictureOf(const std::optional<std::string>& path) {
   return path ? QImage(QString::fromStdString(*path)).convertToFormat(QImage::Format_ARGB32) : QImage();
 }
 
-class FilesBetweenDevicesTest : public ::testing::Test {
+class FilesBetweenDevicesTest : public ::testing::TestWithParam<int> {
  protected:
+  FilesBetweenDevicesTest() : two(GetParam()) {}
+
   void TearDown() override { Clock::pin(std::nullopt); }
 
   // Sets a small two-coloured picture as the book's cover on the device, as the
@@ -51,7 +54,7 @@ class FilesBetweenDevicesTest : public ::testing::Test {
   QTemporaryDir scratch;
 };
 
-TEST_F(FilesBetweenDevicesTest, AnAttachmentPostedOnOneDeviceOpensOnTheOtherWithTheSameBytes) {
+TEST_P(FilesBetweenDevicesTest, AnAttachmentPostedOnOneDeviceOpensOnTheOtherWithTheSameBytes) {
   const std::string bookId = two.sharedBook();
   AppState& a = two.a.state();
   const Bytes bytes{'%', 'P', 'D', 'F', 0, 7, 7, 255, 1};
@@ -86,7 +89,7 @@ TEST_F(FilesBetweenDevicesTest, AnAttachmentPostedOnOneDeviceOpensOnTheOtherWith
   two.server.setFault(test::SyncFault::none);
 }
 
-TEST_F(FilesBetweenDevicesTest, ACoverSetOnOneDeviceShowsOnTheOther) {
+TEST_P(FilesBetweenDevicesTest, ACoverSetOnOneDeviceShowsOnTheOther) {
   const std::string bookId = two.sharedBook();
   const QImage picture = setCover(two.a, bookId, scratch);
 
@@ -104,7 +107,7 @@ TEST_F(FilesBetweenDevicesTest, ACoverSetOnOneDeviceShowsOnTheOther) {
   EXPECT_NE(*onB.coverPath, *onA.coverPath) << "B keeps the picture in its own covers folder";
 }
 
-TEST_F(FilesBetweenDevicesTest, ACoverThatCouldNotBeFetchedIsFetchedByALaterRound) {
+TEST_P(FilesBetweenDevicesTest, ACoverThatCouldNotBeFetchedIsFetchedByALaterRound) {
   const std::string bookId = two.sharedBook();
   const QImage picture = setCover(two.a, bookId, scratch);
   ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
@@ -129,6 +132,8 @@ TEST_F(FilesBetweenDevicesTest, ACoverThatCouldNotBeFetchedIsFetchedByALaterRoun
   EXPECT_EQ(pictureOf(fetched.coverPath), picture.convertToFormat(QImage::Format_ARGB32));
   EXPECT_FALSE(two.b.coordination().scheduler()->failOf(bookId)) << "the failure is settled";
 }
+
+INSTANTIATE_TEST_SUITE_P(AccountKeys, FilesBetweenDevicesTest, bothAccountKeyProtocols(), accountKeyProtocolName);
 
 }  // namespace
 }  // namespace voma::tests

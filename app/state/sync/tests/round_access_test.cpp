@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "state/preferences.h"
+#include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 
 namespace voma::tests {
@@ -37,8 +38,10 @@ class UploadsAnswer : public NoRoundFiles {
   std::string word_;
 };
 
-class RoundAccessTest : public ::testing::Test {
+class RoundAccessTest : public ::testing::TestWithParam<int> {
  protected:
+  RoundAccessTest() : two(GetParam()) {}
+
   void TearDown() override { Clock::pin(std::nullopt); }
 
   static BookDoc submitExpense(TestDevice& device, const std::string& bookId) {
@@ -73,7 +76,7 @@ class RoundAccessTest : public ::testing::Test {
   TwoDevices two;
 };
 
-TEST_F(RoundAccessTest, ADocumentPushedByTheOwnerIsNamedInTheOtherDevicesAccess) {
+TEST_P(RoundAccessTest, ADocumentPushedByTheOwnerIsNamedInTheOtherDevicesAccess) {
   const std::string bookId = two.sharedBook();
   const std::string onB = two.b.syncIdentity().id;
   const BookDoc doc = submitExpense(two.a, bookId);
@@ -86,7 +89,7 @@ TEST_F(RoundAccessTest, ADocumentPushedByTheOwnerIsNamedInTheOtherDevicesAccess)
 
 // A round of a book that is still open but no longer on screen sends its queued
 // documents all the same.
-TEST_F(RoundAccessTest, AQueuedDocumentOfABookNotOnScreenIsPlacedAndPushed) {
+TEST_P(RoundAccessTest, AQueuedDocumentOfABookNotOnScreenIsPlacedAndPushed) {
   const std::string bookId = two.sharedBook();
   const BookDoc doc = submitExpense(two.a, bookId);
   two.a.settle(bookId);
@@ -101,7 +104,7 @@ TEST_F(RoundAccessTest, AQueuedDocumentOfABookNotOnScreenIsPlacedAndPushed) {
   EXPECT_TRUE(std::any_of(docs.begin(), docs.end(), [&](const BookDoc& each) { return each.id == doc.id; }));
 }
 
-TEST_F(RoundAccessTest, AnAccessRefreshThatFailsAfterADocumentIsQueuedAgainAsARepair) {
+TEST_P(RoundAccessTest, AnAccessRefreshThatFailsAfterADocumentIsQueuedAgainAsARepair) {
   const std::string bookId = two.sharedBook();
   const std::string onB = two.b.syncIdentity().id;
   const BookDoc doc = submitExpense(two.a, bookId);
@@ -124,7 +127,7 @@ TEST_F(RoundAccessTest, AnAccessRefreshThatFailsAfterADocumentIsQueuedAgainAsARe
 }
 
 // "not_found" after a push means the book is gone only for a device that joined it.
-TEST_F(RoundAccessTest, AnUploadAnsweredNotFoundRemovesAJoinedBookAndFailsTheCreators) {
+TEST_P(RoundAccessTest, AnUploadAnsweredNotFoundRemovesAJoinedBookAndFailsTheCreators) {
   const std::string bookId = two.sharedBook();
   struct Case {
     TestDevice* device;
@@ -148,7 +151,7 @@ TEST_F(RoundAccessTest, AnUploadAnsweredNotFoundRemovesAJoinedBookAndFailsTheCre
   }
 }
 
-TEST_F(RoundAccessTest, ABookIsRememberedAfterItsFirstCleanRoundUntilItLeavesTheDevice) {
+TEST_P(RoundAccessTest, ABookIsRememberedAfterItsFirstCleanRoundUntilItLeavesTheDevice) {
   const std::string bookId = two.cloudBookOnA();
   EXPECT_TRUE(two.a.coordination().cloudReached(bookId));
   EXPECT_EQ(reached(two.a), Json::array({bookId}));
@@ -175,6 +178,8 @@ TEST_F(RoundAccessTest, ABookIsRememberedAfterItsFirstCleanRoundUntilItLeavesThe
   EXPECT_FALSE(two.a.coordination().cloudReached(bookId));
   EXPECT_EQ(reached(two.a), Json::array());
 }
+
+INSTANTIATE_TEST_SUITE_P(AccountKeys, RoundAccessTest, bothAccountKeyProtocols(), accountKeyProtocolName);
 
 }  // namespace
 }  // namespace voma::tests

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <random>
 
+#include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 
 namespace voma::tests {
@@ -24,8 +25,10 @@ class CountingFiles : public NoRoundFiles {
   int& fetches_;
 };
 
-class SyncRoundStepsTest : public ::testing::Test {
+class SyncRoundStepsTest : public ::testing::TestWithParam<int> {
  protected:
+  SyncRoundStepsTest() : two(GetParam()) {}
+
   void TearDown() override { Clock::pin(std::nullopt); }
 
   static void post(TestDevice& device, const std::string& bookId, std::int64_t cents, const std::string& note) {
@@ -56,7 +59,7 @@ class SyncRoundStepsTest : public ::testing::Test {
   TwoDevices two;
 };
 
-TEST_F(SyncRoundStepsTest, ALocalBookTurnedCloudIsQueuedWholeAndReachesTheOtherDevice) {
+TEST_P(SyncRoundStepsTest, ALocalBookTurnedCloudIsQueuedWholeAndReachesTheOtherDevice) {
   AppState& a = two.a.state();
   NewBookOptions options;
   options.name = "Club";
@@ -89,7 +92,7 @@ TEST_F(SyncRoundStepsTest, ALocalBookTurnedCloudIsQueuedWholeAndReachesTheOtherD
   EXPECT_EQ(notes(two.b, bookId), (std::vector<std::string>{"first", "second"}));
 }
 
-TEST_F(SyncRoundStepsTest, AJoinedBooksFirstPullDropsItsQueueProtectsNothingAndNeverPushes) {
+TEST_P(SyncRoundStepsTest, AJoinedBooksFirstPullDropsItsQueueProtectsNothingAndNeverPushes) {
   const std::string bookId = two.cloudBookOnA();
   post(two.a, bookId, 100, "from A");
   ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
@@ -111,7 +114,7 @@ TEST_F(SyncRoundStepsTest, AJoinedBooksFirstPullDropsItsQueueProtectsNothingAndN
   EXPECT_FALSE(two.b.syncState(bookId).value("awaitPull", false)) << "the next round is an ordinary one";
 }
 
-TEST_F(SyncRoundStepsTest, ATickRoundWithNothingQueuedOnlyLooksForTheCover) {
+TEST_P(SyncRoundStepsTest, ATickRoundWithNothingQueuedOnlyLooksForTheCover) {
   const std::string bookId = two.sharedBook();
   int fetches = 0;
   TwoDevicesAccess::syncHost(two.b.state()).setFileSteps(std::make_unique<CountingFiles>(fetches));
@@ -124,7 +127,32 @@ TEST_F(SyncRoundStepsTest, ATickRoundWithNothingQueuedOnlyLooksForTheCover) {
   EXPECT_FALSE(two.b.coordination().syncFailOf(bookId));
 }
 
-TEST_F(SyncRoundStepsTest, AFailedPullPushesNothingAndIsRecordedWithThePendingKeys) {
+TEST_P(SyncRoundStepsTest, ACleanRoundWithNothingLeftToSendEndsPuttingTheBookOnItsServer) {
+  const std::string bookId = two.cloudBookOnA();
+  AppState& a = two.a.state();
+  // As a publish cut short leaves a book the server already holds whole.
+  for (Book& book : a.books) {
+    if (book.id == bookId) book.cloudInitializing = true;
+  }
+  post(two.a, bookId, 100, "waits on A");
+  two.server.setFault(test::SyncFault::plainTextError);
+  EXPECT_TRUE(two.a.round(bookId).status);
+  two.server.setFault(test::SyncFault::none);
+  EXPECT_TRUE(a.bookById(bookId)->cloudInitializing) << "a failed round with keys left keeps the mark";
+
+  ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
+  ASSERT_TRUE(two.a.queue(bookId).empty());
+  EXPECT_FALSE(a.bookById(bookId)->cloudInitializing);
+  PermissionGroup shape;
+  shape.allAccounts = true;
+  shape.viewTxs = TxScope::all;
+  const std::optional<PermissionGroup> viewers = a.addPermGroup(shape, "Viewers");
+  ASSERT_TRUE(viewers);
+  two.inviteB(bookId, {viewers->id});  // refused with "need_sync" while the mark stays
+  EXPECT_EQ(notes(two.b, bookId), std::vector<std::string>{"waits on A"});
+}
+
+TEST_P(SyncRoundStepsTest, AFailedPullPushesNothingAndIsRecordedWithThePendingKeys) {
   const std::string bookId = two.sharedBook();
   post(two.b, bookId, 300, "waits on B");
   const int before = postedOps(bookId);
@@ -144,7 +172,7 @@ TEST_F(SyncRoundStepsTest, AFailedPullPushesNothingAndIsRecordedWithThePendingKe
 
 // A pull that fails while nothing waits on the device leaves no notice behind:
 // there is nothing to retry, and a failure with no keys names nothing.
-TEST_F(SyncRoundStepsTest, AFailedPullWithNothingPendingSettlesTheFailureState) {
+TEST_P(SyncRoundStepsTest, AFailedPullWithNothingPendingSettlesTheFailureState) {
   const std::string bookId = two.sharedBook();
   ASSERT_TRUE(two.b.coordination().pendingSyncKeys(bookId).empty());
   two.server.setFault(test::SyncFault::plainTextError);
@@ -156,7 +184,7 @@ TEST_F(SyncRoundStepsTest, AFailedPullWithNothingPendingSettlesTheFailureState) 
 
 // A device still waiting for a document's key (its bucket held back in the pull)
 // sends everything else; the round says "partial" but records no failure.
-TEST_F(SyncRoundStepsTest, APushWhileADocumentBucketIsHeldBackSendsAllAndRecordsNoFailure) {
+TEST_P(SyncRoundStepsTest, APushWhileADocumentBucketIsHeldBackSendsAllAndRecordsNoFailure) {
   const std::string bookId = two.sharedBook();
   // B holds a key for the document's bucket that does not open what is there yet.
   two.server.grant(bookId, "doc-waiting", two.b.syncIdentity().id, "read");
@@ -180,7 +208,7 @@ TEST_F(SyncRoundStepsTest, APushWhileADocumentBucketIsHeldBackSendsAllAndRecords
 // requests, before or after handling them; afterwards both devices and the
 // server hold the same entries and none that was posted is lost.
 // VOMA_LONG_FAULT_RUN=1 runs the full 200 rounds.
-TEST_F(SyncRoundStepsTest, RoundsThroughDroppedConnectionsLoseNothing) {
+TEST_P(SyncRoundStepsTest, RoundsThroughDroppedConnectionsLoseNothing) {
   const int rounds = std::getenv("VOMA_LONG_FAULT_RUN") ? 200 : 40;
   const std::string bookId = two.sharedBook();
   std::mt19937 dice(33);
@@ -237,6 +265,8 @@ TEST_F(SyncRoundStepsTest, RoundsThroughDroppedConnectionsLoseNothing) {
     EXPECT_EQ(kept.contains(note), !deleted.contains(note)) << note;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(AccountKeys, SyncRoundStepsTest, bothAccountKeyProtocols(), accountKeyProtocolName);
 
 }  // namespace
 }  // namespace voma::tests

@@ -229,10 +229,11 @@ inline std::map<std::string, std::string> serverTxs(const test::LoopbackSyncServ
 // A loopback server and two devices, A and B, that come to share one cloud book.
 class TwoDevices {
  public:
-  // The server hands account buckets out as grants with keys wrapped by the
-  // registering device; its other way (keeping account keys itself, answering
-  // "account_access") is not modelled by the loopback server.
-  TwoDevices() { server.setAccountKeyProtocol(0); }
+  // Account keys travel one of two ways: 0, the older one, where the server hands
+  // account buckets out as grants with keys wrapped by the registering device;
+  // 2, where the server grants accounts from a registration's "account_access"
+  // and the devices holding a key answer the key requests it leaves.
+  explicit TwoDevices(int accountKeyProtocol = 0) { server.setAccountKeyProtocol(accountKeyProtocol); }
 
   // A makes a cloud book with one cash account; its first round puts the book
   // on the server. Answers the book's id.

@@ -2,13 +2,16 @@
 // what one device does reaches the other after their rounds.
 #include <gtest/gtest.h>
 
+#include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 
 namespace voma::tests {
 namespace {
 
-class TwoDevicesTest : public ::testing::Test {
+class TwoDevicesTest : public ::testing::TestWithParam<int> {
  protected:
+  TwoDevicesTest() : two(GetParam()) {}
+
   void TearDown() override { Clock::pin(std::nullopt); }
 
   // Posts an expense with a note of its own on the device; answers its id.
@@ -35,7 +38,7 @@ class TwoDevicesTest : public ::testing::Test {
   TwoDevices two;
 };
 
-TEST_F(TwoDevicesTest, AnEntryPostedOnOneDeviceIsEditedAndDeletedOnTheOther) {
+TEST_P(TwoDevicesTest, AnEntryPostedOnOneDeviceIsEditedAndDeletedOnTheOther) {
   const std::string bookId = two.sharedBook();
   EXPECT_EQ(bookDigest(two.b.state(), bookId).accounts, bookDigest(two.a.state(), bookId).accounts);
 
@@ -71,6 +74,8 @@ TEST_F(TwoDevicesTest, AnEntryPostedOnOneDeviceIsEditedAndDeletedOnTheOther) {
   EXPECT_EQ(bookDigest(two.a.state(), bookId), bookDigest(two.b.state(), bookId));
   EXPECT_EQ(serverTxs(two.server, two.a, bookId), bookDigest(two.a.state(), bookId).txs);
 }
+
+INSTANTIATE_TEST_SUITE_P(AccountKeys, TwoDevicesTest, bothAccountKeyProtocols(), accountKeyProtocolName);
 
 }  // namespace
 }  // namespace voma::tests

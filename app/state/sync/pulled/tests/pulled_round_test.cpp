@@ -12,7 +12,7 @@ class PageCloud : public OfflineCloudSync {
   std::vector<Json> page;
   std::vector<std::vector<std::string>> pushed;
   // The server holds this owner's own buckets.
-  QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string) override {
+  QCoro::Task<CloudWord> ensureOwnerBuckets(Book, std::vector<std::string>, std::string, std::string) override {
     co_return std::nullopt;
   }
   QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
