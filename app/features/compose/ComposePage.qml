@@ -474,7 +474,7 @@ Rectangle {
                 // The note: no border, up to six lines.
                 Item {
                     width: parent.width
-                    height: Math.max(52, noteView.height + 16)
+                    height: Math.max(52, note.implicitHeight + 16)
                     Text {
                         textFormat: Text.PlainText
                         id: noteGlyph
@@ -497,39 +497,26 @@ Rectangle {
                         font.pixelSize: 14
                         color: VomaColors.inkMuted
                     }
-                    // Past six lines the field stops growing and scrolls, following the caret.
-                    FontMetrics {
-                        id: noteMetrics
-                        font: note.font
-                    }
-                    Flickable {
-                        id: noteView
-                        objectName: "composeNoteView"
+                    TextArea {
+                        id: note
+                        objectName: "composeNote"
                         anchors.left: noteLabel.right
                         anchors.leftMargin: 12
                         anchors.right: parent.right
                         anchors.rightMargin: 20
                         y: 6
-                        height: Math.min(note.implicitHeight,
-                                         note.topPadding + note.bottomPadding + 6 * noteMetrics.lineSpacing)
-                        clip: true
-                        boundsBehavior: Flickable.StopAtBounds
-                        TextArea.flickable: TextArea {
-                            id: note
-                            objectName: "composeNote"
-                            placeholderText: "..."
-                            wrapMode: TextEdit.Wrap
-                            textFormat: TextEdit.PlainText
-                            font.family: VomaFonts.family
-                            font.pixelSize: 15
-                            color: VomaColors.ink
-                            placeholderTextColor: VomaColors.inkMuted
-                            background: null
-                            text: sheet.note
-                            onTextChanged: if (text !== sheet.note) sheet.note = text
-                            onActiveFocusChanged: if (activeFocus) page.collapsePad()
-                            Keys.onEscapePressed: keys.forceActiveFocus()
-                        }
+                        placeholderText: "..."
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        font.family: VomaFonts.family
+                        font.pixelSize: 15
+                        color: VomaColors.ink
+                        placeholderTextColor: VomaColors.inkMuted
+                        background: null
+                        text: sheet.note
+                        onTextChanged: if (text !== sheet.note) sheet.note = text
+                        onActiveFocusChanged: if (activeFocus) page.collapsePad()
+                        Keys.onEscapePressed: keys.forceActiveFocus()
                     }
                 }
                 // Chips: the day and the member while their rows are not shown.

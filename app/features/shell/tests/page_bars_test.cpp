@@ -34,7 +34,7 @@ class PageBarsTest : public RealWindowFixture<StateFixture>, public ::testing::W
     settle(800);
   }
   QString open(const char* file) const {
-    return QStringLiteral("PageNav.openPanelPage(shell, Qt.createComponent('qrc:/Voma/features/%1'), { canGoBack: true })")
+    return QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/%1'), { canGoBack: true })")
         .arg(QString::fromLatin1(file));
   }
 };
