@@ -396,7 +396,7 @@ Rectangle {
                     }
                     onAttachTapped: {
                         page.collapsePad()
-                        fileDialog.open()
+                        FileDialogGuard.open(fileDialog)
                     }
                 }
 
