@@ -196,6 +196,7 @@ qt_add_qml_module(voma_app
     features/shell/TransferRecoveryVeil.qml
     features/shell/UploadCompletionVeil.qml
     theme/TreasureButton.qml
+    theme/QuietButton.qml
     theme/VomaTextField.qml
     widgets/AccountBalanceText.qml
     widgets/BookCover.qml
