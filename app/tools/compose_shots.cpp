@@ -169,7 +169,7 @@ QString scriptOf(const QString& step) {
     return "DroppedFiles.drop(" + droppedFiles() + "); Qt.callLater(() => requestClose())";
   }
   if (step == QLatin1String("narrow-pad")) return QStringLiteral("['4','5','*','2'].forEach(k => sheet.pressKey(k))");
-  if (step == QLatin1String("attach")) return QStringLiteral("FileDialogGuard.open(fileDialog)");
+  if (step == QLatin1String("attach")) return QStringLiteral("sheet.setType(0); openAttachments()");
   return QStringLiteral("0");
 }
 

@@ -394,10 +394,7 @@ Rectangle {
                         page.padOpen = true
                         keys.forceActiveFocus()
                     }
-                    onAttachTapped: {
-                        page.collapsePad()
-                        FileDialogGuard.open(fileDialog)
-                    }
+                    onAttachTapped: page.openAttachments()
                 }
 
                 // The rate of a foreign-currency expense or income and its value in the base currency.
@@ -841,6 +838,10 @@ Rectangle {
         }
     }
 
+    function openAttachments() {
+        page.collapsePad()
+        FileDialogGuard.open(fileDialog)
+    }
     FileDialog {
         id: fileDialog
         onAccepted: sheet.addFile(selectedFile.toString())
