@@ -115,8 +115,10 @@ TEST_F(ComposeWindowTest, CtrlNPickTypeEnterReducesAndTheSaveControlPostsTheExpe
   EXPECT_EQ(item(view, "composeFormula")->property("text").toString(), QStringLiteral("12+3"));
   QTest::keyClick(&view, Qt::Key_Return);
   settle(600);
-  EXPECT_EQ(item(view, "composeAmount")->property("text").toString(), QStringLiteral("15.00")) << "Enter reduces";
   EXPECT_TRUE(s.bookTx(bookId).empty()) << "Enter posts nothing";
+  QQuickItem* amount = item(view, "composeAmount");
+  ASSERT_TRUE(amount) << "the sheet stays open";
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("15.00")) << "Enter reduces";
   QTest::keyClick(&view, Qt::Key_Return);
   settle(300);
   EXPECT_TRUE(s.bookTx(bookId).empty()) << "nor does Enter on a plain amount";
