@@ -24,6 +24,7 @@ qt_add_library(voma_app SHARED
   widgets/money_format.cpp widgets/money_format.h
   widgets/money_qml.cpp widgets/money_qml.h
   widgets/notice_stack.cpp widgets/notice_stack.h
+  widgets/file_dialog_guard.cpp widgets/file_dialog_guard.h
   widgets/prompt_rules.cpp widgets/prompt_rules.h
   widgets/screen_wake.cpp widgets/screen_wake.h widgets/screen_wake_platform.cpp
   widgets/screen_wake_hold.cpp widgets/screen_wake_hold.h
@@ -195,6 +196,7 @@ qt_add_qml_module(voma_app
     features/shell/TransferRecoveryVeil.qml
     features/shell/UploadCompletionVeil.qml
     theme/TreasureButton.qml
+    theme/QuietButton.qml
     theme/VomaTextField.qml
     widgets/AccountBalanceText.qml
     widgets/BookCover.qml

@@ -173,6 +173,7 @@ QString scriptOf(const QString& step) {
     return "DroppedFiles.drop(" + droppedFiles() + "); Qt.callLater(() => requestClose())";
   }
   if (step == QLatin1String("narrow-pad")) return QStringLiteral("['4','5','*','2'].forEach(k => sheet.pressKey(k))");
+  if (step == QLatin1String("attach")) return QStringLiteral("sheet.setType(0); openAttachments()");
   return QStringLiteral("0");
 }
 
@@ -187,7 +188,15 @@ std::function<void(QQuickView&)> composeScreen(const QString& step, const QStrin
     showAppFrame(view);
     QTimer::singleShot(200, &view, [&view, step] {
       QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
-      if (shell) QMetaObject::invokeMethod(shell, "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+      if (shell && step.startsWith(QLatin1String("edit"))) {
+        // The newest of the sample entries, as the ledger would open it.
+        const AppState& book = sampleState();
+        const std::vector<Tx> entries = book.bookTx(book.currentBookId);
+        const QString id = entries.empty() ? QString() : QString::fromStdString(entries.front().id);
+        QMetaObject::invokeMethod(shell, "openEditTx", Q_ARG(QVariant, id));
+      } else if (shell) {
+        QMetaObject::invokeMethod(shell, "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+      }
       QTimer::singleShot(500, &view, [&view, step] { run(view, scriptOf(step)); });
     });
   };
@@ -199,7 +208,8 @@ std::vector<std::pair<QString, QSize>> composeSteps() {
           {"when", wide},          {"member", wide}, {"narrow-pad", narrow},     {"narrow-pick-category", narrow},
           {"amount-picker", wide}, {"transfer", wide},   {"narrow-transfer", narrow},
           {"reimburse", wide},     {"collect", wide},    {"payees", wide},
-          {"shortcuts", wide},     {"narrow-shortcuts", narrow}, {"leave", wide}};
+          {"shortcuts", wide},     {"narrow-shortcuts", narrow}, {"leave", wide},
+          {"edit", wide},          {"narrow-edit", narrow},      {"attach", wide}};
 }
 
 }  // namespace voma::shots

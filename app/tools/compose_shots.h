@@ -11,7 +11,8 @@ namespace voma::shots {
 
 // What to do with the open sheet: "empty", "filled", "pick-account",
 // "pick-category", "when", "member", "narrow-pad", "transfer", "narrow-transfer",
-// "reimburse", "collect", "payees", "shortcuts", "narrow-shortcuts", "leave".
+// "reimburse", "collect", "payees", "shortcuts", "narrow-shortcuts", "leave",
+// "edit", "narrow-edit" (an existing entry) and "attach" (the file dialog).
 std::function<void(QQuickView&)> composeScreen(const QString& step, const QString& language);
 // Every step with the window size it is shown in.
 std::vector<std::pair<QString, QSize>> composeSteps();

@@ -48,6 +48,14 @@ Item {
     function show(component, properties) {
         return new Promise(resolve => {
             const popup = component.createObject(launcher, properties)
+            if (!popup) {
+                // A part of the sheet did not load: say so rather than fail silently.
+                console.warn("voma qml: the entry sheet cannot load:", component.errorString())
+                VomaNotice.show(AppLocalizations.pick("This screen could not open", "Этот экран не открылся", "无法打开此页面"),
+                                "failure")
+                resolve(undefined)
+                return
+            }
             popup.done.connect(deleted => {
                 popup.close()
                 // The shell's keys (Ctrl+N and the rest) work again once the sheet is gone.

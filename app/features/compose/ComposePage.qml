@@ -395,12 +395,24 @@ Rectangle {
                         page.padOpen = true
                         keys.forceActiveFocus()
                     }
-                    onAttachTapped: {
-                        page.collapsePad()
-                        fileDialog.open()
-                    }
+                    onAttachTapped: page.openAttachments()
                 }
 
+                // The rate of a foreign-currency expense or income and its value in the base currency.
+                Text {
+                    objectName: "rateLine"
+                    visible: text.length > 0
+                    x: 20
+                    width: parent.width - 40
+                    bottomPadding: 6
+                    horizontalAlignment: Text.AlignRight
+                    text: sheet.rateLine
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.family: VomaFonts.family
+                    font.pixelSize: 12
+                    color: VomaColors.inkMuted
+                }
                 FieldRow {
                     objectName: "categoryRow"
                     visible: sheet.showCategoryRow
@@ -643,33 +655,27 @@ Rectangle {
             y: 10
             width: parent.width - 32
             spacing: 8
-            Button {
+            QuietButton {
                 objectName: "composeAddAnother"
                 visible: !sheet.editing && !page.docMode
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                flat: true
                 text: AppLocalizations.pick("Add another", "Ещё одну", "再记一笔")
-                font.family: VomaFonts.family
                 onClicked: sheet.save(true)
             }
-            Button {
+            QuietButton {
                 objectName: "composeSaveShortcut"
                 visible: !sheet.editing && !page.docMode
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                flat: true
                 text: AppLocalizations.pick("Save shortcut", "Сохранить", "存为快捷")
-                font.family: VomaFonts.family
                 onClicked: page.saveShortcut()
             }
-            Button {
+            QuietButton {
                 objectName: "composeDelete"
                 visible: sheet.canDelete
-                flat: true
                 text: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
-                font.family: VomaFonts.family
-                palette.buttonText: "#C43C3C"
+                tone: "#C43C3C"
                 onClicked: if (sheet.mayDelete()) deleteDialog.open()
             }
             TreasureButton {
@@ -833,6 +839,10 @@ Rectangle {
         }
     }
 
+    function openAttachments() {
+        page.collapsePad()
+        FileDialogGuard.open(fileDialog)
+    }
     FileDialog {
         id: fileDialog
         onAccepted: sheet.addFile(selectedFile.toString())
@@ -843,21 +853,48 @@ Rectangle {
         objectName: "deleteDialog"
         parent: page
         anchors.centerIn: parent
+        width: Math.min(400, page.width - 48)
+        padding: 24
         modal: true
         title: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
-        Label {
+        background: Rectangle { radius: 28; color: VomaColors.card }
+        header: Text {
+            leftPadding: 24
+            rightPadding: 24
+            topPadding: 24
+            text: deleteDialog.title
+            textFormat: Text.PlainText
+            font.family: VomaFonts.family
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: VomaColors.ink
+        }
+        contentItem: Text {
             text: AppLocalizations.pick("Delete this entry?", "Удалить эту запись?", "删除这笔流水？")
             textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: VomaFonts.family
+            font.pixelSize: 14
+            color: VomaColors.ink
         }
-        footer: DialogButtonBox {
-            Button {
-                text: AppLocalizations.pick("Cancel", "Отмена", "取消")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                text: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
-                palette.buttonText: "#C43C3C"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        footer: Item {
+            implicitHeight: deleteCancel.implicitHeight + 24
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 24
+                spacing: 8
+                QuietButton {
+                    id: deleteCancel
+                    objectName: "deleteCancel"
+                    text: AppLocalizations.pick("Cancel", "Отмена", "取消")
+                    onClicked: deleteDialog.reject()
+                }
+                QuietButton {
+                    objectName: "deleteConfirm"
+                    text: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
+                    tone: "#C43C3C"
+                    onClicked: deleteDialog.accept()
+                }
             }
         }
         onAccepted: sheet.deleteEntry()
@@ -928,12 +965,9 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.rightMargin: 24
                 spacing: 8
-                Button {
+                QuietButton {
                     objectName: "leaveRemove"
-                    flat: true
                     text: AppLocalizations.pick("Remove attachments", "Удалить вложения", "移除附件")
-                    font.family: VomaFonts.family
-                    palette.buttonText: VomaColors.ink
                     onClicked: {
                         leaveDialog.close()
                         sheet.leaveWithShared("discard")

@@ -46,6 +46,7 @@ void AssetPreview::build(const std::string& bookId, const std::vector<Account>& 
   quote_ = std::move(quote);
   slots_.clear();
   index_.clear();
+  editedId_ = editedId;
   editedTx_.reset();
   for (const Account& account : accounts) {
     index_.emplace(account.id, slots_.size());

@@ -33,7 +33,11 @@ class AssetPreview {
   using Quote = std::function<std::optional<double>(const std::string& currency)>;
 
   void invalidate() { dirty_ = true; }
-  bool needsBuild(const std::string& bookId) const { return dirty_ || bookId != bookId_; }
+  // Built for another book, or for another edited entry (the sheet may be read
+  // before it knows which entry it edits).
+  bool needsBuild(const std::string& bookId, const std::optional<std::string>& editedId) const {
+    return dirty_ || bookId != bookId_ || editedId != editedId_;
+  }
   // The full pass: the accounts (in order), the book's entries among all, and the
   // entry being edited (its stored version is kept to be taken out again).
   void build(const std::string& bookId, const std::vector<Account>& accounts, const std::vector<Tx>& transactions,
@@ -62,6 +66,7 @@ class AssetPreview {
   Quote quote_;
   std::vector<Slot> slots_;
   std::unordered_map<std::string, std::size_t> index_;
+  std::optional<std::string> editedId_;
   std::optional<Tx> editedTx_;
   std::optional<std::int64_t> total_;
 };

@@ -321,13 +321,12 @@ bool ComposeSheet::handleKey(int key, const QString& text, int modifiers, bool a
   }
   if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   const AmountKeyEvent event = amountKeyEventOf(key, text, modifiers, autoRepeat);
-  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   const auto onKey = [this](const std::string& name) { pressKey(QString::fromStdString(name)); };
-  // On the keyboard, Enter saves (the save reduces a pending formula first) unless a
-  // rate or a percentage is being typed; "=" only reduces.
-  const auto onConfirm = [this, enter] {
-    const bool typingEntry = amounts_.rateSide() || amounts_.pctSide();
-    enter && !typingEntry ? save(false) : (void)confirm();
+  // Enter and "=" act as the pad's confirm key: they reduce a formula or end a rate
+  // or percentage, and with a plain amount they collapse the pad. Saving stays on
+  // the save controls, so that Enter never posts an entry by surprise.
+  const auto onConfirm = [this] {
+    if (confirm()) emit padRequested(false);
   };
   return handleAmountKey(event, onKey, onConfirm) == KeyHandling::handled;
 }
@@ -367,13 +366,15 @@ void ComposeSheet::pick(const QString& id) {
   amounts_.finishRate();
   const LegPair before = amounts_.pair();
   switch (pickTarget_) {
+    // A plain entry never keeps one account on both sides; a document keeps both
+    // ids, and its own check then names the clash.
     case ComposePickTarget::account:
       accountId_ = picked;
-      if (toAccountId_ == picked) toAccountId_.reset();
+      if (!docKind_ && toAccountId_ == picked) toAccountId_.reset();
       break;
     case ComposePickTarget::toAccount:
       toAccountId_ = picked;
-      if (accountId_ == picked) accountId_.reset();
+      if (!docKind_ && accountId_ == picked) accountId_.reset();
       break;
     case ComposePickTarget::category:
       categoryId_ = picked;

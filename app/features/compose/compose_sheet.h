@@ -94,6 +94,8 @@ class ComposeSheet : public QObject {
   Q_PROPERTY(int rateSide READ rateSide NOTIFY changed)
   Q_PROPERTY(QString fromRateText READ fromRateText NOTIFY changed)
   Q_PROPERTY(QString toRateText READ toRateText NOTIFY changed)
+  // An expense or income in a foreign currency: its rate and its value in the base currency.
+  Q_PROPERTY(QString rateLine READ rateLine NOTIFY changed)
   Q_PROPERTY(bool feeChip READ feeChip NOTIFY changed)
   Q_PROPERTY(bool feesOn READ feesOn NOTIFY changed)
   Q_PROPERTY(bool showFees READ showFees NOTIFY changed)
@@ -198,6 +200,7 @@ class ComposeSheet : public QObject {
   int rateSide() const;
   QString fromRateText() const { return rateText(RateSide::from); }
   QString toRateText() const { return rateText(RateSide::to); }
+  QString rateLine() const;
   bool feeChip() const { return !editing() && !docKind_ && type_ == TxType::transfer; }
   bool feesOn() const { return amounts_.feesOn(); }
   bool showFees() const { return feeChip() && amounts_.feesOn(); }
@@ -333,6 +336,14 @@ class ComposeSheet : public QObject {
   // Leaving with shared files was settled: the sheet may close now.
   void leaveSettled();
 
+ protected:
+  // The two waits of a save that the state answers: storing a picked file, and
+  // finding or making the transfer fee category. The sheet may close during
+  // either; neither touches the sheet after its wait.
+  virtual QCoro::Task<std::optional<TxFile>> storeFile(std::string bookId, std::vector<unsigned char> bytes, std::string mime,
+                                                       std::string name);
+  virtual QCoro::Task<std::optional<std::string>> transferFeeCategory();
+
  private:
   const AppLocalizations& texts() const;
   std::optional<Tx> editedTx() const;
@@ -384,7 +395,6 @@ class ComposeSheet : public QObject {
     std::vector<TxFile> fresh;
   };
   QCoro::Task<std::optional<SaveFiles>> filesForSave();
-  QCoro::Task<std::optional<std::string>> transferFeeCategory();
   QCoro::Task<> postTransferFees(TimePoint at);
   void failure(const QString& text);
   void dropFresh(const std::vector<TxFile>& fresh);

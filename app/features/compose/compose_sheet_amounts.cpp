@@ -1,6 +1,7 @@
 // The entry sheet's amount area: the legs, rates, fees and their readouts, the
 // keys and pastes that reach them, and the accounts of a transfer.
 #include <QClipboard>
+#include <cmath>
 #include <QGuiApplication>
 
 #include "domain/amounts/amount_paste.h"
@@ -115,6 +116,23 @@ QString ComposeSheet::rateText(RateSide side) const {
   if (!rate) return {};
   const LegPair& pair = amounts_.pair();
   return label + text(formatFxApprox(*rate, fxNeedsFine(*pair.fromCode, *pair.toCode)));
+}
+
+// "Rate ≈ 7.000000 · In base currency 105.00" under the amount of an expense or
+// an income in a currency other than the book's; empty when there is no rate.
+QString ComposeSheet::rateLine() const {
+  if (!state_ || docKind_ || type_ == TxType::transfer) return {};
+  const std::optional<std::string> code = currencyOf(accountId_);
+  const std::string base = state_->book().baseCurrency;
+  if (!code || *code == base) return {};
+  const std::optional<double> rate = fxQuote(*code, base, state_->fxOf(state_->currentBookId));
+  if (!rate) return {};
+  const double value = static_cast<double>(amounts_.cents()) * *rate * unitsScale(*code, base);
+  if (!std::isfinite(value) || std::abs(value) >= 9.0e18) return {};
+  const AppLocalizations& t = texts();
+  return t.pick("Rate", "Курс", "汇率") + QLatin1Char(' ') + text(formatFxApprox(*rate)) + QStringLiteral(" · ") +
+         t.pick("In base currency", "В основной валюте", "折合本位币") + QLatin1Char(' ') +
+         text(formatComposeAmount(std::llround(value), base));
 }
 
 int ComposeSheet::feePctSide() const { return amounts_.pctSide() ? static_cast<int>(*amounts_.pctSide()) : -1; }

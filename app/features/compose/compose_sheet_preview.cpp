@@ -22,7 +22,7 @@ QString worthAmount(std::int64_t units, const std::string& currency) {
 
 const AssetPreview& ComposeSheet::preparedPreview() const {
   const AppState& s = *state_;
-  if (preview_.needsBuild(s.currentBookId)) {
+  if (preview_.needsBuild(s.currentBookId, editId_)) {
     const BookFx fx = s.fxOf(s.currentBookId);
     const std::string base = s.book().baseCurrency;
     preview_.build(s.currentBookId, s.accountsOf(s.currentBookId), s.transactions, editId_, base,

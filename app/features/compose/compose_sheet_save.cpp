@@ -31,15 +31,21 @@ std::set<std::string> feeNames(QString AppLocalizations::*field) {
   return names;
 }
 
+// Removes files a save stored and no entry will carry. Needs nothing of the sheet,
+// so that it also runs for a sheet that closed during its save.
+void dropStoredFiles(const QPointer<AppState>& state, const std::string& bookId, const std::vector<TxFile>& files) {
+  if (!state || files.empty()) return;
+  state->trackWrite(Pending::start([state, bookId, files]() -> QCoro::Task<> {
+    if (state) co_await state->dropTxFiles(bookId, files);
+  }));
+}
+
 }  // namespace
 
 void ComposeSheet::failure(const QString& text) { emit notice(text, QStringLiteral("failure"), 2000); }
 
 void ComposeSheet::dropFresh(const std::vector<TxFile>& fresh) {
-  if (!state_ || fresh.empty()) return;
-  state_->trackWrite(Pending::start([state = state_, fresh]() -> QCoro::Task<> {
-    if (state) co_await state->dropTxFiles(state->currentBookId, fresh);
-  }));
+  if (state_) dropStoredFiles(state_, state_->currentBookId, fresh);
 }
 
 void ComposeSheet::save(bool again) {
@@ -160,8 +166,14 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
   const bool needsApproval = isTransfer && s.txNeedsApproval(type_);
   TxExtras extras;
   if (needsApproval && amounts_.feesOn()) {
+    const QPointer<AppState> state = state_;
+    const std::string bookId = s.currentBookId;
     extras.feeCategoryId = co_await transferFeeCategory();
-    alive.check();
+    if (!alive.alive()) {
+      // Closed before the entry went out: its stored files go with it.
+      dropStoredFiles(state, bookId, files->fresh);
+      alive.check();
+    }
     extras.feeOutCents = amounts_.feeCents(FeeSide::out);
     extras.feeInCents = amounts_.feeCents(FeeSide::in);
   }
@@ -195,9 +207,12 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
 
 QCoro::Task<std::optional<ComposeSheet::SaveFiles>> ComposeSheet::filesForSave() {
   const LifeWatch alive = lifetime_.watch();
+  const QPointer<AppState> state = state_;
   SaveFiles out;
   const std::string bookId = state_->currentBookId;
-  for (const ComposeFile& file : files_) {
+  // A copy: the list may change while a file is being stored.
+  const std::vector<ComposeFile> attached = files_;
+  for (const ComposeFile& file : attached) {
     if (!file.fileId.empty() && file.localPath.empty()) {
       out.files.push_back({file.fileId, file.name, file.size, file.mime});
       continue;
@@ -208,8 +223,14 @@ QCoro::Task<std::optional<ComposeSheet::SaveFiles>> ComposeSheet::filesForSave()
     if (source.size() <= kMaxAttachmentBytes && source.open(QIODevice::ReadOnly)) {
       const QByteArray data = source.readAll();
       Bytes bytes(data.begin(), data.end());
-      stored = co_await state_->saveTxFile(bookId, std::move(bytes), file.mime, file.name);
-      alive.check();
+      stored = co_await storeFile(bookId, std::move(bytes), file.mime, file.name);
+      if (!alive.alive()) {
+        // The sheet closed while the file was stored: this save ends here, and
+        // nothing it stored may stay behind.
+        if (stored) out.fresh.push_back(*stored);
+        dropStoredFiles(state, bookId, out.fresh);
+        alive.check();
+      }
     }
     if (!stored) {
       failure(tooLarge(texts()));
@@ -222,6 +243,11 @@ QCoro::Task<std::optional<ComposeSheet::SaveFiles>> ComposeSheet::filesForSave()
   co_return out;
 }
 
+QCoro::Task<std::optional<TxFile>> ComposeSheet::storeFile(std::string bookId, Bytes bytes, std::string mime,
+                                                           std::string name) {
+  co_return co_await state_->saveTxFile(std::move(bookId), std::move(bytes), std::move(mime), std::move(name));
+}
+
 QCoro::Task<std::optional<std::string>> ComposeSheet::transferFeeCategory() {
   const AppLocalizations& t = texts();
   co_return co_await state_->ensureTransferFeeCategory(t.feeCategoryChild.toStdString(),
@@ -231,18 +257,21 @@ QCoro::Task<std::optional<std::string>> ComposeSheet::transferFeeCategory() {
 }
 
 QCoro::Task<> ComposeSheet::postTransferFees(TimePoint at) {
-  const LifeWatch alive = lifetime_.watch();
-  if (!amounts_.feesOn()) co_return;
+  if (!amounts_.feesOn() || !state_) co_return;
   const std::int64_t out = amounts_.feeCents(FeeSide::out);
   const std::int64_t in = amounts_.feeCents(FeeSide::in);
   if (out <= 0 && in <= 0) co_return;
-  const std::optional<std::string> category = co_await transferFeeCategory();
-  alive.check();
-  if (!state_) co_return;
+  // The transfer has been posted, so its fees are posted too, also when the sheet
+  // closes while the fee category is made: after the wait only these copies are used.
+  const QPointer<AppState> state = state_;
+  const std::optional<std::string> from = accountId_;
+  const std::optional<std::string> to = toAccountId_;
   TxExtras extras;
   extras.memberId = memberId_;
-  if (out > 0 && accountId_) state_->addTx(*accountId_, out, category, at, TxType::expense, extras);
-  if (in > 0 && toAccountId_) state_->addTx(*toAccountId_, in, category, at, TxType::expense, extras);
+  const std::optional<std::string> category = co_await transferFeeCategory();
+  if (!state) co_return;
+  if (out > 0 && from) state->addTx(*from, out, category, at, TxType::expense, extras);
+  if (in > 0 && to) state->addTx(*to, in, category, at, TxType::expense, extras);
 }
 
 bool ComposeSheet::mayDelete() {

@@ -1,14 +1,21 @@
 #include "features/compose/entry_when.h"
 
+#include <chrono>
+
 #include "l10n/app_localizations.h"
 
 namespace voma {
 namespace {
 
-TimePoint localMidnight(TimePoint at) {
-  LocalTime local = Clock::toLocal(at);
-  local.hour = local.minute = local.second = local.microsecond = 0;
-  return Clock::fromLocal(local);
+// Days between the local calendar dates of two instants. Counted on the calendar,
+// not in hours: a day with a clock change is 23 or 25 hours long.
+long long calendarDaysBetween(TimePoint from, TimePoint to) {
+  const auto dayOf = [](TimePoint at) {
+    const LocalTime local = Clock::toLocal(at);
+    return std::chrono::sys_days(std::chrono::year(local.year) / std::chrono::month(static_cast<unsigned>(local.month)) /
+                                 std::chrono::day(static_cast<unsigned>(local.day)));
+  };
+  return (dayOf(to) - dayOf(from)).count();
 }
 
 QString relativeWord(long long offset, const AppLocalizations& t) {
@@ -52,8 +59,7 @@ QString entryDateLabel(TimePoint day, bool hasTime, TimePoint now, const AppLoca
   } else {
     monthDay = QStringLiteral("%1/%2").arg(local.month).arg(local.day);
   }
-  const auto hours = std::chrono::duration_cast<std::chrono::hours>(localMidnight(day) - localMidnight(now)).count();
-  const QString word = relativeWord(hours / 24, t);
+  const QString word = relativeWord(calendarDaysBetween(now, day), t);
   QString label = word.isEmpty() ? monthDay : word + QLatin1Char(' ') + monthDay;
   if (hasTime) {
     label += QStringLiteral(" %1:%2").arg(local.hour, 2, 10, QLatin1Char('0')).arg(local.minute, 2, 10, QLatin1Char('0'));

@@ -50,7 +50,7 @@ Rectangle {
     function saveCopy(file) {
         saveDialog.fileId = file.id
         saveDialog.selectedFile = saveDialog.currentFolder + "/" + encodeURIComponent(file.name)
-        saveDialog.open()
+        FileDialogGuard.open(saveDialog)
     }
     FileDialog {
         id: saveDialog

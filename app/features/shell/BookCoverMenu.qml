@@ -27,7 +27,7 @@ Popup {
 
     function pickPhoto() {
         close()
-        picker.open()
+        FileDialogGuard.open(picker)
     }
     function crop(path) {
         const stack = host ? PageNav.navigatorOf(host) : null

@@ -97,10 +97,11 @@ TEST(AssetPreviewTest, AnAccountWithoutARateLeavesNoTotal) {
   preview.build("b1", {account("cash", "CNY"), account("won", "KPW", AccountType::cash, 100)}, {}, std::nullopt,
                 "CNY", quotes());
   EXPECT_EQ(preview.total(), std::nullopt);
-  EXPECT_FALSE(preview.needsBuild("b1"));
+  EXPECT_FALSE(preview.needsBuild("b1", std::nullopt));
+  EXPECT_TRUE(preview.needsBuild("b1", std::string("t1"))) << "built before the edited entry was known";
   preview.invalidate();
-  EXPECT_TRUE(preview.needsBuild("b1"));
-  EXPECT_TRUE(AssetPreview().needsBuild("b1"));
+  EXPECT_TRUE(preview.needsBuild("b1", std::nullopt));
+  EXPECT_TRUE(AssetPreview().needsBuild("b1", std::nullopt));
 }
 
 }  // namespace

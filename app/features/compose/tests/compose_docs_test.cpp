@@ -104,6 +104,29 @@ TEST_F(ComposeDocsTest, ACollectionDefaultingToTheSameAccountIsRefusedUntilOneSi
   EXPECT_EQ(doc.toAccountId, "a-usd");
 }
 
+TEST_F(ComposeDocsTest, PickingOneAccountForBothSidesOfACollectionKeepsBothAndIsRefused) {
+  book();
+  sheet.open();
+  sheet.setDoc(BookDocKind::collect);
+  const struct {
+    int picker;
+    const char* kept;  // the account the other side held
+  } cases[] = {{3, "a-eur"}, {2, "a-usd"}};
+  for (const auto& c : cases) {
+    // The other side first holds an account of its own, then the picked side takes the same one.
+    sheet.openPicker(c.picker == 3 ? 2 : 3);
+    sheet.pick(QString::fromLatin1(c.kept));
+    sheet.openPicker(c.picker);
+    sheet.pick(QString::fromLatin1(c.kept));
+    EXPECT_EQ(sheet.accountId(), c.kept) << c.picker;
+    EXPECT_EQ(sheet.toAccountId(), c.kept) << c.picker;
+    sheet.setAmountExpr("30");
+    EXPECT_FALSE(submit());
+    EXPECT_EQ(lastNotice(), "Can't transfer to the same account") << c.picker;
+  }
+  EXPECT_TRUE(docs().empty());
+}
+
 TEST_F(ComposeDocsTest, AReimbursementWithoutAPayeeAsksForOneAndIsReadWithTwoDecimals) {
   AppState& s = book(false);
   sheet.open();

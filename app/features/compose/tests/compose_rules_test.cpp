@@ -2,6 +2,11 @@
 // notice and how far the dialog can be dragged. Times are in the pinned zone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 #include "features/compose/compose_frame.h"
 #include "features/compose/entry_when.h"
 #include "features/compose/saved_notice.h"
@@ -49,6 +54,47 @@ TEST(EntryWhen, DateLabelsNameTheNearDays) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(entryDateLabel(c.day, c.hasTime, now, lookupAppLocalizations(c.language)).toStdString(), c.label);
+  }
+}
+
+// Sets the process's time zone for one test and puts the old one back.
+class ZoneForTest {
+ public:
+  explicit ZoneForTest(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneForTest() {
+    old_ ? setenv("TZ", old_->c_str(), 1) : unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(EntryWhen, DateLabelsCountCalendarDaysAcrossClockChanges) {
+  struct Case {
+    const char* zone;
+    TimePoint (*now)();
+    TimePoint (*day)();
+    const char* label;
+  };
+  // Each case reads its times in its own zone, so the times are made inside it.
+  const Case cases[] = {
+      // The morning after the spring change: yesterday's midnight is 23 hours back.
+      {"Europe/Berlin", [] { return local(2026, 3, 30, 9, 0); }, [] { return local(2026, 3, 29, 12, 0); }, "Yesterday 3/29"},
+      {"Europe/Berlin", [] { return local(2026, 3, 30, 9, 0); }, [] { return local(2026, 3, 28, 12, 0); }, "2 days ago 3/28"},
+      {"Europe/Berlin", [] { return local(2026, 3, 28, 9, 0); }, [] { return local(2026, 3, 30, 1, 0); }, "In 2 days 3/30"},
+      {"America/New_York", [] { return local(2026, 3, 9, 8, 0); }, [] { return local(2026, 3, 8, 20, 0); }, "Yesterday 3/8"},
+      // The autumn change makes a 25-hour day.
+      {"America/New_York", [] { return local(2026, 11, 1, 23, 0); }, [] { return local(2026, 11, 2, 0, 30); }, "Tomorrow 11/2"},
+      {"Europe/Berlin", [] { return local(2026, 10, 25, 1, 0); }, [] { return local(2026, 10, 27, 0, 0); }, "In 2 days 10/27"},
+  };
+  for (const Case& c : cases) {
+    const ZoneForTest zone(c.zone);
+    EXPECT_EQ(entryDateLabel(c.day(), false, c.now(), lookupAppLocalizations("en")).toStdString(), c.label) << c.zone;
   }
 }
 

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QCoro/QCoroTimer>
+#include <map>
+#include <set>
 
 #include "features/compose/compose_sheet.h"
 #include "features/compose/pick_lists.h"
@@ -38,6 +41,36 @@ Tx entry(const std::string& account, std::optional<std::string> toAccount, std::
   tx.happenedAt = Clock::now() - std::chrono::minutes(minutesAgo);
   return tx;
 }
+
+// A sheet whose waits on the state take a while, as on a busy vault, so that it
+// can be closed during them. After a wait it touches only the state, never itself.
+class SlowSheet : public ComposeSheet {
+ public:
+  explicit SlowSheet(AppState& state, std::vector<TxFile>& stored) : vault_(&state), stored_(&stored) {
+    setState(&state);
+  }
+
+ protected:
+  QCoro::Task<std::optional<TxFile>> storeFile(std::string bookId, std::vector<unsigned char> bytes, std::string mime,
+                                               std::string name) override {
+    AppState* vault = vault_;
+    std::vector<TxFile>* stored = stored_;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    std::optional<TxFile> file = co_await vault->saveTxFile(bookId, std::move(bytes), mime, name);
+    if (file) stored->push_back(*file);
+    co_return file;
+  }
+  QCoro::Task<std::optional<std::string>> transferFeeCategory() override {
+    AppState* vault = vault_;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    const std::set<std::string> child{std::string("Fee")}, parent{std::string("Transfer fees")};
+    co_return co_await vault->ensureTransferFeeCategory("Fee", child, "Transfer fees", parent);
+  }
+
+ private:
+  AppState* vault_;
+  std::vector<TxFile>* stored_;
+};
 
 // The program shares one GUI application with the tests that show windows.
 class ComposeSheetTest : public RealWindowFixture<LedgerFixture> {
@@ -178,6 +211,83 @@ TEST_F(ComposeSheetTest, AnAttachmentOverEightMebibytesStopsTheSave) {
   ASSERT_EQ(s.transactions[0].files.size(), 1u);
   EXPECT_EQ(s.transactions[0].files[0].name, "receipt.png");
   EXPECT_EQ(s.transactions[0].files[0].mime, "image/png");
+}
+
+TEST_F(ComposeSheetTest, ClosingTheSheetWhileAFileIsStoredLeavesNoStoredFileBehind) {
+  AppState& s = book();
+  QTemporaryDir folder;
+  QFile receipt(folder.filePath("receipt.png"));
+  ASSERT_TRUE(receipt.open(QIODevice::WriteOnly));
+  receipt.write("png");
+  receipt.close();
+  std::vector<TxFile> stored;
+  auto* slow = new SlowSheet(s, stored);
+  slow->open();
+  slow->pressKey("5");
+  slow->addFile(receipt.fileName());
+  slow->save(false);
+  settle(20);
+  delete slow;  // closed while the file is being stored
+  settle(300);
+  flush();
+  ASSERT_EQ(stored.size(), 1u) << "the store finished after the sheet had gone";
+  EXPECT_TRUE(s.transactions.empty());
+  EXPECT_TRUE(s.store()->payloadIds("b1", "attach").empty()) << "the file no entry carries is removed";
+}
+
+TEST_F(ComposeSheetTest, APostedTransfersFeesArePostedWhenTheSheetClosesWhileTheFeeCategoryIsMade) {
+  AppState& s = book();
+  std::vector<TxFile> stored;
+  auto* slow = new SlowSheet(s, stored);
+  slow->open();
+  slow->setType(2);
+  slow->openPicker(3);
+  slow->pick("a-cny2");
+  for (const char key : std::string("100")) slow->pressKey(QString(QChar::fromLatin1(key)));
+  slow->setFees(true, "2", "1");
+  slow->save(false);
+  settle(20);
+  ASSERT_EQ(s.transactions.size(), 1u) << "the transfer is posted before its fees";
+  delete slow;  // closed while the fee category is made
+  settle(300);
+  std::map<std::string, std::int64_t> feeByAccount;
+  for (const Tx& tx : s.transactions) {
+    if (tx.type == TxType::expense) feeByAccount[tx.accountId] = tx.amountCents;
+  }
+  EXPECT_EQ(feeByAccount, (std::map<std::string, std::int64_t>{{"a-cny", 200}, {"a-cny2", 100}}));
+}
+
+TEST_F(ComposeSheetTest, AForeignCurrencyExpenseOrIncomeShowsItsRateAndBaseValue) {
+  book();
+  sheet.open();
+  const struct {
+    int type;
+    const char* account;
+    const char* amount;
+    const char* line;
+  } cases[] = {
+      {0, "a-usd", "15", "Rate ≈ 7.000000 · In base currency 105.00"},
+      {1, "a-eur", "2.5", "Rate ≈ 14.000000 · In base currency 35.00"},
+      {0, "a-btc", "0.00000123", "Rate ≈ 500.000000 · In base currency 0.00"},
+      {0, "a-btc", "0.0001", "Rate ≈ 500.000000 · In base currency 0.05"},
+      {0, "a-usd", "", "Rate ≈ 7.000000 · In base currency 0.00"},
+      {0, "a-cny", "15", ""},  // the base currency itself
+      {0, "a-kpw", "15", ""},  // no rate
+      {2, "a-usd", "15", ""},  // a transfer has rates of its own
+  };
+  for (const auto& c : cases) {
+    sheet.setType(c.type);
+    sheet.openPicker(2);
+    sheet.pick(QString::fromLatin1(c.account));
+    sheet.setAmountExpr(QString::fromUtf8(c.amount));
+    EXPECT_EQ(sheet.rateLine().toStdString(), c.line) << c.account << " " << c.amount;
+  }
+  sheet.setLocaleName("ru");
+  sheet.setType(0);
+  sheet.openPicker(2);
+  sheet.pick("a-usd");
+  sheet.setAmountExpr("15");
+  EXPECT_EQ(sheet.rateLine().toStdString(), "Курс ≈ 7.000000 · В основной валюте 105.00");
 }
 
 TEST_F(ComposeSheetTest, AnEditRestoresTheEntryAndSavesItInPlace) {

@@ -1,5 +1,12 @@
 // The entry sheet in the running frame, driven as a user would: keys and clicks.
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLibraryInfo>
+#include <cmath>
+#include <functional>
+#include <map>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -62,7 +69,7 @@ class ComposeWindowTest : public RealWindowFixture<StateFixture> {
   }
 };
 
-TEST_F(ComposeWindowTest, CtrlNPickTypeAndEnterPostsTheExpense) {
+TEST_F(ComposeWindowTest, CtrlNPickTypeEnterReducesAndTheSaveControlPostsTheExpense) {
   AppState& s = loadState();
   VomaScope::attach(&s);
   QQuickView view;
@@ -108,6 +115,16 @@ TEST_F(ComposeWindowTest, CtrlNPickTypeAndEnterPostsTheExpense) {
   EXPECT_EQ(item(view, "composeFormula")->property("text").toString(), QStringLiteral("12+3"));
   QTest::keyClick(&view, Qt::Key_Return);
   settle(600);
+  EXPECT_TRUE(s.bookTx(bookId).empty()) << "Enter posts nothing";
+  QQuickItem* amount = item(view, "composeAmount");
+  ASSERT_TRUE(amount) << "the sheet stays open";
+  EXPECT_EQ(amount->property("text").toString(), QStringLiteral("15.00")) << "Enter reduces";
+  QTest::keyClick(&view, Qt::Key_Return);
+  settle(300);
+  EXPECT_TRUE(s.bookTx(bookId).empty()) << "nor does Enter on a plain amount";
+  ASSERT_TRUE(item(view, "composePage", 200));
+  click(view, item(view, "composeDone"));
+  settle(400);
 
   std::vector<Tx> posted = s.bookTx(bookId);
   ASSERT_EQ(posted.size(), 1u);
@@ -318,7 +335,7 @@ TEST_F(ComposeOpeningTest, ATransferToAnotherCurrencyWithFeesPostsWhatTheSheetSh
   EXPECT_EQ(feeOut, QStringLiteral("10.00"));
   EXPECT_TRUE(item(view, "worthLine")->property("text").toString().startsWith("Home · "));
 
-  QTest::keyClick(&view, Qt::Key_Return);
+  click(view, item(view, "composeDone"));
   settle(800);
   const std::vector<Tx> posted = s.bookTx(bookId);
   ASSERT_EQ(posted.size(), 3u);
@@ -413,7 +430,7 @@ TEST_F(ComposeOpeningTest, AMembersReimbursementReachesTheOwnersInbox) {
   EXPECT_EQ(findItem(item(view, "payeeRow"), "rowValue")->property("text").toString(), QStringLiteral("Li Lei"));
   EXPECT_FALSE(item(view, "composeAddAnother", 100)) << "an application offers no Add another";
   for (const char c : std::string("50")) QTest::keyClick(&view, c);
-  QTest::keyClick(&view, Qt::Key_Return);
+  click(view, item(view, "composeDone"));
   settle(600);
 
   const std::vector<BookDoc> docs = s.docsOf(bookId);
@@ -468,7 +485,7 @@ TEST_F(ComposeOpeningTest, ThePayeeRowOpensTheSavedPayeesAndTheOnePickedShowsOnT
   EXPECT_FALSE(popup->property("opened").toBool()) << "a pick closes the payees";
   EXPECT_EQ(findItem(row, "rowValue")->property("text").toString(), QStringLiteral("Bank <b>of</b> Ningbo Han Meimei"));
   for (const char c : std::string("12")) QTest::keyClick(&view, c);
-  QTest::keyClick(&view, Qt::Key_Return);
+  click(view, item(view, "composeDone"));
   settle(600);
   const std::vector<BookDoc> docs = s.docsOf(s.currentBookId);
   ASSERT_EQ(docs.size(), 1u);
@@ -548,6 +565,209 @@ TEST_F(ComposeOpeningTest, ClosingTheSheetGivesTheKeysBackToTheShell) {
     QTest::keyClick(&view, Qt::Key_Escape);
     settle(400);
     ASSERT_FALSE(item(view, "composePage", 200)) << "round " << round;
+  }
+}
+
+TEST_F(ComposeOpeningTest, AnEditsWorthLineShowsOnlyWhatTheEditChanges) {
+  QQuickView view;
+  AppState& s = start(view);
+  const std::string bookId = s.currentBookId;
+  std::optional<std::string> leaf;
+  for (const Category& c : s.categoriesOf(bookId)) {
+    if (c.type == TxType::expense && !c.isParent) leaf = c.id;
+  }
+  ASSERT_TRUE(leaf);
+  const std::vector<Account> accounts = s.accountsOf(bookId);
+  ASSERT_EQ(s.addTx(accounts[0].id, 1500, leaf, Clock::now(), TxType::expense), PostTxResult::posted);
+  const QString id = QString::fromStdString(s.bookTx(bookId).at(0).id);
+  QMetaObject::invokeMethod(shell(view), "openEditTx", Q_ARG(QVariant, id));
+  QQuickItem* page = item(view, "composePage");
+  ASSERT_TRUE(page);
+  settle(300);
+  auto* change = page->findChild<QQuickItem*>(QStringLiteral("worthChange"));
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->property("text").toString(), QString()) << "the unchanged entry changes nothing";
+  for (const char c : std::string("18")) QTest::keyClick(&view, c);
+  settle(100);
+  EXPECT_EQ(change->property("text").toString(), QStringLiteral(" (-3)"));
+  EXPECT_TRUE(change->isVisible());
+}
+
+// Import folders like the engine's, except that the installation's folder is
+// replaced by a copy of it (links) that lacks one module.
+QStringList importPathsWithout(const QStringList& paths, const QString& module, const QString& into) {
+  const QString installed = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+  const std::function<void(const QString&, const QString&)> mirror = [&](const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+      const QString relative = QDir(installed).relativeFilePath(entry.filePath());
+      if (relative == module) continue;
+      const QString target = QDir(to).filePath(entry.fileName());
+      if (entry.isDir() && module.startsWith(relative + QLatin1Char('/'))) {
+        mirror(entry.filePath(), target);
+      } else {
+        QFile::link(entry.filePath(), target);
+      }
+    }
+  };
+  mirror(installed, into);
+  QStringList result;
+  for (const QString& path : paths) result << (QDir(path) == QDir(installed) ? into : path);
+  return result;
+}
+
+TEST_F(ComposeOpeningTest, AFileDialogThatCannotLoadIsANoticeAndTheTypedEntryStays) {
+  QTemporaryDir folder;
+  QQmlEngine engine;
+  engine.setImportPathList(importPathsWithout(engine.importPathList(), QStringLiteral("Qt/labs/folderlistmodel"),
+                                              folder.filePath(QStringLiteral("qml"))));
+  QQuickView view(&engine, nullptr);
+  start(view);
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  for (const char c : std::string("42")) QTest::keyClick(&view, c);
+  click(view, item(view, "composeAttach"));
+  const auto shown = notices(view);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("Can't open the file picker")), shown.end());
+  ASSERT_TRUE(item(view, "composePage", 200)) << "the sheet stays open";
+  EXPECT_EQ(item(view, "composeAmount")->property("text").toString(), QStringLiteral("42.00"));
+}
+
+// --- the dark theme: every text stands out from what is behind it -----------------
+
+double luminance(const QColor& c) {
+  const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most pixels of the area have: what a text there stands on.
+QColor backdrop(const QImage& shot, const QRect& area) {
+  std::map<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+  }
+  return QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                           return a.second < b.second;
+                         })->first);
+}
+
+// The part of the item on screen: its box cut by every clipping item above it.
+QRect shownArea(const QQuickItem* item) {
+  QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+  for (const QQuickItem* above = item->parentItem(); above; above = above->parentItem()) {
+    if (above->clip()) area &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+  }
+  return area.toAlignedRect();
+}
+
+void collectLabels(QQuickItem* from, std::vector<QQuickItem*>& out) {
+  if (!from || !from->isVisible()) return;
+  const QVariant text = from->property("text"), color = from->property("color");
+  if (text.typeId() == QMetaType::QString && color.typeId() == QMetaType::QColor) out.push_back(from);
+  for (QQuickItem* child : from->childItems()) collectLabels(child, out);
+}
+
+// The texts of the sheet, or of its open popup (which covers the sheet), whose
+// colour stands out less than 3:1 from what is behind them, with their ratio.
+std::vector<std::string> faintTexts(QQuickView& view, QQuickItem* page) {
+  std::vector<QQuickItem*> labels;
+  for (QObject* popup : page->findChildren<QObject*>()) {
+    if (!popup->inherits("QQuickPopup") || !popup->property("opened").toBool()) continue;
+    for (const char* part : {"header", "contentItem", "footer"}) {
+      collectLabels(popup->property(part).value<QQuickItem*>(), labels);
+    }
+  }
+  if (labels.empty()) collectLabels(page, labels);
+  const QImage shot = view.grabWindow();
+  std::vector<std::string> faint;
+  for (QQuickItem* label : labels) {
+    const QString text = label->property("text").toString().trimmed();
+    const QColor color = label->property("color").value<QColor>();
+    const QRect area = shownArea(label) & shot.rect();
+    // The colour as given, not faded by opacity: a wheel fades its far rows on purpose.
+    const double alpha = color.alphaF();
+    // Icon glyphs (private-use code points) wear the colours of records, not of the theme.
+    const bool glyph = text.size() == 1 && text.at(0).unicode() >= 0xE000 && text.at(0).unicode() <= 0xF8FF;
+    if (glyph || text.isEmpty() || text == QChar(0x200B) || area.width() < 2 || area.height() < 2 || alpha < 0.05) continue;
+    const QColor behind = backdrop(shot, area);
+    const QColor shown = QColor::fromRgbF(alpha * color.redF() + (1 - alpha) * behind.redF(),
+                                          alpha * color.greenF() + (1 - alpha) * behind.greenF(),
+                                          alpha * color.blueF() + (1 - alpha) * behind.blueF());
+    const double ratio = contrastRatio(shown, behind);
+    if (ratio < 3.0) faint.push_back(text.toStdString() + " " + std::to_string(ratio));
+  }
+  return faint;
+}
+
+TEST_F(ComposeOpeningTest, InTheDarkThemeEveryTextOfTheSheetStandsOutFromWhatIsBehindIt) {
+  QQuickView view;
+  AppState& s = start(view);
+  Account usd;
+  usd.id = "acc-usd";
+  usd.bookId = s.currentBookId;
+  usd.name = "Dollars";
+  usd.currency = "USD";
+  s.accounts.push_back(usd);
+  BookFeatures features;
+  features.collect = true;
+  access().features()[s.currentBookId] = features;
+  ASSERT_EQ(s.addTx(usd.id, 990, std::nullopt, Clock::now(), TxType::transfer,
+                    TxExtras{.toAccountId = s.accountsOf(s.currentBookId).at(0).id}),
+            PostTxResult::posted);
+  const QString edited = QString::fromStdString(s.bookTx(s.currentBookId).at(0).id);
+  s.notifyListeners();
+  view.rootObject()->setProperty("darkTheme", true);
+  settle(600);
+
+  struct Step {
+    const char* name;
+    int width;
+    bool edit;
+    const char* script;  // run on the page
+  };
+  // In this order: a new entry starts where the last one ended.
+  const Step steps[] = {
+      {"expense", 1280, false, "['1','2','+','3'].forEach(k => sheet.pressKey(k)); sheet.openPicker(2); sheet.pick('acc-usd')"},
+      {"category picker", 1280, false, "openPicker(1)"},
+      {"account picker", 1280, false, "openPicker(2)"},
+      {"day", 1280, false, "openWhen()"},
+      {"members", 1280, false, "openMembers()"},
+      {"edit", 1280, true, "0"},
+      {"delete question", 1280, true, "0"},
+      {"pad", 420, false, "['4','5','*','2'].forEach(k => sheet.pressKey(k))"},
+      {"transfer", 1280, false, "sheet.setType(2); sheet.openPicker(3); sheet.pick('acc-usd'); sheet.pressKey('9');"
+                                "sheet.setFeesOn(true); sheet.focusFeePct(0); sheet.pressKey('1'); sheet.finishEntry()"},
+      {"collection", 1280, false, "sheet.tapTab(sheet.typeTabs.findIndex(t => t.kind === 'doc' && t.doc === 2))"},
+      {"shortcuts", 1280, false, "sheet.showShortcutList()"},
+  };
+  for (const Step& step : steps) {
+    view.resize(step.width, 720);
+    settle(100);
+    if (step.edit) {
+      QMetaObject::invokeMethod(shell(view), "openEditTx", Q_ARG(QVariant, edited));
+    } else {
+      QMetaObject::invokeMethod(shell(view), "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+    }
+    QQuickItem* page = item(view, "composePage");
+    ASSERT_TRUE(page) << step.name;
+    settle(300);
+    QQmlExpression script(qmlContext(page), page, QString::fromLatin1(step.script));
+    script.evaluate();
+    ASSERT_FALSE(script.hasError()) << step.name << ": " << script.error().toString().toStdString();
+    if (std::string(step.name) == "delete question") {
+      QMetaObject::invokeMethod(page->findChild<QObject*>(QStringLiteral("deleteDialog")), "open");
+    }
+    settle(700);
+    EXPECT_EQ(faintTexts(view, page), std::vector<std::string>{}) << step.name;
+    QMetaObject::invokeMethod(page, "finished", Q_ARG(bool, false));
+    settle(500);
+    ASSERT_FALSE(item(view, "composePage", 100)) << step.name;
   }
 }
 
