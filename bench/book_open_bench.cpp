@@ -6,8 +6,10 @@
 // holds per entry. Beside it, floors measured in the same run on one thread: one
 // SELECT of the rows, opening every envelope with one AES-GCM context, and parsing
 // every plain text straight into a transaction, whose records are dropped at once;
-// the ratio is the opening time over their sum. A last floor is the time to bring
-// as much fresh memory into the process as the open book holds, across the cores.
+// and the same work split by place across as many threads as the opening reads
+// rows on, each with a connection, a cipher context and a reader of its own: the
+// ratio is the opening time over that floor. A last floor is the time to bring as
+// much fresh memory into the process as the open book holds, across the cores.
 // Each book is opened twice, by two states one after the other: first from its rows
 // alone, then from the ledger snapshot written in the background after the first.
 #include <QCoreApplication>
@@ -37,6 +39,7 @@
 #include "domain/records/tx_text_reader.h"
 #include "domain/vault/book_payloads.h"
 #include "domain/vault/book_store.h"
+#include "domain/vault/row_reading.h"
 #include "state/app_state.h"
 #include "state/tests/run_to_end.h"
 
@@ -115,7 +118,12 @@ struct Floors {
   double openMs = 0;
   double parseMs = 0;
   double sum() const { return selectMs + openMs + parseMs; }
+  // Selecting, opening and parsing split across the threads the opening reads rows on.
+  double threadedMs = 0;
+  int threads = 1;
 };
+
+constexpr double kFrameMillis = 16.0;
 
 struct Stored {
   std::int64_t v;
@@ -163,6 +171,67 @@ Floors measureFloors(const std::string& vaultFile) {
   floors.parseMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   if (read != rows.size()) std::printf("voma bench: only %zu of %zu rows read\n", read, rows.size());
   return floors;
+}
+
+// The rows from first to last place selected, opened and read on this thread,
+// through a connection of its own; returns the number read.
+std::size_t readPlaces(const std::string& vaultFile, std::int64_t first, std::int64_t last) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(vaultFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT v, nonce, mac, cipher FROM blobs WHERE book_id = ? AND kind = 'tx' AND deleted = 0 "
+                     "AND rowid BETWEEN ? AND ?",
+                     -1, &stmt, nullptr);
+  sqlite3_bind_text(stmt, 1, kBookId, -1, SQLITE_STATIC);
+  sqlite3_bind_int64(stmt, 2, first);
+  sqlite3_bind_int64(stmt, 3, last);
+  const auto text = [&](int column) {
+    return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+  };
+  RowOpener opener(kBookKey, kBookId, "tx");
+  TxTextReader reader;
+  std::size_t read = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto plain = opener.open(sqlite3_column_int64(stmt, 0), text(1), text(2), text(3));
+    if (plain && reader.read(*plain)) ++read;
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return read;
+}
+
+// The floor on as many threads as the opening reads rows on: the places split
+// evenly, each share selected, opened and read by a thread of its own.
+void measureThreadedFloor(const std::string& vaultFile, std::size_t rows, Floors& floors) {
+  floors.threads = std::max(1, rowReadingPool().maxThreadCount());
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(vaultFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT min(rowid), max(rowid) FROM blobs WHERE book_id = ? AND kind = 'tx'", -1, &stmt,
+                     nullptr);
+  sqlite3_bind_text(stmt, 1, kBookId, -1, SQLITE_STATIC);
+  sqlite3_step(stmt);
+  const std::int64_t lowest = sqlite3_column_int64(stmt, 0);
+  const std::int64_t highest = sqlite3_column_int64(stmt, 1);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+
+  const std::int64_t share = (highest - lowest + floors.threads) / floors.threads;
+  std::vector<std::size_t> read(static_cast<std::size_t>(floors.threads), 0);
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<std::thread> readers;
+  for (int t = 0; t < floors.threads; ++t) {
+    const std::int64_t first = lowest + share * t;
+    readers.emplace_back([&, t, first] { read[static_cast<std::size_t>(t)] = readPlaces(vaultFile, first, first + share - 1); });
+  }
+  for (std::thread& each : readers) each.join();
+  floors.threadedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  std::size_t total = 0;
+  for (std::size_t each : read) total += each;
+  if (total != rows) std::printf("voma bench: only %zu of %zu rows read on the threads\n", total, rows);
 }
 
 // The time to bring this many bytes of fresh memory into the process, split
@@ -273,7 +342,8 @@ void runOnce(int count) {
                                             {"books", Json::array({Json{{"id", kBookId}, {"name", "Bench"}, {"mode", "local"}}})}}
                                            .dump()));
   }
-  const Floors floors = measureFloors((paths.appSupportDir / kVaultFileName).string());
+  Floors floors = measureFloors((paths.appSupportDir / kVaultFileName).string());
+  measureThreadedFloor((paths.appSupportDir / kVaultFileName).string(), static_cast<std::size_t>(count), floors);
 
   AppStateEnv env;
   env.preferencesFile = dir.filePath("prefs.ini");
@@ -288,14 +358,15 @@ void runOnce(int count) {
   const Opening fromSnapshot = timeOpening(env, count);
   const double memoryMs = freshMemoryMs(static_cast<std::size_t>(fromSnapshot.bytesPerEntry * count));
   for (const auto& [name, opening] : {std::pair{"rows", fromRows}, std::pair{"snapshot", fromSnapshot}}) {
-    std::printf("%7d entries from %-8s: opened in %7.1f ms (%7.1f ms of CPU), UI thread blocked at most %3lld ms, "
-                "%5.0f bytes per entry, ratio to the floors %4.2f (%zu in memory)\n",
-                count, name, opening.ms, opening.cpuMs, static_cast<long long>(opening.longestGapMs),
-                opening.bytesPerEntry, opening.ms / floors.sum(), opening.entries);
+    std::printf("%7d entries from %-8s: opened in %7.1f ms (%7.1f ms of CPU), UI thread blocked at most %3lld ms "
+                "(target %.0f ms: %s), %5.0f bytes per entry, ratio to the floor on %d threads %4.2f (%zu in memory)\n",
+                count, name, opening.ms, opening.cpuMs, static_cast<long long>(opening.longestGapMs), kFrameMillis,
+                static_cast<double>(opening.longestGapMs) < kFrameMillis ? "met" : "MISSED", opening.bytesPerEntry,
+                floors.threads, opening.ms / floors.threadedMs, opening.entries);
   }
-  std::printf("%7d entries: floors select %6.1f + open %6.1f + parse %6.1f ms on one thread; fresh memory for the "
-              "entries %6.1f ms on %u threads; snapshot %5.1f MB; target %s\n",
-              count, floors.selectMs, floors.openMs, floors.parseMs, memoryMs,
+  std::printf("%7d entries: floors select %6.1f + open %6.1f + parse %6.1f ms on one thread, %6.1f ms on %d threads; "
+              "fresh memory for the entries %6.1f ms on %u threads; snapshot %5.1f MB; target %s\n",
+              count, floors.selectMs, floors.openMs, floors.parseMs, floors.threadedMs, floors.threads, memoryMs,
               std::max(1u, std::thread::hardware_concurrency()),
               static_cast<double>(std::filesystem::file_size(snapshot)) / 1e6, targetOf(count));
   std::fflush(stdout);

@@ -1,10 +1,14 @@
 // Times the ledger list over books of 10,000 and 50,000 entries: rebuilding after
-// one posted entry, one search keystroke (and the first one after a change, which
-// prepares the searched lines), and opening a block of about 5,000 entries.
+// one posted entry, and the longest the UI thread is blocked from that post until
+// the list is rebuilt; one search keystroke (and the first one after a change,
+// which prepares the searched lines), and opening a block of about 5,000 entries.
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +73,29 @@ void report(const char* what, double worst) {
               worst <= kFrameMillis ? "met" : "MISSED");
 }
 
+// The largest gap between the ticks of a 2 ms timer while one entry is posted
+// through the event loop and the list rebuilds on the state's notice, until the
+// loop has been idle for a while.
+double longestBlockOfAPost(voma::AppState& state, std::int64_t cents) {
+  QEventLoop loop;
+  QElapsedTimer sinceTick;
+  double longest = 0;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+    sinceTick.restart();
+  });
+  ticker.start(2);
+  sinceTick.start();
+  QTimer::singleShot(10, &loop, [&] {
+    state.addTx("acc-1", cents, "c-2", voma::Clock::now(), voma::TxType::expense);
+  });
+  QTimer::singleShot(300, &loop, &QEventLoop::quit);
+  loop.exec();
+  return longest;
+}
+
 void benchBook(int entries) {
   QTemporaryDir dir;
   {
@@ -108,7 +135,10 @@ void benchBook(int entries) {
     model.setSearchText({});
   }
   model.setSearching(false);
+  double block = 0;
+  for (int run = 0; run < kRuns; ++run) block = std::max(block, longestBlockOfAPost(*state, 4321 + run));
   report("rebuild after one posted entry", rebuild);
+  report("longest UI-thread block, post to rebuilt list", block);
   report("search keystroke", keystroke);
   report("first keystroke after a change", firstSearch);
   std::printf("  %-44s %7.2f ms (prepares every entry's searched lines once)\n", "first search after opening", coldSearch);

@@ -2,6 +2,10 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "domain/common/json.h"
 #include "domain/records/tx_fields.h"
 
@@ -48,15 +52,14 @@ class SimdView {
   }
   bool boolean() const { return element_.get_bool().value_unsafe(); }
   std::string_view text() const { return element_.get_string().value_unsafe(); }
-  // The last value under key, as a parsed tree keeps it when a key repeats.
+  // The last value under key, as a parsed tree keeps it when a key repeats. The
+  // object's keys are sorted once, at the first look-up, rather than scanned at each.
   std::optional<SimdView> find(std::string_view key) const {
-    std::optional<SimdView> found;
-    simdjson::dom::object object;
-    if (element_.get(object) != simdjson::SUCCESS) return found;
-    for (const simdjson::dom::key_value_pair field : object) {
-      if (field.key == key) found = SimdView(field.value);
-    }
-    return found;
+    if (!indexed_) indexFields();
+    const auto after = std::upper_bound(fields_.begin(), fields_.end(), key,
+                                        [](std::string_view wanted, const Field& field) { return wanted < field.key; });
+    if (after == fields_.begin() || std::prev(after)->key != key) return std::nullopt;
+    return SimdView(std::prev(after)->value);
   }
   template <class Fn>
   void forEach(Fn fn) const {
@@ -66,7 +69,24 @@ class SimdView {
   }
 
  private:
+  struct Field {
+    std::string_view key;
+    simdjson::dom::element value;
+  };
+
+  // Sorted by key; a repeated key keeps its order of appearance.
+  void indexFields() const {
+    indexed_ = true;
+    simdjson::dom::object object;
+    if (element_.get(object) != simdjson::SUCCESS) return;
+    fields_.reserve(object.size());
+    for (const simdjson::dom::key_value_pair field : object) fields_.push_back({field.key, field.value});
+    std::stable_sort(fields_.begin(), fields_.end(), [](const Field& a, const Field& b) { return a.key < b.key; });
+  }
+
   simdjson::dom::element element_;
+  mutable std::vector<Field> fields_;
+  mutable bool indexed_ = false;
 };
 
 // The tree parser decides texts the fast parser refuses (integers beyond 64 bits,

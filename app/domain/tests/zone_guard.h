@@ -1,5 +1,6 @@
 #pragma once
-// Test helper: runs a test in another time zone and puts the pinned one back after.
+// Test helper: runs a test in another time zone (no zone: TZ unset, so the
+// system's zone) and puts the pinned one back after.
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -11,7 +12,11 @@ class ZoneGuard {
  public:
   explicit ZoneGuard(const char* zone) {
     if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
+    if (zone) {
+      ::setenv("TZ", zone, 1);
+    } else {
+      ::unsetenv("TZ");
+    }
     ::tzset();
   }
   ~ZoneGuard() {

@@ -33,6 +33,15 @@ struct Listed {
 
 }  // namespace
 
+struct RowListing::SpanReader {
+  explicit SpanReader(const std::filesystem::path& vault)
+      : db(vault, SqliteDb::Mode::readOnly),
+        statement(db.prepare(std::string(kLiveRows) + " AND rowid BETWEEN ? AND ? ORDER BY rowid")) {}
+
+  SqliteDb db;
+  SqliteStatement statement;
+};
+
 RowListing::RowListing(std::filesystem::path vault, std::string bookId, std::string kind)
     : vault_(std::move(vault)),
       bookId_(std::move(bookId)),
@@ -82,11 +91,32 @@ std::vector<RowSpan> RowListing::spans(std::size_t rowsPerSpan) const {
   return out;
 }
 
+std::unique_ptr<RowListing::SpanReader> RowListing::borrowReader() const {
+  {
+    const std::lock_guard lock(idleLock_);
+    if (!idleReaders_.empty()) {
+      std::unique_ptr<SpanReader> reader = std::move(idleReaders_.back());
+      idleReaders_.pop_back();
+      return reader;
+    }
+  }
+  return std::make_unique<SpanReader>(vault_);
+}
+
+void RowListing::returnReader(std::unique_ptr<SpanReader> reader) const {
+  const std::lock_guard lock(idleLock_);
+  idleReaders_.push_back(std::move(reader));
+}
+
 void RowListing::read(const RowSpan& span, const EachRow& eachRow) const {
-  SqliteDb db(vault_, SqliteDb::Mode::readOnly);
-  auto stmt = db.prepare(std::string(kLiveRows) + " AND rowid BETWEEN ? AND ? ORDER BY rowid");
+  std::unique_ptr<SpanReader> reader = borrowReader();
+  SqliteStatement& stmt = reader->statement;
+  stmt.reset();
   stmt.bind(1, bookId_).bind(2, kind_).bind(3, span.first).bind(4, span.last);
   handOut(stmt, eachRow);
+  // A read that failed leaves its connection behind.
+  stmt.reset();
+  returnReader(std::move(reader));
 }
 
 void RowListing::readAll(const EachRow& eachRow) const { readLiveRows(vault_, bookId_, kind_, eachRow); }

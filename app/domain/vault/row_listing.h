@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +65,10 @@ class RowListing {
 
   // The listed rows cut into runs of at most rowsPerSpan rows, in stored order.
   std::vector<RowSpan> spans(std::size_t rowsPerSpan) const;
-  // The live rows of a span in stored order, through a connection of their own:
-  // several spans may be read at once on several threads.
+  // The live rows of a span in stored order, through a connection no other read
+  // uses meanwhile: several spans may be read at once on several threads. A
+  // connection is kept for the next span, so that spans read one after the other
+  // do not each open one and warm its cache again.
   void read(const RowSpan& span, const EachRow& eachRow) const;
   // Every live row in stored order in one statement, so from one state of the
   // vault whatever is written meanwhile.
@@ -88,6 +91,12 @@ class RowListing {
   std::vector<std::uint32_t> markEnds_;  // where each of them ends in marks_
   std::unique_ptr<SqliteDb> watch_;
   std::int64_t dataVersion_ = 0;
+
+  struct SpanReader;
+  std::unique_ptr<SpanReader> borrowReader() const;
+  void returnReader(std::unique_ptr<SpanReader> reader) const;
+  mutable std::mutex idleLock_;
+  mutable std::vector<std::unique_ptr<SpanReader>> idleReaders_;
 };
 
 // Every live row of the book and kind in stored order, in one statement, so from

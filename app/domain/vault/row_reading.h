@@ -1,9 +1,10 @@
 #pragma once
 // Opening a book's sealed rows into records on background workers: the listed
 // rows are cut into chunks, each chunk is read from the vault, opened and read by
-// one worker with a connection, a cipher context and a reader of its own, straight
-// into its places in one list of every row, which keeps stored order. A row that does not open (or holds no JSON
-// object) is named as unopened, one that opens but does not read as its record as
+// one worker with a cipher context and a reader of its own, over a connection
+// that the listing lends it, then moved into its places in one list of every row,
+// which keeps stored order. A row that does not open (or holds no JSON object) is
+// named as unopened, one that opens but does not read as its record as
 // unreadable; the others are kept.
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -96,8 +97,8 @@ OpenedRows<Row> openAllListed(const Bytes& key, const RowListing& listing) {
   return out;
 }
 
-// A place for the record of every listed row, made before the chunks are read:
-// each chunk moves its records into its own places, so that they are not moved
+// A place for the record of every listed row, made while the first chunks are
+// read: each chunk moves its records into its own places, so that they are not moved
 // again into one list afterwards (on a large book most of the memory the records
 // take is touched for the first time here, which costs more than the moving).
 template <class Row>
@@ -125,24 +126,34 @@ struct RowPlaces {
   }
 };
 
-// The rows of one span read on the calling thread into their places, from the
-// place of the span's first row on; the rows left out are named in the outcome.
+// The rows of one span read on the calling thread, then moved into their places,
+// from the place of the span's first row on, once `placesMade` has made them: the
+// places are made while the first spans are read. The rows left out are named in
+// the outcome.
 template <class Row, class Reader>
 OpenedRows<Row> openListedSpan(const Bytes& key, const RowListing& listing, const RowSpan& span,
-                               RowPlaces<Row>& places, std::size_t firstPlace) {
+                               const QFuture<std::shared_ptr<RowPlaces<Row>>>& placesMade, std::size_t firstPlace) {
   RowDecoder<Row, Reader> decoder(key, listing.bookId(), listing.kind());
   OpenedRows<Row> out;
-  std::size_t place = firstPlace;
-  const std::size_t end = firstPlace + span.rows;
+  std::vector<Row> read;
+  std::vector<std::size_t> at;  // each read record's place within the span
+  read.reserve(span.rows);
+  at.reserve(span.rows);
+  std::size_t offset = 0;
   listing.read(span, [&](const SealedRowView& row) {
     // More rows than listed: the vault was written meanwhile, and the rows are read again.
-    if (place == end) return;
-    if (std::optional<Row> read = decoder.decode(row, out)) {
-      places.rows[place] = std::move(*read);
-      places.filled[place] = 1;
+    if (offset == span.rows) return;
+    if (std::optional<Row> record = decoder.decode(row, out)) {
+      read.push_back(std::move(*record));
+      at.push_back(offset);
     }
-    ++place;
+    ++offset;
   });
+  RowPlaces<Row>& places = *placesMade.result();
+  for (std::size_t n = 0; n < read.size(); ++n) {
+    places.rows[firstPlace + at[n]] = std::move(read[n]);
+    places.filled[firstPlace + at[n]] = 1;
+  }
   return out;
 }
 
@@ -192,19 +203,20 @@ QCoro::Task<OpenedRows<Row>> openRowsAside(Bytes key, SharedListing listing, Boo
       co_return std::move(*opened);
     }
 
-    QFuture<std::shared_ptr<RowPlaces<Row>>> making =
+    // Queued first, so no chunk waits for places that are not being made.
+    const QFuture<std::shared_ptr<RowPlaces<Row>>> making =
         QtConcurrent::run(&pool, [total] { return std::make_shared<RowPlaces<Row>>(total); });
-    const std::shared_ptr<RowPlaces<Row>> places = co_await making;
     const std::size_t chunk = std::max(kSmallestChunk, (total + threads * 4 - 1) / (threads * 4));
     std::vector<QFuture<Part>> workers;
     std::size_t firstPlace = 0;
     for (const RowSpan& span : listing->spans(chunk)) {
-      workers.push_back(QtConcurrent::run(&pool, [sharedKey, listing, span, places, firstPlace] {
+      workers.push_back(QtConcurrent::run(&pool, [sharedKey, listing, span, making, firstPlace] {
         return std::make_shared<OpenedRows<Row>>(
-            openListedSpan<Row, Reader>(*sharedKey, *listing, span, *places, firstPlace));
+            openListedSpan<Row, Reader>(*sharedKey, *listing, span, making, firstPlace));
       }));
       firstPlace += span.rows;
     }
+    const std::shared_ptr<RowPlaces<Row>> places = co_await making;
     // The chunks' outcomes travel in shared pointers (a future hands out copies).
     auto parts = std::make_shared<std::vector<Part>>();
     std::size_t done = 0;
