@@ -4,8 +4,9 @@
 // one per pull) and the longest the UI thread was blocked while pages are written
 // (the largest gap between the ticks of a 5 ms timer). (2) The catalog digests for 100 members, 50 groups,
 // 300 categories, 200 accounts, 200 merchants and 2,000 change records, computed on
-// every local catalog edit. (3) Writing an outbox of 5,000 queued uploads, and how
-// many writes a burst of 5,000 changes costs (target: one).
+// every local catalog edit. (3) Storing an outbox of 50,000 keys whole and after
+// 1,024 of them are taken off, and how many writes a burst of 5,000 changes costs
+// (target: one).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -28,9 +29,9 @@
 #include "domain/records/merchant.h"
 #include "domain/records/person.h"
 #include "domain/sync/catalog_sync.h"
-#include "state/preferences.h"
 #include "state/sync/catalog_stamps.h"
 #include "state/sync/cloud_coordination.h"
+#include "state/sync/outbox_journal_file.h"
 #include "state/tests/run_to_end.h"
 
 namespace {
@@ -200,27 +201,35 @@ void benchCatalogDigest() {
               entries, static_cast<long long>(best), kRounds);
 }
 
+// What storing the outbox costs on the UI thread (taking the changes) and on
+// the worker (making and storing the journal's lines).
 void benchOutboxWrite() {
   QTemporaryDir dir;
-  QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
+  const QString journal = dir.filePath("prefs.sync_outbox");
   OutboxRules rules;
   rules.isCloudBook = [](const std::string&) { return true; };
   rules.pushesCatalog = [](const std::string&) { return true; };
   SyncOutbox outbox(rules);
-  for (int i = 0; i < 5000; ++i) {
-    outbox.wantUpload("book-bench", "a-1", {"file-" + std::to_string(i)});
-    outbox.enqueue("book-bench", {"tx:tx-" + std::to_string(i)});
-  }
-  QElapsedTimer timer;
-  timer.start();
-  constexpr int kWrites = 10;
-  for (int i = 0; i < kWrites; ++i) {
-    writePreference(prefs, QStringLiteral("sync_outbox"), QString::fromStdString(outbox.outboxText()));
-  }
-  const double perWrite = static_cast<double>(timer.elapsed()) / kWrites;
-  std::printf("outbox of 5,000 uploads and 5,000 keys: %.1f ms per whole write (a write per change of a burst "
-              "would take about %.0f s)\n",
-              perWrite, perWrite * 5000 / 2 / 1000);
+  constexpr int kKeys = 50'000;
+  for (int i = 0; i < kKeys; ++i) outbox.enqueue("book-bench", {"tx:tx-" + std::to_string(i)});
+  for (int i = 0; i < 5000; ++i) outbox.wantUpload("book-bench", "a-1", {"file-" + std::to_string(i)});
+  auto store = [&](const char* what) {
+    QElapsedTimer timer;
+    timer.start();
+    const SyncOutbox::JournalWrite write = outbox.takeJournal();
+    const qint64 taking = timer.restart();
+    storeOutboxJournal(journal, write.lines(), write.whole);
+    std::printf("outbox of 50,000 keys and 5,000 uploads, %s: %lld ms on the UI thread, %lld ms on the worker\n",
+                what, static_cast<long long>(taking), static_cast<long long>(timer.elapsed()));
+  };
+  store("stored whole");
+  std::vector<std::string> accepted;
+  for (int i = 0; i < 1024; ++i) accepted.push_back("tx:tx-" + std::to_string(i * 7));
+  QElapsedTimer dequeue;
+  dequeue.start();
+  outbox.dequeue("book-bench", accepted);
+  std::printf("1,024 accepted keys taken off: %lld ms\n", static_cast<long long>(dequeue.elapsed()));
+  store("after 1,024 keys were taken off");
 
   QTemporaryDir stateDir;
   auto counting = std::make_shared<CountingCoordination>();

@@ -1,12 +1,17 @@
 // The first full sync of a large book from one device to another through the
-// loopback server: device A puts a local book of COUNT entries (50,000 unless
-// told) on the server in one round, device B joins it and takes it in with its
-// first pull. Prints the time, the operations a second and the longest stall of
-// the UI thread during each side's round.
+// loopback server: device A publishes a local book of COUNT entries (50,000
+// unless told) to the server, device B joins it and takes it in with its first
+// pull. Prints the time, the operations a second and the longest stall of the
+// UI thread of each side, and each time against its floor: the same records
+// sealed (for A) and opened (for B) in the batches and on the workers the sync
+// client uses, one batch after another.
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 
+#include "domain/sync/sync_box_worker.h"
+#include "domain/sync/sync_pull_page.h"
+#include "domain/sync/sync_push_sender.h"
 #include "state/sync/tests/two_devices.h"
 
 namespace {
@@ -68,6 +73,54 @@ void report(const char* side, qint64 ms, int ops, qint64 stallMs) {
               static_cast<long long>(stallMs));
 }
 
+struct Floors {
+  qint64 sealMs = 0;
+  qint64 openMs = 0;
+};
+
+// The book's entries as the push seals them, sealed in batches of a push
+// request and opened in pages of a pull, each batch on a worker in turn.
+Floors cryptoFloors(AppState& s, const std::string& bookId) {
+  const Bytes key(32, 0x42);
+  std::vector<Bytes> texts;
+  for (const Tx& tx : s.transactions) {
+    if (tx.bookId != bookId) continue;
+    const std::string text = syncPlainJson(txSyncPlain(tx));
+    texts.emplace_back(text.begin(), text.end());
+  }
+  auto batchesOf = [](const std::vector<Bytes>& all, std::size_t size) {
+    std::vector<std::vector<Bytes>> batches;
+    for (std::size_t at = 0; at < all.size(); at += size) {
+      const auto end = all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), at + size));
+      batches.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at), end);
+    }
+    return batches;
+  };
+  Floors floors;
+  std::vector<Bytes> sealed;
+  QElapsedTimer clock;
+  clock.start();
+  for (std::vector<Bytes>& batch : batchesOf(texts, kPushBatchLimit)) {
+    const std::vector<Bytes> keys(batch.size(), key);
+    std::vector<Bytes> boxes = tests::resultOf(sealSecretBoxes(keys, std::move(batch)));
+    sealed.insert(sealed.end(), std::make_move_iterator(boxes.begin()), std::make_move_iterator(boxes.end()));
+  }
+  floors.sealMs = clock.restart();
+  std::size_t opened = 0;
+  for (std::vector<Bytes>& page : batchesOf(sealed, static_cast<std::size_t>(kSyncPageLimit))) {
+    const std::vector<Bytes> keys(page.size(), key);
+    opened += tests::resultOf(openSecretBoxesLoose(keys, std::move(page))).size();
+  }
+  floors.openMs = clock.elapsed();
+  if (opened != texts.size()) std::printf("the floor opened %zu of %zu boxes\n", opened, texts.size());
+  return floors;
+}
+
+void against(const char* what, qint64 ms, qint64 floorMs) {
+  std::printf("  %s floor %lld ms: %.1f times the floor (target within 5)\n", what, static_cast<long long>(floorMs),
+              floorMs > 0 ? static_cast<double>(ms) / static_cast<double>(floorMs) : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,25 +128,34 @@ int main(int argc, char** argv) {
   tests::ensureTestApp();
   tests::TwoDevices two;
   const std::string bookId = localBookOnA(two.a, count);
-  BookUpdate update;
-  update.mode = BookMode::private_;
-  update.serverUrl = two.server.address();
-  update.tlsPin = two.server.pin();
-  update.serverKey = "create-token";
-  two.a.state().updateBook(bookId, update);
-  two.a.settle(bookId);
+  const Floors floors = cryptoFloors(two.a.state(), bookId);
+  std::printf("%d entries\n", count);
 
   QElapsedTimer clock;
   {
+    // Making the book a cloud book starts the round that publishes it.
     StallMeter stalls;
     clock.start();
-    const SyncReport pushed = two.a.round(bookId);
+    BookUpdate update;
+    update.mode = BookMode::private_;
+    update.serverUrl = two.server.address();
+    update.tlsPin = two.server.pin();
+    update.serverKey = "create-token";
+    two.a.state().updateBook(bookId, update);
+    two.a.settle(bookId);
     const qint64 ms = clock.elapsed();
-    if (pushed.status) std::printf("A's round failed: %s\n", pushed.status->c_str());
     int ops = 0;
     for (const int batch : two.server.opsBatches(bookId)) ops += batch;
-    std::printf("%d entries\n", count);
-    report("A puts the book on the server", ms, ops, stalls.worstMs());
+    report("A publishes the book", ms, ops, stalls.worstMs());
+    against("sealing", ms, floors.sealMs);
+  }
+  {
+    StallMeter stalls;
+    clock.restart();
+    const SyncReport again = two.a.round(bookId);
+    const qint64 ms = clock.elapsed();
+    if (again.status) std::printf("A's round failed: %s\n", again.status->c_str());
+    report("A's next round", ms, 0, stalls.worstMs());
   }
   two.joinBOwnerDevice(bookId);
   {
@@ -106,6 +168,7 @@ int main(int argc, char** argv) {
     for (const Tx& tx : two.b.state().transactions) entries += tx.bookId == bookId ? 1 : 0;
     std::printf("B holds %d of %d entries\n", entries, count);
     report("B's first pull", ms, static_cast<int>(two.server.storedOps(bookId).size()), stalls.worstMs());
+    against("opening", ms, floors.openMs);
   }
   return 0;
 }

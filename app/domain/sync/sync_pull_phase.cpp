@@ -152,7 +152,11 @@ class PullDriver {
     if (tally_.sawCatalog) state_["catalogSeen"] = true;
     if (last && bumpApplied && tally_.grantedWithKey) state_["readGrants"] = *tally_.grantedWithKey;
     // The digests, keys and wraps grow with the book: put in and written out on a worker.
-    co_await saveRoundProgress(work_, true);
+    if (last) {
+      co_await saveRoundProgress(work_, true);
+    } else {
+      co_await saveGrownRoundProgress(work_, true);
+    }
   }
 
   // A book joined by invitation is usable only once its first pull brought the

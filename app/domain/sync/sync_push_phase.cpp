@@ -92,6 +92,7 @@ QCoro::Task<SyncReport> runPushPhase(SyncRoundWork& work) {
   PushSender sender(work, groupsTotal + extras.freshCount(work));
   sender.reportPush();
   if (std::optional<std::string> error = co_await sendGroups(work, sender, *plan)) {
+    co_await saveRoundProgress(work, true);
     co_return work.fail(*error, sender.done, sender.pushedCount);
   }
   sender.done.insert(sender.done.end(), plan->extraDone.begin(), plan->extraDone.end());

@@ -86,7 +86,7 @@ QCoro::Task<void> PushSender::recordAccepted(const std::vector<PushItem>& items)
     }
   }
   countAccepted(static_cast<std::int64_t>(items.size()));
-  co_await saveRoundProgress(work_, true);
+  co_await saveGrownRoundProgress(work_, true);
 }
 
 QCoro::Task<std::optional<std::string>> PushSender::flush() {

@@ -20,6 +20,11 @@ QCoro::Task<void> saveRoundState(SyncRoundWork& work);
 // Copies what the server took (pushed keys, synced digests), and with `withKeys`
 // the bucket keys and self wraps, into the state and saves it.
 QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys);
+// The same during a phase, after each page or batch: a large state is saved only
+// once what the server took grew by a quarter since the last save, since every
+// save writes the whole state. What is not saved yet is only taken again (pulled
+// or sent once more) after a crash; the phase saves at its end.
+QCoro::Task<void> saveGrownRoundProgress(SyncRoundWork& work, bool withKeys);
 
 void releaseRoundWork(SyncRoundWork& work);
 

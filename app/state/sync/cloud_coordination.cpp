@@ -11,6 +11,7 @@
 #include "domain/sync/upload_plan.h"
 #include "state/cloud_sync.h"
 #include "state/preferences.h"
+#include "state/sync/outbox_journal_file.h"
 #include "state/sync/round_membership.h"
 
 namespace voma {
@@ -158,8 +159,22 @@ void CloudCoordination::dropGoneAccountKeys(const std::string& bookId, const std
   std::erase_if(outbox_.voids(), [&](const SyncVoid& item) { return item.bookId == bookId && syncVoidGone(item, live); });
 }
 
+// What changed since the last write is appended to the journal, so a write
+// costs what the change is; a journal grown well past what the outbox holds is
+// written anew, whole. When a write fails, the next one is whole.
 void CloudCoordination::writeOutbox(QSettings& preferences) {
-  writePreference(preferences, QStringLiteral("sync_outbox"), QString::fromStdString(outbox_.outboxText()));
+  if (journalLines_ > 2 * outbox_.storedSize() + 1024) outbox_.storeWholeNext();
+  const SyncOutbox::JournalWrite journal = outbox_.takeJournal();
+  if (journal.empty()) return;
+  try {
+    storeOutboxJournal(outboxJournalPath(preferences), journal.lines(), journal.whole);
+  } catch (...) {
+    outbox_.storeWholeNext();
+    throw;
+  }
+  std::size_t changed = journal.smallParts ? 1 : 0;
+  for (const auto& [name, changes] : journal.changes) changed += changes.size();
+  journalLines_ = journal.whole ? 1 : journalLines_ + changed;
 }
 
 // Written at once, never queued: a later call always stores the later list.
@@ -169,11 +184,27 @@ void CloudCoordination::writeVoids(QSettings& preferences) {
 
 void CloudCoordination::loadFromPreferences(QSettings& preferences) {
   outbox_.loadVoids(preferenceText(preferences, "sync_voids"));
-  outbox_.loadOutbox(preferenceText(preferences, "sync_outbox"));
+  loadOutbox(preferences);
   noticesText_ = preferenceText(preferences, "sync_fail_notices");
   activityText_ = preferenceText(preferences, "sync_activity");
   reached_.load(preferences);
   if (scheduler_) scheduler_->loadFailures(noticesText_, activityText_);
+}
+
+// The journal holds the outbox once it was written; before that, an outbox
+// stored whole in the preferences is read, and the first write stores it whole
+// in the journal.
+void CloudCoordination::loadOutbox(QSettings& preferences) {
+  const std::optional<std::vector<std::string>> lines = readOutboxJournal(outboxJournalPath(preferences));
+  if (!lines) {
+    outbox_.loadOutbox(preferenceText(preferences, "sync_outbox"));
+    outbox_.storeWholeNext();
+    return;
+  }
+  journalLines_ = lines->size();
+  if (outbox_.loadJournal(*lines) == 0 && preferences.contains(QStringLiteral("sync_outbox"))) {
+    removePreference(preferences, QStringLiteral("sync_outbox"));
+  }
 }
 
 QCoro::Task<> CloudCoordination::forgetBook(std::string bookId) {

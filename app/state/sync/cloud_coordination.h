@@ -147,6 +147,8 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   CloudReached reached_;
   std::string noticesText_;
   std::string activityText_;
+  void loadOutbox(QSettings& preferences);
+  std::size_t journalLines_ = 0;  // lines in the outbox's journal
   Lifetime lifetime_;
 };
 

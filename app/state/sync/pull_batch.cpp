@@ -32,11 +32,16 @@ void PullBatchWriter::releaseIndex() {
   index_.reset();
 }
 
+PullBatchWriter::ListShape PullBatchWriter::shapeNow() const {
+  if (transactions_.empty()) return {};
+  return {transactions_.data(), transactions_.size(), pairKey(transactions_.back())};
+}
+
 void PullBatchWriter::ensureIndex() {
   if (index_) return;
   index_.emplace();
   index_->reserve(transactions_.size());  // no rehashing while a large book is indexed
-  indexedSize_ = transactions_.size();
+  indexedShape_ = shapeNow();
   for (std::size_t at = 0; at < transactions_.size(); ++at) (*index_)[pairKey(transactions_[at])] = at;
 }
 
@@ -44,7 +49,7 @@ std::optional<std::size_t> PullBatchWriter::positionOf(const std::string& bookId
   ensureIndex();
   const auto found = index_->find(pairKey(bookId, id));
   if (found == index_->end()) {
-    if (indexedSize_ == transactions_.size()) return std::nullopt;
+    if (indexedShape_ == shapeNow()) return std::nullopt;
   } else if (found->second < transactions_.size() && transactions_[found->second].id == id &&
              transactions_[found->second].bookId == bookId) {
     return found->second;
@@ -68,7 +73,7 @@ void PullBatchWriter::putTx(const Tx& tx) {
   } else {
     (*index_)[key] = transactions_.size();
     transactions_.push_back(tx);
-    indexedSize_ = transactions_.size();
+    indexedShape_ = shapeNow();
   }
   if (!puts_.contains(key)) putOrder_.push_back(key);
   puts_.insert_or_assign(key, Put{tx, ++nextSerial_});
@@ -79,7 +84,7 @@ void PullBatchWriter::removeTx(const Tx& tx) {
   if (const std::optional<std::size_t> at = positionOf(tx.bookId, tx.id)) {
     index_->erase(key);
     transactions_.erase(transactions_.begin() + static_cast<std::ptrdiff_t>(*at));
-    indexedSize_ = transactions_.size();
+    indexedShape_ = shapeNow();
     for (auto& [each, position] : *index_) {
       if (position > *at) --position;
     }

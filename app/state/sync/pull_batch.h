@@ -95,8 +95,18 @@ class PullBatchWriter {
   std::uint64_t nextSerial_ = 0;
   std::vector<Tx> removals_;
   std::vector<std::pair<std::string, std::vector<TxFile>>> droppedFiles_;
+  // What the index last knew of the list. Changes made outside it append or
+  // erase entries, or replace the whole list, so a list of the same buffer,
+  // length and last entry holds no entry the index lacks.
+  struct ListShape {
+    const Tx* data = nullptr;
+    std::size_t size = 0;
+    std::string lastKey;
+    bool operator==(const ListShape&) const = default;
+  };
+  ListShape shapeNow() const;
   std::optional<Index> index_;
-  std::size_t indexedSize_ = 0;  // the list's length as the index knows it
+  ListShape indexedShape_;
   std::map<std::string, std::set<std::string>> protect_;
   std::map<std::string, BookDoc> settledDocs_;
   std::set<std::string> validSettlements_;

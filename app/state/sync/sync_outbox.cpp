@@ -1,6 +1,7 @@
 #include "state/sync/sync_outbox.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace voma {
 namespace {
@@ -21,13 +22,50 @@ bool isFaceKey(const std::string& key) {
 bool OrderedTexts::add(const std::string& text) {
   if (!members_.insert(text).second) return false;
   items_.push_back(text);
+  note(true, text);
   return true;
 }
 
 bool OrderedTexts::remove(const std::string& text) {
   if (members_.erase(text) == 0) return false;
   items_.erase(std::find(items_.begin(), items_.end(), text));
+  note(false, text);
   return true;
+}
+
+std::size_t OrderedTexts::removeAll(const std::unordered_set<std::string>& texts) {
+  std::size_t gone = 0;
+  for (const std::string& text : texts) {
+    if (members_.erase(text) == 0) continue;
+    ++gone;
+    note(false, text);
+  }
+  if (gone > 0) std::erase_if(items_, [&](const std::string& item) { return texts.contains(item); });
+  return gone;
+}
+
+void OrderedTexts::clear() {
+  items_.clear();
+  members_.clear();
+  changes_.clear();
+  changesOverflowed_ = true;
+}
+
+void OrderedTexts::note(bool added, const std::string& text) {
+  if (changesOverflowed_) return;
+  if (changes_.size() >= items_.size() + 64) {
+    changes_.clear();
+    changesOverflowed_ = true;
+    return;
+  }
+  changes_.push_back({added, text});
+}
+
+std::optional<std::vector<OrderedTexts::Change>> OrderedTexts::takeChanges() {
+  const bool overflowed = std::exchange(changesOverflowed_, false);
+  std::vector<Change> changes = std::exchange(changes_, {});
+  if (overflowed) return std::nullopt;
+  return changes;
 }
 
 EnqueueOutcome SyncOutbox::enqueue(const std::string& bookId, const std::vector<std::string>& keys, bool remote,
@@ -65,14 +103,13 @@ EnqueueOutcome SyncOutbox::enqueue(const std::string& bookId, const std::vector<
 }
 
 bool SyncOutbox::dequeue(const std::string& bookId, const std::vector<std::string>& keys) {
-  bool lost = false;
+  std::unordered_set<std::string> entries;
   for (const std::string& key : keys) {
     if (key == "catalog") catalogEdits_.erase(bookId);
-    const std::string entry = entryOf(bookId, key);
-    lost = queue_.remove(entry) || lost;
-    lost = sent_.remove(entry) || lost;
-    repairs_.remove(entry);
+    entries.insert(entryOf(bookId, key));
   }
+  const bool lost = queue_.removeAll(entries) + sent_.removeAll(entries) > 0;
+  repairs_.removeAll(entries);
   return lost;
 }
 
@@ -88,10 +125,11 @@ bool SyncOutbox::forgetBook(const std::string& bookId) {
   const std::string prefix = bookId + "\t";
   bool any = false;
   for (OrderedTexts* set : {&queue_, &repairs_, &sent_}) {
-    const std::vector<std::string> items = set->items();
-    for (const std::string& entry : items) {
-      if (entry.starts_with(prefix)) any = set->remove(entry) || any;
+    std::unordered_set<std::string> ofBook;
+    for (const std::string& entry : set->items()) {
+      if (entry.starts_with(prefix)) ofBook.insert(entry);
     }
+    any = set->removeAll(ofBook) > 0 || any;
   }
   any = seeded_.remove(bookId) || any;
   any = accessPrints_.erase(bookId) > 0 || any;

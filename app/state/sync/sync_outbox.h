@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -40,17 +41,33 @@ struct AccessPrint {
 };
 
 // An ordered set of texts: insertion order, a re-added text keeps its place.
+// It remembers its adds and removals since they were last taken, so that what
+// is stored follows it change by change.
 class OrderedTexts {
  public:
+  struct Change {
+    bool added = false;
+    std::string text;
+  };
   bool add(const std::string& text);
   bool remove(const std::string& text);
+  // Removes every one of `texts` in a single pass over the items; answers how many went.
+  std::size_t removeAll(const std::unordered_set<std::string>& texts);
+  void clear();
   bool contains(const std::string& text) const { return members_.contains(text); }
   const std::vector<std::string>& items() const { return items_; }
   bool empty() const { return items_.empty(); }
 
+  // The changes in order; none when they came to more than the set holds (it
+  // is cheaper to store whole then). Either way the record starts afresh.
+  std::optional<std::vector<Change>> takeChanges();
+
  private:
+  void note(bool added, const std::string& text);
   std::vector<std::string> items_;
   std::unordered_set<std::string> members_;
+  std::vector<Change> changes_;
+  bool changesOverflowed_ = false;
 };
 
 class SyncOutbox {
@@ -115,8 +132,36 @@ class SyncOutbox {
   int loadOutbox(const std::string& text);
   int loadVoids(const std::string& text);
 
+  // The outbox stored as a journal of lines: each adds or removes one entry of
+  // a set, replaces the small parts, or holds the whole outbox. `takeJournal`
+  // answers what changed since it was last called: the whole outbox when asked
+  // for (`storeWholeNext`), else the changes. Their lines are made apart, so
+  // that a worker can make them.
+  struct JournalWrite {
+    bool whole = false;
+    std::vector<std::pair<std::string, std::vector<OrderedTexts::Change>>> changes;  // by set
+    std::vector<std::pair<std::string, std::vector<std::string>>> sets;             // whole: every set
+    std::optional<std::string> smallParts;  // their text, when whole or changed
+    bool empty() const;
+    std::vector<std::string> lines() const;
+  };
+  JournalWrite takeJournal();
+  void storeWholeNext() { wholeNext_ = true; }
+  std::size_t storedSize() const;
+  // Replays the lines; a line that does not read is left out on its own and the
+  // next journal is a whole one. Answers how many were left out.
+  int loadJournal(const std::vector<std::string>& lines);
+
  private:
+  Json smallPartsJson() const;
+  void loadSmallParts(const Json& obj, int& lost);
+  void loadWhole(const Json& obj, int& lost);
+  void clearAll();
+  bool applyJournalLine(const std::string& line);
+
   OutboxRules rules_;
+  bool wholeNext_ = true;  // until a journal was read, the stored one is not this outbox's
+  std::string storedSmallParts_;
   OrderedTexts queue_;
   OrderedTexts repairs_;
   OrderedTexts sent_;

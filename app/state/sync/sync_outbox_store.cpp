@@ -53,32 +53,47 @@ const Json& partOf(const Json& obj, const char* name) {
 
 }  // namespace
 
-std::string SyncOutbox::outboxText() const {
+// The parts beside the four sets: few items, stored whole whenever one changes.
+Json SyncOutbox::smallPartsJson() const {
   Json obj = Json::object();
-  obj["queue"] = textsJson(queue_);
-  obj["repairs"] = textsJson(repairs_);
   Json prints = Json::object();
   for (const auto& [bookId, print] : accessPrints_) prints[bookId] = Json{{"digest", print.digest}, {"at", print.at}};
   obj["accessPrints"] = std::move(prints);
-  obj["seeded"] = textsJson(seeded_);
-  obj["sent"] = textsJson(sent_);
   Json edits = Json::object();
   for (const auto& [bookId, keys] : catalogEdits_) edits[bookId] = keys;
   obj["catalogEdits"] = std::move(edits);
   obj["facePushed"] = facePushed_;
   obj["drops"] = itemsJson(drops_);
   obj["ups"] = itemsJson(ups_);
+  return obj;
+}
+
+std::string SyncOutbox::outboxText() const {
+  Json obj = Json::object();
+  obj["queue"] = textsJson(queue_);
+  obj["repairs"] = textsJson(repairs_);
+  obj["seeded"] = textsJson(seeded_);
+  obj["sent"] = textsJson(sent_);
+  Json parts = smallPartsJson();
+  for (auto& [name, part] : parts.items()) obj[name] = std::move(part);
   return obj.dump();
 }
 
 std::string SyncOutbox::voidsText() const { return itemsJson(voids_).dump(); }
 
-int SyncOutbox::loadOutbox(const std::string& text) {
-  if (text.empty()) return 0;
-  const Json obj = Json::parse(text, nullptr, false);
-  if (!obj.is_object()) return 1;
-  int lost = 0;
+void SyncOutbox::clearAll() {
+  for (OrderedTexts* set : {&queue_, &repairs_, &sent_, &seeded_}) set->clear();
+  accessPrints_.clear();
+  catalogEdits_.clear();
+  facePushed_.clear();
+  drops_.clear();
+  ups_.clear();
+}
+
+// Each part replaces its member; a missing part leaves it as it is.
+void SyncOutbox::loadSmallParts(const Json& obj, int& lost) {
   if (const Json& part = partOf(obj, "catalogEdits"); part.is_object()) {
+    catalogEdits_.clear();
     for (const auto& [bookId, keys] : part.items()) {
       if (!keys.is_array()) {
         ++lost;
@@ -91,6 +106,7 @@ int SyncOutbox::loadOutbox(const std::string& text) {
     ++lost;
   }
   if (const Json& part = partOf(obj, "facePushed"); part.is_object()) {
+    facePushed_.clear();
     for (const auto& [bookId, face] : part.items()) {
       if (!face.is_string()) {
         ++lost;
@@ -102,15 +118,10 @@ int SyncOutbox::loadOutbox(const std::string& text) {
   } else if (!part.is_null()) {
     ++lost;
   }
-  for (const std::string& entry : textsOf(partOf(obj, "queue"), lost)) queue_.add(entry);
-  for (const std::string& bookId : textsOf(partOf(obj, "seeded"), lost)) seeded_.add(bookId);
-  for (const std::string& entry : textsOf(partOf(obj, "sent"), lost)) sent_.add(entry);
-  drops_ = itemsOf<SyncFileDrop>(partOf(obj, "drops"), lost);
-  ups_ = itemsOf<SyncFileUp>(partOf(obj, "ups"), lost);
-  for (const std::string& entry : textsOf(partOf(obj, "repairs"), lost)) {
-    if (queue_.contains(entry)) repairs_.add(entry);
-  }
+  if (const Json& part = partOf(obj, "drops"); !part.is_null()) drops_ = itemsOf<SyncFileDrop>(part, lost);
+  if (const Json& part = partOf(obj, "ups"); !part.is_null()) ups_ = itemsOf<SyncFileUp>(part, lost);
   if (const Json& part = partOf(obj, "accessPrints"); part.is_object()) {
+    accessPrints_.clear();
     for (const auto& [bookId, print] : part.items()) {
       const bool readable = print.is_object() && print.contains("digest") && print["digest"].is_string();
       if (!readable) {
@@ -124,6 +135,24 @@ int SyncOutbox::loadOutbox(const std::string& text) {
   } else if (!part.is_null()) {
     ++lost;
   }
+}
+
+void SyncOutbox::loadWhole(const Json& obj, int& lost) {
+  loadSmallParts(obj, lost);
+  for (const std::string& entry : textsOf(partOf(obj, "queue"), lost)) queue_.add(entry);
+  for (const std::string& bookId : textsOf(partOf(obj, "seeded"), lost)) seeded_.add(bookId);
+  for (const std::string& entry : textsOf(partOf(obj, "sent"), lost)) sent_.add(entry);
+  for (const std::string& entry : textsOf(partOf(obj, "repairs"), lost)) {
+    if (queue_.contains(entry)) repairs_.add(entry);
+  }
+}
+
+int SyncOutbox::loadOutbox(const std::string& text) {
+  if (text.empty()) return 0;
+  const Json obj = Json::parse(text, nullptr, false);
+  if (!obj.is_object()) return 1;
+  int lost = 0;
+  loadWhole(obj, lost);
   if (lost > 0) qWarning().noquote() << "voma sync outbox:" << lost << "stored parts or items unreadable, left out";
   return lost;
 }

@@ -1,5 +1,6 @@
 // Posting entries: the decision of addTx check by check, the amounts it books,
 // and what its background commit leaves in the vault and the outbox.
+#include "state/sync/tests/stored_outbox.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -203,7 +204,7 @@ TEST_F(PostTest, ACloudBookQueuesTheEntryAndItsFilesAndStoresTheOutbox) {
   EXPECT_TRUE(row(id));
   EXPECT_EQ(outbox->outbox().queueOf("b1"), std::vector<std::string>{"tx:" + id});
   EXPECT_EQ(outbox->outbox().ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-usd"}}));
-  const Json stored = Json::parse(pref("sync_outbox").toStdString());
+  const Json stored = storedOutbox(*prefs());
   EXPECT_EQ(stored["queue"], Json::array({"b1\ttx:" + id}));
   EXPECT_EQ(stored["ups"][0]["bucketId"], "a-usd");
 }

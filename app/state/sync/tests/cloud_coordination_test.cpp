@@ -10,6 +10,7 @@
 
 #include "domain/common/json.h"
 #include "state/sync/tests/manual_sync_clock.h"
+#include "state/sync/tests/stored_outbox.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -107,7 +108,7 @@ TEST_F(CoordinationTest, AnEditIsPushedAndLeavesTheQueueWithACleanRecord) {
   EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
   EXPECT_EQ(outbox->syncErrorOf("b1"), "");
   EXPECT_FALSE(outbox->syncFailOf("b1"));
-  EXPECT_EQ(Json::parse(pref("sync_outbox").toStdString())["queue"], Json::array()) << "the taken keys are stored";
+  EXPECT_EQ(storedOutbox(*prefs())["queue"], Json::array()) << "the taken keys are stored";
 }
 
 TEST_F(CoordinationTest, AnEntryEditedDuringItsPushStaysQueuedAndTheRoundIsStillClean) {
@@ -311,7 +312,26 @@ TEST_F(CoordinationTest, ABurstOfOutboxChangesIsWrittenOnce) {
   }
   flush();
   EXPECT_EQ(counting->writes - before, 1);
-  EXPECT_EQ(Json::parse(pref("sync_outbox").toStdString())["queue"].size(), 200u) << "the one write holds the burst";
+  EXPECT_EQ(storedOutbox(*prefs())["queue"].size(), 200u) << "the one write holds the burst";
+}
+
+// An outbox kept whole in the preferences, as before the journal, is read; its
+// first write puts it whole in the journal, and the next start reads that.
+TEST_F(CoordinationTest, AnOutboxStoredInThePreferencesMovesToTheJournal) {
+  setPref("sync_outbox", QStringLiteral(R"({"queue":["b1\ttx:old"],"sent":["b1\ttx:old"]})"));
+  withBook(BookMode::private_);
+  EXPECT_TRUE(outbox->outbox().isSent("b1", "tx:old"));
+  outbox->enqueue("b1", {"tx:new"});
+  state->trackWrite(access().persistOutbox());
+  flush();
+  EXPECT_EQ(storedOutbox(*prefs())["queue"], Json::array({"b1\ttx:old", "b1\ttx:new"}));
+
+  state.reset();
+  outbox = std::make_shared<CloudCoordination>();
+  withBook(BookMode::private_);
+  EXPECT_EQ(outbox->outbox().queueOf("b1"), (std::vector<std::string>{"tx:old", "tx:new"}));
+  EXPECT_TRUE(outbox->outbox().isSent("b1", "tx:old"));
+  EXPECT_FALSE(hasPref("sync_outbox")) << "once in the journal, the old value goes";
 }
 
 // An account another device deleted, pulled in the same round, is not sent.

@@ -123,6 +123,18 @@ TEST_F(PullBatchTest, AListChangedOutsideTheIndexAtTheSameLengthIsFoundAgain) {
   EXPECT_FALSE(batch.findTx("b1", "t2"));
 }
 
+// An entry posted here while another is deleted leaves the list as long as
+// before; the new one must still be found, and a put of it must not add a copy.
+TEST_F(PullBatchTest, AnEntryAddedWhileAnotherIsDeletedIsFound) {
+  batch.begin();
+  batch.putTx(tx("t1", 2));
+  transactions.erase(transactions.begin() + 1);
+  transactions.push_back(tx("local"));
+  ASSERT_TRUE(batch.findTx("b1", "local"));
+  batch.putTx(tx("local", 5));
+  EXPECT_EQ(idsOf(transactions), (std::vector<std::string>{"t1:2", "t3:1", "local:5"}));
+}
+
 // The index lasts from one page to the next: what the list went through while a
 // page was written (a local deletion, a local post) must not steer a later put
 // onto another transaction or add a second copy of one.

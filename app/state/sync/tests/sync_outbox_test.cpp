@@ -167,6 +167,66 @@ TEST(SyncOutbox, EverythingStoredComesBack) {
   EXPECT_NE(outbox.voidsText().find("\"toAccountId\":null"), std::string::npos);
 }
 
+// The journal a run of changes leaves: each write carries only what changed,
+// and replaying every write gives the outbox back as it was.
+TEST(SyncOutbox, TheJournalStoresEachChangeOnceAndReplaysToTheSameOutbox) {
+  SyncOutbox outbox(rulesFor(true));
+  std::vector<std::string> journal;
+  struct Written {
+    bool whole = false;
+    std::vector<std::string> lines;
+  };
+  auto write = [&] {
+    const SyncOutbox::JournalWrite taken = outbox.takeJournal();
+    const Written written{taken.whole, taken.lines()};
+    if (written.whole) journal.clear();
+    journal.insert(journal.end(), written.lines.begin(), written.lines.end());
+    return written;
+  };
+  for (int i = 0; i < 100; ++i) outbox.enqueue("b1", {"tx:" + std::to_string(i)});
+  const Written first = write();
+  EXPECT_TRUE(first.whole) << "a new outbox replaces whatever journal was there";
+  EXPECT_EQ(first.lines.size(), 1u);
+  outbox.enqueue("b1", {"tx:7"}, true);
+  outbox.enqueue("b1", {"tx:new"}, true);
+  outbox.markSent("b1", {"tx:1", "tx:2"});
+  outbox.markSeeded("b1");
+  EXPECT_EQ(write().lines.size(), 5u) << "one added queue entry, its repair mark, two sent marks, one seed";
+  outbox.dequeue("b1", {"tx:1", "tx:new", "tx:50"});
+  outbox.setFacePushed("b1", "Home");
+  outbox.wantUpload("b1", "a1", {"f1"});
+  const Written removed = write();
+  EXPECT_FALSE(removed.whole);
+  EXPECT_EQ(removed.lines.size(), 6u) << "three queue entries, a sent mark, a repair mark, the small parts";
+  EXPECT_TRUE(write().lines.empty()) << "nothing changed, nothing to store";
+
+  SyncOutbox again(rulesFor(true));
+  EXPECT_EQ(again.loadJournal(journal), 0);
+  EXPECT_EQ(again.outboxText(), outbox.outboxText());
+  EXPECT_FALSE(again.isRepair("b1", "tx:new"));
+  EXPECT_FALSE(again.takeJournal().whole) << "a sound journal goes on as it is";
+}
+
+TEST(SyncOutbox, ADamagedJournalLineCostsOnlyItselfAndTheNextWriteIsWhole) {
+  SyncOutbox outbox(rulesFor(true));
+  const std::vector<std::string> journal{
+      R"(["outbox",{"queue":["b1\ttx:1","b1\ttx:2"],"repairs":["b1\ttx:2"],"ups":[{"bookId":"b1","fileId":"f-1","bucketId":"a-1"}]}])",
+      R"(["queue+","b1\ttx:3"])",
+      R"(["queue+","b1\ttx:4)",  // cut short by a crash
+      R"(["queue-",7])",
+      R"(["queue-","b1\ttx:2"])",
+      R"(["sent+","b1\ttx:3"])",
+      R"(["parts",{"facePushed":{"b1":"Shop"}}])",
+  };
+  EXPECT_EQ(outbox.loadJournal(journal), 2);
+  EXPECT_EQ(outbox.queueOf("b1"), (std::vector<std::string>{"tx:1", "tx:3"}));
+  EXPECT_FALSE(outbox.isRepair("b1", "tx:2")) << "a mark whose entry left the queue goes with it";
+  EXPECT_TRUE(outbox.isSent("b1", "tx:3"));
+  EXPECT_EQ(outbox.facePushedOf("b1"), "Shop");
+  EXPECT_EQ(outbox.ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-1"}})) << "parts the line leaves out stay";
+  EXPECT_TRUE(outbox.takeJournal().whole);
+}
+
 TEST(SyncOutbox, APartlyDamagedStoredOutboxKeepsEveryReadableItem) {
   SyncOutbox outbox(rulesFor(true));
   const int lost = outbox.loadOutbox(
