@@ -186,11 +186,11 @@ std::function<void(QQuickView&)> composeScreen(const QString& step, const QStrin
     s.localeOverride = language.toStdString();
     s.pingAppearance();
     showAppFrame(view);
-    QTimer::singleShot(200, &view, [&view, step] {
+    QTimer::singleShot(200, &view, [&view, step, language] {
       QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
       if (shell && step.startsWith(QLatin1String("edit"))) {
         // The newest of the sample entries, as the ledger would open it.
-        const AppState& book = sampleState();
+        const AppState& book = sampleState(language);
         const std::vector<Tx> entries = book.bookTx(book.currentBookId);
         const QString id = entries.empty() ? QString() : QString::fromStdString(entries.front().id);
         QMetaObject::invokeMethod(shell, "openEditTx", Q_ARG(QVariant, id));
