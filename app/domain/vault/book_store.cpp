@@ -541,14 +541,14 @@ QCoro::Task<std::vector<std::shared_ptr<const RowListing>>> BookStore::listRows(
 
 namespace {
 
+// One thread, so that the work runs in the order it was handed over.
+struct OneThreadPool : QThreadPool {
+  OneThreadPool() { setMaxThreadCount(1); }
+};
+
 // One snapshot written at a time, beside the workers that open books.
 QThreadPool& snapshotWritingPool() {
-  static QThreadPool pool;
-  static const bool sized = [] {
-    pool.setMaxThreadCount(1);
-    return true;
-  }();
-  (void)sized;
+  static OneThreadPool pool;
   return pool;
 }
 
@@ -830,14 +830,9 @@ void BookStore::deleteProfileSeal() {
 
 namespace {
 
-// One thread, so that the writes run in the order they were handed over.
+// The vault's writes, in the order they were handed over.
 QThreadPool& vaultWritingPool() {
-  static QThreadPool pool;
-  static const bool sized = [] {
-    pool.setMaxThreadCount(1);
-    return true;
-  }();
-  (void)sized;
+  static OneThreadPool pool;
   return pool;
 }
 

@@ -218,19 +218,24 @@ TEST(MemberAccess, ADocumentIdTooLongIsLeftOutAndAnUnkeyedDocumentWaitsOnTheServ
   EXPECT_EQ(bucketsOf(body), (std::vector<std::string>{"header", "acc-1", "acc-2", "doc-1", "acl-" + member.id}));
 }
 
-TEST(MemberAccessRound, ThePushRegistersChangedDevicesOnlyAndARefusalIsReportedAfterThePush) {
-  test::RoundRig rig;
-  rig.holdBuckets({"header", "acc-1"});
-  rig.server.setAccountKeyProtocol(0);
-  const SyncDevice member = mintSyncDevice();
+// A member who may read the book and its one account "acc-1".
+MemberAccess readerOfOneAccount(const SyncDevice& member) {
   MemberAccess access;
   access.accountCap = "read";
   access.accountGrants = {{"read", "acc-1"}};
   access.bookCap = "read";
   access.card = member.card();
   access.memberId = "m-1";
+  return access;
+}
+
+TEST(MemberAccessRound, ThePushRegistersChangedDevicesOnlyAndARefusalIsReportedAfterThePush) {
+  test::RoundRig rig;
+  rig.holdBuckets({"header", "acc-1"});
+  rig.server.setAccountKeyProtocol(0);
+  const SyncDevice member = mintSyncDevice();
   SyncBookArgs args = rig.args();
-  args.memberAccess = {access};
+  args.memberAccess = {readerOfOneAccount(member)};
   EXPECT_EQ(rig.round(args).status, std::nullopt);
   EXPECT_EQ(rig.server.registrationsOf("book1", member.id).size(), 1u);
   EXPECT_EQ(rig.round(args).status, std::nullopt);
@@ -249,14 +254,8 @@ TEST(MemberAccessRound, NoDeviceIsRegisteredWhileAPullGapRemains) {
   rig.holdBuckets({"header", "acc-1"});
   rig.server.setAccountKeyProtocol(0);
   const SyncDevice member = mintSyncDevice();
-  MemberAccess access;
-  access.accountCap = "read";
-  access.accountGrants = {{"read", "acc-1"}};
-  access.bookCap = "read";
-  access.card = member.card();
-  access.memberId = "m-1";
   SyncBookArgs args = rig.args();
-  args.memberAccess = {access};
+  args.memberAccess = {readerOfOneAccount(member)};
   Json state = rig.state();
   state["pullGaps"] = {{"doc-unopened", 4}};
   rig.saveState(state);
