@@ -1,6 +1,7 @@
 #pragma once
 // The book the benchmarks measure: a state over private stores in a temporary
 // folder, with one local book of 50,000 entries spread over two years up to now.
+#include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -58,6 +59,18 @@ inline void fillBook(AppState& state, const std::string& bookId) {
     state.transactions.push_back(std::move(tx));
   }
   state.markIdsStale();
+}
+
+// A new local book "Bench" in CNY made the way a user makes one, holding the
+// entries in memory (not yet written to the vault); answers its id.
+inline std::string addFilledBook(AppState& state) {
+  NewBookOptions options;
+  options.name = "Bench";
+  options.baseCurrency = "CNY";
+  QCoro::waitFor(state.addBook(options));
+  const std::string bookId = state.currentBookId;
+  fillBook(state, bookId);
+  return bookId;
 }
 
 // A loaded state whose open book "book-bench" holds the entries.

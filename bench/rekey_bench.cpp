@@ -46,12 +46,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   std::unique_ptr<voma::AppState> state = voma::bench::loadBenchState(dir, false);
-  voma::NewBookOptions options;
-  options.name = "Bench";
-  options.baseCurrency = "CNY";
-  QCoro::waitFor(state->addBook(options));
-  const std::string bookId = state->currentBookId;
-  voma::bench::fillBook(*state, bookId);
+  const std::string bookId = voma::bench::addFilledBook(*state);
   const auto written = Steady::now();
   QCoro::waitFor(state->persistTxRows(bookId));
   QCoro::waitFor(state->flushPendingWrites());

@@ -72,12 +72,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   std::unique_ptr<voma::AppState> state = voma::bench::loadBenchState(dir, false);
-  voma::NewBookOptions options;
-  options.name = "Bench";
-  options.baseCurrency = "CNY";
-  QCoro::waitFor(state->addBook(options));
-  const std::string bookId = state->currentBookId;
-  voma::bench::fillBook(*state, bookId);
+  const std::string bookId = voma::bench::addFilledBook(*state);
   QCoro::waitFor(state->persistTxRows(bookId));
   QCoro::waitFor(state->flushPendingWrites().settled());
   state->nextId("tx");  // an opened book's entries were read for minting once already
