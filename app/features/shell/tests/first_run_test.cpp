@@ -14,14 +14,19 @@ namespace {
 
 using FirstRunTest = RealWindowFixture<StateFixture>;
 
+// The first-run frame's name field and its "Create" button.
+std::pair<QQuickItem*, QQuickItem*> firstRunForm(const QQuickView& view) {
+  return {view.rootObject()->findChild<QQuickItem*>("newBookName"),
+          view.rootObject()->findChild<QQuickItem*>("createBook")};
+}
+
 TEST_F(FirstRunTest, ANameAndCreateMakeTheFirstBook) {
   AppState& s = loadState();
   ASSERT_TRUE(s.books.empty());
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));
-  auto* field = view.rootObject()->findChild<QQuickItem*>("newBookName");
-  auto* create = view.rootObject()->findChild<QQuickItem*>("createBook");
+  auto [field, create] = firstRunForm(view);
   ASSERT_TRUE(field && create);
   EXPECT_FALSE(create->property("enabled").toBool()) << "no name, no book";
   field->setProperty("text", QStringLiteral("  Home  "));
@@ -69,8 +74,7 @@ TEST_P(FirstRunLanguageTest, TheStarterCategoriesAndAccountsSpeakTheInterfaceLan
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));
-  auto* field = view.rootObject()->findChild<QQuickItem*>("newBookName");
-  auto* create = view.rootObject()->findChild<QQuickItem*>("createBook");
+  auto [field, create] = firstRunForm(view);
   ASSERT_TRUE(field && create);
   field->setProperty("text", QStringLiteral("Home"));
   QMetaObject::invokeMethod(create, "clicked");
@@ -103,8 +107,7 @@ TEST_P(FirstRunNameTest, ANameTooWideIsCutToTheBookWidthAndTheBookIsMade) {
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));
-  auto* field = view.rootObject()->findChild<QQuickItem*>("newBookName");
-  auto* create = view.rootObject()->findChild<QQuickItem*>("createBook");
+  auto [field, create] = firstRunForm(view);
   ASSERT_TRUE(field && create);
   field->setProperty("text", QString::fromUtf8(GetParam().typed));
   QMetaObject::invokeMethod(create, "clicked");
