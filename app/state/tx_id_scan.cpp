@@ -29,6 +29,8 @@ TxIdScan scanTxIds(const std::vector<Tx>& rows, std::size_t first, std::size_t e
 void joinTxIdScan(TxIdScan& into, TxIdScan&& next) {
   into.above = std::max(into.above, next.above);
   if (into.txIds.size() < next.txIds.size()) std::swap(into.txIds, next.txIds);
+  // Room made once: a set growing node by node is rehashed again and again.
+  into.txIds.reserve(into.txIds.size() + next.txIds.size());
   into.txIds.merge(next.txIds);
   into.count += next.count;
   if (next.count > 0) into.lastId = std::move(next.lastId);

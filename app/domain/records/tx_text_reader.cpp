@@ -2,8 +2,6 @@
 
 #include <simdjson.h>
 
-#include <algorithm>
-#include <iterator>
 #include <vector>
 
 #include "domain/common/json.h"
@@ -53,13 +51,15 @@ class SimdView {
   bool boolean() const { return element_.get_bool().value_unsafe(); }
   std::string_view text() const { return element_.get_string().value_unsafe(); }
   // The last value under key, as a parsed tree keeps it when a key repeats. The
-  // object's keys are sorted once, at the first look-up, rather than scanned at each.
+  // object's fields are gathered once, at the first look-up, and searched from the
+  // end: a record has a few dozen short keys, which a plain walk compares faster
+  // than sorting them would.
   std::optional<SimdView> find(std::string_view key) const {
     if (!indexed_) indexFields();
-    const auto after = std::upper_bound(fields_.begin(), fields_.end(), key,
-                                        [](std::string_view wanted, const Field& field) { return wanted < field.key; });
-    if (after == fields_.begin() || std::prev(after)->key != key) return std::nullopt;
-    return SimdView(std::prev(after)->value);
+    for (auto field = fields_.rbegin(); field != fields_.rend(); ++field) {
+      if (field->key == key) return SimdView(field->value);
+    }
+    return std::nullopt;
   }
   template <class Fn>
   void forEach(Fn fn) const {
@@ -74,14 +74,12 @@ class SimdView {
     simdjson::dom::element value;
   };
 
-  // Sorted by key; a repeated key keeps its order of appearance.
   void indexFields() const {
     indexed_ = true;
     simdjson::dom::object object;
     if (element_.get(object) != simdjson::SUCCESS) return;
     fields_.reserve(object.size());
     for (const simdjson::dom::key_value_pair field : object) fields_.push_back({field.key, field.value});
-    std::stable_sort(fields_.begin(), fields_.end(), [](const Field& a, const Field& b) { return a.key < b.key; });
   }
 
   simdjson::dom::element element_;

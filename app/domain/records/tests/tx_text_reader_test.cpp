@@ -93,6 +93,8 @@ const Case kCases[] = {
     {"repeated key, the last is kept", tx(R"(,"amountCents":"x","amountCents":5)"), "tx"},
     {"repeated key, the last fails", tx(R"(,"amountCents":5,"amountCents":"x")"), "type error"},
     {"repeated time", R"({"happenedAt":"x","happenedAt":3})", "tx"},
+    {"key repeated among keys alike", tx(R"(,"note":"a","nope":1,"note":"b","notes":2,"not":3,"note":"c")"), "tx"},
+    {"repeated key in a record", tx(R"(,"records":[{"id":5,"scope":"tx","id":"r"}])"), "tx"},
     // invalid records
     {"integer written as real", tx(R"(,"amountCents":12.0)"), "type error"},
     {"integer written as text", tx(R"(,"amountCents":"12")"), "type error"},
