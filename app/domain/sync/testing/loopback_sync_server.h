@@ -9,6 +9,7 @@
 // Nothing of it ships: only test programs and benchmarks link it.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,8 +49,13 @@ struct ServerDevice {
   std::string kind;
   std::string signPub;  // base64
   std::string encPub;   // base64
-  std::string bookCap;  // "admin" or "member"
+  std::string bookCap;  // "admin", "sub-admin", "write" or "read"
 };
+
+// Told of every request any loopback server refuses for its form, unless that
+// server expects such requests. Test programs make it fail the running test, so
+// that a client straying from the wire is caught wherever it talks to the server.
+void watchWireFaults(std::function<void(const std::string&)> watcher);
 
 class LoopbackSyncServer {
  public:
@@ -110,6 +116,8 @@ class LoopbackSyncServer {
   int repeatedNonces() const;
   // Requests refused because their form is not the wire's, each with what was wrong.
   std::vector<std::string> wireFaults() const;
+  // The test sends requests off the wire's form on purpose: the watcher is not told.
+  void expectWireFaults();
   // Distinct client connections (by remote port) that carried requests.
   int connections() const;
   std::optional<std::vector<unsigned char>> object(const std::string& bookId, const std::string& objectId) const;
