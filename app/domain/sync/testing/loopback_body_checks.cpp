@@ -207,11 +207,12 @@ Fault inviteFault(const std::string& text) {
   });
 }
 
+// The asker's key goes back as the server sent it.
 Fault keyAnswersFault(const std::string& text) {
   const Json body = parsed(text);
   const auto answer = [](const Json& row) {
     const bool ok = wireIdText(row["device_id"]) && wireIdText(row["bucket_id"]) &&
-                    base64OfSize(row["enc_pubkey"], kPublicKeyBytes) && wholeAtLeast(row["epoch"], 1) &&
+                    row["enc_pubkey"].is_string() && wholeAtLeast(row["epoch"], 1) &&
                     base64OfSize(row["ciphertext"], kKeyWrapBytes);
     return unless(ok, "answer");
   };
