@@ -5,6 +5,8 @@
 // every request but "GET /v1/cloud" (401 "unauthorized"), that a device belongs to
 // the book, that it may write a bucket. It keeps books, devices, buckets, grants,
 // wrapped keys, ops with a book-wide sequence, objects and to-do lists in memory.
+// Every request is first held to its form on the wire (loopback_wire_routes.h):
+// one off it is refused and told to the wire-fault watcher.
 // Fault switches make it misbehave the ways the client must survive.
 // Nothing of it ships: only test programs and benchmarks link it.
 #include <chrono>
