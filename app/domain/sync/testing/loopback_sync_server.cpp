@@ -22,6 +22,7 @@
 #include "domain/common/sha256.h"
 #include "domain/sync/testing/loopback_certificate.h"
 #include "domain/sync/testing/loopback_wire_checks.h"
+#include "domain/sync/testing/loopback_wire_routes.h"
 #include "domain/tests/loopback_server.h"
 
 namespace voma::test {
@@ -91,6 +92,19 @@ bool isWireId(const std::string& id) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
   }
   return true;
+}
+
+std::mutex watcherMutex;
+
+// Made on first use: test programs set it while their globals are made.
+std::function<void(const std::string&)>& wireWatcher() {
+  static std::function<void(const std::string&)> watcher;
+  return watcher;
+}
+
+void tellWireWatcher(const std::string& what) {
+  std::lock_guard lock(watcherMutex);
+  if (wireWatcher()) wireWatcher()(what);
 }
 
 struct ServerOp {
@@ -216,23 +230,31 @@ struct LoopbackSyncServer::Impl {
   }
 
   void handleRequest(const Request& req, Response& res) {
-    if (req.method == "GET" && req.path == "/v1/cloud" && cloudReplySet()) return answerCloud(res);
-    if (req.method == "GET" && req.path == "/v1/cloud") return answer(res, 200, Json{{"cloud_id", "loopback-cloud-0001"}});
+    if (req.method == "GET" && req.path == "/v1/cloud") return answerCloud(req, res);
+    // The reachability probe asks the address itself, unsigned: any answer will do.
+    if (!req.path.starts_with("/v1/") && !req.has_header("Authorization")) return error(res, 404, "not_found");
     std::lock_guard lock(mutex);
-    if (const std::optional<std::string> fault = signedFramingFault(req)) return refuseWire(res, *fault);
+    if (const std::optional<std::string> framing = signedFramingFault(req)) {
+      res.set_header("Connection", "close");  // a body the server did not read may follow
+      return refuseWire(res, *framing);
+    }
     const std::optional<std::string> device = authenticate(req);
     if (!device) {
       ++unauthorized;
       return error(res, 401, "unauthorized");
     }
+    if (const std::optional<WireRefusal> refusal = requestFault(req, *device)) return refuseWire(res, *refusal);
     route(req, res, *device);
   }
 
   // A request off the wire's form: refused, and kept for the tests to name.
   std::vector<std::string> wireFaults;
-  void refuseWire(Response& res, const std::string& fault) {
-    wireFaults.push_back(fault);
-    error(res, 400, "invalid");
+  void refuseWire(Response& res, const std::string& what) { refuseWire(res, WireRefusal{400, "invalid", what}); }
+  bool wireFaultsExpected = false;
+  void refuseWire(Response& res, const WireRefusal& refusal) {
+    wireFaults.push_back(refusal.what);
+    if (!wireFaultsExpected) tellWireWatcher(refusal.what);
+    error(res, refusal.status, refusal.word);
   }
 
   // The signing device when the request carries a valid, fresh, unreplayed signature.
@@ -340,12 +362,6 @@ struct LoopbackSyncServer::Impl {
     if (what == "objects" && parts.size() == 5 && refusesObjectFetch(req, res)) return;
     if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
     if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
-    if (what == "ops" && parts.size() == 4 && req.method == "POST") {
-      if (const auto fault = opsBatchFault(req)) return refuseWire(res, *fault);
-    }
-    if (what == "ops" && parts.size() == 4 && req.method == "GET") {
-      if (const auto fault = opsPageFault(req)) return refuseWire(res, *fault);
-    }
     if (what == "ops" && parts.size() == 4 && req.method == "POST" && !admitOps(parts[2], req, res)) return;
     if (what == "ops" && parts.size() == 4 && req.method == "POST") return pushOps(book, req, res, device);
     if (what == "ops" && parts.size() == 4 && req.method == "GET") return pullOps(book, req, res, device);
@@ -422,7 +438,7 @@ struct LoopbackSyncServer::Impl {
     row.kind = body.value("kind", row.kind);
     row.signPub = body.value("sign_pubkey", row.signPub);
     row.encPub = body.value("enc_pubkey", row.encPub);
-    row.bookCap = body.value("book_cap", row.bookCap.empty() ? std::string("member") : row.bookCap);
+    row.bookCap = body.value("book_cap", row.bookCap);
     if (!row.signPub.empty()) signKeys[target] = row.signPub;
     for (const Json& bucket : body.value("buckets", Json::array())) {
       if (bucket.is_object()) book.bucketTypes[bucket.value("bucket_id", "")] = bucket.value("type", "");
@@ -596,13 +612,13 @@ struct LoopbackSyncServer::Impl {
   bool refuseCatalog = false;
   bool docKeyRequestsOnly = false;
 
-  bool cloudReplySet() {
+  // The cloud's identity is asked before the device is known: unsigned.
+  void answerCloud(const Request& req, Response& res) {
     std::lock_guard lock(mutex);
-    return cloudReply.has_value();
-  }
-
-  void answerCloud(Response& res) {
-    std::lock_guard lock(mutex);
+    if (req.has_header("Authorization") || req.has_header("X-Voma-Signature") || !req.body.empty() || req.target != req.path) {
+      return refuseWire(res, "the cloud's identity asked with a device, a body or a query");
+    }
+    if (!cloudReply) return answer(res, 200, Json{{"cloud_id", "loopback-cloud-0001"}});
     res.status = cloudReply->first;
     res.set_content(cloudReply->second, "application/json");
   }
@@ -897,6 +913,11 @@ struct LoopbackSyncServer::Impl {
   }
 };
 
+void watchWireFaults(std::function<void(const std::string&)> watcher) {
+  std::lock_guard lock(watcherMutex);
+  wireWatcher() = std::move(watcher);
+}
+
 LoopbackSyncServer::LoopbackSyncServer(SyncServerOptions options) : impl_(std::make_unique<Impl>()) {
   if (sodium_init() < 0) throw std::runtime_error("voma loopback: libsodium failed to initialise");
   impl_->options = std::move(options);
@@ -912,6 +933,7 @@ LoopbackSyncServer::LoopbackSyncServer(SyncServerOptions options) : impl_(std::m
   http.Post(".*", handler);
   http.Put(".*", handler);
   http.Delete(".*", handler);
+  http.Patch(".*", handler);  // no request of the wire uses it: refused for its method
   impl_->running.emplace(http);
 }
 
@@ -969,6 +991,11 @@ int LoopbackSyncServer::requests() const {
 std::vector<std::string> LoopbackSyncServer::wireFaults() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->wireFaults;
+}
+
+void LoopbackSyncServer::expectWireFaults() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->wireFaultsExpected = true;
 }
 
 int LoopbackSyncServer::repeatedNonces() const {

@@ -5,10 +5,13 @@
 // every request but "GET /v1/cloud" (401 "unauthorized"), that a device belongs to
 // the book, that it may write a bucket. It keeps books, devices, buckets, grants,
 // wrapped keys, ops with a book-wide sequence, objects and to-do lists in memory.
+// Every request is first held to its form on the wire (loopback_wire_routes.h):
+// one off it is refused and told to the wire-fault watcher.
 // Fault switches make it misbehave the ways the client must survive.
 // Nothing of it ships: only test programs and benchmarks link it.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,8 +51,13 @@ struct ServerDevice {
   std::string kind;
   std::string signPub;  // base64
   std::string encPub;   // base64
-  std::string bookCap;  // "admin" or "member"
+  std::string bookCap;  // "admin", "sub-admin", "write" or "read"
 };
+
+// Told of every request any loopback server refuses for its form, unless that
+// server expects such requests. Test programs make it fail the running test, so
+// that a client straying from the wire is caught wherever it talks to the server.
+void watchWireFaults(std::function<void(const std::string&)> watcher);
 
 class LoopbackSyncServer {
  public:
@@ -110,6 +118,8 @@ class LoopbackSyncServer {
   int repeatedNonces() const;
   // Requests refused because their form is not the wire's, each with what was wrong.
   std::vector<std::string> wireFaults() const;
+  // The test sends requests off the wire's form on purpose: the watcher is not told.
+  void expectWireFaults();
   // Distinct client connections (by remote port) that carried requests.
   int connections() const;
   std::optional<std::vector<unsigned char>> object(const std::string& bookId, const std::string& objectId) const;

@@ -7,11 +7,12 @@
 #include "domain/common/base64.h"
 #include "domain/common/json.h"
 #include "domain/common/wire_id.h"
+#include "domain/sync/testing/loopback_wire_text.h"
 
 namespace voma::test {
 namespace {
 
-constexpr std::size_t kMostOps = 1024;
+constexpr int kMostOps = 1024;
 constexpr std::size_t kSealedBoxMinimum = 12 + 16;  // nonce and tag
 
 bool allOf(const std::string& text, int (*test)(int)) {
@@ -23,31 +24,20 @@ bool lowerHex(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::vector<std::string> split(const std::string& text, char by) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at = text.find(by); at != std::string::npos; at = text.find(by, start)) {
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
+// A page size the protocol asks for: 1 to 1024 operations.
+bool pageSizeText(const std::string& text) {
+  return allOf(text, ::isdigit) && text.size() <= 4 && std::stoi(text) >= 1 && std::stoi(text) <= kMostOps;
 }
 
-// The query as sent, parameter by parameter: ("after", "5"), ...
-std::vector<std::pair<std::string, std::string>> queryOf(const httplib::Request& req) {
-  std::vector<std::pair<std::string, std::string>> params;
-  const std::size_t mark = req.target.find('?');
-  if (mark == std::string::npos) return params;
-  for (const std::string& part : split(req.target.substr(mark + 1), '&')) {
-    const std::size_t equals = part.find('=');
-    params.emplace_back(part.substr(0, equals), equals == std::string::npos ? "\x01" : part.substr(equals + 1));
-  }
-  return params;
+// The server reads no body of a GET: one announced is off the wire, and its bytes
+// are still on the connection.
+bool unreadBody(const httplib::Request& req) {
+  const std::string length = req.get_header_value("Content-Length");
+  return req.method == "GET" && ((!length.empty() && length != "0") || req.has_header("Transfer-Encoding"));
 }
 
 bool objectDownload(const httplib::Request& req) {
-  const std::vector<std::string> parts = split(req.path, '/');
+  const std::vector<std::string> parts = splitText(req.path, '/');
   return req.method == "GET" && parts.size() == 6 && parts[3].size() > 0 && parts[4] == "objects";
 }
 
@@ -57,6 +47,7 @@ std::optional<std::string> signedFramingFault(const httplib::Request& req) {
   static const std::vector<std::string> kMethods{"GET", "POST", "PUT", "DELETE"};
   if (std::find(kMethods.begin(), kMethods.end(), req.method) == kMethods.end()) return "method " + req.method;
   if (!req.path.starts_with("/v1/")) return "path " + req.path;
+  if (unreadBody(req)) return "body on " + req.method + " " + req.path;
   const std::string type = req.get_header_value("content-type");
   if (type != "application/json" && type != "application/octet-stream") return "content-type '" + type + "'";
   if (type == "application/octet-stream" && !objectDownload(req)) return "binary label on " + req.method + " " + req.path;
@@ -77,7 +68,7 @@ std::optional<std::string> opsPageFault(const httplib::Request& req) {
   const auto params = queryOf(req);
   if (params.size() != 2 && params.size() != 3) return "ops page query " + req.target;
   if (params[0].first != "after" || !allOf(params[0].second, ::isdigit)) return "ops page after " + req.target;
-  if (params[1].first != "limit" || !allOf(params[1].second, ::isdigit)) return "ops page limit " + req.target;
+  if (params[1].first != "limit" || !pageSizeText(params[1].second)) return "ops page limit " + req.target;
   if (params.size() == 3 && (params[2].first != "bucket_id" || !isWireId(params[2].second))) {
     return "ops page bucket " + req.target;
   }
@@ -90,7 +81,7 @@ std::optional<std::string> opsBatchFault(const httplib::Request& req) {
     return "ops batch body";
   }
   const Json& ops = body["ops"];
-  if (ops.empty() || ops.size() > kMostOps) return "ops batch of " + std::to_string(ops.size());
+  if (ops.empty() || ops.size() > static_cast<std::size_t>(kMostOps)) return "ops batch of " + std::to_string(ops.size());
   for (const Json& op : ops) {
     if (!op.is_object() || op.size() != 2 || !op.contains("bucket_id") || !op.contains("ciphertext")) {
       return "ops batch row " + op.dump();

@@ -16,7 +16,7 @@ namespace voma::test {
 // and the creation token may appear.
 std::optional<std::string> signedFramingFault(const httplib::Request& req);
 
-// GET ops: exactly "after" (a whole number), "limit" (a whole number) and, for a
+// GET ops: exactly "after" (a whole number), "limit" (1 to 1024) and, for a
 // bucket's page, "bucket_id" (a wire id), in that order and nothing else.
 std::optional<std::string> opsPageFault(const httplib::Request& req);
 

@@ -25,11 +25,10 @@ std::string failureOf(SyncRig& rig, const std::string& method, const std::string
 
 TEST(CloudSyncClientSigning, AGetWithAQueryAndALowerCaseMethodPassesTheServersCheck) {
   SyncRig rig;
-  const SyncReply reply = rig.send("get", "/v1/books/book1/devices?after=5&limit=128");
+  const SyncReply reply = rig.send("get", "/v1/books/book1/ops?after=5&limit=128");
   EXPECT_EQ(reply.status, 200) << reply.text;
   EXPECT_EQ(rig.server.unauthorized(), 0);
-  const Json body = Json::parse(reply.text);
-  EXPECT_EQ(body["devices"][0]["device_id"], rig.device.id);
+  EXPECT_EQ(rig.server.opsQueries(), std::vector<std::string>{"/v1/books/book1/ops?after=5&limit=128"});
 }
 
 TEST(CloudSyncClientSigning, BodiesAndCreateTokensAreSignedAndSent) {
@@ -115,6 +114,7 @@ TEST(CloudSyncClientSigning, AReplayedNonceOrAnUnknownDeviceIsRefused) {
 // is refused before its meaning is looked at.
 TEST(LoopbackSyncServerWire, RequestsOffTheWiresFormAreRefused) {
   SyncRig rig;
+  rig.server.expectWireFaults();
   rig.server.grant("book1", "acc-1", rig.device.id, "write");
   const auto json = [](const std::string& text) { return SyncSendOptions{false, Bytes(text.begin(), text.end()), {}}; };
   const std::string box = bytesToBase64(Bytes(40, 1));
@@ -288,6 +288,7 @@ TEST(LoopbackSyncServerOps, PushedBoxesComeBackInOneBookWideSequenceToReadersOnl
   const std::optional<Bytes> pulled = base64ToBytes(page["ops"][0]["ciphertext"].get<std::string>());
   ASSERT_TRUE(pulled);
   EXPECT_EQ(openSyncBoxes({key}, {*pulled}).front(), Bytes{'b'});
+  rig.server.expectWireFaults();
   EXPECT_EQ(rig.send("GET", "/v1/books/book1/ops?after=0&limit=2000").status, 400);
 }
 

@@ -101,8 +101,11 @@ class DeviceRemovalTest : public ::testing::TestWithParam<std::tuple<Removal, in
     again["sign_pubkey"] = device.card().signPublicKey;
     again["enc_pubkey"] = device.card().encPublicKey;
     again["book_cap"] = "read";
-    again["grants"] = Json::array();
-    again["grants"].push_back(Json{{"bucket_id", cashId}, {"cap", "read"}, {"epoch", 1}});
+    again["account_access"] = Json{{"mode", "inherit"}, {"cap", "write"}, {"all_accounts", false}, {"account_ids", Json::array()}};
+    again["buckets"] = Json::array({Json{{"bucket_id", cashId}, {"type", "account"}}});
+    again["grants"] = Json::array({Json{{"bucket_id", cashId}, {"cap", "read"}, {"epoch", 1}}});
+    // Any wrap will do: the server must refuse the device before it looks at one.
+    again["wrapped_keys"] = Json::array({Json{{"bucket_id", cashId}, {"ciphertext", bytesToBase64(Bytes(92, 7))}}});
     std::vector<std::pair<std::string, SyncReply>> replies;
     replies.emplace_back("pull", resultOf(pullSyncPage(client, place, device, 0, "")));
     replies.emplace_back("pull of the cash box", resultOf(pullSyncPage(client, place, device, 0, cashId)));

@@ -1,0 +1,7 @@
+#include "domain/sync/tests/wire_watch.h"
+
+namespace {
+
+const bool kWatching = voma::test::failTestsOnWireFaults();
+
+}  // namespace
