@@ -16,7 +16,11 @@
 namespace voma {
 namespace {
 
+// Each slice is one vault transaction, and each commit waits for the disk: rows
+// written with progress to show go in slices of 128, the others (a pulled page)
+// in slices of up to 1024.
 constexpr std::size_t kTxBatch = 128;
+constexpr std::size_t kQuietTxBatch = 1024;
 
 // Local date-time without zone: milliseconds always, microseconds when present.
 std::string isoLocal(TimePoint instant) {
@@ -258,8 +262,9 @@ QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onPro
       continue;
     }
     const auto bookTxs = std::make_shared<const std::vector<Tx>>(std::move(byBook[bookId]));
-    for (std::size_t start = 0; start < bookTxs->size(); start += kTxBatch) {
-      const std::size_t end = std::min(bookTxs->size(), start + kTxBatch);
+    const std::size_t slice = onProgress ? kTxBatch : kQuietTxBatch;
+    for (std::size_t start = 0; start < bookTxs->size(); start += slice) {
+      const std::size_t end = std::min(bookTxs->size(), start + slice);
       if (!store_) {  // the vault closed meanwhile
         if (requireDurable) throw SyncLocked();
         co_return;

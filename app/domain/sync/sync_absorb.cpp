@@ -1,7 +1,5 @@
 #include "domain/sync/sync_absorb.h"
 
-#include <simdjson.h>
-
 #include <QDebug>
 #include <algorithm>
 
@@ -10,6 +8,7 @@
 #include "domain/crypto/book_crypto.h"
 #include "domain/sync/bucket_key_text.h"
 #include "domain/sync/catalog_sync.h"
+#include "domain/sync/opened_records.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_pull_page.h"
@@ -36,18 +35,12 @@ std::string textAt(const Json& object, const char* key) {
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-std::optional<std::string> strictUtf8(const Bytes& bytes) {
-  std::string text(bytes.begin(), bytes.end());
-  if (!simdjson::validate_utf8(text.data(), text.size())) return std::nullopt;
-  return text;
-}
-
 struct PageOp {
   std::int64_t seq = 0;
   std::string bucket;
   std::string writer;
   std::optional<std::string> ciphertext;
-  std::optional<std::string> plain;  // the opened text
+  std::optional<OpenedRecord> opened;
 };
 
 // Whether a snapshot of the ACL bucket newer than `failedSeq` opens with the key
@@ -181,11 +174,11 @@ class PageAbsorber {
   }
 
   QCoro::Task<void> open() {
-    const auto opened = co_await openSecretBoxesLoose(std::move(batchKeys_), std::move(batchBoxes_));
+    auto opened = co_await openSyncRecords(std::move(batchKeys_), std::move(batchBoxes_));
     for (std::size_t i = 0; i < batchIndex_.size(); ++i) {
       PageOp& op = ops_[batchIndex_[i]];
-      if (opened[i]) op.plain = strictUtf8(*opened[i]);
-      if (op.plain) continue;
+      op.opened = std::move(opened[i]);
+      if (op.opened) continue;
       if (startsWith(op.bucket, "acl-")) {
         aclCandidates_.push_back(batchIndex_[i]);
       } else {
@@ -198,7 +191,7 @@ class PageAbsorber {
     for (const std::size_t index : aclCandidates_) {
       const PageOp& failed = ops_[index];
       const bool newerOpened = std::any_of(ops_.begin(), ops_.end(), [&](const PageOp& op) {
-        return op.bucket == failed.bucket && op.seq > failed.seq && op.plain;
+        return op.bucket == failed.bucket && op.seq > failed.seq && op.opened;
       });
       if (newerOpened) continue;
       if (!co_await aclSnapshotAfter(work_, failed.seq, failed.bucket)) hold(failed.bucket, failed.seq);
@@ -207,15 +200,14 @@ class PageAbsorber {
 
   // Second pass: the opened records in the server's order, up to the stop point.
   QCoro::Task<void> apply() {
-    for (const PageOp& op : ops_) {
+    for (PageOp& op : ops_) {
       co_await yieldSyncFrame(work_.stopwatch);
-      if ((stop_ && op.seq >= *stop_) || !op.plain || behindGap(op.bucket, op.seq)) continue;
-      Json record = Json::parse(*op.plain, nullptr, false);
-      if (!record.is_object()) {
+      if ((stop_ && op.seq >= *stop_) || !op.opened || behindGap(op.bucket, op.seq)) continue;
+      if (!op.opened->record.is_object()) {
         hold(op.bucket, op.seq);
         continue;
       }
-      co_await applyRecord(op, std::move(record));
+      co_await applyRecord(op, std::move(op.opened->record));
     }
   }
 
@@ -241,8 +233,12 @@ class PageAbsorber {
     // tracked for the devices that keep it, and never applied as this one's.
     const bool foreignAcl = key == "acl" && op.bucket != "acl-" + work_.device.id;
     if (foreignAcl) key = "acl:" + op.bucket;
-    if (!skipped(key, record) && !foreignAcl) co_await handOver(op, record);
-    if (key) note(*key, *op.plain);
+    if (!skipped(key, record) && !foreignAcl) {
+      // A catalog record is read again below; any other is handed over whole.
+      Json handed = catalog ? record : std::move(record);
+      co_await handOver(op, std::move(handed));
+    }
+    if (key) note(*key, op.opened->digest);
     if (catalog) noteCatalogEntries(record);
   }
 
@@ -261,13 +257,12 @@ class PageAbsorber {
     return txId && syncVoidBlocked(*txId, protectedKeys);
   }
 
-  QCoro::Task<void> handOver(const PageOp& op, const Json& record) {
-    if (work_.args.onPulled) {
-      Json copy = record;
-      copy["_syncWriterDevice"] = op.writer;
-      co_await work_.args.onPulled(std::move(copy));
-    }
+  QCoro::Task<void> handOver(const PageOp& op, Json record) {
     const SyncFace face = syncFaceOf(record);
+    if (work_.args.onPulled) {
+      record["_syncWriterDevice"] = op.writer;
+      co_await work_.args.onPulled(std::move(record));
+    }
     const auto& protectedKeys = work_.args.protectedKeys;
     if (face.name && !protectedKeys.count("header")) result_.name = face.name;
     if (face.isCover && !protectedKeys.count("cover")) {
@@ -276,13 +271,15 @@ class PageAbsorber {
     }
   }
 
-  void note(const std::string& key, const std::string& plainText) {
-    work_.synced[key] = syncPlainDigest(plainText);
+  void note(const std::string& key, const std::string& digest) {
+    work_.synced[key] = digest;
     work_.pushed.insert(key);
   }
 
   void noteCatalogEntries(const Json& record) {
-    for (const CatalogEntry& entry : catalogSyncEntries(record)) note(entry.key, syncPlainJson(entry.plain));
+    for (const CatalogEntry& entry : catalogSyncEntries(record)) {
+      note(entry.key, syncPlainDigest(syncPlainJson(entry.plain)));
+    }
   }
 
   // Keys the catalog hands on to its readers; a key this device holds already is

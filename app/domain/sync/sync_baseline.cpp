@@ -1,6 +1,7 @@
 #include "domain/sync/sync_baseline.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "domain/access/book_doc.h"
 #include "domain/common/json.h"
@@ -26,10 +27,21 @@ const std::string& textOf(const Json& value, const char* what) {
   return value.get_ref<const std::string&>();
 }
 
+bool knows(const SyncBaseline& baseline, const std::string& plainKey) {
+  return baseline.synced.contains(plainKey) || baseline.pushed.contains(plainKey);
+}
+
+// A key the baseline never saw is unsynced whatever its record holds, so the
+// record's text is made only when every key is known (a fresh book has none).
 bool settledEverywhere(const SyncBaseline& baseline, const std::string& prefix, const std::vector<std::string>& accounts,
-                       const Json& plain) {
-  return std::all_of(accounts.begin(), accounts.end(),
-                     [&](const std::string& account) { return baseline.settled(prefix + ":" + account, plain); });
+                       const std::function<Json()>& plainOf) {
+  std::vector<std::string> keys;
+  for (const std::string& account : accounts) keys.push_back(prefix + ":" + account);
+  if (!std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return knows(baseline, key); })) {
+    return false;
+  }
+  const Json plain = plainOf();
+  return std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return baseline.settled(key, plain); });
 }
 
 }  // namespace
@@ -76,7 +88,8 @@ std::vector<std::string> unsyncedSincePull(const SyncBaseline& baseline, const S
   }
   for (const Tx& tx : now.txs) {
     const std::string key = "tx:" + tx.id;
-    if (!settledEverywhere(baseline, key, syncTouchedAccounts(tx.accountId, tx.toAccountId), txSyncPlain(tx))) {
+    if (!settledEverywhere(baseline, key, syncTouchedAccounts(tx.accountId, tx.toAccountId),
+                           [&] { return txSyncPlain(tx); })) {
       keys.push_back(key);
     }
   }
@@ -89,8 +102,8 @@ std::vector<std::string> unsyncedSincePull(const SyncBaseline& baseline, const S
   for (const SyncVoid& item : now.voids) {
     if (item.id.empty()) continue;
     const std::string key = "void:" + item.id;
-    const Json plain = txVoidSyncPlain(item.id, item.records);
-    if (!settledEverywhere(baseline, key, syncTouchedAccounts(item.accountId, item.toAccountId), plain)) {
+    const auto plainOf = [&] { return txVoidSyncPlain(item.id, item.records); };
+    if (!settledEverywhere(baseline, key, syncTouchedAccounts(item.accountId, item.toAccountId), plainOf)) {
       keys.push_back(key);
     }
   }

@@ -24,7 +24,7 @@ namespace voma {
 
 struct PullBatchHooks {
   std::function<bool()> isLocked;
-  // Writes pulled transactions durably (slices of 128 with consecutive revisions).
+  // Writes pulled transactions durably (one vault transaction per page, consecutive revisions).
   std::function<Pending(std::vector<Tx> txs)> persistTxs;
   std::function<Pending(const Tx& tx)> forgetTx;
   std::function<Pending(const std::string& bookId, const std::vector<TxFile>& files)> dropFiles;

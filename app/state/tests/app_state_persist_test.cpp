@@ -127,7 +127,7 @@ TEST_F(PersistTest, PulledRowsAreSealedAndStoredWhileTheUiThreadServesEvents) {
   QObject::connect(&ticker, &QTimer::timeout, [&] { turnsWhileWriting += writing.isDone() ? 0 : 1; });
   ticker.start(0);
   runToEnd(writing);
-  EXPECT_GE(turnsWhileWriting, 3) << "the event loop turns while each of the three slices is written";
+  EXPECT_GE(turnsWhileWriting, 3) << "the event loop turns while the rows are written";
   EXPECT_EQ(access().revLedger().at("b1"), 340);
   EXPECT_EQ(s.store()->revisionMarks("b1").ledger, 340) << "revisions continue from the book's mark";
   EXPECT_EQ(s.store()->payloadIds("b1", "tx").size(), 300u);
