@@ -46,9 +46,9 @@ class LedgerViewTest : public RealWindowFixture<StateFixture> {
     clickMiddle(view, target, 400);
   }
   // The running frame over s, on the ledger; call it under ASSERT_NO_FATAL_FAILURE.
-  static void showLedger(QQuickView& view, AppState& s) {
+  static void showLedger(QQuickView& view, AppState& s, int width = 1280) {
     VomaScope::attach(&s);
-    ASSERT_NO_FATAL_FAILURE(showApp(view));
+    ASSERT_NO_FATAL_FAILURE(showApp(view, width));
     QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
     ASSERT_TRUE(shell);
     shell->setProperty("selected", 1);
@@ -321,6 +321,43 @@ TEST_F(LedgerViewTest, ClickingAnotherRowSwapsTheSidePanesEntryWithoutClosingIt)
   settle(400);
   EXPECT_EQ(paneShowing(QStringLiteral("ledgerPane")), QString::fromStdString(second)) << "the pane stayed open";
   EXPECT_TRUE(paneShowing(QStringLiteral("ledgerPaneLeaving")).isEmpty()) << "the old entry faded out and was let go";
+}
+
+// At the narrowest wide window the side pane leaves the list little room; a row
+// with a long note beside a large amount still shows the note cut with an
+// ellipsis in its own column, and every amount whole inside the row.
+TEST_F(LedgerViewTest, WithThePaneOpenALongNoteStaysElidedBesideLargeAmounts) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_GE(accounts.size(), 3u);
+  TxExtras extras;
+  extras.note = "A long note about the weekly groceries that goes on well past the width of any ledger row";
+  std::vector<std::string> ids;
+  const std::pair<std::size_t, std::int64_t> entries[] = {{0, 111}, {2, 123456789}, {0, 987654321}};
+  for (const auto& [account, cents] : entries) {
+    s.addTx(accounts[account].id, cents, std::nullopt, Clock::now() - std::chrono::minutes(ids.size() + 1),
+            TxType::expense, extras);
+    ids.push_back(s.transactions.back().id);
+  }
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s, 860));
+  click(view, waitFor(view, QStringLiteral("row-") + QString::fromStdString(ids[0])));
+  settle(400);
+  ASSERT_TRUE(waitFor(view, QStringLiteral("ledgerPane")));
+  for (const std::string& id : ids) {
+    QQuickItem* row = find(view, QStringLiteral("row-") + QString::fromStdString(id));
+    ASSERT_TRUE(row) << id;
+    auto* note = row->findChild<QQuickItem*>(QStringLiteral("txNote"));
+    auto* amounts = row->findChild<QQuickItem*>(QStringLiteral("txAmounts"));
+    ASSERT_TRUE(note && amounts) << id;
+    const QRectF noteBox = note->mapRectToItem(row, note->boundingRect());
+    const QRectF amountsBox = amounts->mapRectToItem(row, amounts->boundingRect());
+    EXPECT_GT(noteBox.width(), 40) << id << ": the note keeps a column of its own";
+    EXPECT_TRUE(note->property("truncated").toBool()) << id << ": cut with an ellipsis";
+    EXPECT_LE(noteBox.right(), amountsBox.left()) << id << ": the note stays clear of the amounts";
+    EXPECT_GE(amountsBox.left(), 0) << id;
+    EXPECT_LE(amountsBox.right(), row->width()) << id << ": the amounts stay whole inside the row";
+  }
 }
 
 TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce) {
