@@ -360,6 +360,33 @@ TEST_F(LedgerViewTest, WithThePaneOpenALongNoteStaysElidedBesideLargeAmounts) {
   }
 }
 
+// The same narrow list: a block's head keeps its period and its sums apart.
+TEST_F(LedgerViewTest, WithThePaneOpenABlocksHeadKeepsItsTitleClearOfItsSums) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  s.addTx(accounts[0].id, 987654321, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::expense);
+  const QString id = QString::fromStdString(s.transactions.back().id);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s, 860));
+  click(view, waitFor(view, QStringLiteral("row-") + id));
+  settle(400);
+  ASSERT_TRUE(waitFor(view, QStringLiteral("ledgerPane")));
+  auto* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
+  auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+  ASSERT_TRUE(model);
+  const QString block = model->data(model->index(0), LedgerListModel::BlockKeyRole).toString();
+  QQuickItem* head = find(view, QStringLiteral("head-") + block);
+  ASSERT_TRUE(head);
+  auto* title = head->findChild<QQuickItem*>(QStringLiteral("headTitle"));
+  auto* sums = head->findChild<QQuickItem*>(QStringLiteral("headSums"));
+  ASSERT_TRUE(title && sums);
+  const QRectF titleBox = title->mapRectToItem(head, title->childrenRect());
+  const QRectF sumsBox = sums->mapRectToItem(head, sums->boundingRect());
+  EXPECT_LE(titleBox.right(), sumsBox.left()) << "the period and the sums do not overlap";
+  EXPECT_LE(sumsBox.right(), head->width());
+}
+
 TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce) {
   AppState& s = withSampleBook();
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
