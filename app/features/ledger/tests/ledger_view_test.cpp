@@ -45,6 +45,14 @@ class LedgerViewTest : public RealWindowFixture<StateFixture> {
     ASSERT_TRUE(target);
     clickMiddle(view, target, 400);
   }
+  // The ledger at the narrowest wide window, the side pane open on entry id: the
+  // list gets only the room the pane leaves; call it under ASSERT_NO_FATAL_FAILURE.
+  void showNarrowListWithPane(QQuickView& view, AppState& s, const std::string& id) {
+    ASSERT_NO_FATAL_FAILURE(showLedger(view, s, 860));
+    click(view, waitFor(view, QStringLiteral("row-") + QString::fromStdString(id)));
+    settle(400);
+    ASSERT_TRUE(waitFor(view, QStringLiteral("ledgerPane")));
+  }
   // The running frame over s, on the ledger; call it under ASSERT_NO_FATAL_FAILURE.
   static void showLedger(QQuickView& view, AppState& s, int width = 1280) {
     VomaScope::attach(&s);
@@ -340,10 +348,7 @@ TEST_F(LedgerViewTest, WithThePaneOpenALongNoteStaysElidedBesideLargeAmounts) {
     ids.push_back(s.transactions.back().id);
   }
   QQuickView view;
-  ASSERT_NO_FATAL_FAILURE(showLedger(view, s, 860));
-  click(view, waitFor(view, QStringLiteral("row-") + QString::fromStdString(ids[0])));
-  settle(400);
-  ASSERT_TRUE(waitFor(view, QStringLiteral("ledgerPane")));
+  ASSERT_NO_FATAL_FAILURE(showNarrowListWithPane(view, s, ids[0]));
   for (const std::string& id : ids) {
     QQuickItem* row = find(view, QStringLiteral("row-") + QString::fromStdString(id));
     ASSERT_TRUE(row) << id;
@@ -366,12 +371,8 @@ TEST_F(LedgerViewTest, WithThePaneOpenABlocksHeadKeepsItsTitleClearOfItsSums) {
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
   s.addTx(accounts[0].id, 987654321, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::expense);
-  const QString id = QString::fromStdString(s.transactions.back().id);
   QQuickView view;
-  ASSERT_NO_FATAL_FAILURE(showLedger(view, s, 860));
-  click(view, waitFor(view, QStringLiteral("row-") + id));
-  settle(400);
-  ASSERT_TRUE(waitFor(view, QStringLiteral("ledgerPane")));
+  ASSERT_NO_FATAL_FAILURE(showNarrowListWithPane(view, s, s.transactions.back().id));
   auto* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
   auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
   ASSERT_TRUE(model);
@@ -385,6 +386,27 @@ TEST_F(LedgerViewTest, WithThePaneOpenABlocksHeadKeepsItsTitleClearOfItsSums) {
   const QRectF sumsBox = sums->mapRectToItem(head, sums->boundingRect());
   EXPECT_LE(titleBox.right(), sumsBox.left()) << "the period and the sums do not overlap";
   EXPECT_LE(sumsBox.right(), head->width());
+}
+
+// And the card above the list keeps its balance and its flow inside it.
+TEST_F(LedgerViewTest, WithThePaneOpenTheSummaryCardKeepsItsSumsInside) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  s.addTx(accounts[0].id, 9000000000, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::income);
+  s.addTx(accounts[0].id, 876543210, std::nullopt, Clock::now() - std::chrono::minutes(2), TxType::expense);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showNarrowListWithPane(view, s, s.transactions.back().id));
+  QQuickItem* balance = find(view, QStringLiteral("summaryBalance"));
+  QQuickItem* flow = find(view, QStringLiteral("summaryFlow"));
+  ASSERT_TRUE(balance && flow);
+  // The card's text column: inside the card's margins.
+  QQuickItem* column = balance->parentItem();
+  const double right = column->width();
+  const double balanceRight = balance->mapRectToItem(column, QRectF(0, 0, balance->property("contentWidth").toReal(), 1)).right();
+  const double flowRight = flow->mapRectToItem(column, flow->boundingRect()).right();
+  EXPECT_LE(balanceRight, right) << "the balance's digits stay inside the card";
+  EXPECT_LE(flowRight, right) << "the flow line stays inside the card";
 }
 
 TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce) {
