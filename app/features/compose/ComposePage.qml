@@ -483,10 +483,12 @@ Rectangle {
                     onTapped: page.openMembers()
                     onCleared: sheet.clearMember()
                 }
-                // The note: no border, up to six lines.
+                // The note: no border; it grows with its text up to six lines and
+                // then scrolls inside, following the cursor.
                 Item {
+                    objectName: "noteRow"
                     width: parent.width
-                    height: Math.max(52, note.implicitHeight + 16)
+                    height: Math.max(52, noteScroll.height + 16)
                     Text {
                         textFormat: Text.PlainText
                         id: noteGlyph
@@ -509,26 +511,38 @@ Rectangle {
                         font.pixelSize: 14
                         color: VomaColors.inkMuted
                     }
-                    TextArea {
-                        id: note
-                        objectName: "composeNote"
+                    Flickable {
+                        id: noteScroll
                         anchors.left: noteLabel.right
                         anchors.leftMargin: 12
                         anchors.right: parent.right
                         anchors.rightMargin: 20
                         y: 6
-                        placeholderText: "..."
-                        wrapMode: TextEdit.Wrap
-                        textFormat: TextEdit.PlainText
-                        font.family: VomaFonts.family
-                        font.pixelSize: 15
-                        color: VomaColors.ink
-                        placeholderTextColor: VomaColors.inkMuted
-                        background: null
-                        text: sheet.note
-                        onTextChanged: if (text !== sheet.note) sheet.note = text
-                        onActiveFocusChanged: if (activeFocus) page.collapsePad()
-                        Keys.onEscapePressed: keys.forceActiveFocus()
+                        readonly property int maxLines: 6
+                        readonly property real lineHeight: note.lineCount > 0 ? note.contentHeight / note.lineCount : 0
+                        height: note.lineCount <= maxLines
+                                ? note.implicitHeight
+                                : note.topPadding + note.bottomPadding + maxLines * lineHeight
+                        contentWidth: width
+                        contentHeight: note.implicitHeight
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        TextArea.flickable: TextArea {
+                            id: note
+                            objectName: "composeNote"
+                            placeholderText: "..."
+                            wrapMode: TextEdit.Wrap
+                            textFormat: TextEdit.PlainText
+                            font.family: VomaFonts.family
+                            font.pixelSize: 15
+                            color: VomaColors.ink
+                            placeholderTextColor: VomaColors.inkMuted
+                            background: null
+                            text: sheet.note
+                            onTextChanged: if (text !== sheet.note) sheet.note = text
+                            onActiveFocusChanged: if (activeFocus) page.collapsePad()
+                            Keys.onEscapePressed: keys.forceActiveFocus()
+                        }
                     }
                 }
                 // Chips: the day and the member while their rows are not shown.

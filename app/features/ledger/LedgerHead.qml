@@ -29,13 +29,15 @@ CardSegment {
 
         Column {
             id: titleColumn
+            objectName: "headTitle"
             anchors.left: parent.left
-            anchors.right: sums.left
+            anchors.right: sumsBox.left
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             // A period: the number with its unit apart, and the line under it.
             Row {
+                id: period
                 visible: bar.head.named !== true
                 Text {
                     textFormat: Text.PlainText
@@ -59,6 +61,7 @@ CardSegment {
                 }
             }
             Text {
+                id: periodSub
                 textFormat: Text.PlainText
                 visible: bar.head.named !== true && text.length > 0
                 text: bar.head.sub || ""
@@ -93,39 +96,55 @@ CardSegment {
             }
         }
 
-        Column {
-            id: sums
+        // The sums keep every digit: where the head is too narrow for them beside
+        // the title (a side pane open, a large sum), they shrink as a whole
+        // rather than run over the title.
+        Item {
+            id: sumsBox
             anchors.right: chevron.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            Row {
+            readonly property real titleWidth: bar.head.named === true
+                                               ? 64 : Math.max(period.implicitWidth, periodSub.implicitWidth)
+            readonly property real room: parent.width - chevron.width - 8 - 12 - titleWidth
+            width: Math.max(0, Math.min(sums.implicitWidth, room))
+            height: sums.implicitHeight
+            Column {
+                id: sums
+                objectName: "headSums"
                 anchors.right: parent.right
-                visible: bar.canSeeBalance
-                spacing: 4
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.baseline: net.baseline
-                    text: AppLocalizations.pick("Balance", "Итог", "结余")
-                    font.family: VomaFonts.family
-                    font.pixelSize: 12
-                    color: VomaColors.inkMuted
+                anchors.verticalCenter: parent.verticalCenter
+                transformOrigin: Item.Right
+                scale: implicitWidth > sumsBox.width ? sumsBox.width / implicitWidth : 1
+                spacing: 2
+                Row {
+                    anchors.right: parent.right
+                    visible: bar.canSeeBalance
+                    spacing: 4
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.baseline: net.baseline
+                        text: AppLocalizations.pick("Balance", "Итог", "结余")
+                        font.family: VomaFonts.family
+                        font.pixelSize: 12
+                        color: VomaColors.inkMuted
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        id: net
+                        objectName: "headNet"
+                        text: bar.head.net || ""
+                        font.family: VomaFonts.family
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                        color: bar.netColor(bar.head.netSign || 0)
+                    }
                 }
-                Text {
-                    textFormat: Text.PlainText
-                    id: net
-                    objectName: "headNet"
-                    text: bar.head.net || ""
-                    font.family: VomaFonts.family
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                    color: bar.netColor(bar.head.netSign || 0)
+                FlowLine {
+                    anchors.right: parent.right
+                    income: bar.head.income || ""
+                    expense: bar.head.expense || ""
                 }
-            }
-            FlowLine {
-                anchors.right: parent.right
-                income: bar.head.income || ""
-                expense: bar.head.expense || ""
             }
         }
 

@@ -27,6 +27,10 @@ Rectangle {
             textFormat: Text.PlainText
             objectName: "summaryBalance"
             visible: card.canSeeBalance
+            // A sum too wide for a narrow list (a side pane open) shrinks to fit.
+            width: parent.width
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 14
             text: card.balanceText
             font.family: VomaFonts.family
             font.pixelSize: 28
@@ -44,9 +48,12 @@ Rectangle {
             color: VomaColors.inkMuted
         }
         FlowLine {
+            objectName: "summaryFlow"
             visible: !card.accountMode
             income: card.incomeText
             expense: card.expenseText
+            transformOrigin: Item.Left
+            scale: implicitWidth > column.width ? column.width / implicitWidth : 1
         }
         Flow {
             visible: card.accountMode

@@ -16,6 +16,8 @@ Item {
     // it keeps some room below its lines.
     property real bottomRadius: 0
     property real bottomInset: 0
+    // The title and note never get narrower than this, whatever the amounts need.
+    readonly property real minMiddleWidth: 64
     signal opened
     signal deleteAsked
     signal filesAsked
@@ -105,7 +107,7 @@ Item {
             Column {
                 id: middle
                 anchors.verticalCenter: parent.verticalCenter
-                width: content.width - 40 - trailing.width - 12
+                width: content.width - 40 - trailingBox.width - 12
                 spacing: 2
                 Row {
                     width: parent.width
@@ -156,6 +158,7 @@ Item {
                     }
                 }
                 Text {
+                    objectName: "txNote"
                     visible: text.length > 0
                     width: parent.width
                     topPadding: 2
@@ -172,7 +175,7 @@ Item {
                 Row {
                     width: parent.width
                     Text {
-                        width: Math.min(implicitWidth, parent.width - time.implicitWidth)
+                        width: Math.max(0, Math.min(implicitWidth, parent.width - time.implicitWidth))
                         visible: text.length > 0
                         text: (row.tx.parts || "") + " · "
                         textFormat: Text.PlainText
@@ -192,74 +195,88 @@ Item {
                     }
                 }
             }
-            Column {
-                id: trailing
+            // The amounts keep every digit: where the row is too narrow for them
+            // beside the title and note (a side pane open, a large sum), they
+            // shrink as a whole rather than push the note out of the row.
+            Item {
+                id: trailingBox
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 0
-                Row {
+                readonly property real room: content.width - 40 - 12 - row.minMiddleWidth
+                width: Math.max(0, Math.min(trailing.implicitWidth, room))
+                height: trailing.implicitHeight * trailing.scale
+                Column {
+                    id: trailing
+                    objectName: "txAmounts"
                     anchors.right: parent.right
-                    spacing: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    transformOrigin: Item.Right
+                    scale: implicitWidth > trailingBox.width ? trailingBox.width / implicitWidth : 1
+                    spacing: 0
+                    Row {
+                        anchors.right: parent.right
+                        spacing: 4
+                        Text {
+                            textFormat: Text.PlainText
+                            visible: text.length > 0
+                            anchors.baseline: amount.baseline
+                            text: row.tx.amountCode || ""
+                            font.family: VomaFonts.family
+                            font.pixelSize: 16
+                            font.weight: Font.Medium
+                            color: row.tone
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            id: amount
+                            objectName: "txAmount"
+                            text: row.tx.amount || ""
+                            font.family: VomaFonts.family
+                            font.pixelSize: 16
+                            font.weight: Font.Medium
+                            color: row.tone
+                        }
+                    }
                     Text {
                         textFormat: Text.PlainText
+                        anchors.right: parent.right
                         visible: text.length > 0
-                        anchors.baseline: amount.baseline
-                        text: row.tx.amountCode || ""
+                        text: row.tx.approx || ""
                         font.family: VomaFonts.family
-                        font.pixelSize: 16
-                        font.weight: Font.Medium
-                        color: row.tone
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        id: amount
-                        objectName: "txAmount"
-                        text: row.tx.amount || ""
-                        font.family: VomaFonts.family
-                        font.pixelSize: 16
-                        font.weight: Font.Medium
-                        color: row.tone
-                    }
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.right: parent.right
-                    visible: text.length > 0
-                    text: row.tx.approx || ""
-                    font.family: VomaFonts.family
-                    font.pixelSize: 11
-                    color: VomaColors.inkMuted
-                }
-                Row {
-                    anchors.right: parent.right
-                    visible: (row.tx.second || "").length > 0
-                    spacing: 3
-                    Text {
-                        textFormat: Text.PlainText
-                        anchors.baseline: second.baseline
-                        text: row.tx.secondCode || ""
-                        font.family: VomaFonts.family
-                        font.pixelSize: 10
+                        font.pixelSize: 11
                         color: VomaColors.inkMuted
                     }
+                    Row {
+                        anchors.right: parent.right
+                        visible: (row.tx.second || "").length > 0
+                        spacing: 3
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.baseline: second.baseline
+                            text: row.tx.secondCode || ""
+                            font.family: VomaFonts.family
+                            font.pixelSize: 10
+                            color: VomaColors.inkMuted
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            id: second
+                            text: row.tx.second || ""
+                            font.family: VomaFonts.family
+                            font.pixelSize: 12
+                            color: row.tone
+                        }
+                    }
                     Text {
                         textFormat: Text.PlainText
-                        id: second
-                        text: row.tx.second || ""
+                        anchors.right: parent.right
+                        visible: text.length > 0
+                        topPadding: 2
+                        text: row.tx.balance || ""
                         font.family: VomaFonts.family
-                        font.pixelSize: 12
-                        color: row.tone
+                        font.pixelSize: 11
+                        lineHeight: 1.1
+                        color: VomaColors.inkMuted
                     }
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.right: parent.right
-                    visible: text.length > 0
-                    topPadding: 2
-                    text: row.tx.balance || ""
-                    font.family: VomaFonts.family
-                    font.pixelSize: 11
-                    lineHeight: 1.1
-                    color: VomaColors.inkMuted
                 }
             }
         }

@@ -149,6 +149,7 @@ Rectangle {
                 color: VomaColors.inkMuted
             }
             CalloutPie {
+                objectName: "calloutPie"
                 visible: pieCard.slices.length > 0
                 width: parent.width
                 slices: pieCard.slices
@@ -158,7 +159,8 @@ Rectangle {
     }
 
     // A pie of radius 64 from the top, clockwise, each slice labelled outside it
-    // at one and a half radii along its middle.
+    // from one and a half radii along its middle: the label hangs outwards from
+    // that point, so that a label beside the pie never reaches into it.
     component CalloutPie: Item {
         id: pie
         property var slices: []
@@ -205,11 +207,12 @@ Rectangle {
         Repeater {
             model: pie.slices.length
             Column {
+                objectName: "pieLabel"
                 required property int index
                 readonly property real middle: (pie.startOf(index) + pie.sweepOf(index) / 2) * Math.PI / 180
-                width: 84
-                x: pie.width / 2 + 1.5 * pie.radius * Math.cos(middle) - width / 2
-                y: pie.height / 2 + 1.5 * pie.radius * Math.sin(middle) - height / 2
+                width: Math.max(84, figures.implicitWidth)
+                x: pie.width / 2 + 1.5 * pie.radius * Math.cos(middle) + (Math.cos(middle) - 1) * width / 2
+                y: pie.height / 2 + 1.5 * pie.radius * Math.sin(middle) + (Math.sin(middle) - 1) * height / 2
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -221,6 +224,7 @@ Rectangle {
                     color: VomaColors.ink
                 }
                 Row {
+                    id: figures
                     anchors.horizontalCenter: parent.horizontalCenter
                     Text {
                         textFormat: Text.PlainText

@@ -255,9 +255,10 @@ std::vector<AccountDraft> starterAccounts(const AppLocalizations& t, const std::
 void VomaScope::addBook(const QString& name) {
   AppState* state = source().state;
   if (!state) return;
-  // Everything the book starts with speaks the language the pages speak: the
-  // chosen one, else the first of the system's that the interface speaks, else
-  // English (never the preset list's own default).
+  // Everything the book starts with, its base currency included, follows the
+  // language the pages speak: the chosen one, else the first of the system's
+  // that the interface speaks, else English (never the preset list's own
+  // default, nor the system's region).
   const QString language =
       resolveLanguage(QString::fromStdString(state->localeOverride.value_or("")), QLocale().uiLanguages());
   const AppLocalizations& texts = lookupAppLocalizations(language);
@@ -265,7 +266,7 @@ void VomaScope::addBook(const QString& name) {
   NewBookOptions options;
   // A name wider than a book's is cut to the width rather than refused.
   options.name = clampBookName(name.trimmed().toStdString());
-  options.baseCurrency = currencyForLanguage(QLocale::system().name().toStdString());
+  options.baseCurrency = currencyForLanguage(code);
   options.categories = attachLevel1(catalogCategories("", code));
   options.accounts = starterAccounts(texts, options.baseCurrency);
   QPointer<AppState> guard(state);

@@ -568,6 +568,36 @@ TEST_F(ComposeOpeningTest, ClosingTheSheetGivesTheKeysBackToTheShell) {
   }
 }
 
+// Typed line by line, the note grows with its text up to six lines; past them
+// the row keeps its height and the line being typed scrolls into view inside it.
+TEST_F(ComposeOpeningTest, TheNoteGrowsToSixLinesThenScrollsInside) {
+  QQuickView view;
+  start(view);
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  QQuickItem* note = item(view, "composeNote");
+  QQuickItem* row = item(view, "noteRow");
+  ASSERT_TRUE(note && row);
+  click(view, note);
+  ASSERT_TRUE(note->hasActiveFocus());
+  std::vector<double> heights;  // the row's height with 1, 2, ... lines
+  for (int line = 1; line <= 10; ++line) {
+    if (line > 1) QTest::keyClick(&view, Qt::Key_Return);
+    for (const QChar c : QStringLiteral("line %1").arg(line)) QTest::keyClick(&view, c.toLatin1());
+    settle(50);
+    heights.push_back(row->height());
+    const QRectF cursor = note->property("cursorRectangle").toRectF();
+    const QPointF bottom = note->mapToItem(row, cursor.bottomLeft());
+    EXPECT_GE(note->mapToItem(row, cursor.topLeft()).y(), 0) << line << " lines: the typed line is in view";
+    EXPECT_LE(bottom.y(), row->height()) << line << " lines: the typed line is in view";
+  }
+  EXPECT_EQ(note->property("text").toString().count(QLatin1Char('\n')), 9);
+  EXPECT_GT(heights[2], heights[0]) << "three lines are taller than one";
+  EXPECT_GT(heights[5], heights[4]) << "the sixth line still grows the row";
+  for (int lines = 7; lines <= 10; ++lines) EXPECT_EQ(heights[lines - 1], heights[5]) << lines << " lines";
+}
+
 TEST_F(ComposeOpeningTest, AnEditsWorthLineShowsOnlyWhatTheEditChanges) {
   QQuickView view;
   AppState& s = start(view);

@@ -45,10 +45,18 @@ class LedgerViewTest : public RealWindowFixture<StateFixture> {
     ASSERT_TRUE(target);
     clickMiddle(view, target, 400);
   }
+  // The ledger at the narrowest wide window, the side pane open on entry id: the
+  // list gets only the room the pane leaves; call it under ASSERT_NO_FATAL_FAILURE.
+  void showNarrowListWithPane(QQuickView& view, AppState& s, const std::string& id) {
+    ASSERT_NO_FATAL_FAILURE(showLedger(view, s, 860));
+    click(view, waitFor(view, QStringLiteral("row-") + QString::fromStdString(id)));
+    settle(400);
+    ASSERT_TRUE(waitFor(view, QStringLiteral("ledgerPane")));
+  }
   // The running frame over s, on the ledger; call it under ASSERT_NO_FATAL_FAILURE.
-  static void showLedger(QQuickView& view, AppState& s) {
+  static void showLedger(QQuickView& view, AppState& s, int width = 1280) {
     VomaScope::attach(&s);
-    ASSERT_NO_FATAL_FAILURE(showApp(view));
+    ASSERT_NO_FATAL_FAILURE(showApp(view, width));
     QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
     ASSERT_TRUE(shell);
     shell->setProperty("selected", 1);
@@ -321,6 +329,84 @@ TEST_F(LedgerViewTest, ClickingAnotherRowSwapsTheSidePanesEntryWithoutClosingIt)
   settle(400);
   EXPECT_EQ(paneShowing(QStringLiteral("ledgerPane")), QString::fromStdString(second)) << "the pane stayed open";
   EXPECT_TRUE(paneShowing(QStringLiteral("ledgerPaneLeaving")).isEmpty()) << "the old entry faded out and was let go";
+}
+
+// At the narrowest wide window the side pane leaves the list little room; a row
+// with a long note beside a large amount still shows the note cut with an
+// ellipsis in its own column, and every amount whole inside the row.
+TEST_F(LedgerViewTest, WithThePaneOpenALongNoteStaysElidedBesideLargeAmounts) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_GE(accounts.size(), 3u);
+  TxExtras extras;
+  extras.note = "A long note about the weekly groceries that goes on well past the width of any ledger row";
+  std::vector<std::string> ids;
+  const std::pair<std::size_t, std::int64_t> entries[] = {{0, 111}, {2, 123456789}, {0, 987654321}};
+  for (const auto& [account, cents] : entries) {
+    s.addTx(accounts[account].id, cents, std::nullopt, Clock::now() - std::chrono::minutes(ids.size() + 1),
+            TxType::expense, extras);
+    ids.push_back(s.transactions.back().id);
+  }
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showNarrowListWithPane(view, s, ids[0]));
+  for (const std::string& id : ids) {
+    QQuickItem* row = find(view, QStringLiteral("row-") + QString::fromStdString(id));
+    ASSERT_TRUE(row) << id;
+    auto* note = row->findChild<QQuickItem*>(QStringLiteral("txNote"));
+    auto* amounts = row->findChild<QQuickItem*>(QStringLiteral("txAmounts"));
+    ASSERT_TRUE(note && amounts) << id;
+    const QRectF noteBox = note->mapRectToItem(row, note->boundingRect());
+    const QRectF amountsBox = amounts->mapRectToItem(row, amounts->boundingRect());
+    EXPECT_GT(noteBox.width(), 40) << id << ": the note keeps a column of its own";
+    EXPECT_TRUE(note->property("truncated").toBool()) << id << ": cut with an ellipsis";
+    EXPECT_LE(noteBox.right(), amountsBox.left()) << id << ": the note stays clear of the amounts";
+    EXPECT_GE(amountsBox.left(), 0) << id;
+    EXPECT_LE(amountsBox.right(), row->width()) << id << ": the amounts stay whole inside the row";
+  }
+}
+
+// The same narrow list: a block's head keeps its period and its sums apart.
+TEST_F(LedgerViewTest, WithThePaneOpenABlocksHeadKeepsItsTitleClearOfItsSums) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  s.addTx(accounts[0].id, 987654321, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::expense);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showNarrowListWithPane(view, s, s.transactions.back().id));
+  auto* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
+  auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+  ASSERT_TRUE(model);
+  const QString block = model->data(model->index(0), LedgerListModel::BlockKeyRole).toString();
+  QQuickItem* head = find(view, QStringLiteral("head-") + block);
+  ASSERT_TRUE(head);
+  auto* title = head->findChild<QQuickItem*>(QStringLiteral("headTitle"));
+  auto* sums = head->findChild<QQuickItem*>(QStringLiteral("headSums"));
+  ASSERT_TRUE(title && sums);
+  const QRectF titleBox = title->mapRectToItem(head, title->childrenRect());
+  const QRectF sumsBox = sums->mapRectToItem(head, sums->boundingRect());
+  EXPECT_LE(titleBox.right(), sumsBox.left()) << "the period and the sums do not overlap";
+  EXPECT_LE(sumsBox.right(), head->width());
+}
+
+// And the card above the list keeps its balance and its flow inside it.
+TEST_F(LedgerViewTest, WithThePaneOpenTheSummaryCardKeepsItsSumsInside) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  s.addTx(accounts[0].id, 9000000000, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::income);
+  s.addTx(accounts[0].id, 876543210, std::nullopt, Clock::now() - std::chrono::minutes(2), TxType::expense);
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showNarrowListWithPane(view, s, s.transactions.back().id));
+  QQuickItem* balance = find(view, QStringLiteral("summaryBalance"));
+  QQuickItem* flow = find(view, QStringLiteral("summaryFlow"));
+  ASSERT_TRUE(balance && flow);
+  // The card's text column: inside the card's margins.
+  QQuickItem* column = balance->parentItem();
+  const double right = column->width();
+  const double balanceRight = balance->mapRectToItem(column, QRectF(0, 0, balance->property("contentWidth").toReal(), 1)).right();
+  const double flowRight = flow->mapRectToItem(column, flow->boundingRect()).right();
+  EXPECT_LE(balanceRight, right) << "the balance's digits stay inside the card";
+  EXPECT_LE(flowRight, right) << "the flow line stays inside the card";
 }
 
 TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce) {

@@ -60,13 +60,15 @@ struct LanguageCase {
   std::optional<std::string> chosen;  // the language picked in the program, if any
   const char* account;
   const char* category;  // the first preset level-1 category
+  const char* currency;  // the book's base currency
 };
 
 class FirstRunLanguageTest : public FirstRunTest, public ::testing::WithParamInterface<LanguageCase> {};
 
 // A system language the interface lacks gets English pages, and so English
-// starter categories and accounts; a language chosen in the program wins.
-TEST_P(FirstRunLanguageTest, TheStarterCategoriesAndAccountsSpeakTheInterfaceLanguage) {
+// starter categories and accounts and the English default currency; a language
+// chosen in the program wins over the system's.
+TEST_P(FirstRunLanguageTest, TheStarterCategoriesAccountsAndCurrencyFollowTheInterfaceLanguage) {
   const LanguageCase& c = GetParam();
   DefaultLocale system(QString::fromLatin1(c.system));
   AppState& s = loadState();
@@ -86,12 +88,16 @@ TEST_P(FirstRunLanguageTest, TheStarterCategoriesAndAccountsSpeakTheInterfaceLan
   EXPECT_EQ(live->name, c.category);
   ASSERT_FALSE(s.accountsOf(bookId).empty());
   EXPECT_EQ(s.accountsOf(bookId).front().name, c.account);
+  EXPECT_EQ(s.books[0].baseCurrency, c.currency);
+  EXPECT_EQ(s.accountsOf(bookId).front().currency, c.currency);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FirstRunLanguageTest,
-                         ::testing::Values(LanguageCase{"de_DE", std::nullopt, "Cash", "Daily life"},
-                                           LanguageCase{"fr_FR", std::string("ru"), "Наличные", "Быт"},
-                                           LanguageCase{"en_US", std::string("zh"), "现金", "吃喝住行"}));
+                         ::testing::Values(LanguageCase{"de_DE", std::nullopt, "Cash", "Daily life", "USD"},
+                                           LanguageCase{"ru_RU", std::nullopt, "Наличные", "Быт", "RUB"},
+                                           LanguageCase{"ru_RU", std::string("en"), "Cash", "Daily life", "USD"},
+                                           LanguageCase{"fr_FR", std::string("ru"), "Наличные", "Быт", "RUB"},
+                                           LanguageCase{"en_US", std::string("zh"), "现金", "吃喝住行", "CNY"}));
 
 struct NameCase {
   const char* typed;
