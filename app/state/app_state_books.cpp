@@ -177,7 +177,7 @@ QCoro::Task<> AppState::addBook(NewBookOptions options) {
     co_await persistCatalog();
     alive.check();
     // The first sync of a cloud book starts once it is written; its errors are its own.
-    if (cloud) sync_->syncBook(id);
+    if (cloud) sync_->syncBook(id, true);
   }));
 }
 

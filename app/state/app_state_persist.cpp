@@ -364,7 +364,8 @@ void AppState::setInForeground(bool foreground) {
   sync_->syncTickNow();
   const Book* current = bookById(currentBookId);
   if (current && current->mode != BookMode::local && !isLocked() && loaded_.contains(currentBookId)) {
-    sync_->syncBook(currentBookId);
+    // Only a look for what changed elsewhere: the upkeep waits for a push or a re-run.
+    sync_->syncBook(currentBookId, false);
   }
   views_->refreshBadgeAfterSync();
 }

@@ -10,6 +10,7 @@
 #include "domain/pairing/member_device.h"
 #include "domain/common/state_error.h"
 #include "state/app_state.h"
+#include "state/transfer/book_transfers.h"
 
 namespace voma {
 namespace {
@@ -260,6 +261,7 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
     cover = row->coverPath;
   }
   purgeBookPlain_(bookId);
+  transfers_->forgetBook(bookId);
   std::erase_if(books, [&](const Book& each) { return each.id == bookId; });
   membersByBook_.erase(bookId);
   opRecords_.erase(bookId);

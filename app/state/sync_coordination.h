@@ -57,7 +57,9 @@ class SyncCoordination {
   virtual void startSyncTick() = 0;
   virtual void syncTickNow() = 0;
   virtual void wakeIdleSync(const std::optional<std::string>& bookId) = 0;
-  virtual void syncBook(const std::string& bookId) = 0;
+  // Starts (or joins) the book's round; `maintain` also runs the push side's
+  // upkeep when nothing is queued (publishing a changed cover picture).
+  virtual void syncBook(const std::string& bookId, bool maintain) = 0;
   virtual bool hasPendingTransfer(const std::string& bookId) const = 0;
   virtual void pushCloudSoon(const std::string& bookId) = 0;
   // Remembers a field of the book's face edited here, so a pull keeps it.
@@ -136,7 +138,7 @@ class NoSyncCoordination : public SyncCoordination {
   void startSyncTick() override {}
   void syncTickNow() override {}
   void wakeIdleSync(const std::optional<std::string>&) override {}
-  void syncBook(const std::string&) override {}
+  void syncBook(const std::string&, bool) override {}
   bool hasPendingTransfer(const std::string&) const override { return false; }
   void pushCloudSoon(const std::string&) override {}
   void dequeue(const std::string&, const std::vector<std::string>&) override {}

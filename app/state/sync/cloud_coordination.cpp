@@ -323,8 +323,8 @@ void CloudCoordination::syncTickNow() {
 void CloudCoordination::wakeIdleSync(const std::optional<std::string>& bookId) {
   if (scheduler_) scheduler_->wakeIdle(bookId);
 }
-void CloudCoordination::syncBook(const std::string& bookId) {
-  if (scheduler_) scheduler_->requestSync(bookId);
+void CloudCoordination::syncBook(const std::string& bookId, bool maintain) {
+  if (scheduler_) scheduler_->requestSync(bookId, maintain);
 }
 void CloudCoordination::pushCloudSoon(const std::string& bookId) {
   if (scheduler_) scheduler_->pushSoon(bookId);

@@ -41,7 +41,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   void startSyncTick() override;
   void syncTickNow() override;
   void wakeIdleSync(const std::optional<std::string>& bookId) override;
-  void syncBook(const std::string& bookId) override;
+  void syncBook(const std::string& bookId, bool maintain) override;
   bool hasPendingTransfer(const std::string& bookId) const override;
   void pushCloudSoon(const std::string& bookId) override;
   void noteCatalogEdit(const std::string& bookId, const std::string& entryKey) override;

@@ -468,6 +468,7 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
     accepted.push_back(key);
   }
   noteVerified();
+  host_->noteUploadStage(bookId, BookUploadStage::finalizing);
   dequeue(bookId, accepted);
   writeVoids(host_->preferences());
   // Queued on the state's outbox chain, which keeps the writes in order.

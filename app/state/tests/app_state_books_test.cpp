@@ -26,7 +26,9 @@ class RecordingSync : public NoSyncCoordination {
   }
   void replaceFromLocal(const std::string& bookId) override { calls.push_back("replace " + bookId); }
   void syncIfEntered(const std::string& bookId) override { calls.push_back("enter " + bookId); }
-  void syncBook(const std::string& bookId) override { calls.push_back("sync " + bookId); }
+  void syncBook(const std::string& bookId, bool maintain) override {
+    calls.push_back("sync " + bookId + (maintain ? " maintain" : ""));
+  }
   QCoro::Task<> clearCloudMemory(std::string bookId) override {
     calls.push_back("clear " + bookId);
     co_return;
@@ -238,7 +240,7 @@ TEST_F(BooksTest, APrivateBookNeedsAGoodAddressPinAndKey) {
     }
   }
   runToEnd(s.flushPendingWrites());
-  EXPECT_EQ(sync->calls, std::vector<std::string>{"sync " + only("A").id}) << "its first sync follows the writes";
+  EXPECT_EQ(sync->calls, std::vector<std::string>{"sync " + only("A").id + " maintain"}) << "its first sync follows the writes";
 }
 
 TEST_F(BooksTest, TheChosenCoverIsCopiedIntoTheCoversFolder) {

@@ -35,7 +35,9 @@ class RecordingSync : public NoSyncCoordination {
   void startSyncTick() override { calls.push_back("tick"); }
   void syncTickNow() override { calls.push_back("tick now"); }
   void wakeIdleSync(const std::optional<std::string>& bookId) override { calls.push_back("wake " + bookId.value_or("all")); }
-  void syncBook(const std::string& bookId) override { calls.push_back("sync " + bookId); }
+  void syncBook(const std::string& bookId, bool maintain) override {
+    calls.push_back("sync " + bookId + (maintain ? " maintain" : ""));
+  }
   bool hasPendingTransfer(const std::string& bookId) const override { return transfers.contains(bookId); }
   void pushCloudSoon(const std::string& bookId) override { calls.push_back("push " + bookId); }
 

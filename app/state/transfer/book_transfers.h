@@ -69,6 +69,9 @@ class BookTransfers {
   bool indexLoaded() const { return indexLoaded_; }
   // Ordinary rounds answer "busy" for the book.
   bool forbidsSync(const std::string& bookId) const;
+  // The book left the device: its record went with its rows, so no transfer of it
+  // waits any more.
+  void forgetBook(const std::string& bookId);
   // Entering the book resumes its transfer instead of syncing it; true when the
   // transfer takes precedence.
   bool takesOver(const std::string& bookId);

@@ -126,6 +126,11 @@ void BookTransfers::markReplacing(const std::vector<std::string>& bookIds, bool 
   }
 }
 
+void BookTransfers::forgetBook(const std::string& bookId) {
+  pending_.erase(bookId);
+  if (recoveryBookId_ == bookId) recoveryBookId_.reset();
+}
+
 // ---- what follows a book to a fresh id ------------------------------------------
 
 void BookTransfers::retargetBook(const std::string& oldId, const std::string& newId) {

@@ -25,6 +25,30 @@ class CountingFiles : public NoRoundFiles {
   int& fetches_;
 };
 
+// Writes down the file steps a round takes; the cover fetch fails while asked to.
+class FileStepLog : public NoRoundFiles {
+ public:
+  explicit FileStepLog(std::vector<std::string>& log) : log_(log) {}
+  bool coverFails = false;
+
+  QCoro::Task<bool> fetchWantedCover(std::string) override {
+    log_.push_back("fetch cover");
+    co_return !coverFails;
+  }
+  QCoro::Task<bool> publishCover(std::string) override {
+    log_.push_back("publish cover");
+    co_return false;
+  }
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>,
+                                                        std::set<std::string>) override {
+    log_.push_back("upload files");
+    co_return std::nullopt;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
 class SyncRoundStepsTest : public ::testing::TestWithParam<int> {
  protected:
   SyncRoundStepsTest() : two(GetParam()) {}
@@ -54,6 +78,41 @@ class SyncRoundStepsTest : public ::testing::TestWithParam<int> {
     int count = 0;
     for (const int batch : two.server.opsBatches(bookId)) count += batch;
     return count;
+  }
+
+  // A group that sees and may change every entry of the book; a managing one also
+  // manages the book.
+  std::string addGroup(const std::string& name, bool manages) {
+    PermissionGroup shape;
+    shape.allAccounts = true;
+    shape.viewTxs = TxScope::all;
+    shape.addExpense = true;
+    shape.editTxs = TxScope::all;
+    shape.deleteTxs = TxScope::all;
+    shape.manageLedger = manages;
+    const std::optional<PermissionGroup> added = two.a.state().addPermGroup(shape, name);
+    EXPECT_TRUE(added);
+    return added ? added->id : "";
+  }
+
+  // The device sends what it holds, then A takes it off the book; the server
+  // keeps its answers meanwhile.
+  void takeOff(TestDevice& device, const std::string& bookId) {
+    two.server.dropAtRandom(34, 0);
+    for (int tries = 0; tries < 3; ++tries) {
+      if (device.round(bookId).status == std::nullopt && device.queue(bookId).empty()) break;
+    }
+    ASSERT_TRUE(device.queue(bookId).empty()) << device.label() << " still holds unsent work";
+    const std::string deviceId = device.syncIdentity().id;
+    std::string memberId;
+    for (const Person& person : two.a.state().membersOf(bookId)) {
+      for (const MemberDevice& bound : person.boundDevices()) {
+        if (bound.id == deviceId) memberId = person.id;
+      }
+    }
+    ASSERT_EQ(resultOf(two.a.state().removeMemberDevice(deviceId, memberId)), std::nullopt);
+    two.a.settle(bookId);
+    two.server.dropAtRandom(35, 10);
   }
 
   TwoDevices two;
@@ -125,6 +184,32 @@ TEST_P(SyncRoundStepsTest, ATickRoundWithNothingQueuedOnlyLooksForTheCover) {
   EXPECT_EQ(postedOps(bookId), before);
   EXPECT_GE(fetches, 1);
   EXPECT_FALSE(two.b.coordination().syncFailOf(bookId));
+}
+
+// Coming back to the foreground only looks for what changed elsewhere. While a
+// failure keeps the tick away, that round is the one the return starts itself:
+// it pulls, and leaves the push side's upkeep (cover, files) to a later round.
+TEST_P(SyncRoundStepsTest, AReturnToTheForegroundPullsWithoutTheUpkeep) {
+  const std::string bookId = two.sharedBook();
+  std::vector<std::string> steps;
+  auto log = std::make_unique<FileStepLog>(steps);
+  FileStepLog& files = *log;
+  TwoDevicesAccess::syncHost(two.b.state()).setFileSteps(std::move(log));
+  files.coverFails = true;
+  ASSERT_EQ(two.b.round(bookId, false, true).status, "cover_read");
+  ASSERT_TRUE(two.b.coordination().syncFailOf(bookId)) << "the failure keeps the tick away for a while";
+  files.coverFails = false;
+  post(two.a, bookId, 500, "while B was away");
+  ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
+  ASSERT_TRUE(two.b.queue(bookId).empty());
+
+  steps.clear();
+  two.b.state().setInForeground(false);
+  two.b.state().setInForeground(true);
+  two.b.settle(bookId);
+  EXPECT_EQ(notes(two.b, bookId), std::vector<std::string>{"while B was away"});
+  EXPECT_EQ(std::set<std::string>(steps.begin(), steps.end()), std::set<std::string>{"fetch cover"});
+  EXPECT_FALSE(two.b.coordination().syncFailOf(bookId)) << "the clean round settles the failure";
 }
 
 TEST_P(SyncRoundStepsTest, ACleanRoundWithNothingLeftToSendEndsPuttingTheBookOnItsServer) {
@@ -204,19 +289,39 @@ TEST_P(SyncRoundStepsTest, APushWhileADocumentBucketIsHeldBackSendsAllAndRecords
   EXPECT_NE(std::find(onA.begin(), onA.end(), "sent past the gap"), onA.end());
 }
 
-// Random edits on both devices through a server that drops a tenth of the
-// requests, before or after handling them; afterwards both devices and the
-// server hold the same entries and none that was posted is lost.
+// Random edits by the owner's device, a manager's and a plain member's, and by a
+// fourth device taken off the book halfway, through a server that drops a tenth
+// of the requests, before or after handling them. Afterwards every device still
+// in the book and the server hold the same book, none that was posted is lost,
+// and the device taken off holds nothing written after it left. An edit made
+// where a deletion had not arrived yet may bring the entry back: whichever of
+// the two reaches the server last wins.
 // VOMA_LONG_FAULT_RUN=1 runs the full 200 rounds.
 TEST_P(SyncRoundStepsTest, RoundsThroughDroppedConnectionsLoseNothing) {
   const int rounds = std::getenv("VOMA_LONG_FAULT_RUN") ? 200 : 40;
-  const std::string bookId = two.sharedBook();
+  const std::string bookId = two.cloudBookOnA();
+  TestDevice member("C");
+  TestDevice leaver("D");
+  two.inviteB(bookId, {addGroup("Managers", true)});
+  const std::string staff = addGroup("Staff", false);
+  two.invite(member, bookId, {staff});
+  two.invite(leaver, bookId, {staff});
+  ASSERT_TRUE(two.b.state().managesBook(bookId));
+  ASSERT_FALSE(member.state().managesBook(bookId));
+  std::vector<TestDevice*> devices{&two.a, &two.b, &member, &leaver};
+
   std::mt19937 dice(33);
   two.server.dropAtRandom(33, 10);
   std::set<std::string> posted;
   std::set<std::string> deleted;
+  std::set<std::string> editedAfterDeleting;
+  std::set<std::string> postedAfterLeaving;
   for (int round = 0; round < rounds; ++round) {
-    TestDevice& device = dice() % 2 ? two.a : two.b;
+    if (round == rounds / 2) {
+      ASSERT_NO_FATAL_FAILURE(takeOff(leaver, bookId));
+      devices.pop_back();
+    }
+    TestDevice& device = *devices[dice() % devices.size()];
     AppState& s = device.state();
     const int action = static_cast<int>(dice() % 4);
     std::vector<const Tx*> mine;
@@ -227,6 +332,7 @@ TEST_P(SyncRoundStepsTest, RoundsThroughDroppedConnectionsLoseNothing) {
       const std::string note = device.label() + " " + std::to_string(round);
       post(device, bookId, 100 + round, note);
       posted.insert(note);
+      if (devices.size() < 4) postedAfterLeaving.insert(note);
     } else if (action == 2) {
       const Tx& tx = *mine[dice() % mine.size()];
       TxEdit edit;
@@ -236,6 +342,7 @@ TEST_P(SyncRoundStepsTest, RoundsThroughDroppedConnectionsLoseNothing) {
       edit.happenedAt = tx.happenedAt;
       edit.note = tx.note;
       edit.categoryId = tx.categoryId;
+      if (deleted.contains(tx.note)) editedAfterDeleting.insert(tx.note);
       s.updateTx(edit);
       device.flush();
     } else {
@@ -249,21 +356,23 @@ TEST_P(SyncRoundStepsTest, RoundsThroughDroppedConnectionsLoseNothing) {
   two.server.dropAtRandom(33, 0);
   EXPECT_GT(two.server.droppedAtRandom(), 0);
   for (int settle = 0; settle < 3; ++settle) {
-    two.a.round(bookId);
-    two.b.round(bookId);
+    for (TestDevice* device : devices) device->round(bookId);
   }
-  ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
-  ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
-  EXPECT_TRUE(two.a.queue(bookId).empty());
-  EXPECT_TRUE(two.b.queue(bookId).empty());
+  for (TestDevice* device : devices) {
+    ASSERT_EQ(device->round(bookId).status, std::nullopt) << device->label();
+    EXPECT_TRUE(device->queue(bookId).empty()) << device->label();
+  }
   const BookDigest onA = bookDigest(two.a.state(), bookId);
-  EXPECT_EQ(onA, bookDigest(two.b.state(), bookId));
+  for (TestDevice* device : devices) EXPECT_EQ(bookDigest(device->state(), bookId), onA) << device->label();
   EXPECT_EQ(serverTxs(two.server, two.a, bookId), onA.txs);
   std::set<std::string> kept;
   for (const std::string& note : notes(two.a, bookId)) kept.insert(note);
   for (const std::string& note : posted) {
-    EXPECT_EQ(kept.contains(note), !deleted.contains(note)) << note;
+    if (!editedAfterDeleting.contains(note)) EXPECT_EQ(kept.contains(note), !deleted.contains(note)) << note;
   }
+
+  EXPECT_TRUE(leaver.round(bookId).removed);
+  for (const std::string& note : notes(leaver, bookId)) EXPECT_FALSE(postedAfterLeaving.contains(note)) << note;
 }
 
 INSTANTIATE_TEST_SUITE_P(AccountKeys, SyncRoundStepsTest, bothAccountKeyProtocols(), accountKeyProtocolName);

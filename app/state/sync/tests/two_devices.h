@@ -304,20 +304,25 @@ class TwoDevices {
   // included. Refusals and a join that does not complete throw. Answers the
   // invitation's ticket.
   std::string inviteB(const std::string& bookId, const std::vector<std::string>& groupIds) {
+    return invite(b, bookId, groupIds);
+  }
+
+  // The same for any further device, a member named after its label.
+  std::string invite(TestDevice& joiner, const std::string& bookId, const std::vector<std::string>& groupIds) {
     AppState& owner = a.state();
-    const DeviceCard card = b.syncIdentity().card();
+    const DeviceCard card = joiner.syncIdentity().card();
     InviteRequest request;
     request.card = card;
     request.groupIds = groupIds;
     request.accountIds = owner.accountsForGroups(groupIds, bookId);
     const InviteOutcome outcome = resultOf(owner.inviteDevice(request));
     if (outcome.error) throw std::runtime_error("A's invitation failed: " + *outcome.error);
-    if (!owner.addDeviceMember("B", card.payload(), DeviceKind::human, "", groupIds)) {
-      throw std::runtime_error("A did not add B to the members");
+    if (!owner.addDeviceMember(joiner.label(), card.payload(), DeviceKind::human, "", groupIds)) {
+      throw std::runtime_error("A did not add " + joiner.label() + " to the members");
     }
     const SyncReport pushed = a.round(bookId);
     if (pushed.status) throw std::runtime_error("A's round after the invitation failed: " + *pushed.status);
-    bJoins(bookId);
+    joins(joiner, bookId);
     return outcome.ticket.value_or("");
   }
 
@@ -335,12 +340,15 @@ class TwoDevices {
   }
 
   // B claims the package the server holds for it and joins, first pull included.
-  void bJoins(const std::string& bookId) {
-    const std::vector<ClaimedBook> claims = resultOf(b.state().pendingInvites(server.address(), server.pin()));
+  void bJoins(const std::string& bookId) { joins(b, bookId); }
+
+  void joins(TestDevice& joiner, const std::string& bookId) {
+    AppState& s = joiner.state();
+    const std::vector<ClaimedBook> claims = resultOf(s.pendingInvites(server.address(), server.pin()));
     const auto claim = std::find_if(claims.begin(), claims.end(), [&](const ClaimedBook& c) { return c.bookId == bookId; });
-    if (claim == claims.end()) throw std::runtime_error("B found no invitation to the book");
-    if (!resultOf(b.state().acceptInvite(*claim))) throw std::runtime_error("B's join did not complete");
-    b.flush();
+    if (claim == claims.end()) throw std::runtime_error(joiner.label() + " found no invitation to the book");
+    if (!resultOf(s.acceptInvite(*claim))) throw std::runtime_error(joiner.label() + "'s join did not complete");
+    joiner.flush();
   }
 
   // Both devices hold the cloud book; B took its first pull.

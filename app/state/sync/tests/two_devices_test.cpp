@@ -75,6 +75,48 @@ TEST_P(TwoDevicesTest, AnEntryPostedOnOneDeviceIsEditedAndDeletedOnTheOther) {
   EXPECT_EQ(serverTxs(two.server, two.a, bookId), bookDigest(two.a.state(), bookId).txs);
 }
 
+// A foreign-currency expense posted where no rate for its currency is known gets
+// its base amount on the device that pulls it and knows one; that device sends
+// the amount back, so both end up holding the same entry.
+TEST_P(TwoDevicesTest, APulledForeignExpenseGetsItsBaseAmountFromTheRateOfTheDeviceThatPullsIt) {
+  const std::string bookId = two.sharedBook();
+  AppState& a = two.a.state();
+  a.addAccount("KPW", std::nullopt, std::nullopt, "Won", 0, AccountType::cash);
+  std::string wonId;
+  for (const Account& account : a.accountsOf(bookId)) {
+    if (account.currency == "KPW") wonId = account.id;
+  }
+  ASSERT_FALSE(wonId.empty());
+  TxExtras extras;
+  extras.note = "hotel";
+  ASSERT_EQ(a.addTx(wonId, 1000000, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+  two.a.flush();
+  std::string txId;
+  for (const Tx& tx : a.transactions) {
+    if (tx.note == "hotel") txId = tx.id;
+  }
+  ASSERT_FALSE(find(two.a, txId)->baseRate) << "no rate for won is built in";
+  ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
+
+  two.b.state().setManualFx("KPW", 0.008);
+  two.b.flush();
+  ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
+  const Tx* onB = find(two.b, txId);
+  ASSERT_NE(onB, nullptr);
+  ASSERT_TRUE(onB->baseRate);
+  EXPECT_NEAR(*onB->baseRate, 0.008, 1e-12);
+  EXPECT_EQ(onB->baseCents, 8000);
+  EXPECT_EQ(onB->baseCurrency, "CNY");
+  EXPECT_TRUE(onB->baseEstimatedAt) << "the amount is marked as estimated after the fact";
+
+  ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
+  ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
+  const Tx* onA = find(two.a, txId);
+  ASSERT_NE(onA, nullptr);
+  EXPECT_EQ(onA->baseCents, 8000);
+  EXPECT_EQ(bookDigest(two.a.state(), bookId), bookDigest(two.b.state(), bookId));
+}
+
 INSTANTIATE_TEST_SUITE_P(AccountKeys, TwoDevicesTest, bothAccountKeyProtocols(), accountKeyProtocolName);
 
 }  // namespace

@@ -174,7 +174,8 @@ TEST_F(PublishWithFileCrash, TheUploadShowsItsFileCountsAsTheFilesGoUp) {
 }
 
 // The veil names the round's stages in their order: the server confirms the
-// records, the files go up, the book is finalised.
+// records, the accepted keys are verified and taken off the queue, the files go
+// up, the book is finalised.
 TEST_F(PublishWithFileCrash, TheUploadNamesTheRoundsStagesInOrder) {
   start();
   const std::string bookId = addBook(kEntries);
@@ -187,12 +188,10 @@ TEST_F(PublishWithFileCrash, TheUploadNamesTheRoundsStagesInOrder) {
   const PublishResult result =
       resultOf(state->transfers().publishLocalBook(bookId, {}, "create-token", server.address(), server.pin()));
   ASSERT_EQ(result.error, std::nullopt);
-  const auto at = [&](BookUploadStage stage) { return std::find(seen.begin(), seen.end(), stage); };
-  ASSERT_NE(at(BookUploadStage::confirming), seen.end());
-  ASSERT_NE(at(BookUploadStage::attachments), seen.end());
-  ASSERT_NE(at(BookUploadStage::finalizing), seen.end());
-  EXPECT_LT(at(BookUploadStage::confirming), at(BookUploadStage::attachments));
-  EXPECT_LT(at(BookUploadStage::attachments), at(BookUploadStage::finalizing));
+  using enum BookUploadStage;
+  const auto confirmed = std::find(seen.begin(), seen.end(), confirming);
+  EXPECT_EQ(std::vector<BookUploadStage>(confirmed, seen.end()),
+            (std::vector<BookUploadStage>{confirming, verifying, finalizing, attachments, finalizing}));
 }
 
 // The veil follows the records: the entries are prepared, the count sent rises
