@@ -8,6 +8,7 @@
 #include "domain/common/clock.h"
 #include "domain/common/white_space.h"
 #include "state/docs/doc_desk.h"
+#include "state/setup/book_setup.h"
 #include "state/docs/doc_inbox.h"
 #include "state/devices/book_peers.h"
 #include "state/devices/cloud_identity.h"
@@ -34,7 +35,8 @@ BookFeatures ledgerDefaultFeatures() {
 }  // namespace
 
 AppState::AppState()
-    : savedClouds_(std::make_unique<SavedClouds>(*this)),
+    : setup_(std::make_unique<BookSetup>(static_cast<StateCore&>(*this), static_cast<const BookRights&>(*this))),
+      savedClouds_(std::make_unique<SavedClouds>(*this)),
       rekey_(std::make_unique<BookRekey>(*this)),
       transfers_(std::make_unique<BookTransfers>(*this)),
       docDesk_(std::make_unique<DocDesk>(*this)),
@@ -155,10 +157,6 @@ bool AppState::keepOps(const std::string& bookId, const std::vector<OpRecord>& r
   return true;
 }
 
-std::string AppState::oneLine(const std::string& text) {
-  std::string joined = text;
-  std::replace(joined.begin(), joined.end(), '\n', ' ');
-  return std::string(trimWhiteSpace(joined));
-}
+std::string AppState::oneLine(const std::string& text) { return singleLine(text); }
 
 }  // namespace voma

@@ -60,6 +60,7 @@
 #include "state/sync/files/cloud_files.h"
 #include "state/transfer/attachment_checks.h"
 #include "state/transfer/transfer_progress.h"
+#include "state/state_core.h"
 #include "state/sync_coordination.h"
 #include "state/transfer/saved_cloud_rules.h"
 #include "state/tx_places.h"
@@ -71,6 +72,7 @@ class QTimer;
 namespace voma {
 
 class SecretStore;
+class BookSetup;
 class DocDesk;
 class DocInbox;
 class UserChoices;
@@ -126,12 +128,6 @@ struct BookUpdate {
   std::optional<std::string> serverKey;
 };
 
-struct BookWriteOptions {
-  bool requireDurable = false;  // fail with the app-lock error instead of skipping
-  bool writeDocs = true;
-  bool writeShortcuts = true;
-};
-
 // The answer of posting an entry.
 enum class PostTxResult { posted, pending, denied };
 
@@ -183,31 +179,20 @@ struct DocSubmission {
   std::optional<std::string> receivableAccountId;
 };
 
-// The optional fields of a change record.
-struct OpFields {
-  std::optional<std::int64_t> fromCents;
-  std::optional<std::string> fromCurrency;
-  std::optional<std::string> subjectId;
-  std::optional<std::string> text;
-  std::optional<std::int64_t> toCents;
-  std::optional<std::string> toCurrency;
-  std::optional<std::string> txType;
-};
-
-struct CategoryAddOptions {
-  bool isParent = false;
-  bool notify = true;  // false: the caller notifies once it has done more
-  std::optional<std::string> parentId;
-};
-
 struct TxIdScan;
 
-class AppState : public QObject {
+class AppState : public QObject, private StateCore, private BookRights {
   Q_OBJECT
+  Q_MOC_INCLUDE("state/setup/book_setup.h")
+  // The subsystems, one each: screens call the one that owns an operation.
+  Q_PROPERTY(voma::BookSetup* setup READ setupObject CONSTANT)
   Q_PROPERTY(int appearancePulse READ appearancePulse NOTIFY appearanceChanged)
   Q_PROPERTY(int syncPulse READ syncPulse NOTIFY syncStatusChanged)
   // What waits for this member in the open book: its inbox and the hints of documents not pulled yet.
   Q_PROPERTY(int inboxCount READ currentInboxCount NOTIFY changed)
+
+  // First of all members: the names of the rows below refer into it.
+  BookRows rows_;
 
  public:
   ~AppState() override;
@@ -216,9 +201,14 @@ class AppState : public QObject {
   // a failure here ends start-up on the error screen.
   static QCoro::Task<std::unique_ptr<AppState>> load(AppStateEnv env = {});
 
+  // --- subsystems -----------------------------------------------------------
+  // The book's accounts, categories, merchants, rates, features and approval routes.
+  BookSetup& setup() const { return *setup_; }
+  BookSetup* setupObject() const { return setup_.get(); }
+
   // --- notification -------------------------------------------------------
   // Tells listeners now, or once when the outermost hold ends.
-  void notifyListeners();
+  void notifyListeners() override;
   // Runs an action with notifications held; returns its result or rethrows its error.
   template <class T>
   QCoro::Task<T> holdNotify(std::function<QCoro::Task<T>()> action);
@@ -241,23 +231,23 @@ class AppState : public QObject {
   bool isLocked() const { return appLockOn && !appKey_; }
 
   // --- identifiers --------------------------------------------------------
-  std::string nextId(const std::string& prefix);
+  std::string nextId(const std::string& prefix) override;
   std::string freshBookId();
   bool txIdInUse(const std::string& id) const;
   // Whoever replaces a list of records wholesale, or inserts into the middle of
   // one, says so here; appends are noticed by themselves.
-  void markIdsStale() { idMark_.stale = true; }
+  void markIdsStale() override { idMark_.stale = true; }
 
   // --- writes -------------------------------------------------------------
   Pending persistCatalog();
-  Pending persistBook(const std::string& bookId, BookWriteOptions options = {});
+  Pending persistBook(const std::string& bookId, BookWriteOptions options = {}) override;
   std::optional<BookConfigPayload> configOf(const std::string& bookId) const;
   Pending persistTx(const Tx& tx);
   Pending forgetTx(const Tx& tx);
   QCoro::Task<> persistTxRows(std::string bookId);
   using WriteProgress = std::function<void(std::int64_t done, std::int64_t total)>;
   Pending persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress = {}, bool requireDurable = false);
-  void trackWrite(const Pending& write);
+  void trackWrite(const Pending& write) override;
   // Completes when everything queued so far has completed; fails with the first failure.
   Pending flushPendingWrites();  // also writes again what failed to be written
   // Flushes and waits at most this long; true when everything was written.
@@ -271,14 +261,15 @@ class AppState : public QObject {
   DeviceProfile device;
   std::string deviceCardText;
   std::vector<Book> books;
-  std::vector<Account> accounts;
-  std::vector<Category> categories;
-  std::vector<Merchant> merchants;
-  std::vector<Tx> transactions;
+  // The rows the subsystems share live in rows_; these names reach them.
+  std::vector<Account>& accounts = rows_.accounts;
+  std::vector<Category>& categories = rows_.categories;
+  std::vector<Merchant>& merchants = rows_.merchants;
+  std::vector<Tx>& transactions = rows_.transactions;
   std::vector<ReimbursePayee> reimbursePayees;
   std::vector<SavedCloud> savedClouds;
   std::vector<DashCard> dashCards;
-  std::string currentBookId;
+  std::string& currentBookId = rows_.currentBookId;
   TimePoint month{};
 
   std::optional<std::string> localeOverride;  // a language code; none follows the system
@@ -451,7 +442,7 @@ class AppState : public QObject {
   bool openingJoinPull() const { return openingJoinPull_; }
   // The first pull of a book joined by invite shows its progress at once.
   void armJoinPull(const std::string& bookId);
-  bool bookContentsReady(const std::string& bookId) const { return loaded_.contains(bookId); }
+  bool bookContentsReady(const std::string& bookId) const override { return loaded_.contains(bookId); }
   bool bookModeKnown(const std::string& bookId) const { return modeKnown_.contains(bookId); }
   bool isCloudBook() const { return book().mode != BookMode::local; }
   // The first saved cloud at this address, compared normalised.
@@ -524,7 +515,7 @@ class AppState : public QObject {
   // The same test for many entries of one book, the member's rights resolved once.
   std::function<bool(const Tx&)> txVisibility(const std::string& bookId) const;
   bool canWriteAccount(const std::string& bookId, const std::string& accountId) const;
-  bool managesBook(const std::string& bookId) const;
+  bool managesBook(const std::string& bookId) const override;
   bool canManageMembers() const { return managesBook(currentBookId); }
   // Capability words for the server: "write"/"read"; "sub-admin"/"write"/"read".
   std::string accountCapForGroups(const std::vector<std::string>& groupIds,
@@ -574,72 +565,6 @@ class AppState : public QObject {
   void deletePermGroup(const std::string& groupId);
   // One line per changed right, in a fixed order; nothing when nothing changed.
   std::optional<std::string> permDiff(const PermissionGroup& before, const PermissionGroup& after) const;
-
-  // --- book configuration: accounts ---------------------------------------
-  // Changes need the manage right in the current book and are refused silently.
-  void addAccount(const std::string& currency, std::optional<std::string> icon, std::optional<std::string> merchantId,
-                  const std::string& name, std::int64_t openingCents, AccountType type);
-  void updateAccount(const std::string& currency, bool hidden, const std::string& icon, const std::string& accountId,
-                     const std::string& name);
-  bool deleteAccount(const std::string& accountId);
-  QCoro::Task<> reorderAccounts(std::vector<std::string> ids, int from, int to);
-  // Groups are merchant ids; none is the group of accounts without merchant.
-  QCoro::Task<> reorderMerchantGroups(AccountType type, std::vector<std::optional<std::string>> groups, int from,
-                                      int to);
-  bool hasAccountName(const std::optional<std::string>& merchantId, const std::string& name, AccountType type,
-                      const std::optional<std::string>& exceptId = std::nullopt) const;
-  bool accountInUse(const std::string& accountId) const;
-  // (documents not voided, transactions) of the current book that use the account.
-  std::pair<int, int> accountDeletionUsage(const std::string& accountId) const;
-  bool accountHasLedger(const std::string& accountId) const;
-  std::string accountTitle(const Account& account, bool withCurrency = true) const;
-  std::int64_t accountBalance(const Account& account) const;
-  std::optional<std::string> deletedAccountName(const std::string& accountId) const;
-
-  // --- book configuration: categories and merchants -------------------------
-  QCoro::Task<std::optional<std::string>> addCategory(std::int64_t color, std::string icon, std::string name,
-                                                      TxType type, CategoryAddOptions options = {});
-  QCoro::Task<bool> updateCategory(std::int64_t color, std::string icon, std::string id, std::string name);
-  QCoro::Task<bool> deleteCategory(std::string id);
-  QCoro::Task<> reorderCategories(TxType type, int from, int to, std::optional<std::string> parentId);
-  QCoro::Task<std::optional<std::string>> ensureTransferFeeCategory(std::string childName,
-                                                                    std::set<std::string> childNames,
-                                                                    std::string parentName,
-                                                                    std::set<std::string> parentNames);
-  bool categoryHasChildren(const std::string& id) const;
-  bool categoryHasEntries(const std::string& id) const;
-  std::optional<Merchant> addMerchant(const std::string& name, const std::string& icon = "shop");
-  bool updateMerchant(const std::string& icon, const std::string& id, const std::string& name);
-  bool deleteMerchant(const std::string& id);
-  bool merchantInUse(const std::string& id) const;
-
-  // --- book configuration: exchange rates -----------------------------------
-  // The fetch status is the device's, not the book's: "ok", "error" or empty.
-  std::string fxStatus;
-  std::int64_t fxUpdatedAt = 0;  // the service's last update, unix seconds
-  std::optional<FxFailure> fxFailure;
-  void setManualFx(const std::string& code, double rate);
-  void clearManualFx(const std::string& code);
-  QCoro::Task<bool> useFxProvider();
-  void useFxSnapshot();
-  QCoro::Task<bool> refreshFx();
-  QCoro::Task<> maybeRefreshFx();
-  QCoro::Task<> loadFxProviderStatus();
-  // The one request to the rate service; tests put a fake here.
-  using FxFetcher = std::function<QCoro::Task<FxFetchOutcome>(QString apiKey)>;
-  void setFxFetcher(FxFetcher fetcher);
-
-  // --- book configuration: features and approval routes ---------------------
-  bool canApplyDocs() const;
-  bool canApplyCorp() const;
-  bool corpPaymentOn(const std::string& bookId) const;
-  std::vector<DocStep> pipelineSteps(const std::string& bookId, BookDocKind kind) const;
-  std::vector<DocStep> corpSteps(const std::string& bookId) const;
-  std::vector<DocStep> docLiveSteps(const BookDoc& doc) const;
-  QCoro::Task<> setBookFeatures(std::string bookId, BookFeatures features);
-  QCoro::Task<> setPipelineSteps(std::string bookId, BookDocKind kind, std::vector<DocStep> steps);
-  QCoro::Task<> setCorpPayment(std::string bookId, std::optional<bool> on,
-                               std::optional<std::vector<DocStep>> steps);
 
   // --- report and dashboard figures -----------------------------------------
   // Every figure covers the current book, the entries this member may see and the
@@ -726,7 +651,7 @@ class AppState : public QObject {
   AttachmentChecks& attachmentChecks() { return attachmentChecks_; }
 
   BookStore* store() const { return store_.get(); }
-  QSettings& preferences() const { return *prefs_; }
+  QSettings& preferences() const override { return *prefs_; }
   bool started() const { return started_; }
   bool inForeground() const { return inForeground_; }
   // The catalog text as stored when it could not be read in full; kept aside
@@ -769,6 +694,7 @@ class AppState : public QObject {
   std::unique_ptr<BookPeers> bookPeers_;
   // Sync rounds: the two-device test harness puts a joined book in place.
   friend struct TwoDevicesAccess;
+  std::unique_ptr<BookSetup> setup_;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
   std::unique_ptr<BookTransfers> transfers_;
@@ -792,13 +718,13 @@ class AppState : public QObject {
   // Rows of the loaded books, kept by the state's topics.
   std::map<std::string, std::vector<Person>> membersByBook_;
   std::vector<OwnerDevice> ownerDevices_;
-  std::vector<ComposeShortcut> shortcuts_;
+  std::vector<ComposeShortcut>& shortcuts_ = rows_.shortcuts;
   std::vector<PermissionGroup> permGroups_;
-  std::vector<DocPipeline> pipelines_;
-  std::vector<BookDoc> bookDocs_;
-  std::map<std::string, BookFeatures> bookFeatures_;
-  std::map<std::string, BookFx> bookFx_;
-  std::map<std::string, std::vector<OpRecord>> opRecords_;
+  std::vector<DocPipeline>& pipelines_ = rows_.pipelines;
+  std::vector<BookDoc>& bookDocs_ = rows_.docs;
+  std::map<std::string, BookFeatures>& bookFeatures_ = rows_.features;
+  std::map<std::string, BookFx>& bookFx_ = rows_.fx;
+  std::map<std::string, std::vector<OpRecord>>& opRecords_ = rows_.history;
   std::set<std::string> joinedBooks_;
   std::set<std::string> keeperBooks_;  // joined books whose keys this device keeps for the owner
   std::set<std::string> loaded_;
@@ -810,27 +736,22 @@ class AppState : public QObject {
   std::int64_t seq_ = 100;
 
 
-  // --- book configuration and figures ---------------------------------------
-  // After a change of the book's set-up: notify, write, queue the keys, push at once.
-  void configChanged_(const std::string& bookId, const std::vector<std::string>& keys, BookWriteOptions writes = {});
-  bool accountCurrencyLocked_(const std::string& accountId) const;
+  // --- what the subsystems reach of the core (app_state_core.cpp) -------------
+  BookRows& rows() override { return rows_; }
+  const BookRows& rows() const override { return rows_; }
+  std::string baseCurrencyOf(const std::string& bookId) const override;
+  void keepRecord(const std::string& bookId, const std::string& action, const std::string& scope,
+                  const OpFields& fields) override;
+  void configChanged(const std::string& bookId, const std::vector<std::string>& keys,
+                     BookWriteOptions writes) override;
+  QCoro::Task<> persistLedgerOf(std::string bookId) override;
+  SyncCoordination& sync() override { return *sync_; }
+  void accountDeleted(const std::string& bookId, const std::string& accountId) override;
   void dropAccountEverywhere_(const std::string& bookId, const std::string& accountId);
-  void setBookFx_(const std::string& bookId, const BookFx& fx);
-  bool fxBookStillCurrent_(const std::string& bookId, std::int64_t providerAt) const;
-  QCoro::Task<bool> refreshFxBook_(std::string bookId);
-  struct FxInFlight {
-    std::int64_t providerAt = 0;
-    std::uint64_t serial = 0;
-    std::shared_ptr<bool> result;
-    Pending done;
-  };
-  std::map<std::string, FxInFlight> fxInFlight_;
-  std::uint64_t fxFetchSerial_ = 0;
-  FxFetcher fxFetcher_;
-  std::optional<DocPipeline> pipelineOf_(const std::string& bookId, BookDocKind kind) const;
-  std::optional<DocPipeline> lastPipelineOf_(const std::string& bookId, BookDocKind kind) const;
-  static std::optional<std::string> featureText_(const BookFeatures& old, const BookFeatures& next);
-  QCoro::Task<> persistLedgerOf_(std::string bookId);
+  SecretStore& secrets() const override { return secrets_(); }
+  ResolvedPerms myPermsIn(const std::string& bookId) const override;
+
+  // --- figures ----------------------------------------------------------------
   // The walk every figure shares, kept until the next notification, book switch
   // or change of the entry or account list. A posted, edited or deleted entry
   // notes its change before notifying; the notifications that follow only such

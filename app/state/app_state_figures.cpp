@@ -7,6 +7,7 @@
 
 #include "domain/common/clock.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 
@@ -125,7 +126,7 @@ const Category* AppState::categoryFor_(const std::string& id) const {
 
 std::vector<CategorySlice> AppState::counterpartRank(CounterpartKind kind) {
   const FigureWalk& walk = figureWalk_();
-  const auto title = [this](const Account& account) { return accountTitle(account, true); };
+  const auto title = [this](const Account& account) { return setup_->accountTitle(account, true); };
   return voma::counterpartRank(kind, walk.accounts(), walk.balances(), baseCurrencyOf_(currentBookId),
                                fxOf(currentBookId), title);
 }
@@ -138,7 +139,7 @@ std::optional<std::int64_t> AppState::corpPaymentCents(std::optional<int> monthN
   std::vector<BookDoc> docs;
   std::copy_if(bookDocs_.begin(), bookDocs_.end(), std::back_inserter(docs),
                [this](const BookDoc& doc) { return doc.bookId == currentBookId; });
-  return voma::corpPaymentCents(docs, figureWalk_().visible(), corpPaymentOn(currentBookId), range);
+  return voma::corpPaymentCents(docs, figureWalk_().visible(), setup_->corpPaymentOn(currentBookId), range);
 }
 
 // ---- net worth -------------------------------------------------------------

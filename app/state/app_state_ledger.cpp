@@ -7,6 +7,7 @@
 #include "domain/money/tx_base.h"
 #include "domain/common/white_space.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -162,7 +163,7 @@ std::optional<std::int64_t> AppState::incomingFor(std::int64_t amountCents, cons
 std::string AppState::accountName_(const std::optional<std::string>& accountId) const {
   if (!accountId || accountId->empty()) return "";
   const auto found = account(*accountId);
-  return found ? accountTitle(*found, false) : "";
+  return found ? setup_->accountTitle(*found, false) : "";
 }
 
 std::string AppState::categoryName_(const std::optional<std::string>& categoryId) const {

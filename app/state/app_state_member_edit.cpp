@@ -9,6 +9,7 @@
 #include "domain/pairing/device_code.h"
 #include "domain/common/white_space.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -78,7 +79,7 @@ std::string AppState::accountNames_(const std::vector<std::string>& accountIds) 
     if (id.empty() || !canSeeAccount(id)) continue;
     const auto account = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.id == id; });
     if (account == accounts.end()) continue;
-    names.push_back(oneLine(accountTitle(*account, false)));
+    names.push_back(oneLine(setup_->accountTitle(*account, false)));
   }
   return joined(names);
 }

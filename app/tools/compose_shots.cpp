@@ -18,6 +18,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 #include "state/user_choices.h"
 
 namespace voma::shots {
@@ -71,7 +72,7 @@ AppState& sampleState(const QString& language) {
 void addDocumentChoices(AppState& s) {
   BookFeatures features = s.features();
   features.reimburse = features.advance = features.collect = features.payment = true;
-  QCoro::waitFor(s.setBookFeatures(s.currentBookId, features));
+  QCoro::waitFor(s.setup().setBookFeatures(s.currentBookId, features));
   ReimbursePayee payee;
   payee.id = "shots-payee";
   payee.institution = "China Merchants Bank";

@@ -5,6 +5,7 @@
 #include "domain/crypto/memory_secret_store.h"
 #include "domain/names/category_presets.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -71,8 +72,8 @@ std::unique_ptr<AppState> loadSampleState(const QString& folder, const QString& 
   env.secrets = std::make_shared<MemorySecretStore>();
   std::unique_ptr<AppState> state = QCoro::waitFor(AppState::load(env));
   QCoro::waitFor(fillSampleBook(*state, language.toStdString(), 300));
-  state->addAccount("CNY", std::nullopt, std::nullopt, "Alex", 268000, AccountType::receivable);
-  state->addAccount("CNY", std::nullopt, std::nullopt, "Sam", -45000, AccountType::receivable);
+  state->setup().addAccount("CNY", std::nullopt, std::nullopt, "Alex", 268000, AccountType::receivable);
+  state->setup().addAccount("CNY", std::nullopt, std::nullopt, "Sam", -45000, AccountType::receivable);
   for (DashCardType type : {DashCardType::netWorth, DashCardType::receivable, DashCardType::payable})
     QCoro::waitFor(state->addDashCard(type));
   QCoro::waitFor(state->flushPendingWrites().settled());

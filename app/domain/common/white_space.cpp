@@ -1,5 +1,6 @@
 #include "domain/common/white_space.h"
 
+#include <algorithm>
 #include <array>
 
 namespace voma {
@@ -52,6 +53,12 @@ std::string_view trimWhiteSpace(std::string_view text) {
     }
   }
   return text;
+}
+
+std::string singleLine(std::string_view text) {
+  std::string joined(text);
+  std::replace(joined.begin(), joined.end(), '\n', ' ');
+  return std::string(trimWhiteSpace(joined));
 }
 
 }  // namespace voma

@@ -24,6 +24,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -218,14 +219,14 @@ QString ComposeSheet::accountTitle() const {
   if (!state_ || !accountId_) return {};
   const auto all = state_->accountsOf(state_->currentBookId);
   const auto found = std::find_if(all.begin(), all.end(), [&](const Account& a) { return a.id == *accountId_; });
-  return found == all.end() ? QString() : QString::fromStdString(state_->accountTitle(*found));
+  return found == all.end() ? QString() : QString::fromStdString(state_->setup().accountTitle(*found));
 }
 
 QString ComposeSheet::toAccountTitle() const {
   if (!state_ || !toAccountId_) return {};
   const auto all = state_->accountsOf(state_->currentBookId);
   const auto found = std::find_if(all.begin(), all.end(), [&](const Account& a) { return a.id == *toAccountId_; });
-  return found == all.end() ? QString() : QString::fromStdString(state_->accountTitle(*found));
+  return found == all.end() ? QString() : QString::fromStdString(state_->setup().accountTitle(*found));
 }
 
 QString ComposeSheet::categoryTitle() const {

@@ -13,6 +13,7 @@
 #include "features/compose/compose_sheet.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -68,7 +69,7 @@ void ComposeSheet::storeHeldRate(double rate) {
   const std::string base = state_->book().baseCurrency;
   const std::optional<CrossManualFx> manual =
       manualFxFromCross(base, *pair.fromCode, state_->fxOf(state_->currentBookId), *pair.toCode, rate);
-  if (manual) state_->setManualFx(manual->code, manual->rate);
+  if (manual) state_->setup().setManualFx(manual->code, manual->rate);
 }
 
 void ComposeSheet::storeRememberedPcts(std::optional<double> outPct, std::optional<double> inPct) {
@@ -168,7 +169,7 @@ QString ComposeSheet::balanceText(const std::optional<std::string>& accountId) c
   if (!state_ || !accountId || !state_->canSeeBalance()) return {};
   const std::optional<Account> account = state_->account(*accountId);
   if (!account) return {};
-  const std::int64_t balance = state_->accountBalance(*account);
+  const std::int64_t balance = state_->setup().accountBalance(*account);
   const std::string amount = formatComposeAmount(balance < 0 ? -balance : balance, account->currency);
   return (balance < 0 ? QStringLiteral("-") : QString()) + text(amount) + QLatin1Char(' ') + text(account->currency);
 }
@@ -176,7 +177,7 @@ QString ComposeSheet::balanceText(const std::optional<std::string>& accountId) c
 bool ComposeSheet::fillable(const std::optional<std::string>& accountId) const {
   if (!state_ || !accountId || !state_->canSeeBalance()) return false;
   const std::optional<Account> account = state_->account(*accountId);
-  return account && state_->accountBalance(*account) != 0;
+  return account && state_->setup().accountBalance(*account) != 0;
 }
 
 // --- keys -------------------------------------------------------------------------------
@@ -301,7 +302,7 @@ void ComposeSheet::fillAll(bool incoming) {
   const std::optional<std::string>& id = incoming ? toAccountId_ : accountId_;
   const std::optional<Account> account = id ? state_->account(*id) : std::nullopt;
   if (!account) return;
-  const std::int64_t balance = state_->accountBalance(*account);
+  const std::int64_t balance = state_->setup().accountBalance(*account);
   if (balance == 0) return;
   refreshPair();
   amounts_.finishRate();

@@ -17,6 +17,7 @@
 #include "features/docs/doc_labels.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -57,7 +58,7 @@ std::vector<EntryTab> shownTabs(const AppState& s, bool editing) {
   rights.payment = s.canApply(BookDocKind::payment);
   rights.collect = s.canApply(BookDocKind::collect);
   rights.reimburse = s.canApply(BookDocKind::reimburse);
-  rights.corporatePayment = s.corpPaymentOn(s.currentBookId) && s.myPerms().addPayment;
+  rights.corporatePayment = s.setup().corpPaymentOn(s.currentBookId) && s.myPerms().addPayment;
   return entryTabs(rights);
 }
 
@@ -157,12 +158,12 @@ void ComposeSheet::applyDocAtOpening(const std::optional<ComposeLast>& remembere
   const AppState& s = *state_;
   std::optional<BookDocKind> kind;
   bool corp = false;
-  if (remembered && remembered->doc == BookDocKind::payment && remembered->corp && s.canApplyCorp()) {
+  if (remembered && remembered->doc == BookDocKind::payment && remembered->corp && s.setup().canApplyCorp()) {
     kind = BookDocKind::payment;
     corp = true;
   } else {
     kind = applyDocOf(remembered ? remembered->doc : std::nullopt, [this](BookDocKind k) { return mayApply(k); });
-    if (!kind && s.canApplyCorp()) {
+    if (!kind && s.setup().canApplyCorp()) {
       kind = BookDocKind::payment;
       corp = true;
     }
@@ -279,7 +280,7 @@ QCoro::Task<bool> ComposeSheet::submitDoc(bool again) {
 
   DocCheckInputs in;
   in.kind = kind;
-  in.mayApply = corp ? s.canApplyCorp() : s.canApply(kind);
+  in.mayApply = corp ? s.setup().canApplyCorp() : s.canApply(kind);
   in.amountExpr = amounts_.amountExpr();
   in.currency = currencyOf(accountId_);
   in.payeeFound = payeeId_ && s.reimbursePayee(*payeeId_);

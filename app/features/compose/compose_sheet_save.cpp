@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
 #include "state/owned_task.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -250,7 +251,7 @@ QCoro::Task<std::optional<TxFile>> ComposeSheet::storeFile(std::string bookId, B
 
 QCoro::Task<std::optional<std::string>> ComposeSheet::transferFeeCategory() {
   const AppLocalizations& t = texts();
-  co_return co_await state_->ensureTransferFeeCategory(t.feeCategoryChild.toStdString(),
+  co_return co_await state_->setup().ensureTransferFeeCategory(t.feeCategoryChild.toStdString(),
                                                        feeNames(&AppLocalizations::feeCategoryChild),
                                                        t.feeCategoryParent.toStdString(),
                                                        feeNames(&AppLocalizations::feeCategoryParent));

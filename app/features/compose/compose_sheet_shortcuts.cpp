@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
 #include "state/owned_task.h"
+#include "state/setup/book_setup.h"
 #include "state/user_choices.h"
 
 namespace voma {
@@ -19,7 +20,7 @@ QVariantList ComposeSheet::shortcutRows() const {
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   const auto titleOf = [&](const std::optional<std::string>& id) {
     for (const Account& account : accounts) {
-      if (id && account.id == *id) return QString::fromStdString(s.accountTitle(account, false));
+      if (id && account.id == *id) return QString::fromStdString(s.setup().accountTitle(account, false));
     }
     return QString();
   };

@@ -9,6 +9,7 @@
 
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -43,7 +44,7 @@ PickItem pickItemOf(const Category& category) {
 }  // namespace
 
 PickItem pickItemOf(const AppState& state, const Account& account) {
-  return {account.id, state.accountTitle(account), account.icon, account.color};
+  return {account.id, state.setup().accountTitle(account), account.icon, account.color};
 }
 
 std::vector<PickItem> recentAccountItems(const AppState& state, const std::vector<Account>& offered) {

@@ -4,6 +4,7 @@
 
 #include "features/docs/doc_labels.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -34,7 +35,7 @@ QString accountTitleOf(const AppState& state, const std::optional<std::string>& 
   if (!id) return {};
   for (const Account& account : state.accounts) {
     if (account.id == *id && account.bookId == state.currentBookId && state.canSeeAccount(account.id))
-      return q(state.accountTitle(account));
+      return q(state.setup().accountTitle(account));
   }
   return {};
 }
@@ -136,7 +137,7 @@ SyncFailLabel fileLabel(const AppState& state, const AppLocalizations& t, const 
   const auto bucket = status ? status->pendingUploadBucket(bookId, id) : std::nullopt;
   if (!bucket) return label;
   if (const Account* account = visibleAccount(state, *bucket)) {
-    label.detail = dotted({t.pick("Account", "Счёт", "账户"), q(state.accountTitle(*account))});
+    label.detail = dotted({t.pick("Account", "Счёт", "账户"), q(state.setup().accountTitle(*account))});
   } else if (const auto doc = state.docById(*bucket)) {
     label.detail = docTitle(state, t, *doc);
   }

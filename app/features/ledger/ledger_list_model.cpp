@@ -13,6 +13,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
 #include "widgets/money_format.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 
@@ -166,7 +167,7 @@ void LedgerListModel::rebuildScope() {
     canSeeBalance_ = state.canSeeBalance();
     const std::string accountId = accountId_.toStdString();
     if (!accountId.empty()) account_ = state.account(accountId);
-    accountTitle_ = account_ ? q(state.accountTitle(*account_)) : QString();
+    accountTitle_ = account_ ? q(state.setup().accountTitle(*account_)) : QString();
     scope = ledgerScope(state, accountId, scope_);
     if (account_) {
       std::vector<const Tx*> touching;
@@ -176,7 +177,7 @@ void LedgerListModel::rebuildScope() {
       const AccountSums sums = accountSums(*account_, touching);
       income_ = sums.income;
       expense_ = sums.expense;
-      balance_ = state.accountBalance(*account_);
+      balance_ = state.setup().accountBalance(*account_);
     }
   }
   // The rows still point into the entries they were made from until they are replaced.

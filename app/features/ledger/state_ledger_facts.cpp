@@ -1,6 +1,7 @@
 #include "features/ledger/state_ledger_facts.h"
 
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -29,7 +30,7 @@ const Account* StateLedgerFacts::account(const std::optional<std::string>& id) c
 
 std::string StateLedgerFacts::accountTitle(const Account& account) const {
   auto it = titles_.find(account.id);
-  if (it == titles_.end()) it = titles_.emplace(account.id, state_.accountTitle(account)).first;
+  if (it == titles_.end()) it = titles_.emplace(account.id, state_.setup().accountTitle(account)).first;
   return it->second;
 }
 
@@ -57,7 +58,7 @@ std::string ledgerSearchFactsKey(const AppState& state) {
     key += text;
   };
   for (const Category& category : state.categories) add(category.id, category.name);
-  for (const Account& account : state.accountsOf(state.currentBookId)) add(account.id, state.accountTitle(account));
+  for (const Account& account : state.accountsOf(state.currentBookId)) add(account.id, state.setup().accountTitle(account));
   for (const Person& person : state.members()) add(person.id, state.memberLabel(person));
   return key;
 }

@@ -5,6 +5,7 @@
 #include "domain/vault/book_cover.h"
 #include "domain/vault/book_store.h"
 #include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -85,7 +86,7 @@ void BookShelf::rebuild() {
     if (!state->books.empty()) current_ = rowOf(*state, state->book());
     appLockOn_ = state->appLockOn;
     mattersCount_ = inboxCountOf(*state, state->currentBookId);
-    mattersShown_ = mattersButtonShown(mattersCount_, state->canApplyDocs(), hasOwnDocument(*state));
+    mattersShown_ = mattersButtonShown(mattersCount_, state->setup().canApplyDocs(), hasOwnDocument(*state));
   }
   emit changed();
 }

@@ -10,6 +10,7 @@
 #include "domain/pairing/member_device.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -117,7 +118,7 @@ std::optional<std::string> DocDesk::defaultDocFromAccount(const BookDoc& doc) co
 
 std::optional<BookDoc> DocDesk::submitDoc(const DocSubmission& s) {
   if (s.amountCents < 0 || s.feeOutCents < 0 || s.feeInCents < 0) return std::nullopt;
-  if (s.corp && (s.kind != BookDocKind::payment || !state_.canApplyCorp())) return std::nullopt;
+  if (s.corp && (s.kind != BookDocKind::payment || !state_.setup().canApplyCorp())) return std::nullopt;
   if (s.kind != BookDocKind::transfer && (s.feeOutCents > 0 || s.feeInCents > 0)) return std::nullopt;
   const bool applied = s.kind == BookDocKind::reimburse || s.kind == BookDocKind::advance ||
                        s.kind == BookDocKind::collect || s.kind == BookDocKind::payment;
@@ -138,7 +139,7 @@ std::optional<BookDoc> DocDesk::submitDoc(const DocSubmission& s) {
   doc.bookId = bookId;
   doc.kind = s.kind;
   doc.status = BookDocStatus::pending;
-  doc.steps = s.corp ? state_.corpSteps(bookId) : state_.pipelineSteps(bookId, s.kind);
+  doc.steps = s.corp ? state_.setup().corpSteps(bookId) : state_.setup().pipelineSteps(bookId, s.kind);
   doc.stepIndex = 0;
   doc.amountCents = s.amountCents;
   doc.happenedAt = s.happenedAt;

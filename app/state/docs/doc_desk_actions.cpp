@@ -4,6 +4,7 @@
 #include "domain/common/white_space.h"
 #include "state/app_state.h"
 #include "state/docs/doc_desk.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -88,7 +89,7 @@ bool DocDesk::rejectDoc(const std::string& docId, const std::string& note, const
   const std::optional<BookDoc> doc = actionable_(docId);
   if (!doc || doc->status != BookDocStatus::pending || !doc->currentStep()) return false;
   const std::optional<BookDoc> returned =
-      returnOpenDoc(*doc, actor_(), files, state_.docLiveSteps(*doc), trimmedNote);
+      returnOpenDoc(*doc, actor_(), files, state_.setup().docLiveSteps(*doc), trimmedNote);
   if (!returned) return false;
   saveDoc_(*returned);
   keepEventFiles_(*doc, files);
@@ -102,7 +103,7 @@ bool DocDesk::reviseDoc(const std::string& docId, const DocRevision& revision, c
   scaled.toAmountCents = revisedToAmountCents(*doc, revision.amountCents);
   const BookDoc withCashier = withRequiredCashier_(*doc);
   const std::optional<DocAdvance> moved =
-      resubmitReturnedDoc(withCashier, actor_(), scaled, files, state_.docLiveSteps(*doc));
+      resubmitReturnedDoc(withCashier, actor_(), scaled, files, state_.setup().docLiveSteps(*doc));
   if (!moved) return false;
   if (moved->passedLast) {
     if (!settleDoc(moved->doc)) return false;
@@ -130,7 +131,7 @@ bool DocDesk::advance_(const BookDoc& doc, const std::string& action, const std:
                        const std::string& note, std::optional<std::int64_t> payCents) {
   const BookDoc withCashier = withRequiredCashier_(doc);
   const std::optional<DocAdvance> moved =
-      advanceOpenDoc(withCashier, action, actor_(), files, note, state_.docLiveSteps(doc));
+      advanceOpenDoc(withCashier, action, actor_(), files, note, state_.setup().docLiveSteps(doc));
   if (!moved) return false;
   if (moved->passedLast) {
     if (!settleDoc(moved->doc, payCents)) return false;
@@ -145,7 +146,7 @@ bool DocDesk::advance_(const BookDoc& doc, const std::string& action, const std:
 // route's last one, so that someone pays them before they settle.
 BookDoc DocDesk::withRequiredCashier_(const BookDoc& doc) const {
   if (!needsCashier(doc.kind) || hasCashier(doc.steps)) return doc;
-  const std::vector<DocStep> live = state_.docLiveSteps(doc);
+  const std::vector<DocStep> live = state_.setup().docLiveSteps(doc);
   const auto cashier = std::find_if(live.rbegin(), live.rend(),
                                     [](const DocStep& step) { return step.type == DocStepType::cashier; });
   if (cashier == live.rend()) return doc;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "domain/tests/zone_guard.h"
+#include "state/setup/book_setup.h"
 #include "state/tests/book_config_fixture.h"
 
 namespace voma::tests {
@@ -211,7 +212,7 @@ TEST_F(FiguresTest, CounterpartsAndNetWorth) {
 
 TEST_F(FiguresTest, CorporatePaymentsNeedTheRouteOrADocument) {
   EXPECT_EQ(s().corpPaymentCents(std::nullopt, 2026), std::nullopt);
-  runToEnd(s().setCorpPayment("b1", true, std::nullopt));
+  runToEnd(s().setup().setCorpPayment("b1", true, std::nullopt));
   EXPECT_EQ(s().corpPaymentCents(5, 2026), 0);
 }
 

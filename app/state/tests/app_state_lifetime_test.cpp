@@ -7,6 +7,7 @@
 
 #include "domain/money/fx_client.h"
 #include "domain/vault/sqlite_db.h"
+#include "state/setup/book_setup.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -165,12 +166,12 @@ TEST_F(LifetimeTest, ARateRefreshStopsWhenTheStateEnds) {
   runToEnd(writeFxApiKey(*secrets, QStringLiteral("key")));
   access().fx()["b1"].useProvider = true;
   flush();
-  s.setFxFetcher([](QString) -> QCoro::Task<FxFetchOutcome> {
+  s.setup().setFxFetcher([](QString) -> QCoro::Task<FxFetchOutcome> {
     co_await QCoro::sleepFor(10ms);
     FxFetchOutcome answer = FxFetch{{{"USD", 1.0}, {"CNY", 7.1}}, 1'800'003'600, 1'800'000'000};
     co_return answer;
   });
-  QCoro::Task<bool> refresh = s.refreshFx();
+  QCoro::Task<bool> refresh = s.setup().refreshFx();
   ASSERT_FALSE(refresh.isReady());
   endStateMidway();
   EXPECT_TRUE(refresh.isReady()) << "the refresh ran out instead of waiting for ever";

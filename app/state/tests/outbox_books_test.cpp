@@ -2,6 +2,7 @@
 // book leave the outbox empty, the same edits of a cloud book fill it.
 #include <algorithm>
 
+#include "state/setup/book_setup.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -26,13 +27,13 @@ TEST_F(OutboxBooksTest, OnlyACloudBookCollectsKeys) {
       {"an account",
        [](AppState& s, int n) {
          const std::string name = "Wallet " + std::to_string(n);
-         s.addAccount("CNY", std::nullopt, std::nullopt, name, 0, AccountType::cash);
+         s.setup().addAccount("CNY", std::nullopt, std::nullopt, name, 0, AccountType::cash);
          const auto added = std::find_if(s.accounts.begin(), s.accounts.end(), [&](const Account& a) { return a.name == name; });
          return std::vector<std::string>{"account:" + (added == s.accounts.end() ? "" : added->id), "acl", "catalog"};
        }},
       {"a category",
        [](AppState& s, int n) {
-         runToEnd(s.addCategory(0xff000000, "star", "Food " + std::to_string(n), TxType::expense));
+         runToEnd(s.setup().addCategory(0xff000000, "star", "Food " + std::to_string(n), TxType::expense));
          return std::vector<std::string>{"header", "catalog"};
        }},
       {"a member",

@@ -12,6 +12,7 @@
 #include "features/compose/pick_panel_model.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "l10n/app_localizations.h"
+#include "state/setup/book_setup.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -64,7 +65,7 @@ class SlowSheet : public ComposeSheet {
     AppState* vault = vault_;
     co_await QCoro::sleepFor(std::chrono::milliseconds(100));
     const std::set<std::string> child{std::string("Fee")}, parent{std::string("Transfer fees")};
-    co_return co_await vault->ensureTransferFeeCategory("Fee", child, "Transfer fees", parent);
+    co_return co_await vault->setup().ensureTransferFeeCategory("Fee", child, "Transfer fees", parent);
   }
 
  private:

@@ -10,6 +10,7 @@
 #include "features/shell/mode_chip_status.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
+#include "state/setup/book_setup.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {
@@ -126,7 +127,7 @@ TEST_F(FrameRailTest, TheInboxButtonLandsOnTheInboxInBothLayouts) {
   access().features()[s.currentBookId] = features;
   s.takeBookFeedback();
   s.notifyListeners();
-  ASSERT_TRUE(s.canApplyDocs());
+  ASSERT_TRUE(s.setup().canApplyDocs());
   VomaScope::attach(&s);
   const auto topTitle = [](QQuickItem* stack) {
     auto* top = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;

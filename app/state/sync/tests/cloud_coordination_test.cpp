@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "domain/common/json.h"
+#include "state/setup/book_setup.h"
 #include "state/sync/tests/manual_sync_clock.h"
 #include "state/sync/tests/stored_outbox.h"
 #include "state/tests/ledger_fixture.h"
@@ -253,7 +254,7 @@ TEST_F(CoordinationTest, AClosedDocumentIsQueuedOnlyByTheDeviceOrMemberThatClose
 TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStampAndPushedAlone) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
-  const std::optional<Merchant> merchant = s.addMerchant("Tea house");
+  const std::optional<Merchant> merchant = s.setup().addMerchant("Tea house");
   ASSERT_TRUE(merchant);
   flush();  // the round the new merchant started ends, files and all
   const std::int64_t ahead = clock->nowMs() + 10 * 60 * 1000;
@@ -261,7 +262,7 @@ TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStamp
   outbox->stampCatalogEdits("b1", true);
   outbox->dequeue("b1", {"catalog"});
   const std::size_t before = phases->calls.size();
-  ASSERT_TRUE(s.updateMerchant("", merchant->id, "Tea garden"));
+  ASSERT_TRUE(s.setup().updateMerchant("", merchant->id, "Tea garden"));
   EXPECT_EQ(s.merchants.back().at, ahead + 1);
   flush();
   ASSERT_GT(phases->calls.size(), before) << "the edit started a round of its own";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "state/sync/server_cloud_sync.h"
+#include "state/setup/book_setup.h"
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 
@@ -41,7 +42,7 @@ TEST_P(ServerRightsTest, AManagersDeviceRegistersItselfAsSubAdminAndItsAccessPus
   ASSERT_NE(b.meOf(bookId).role, MemberRole::owner);
 
   // A new account is the catalog's and its own bucket's: B must hold both first.
-  b.addAccount("CNY", std::nullopt, std::nullopt, "Petty cash", 0, AccountType::cash);
+  b.setup().addAccount("CNY", std::nullopt, std::nullopt, "Petty cash", 0, AccountType::cash);
   two.b.flush();
   const SyncReport pushed = two.b.round(bookId);
   EXPECT_EQ(pushed.status, std::nullopt);

@@ -1,6 +1,7 @@
 // Categories and merchants of the current book: where new ones stand, changes with
 // and without records, deletes, the fee category across languages, the manage right.
 #include "state/tests/book_config_fixture.h"
+#include "state/setup/book_setup.h"
 
 namespace voma::tests {
 namespace {
@@ -29,7 +30,7 @@ class CategoriesTest : public BookConfigFixture {
 
   std::optional<std::string> add(const std::string& name, TxType type, CategoryAddOptions options = {}) {
     std::optional<std::string> id;
-    runToEnd([&]() -> QCoro::Task<> { id = co_await s().addCategory(0xff000000, "food", name, type, options); }());
+    runToEnd([&]() -> QCoro::Task<> { id = co_await s().setup().addCategory(0xff000000, "food", name, type, options); }());
     return id;
   }
 
@@ -83,14 +84,14 @@ TEST_F(CategoriesTest, AParentHasNoIconAndSameValuesAddNoRecord) {
   sync->calls.clear();
 
   bool changed = false;
-  runToEnd([&]() -> QCoro::Task<> { changed = co_await s().updateCategory(0xff000000, "star", id, "Home"); }());
+  runToEnd([&]() -> QCoro::Task<> { changed = co_await s().setup().updateCategory(0xff000000, "star", id, "Home"); }());
   EXPECT_TRUE(changed);
   EXPECT_EQ(s().categories.back().icon, "") << "a parent keeps no icon";
   EXPECT_EQ(s().categories.back().at, at);
   EXPECT_EQ(history().size(), records) << "nothing changed: no record";
   EXPECT_EQ(sync->calls, (std::vector<std::string>{"enqueue b1 header", "push b1"})) << "but still pushed";
 
-  runToEnd([&]() -> QCoro::Task<> { changed = co_await s().updateCategory(0xff000000, "", id, "House"); }());
+  runToEnd([&]() -> QCoro::Task<> { changed = co_await s().setup().updateCategory(0xff000000, "", id, "House"); }());
   EXPECT_GT(s().categories.back().at, at);
   EXPECT_EQ(history().back().text, "Home → House");
 }
@@ -106,7 +107,7 @@ TEST_F(CategoriesTest, DeletingIsBlockedByEntriesShortcutsAndChildrenOnly) {
   addEntry("tx-1", TxType::expense, 10, {}, "acc", std::string("c-tx"));
   const auto remove = [&](const std::string& id) {
     bool deleted = false;
-    runToEnd([&]() -> QCoro::Task<> { deleted = co_await s().deleteCategory(id); }());
+    runToEnd([&]() -> QCoro::Task<> { deleted = co_await s().setup().deleteCategory(id); }());
     return deleted;
   };
   EXPECT_FALSE(remove("P")) << "has children";
@@ -124,7 +125,7 @@ TEST_F(CategoriesTest, ReorderingStaysInsideItsSlot) {
   addCategoryRow("free", TxType::expense);
   addCategoryRow("b", TxType::expense, false, std::string("P"));
   addCategoryRow("c", TxType::expense, false, std::string("P"));
-  runToEnd(s().reorderCategories(TxType::expense, 2, 0, std::string("P")));
+  runToEnd(s().setup().reorderCategories(TxType::expense, 2, 0, std::string("P")));
   EXPECT_EQ(order(), (std::vector<std::string>{"P", "c", "free", "a", "b"}));
   EXPECT_TRUE(history().empty());
 }
@@ -132,7 +133,7 @@ TEST_F(CategoriesTest, ReorderingStaysInsideItsSlot) {
 TEST_F(CategoriesTest, TheFeeCategoryMadeInEnglishIsFoundFromRussian) {
   std::optional<std::string> english;
   runToEnd([&]() -> QCoro::Task<> {
-    english = co_await s().ensureTransferFeeCategory("Fee", feeNames, "Transfer fees", feeParents);
+    english = co_await s().setup().ensureTransferFeeCategory("Fee", feeNames, "Transfer fees", feeParents);
   }());
   ASSERT_TRUE(english);
   const std::size_t count = s().categories.size();
@@ -144,7 +145,7 @@ TEST_F(CategoriesTest, TheFeeCategoryMadeInEnglishIsFoundFromRussian) {
   becomeNonManager();  // finding needs no right
   std::optional<std::string> russian;
   runToEnd([&]() -> QCoro::Task<> {
-    russian = co_await s().ensureTransferFeeCategory("Комиссия", feeNames, "Комиссии перевода", feeParents);
+    russian = co_await s().setup().ensureTransferFeeCategory("Комиссия", feeNames, "Комиссии перевода", feeParents);
   }());
   EXPECT_EQ(russian, english);
   EXPECT_EQ(s().categories.size(), count);
@@ -154,7 +155,7 @@ TEST_F(CategoriesTest, ANonManagerGetsNone) {
   becomeNonManager();
   std::optional<std::string> fee;
   runToEnd([&]() -> QCoro::Task<> {
-    fee = co_await s().ensureTransferFeeCategory("Fee", feeNames, "Transfer fees", feeParents);
+    fee = co_await s().setup().ensureTransferFeeCategory("Fee", feeNames, "Transfer fees", feeParents);
   }());
   EXPECT_EQ(fee, std::nullopt);
   EXPECT_FALSE(add("Food", TxType::expense));
@@ -162,15 +163,15 @@ TEST_F(CategoriesTest, ANonManagerGetsNone) {
 
   addAccountRow("p1", AccountType::platform, "CNY");
   s().merchants.push_back(Merchant{"mer-1", "b1", "Acme", "shop", 0});
-  EXPECT_EQ(s().addMerchant("Shop"), std::nullopt);
-  EXPECT_FALSE(s().updateMerchant("bank", "mer-1", "Acme Ltd"));
-  EXPECT_FALSE(s().deleteMerchant("mer-1"));
+  EXPECT_EQ(s().setup().addMerchant("Shop"), std::nullopt);
+  EXPECT_FALSE(s().setup().updateMerchant("bank", "mer-1", "Acme Ltd"));
+  EXPECT_FALSE(s().setup().deleteMerchant("mer-1"));
   EXPECT_EQ(s().merchants.size(), 1u);
   EXPECT_EQ(s().merchants[0].name, "Acme");
 }
 
 TEST_F(CategoriesTest, MerchantIconChangeReachesOnlyAccountsShowingTheOldIcon) {
-  const std::optional<Merchant> acme = s().addMerchant("  Acme\nLtd ", "shop");
+  const std::optional<Merchant> acme = s().setup().addMerchant("  Acme\nLtd ", "shop");
   ASSERT_TRUE(acme);
   EXPECT_EQ(history().back().text, "merchant:Acme Ltd");
   Account& follows = addAccountRow("follows", AccountType::platform, "CNY");
@@ -181,7 +182,7 @@ TEST_F(CategoriesTest, MerchantIconChangeReachesOnlyAccountsShowingTheOldIcon) {
   own.icon = "star";
   sync->calls.clear();
 
-  EXPECT_TRUE(s().updateMerchant("bank", acme->id, "Acme"));
+  EXPECT_TRUE(s().setup().updateMerchant("bank", acme->id, "Acme"));
   EXPECT_EQ(s().accounts[0].icon, "bank");
   EXPECT_EQ(s().accounts[1].icon, "star");
   EXPECT_EQ(s().merchants[0].icon, "bank");
@@ -189,11 +190,11 @@ TEST_F(CategoriesTest, MerchantIconChangeReachesOnlyAccountsShowingTheOldIcon) {
   EXPECT_EQ(sync->calls, (std::vector<std::string>{"enqueue b1 acl", "enqueue b1 account:follows", "push b1"}));
 
   sync->calls.clear();
-  EXPECT_TRUE(s().updateMerchant("", acme->id, "Acme")) << "unchanged: true, nothing done";
+  EXPECT_TRUE(s().setup().updateMerchant("", acme->id, "Acme")) << "unchanged: true, nothing done";
   EXPECT_TRUE(sync->calls.empty());
-  EXPECT_FALSE(s().deleteMerchant(acme->id)) << "used by accounts";
+  EXPECT_FALSE(s().setup().deleteMerchant(acme->id)) << "used by accounts";
   s().accounts.clear();
-  EXPECT_TRUE(s().deleteMerchant(acme->id));
+  EXPECT_TRUE(s().setup().deleteMerchant(acme->id));
   EXPECT_EQ(history().back().text, "Acme");
 }
 

@@ -11,8 +11,9 @@
 #include "domain/money/fx_client.h"
 #include "domain/common/json.h"
 #include "domain/common/white_space.h"
-#include "state/app_state.h"
+#include "state/owned_task.h"
 #include "state/preferences.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 
@@ -44,20 +45,27 @@ std::string scrubbed(std::string text, const std::string& key) {
 
 }  // namespace
 
-void AppState::setBookFx_(const std::string& bookId, const BookFx& fx) {
-  std::map<std::string, BookFx> tables = bookFx_;
-  tables[bookId] = fx;
-  bookFx_ = std::move(tables);
-  configChanged_(bookId, {"acl"});
+BookFx BookSetup::fxOf_(const std::string& bookId) const {
+  const std::map<std::string, BookFx>& tables = core_.rows().fx;
+  const auto found = tables.find(bookId);
+  return found == tables.end() ? BookFx{} : found->second;
+}
+
+void BookSetup::setBookFx_(const std::string& bookId, const BookFx& fx) {
+  std::map<std::string, BookFx>& tables = core_.rows().fx;
+  std::map<std::string, BookFx> next = tables;
+  next[bookId] = fx;
+  tables = std::move(next);
+  core_.configChanged(bookId, {"acl"}, {});
 }
 
 // ---- manual rates ----------------------------------------------------------
 
-void AppState::setManualFx(const std::string& code, double rate) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId) || !std::isfinite(rate) || rate <= 0) return;
-  const BookFx fx = fxOf(bookId);
-  const std::optional<double> perUsd = manualPerUsdFor(fx, code, baseCurrencyOf_(bookId), rate);
+void BookSetup::setManualFx(const std::string& code, double rate) {
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId) || !std::isfinite(rate) || rate <= 0) return;
+  const BookFx fx = fxOf_(bookId);
+  const std::optional<double> perUsd = manualPerUsdFor(fx, code, core_.baseCurrencyOf(bookId), rate);
   if (!perUsd) return;
   const std::string upper = upperAscii(code);
   if (const auto held = fx.manualPerUsd.find(upper); held != fx.manualPerUsd.end() && held->second == *perUsd) return;
@@ -67,50 +75,50 @@ void AppState::setManualFx(const std::string& code, double rate) {
   changes.manualAt = fx.manualAt;
   (*changes.manualAt)[upper] = nextStamp(fx.manualAt.contains(upper) ? fx.manualAt.at(upper) : 0);
   // The record goes in first so that the configuration written next carries it.
-  keepOps(bookId, {op("edit", "book", {.text = "fx:" + upper})});
+  core_.keepRecord(bookId, "edit", "book", {.text = "fx:" + upper});
   setBookFx_(bookId, fx.copyWith(changes));
 }
 
-void AppState::clearManualFx(const std::string& code) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId)) return;
+void BookSetup::clearManualFx(const std::string& code) {
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) return;
   const std::string upper = upperAscii(code);
-  const BookFx fx = fxOf(bookId);
+  const BookFx fx = fxOf_(bookId);
   if (!fx.manualPerUsd.contains(upper)) return;
   BookFxChanges changes;
   changes.manualPerUsd = fx.manualPerUsd;
   changes.manualPerUsd->erase(upper);
   changes.manualAt = fx.manualAt;
   (*changes.manualAt)[upper] = nextStamp(fx.manualAt.contains(upper) ? fx.manualAt.at(upper) : 0);
-  keepOps(bookId, {op("edit", "book", {.text = "fx:" + upper + ":off"})});
+  core_.keepRecord(bookId, "edit", "book", {.text = "fx:" + upper + ":off"});
   setBookFx_(bookId, fx.copyWith(changes));
 }
 
 // ---- provider or stored rates ----------------------------------------------
 
-QCoro::Task<bool> AppState::useFxProvider() {
+QCoro::Task<bool> BookSetup::useFxProvider() {
   const LifeWatch alive = lifetime_.watch();
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId)) co_return false;
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) co_return false;
   bool switched = false;
-  if (const BookFx fx = fxOf(bookId); !fx.useProvider) {
+  if (const BookFx fx = fxOf_(bookId); !fx.useProvider) {
     BookFxChanges changes;
     changes.useProvider = true;
     changes.providerAt = nextStamp(fx.providerAt);
     setBookFx_(bookId, fx.copyWith(changes));
     switched = true;
   }
-  const std::int64_t noted = fxOf(bookId).providerAt;
+  const std::int64_t noted = fxOf_(bookId).providerAt;
   const bool fetched = co_await refreshFx();
   alive.check();
-  if (!fetched && switched && currentBookId == bookId && fxOf(bookId).providerAt == noted) useFxSnapshot();
+  if (!fetched && switched && openBookId_() == bookId && fxOf_(bookId).providerAt == noted) useFxSnapshot();
   co_return fetched;
 }
 
-void AppState::useFxSnapshot() {
-  const std::string bookId = currentBookId;
-  const BookFx fx = fxOf(bookId);
-  if (!managesBook(bookId) || !fx.useProvider) return;
+void BookSetup::useFxSnapshot() {
+  const std::string bookId = openBookId_();
+  const BookFx fx = fxOf_(bookId);
+  if (!rights_.managesBook(bookId) || !fx.useProvider) return;
   BookFxChanges changes;
   changes.useProvider = false;
   changes.providerAt = nextStamp(fx.providerAt);
@@ -119,11 +127,11 @@ void AppState::useFxSnapshot() {
 
 // ---- fetching --------------------------------------------------------------
 
-QCoro::Task<bool> AppState::refreshFx() {
+QCoro::Task<bool> BookSetup::refreshFx() {
   const LifeWatch alive = lifetime_.watch();
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId)) co_return false;
-  const std::int64_t providerAt = fxOf(bookId).providerAt;
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) co_return false;
+  const std::int64_t providerAt = fxOf_(bookId).providerAt;
   if (const auto running = fxInFlight_.find(bookId);
       running != fxInFlight_.end() && running->second.providerAt == providerAt) {
     const FxInFlight shared = running->second;
@@ -135,7 +143,7 @@ QCoro::Task<bool> AppState::refreshFx() {
   fetch.providerAt = providerAt;
   fetch.serial = ++fxFetchSerial_;
   fetch.result = std::make_shared<bool>(false);
-  fetch.done = startTask_([this, bookId, result = fetch.result](LifeWatch) -> QCoro::Task<> {
+  fetch.done = startOwned(lifetime_.watch(), [this, bookId, result = fetch.result]() -> QCoro::Task<> {
     *result = co_await refreshFxBook_(bookId);
   });
   fxInFlight_[bookId] = fetch;
@@ -149,25 +157,24 @@ QCoro::Task<bool> AppState::refreshFx() {
   co_return *fetch.result;
 }
 
-bool AppState::fxBookStillCurrent_(const std::string& bookId, std::int64_t providerAt) const {
-  return currentBookId == bookId && loaded_.contains(bookId) && managesBook(bookId) &&
-         fxOf(bookId).providerAt == providerAt;
+bool BookSetup::fxBookStillCurrent_(const std::string& bookId, std::int64_t providerAt) const {
+  return openBookId_() == bookId && core_.bookContentsReady(bookId) && rights_.managesBook(bookId) &&
+         fxOf_(bookId).providerAt == providerAt;
 }
 
-QCoro::Task<bool> AppState::refreshFxBook_(std::string bookId) {
+QCoro::Task<bool> BookSetup::refreshFxBook_(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
-  const std::int64_t providerAt = fxOf(bookId).providerAt;
-  const std::optional<QString> storedKey = co_await readFxApiKey(secrets_());
+  const std::int64_t providerAt = fxOf_(bookId).providerAt;
+  const std::optional<QString> storedKey = co_await readFxApiKey(core_.secrets());
   alive.check();
   if (!fxBookStillCurrent_(bookId, providerAt)) co_return false;
   if (!storedKey || storedKey->trimmed().isEmpty()) {
-    fxStatus.clear();
-    fxUpdatedAt = 0;
-    fxFailure.reset();
-    removePreference(*prefs_, kStatusKey);
-    removePreference(*prefs_, kUpdatedKey);
-    removePreference(*prefs_, kErrorKey);
-    notifyListeners();
+    forgetFxStatus_();
+    QSettings& prefs = core_.preferences();
+    removePreference(prefs, kStatusKey);
+    removePreference(prefs, kUpdatedKey);
+    removePreference(prefs, kErrorKey);
+    core_.notifyListeners();
     co_return false;
   }
   const QString key = *storedKey;
@@ -186,24 +193,26 @@ QCoro::Task<bool> AppState::refreshFxBook_(std::string bookId) {
     failure.message = scrubbed(failure.message, key.toStdString());
     fxStatus = "error";
     fxFailure = failure;
-    writePreference(*prefs_, kStatusKey, QStringLiteral("error"));
-    writePreference(*prefs_, kErrorKey, QString::fromStdString(failure.toJson().dump()));
-    writePreference(*prefs_, kRetryKey, QVariant::fromValue<qint64>(nowSeconds() + kRetryWaitSeconds));
-    notifyListeners();
+    QSettings& prefs = core_.preferences();
+    writePreference(prefs, kStatusKey, QStringLiteral("error"));
+    writePreference(prefs, kErrorKey, QString::fromStdString(failure.toJson().dump()));
+    writePreference(prefs, kRetryKey, QVariant::fromValue<qint64>(nowSeconds() + kRetryWaitSeconds));
+    core_.notifyListeners();
     co_return false;
   }
   const std::int64_t updated = fetched->lastUpdateUnix >= 1 ? fetched->lastUpdateUnix : nowSeconds();
   fxStatus = "ok";
   fxFailure.reset();
   fxUpdatedAt = updated;
-  writePreference(*prefs_, kStatusKey, QStringLiteral("ok"));
-  writePreference(*prefs_, kUpdatedKey, QVariant::fromValue<qint64>(updated));
-  removePreference(*prefs_, kErrorKey);
-  removePreference(*prefs_, kRetryKey);
+  QSettings& prefs = core_.preferences();
+  writePreference(prefs, kStatusKey, QStringLiteral("ok"));
+  writePreference(prefs, kUpdatedKey, QVariant::fromValue<qint64>(updated));
+  removePreference(prefs, kErrorKey);
+  removePreference(prefs, kRetryKey);
   if (!fxBookStillCurrent_(bookId, providerAt)) co_return false;
-  const BookFx fx = fxOf(bookId);
+  const BookFx fx = fxOf_(bookId);
   if (fetched->lastUpdateUnix > 0 && fetched->lastUpdateUnix < fx.updatedUnix) {
-    notifyListeners();  // rates older than the book's stay out; the status still changed
+    core_.notifyListeners();  // rates older than the book's stay out; the status still changed
     co_return true;
   }
   BookFxChanges changes;
@@ -214,32 +223,31 @@ QCoro::Task<bool> AppState::refreshFxBook_(std::string bookId) {
   co_return true;
 }
 
-QCoro::Task<> AppState::maybeRefreshFx() {
+QCoro::Task<> BookSetup::maybeRefreshFx() {
   const LifeWatch alive = lifetime_.watch();
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId)) co_return;
-  const BookFx fx = fxOf(bookId);
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) co_return;
+  const BookFx fx = fxOf_(bookId);
   if (!fx.useProvider) co_return;
   const std::int64_t now = nowSeconds();
   if (now < fx.nextUpdateUnix) co_return;
-  if (now < prefs_->value(kRetryKey, 0).toLongLong()) co_return;
-  const std::optional<QString> key = co_await readFxApiKey(secrets_());
+  if (now < core_.preferences().value(kRetryKey, 0).toLongLong()) co_return;
+  const std::optional<QString> key = co_await readFxApiKey(core_.secrets());
   alive.check();
-  if (!key || key->trimmed().isEmpty() || currentBookId != bookId) co_return;
+  if (!key || key->trimmed().isEmpty() || openBookId_() != bookId) co_return;
   co_await refreshFx();
 }
 
-QCoro::Task<> AppState::loadFxProviderStatus() {
+QCoro::Task<> BookSetup::loadFxProviderStatus() {
   const LifeWatch alive = lifetime_.watch();
-  const std::optional<QString> key = co_await readFxApiKey(secrets_());
+  const std::optional<QString> key = co_await readFxApiKey(core_.secrets());
   alive.check();
-  fxStatus.clear();
-  fxUpdatedAt = 0;
-  fxFailure.reset();
+  forgetFxStatus_();
   if (key && !key->trimmed().isEmpty()) {
-    fxStatus = readPreferenceText(*prefs_, kStatusKey).value_or("");
-    fxUpdatedAt = prefs_->value(kUpdatedKey, 0).toLongLong();
-    const std::string stored = readPreferenceText(*prefs_, kErrorKey).value_or("");
+    QSettings& prefs = core_.preferences();
+    fxStatus = readPreferenceText(prefs, kStatusKey).value_or("");
+    fxUpdatedAt = prefs.value(kUpdatedKey, 0).toLongLong();
+    const std::string stored = readPreferenceText(prefs, kErrorKey).value_or("");
     const Json parsed = Json::parse(stored, nullptr, false);
     if (parsed.is_object() && !parsed.empty()) {
       try {
@@ -249,9 +257,15 @@ QCoro::Task<> AppState::loadFxProviderStatus() {
       }
     }
   }
-  notifyListeners();
+  core_.notifyListeners();
 }
 
-void AppState::setFxFetcher(FxFetcher fetcher) { fxFetcher_ = std::move(fetcher); }
+void BookSetup::forgetFxStatus_() {
+  fxStatus.clear();
+  fxUpdatedAt = 0;
+  fxFailure.reset();
+}
+
+void BookSetup::setFxFetcher(FxFetcher fetcher) { fxFetcher_ = std::move(fetcher); }
 
 }  // namespace voma

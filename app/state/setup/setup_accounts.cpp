@@ -1,5 +1,5 @@
-// The accounts of the current book: adding, changing, deleting and reordering
-// them, and the look-ups the account pages make before they offer a change.
+// The accounts of the open book: adding, changing, deleting and reordering them,
+// and the look-ups the account pages make before they offer a change.
 #include <algorithm>
 #include <limits>
 
@@ -8,7 +8,7 @@
 #include "domain/figures/figures.h"
 #include "domain/money/money.h"
 #include "domain/common/white_space.h"
-#include "state/app_state.h"
+#include "state/setup/book_setup.h"
 
 namespace voma {
 
@@ -64,15 +64,16 @@ bool validMove(int from, int to, std::size_t size) {
 
 // ---- changes ---------------------------------------------------------------
 
-void AppState::addAccount(const std::string& currency, std::optional<std::string> icon,
+void BookSetup::addAccount(const std::string& currency, std::optional<std::string> icon,
                           std::optional<std::string> merchantId, const std::string& name, std::int64_t openingCents,
                           AccountType type) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId)) return;
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) return;
   const std::string clamped = clampedAccountName(name);
   if (clamped.empty()) return;
+  BookRows& rows = core_.rows();
   const Merchant* merchant = nullptr;
-  for (const Merchant& each : merchants) {
+  for (const Merchant& each : rows.merchants) {
     if (merchantId && each.id == *merchantId) {
       merchant = &each;
       break;
@@ -80,7 +81,7 @@ void AppState::addAccount(const std::string& currency, std::optional<std::string
   }
   const AccountLook look = defaultLook(type);
   Account account;
-  account.id = nextId("acc");
+  account.id = core_.nextId("acc");
   account.bookId = bookId;
   account.name = clamped;
   account.currency = currency;
@@ -90,33 +91,35 @@ void AppState::addAccount(const std::string& currency, std::optional<std::string
   account.type = type;
   account.merchantId = std::move(merchantId);
   std::vector<Account> list;
-  list.reserve(accounts.size() + 1);
+  list.reserve(rows.accounts.size() + 1);
   list.push_back(account);
-  list.insert(list.end(), accounts.begin(), accounts.end());
-  accounts = std::move(list);
-  markIdsStale();
-  keepOps(bookId, {op("add", "account", {.subjectId = account.id, .text = clamped})});
-  configChanged_(bookId, {"account:" + account.id, "acl"});
+  list.insert(list.end(), rows.accounts.begin(), rows.accounts.end());
+  rows.accounts = std::move(list);
+  core_.markIdsStale();
+  core_.keepRecord(bookId, "add", "account", {.subjectId = account.id, .text = clamped});
+  core_.configChanged(bookId, {"account:" + account.id, "acl"}, {});
 }
 
-bool AppState::accountCurrencyLocked_(const std::string& id) const {
+bool BookSetup::accountCurrencyLocked_(const std::string& id) const {
   if (accountHasLedger(id)) return true;
   // A document still on its way settles in the account's present currency.
-  return std::any_of(bookDocs_.begin(), bookDocs_.end(), [&](const BookDoc& doc) {
-    return doc.bookId == currentBookId && usesAccount(doc, id) &&
+  const std::vector<BookDoc>& docs = core_.rows().docs;
+  return std::any_of(docs.begin(), docs.end(), [&](const BookDoc& doc) {
+    return doc.bookId == openBookId_() && usesAccount(doc, id) &&
            (doc.status == BookDocStatus::pending || doc.status == BookDocStatus::returned);
   });
 }
 
-void AppState::updateAccount(const std::string& currency, bool hidden, const std::string& icon,
+void BookSetup::updateAccount(const std::string& currency, bool hidden, const std::string& icon,
                              const std::string& accountId, const std::string& name) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId)) return;
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) return;
   const std::string clamped = clampedAccountName(name);
   if (clamped.empty()) return;
-  const auto last = std::find_if(accounts.rbegin(), accounts.rend(),
+  BookRows& rows = core_.rows();
+  const auto last = std::find_if(rows.accounts.rbegin(), rows.accounts.rend(),
                                  [&](const Account& each) { return each.id == accountId; });
-  if (last == accounts.rend() || last->bookId != bookId) return;
+  if (last == rows.accounts.rend() || last->bookId != bookId) return;
   const Account old = *last;
   std::string newCurrency = currency;
   if (accountCurrencyLocked_(accountId)) {
@@ -134,110 +137,72 @@ void AppState::updateAccount(const std::string& currency, bool hidden, const std
   changes.icon = icon;
   changes.openingCents = opening;
   changes.hidden = hidden;
-  std::vector<Account> list = accounts;
+  std::vector<Account> list = rows.accounts;
   for (Account& each : list) {
     if (each.id == accountId) each = each.copyWith(changes);
   }
-  accounts = std::move(list);
-  markIdsStale();
+  rows.accounts = std::move(list);
+  core_.markIdsStale();
   const std::string text = clamped == old.name ? clamped : old.name + " → " + clamped;
-  keepOps(bookId, {op("edit", "account", {.subjectId = accountId, .text = text})});
-  configChanged_(bookId, {"account:" + accountId, "acl"}, {.writeDocs = false, .writeShortcuts = false});
+  core_.keepRecord(bookId, "edit", "account", {.subjectId = accountId, .text = text});
+  core_.configChanged(bookId, {"account:" + accountId, "acl"}, {.writeDocs = false, .writeShortcuts = false});
 }
 
-bool AppState::deleteAccount(const std::string& accountId) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId) || accountInUse(accountId)) return false;
-  const bool exists = std::any_of(accounts.begin(), accounts.end(), [&](const Account& each) {
+bool BookSetup::deleteAccount(const std::string& accountId) {
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId) || accountInUse(accountId)) return false;
+  BookRows& rows = core_.rows();
+  const bool exists = std::any_of(rows.accounts.begin(), rows.accounts.end(), [&](const Account& each) {
     return each.id == accountId && each.bookId == bookId;
   });
   if (!exists) return false;
   std::string name;
   std::vector<Account> list;
-  for (const Account& each : accounts) {
+  for (const Account& each : rows.accounts) {
     if (each.id == accountId) {
       name = each.name;
     } else {
       list.push_back(each);
     }
   }
-  accounts = std::move(list);
-  dropAccountEverywhere_(bookId, accountId);
-  markIdsStale();
-  keepOps(bookId, {op("delete", "account", {.subjectId = accountId, .text = name})});
-  notifyListeners();
-  trackWrite(persistBook(bookId, {.writeDocs = false}));
-  sync_->dequeue(bookId, {"account:" + accountId});
-  sync_->dropGoneAccountKeys(bookId, bookAccounts(bookId));
-  persistVoids_();
-  sync_->enqueue(bookId, {"header", "acl"});
-  trackWrite(persistOutbox_());
-  sync_->pushCloud(bookId);
+  rows.accounts = std::move(list);
+  core_.markIdsStale();
+  core_.keepRecord(bookId, "delete", "account", {.subjectId = accountId, .text = name});
+  core_.accountDeleted(bookId, accountId);
   return true;
 }
 
-// Grants, groups and shortcuts of the book no longer name a deleted account.
-void AppState::dropAccountEverywhere_(const std::string& bookId, const std::string& accountId) {
-  if (const auto found = membersByBook_.find(bookId); found != membersByBook_.end()) {
-    std::vector<Person> people = found->second;
-    for (Person& person : people) {
-      if (!person.grantedAccountIds) continue;
-      std::vector<std::string> grants = *person.grantedAccountIds;
-      if (std::erase(grants, accountId) == 0) continue;
-      PersonChanges changes;
-      changes.grantedAccountIds = std::move(grants);
-      person = person.copyWith(changes);
-    }
-    membersByBook_[bookId] = std::move(people);
-  }
-  std::vector<PermissionGroup> groups = permGroups_;
-  for (PermissionGroup& group : groups) {
-    if (group.bookId != bookId) continue;
-    std::vector<std::string> ids = group.accountIds;
-    if (std::erase(ids, accountId) == 0) continue;
-    PermissionGroupChanges changes;
-    changes.accountIds = std::move(ids);
-    group = group.copyWith(changes);
-  }
-  permGroups_ = std::move(groups);
-  std::vector<ComposeShortcut> shortcuts = shortcuts_;
-  for (ComposeShortcut& shortcut : shortcuts) {
-    if (shortcut.bookId != bookId) continue;
-    if (shortcut.accountId == accountId) shortcut.accountId.reset();
-    if (shortcut.toAccountId == accountId) shortcut.toAccountId.reset();
-  }
-  shortcuts_ = std::move(shortcuts);
-}
-
-QCoro::Task<> AppState::reorderAccounts(std::vector<std::string> ids, int from, int to) {
+QCoro::Task<> BookSetup::reorderAccounts(std::vector<std::string> ids, int from, int to) {
   if (!validMove(from, to, ids.size())) co_return;
   moveWithin(ids, from, to);
+  BookRows& rows = core_.rows();
   std::map<std::string, const Account*> named;
-  for (const Account& each : accounts) named.try_emplace(each.id, &each);
+  for (const Account& each : rows.accounts) named.try_emplace(each.id, &each);
   for (const std::string& id : ids) {
     if (!named.contains(id)) co_return;
   }
   const std::set<std::string> listed(ids.begin(), ids.end());
-  std::vector<Account> list = accounts;
+  std::vector<Account> list = rows.accounts;
   std::size_t next = 0;
   for (Account& each : list) {
     if (listed.contains(each.id) && next < ids.size()) each = *named.at(ids[next++]);
   }
-  accounts = std::move(list);
-  markIdsStale();
-  notifyListeners();
-  trackWrite(persistBook(currentBookId, {.writeDocs = false, .writeShortcuts = false}));
+  rows.accounts = std::move(list);
+  core_.markIdsStale();
+  core_.notifyListeners();
+  core_.trackWrite(core_.persistBook(rows.currentBookId, {.writeDocs = false, .writeShortcuts = false}));
 }
 
-QCoro::Task<> AppState::reorderMerchantGroups(AccountType type, std::vector<std::optional<std::string>> groups,
+QCoro::Task<> BookSetup::reorderMerchantGroups(AccountType type, std::vector<std::optional<std::string>> groups,
                                               int from, int to) {
   if (!validMove(from, to, groups.size())) co_return;
   moveWithin(groups, from, to);
   std::vector<std::size_t> places;
   std::map<std::optional<std::string>, std::vector<Account>> members;
-  for (std::size_t i = 0; i < accounts.size(); ++i) {
-    const Account& each = accounts[i];
-    if (each.bookId != currentBookId || each.type != type) continue;
+  BookRows& rows = core_.rows();
+  for (std::size_t i = 0; i < rows.accounts.size(); ++i) {
+    const Account& each = rows.accounts[i];
+    if (each.bookId != rows.currentBookId || each.type != type) continue;
     if (std::find(groups.begin(), groups.end(), each.merchantId) == groups.end()) continue;
     places.push_back(i);
     members[each.merchantId].push_back(each);
@@ -248,50 +213,53 @@ QCoro::Task<> AppState::reorderMerchantGroups(AccountType type, std::vector<std:
     laidOut.insert(laidOut.end(), group.begin(), group.end());
     group.clear();  // a key listed twice lays its accounts out once
   }
-  std::vector<Account> list = accounts;
+  std::vector<Account> list = rows.accounts;
   for (std::size_t i = 0; i < places.size(); ++i) list[places[i]] = laidOut[i];
-  accounts = std::move(list);
-  markIdsStale();
-  notifyListeners();
-  co_await persistBook(currentBookId);
+  rows.accounts = std::move(list);
+  core_.markIdsStale();
+  core_.notifyListeners();
+  co_await core_.persistBook(rows.currentBookId, {});
 }
 
 // ---- look-ups --------------------------------------------------------------
 
-bool AppState::hasAccountName(const std::optional<std::string>& merchantId, const std::string& name, AccountType type,
+bool BookSetup::hasAccountName(const std::optional<std::string>& merchantId, const std::string& name, AccountType type,
                               const std::optional<std::string>& exceptId) const {
   const std::string clamped = clampedAccountName(name);
+  const std::vector<Account>& accounts = core_.rows().accounts;
   return std::any_of(accounts.begin(), accounts.end(), [&](const Account& each) {
-    return each.bookId == currentBookId && each.id != exceptId && each.type == type &&
+    return each.bookId == openBookId_() && each.id != exceptId && each.type == type &&
            each.merchantId == merchantId && each.name == clamped;
   });
 }
 
-bool AppState::accountInUse(const std::string& accountId) const {
+bool BookSetup::accountInUse(const std::string& accountId) const {
   const auto [docs, txs] = accountDeletionUsage(accountId);
   return docs > 0 || txs > 0;
 }
 
-std::pair<int, int> AppState::accountDeletionUsage(const std::string& accountId) const {
-  const auto docs = std::count_if(bookDocs_.begin(), bookDocs_.end(), [&](const BookDoc& doc) {
-    return doc.bookId == currentBookId && doc.status != BookDocStatus::voided && usesAccount(doc, accountId);
+std::pair<int, int> BookSetup::accountDeletionUsage(const std::string& accountId) const {
+  const BookRows& rows = core_.rows();
+  const auto docs = std::count_if(rows.docs.begin(), rows.docs.end(), [&](const BookDoc& doc) {
+    return doc.bookId == rows.currentBookId && doc.status != BookDocStatus::voided && usesAccount(doc, accountId);
   });
-  const auto txs = std::count_if(transactions.begin(), transactions.end(), [&](const Tx& tx) {
-    return tx.bookId == currentBookId && (tx.accountId == accountId || tx.toAccountId == accountId);
+  const auto txs = std::count_if(rows.transactions.begin(), rows.transactions.end(), [&](const Tx& tx) {
+    return tx.bookId == rows.currentBookId && (tx.accountId == accountId || tx.toAccountId == accountId);
   });
   return {static_cast<int>(docs), static_cast<int>(txs)};
 }
 
-bool AppState::accountHasLedger(const std::string& accountId) const {
+bool BookSetup::accountHasLedger(const std::string& accountId) const {
+  const std::vector<Tx>& transactions = core_.rows().transactions;
   return std::any_of(transactions.begin(), transactions.end(), [&](const Tx& tx) {
-    return tx.bookId == currentBookId && (tx.accountId == accountId || tx.toAccountId == accountId);
+    return tx.bookId == openBookId_() && (tx.accountId == accountId || tx.toAccountId == accountId);
   });
 }
 
-std::string AppState::accountTitle(const Account& account, bool withCurrency) const {
+std::string BookSetup::accountTitle(const Account& account, bool withCurrency) const {
   std::string title = account.name;
   if (usesMerchant(account.type) && account.merchantId) {
-    for (const Merchant& each : merchants) {
+    for (const Merchant& each : core_.rows().merchants) {
       if (each.id != *account.merchantId) continue;
       const std::string merchantName(trimWhiteSpace(each.name));
       if (!merchantName.empty()) title = merchantName + "·" + account.name;
@@ -302,13 +270,14 @@ std::string AppState::accountTitle(const Account& account, bool withCurrency) co
   return title;
 }
 
-std::int64_t AppState::accountBalance(const Account& account) const {
-  return accountBalances({account}, transactions, account.bookId).at(account.id);
+std::int64_t BookSetup::accountBalance(const Account& account) const {
+  return accountBalances({account}, core_.rows().transactions, account.bookId).at(account.id);
 }
 
-std::optional<std::string> AppState::deletedAccountName(const std::string& accountId) const {
-  const auto history = opRecords_.find(currentBookId);
-  if (history == opRecords_.end()) return std::nullopt;
+std::optional<std::string> BookSetup::deletedAccountName(const std::string& accountId) const {
+  const BookRows& rows = core_.rows();
+  const auto history = rows.history.find(rows.currentBookId);
+  if (history == rows.history.end()) return std::nullopt;
   const OpRecord* newest = nullptr;
   for (const OpRecord& record : history->second) {
     if (record.scope != "account" || record.action != "delete" || record.subjectId != accountId) continue;

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "domain/money/fx_client.h"
+#include "state/setup/book_setup.h"
 #include "state/tests/book_config_fixture.h"
 
 namespace voma::tests {
@@ -17,7 +18,7 @@ class FxTest : public BookConfigFixture {
   void SetUp() override {
     BookConfigFixture::SetUp();
     Clock::pin(TimePoint{std::chrono::seconds{kTen}});
-    s().setFxFetcher([this](QString key) -> QCoro::Task<FxFetchOutcome> {
+    s().setup().setFxFetcher([this](QString key) -> QCoro::Task<FxFetchOutcome> {
       keysSeen.push_back(key.toStdString());
       co_await QCoro::sleepFor(5ms);
       FxFetchOutcome answer = reply;  // a copy: the reply is given again on the next request
@@ -33,7 +34,7 @@ class FxTest : public BookConfigFixture {
   BookFx table() { return access().fx()["b1"]; }
   bool refresh() {
     bool fetched = false;
-    runToEnd([&]() -> QCoro::Task<> { fetched = co_await s().refreshFx(); }());
+    runToEnd([&]() -> QCoro::Task<> { fetched = co_await s().setup().refreshFx(); }());
     return fetched;
   }
   void later(std::chrono::seconds by) { Clock::pin(Clock::now() + by); }
@@ -46,12 +47,12 @@ TEST_F(FxTest, ManualRatesAgainstTheBaseCurrency) {
   BookFx fx;
   fx.autoPerUsd = {{"USD", 1.0}, {"CNY", 6.7146}};
   access().fx()["b1"] = fx;
-  s().setManualFx("usd", 7.0);
+  s().setup().setManualFx("usd", 7.0);
   EXPECT_DOUBLE_EQ(table().manualPerUsd.at("USD"), 6.7146 / 7.0);
   EXPECT_NEAR(*fxQuote("USD", "CNY", table()), 7.0, 1e-12);
-  s().setManualFx("USD", 7.0);
-  s().setManualFx("CNY", 2.0);  // the base currency itself
-  s().setManualFx("EUR", -1);
+  s().setup().setManualFx("USD", 7.0);
+  s().setup().setManualFx("CNY", 2.0);  // the base currency itself
+  s().setup().setManualFx("EUR", -1);
   ASSERT_EQ(history().size(), 1u) << "the same rate twice makes one record";
   EXPECT_EQ(history()[0].text, "fx:USD");
   EXPECT_EQ(history()[0].action, "edit");
@@ -60,11 +61,11 @@ TEST_F(FxTest, ManualRatesAgainstTheBaseCurrency) {
 }
 
 TEST_F(FxTest, ClearingARate) {
-  s().clearManualFx("EUR");
+  s().setup().clearManualFx("EUR");
   EXPECT_TRUE(history().empty()) << "nothing to clear";
-  s().setManualFx("EUR", 7.8);
+  s().setup().setManualFx("EUR", 7.8);
   const std::int64_t setAt = table().manualAt.at("EUR");
-  s().clearManualFx("eur");
+  s().setup().clearManualFx("eur");
   EXPECT_FALSE(table().manualPerUsd.contains("EUR"));
   EXPECT_GT(table().manualAt.at("EUR"), setAt) << "the clearing carries its own time";
   EXPECT_EQ(history().back().text, "fx:EUR:off");
@@ -76,13 +77,13 @@ TEST_F(FxTest, NoKeyTurnsTheProviderOffAgain) {
   setPref("fx_provider_status", "ok");
   setPref("fx_provider_updated", 123);
   setPref("fx_provider_error", "{}");
-  s().fxStatus = "ok";
+  s().setup().fxStatus = "ok";
   bool fetched = true;
-  runToEnd([&]() -> QCoro::Task<> { fetched = co_await s().useFxProvider(); }());
+  runToEnd([&]() -> QCoro::Task<> { fetched = co_await s().setup().useFxProvider(); }());
   EXPECT_FALSE(fetched);
   EXPECT_FALSE(table().useProvider);
   EXPECT_GT(table().providerAt, 0);
-  EXPECT_EQ(s().fxStatus, "");
+  EXPECT_EQ(s().setup().fxStatus, "");
   EXPECT_FALSE(hasPref("fx_provider_status"));
   EXPECT_FALSE(hasPref("fx_provider_updated"));
   EXPECT_FALSE(hasPref("fx_provider_error"));
@@ -94,8 +95,8 @@ TEST_F(FxTest, TwoQuickRefreshesMakeOneRequest) {
   bool first = false;
   bool second = false;
   runToEnd([&]() -> QCoro::Task<> {
-    QCoro::Task<bool> a = s().refreshFx();
-    QCoro::Task<bool> b = s().refreshFx();
+    QCoro::Task<bool> a = s().setup().refreshFx();
+    QCoro::Task<bool> b = s().setup().refreshFx();
     first = co_await std::move(a);
     second = co_await std::move(b);
   }());
@@ -105,7 +106,7 @@ TEST_F(FxTest, TwoQuickRefreshesMakeOneRequest) {
   EXPECT_EQ(table().autoPerUsd.at("CNY"), 7.1);
   EXPECT_EQ(table().updatedUnix, kTen - 60);
   EXPECT_EQ(table().nextUpdateUnix, kTen + 3600);
-  EXPECT_EQ(s().fxStatus, "ok");
+  EXPECT_EQ(s().setup().fxStatus, "ok");
   EXPECT_EQ(pref("fx_provider_updated").toLongLong(), kTen - 60);
   EXPECT_TRUE(refresh()) << "a later refresh fetches again";
   EXPECT_EQ(keysSeen.size(), 2u);
@@ -113,26 +114,26 @@ TEST_F(FxTest, TwoQuickRefreshesMakeOneRequest) {
 
 TEST_F(FxTest, AFailureWaitsADayForTheAutomaticRefreshOnly) {
   storeKey("k123");
-  runToEnd([&]() -> QCoro::Task<> { co_await s().useFxProvider(); }());
+  runToEnd([&]() -> QCoro::Task<> { co_await s().setup().useFxProvider(); }());
   ASSERT_TRUE(table().useProvider);
   reply = FxFailure{"failed", 500, "server said no"};
   later(24h);  // the provider has new rates
-  runToEnd(s().maybeRefreshFx());
+  runToEnd(s().setup().maybeRefreshFx());
   EXPECT_EQ(keysSeen.size(), 2u);
-  EXPECT_EQ(s().fxStatus, "error");
+  EXPECT_EQ(s().setup().fxStatus, "error");
   const std::int64_t failedAt = kTen + 24 * 3600;
   EXPECT_EQ(pref("fx_provider_retry").toLongLong(), failedAt + 86400);
   EXPECT_TRUE(table().useProvider) << "a book already on the provider stays on it";
 
   reply = FxFetch{{{"USD", 1.0}, {"CNY", 7.2}}, failedAt + 7200, failedAt};
   later(1h);
-  runToEnd(s().maybeRefreshFx());
+  runToEnd(s().setup().maybeRefreshFx());
   EXPECT_EQ(keysSeen.size(), 2u) << "no automatic request within a day of the failure";
   EXPECT_TRUE(refresh()) << "a manual refresh goes through";
   EXPECT_EQ(keysSeen.size(), 3u);
   EXPECT_FALSE(hasPref("fx_provider_retry"));
   EXPECT_FALSE(hasPref("fx_provider_error"));
-  runToEnd(s().maybeRefreshFx());
+  runToEnd(s().setup().maybeRefreshFx());
   EXPECT_EQ(keysSeen.size(), 3u) << "the provider's next update has not come yet";
 }
 
@@ -144,37 +145,37 @@ TEST_F(FxTest, OlderRatesStayOutButTheStatusIsOk) {
   access().fx()["b1"] = fx;
   EXPECT_TRUE(refresh());
   EXPECT_EQ(table().autoPerUsd.at("CNY"), 6.9);
-  EXPECT_EQ(s().fxStatus, "ok");
-  EXPECT_EQ(s().fxUpdatedAt, kTen - 60);
+  EXPECT_EQ(s().setup().fxStatus, "ok");
+  EXPECT_EQ(s().setup().fxUpdatedAt, kTen - 60);
 }
 
 TEST_F(FxTest, FailureTextsCarryNoKeyOrAddress) {
   storeKey("SECRETKEY42");
   reply = FxFailure{"failed", 403, "GET https://v6.exchangerate-api.com/v6/SECRETKEY42/latest/USD: forbidden for SECRETKEY42"};
   EXPECT_FALSE(refresh());
-  ASSERT_TRUE(s().fxFailure);
-  for (const std::string& text : {s().fxFailure->message, pref("fx_provider_error").toStdString()}) {
+  ASSERT_TRUE(s().setup().fxFailure);
+  for (const std::string& text : {s().setup().fxFailure->message, pref("fx_provider_error").toStdString()}) {
     EXPECT_EQ(text.find("SECRETKEY42"), std::string::npos) << text;
     EXPECT_EQ(text.find("exchangerate-api.com"), std::string::npos) << text;
   }
-  EXPECT_EQ(s().fxFailure->code, 403);
+  EXPECT_EQ(s().setup().fxFailure->code, 403);
 
-  s().fxFailure.reset();
-  runToEnd(s().loadFxProviderStatus());
-  ASSERT_TRUE(s().fxFailure) << "read back from the preferences";
-  EXPECT_EQ(s().fxFailure->reason, "failed");
-  EXPECT_EQ(s().fxStatus, "error");
+  s().setup().fxFailure.reset();
+  runToEnd(s().setup().loadFxProviderStatus());
+  ASSERT_TRUE(s().setup().fxFailure) << "read back from the preferences";
+  EXPECT_EQ(s().setup().fxFailure->reason, "failed");
+  EXPECT_EQ(s().setup().fxStatus, "error");
   setPref("fx_provider_error", "not json");
-  runToEnd(s().loadFxProviderStatus());
-  EXPECT_FALSE(s().fxFailure);
+  runToEnd(s().setup().loadFxProviderStatus());
+  EXPECT_FALSE(s().setup().fxFailure);
 }
 
 TEST_F(FxTest, ANonManagerNeitherSetsNorFetches) {
   storeKey("k123");
   becomeNonManager();
-  s().setManualFx("USD", 7.0);
+  s().setup().setManualFx("USD", 7.0);
   EXPECT_FALSE(refresh());
-  runToEnd(s().maybeRefreshFx());
+  runToEnd(s().setup().maybeRefreshFx());
   EXPECT_TRUE(table().manualPerUsd.empty());
   EXPECT_TRUE(keysSeen.empty());
 }

@@ -1,4 +1,4 @@
-// Categories and merchants of the current book: adding, renaming, re-iconing,
+// Categories and merchants of the open book: adding, renaming, re-iconing,
 // deleting and reordering them, and the transfer-fee category made on demand.
 #include <algorithm>
 
@@ -6,7 +6,8 @@
 #include "domain/names/category_presets.h"
 #include "domain/common/clock.h"
 #include "domain/common/white_space.h"
-#include "state/app_state.h"
+#include "state/setup/book_setup.h"
+#include "state/sync_coordination.h"
 
 namespace voma {
 
@@ -42,14 +43,14 @@ std::size_t insertionPlace(const std::vector<Category>& list, const std::string&
 
 // ---- categories ------------------------------------------------------------
 
-QCoro::Task<std::optional<std::string>> AppState::addCategory(std::int64_t color, std::string icon, std::string name,
+QCoro::Task<std::optional<std::string>> BookSetup::addCategory(std::int64_t color, std::string icon, std::string name,
                                                               TxType type, CategoryAddOptions options) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId)) co_return std::nullopt;
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) co_return std::nullopt;
   const std::string clamped = clampedCategoryName(name);
   if (clamped.empty() || type == TxType::transfer || bookId.empty()) co_return std::nullopt;
   Category category;
-  category.id = nextId("c");
+  category.id = core_.nextId("c");
   category.name = clamped;
   category.icon = options.isParent ? std::string() : icon;
   category.color = color;
@@ -59,25 +60,24 @@ QCoro::Task<std::optional<std::string>> AppState::addCategory(std::int64_t color
   if (!options.isParent) category.parentId = options.parentId;
   category.isParent = options.isParent;
   category.at = Clock::toMillis(Clock::now());
+  std::vector<Category>& categories = core_.rows().categories;
   std::vector<Category> list = categories;
   const std::size_t place = insertionPlace(list, bookId, type, options.isParent);
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), category);
   categories = std::move(list);
-  markIdsStale();
-  keepOps(bookId, {op("add", "book", {.subjectId = category.id, .text = clamped})});
-  if (options.notify) notifyListeners();
-  trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
-  sync_->enqueue(bookId, {"header"});
-  sync_->pushCloud(bookId);
+  core_.markIdsStale();
+  core_.keepRecord(bookId, "add", "book", {.subjectId = category.id, .text = clamped});
+  categoriesChanged_(bookId, options.notify);
   const std::string id = category.id;
   co_return id;
 }
 
-QCoro::Task<bool> AppState::updateCategory(std::int64_t color, std::string icon, std::string id, std::string name) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId)) co_return false;
+QCoro::Task<bool> BookSetup::updateCategory(std::int64_t color, std::string icon, std::string id, std::string name) {
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) co_return false;
   const std::string clamped = clampedCategoryName(name);
   if (clamped.empty()) co_return false;
+  std::vector<Category>& categories = core_.rows().categories;
   const auto found = std::find_if(categories.begin(), categories.end(),
                                   [&](const Category& each) { return each.bookId == bookId && each.id == id; });
   if (found == categories.end()) co_return false;
@@ -95,21 +95,19 @@ QCoro::Task<bool> AppState::updateCategory(std::int64_t color, std::string icon,
     each = each.copyWith(changes);
   }
   categories = std::move(list);
-  markIdsStale();
+  core_.markIdsStale();
   if (!same) {
     const std::string text = clamped == old.name ? clamped : old.name + " → " + clamped;
-    keepOps(bookId, {op("edit", "book", {.subjectId = id, .text = text})});
+    core_.keepRecord(bookId, "edit", "book", {.subjectId = id, .text = text});
   }
-  notifyListeners();
-  trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
-  sync_->enqueue(bookId, {"header"});
-  sync_->pushCloud(bookId);
+  categoriesChanged_(bookId);
   co_return true;
 }
 
-QCoro::Task<bool> AppState::deleteCategory(std::string id) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId) || categoryHasEntries(id) || categoryHasChildren(id)) co_return false;
+QCoro::Task<bool> BookSetup::deleteCategory(std::string id) {
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId) || categoryHasEntries(id) || categoryHasChildren(id)) co_return false;
+  std::vector<Category>& categories = core_.rows().categories;
   std::optional<std::string> name;
   std::vector<Category> list;
   for (const Category& each : categories) {
@@ -121,18 +119,16 @@ QCoro::Task<bool> AppState::deleteCategory(std::string id) {
   }
   if (!name) co_return false;
   categories = std::move(list);
-  markIdsStale();
-  keepOps(bookId, {op("delete", "book", {.subjectId = id, .text = *name})});
-  notifyListeners();
-  trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
-  sync_->enqueue(bookId, {"header"});
-  sync_->pushCloud(bookId);
+  core_.markIdsStale();
+  core_.keepRecord(bookId, "delete", "book", {.subjectId = id, .text = *name});
+  categoriesChanged_(bookId);
   co_return true;
 }
 
-QCoro::Task<> AppState::reorderCategories(TxType type, int from, int to, std::optional<std::string> parentId) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId) || type == TxType::transfer) co_return;
+QCoro::Task<> BookSetup::reorderCategories(TxType type, int from, int to, std::optional<std::string> parentId) {
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId) || type == TxType::transfer) co_return;
+  std::vector<Category>& categories = core_.rows().categories;
   const auto inSlot = [&](const Category& each) {
     return sameBookAndType(each, bookId, type) && !each.isParent && each.parentId == parentId;
   };
@@ -149,25 +145,30 @@ QCoro::Task<> AppState::reorderCategories(TxType type, int from, int to, std::op
     if (inSlot(each)) each = slot[next++];
   }
   categories = std::move(list);
-  markIdsStale();
-  notifyListeners();
-  trackWrite(persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
-  sync_->enqueue(bookId, {"header"});
-  sync_->pushCloud(bookId);
+  core_.markIdsStale();
+  categoriesChanged_(bookId);
 }
 
-QCoro::Task<std::optional<std::string>> AppState::ensureTransferFeeCategory(std::string childName,
+void BookSetup::categoriesChanged_(const std::string& bookId, bool notify) {
+  if (notify) core_.notifyListeners();
+  core_.trackWrite(core_.persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
+  core_.sync().enqueue(bookId, {"header"});
+  core_.sync().pushCloud(bookId);
+}
+
+QCoro::Task<std::optional<std::string>> BookSetup::ensureTransferFeeCategory(std::string childName,
                                                                             std::set<std::string> childNames,
                                                                             std::string parentName,
                                                                             std::set<std::string> parentNames) {
   const LifeWatch alive = lifetime_.watch();
-  const std::string bookId = currentBookId;
+  const std::string bookId = openBookId_();
   if (bookId.empty()) co_return std::nullopt;
+  const std::vector<Category>& categories = core_.rows().categories;
   if (const auto found = findTransferFeeCategory(categories, bookId, childNames, parentNames)) {
     const std::string id = found->id;
     co_return id;
   }
-  if (!managesBook(bookId)) co_return std::nullopt;
+  if (!rights_.managesBook(bookId)) co_return std::nullopt;
   std::optional<std::string> parentId;
   for (const Category& each : categories) {
     if (sameBookAndType(each, bookId, TxType::expense) && each.isParent &&
@@ -189,17 +190,19 @@ QCoro::Task<std::optional<std::string>> AppState::ensureTransferFeeCategory(std:
   co_return co_await addCategory(kFeeColor, std::string("tax"), childName, TxType::expense, asChild);
 }
 
-bool AppState::categoryHasChildren(const std::string& id) const {
+bool BookSetup::categoryHasChildren(const std::string& id) const {
+  const std::vector<Category>& categories = core_.rows().categories;
   return std::any_of(categories.begin(), categories.end(),
-                     [&](const Category& each) { return each.bookId == currentBookId && each.parentId == id; });
+                     [&](const Category& each) { return each.bookId == openBookId_() && each.parentId == id; });
 }
 
-bool AppState::categoryHasEntries(const std::string& id) const {
-  const bool inLedger = std::any_of(transactions.begin(), transactions.end(), [&](const Tx& tx) {
-    return tx.bookId == currentBookId && tx.categoryId == id;
+bool BookSetup::categoryHasEntries(const std::string& id) const {
+  const BookRows& rows = core_.rows();
+  const bool inLedger = std::any_of(rows.transactions.begin(), rows.transactions.end(), [&](const Tx& tx) {
+    return tx.bookId == rows.currentBookId && tx.categoryId == id;
   });
-  return inLedger || std::any_of(shortcuts_.begin(), shortcuts_.end(), [&](const ComposeShortcut& shortcut) {
-           return shortcut.bookId == currentBookId && shortcut.categoryId == id;
+  return inLedger || std::any_of(rows.shortcuts.begin(), rows.shortcuts.end(), [&](const ComposeShortcut& shortcut) {
+           return shortcut.bookId == rows.currentBookId && shortcut.categoryId == id;
          });
 }
 
@@ -207,29 +210,32 @@ bool AppState::categoryHasEntries(const std::string& id) const {
 // Merchants are part of the book's set-up, so they take the manage right, as
 // categories and accounts do.
 
-std::optional<Merchant> AppState::addMerchant(const std::string& name, const std::string& icon) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId)) return std::nullopt;
+std::optional<Merchant> BookSetup::addMerchant(const std::string& name, const std::string& icon) {
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) return std::nullopt;
   const std::string trimmed(trimWhiteSpace(name));
   if (trimmed.empty()) return std::nullopt;
   Merchant merchant;
-  merchant.id = nextId("mer");
+  merchant.id = core_.nextId("mer");
   merchant.bookId = bookId;
   merchant.name = trimmed;
   merchant.icon = icon;
+  std::vector<Merchant>& merchants = core_.rows().merchants;
   std::vector<Merchant> list = merchants;
   list.push_back(merchant);
   merchants = std::move(list);
-  keepOps(bookId, {op("add", "book", {.subjectId = merchant.id, .text = "merchant:" + oneLine(trimmed)})});
-  configChanged_(bookId, {"acl"});
+  core_.keepRecord(bookId, "add", "book", {.subjectId = merchant.id, .text = "merchant:" + singleLine(trimmed)});
+  core_.configChanged(bookId, {"acl"}, {});
   return merchant;
 }
 
-bool AppState::updateMerchant(const std::string& icon, const std::string& id, const std::string& name) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId)) return false;
+bool BookSetup::updateMerchant(const std::string& icon, const std::string& id, const std::string& name) {
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) return false;
   const std::string trimmed(trimWhiteSpace(name));
   if (trimmed.empty()) return false;
+  BookRows& rows = core_.rows();
+  std::vector<Merchant>& merchants = rows.merchants;
   const auto last = std::find_if(merchants.rbegin(), merchants.rend(),
                                  [&](const Merchant& each) { return each.bookId == bookId && each.id == id; });
   if (last == merchants.rend()) return false;
@@ -245,10 +251,10 @@ bool AppState::updateMerchant(const std::string& icon, const std::string& id, co
     each = each.copyWith(changes);
   }
   merchants = std::move(list);
-  markIdsStale();
+  core_.markIdsStale();
   std::vector<std::string> keys{"acl"};
   if (newIcon != old.icon) {
-    std::vector<Account> accountList = accounts;
+    std::vector<Account> accountList = rows.accounts;
     for (Account& each : accountList) {
       if (each.bookId != bookId || each.merchantId != id || each.icon != old.icon) continue;
       AccountChanges changes;
@@ -256,17 +262,19 @@ bool AppState::updateMerchant(const std::string& icon, const std::string& id, co
       each = each.copyWith(changes);
       keys.push_back("account:" + each.id);
     }
-    accounts = std::move(accountList);
+    rows.accounts = std::move(accountList);
   }
-  const std::string text = trimmed == old.name ? oneLine(trimmed) : oneLine(old.name) + " → " + oneLine(trimmed);
-  keepOps(bookId, {op("edit", "book", {.subjectId = id, .text = text})});
-  configChanged_(bookId, keys);
+  const std::string text =
+      trimmed == old.name ? singleLine(trimmed) : singleLine(old.name) + " → " + singleLine(trimmed);
+  core_.keepRecord(bookId, "edit", "book", {.subjectId = id, .text = text});
+  core_.configChanged(bookId, keys, {});
   return true;
 }
 
-bool AppState::deleteMerchant(const std::string& id) {
-  const std::string bookId = currentBookId;
-  if (!managesBook(bookId) || merchantInUse(id)) return false;
+bool BookSetup::deleteMerchant(const std::string& id) {
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId) || merchantInUse(id)) return false;
+  std::vector<Merchant>& merchants = core_.rows().merchants;
   std::optional<std::string> name;
   std::vector<Merchant> list;
   for (const Merchant& each : merchants) {
@@ -278,15 +286,16 @@ bool AppState::deleteMerchant(const std::string& id) {
   }
   if (!name) return false;
   merchants = std::move(list);
-  markIdsStale();
-  keepOps(bookId, {op("delete", "book", {.subjectId = id, .text = *name})});
-  configChanged_(bookId, {"acl"});
+  core_.markIdsStale();
+  core_.keepRecord(bookId, "delete", "book", {.subjectId = id, .text = *name});
+  core_.configChanged(bookId, {"acl"}, {});
   return true;
 }
 
-bool AppState::merchantInUse(const std::string& id) const {
+bool BookSetup::merchantInUse(const std::string& id) const {
+  const std::vector<Account>& accounts = core_.rows().accounts;
   return std::any_of(accounts.begin(), accounts.end(),
-                     [&](const Account& each) { return each.bookId == currentBookId && each.merchantId == id; });
+                     [&](const Account& each) { return each.bookId == openBookId_() && each.merchantId == id; });
 }
 
 }  // namespace voma

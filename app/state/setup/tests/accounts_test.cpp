@@ -1,6 +1,7 @@
 // Accounts of the current book: adding, changing under the currency lock,
 // deleting with its cascade, reordering, titles and the manage right.
 #include "state/tests/book_config_fixture.h"
+#include "state/setup/book_setup.h"
 
 namespace voma::tests {
 namespace {
@@ -11,9 +12,9 @@ TEST_F(AccountsTest, AddingPutsTheAccountFirstWithItsTypeLook) {
   addAccountRow("other", AccountType::cash, "CNY", 0, "b2");
   Merchant acme{"mer-1", "b1", "Acme", "bank"};
   s().merchants.push_back(acme);
-  s().addAccount("CNY", std::nullopt, std::nullopt, "  Wallet  ", 500, AccountType::cash);
-  s().addAccount("USD", std::nullopt, std::string("mer-1"), "Deposit", 0, AccountType::receivable);
-  s().addAccount("USD", std::string("star"), std::string("mer-gone"), "Loan", 0, AccountType::liability);
+  s().setup().addAccount("CNY", std::nullopt, std::nullopt, "  Wallet  ", 500, AccountType::cash);
+  s().setup().addAccount("USD", std::nullopt, std::string("mer-1"), "Deposit", 0, AccountType::receivable);
+  s().setup().addAccount("USD", std::string("star"), std::string("mer-gone"), "Loan", 0, AccountType::liability);
   ASSERT_EQ(s().accounts.size(), 4u);
   const Account& loan = s().accounts[0];
   const Account& deposit = s().accounts[1];
@@ -38,7 +39,7 @@ TEST_F(AccountsTest, AddingPutsTheAccountFirstWithItsTypeLook) {
                                                    "enqueue b1 account:" + deposit.id, "enqueue b1 acl", "push b1",
                                                    "enqueue b1 account:" + loan.id, "enqueue b1 acl", "push b1"}));
 
-  s().addAccount("CNY", std::nullopt, std::nullopt, "   ", 0, AccountType::cash);
+  s().setup().addAccount("CNY", std::nullopt, std::nullopt, "   ", 0, AccountType::cash);
   EXPECT_EQ(s().accounts.size(), 4u) << "a blank name is refused";
 }
 
@@ -71,7 +72,7 @@ TEST_F(AccountsTest, CurrencyLock) {
     if (c.use == Use::pendingDoc) addDoc("doc-1", BookDocStatus::pending, "acc");
     if (c.use == Use::returnedDoc) addDoc("doc-1", BookDocStatus::returned, "acc");
     if (c.use == Use::voidedDoc) addDoc("doc-1", BookDocStatus::voided, "acc");
-    s().updateAccount(c.to, false, "coins", "acc", "acc");
+    s().setup().updateAccount(c.to, false, "coins", "acc", "acc");
     EXPECT_EQ(s().accounts[0].currency, c.currency);
     EXPECT_EQ(s().accounts[0].openingCents, c.opening);
   }
@@ -79,10 +80,10 @@ TEST_F(AccountsTest, CurrencyLock) {
 
 TEST_F(AccountsTest, ChangingOnlyTheHiddenFlagRecordsTheName) {
   addAccountRow("acc", AccountType::cash, "CNY");
-  s().updateAccount("CNY", false, "coins", "acc", "acc");
+  s().setup().updateAccount("CNY", false, "coins", "acc", "acc");
   EXPECT_TRUE(history().empty()) << "nothing changed";
-  s().updateAccount("CNY", true, "coins", "acc", "acc");
-  s().updateAccount("CNY", true, "coins", "acc", "Purse");
+  s().setup().updateAccount("CNY", true, "coins", "acc", "acc");
+  s().setup().updateAccount("CNY", true, "coins", "acc", "Purse");
   const std::vector<OpRecord> records = history();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].text, "acc");
@@ -111,10 +112,10 @@ TEST_F(AccountsTest, DeletingIsBlockedByUseButNotByAVoidedDocument) {
     addAccountRow("acc", AccountType::cash, "CNY");
     addDoc("doc-1", c.status, "acc");
     if (c.withEntry) addEntry("tx-1", TxType::expense, 5, {}, "acc");
-    EXPECT_EQ(s().deleteAccount("acc"), c.deleted);
+    EXPECT_EQ(s().setup().deleteAccount("acc"), c.deleted);
     EXPECT_EQ(s().accounts.empty(), c.deleted);
   }
-  EXPECT_EQ(s().accountDeletionUsage("acc"), (std::pair<int, int>{0, 0}));
+  EXPECT_EQ(s().setup().accountDeletionUsage("acc"), (std::pair<int, int>{0, 0}));
 }
 
 TEST_F(AccountsTest, DeletingCascadesIntoGrantsGroupsAndShortcuts) {
@@ -130,7 +131,7 @@ TEST_F(AccountsTest, DeletingCascadesIntoGrantsGroupsAndShortcuts) {
   access().shortcuts().push_back(ComposeShortcut{"sc-1", "b1", "Move", TxType::transfer, 100, std::nullopt,
                                                  std::string("keep"), std::string("acc"), "note"});
   sync->calls.clear();
-  ASSERT_TRUE(s().deleteAccount("acc"));
+  ASSERT_TRUE(s().setup().deleteAccount("acc"));
   EXPECT_EQ(s().membersOf("b1").front().grantedAccountIds, std::vector<std::string>{"keep"});
   const auto groupAfter = std::find_if(access().groups().begin(), access().groups().end(),
                                        [](const PermissionGroup& g) { return g.id == "pg-x"; });
@@ -141,8 +142,8 @@ TEST_F(AccountsTest, DeletingCascadesIntoGrantsGroupsAndShortcuts) {
   EXPECT_EQ(shortcut.note, "note") << "the shortcut stays";
   EXPECT_EQ(sync->calls, (std::vector<std::string>{"dequeue b1 account:acc", "drop gone b1", "enqueue b1 header",
                                                    "enqueue b1 acl", "push b1"}));
-  EXPECT_EQ(s().deletedAccountName("acc"), "acc");
-  EXPECT_EQ(s().deletedAccountName("keep"), std::nullopt);
+  EXPECT_EQ(s().setup().deletedAccountName("acc"), "acc");
+  EXPECT_EQ(s().setup().deletedAccountName("keep"), std::nullopt);
 }
 
 TEST_F(AccountsTest, Titles) {
@@ -169,7 +170,7 @@ TEST_F(AccountsTest, Titles) {
     account.type = c.type;
     account.currency = "USD";
     account.merchantId = c.merchantId;
-    EXPECT_EQ(s().accountTitle(account, c.withCurrency), c.title);
+    EXPECT_EQ(s().setup().accountTitle(account, c.withCurrency), c.title);
   }
 }
 
@@ -177,13 +178,13 @@ TEST_F(AccountsTest, NamesAndOrder) {
   Account& a = addAccountRow("p1", AccountType::platform, "CNY");
   a.merchantId = "mer-1";
   a.name = "Main";
-  EXPECT_TRUE(s().hasAccountName(std::string("mer-1"), " Main ", AccountType::platform));
-  EXPECT_FALSE(s().hasAccountName(std::string("mer-1"), "Main", AccountType::platform, std::string("p1")));
-  EXPECT_FALSE(s().hasAccountName(std::nullopt, "Main", AccountType::cash));
+  EXPECT_TRUE(s().setup().hasAccountName(std::string("mer-1"), " Main ", AccountType::platform));
+  EXPECT_FALSE(s().setup().hasAccountName(std::string("mer-1"), "Main", AccountType::platform, std::string("p1")));
+  EXPECT_FALSE(s().setup().hasAccountName(std::nullopt, "Main", AccountType::cash));
 
   s().accounts.clear();
   for (const char* id : {"a", "x", "b", "c", "y", "d", "e"}) addAccountRow(id, AccountType::cash, "CNY", 0, std::string(id) < "f" ? "b1" : "b2");
-  runToEnd(s().reorderAccounts({"a", "b", "c", "d", "e"}, 2, 0));
+  runToEnd(s().setup().reorderAccounts({"a", "b", "c", "d", "e"}, 2, 0));
   std::vector<std::string> order;
   for (const Account& each : s().accounts) order.push_back(each.id);
   EXPECT_EQ(order, (std::vector<std::string>{"c", "x", "a", "b", "y", "d", "e"}));
@@ -195,7 +196,7 @@ TEST_F(AccountsTest, MerchantGroupsMoveTogether) {
     Account& a = addAccountRow(id, std::string(id) == "cash" ? AccountType::cash : AccountType::platform, "CNY");
     a.merchantId = merchant;
   }
-  runToEnd(s().reorderMerchantGroups(AccountType::platform, {std::string("m1"), std::nullopt, std::string("m2")}, 2, 0));
+  runToEnd(s().setup().reorderMerchantGroups(AccountType::platform, {std::string("m1"), std::nullopt, std::string("m2")}, 2, 0));
   std::vector<std::string> order;
   for (const Account& each : s().accounts) order.push_back(each.id);
   EXPECT_EQ(order, (std::vector<std::string>{"p3", "cash", "p1", "p4", "p2"}));
@@ -204,9 +205,9 @@ TEST_F(AccountsTest, MerchantGroupsMoveTogether) {
 TEST_F(AccountsTest, ANonManagerChangesNothing) {
   addAccountRow("acc", AccountType::cash, "CNY");
   becomeNonManager();
-  s().addAccount("CNY", std::nullopt, std::nullopt, "New", 0, AccountType::cash);
-  s().updateAccount("CNY", true, "coins", "acc", "Renamed");
-  EXPECT_FALSE(s().deleteAccount("acc"));
+  s().setup().addAccount("CNY", std::nullopt, std::nullopt, "New", 0, AccountType::cash);
+  s().setup().updateAccount("CNY", true, "coins", "acc", "Renamed");
+  EXPECT_FALSE(s().setup().deleteAccount("acc"));
   ASSERT_EQ(s().accounts.size(), 1u);
   EXPECT_EQ(s().accounts[0].name, "acc");
   EXPECT_TRUE(history().empty());
@@ -217,8 +218,8 @@ TEST_F(AccountsTest, BalanceCountsEveryEntryOfTheBook) {
   addAccountRow("card", AccountType::credit, "CNY", 0);
   addEntry("t1", TxType::expense, 300, {}, "cash");
   addEntry("t2", TxType::expense, 200, {}, "card");
-  EXPECT_EQ(s().accountBalance(s().accounts[0]), 700);
-  EXPECT_EQ(s().accountBalance(s().accounts[1]), 200) << "debt counts positive";
+  EXPECT_EQ(s().setup().accountBalance(s().accounts[0]), 700);
+  EXPECT_EQ(s().setup().accountBalance(s().accounts[1]), 200) << "debt counts positive";
 }
 
 }  // namespace

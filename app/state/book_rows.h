@@ -1,0 +1,37 @@
+#pragma once
+// The rows of the loaded books that more than one subsystem of the state reads or
+// changes: the open book's id, its set-up, its entries and documents, and every
+// book's change history. The core keeps them; a subsystem reaches them through
+// StateCore::rows() and changes only the rows it owns the operations of.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "domain/access/book_doc.h"
+#include "domain/access/doc_pipeline.h"
+#include "domain/money/fx.h"
+#include "domain/records/account.h"
+#include "domain/records/book_features.h"
+#include "domain/records/category.h"
+#include "domain/records/compose_shortcut.h"
+#include "domain/records/merchant.h"
+#include "domain/records/op_record.h"
+#include "domain/records/tx.h"
+
+namespace voma {
+
+struct BookRows {
+  std::string currentBookId;
+  std::vector<Account> accounts;
+  std::vector<Category> categories;
+  std::vector<Merchant> merchants;
+  std::vector<Tx> transactions;
+  std::vector<BookDoc> docs;  // the approval documents of the open book
+  std::vector<ComposeShortcut> shortcuts;
+  std::map<std::string, BookFx> fx;
+  std::map<std::string, BookFeatures> features;
+  std::vector<DocPipeline> pipelines;
+  std::map<std::string, std::vector<OpRecord>> history;  // change records by book
+};
+
+}  // namespace voma

@@ -1,0 +1,87 @@
+#pragma once
+// What a subsystem of the state may use of the shared core, and nothing more:
+// the loaded rows, fresh ids and change records, notification, the ordered writes
+// and sync queue that follow a change, and the device-wide stores. AppState is the
+// one implementation; a subsystem never sees AppState itself.
+#include <QCoro/QCoroTask>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/access/permission_group.h"
+#include "state/book_rows.h"
+#include "state/pending.h"
+
+class QSettings;
+
+namespace voma {
+
+class SecretStore;
+class SyncCoordination;
+
+// The optional fields of a change record.
+struct OpFields {
+  std::optional<std::int64_t> fromCents;
+  std::optional<std::string> fromCurrency;
+  std::optional<std::string> subjectId;
+  std::optional<std::string> text;
+  std::optional<std::int64_t> toCents;
+  std::optional<std::string> toCurrency;
+  std::optional<std::string> txType;
+};
+
+struct BookWriteOptions {
+  bool requireDurable = false;  // fail with the app-lock error instead of skipping
+  bool writeDocs = true;
+  bool writeShortcuts = true;
+};
+
+class StateCore {
+ public:
+  virtual BookRows& rows() = 0;
+  virtual const BookRows& rows() const = 0;
+  // The book's base currency; the open book's for a book not in the catalog.
+  virtual std::string baseCurrencyOf(const std::string& bookId) const = 0;
+  virtual bool bookContentsReady(const std::string& bookId) const = 0;
+
+  virtual std::string nextId(const std::string& prefix) = 0;
+  // Whoever replaces a list of records wholesale, or inserts into its middle, says so.
+  virtual void markIdsStale() = 0;
+  // Appends a change record of the current member to the book's history.
+  virtual void keepRecord(const std::string& bookId, const std::string& action, const std::string& scope,
+                          const OpFields& fields) = 0;
+
+  // Tells listeners now, or once when the outermost hold ends.
+  virtual void notifyListeners() = 0;
+  virtual Pending persistBook(const std::string& bookId, BookWriteOptions options) = 0;
+  // A write whose failure is reported and which the next flush waits for.
+  virtual void trackWrite(const Pending& write) = 0;
+  // After a change of the book's set-up: notify, write, queue the keys, push at once.
+  virtual void configChanged(const std::string& bookId, const std::vector<std::string>& keys,
+                             BookWriteOptions writes) = 0;
+  // Writes the book's approval routes and documents and queues them for sync.
+  virtual QCoro::Task<> persistLedgerOf(std::string bookId) = 0;
+  virtual SyncCoordination& sync() = 0;
+  // An account left the book: grants, groups and shortcuts forget it, the book is
+  // written and its sync keys follow. The caller has removed the row and kept its record.
+  virtual void accountDeleted(const std::string& bookId, const std::string& accountId) = 0;
+
+  virtual QSettings& preferences() const = 0;
+  virtual SecretStore& secrets() const = 0;
+
+ protected:
+  ~StateCore() = default;
+};
+
+// What this device's member may do in a book.
+class BookRights {
+ public:
+  virtual bool managesBook(const std::string& bookId) const = 0;
+  virtual ResolvedPerms myPermsIn(const std::string& bookId) const = 0;
+
+ protected:
+  ~BookRights() = default;
+};
+
+}  // namespace voma
