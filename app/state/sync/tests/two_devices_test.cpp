@@ -2,6 +2,7 @@
 // what one device does reaches the other after their rounds.
 #include <gtest/gtest.h>
 
+#include "state/setup/book_setup.h"
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 
@@ -81,7 +82,7 @@ TEST_P(TwoDevicesTest, AnEntryPostedOnOneDeviceIsEditedAndDeletedOnTheOther) {
 TEST_P(TwoDevicesTest, APulledForeignExpenseGetsItsBaseAmountFromTheRateOfTheDeviceThatPullsIt) {
   const std::string bookId = two.sharedBook();
   AppState& a = two.a.state();
-  a.addAccount("KPW", std::nullopt, std::nullopt, "Won", 0, AccountType::cash);
+  a.setup().addAccount("KPW", std::nullopt, std::nullopt, "Won", 0, AccountType::cash);
   std::string wonId;
   for (const Account& account : a.accountsOf(bookId)) {
     if (account.currency == "KPW") wonId = account.id;
@@ -98,7 +99,7 @@ TEST_P(TwoDevicesTest, APulledForeignExpenseGetsItsBaseAmountFromTheRateOfTheDev
   ASSERT_FALSE(find(two.a, txId)->baseRate) << "no rate for won is built in";
   ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
 
-  two.b.state().setManualFx("KPW", 0.008);
+  two.b.state().setup().setManualFx("KPW", 0.008);
   two.b.flush();
   ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
   const Tx* onB = find(two.b, txId);
