@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "domain/common/json.h"
+#include "domain/common/one_thread_pool.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_baseline.h"
 #include "domain/sync/sync_locked.h"
@@ -19,6 +20,12 @@ namespace {
 
 bool has(const std::vector<std::string>& keys, const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// The journal's writes, one at a time in the order they were taken.
+QThreadPool& outboxWritingPool() {
+  static OneThreadPool pool;
+  return pool;
 }
 
 std::string preferenceText(QSettings& preferences, const char* name) {
@@ -161,20 +168,31 @@ void CloudCoordination::dropGoneAccountKeys(const std::string& bookId, const std
 
 // What changed since the last write is appended to the journal, so a write
 // costs what the change is; a journal grown well past what the outbox holds is
-// written anew, whole. When a write fails, the next one is whole.
-void CloudCoordination::writeOutbox(QSettings& preferences) {
+// written anew, whole. When a write fails, the next one is whole. The change is
+// taken here and its lines made and stored on the journal's own thread.
+QCoro::Task<> CloudCoordination::writeOutbox(QSettings& preferences) {
+  const LifeWatch alive = lifetime_.watch();
   if (journalLines_ > 2 * outbox_.storedSize() + 1024) outbox_.storeWholeNext();
-  const SyncOutbox::JournalWrite journal = outbox_.takeJournal();
-  if (journal.empty()) return;
+  auto journal = std::make_shared<const SyncOutbox::JournalWrite>(outbox_.takeJournal());
+  if (journal->empty()) co_return;
+  std::exception_ptr failure;
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  QCoro::Task<> storing = runOnPool(outboxWritingPool(), [path = outboxJournalPath(preferences), journal] {
+    storeOutboxJournal(path, journal->lines(), journal->whole);
+  });
   try {
-    storeOutboxJournal(outboxJournalPath(preferences), journal.lines(), journal.whole);
+    co_await std::move(storing);
   } catch (...) {
-    outbox_.storeWholeNext();
-    throw;
+    failure = std::current_exception();
   }
-  std::size_t changed = journal.smallParts ? 1 : 0;
-  for (const auto& [name, changes] : journal.changes) changed += changes.size();
-  journalLines_ = journal.whole ? 1 : journalLines_ + changed;
+  alive.check();
+  if (failure) {
+    outbox_.storeWholeNext();
+    std::rethrow_exception(failure);
+  }
+  std::size_t changed = journal->smallParts ? 1 : 0;
+  for (const auto& [name, changes] : journal->changes) changed += changes.size();
+  journalLines_ = journal->whole ? 1 : journalLines_ + changed;
 }
 
 // Written at once, never queued: a later call always stores the later list.

@@ -52,7 +52,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   void queueFileDrop(const SyncFileDrop& drop) override { outbox_.queueFileDrop(drop); }
   void queueVoid(const SyncVoid& item) override { outbox_.queueVoid(item); }
   void pushCloud(const std::string& bookId) override;
-  void writeOutbox(QSettings& preferences) override;
+  QCoro::Task<> writeOutbox(QSettings& preferences) override;
   void writeVoids(QSettings& preferences) override;
   QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) override;
   void dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) override;

@@ -6,6 +6,8 @@
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"
 
+#include <QDir>
+#include <QFile>
 #include <algorithm>
 
 #include "domain/common/json.h"
@@ -74,9 +76,9 @@ class PhaseCloud : public OfflineCloudSync {
 class CountingCoordination : public CloudCoordination {
  public:
   explicit CountingCoordination(std::unique_ptr<SyncClock> clock) : CloudCoordination(std::move(clock)) {}
-  void writeOutbox(QSettings& preferences) override {
+  QCoro::Task<> writeOutbox(QSettings& preferences) override {
     ++writes;
-    CloudCoordination::writeOutbox(preferences);
+    co_await CloudCoordination::writeOutbox(preferences);
   }
   int writes = 0;
 };
@@ -314,6 +316,31 @@ TEST_F(CoordinationTest, ABurstOfOutboxChangesIsWrittenOnce) {
   flush();
   EXPECT_EQ(counting->writes - before, 1);
   EXPECT_EQ(storedOutbox(*prefs())["queue"].size(), 200u) << "the one write holds the burst";
+}
+
+// A journal write that fails is reported as the outbox's; the next write stores
+// the whole outbox, so what the failed one carried is not lost.
+TEST_F(CoordinationTest, AFailedOutboxWriteIsReportedAndTheNextStoresItWhole) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  flush();
+  QStringList failures;
+  QObject::connect(&s, &AppState::writeFailed, &s, [&](const QString& what, const QString&) { failures << what; });
+  const QString journal = outboxJournalPath(*prefs());
+  QFile::remove(journal);
+  ASSERT_TRUE(QDir().mkpath(journal)) << "a folder in the journal's place fails its writes";
+  outbox->enqueue("b1", {"tx:t-1"});
+  const Pending failing = access().persistOutbox();
+  runToEnd(failing.settled());
+  EXPECT_TRUE(failing.failed());
+  EXPECT_EQ(failures, QStringList{"outbox"});
+
+  ASSERT_TRUE(QDir(journal).removeRecursively());
+  outbox->enqueue("b1", {"tx:t-2"});
+  runToEnd(access().persistOutbox());
+  const Json queue = storedOutbox(*prefs())["queue"];
+  EXPECT_EQ(std::count(queue.begin(), queue.end(), "b1\ttx:t-1"), 1);
+  EXPECT_EQ(std::count(queue.begin(), queue.end(), "b1\ttx:t-2"), 1);
 }
 
 // An outbox kept whole in the preferences, as before the journal, is read; its
