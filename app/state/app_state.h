@@ -822,7 +822,6 @@ class AppState : public QObject, private StateCore, private BookRights {
   bool livesOnServer_(const std::string& bookId) const;
   void enqueue_(const std::string& bookId, const std::vector<std::string>& keys);
   Pending persistOutbox_();
-  void persistVoids_();
   std::string accountName_(const std::optional<std::string>& accountId) const;
   std::string categoryName_(const std::optional<std::string>& categoryId) const;
   bool docAccountsAllowed_(const std::string& accountId, const std::optional<std::string>& toAccountId) const;

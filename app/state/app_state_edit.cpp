@@ -210,7 +210,6 @@ QCoro::Task<> AppState::commitDeletedTx_(Tx tx, std::vector<OpRecord> records) {
       sync_->queueVoid(item);
       const std::vector<std::string> sent{"tx:" + tx.id};
       sync_->dequeue(tx.bookId, sent);
-      persistVoids_();
       enqueue_(tx.bookId, {"void:" + tx.id});
       const Pending outbox = persistOutbox_();
       co_await outbox.settled();

@@ -269,13 +269,4 @@ Pending AppState::persistOutbox_() {
                         [this] { return sync_->writeOutbox(*prefs_); });
 }
 
-void AppState::persistVoids_() {
-  try {
-    sync_->writeVoids(*prefs_);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "voma write: voids failed:" << e.what();
-    emit writeFailed(QStringLiteral("voids"), QString::fromUtf8(e.what()));
-  }
-}
-
 }  // namespace voma

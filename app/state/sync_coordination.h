@@ -79,11 +79,10 @@ class SyncCoordination {
   virtual void queueVoid(const SyncVoid& item) = 0;
   // Cancels the book's waits and starts its round at once.
   virtual void pushCloud(const std::string& bookId) = 0;
-  // Stores the outbox as it is now, beside the preferences and off the UI thread;
-  // the state calls it one write after another. A failure throws.
+  // Stores the outbox and its voids as they are now, beside and in the
+  // preferences, off the UI thread; the state calls it one write after another.
+  // A failure throws.
   virtual QCoro::Task<> writeOutbox(QSettings& preferences) = 0;
-  // Stores "sync_voids" as they are now; a failure throws.
-  virtual void writeVoids(QSettings& preferences) = 0;
   // The bytes of an attachment stored on the book's server; none on any failure.
   virtual QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) = 0;
   // Drops the book's queued "account:" keys of accounts not among its accounts now.
@@ -147,7 +146,6 @@ class NoSyncCoordination : public SyncCoordination {
   void queueVoid(const SyncVoid&) override {}
   void pushCloud(const std::string&) override {}
   QCoro::Task<> writeOutbox(QSettings&) override { co_return; }
-  void writeVoids(QSettings&) override {}
   QCoro::Task<std::optional<Bytes>> getObject(Book, std::string) override { co_return std::nullopt; }
   void dropGoneAccountKeys(const std::string&, const std::vector<Account>&) override {}
   bool syncRunning(const std::string&) const override { return false; }

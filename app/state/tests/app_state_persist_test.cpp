@@ -1,7 +1,5 @@
 // Book persistence on the write chains, against a real vault in a temporary folder.
 #include <QCoro/QCoroTimer>
-#include <QDir>
-#include <QFile>
 #include <QTimer>
 
 #include "domain/sync/sync_locked.h"
@@ -30,20 +28,7 @@ class PersistTest : public StateFixture {
     return Tx::fromJson(Json{{"id", id}, {"bookId", "b1"}, {"happenedAt", 0}, {"amountCents", cents}});
   }
 
-  // The catalog as the file holds it, read through a copy of a fresh name: the
-  // process keeps what it read of the file itself and would answer from that.
-  Json catalogInFile() {
-    const QString copy = dir.filePath(QStringLiteral("copy-%1.ini").arg(++copies_));
-    EXPECT_TRUE(QFile::copy(prefsFile(), copy));
-    return Json::parse(QSettings(copy, QSettings::IniFormat).value("book_catalog").toString().toStdString());
-  }
-
-  // A folder where the preferences file was: every write of it fails.
-  void breakPreferencesFile() {
-    QFile::remove(prefsFile());
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("prefs.ini")));
-  }
-  void repairPreferencesFile() { ASSERT_TRUE(QDir(prefsFile()).removeRecursively()); }
+  Json catalogInFile() { return Json::parse(prefInFile("book_catalog").toStdString()); }
 
   static std::string failureOf(const Pending& pending) {
     try {
@@ -53,9 +38,6 @@ class PersistTest : public StateFixture {
     }
     return "none";
   }
-
- private:
-  int copies_ = 0;
 };
 
 TEST_F(PersistTest, ABookThatIsNotLoadedIsNotWritten) {

@@ -343,6 +343,38 @@ TEST_F(CoordinationTest, AFailedOutboxWriteIsReportedAndTheNextStoresItWhole) {
   EXPECT_EQ(std::count(queue.begin(), queue.end(), "b1\ttx:t-2"), 1);
 }
 
+// The voids are stored with the outbox's write, before its journal: one that
+// fails is reported as the outbox's, and the next write stores the voids though
+// they did not change since, so the journal never names a void the preferences lack.
+TEST_F(CoordinationTest, TheVoidsGoWithTheOutboxAndAFailedWriteIsStoredByTheNext) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  flush();
+  QStringList failures;
+  QObject::connect(&s, &AppState::writeFailed, &s, [&](const QString& what, const QString&) { failures << what; });
+  breakPreferencesFile();
+  SyncVoid item;
+  item.bookId = "b1";
+  item.id = "t-1";
+  item.accountId = "a-usd";
+  outbox->queueVoid(item);
+  outbox->enqueue("b1", {"void:t-1"});
+  const Pending failing = access().persistOutbox();
+  runToEnd(failing.settled());
+  EXPECT_TRUE(failing.failed());
+  EXPECT_TRUE(failures.contains("outbox"));
+  const Json queue = storedOutbox(*prefs())["queue"];
+  EXPECT_EQ(std::count(queue.begin(), queue.end(), "b1\tvoid:t-1"), 0) << "no journal before its voids";
+
+  repairPreferencesFile();
+  runToEnd(access().persistOutbox());
+  const Json voids = Json::parse(prefInFile("sync_voids").toStdString());
+  ASSERT_EQ(voids.size(), 1u);
+  EXPECT_EQ(voids[0]["id"], "t-1");
+  const Json stored = storedOutbox(*prefs())["queue"];
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), "b1\tvoid:t-1"), 1);
+}
+
 // An outbox kept whole in the preferences, as before the journal, is read; its
 // first write puts it whole in the journal, and the next start reads that.
 TEST_F(CoordinationTest, AnOutboxStoredInThePreferencesMovesToTheJournal) {
