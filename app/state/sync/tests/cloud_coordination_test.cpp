@@ -93,6 +93,11 @@ class CoordinationTest : public LedgerFixture {
     outbox = counting;
     cloud = phases;
   }
+  // What the state reports it could not write, by name.
+  void watchFailures(AppState& s) {
+    QObject::connect(&s, &AppState::writeFailed, &s, [this](const QString& what, const QString&) { failures << what; });
+  }
+  QStringList failures;
   std::shared_ptr<PhaseCloud> phases = std::make_shared<PhaseCloud>();
   std::shared_ptr<CountingCoordination> counting;
   ManualSyncClock* clock = nullptr;
@@ -324,8 +329,7 @@ TEST_F(CoordinationTest, AFailedOutboxWriteIsReportedAndTheNextStoresItWhole) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
   flush();
-  QStringList failures;
-  QObject::connect(&s, &AppState::writeFailed, &s, [&](const QString& what, const QString&) { failures << what; });
+  watchFailures(s);
   const QString journal = outboxJournalPath(*prefs());
   QFile::remove(journal);
   ASSERT_TRUE(QDir().mkpath(journal)) << "a folder in the journal's place fails its writes";
@@ -350,8 +354,7 @@ TEST_F(CoordinationTest, TheVoidsGoWithTheOutboxAndAFailedWriteIsStoredByTheNext
   AppState& s = withBook(BookMode::private_);
   asOwner();
   flush();
-  QStringList failures;
-  QObject::connect(&s, &AppState::writeFailed, &s, [&](const QString& what, const QString&) { failures << what; });
+  watchFailures(s);
   breakPreferencesFile();
   SyncVoid item;
   item.bookId = "b1";
