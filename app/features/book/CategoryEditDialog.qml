@@ -19,6 +19,8 @@ Dialog {
     readonly property bool canSave: field.text.trim().length > 0
 
     modal: true
+    // Dimmed beneath, so that the dialog stands apart from a panel of the same colour.
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     anchors.centerIn: parent
     width: Math.min(420, (parent ? parent.width : 420) - 48)
     height: Math.min(560, (parent ? parent.height : 560) - 48)

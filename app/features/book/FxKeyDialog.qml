@@ -15,6 +15,8 @@ Dialog {
     property string error: ""
 
     modal: true
+    // Dimmed beneath, so that the dialog stands apart from a panel of the same colour.
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     anchors.centerIn: parent
     width: Math.min(420, (parent ? parent.width : 420) - 48)
     padding: 24

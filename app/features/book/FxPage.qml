@@ -13,9 +13,12 @@ Rectangle {
     readonly property string title: AppLocalizations.pick("Rate", "Курс", "汇率")
     readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true
     color: inPanel ? "transparent" : VomaColors.canvas
+    // Cards stand apart from what they lie on: a panel is card-coloured itself.
+    readonly property color cardColor: inPanel ? VomaColors.canvas : VomaColors.card
 
     FxPageModel {
         id: fx
+        objectName: "fxPageModel"
         localeName: AppLocalizations.localeName
         onKeyDialogWanted: storedKey => keyDialog.createObject(page.dialogHost(), { model: fx, storedKey: storedKey }).open()
         onShortMessage: text => message.show(text)
@@ -100,7 +103,7 @@ Rectangle {
                     width: content.width
                     height: 64
                     radius: VomaTheme.radius
-                    color: VomaColors.card
+                    color: page.cardColor
                     RowLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 16
@@ -157,7 +160,7 @@ Rectangle {
         width: content.width
         height: 68
         radius: VomaTheme.radius
-        color: VomaColors.card
+        color: page.cardColor
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 16
