@@ -96,6 +96,11 @@ qt_add_library(voma_app SHARED
   features/home/sync_status_rules.cpp features/home/sync_status_rules.h
   features/reports/report_board.cpp features/reports/report_board.h
   features/reports/report_slices.cpp features/reports/report_slices.h
+  features/book/create_book_wizard.cpp features/book/create_book_wizard_lists.cpp features/book/create_book_wizard.h
+  features/book/currency_pick_model.cpp features/book/currency_pick_model.h
+  features/book/currency_rows.cpp features/book/currency_rows.h
+  features/book/scene_drafts.cpp features/book/scene_drafts.h
+  features/book/wizard_account_presets.cpp features/book/wizard_account_presets.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -107,7 +112,8 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/ledger
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/compose
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/home
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/reports)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/reports
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/book)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -175,6 +181,17 @@ qt_add_qml_module(voma_app
     features/home/PeriodFlowCard.qml
     features/home/SyncFailPage.qml
     features/reports/ReportsPage.qml
+    features/book/CreateBookPage.qml
+    features/book/WizardSceneStep.qml
+    features/book/WizardNameStep.qml
+    features/book/WizardCategoryStep.qml
+    features/book/WizardAccountStep.qml
+    features/book/WizardPlaceStep.qml
+    features/book/WizardCard.qml
+    features/book/WizardStep.qml
+    features/book/CurrencyPickPage.qml
+    features/book/CurrencyRow.qml
+    features/book/RateDialog.qml
     features/shell/VomaApp.qml
     features/shell/BookChoiceCard.qml
     features/shell/BookCoverMenu.qml
@@ -257,7 +274,8 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/compose/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/home/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/reports/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/docs/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/docs/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/book/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app Qt6::Test Qt6::Multimedia)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
