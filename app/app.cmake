@@ -285,6 +285,7 @@ endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
 qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h
+  tools/book_shots.cpp tools/book_shots.h
   tools/frame_shots.cpp tools/frame_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)

@@ -45,6 +45,27 @@ Rectangle {
         title: draft.title
         automaticallyImplyLeading: !(page.firstRun && draft.step === 0)
         backAction: page.back
+        // Past the first step the leading control goes one step back, wherever the page sits.
+        leading: draft.step > 0 ? stepBack : null
+    }
+    Component {
+        id: stepBack
+        Item {
+            objectName: "wizardBack"
+            implicitWidth: 48
+            implicitHeight: 48
+            Text {
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                text: String.fromCodePoint(0xEA60)
+                font.family: VomaFonts.outlineIcons
+                font.pixelSize: 24
+                color: VomaColors.ink
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: AppLocalizations.pick("Back", "Назад", "返回")
+            MouseArea { anchors.fill: parent; onClicked: page.back() }
+        }
     }
 
     ListView {

@@ -32,6 +32,7 @@ Dialog {
         close()
     }
 
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle {
         radius: 28
         color: VomaColors.card

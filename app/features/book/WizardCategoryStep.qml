@@ -151,9 +151,11 @@ Column {
                                             text: "×"
                                             font.pixelSize: 16
                                             color: VomaColors.error
-                                            ToolTip.visible: closeHover.hovered
-                                            ToolTip.text: AppLocalizations.pick("Delete category", "Удалить категорию", "删除分类")
                                             HoverHandler { id: closeHover }
+                                            VomaToolTip {
+                                                visible: closeHover.hovered
+                                                text: AppLocalizations.pick("Delete category", "Удалить категорию", "删除分类")
+                                            }
                                             TapHandler { onTapped: body.wizard.removeCategory(chip.modelData.id) }
                                         }
                                     }

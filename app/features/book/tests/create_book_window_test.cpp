@@ -81,6 +81,10 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   ASSERT_TRUE(quote);
   EXPECT_NEAR(*quote, 1.5, 1e-9);
   EXPECT_TRUE(findVisibleIn(find("currency-USD"), "currencyRate")->property("text").toString().contains("1.500000"));
+
+  clickMiddle(view, findVisibleIn(find("currency-USD"), "currencyRateButton"), 400);
+  ASSERT_TRUE(click("rateClear")) << "a manual rate can go back to the automatic one";
+  EXPECT_FALSE(s.fxOf(made.id).isManual("USD"));
 }
 
 }  // namespace
