@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Voma
 
@@ -16,8 +17,12 @@ Column {
         BookCover {
             anchors.horizontalCenter: parent.horizontalCenter
             coverWidth: 88
+            objectName: "wizardCover"
             bookName: body.wizard ? body.wizard.name : ""
             coverPath: body.wizard ? body.wizard.coverPath : ""
+            badge: true
+            tappable: true
+            onTapped: FileDialogGuard.open(picker)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -86,5 +91,26 @@ Column {
             VomaListChevron {}
         }
         TapHandler { onTapped: body.host.openCurrencyPicker() }
+    }
+    // The cover: a photo picked, then cropped on a page of its own; cancelling either changes nothing.
+    FileDialog {
+        id: picker
+        title: AppLocalizations.pick("Choose from photos", "Выбрать из фото", "从相册选择")
+        nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"]
+        onAccepted: {
+            const stack = PageNav.navigatorOf(body)
+            if (!stack) return
+            stack.pushPage(cropComponent, { sourcePath: FrameKit.localPath(selectedFile) }).then(cropped => {
+                if (cropped && body.wizard) body.wizard.coverPath = cropped
+            })
+        }
+    }
+    Component {
+        id: cropComponent
+        BookCoverCropPage {
+            id: cropPage
+            onBackRequested: PageNav.closePage(cropPage)
+            onFinished: path => PageNav.closePage(cropPage, path)
+        }
     }
 }

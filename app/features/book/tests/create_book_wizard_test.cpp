@@ -172,6 +172,7 @@ TEST_F(CreateBookWizardTest, AddBookGetsTheResolvedDraftsOnce) {
   open("ru");
   wizard.addAccount("Visa");  // an account of its own keeps its currency
   wizard.pickCurrency("EUR");
+  wizard.setProperty("coverPath", "/covers/cropped.jpg");
   ASSERT_NO_FATAL_FAILURE(toPlace());
   const QVariantList offered = wizard.clouds();
   ASSERT_EQ(offered.size(), 1) << "only clouds with a creation token are offered";
@@ -195,6 +196,7 @@ TEST_F(CreateBookWizardTest, AddBookGetsTheResolvedDraftsOnce) {
   EXPECT_EQ(options.serverUrl, "https://home.example:8443");
   EXPECT_EQ(options.serverKey, "tok");
   EXPECT_EQ(options.tlsPin, "sha256/pin");
+  EXPECT_EQ(options.coverImagePath, "/covers/cropped.jpg");
   wizard.selectScene("custom");
   EXPECT_EQ(wizard.scene(), "daily") << "nothing changes once creating";
 }
