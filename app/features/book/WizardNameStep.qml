@@ -13,7 +13,7 @@ Column {
 
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 6
+        spacing: 12
         BookCover {
             anchors.horizontalCenter: parent.horizontalCenter
             coverWidth: 88
