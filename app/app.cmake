@@ -99,6 +99,11 @@ qt_add_library(voma_app SHARED
   features/book/category_editor.cpp features/book/category_editor.h
   features/book/fx_page_model.cpp features/book/fx_page_model.h
   features/book/fx_texts.cpp features/book/fx_texts.h
+  features/book/create_book_wizard.cpp features/book/create_book_wizard_lists.cpp features/book/create_book_wizard.h
+  features/book/currency_pick_model.cpp features/book/currency_pick_model.h
+  features/book/currency_rows.cpp features/book/currency_rows.h
+  features/book/scene_drafts.cpp features/book/scene_drafts.h
+  features/book/wizard_account_presets.cpp features/book/wizard_account_presets.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -183,6 +188,17 @@ qt_add_qml_module(voma_app
     features/home/PeriodFlowCard.qml
     features/home/SyncFailPage.qml
     features/reports/ReportsPage.qml
+    features/book/CreateBookPage.qml
+    features/book/WizardSceneStep.qml
+    features/book/WizardNameStep.qml
+    features/book/WizardCategoryStep.qml
+    features/book/WizardAccountStep.qml
+    features/book/WizardPlaceStep.qml
+    features/book/WizardCard.qml
+    features/book/WizardStep.qml
+    features/book/CurrencyPickPage.qml
+    features/book/CurrencyRow.qml
+    features/book/RateDialog.qml
     features/shell/VomaApp.qml
     features/shell/BookChoiceCard.qml
     features/shell/BookCoverMenu.qml
@@ -276,8 +292,8 @@ endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
 qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h
+  tools/book_shots.cpp tools/book_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
   tools/frame_shots.cpp tools/frame_shots.h
-  tools/book_shots.cpp tools/book_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)
 voma_warnings(voma_shots)

@@ -53,6 +53,17 @@ Rectangle {
             font.weight: Font.DemiBold
             color: VomaColors.ink
         }
+        // The book's currencies: its manager sets or clears manual rates against the base.
+        QuietButton {
+            objectName: "bookRates"
+            anchors.horizontalCenter: parent.horizontalCenter
+            tone: VomaColors.accentInk
+            text: AppLocalizations.pick("Exchange rates", "Курсы валют", "汇率") + " · " + (page.book.baseCurrency || "")
+            onClicked: PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/book/CurrencyPickPage.qml"), {
+                selected: page.book.baseCurrency, baseCurrency: page.book.baseCurrency, canPick: false,
+                canEditRates: shelf.mayEditCover(page.bookId), showCrypto: true, cryptoPickable: false
+            })
+        }
     }
     // Rates are reached through the currency picker once the settings page has it.
     Rectangle {

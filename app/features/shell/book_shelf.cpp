@@ -22,6 +22,7 @@ bool hasOwnDocument(const AppState& state) {
 QVariantMap rowOf(const AppState& state, const Book& book) {
   return {{QStringLiteral("id"), QString::fromStdString(book.id)},
           {QStringLiteral("name"), QString::fromStdString(book.name)},
+          {QStringLiteral("baseCurrency"), QString::fromStdString(book.baseCurrency)},
           {QStringLiteral("coverPath"), QString::fromStdString(book.coverPath.value_or(std::string()))},
           {QStringLiteral("selected"), book.id == state.currentBookId},
           {QStringLiteral("modeKnown"), state.bookModeKnown(book.id)},
