@@ -56,7 +56,7 @@ bool BookShelf::mayEditCover(const QString& bookId) const {
 bool BookShelf::mayEditRates(const QString& bookId) const {
   const AppState* state = VomaScope::state();
   const std::string id = bookId.toStdString();
-  return state && !id.empty() && state->currentBookId == id && state->managesBook(id);
+  return state && !id.empty() && state->currentBookId == id && state->members().managesBook(id);
 }
 
 bool BookShelf::storeCover(const QString& bookId, const QString& croppedPath) {
