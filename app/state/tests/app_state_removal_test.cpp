@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "state/tests/state_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -145,7 +146,7 @@ class RemovalTest : public StateFixture {
     const bool locks = pref("book_locks").contains(QString::fromStdString(id));
     const bool actor = pref("voma_book_actor").contains(QString::fromStdString(id));
     const bool catalog = pref("book_catalog").contains(QString::fromStdString("\"" + id + "\""));
-    const bool memory = s.bookById(id) || !s.membersOf(id).empty() ||
+    const bool memory = s.bookById(id) || !s.members().membersOf(id).empty() ||
                         std::any_of(s.transactions.begin(), s.transactions.end(),
                                     [&](const Tx& tx) { return tx.bookId == id; });
     EXPECT_FALSE(rows) << "vault rows";

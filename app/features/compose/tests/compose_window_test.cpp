@@ -23,6 +23,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -183,11 +184,11 @@ class ComposeOpeningTest : public ComposeWindowTest {
 TEST_F(ComposeOpeningTest, AViewerIsToldAndNoSheetOpens) {
   QQuickView view;
   AppState& s = start(view);
-  Person viewer = s.meOf(s.currentBookId);
+  Person viewer = s.members().meOf(s.currentBookId);
   viewer.role = MemberRole::viewer;
   viewer.permGroupIds.clear();
-  s.setMembers(s.currentBookId, {viewer});
-  ASSERT_FALSE(s.canWrite());
+  s.members().setMembers(s.currentBookId, {viewer});
+  ASSERT_FALSE(s.members().canWrite());
   QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
   settle(300);
   EXPECT_FALSE(item(view, "composePage", 300));
@@ -420,7 +421,7 @@ TEST_F(ComposeOpeningTest, AMembersReimbursementReachesTheOwnersInbox) {
   Person owner;
   owner.id = "m-owner";
   owner.role = MemberRole::owner;
-  s.setMembers(bookId, {owner, member});
+  s.members().setMembers(bookId, {owner, member});
   ReimbursePayee payee;
   payee.id = "p-li";
   payee.name = "Li Lei";
