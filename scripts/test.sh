@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Voma and runs every test headless: the full build, then the domain and
-# state tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the test programs once more each as one whole process.
+# Builds Voma and runs every test headless: the full build with the tests of the
+# application and the program, then the domain and state with their tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the test programs once more
+# each as one whole process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,11 +22,13 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software TZ=Asia/Shanghai
 
 # Tests want a quick compile more than fast code: no optimisation, little debug info.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
+# The domain and state suites are built and run once, in the sanitizer build below.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
+  -DVOMA_BUILD_CORE_TESTS=OFF >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
   -DVOMA_SANITIZE=ON -DVOMA_BUILD_UI=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
