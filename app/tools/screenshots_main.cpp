@@ -17,6 +17,7 @@
 
 #include "features/shell/voma_scope.h"
 #include "startup.h"
+#include "tools/book_shots.h"
 #include "tools/compose_shots.h"
 #include "tools/frame_shots.h"
 #include "state/app_state.h"
@@ -218,6 +219,13 @@ const QList<Screen>& screens() {
       {"ledger-delete-question", ledgerWith(askDelete)},
       {"ledger-delete-question-narrow", ledgerWith(askDelete), {420, 860}},
       {"tx-detail-narrow", ledgerWith(openEntryPage), {420, 860}},
+      {"category-editor-new", voma::shots::categoryEditorScreen(sampleState, false)},
+      {"category-editor-edit", voma::shots::categoryEditorScreen(sampleState, true), {420, 860}},
+      // Last: these give the sample book a manual rate.
+      {"fx-page", voma::shots::fxScreen(sampleState, voma::shots::FxStep::page)},
+      {"fx-page-narrow", voma::shots::fxScreen(sampleState, voma::shots::FxStep::page), {420, 860}},
+      {"fx-mode-sheet", voma::shots::fxScreen(sampleState, voma::shots::FxStep::modeSheet), {420, 860}},
+      {"fx-key-dialog", voma::shots::fxScreen(sampleState, voma::shots::FxStep::keyDialog)},
   };
   return list;
 }
