@@ -135,6 +135,7 @@ target_link_libraries(voma_app PRIVATE Qt6::Multimedia)
 include(${CMAKE_CURRENT_SOURCE_DIR}/fonts.cmake)
 target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}")
 voma_warnings(voma_app GENERATED_CODE)
+voma_unity_build(voma_app)
 
 # The page navigation every screen calls is one object per engine.
 set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/compose/ComposeRoutes.qml
@@ -286,6 +287,7 @@ if(VOMA_BUILD_TESTS)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app Qt6::Test Qt6::Multimedia)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
+  voma_unity_build(voma_app_tests)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
                                                    VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders")
 endif()

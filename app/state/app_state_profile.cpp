@@ -40,7 +40,7 @@ const char* themeModeName(ThemeMode mode) {
 
 // The language code of a locale name, lower case, with the retired codes that
 // some platforms still report mapped to their current form.
-std::string languageCodeOf(std::string_view locale) {
+std::string languageOfLocaleName(std::string_view locale) {
   std::string code(locale.substr(0, locale.find_first_of("-_.@")));
   std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   static const std::map<std::string, std::string> retired{{"in", "id"}, {"iw", "he"}, {"ji", "yi"},
@@ -360,7 +360,7 @@ QCoro::Task<> AppState::setThemeMode(ThemeMode mode) {
 }
 
 QCoro::Task<> AppState::setLocaleOverride(std::optional<std::string> locale) {
-  const std::string code = locale ? languageCodeOf(*locale) : std::string();
+  const std::string code = locale ? languageOfLocaleName(*locale) : std::string();
   if (code.empty()) {
     localeOverride.reset();
     removePreference(*prefs_, kLocaleOverride);
@@ -374,7 +374,7 @@ QCoro::Task<> AppState::setLocaleOverride(std::optional<std::string> locale) {
 }
 
 std::string AppState::uiLanguage() const {
-  if (localeOverride && !localeOverride->empty()) return languageCodeOf(*localeOverride);
+  if (localeOverride && !localeOverride->empty()) return languageOfLocaleName(*localeOverride);
   return QLocale::system().name().toStdString();
 }
 

@@ -10,12 +10,6 @@
 namespace voma::tests {
 namespace {
 
-template <class T>
-T resultOf(QCoro::Task<T> task) {
-  std::optional<T> out;
-  runToEnd([&]() -> QCoro::Task<> { out.emplace(co_await std::move(task)); }());
-  return std::move(*out);
-}
 
 class RecordingSync : public NoSyncCoordination {
  public:

@@ -11,12 +11,6 @@ namespace {
 
 const Bytes kKey(32, 0x3c);
 
-template <class T>
-T resultOf(QCoro::Task<T> task) {
-  std::optional<T> out;
-  runToEnd([&]() -> QCoro::Task<> { out.emplace(co_await std::move(task)); }());
-  return std::move(*out);
-}
 
 // Answers as told and writes down what it was asked.
 class FakeCloud : public OfflineCloudSync {

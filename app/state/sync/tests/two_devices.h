@@ -70,12 +70,6 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20000)
   return done();
 }
 
-template <class T>
-T resultOf(QCoro::Task<T> task) {
-  std::optional<T> result;
-  runToEnd([&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); }());
-  return std::move(*result);
-}
 
 class TestDevice {
  public:

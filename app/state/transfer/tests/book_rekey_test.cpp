@@ -10,6 +10,7 @@
 namespace voma {
 namespace {
 
+using tests::resultOf;
 using tests::runToEnd;
 
 class BookRekeyTest : public tests::TransferFixture {

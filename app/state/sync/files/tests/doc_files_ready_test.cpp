@@ -10,6 +10,8 @@
 namespace voma {
 namespace {
 
+using tests::resultOf;
+
 class DocFilesReadyTest : public tests::TransferFixture {};
 
 TEST_F(DocFilesReadyTest, OnlyClosedDocumentsThisDeviceClosedWhoseRevisionIsPushedAreMarked) {
