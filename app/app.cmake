@@ -96,6 +96,14 @@ qt_add_library(voma_app SHARED
   features/home/sync_status_rules.cpp features/home/sync_status_rules.h
   features/reports/report_board.cpp features/reports/report_board.h
   features/reports/report_slices.cpp features/reports/report_slices.h
+  features/book/category_editor.cpp features/book/category_editor.h
+  features/book/fx_page_model.cpp features/book/fx_page_model.h
+  features/book/fx_texts.cpp features/book/fx_texts.h
+  features/book/create_book_wizard.cpp features/book/create_book_wizard_lists.cpp features/book/create_book_wizard.h
+  features/book/currency_pick_model.cpp features/book/currency_pick_model.h
+  features/book/currency_rows.cpp features/book/currency_rows.h
+  features/book/scene_drafts.cpp features/book/scene_drafts.h
+  features/book/wizard_account_presets.cpp features/book/wizard_account_presets.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -107,7 +115,8 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/ledger
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/compose
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/home
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/reports)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/reports
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/book)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -126,10 +135,11 @@ target_link_libraries(voma_app PRIVATE Qt6::Multimedia)
 include(${CMAKE_CURRENT_SOURCE_DIR}/fonts.cmake)
 target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}")
 voma_warnings(voma_app GENERATED_CODE)
+voma_unity_build(voma_app)
 
 # The page navigation every screen calls is one object per engine.
 set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/compose/ComposeRoutes.qml
-                            PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+                            features/book/CategoryEdits.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(voma_app
   URI Voma
@@ -138,6 +148,10 @@ qt_add_qml_module(voma_app
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Voma
   NO_PLUGIN
   QML_FILES
+    features/book/CategoryEditDialog.qml
+    features/book/CategoryEdits.qml
+    features/book/FxKeyDialog.qml
+    features/book/FxPage.qml
     features/ledger/CardSegment.qml
     features/ledger/ChoiceSheet.qml
     features/ledger/FlowLine.qml
@@ -175,6 +189,17 @@ qt_add_qml_module(voma_app
     features/home/PeriodFlowCard.qml
     features/home/SyncFailPage.qml
     features/reports/ReportsPage.qml
+    features/book/CreateBookPage.qml
+    features/book/WizardSceneStep.qml
+    features/book/WizardNameStep.qml
+    features/book/WizardCategoryStep.qml
+    features/book/WizardAccountStep.qml
+    features/book/WizardPlaceStep.qml
+    features/book/WizardCard.qml
+    features/book/WizardStep.qml
+    features/book/CurrencyPickPage.qml
+    features/book/CurrencyRow.qml
+    features/book/RateDialog.qml
     features/shell/VomaApp.qml
     features/shell/BookChoiceCard.qml
     features/shell/BookCoverMenu.qml
@@ -257,16 +282,19 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/compose/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/home/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/reports/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/docs/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/docs/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/book/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app Qt6::Test Qt6::Multimedia)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
+  voma_unity_build(voma_app_tests)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
                                                    VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders")
 endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
 qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h
+  tools/book_shots.cpp tools/book_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
   tools/frame_shots.cpp tools/frame_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)

@@ -20,5 +20,24 @@ function(voma_add_tests target label)
   # Every test runs headless in a pinned time zone, however ctest is started.
   set(runner ${ARG_RUN_INSIDE} ${CMAKE_COMMAND} -E env TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software)
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
-  gtest_discover_tests(${target} PROPERTIES LABELS ${label} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+  if(VOMA_SANITIZE)
+    # A sanitized position-independent program spends a second of every start
+    # relocating hundreds of megabytes of instrumented globals; a fixed-address
+    # one maps them as they are. The objects stay position-independent, as Qt wants.
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+  if(VOMA_TEST_SHARDS GREATER 0)
+    # Shards: each process runs its share of the tests one after another, so a
+    # test also meets what the tests before it left behind (a global set, a cache,
+    # a task still suspended when its owner went away), and the program's start
+    # is paid a few times instead of once per test.
+    math(EXPR last "${VOMA_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}_shard_${shard} COMMAND ${runner} GTEST_TOTAL_SHARDS=${VOMA_TEST_SHARDS}
+        GTEST_SHARD_INDEX=${shard} $<TARGET_FILE:${target}> --gtest_brief=1)
+      set_tests_properties(${target}_shard_${shard} PROPERTIES LABELS ${label} TIMEOUT 3000)
+    endforeach()
+  else()
+    gtest_discover_tests(${target} PROPERTIES LABELS ${label} TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

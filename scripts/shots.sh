@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Renders every screen in English, Russian and Chinese, light and dark, into shots/.
+# Renders every screen in English, Russian and Chinese, light and dark, into shots/
+# (or the folder given first); a second argument renders only the screens whose
+# names start with it, e.g. "wizard-" or "currency-".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,5 +11,5 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # The same build as the tests', so that drawing the screens costs no second compile.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
 cmake --build build-test -j "$(nproc)" --target voma_shots
-QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build-test/app/voma_shots "${1:-shots}"
+QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build-test/app/voma_shots "${1:-shots}" ${2:+"$2"}
 echo "voma shots: written to ${1:-shots}/"

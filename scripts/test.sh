@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Voma and runs every test headless: the full build, then the domain and
-# state tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the test programs once more each as one whole process.
+# Builds Voma and runs every test headless: the full build with the tests of the
+# application and the program, each test alone and then each program as one whole
+# process, and the domain and state with their tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, each program as a few processes sharing its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,21 +22,27 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software TZ=Asia/Shanghai
 
 # Tests want a quick compile more than fast code: no optimisation, little debug info.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
+# The domain and state suites are built and run once, in the sanitizer build below.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
+  -DVOMA_BUILD_CORE_TESTS=OFF >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DVOMA_SANITIZE=ON -DVOMA_BUILD_UI=OFF >/dev/null
+# Under the sanitizers a program's start costs a second, so each test program runs
+# as a few processes that share its tests out rather than one process per test;
+# a test then also meets what the tests before it in its process left behind.
+shards=$((2 * jobs > 4 ? 2 * jobs : 4))
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
+  -DVOMA_SANITIZE=ON -DVOMA_BUILD_UI=OFF -DVOMA_TEST_SHARDS="$shards" >/dev/null
 cmake --build build-sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# ctest gives every test a process of its own. Run whole, one program in one
-# process, a test also meets what the tests before it left behind: a global set,
-# a cache, a task still suspended when its owner went away.
-whole=(build-sanitize/app/domain/voma_domain_tests build-sanitize/app/state/voma_state_tests
-       build-test/app/voma_app_tests build-test/host/voma_host_channel_tests)
+# The plain build's ctest gives every test a process of its own. Run whole, one
+# program in one process, a test also meets what the tests before it left behind:
+# a global set, a cache, a task still suspended when its owner went away. (The
+# sanitizer build's shards above already run that way.)
+whole=(build-test/app/voma_app_tests build-test/host/voma_host_channel_tests)
 pids=()
 for program in "${whole[@]}"; do
   "$program" --gtest_brief=1 >"$scratch/$(basename "$program").log" 2>&1 &

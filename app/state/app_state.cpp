@@ -1,4 +1,5 @@
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/sync/sync_host.h"
 
 #include <QSettings>
@@ -35,7 +36,8 @@ BookFeatures ledgerDefaultFeatures() {
 }  // namespace
 
 AppState::AppState()
-    : setup_(std::make_unique<BookSetup>(static_cast<StateCore&>(*this), static_cast<const BookRights&>(*this))),
+    : members_(std::make_unique<BookMembers>(static_cast<StateCore&>(*this))),
+      setup_(std::make_unique<BookSetup>(static_cast<StateCore&>(*this), *members_)),
       savedClouds_(std::make_unique<SavedClouds>(*this)),
       rekey_(std::make_unique<BookRekey>(*this)),
       transfers_(std::make_unique<BookTransfers>(*this)),
@@ -103,11 +105,6 @@ const Book* AppState::bookById(const std::string& id) const {
   return it == books.end() ? nullptr : &*it;
 }
 
-std::vector<Person> AppState::membersOf(const std::string& bookId) const {
-  const auto it = membersByBook_.find(bookId);
-  return it == membersByBook_.end() ? std::vector<Person>{} : it->second;
-}
-
 std::vector<Category> AppState::categoriesOf(const std::string& bookId) const {
   std::vector<Category> result;
   std::copy_if(categories.begin(), categories.end(), std::back_inserter(result),
@@ -137,7 +134,7 @@ void AppState::ensureLedgerDefaults() {
   if (groups.size() != permGroups_.size()) markIdsStale();
   permGroups_ = std::move(groups);
   bookFeatures_ = std::move(features);
-  migrateGrantsToGroups_();
+  members_->migrateGrantsToGroups();
 }
 
 bool AppState::keepOps(const std::string& bookId, const std::vector<OpRecord>& records) {

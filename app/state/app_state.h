@@ -73,6 +73,7 @@ namespace voma {
 
 class SecretStore;
 class BookSetup;
+class BookMembers;
 class DocDesk;
 class DocInbox;
 class UserChoices;
@@ -85,8 +86,6 @@ class BookPeers;
 class MemberInvites;
 class BookJoin;
 struct DocPayment;
-struct BookAccessInputs;  // domain/sync/access_material.h
-struct MemberAccess;      // domain/sync/member_access.h
 struct DocRevision;
 
 enum class ThemeMode { light, dark, system };
@@ -181,11 +180,13 @@ struct DocSubmission {
 
 struct TxIdScan;
 
-class AppState : public QObject, private StateCore, private BookRights {
+class AppState : public QObject, private StateCore {
   Q_OBJECT
   Q_MOC_INCLUDE("state/setup/book_setup.h")
+  Q_MOC_INCLUDE("state/members/book_members.h")
   // The subsystems, one each: screens call the one that owns an operation.
   Q_PROPERTY(voma::BookSetup* setup READ setupObject CONSTANT)
+  Q_PROPERTY(voma::BookMembers* members READ membersObject CONSTANT)
   Q_PROPERTY(int appearancePulse READ appearancePulse NOTIFY appearanceChanged)
   Q_PROPERTY(int syncPulse READ syncPulse NOTIFY syncStatusChanged)
   // What waits for this member in the open book: its inbox and the hints of documents not pulled yet.
@@ -205,6 +206,9 @@ class AppState : public QObject, private StateCore, private BookRights {
   // The book's accounts, categories, merchants, rates, features and approval routes.
   BookSetup& setup() const { return *setup_; }
   BookSetup* setupObject() const { return setup_.get(); }
+  // Who is who in each book, what each one may do, the access material for sync.
+  BookMembers& members() const { return *members_; }
+  BookMembers* membersObject() const { return members_.get(); }
 
   // --- notification -------------------------------------------------------
   // Tells listeners now, or once when the outermost hold ends.
@@ -220,10 +224,9 @@ class AppState : public QObject, private StateCore, private BookRights {
   // --- books --------------------------------------------------------------
   // The current book, else the first catalog book, else a placeholder; never nothing.
   Book book() const;
-  const Book* bookById(const std::string& id) const;
-  std::vector<Person> membersOf(const std::string& bookId) const;
+  const Book* bookById(const std::string& id) const override;
   std::vector<Category> categoriesOf(const std::string& bookId) const;
-  void ensureLedgerDefaults();
+  void ensureLedgerDefaults() override;
   // Appends change records not yet in the book's history; false when none was new.
   bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records);
   std::optional<std::string> consumePendingSettings() { return std::nullopt; }
@@ -422,7 +425,7 @@ class AppState : public QObject, private StateCore, private BookRights {
   // Wipes the book and releases the removal waiting for it, even when a step of
   // the wipe fails; the failures are reported afterwards as one StateError.
   QCoro::Task<> acknowledgeRemovedBook(std::string bookId);
-  bool removalPendingFor(const std::string& bookId) const;
+  bool removalPendingFor(const std::string& bookId) const override;
 
   // --- opening books ---------------------------------------------------------
   // A book's contents are decrypted when it is opened and dropped when another
@@ -467,104 +470,6 @@ class AppState : public QObject, private StateCore, private BookRights {
   // The language code the interface uses.
   std::string uiLanguage() const;
   bool hasProfile() const { return hasProfile_; }
-  // --- members and access ---------------------------------------------------
-  // Who is who in a book and what each one may do; see app_state_members.cpp
-  // and app_state_access.cpp. The current member ("me") of a book is the member
-  // this device acts as there; every check starts from it.
-  std::vector<Person> members() const { return membersOf(currentBookId); }
-  std::vector<Person> people() const { return membersOf(currentBookId); }
-  // Stores a copy of the list as the book's members.
-  void setMembers(const std::string& bookId, const std::vector<Person>& people);
-  std::optional<Person> person(const std::string& memberId) const;
-  // Never nothing: a viewer without groups when this device has no member there.
-  Person meOf(const std::string& bookId) const;
-  Person me() const { return meOf(currentBookId); }
-  // Whether the id names this device's member (or a device or older record of it).
-  bool isMe(const std::string& memberId, const std::optional<std::string>& bookId = std::nullopt) const;
-  bool isBookOwner() const;
-  // This device's owner record for a local book, fresh from the profile.
-  Person soleOwner() const;
-  std::vector<PermissionGroup> groupsOf(const std::string& bookId) const;
-  std::optional<PermissionGroup> groupById(const std::string& groupId) const;
-  // Replaces the groups of one book by those read from its configuration; each
-  // takes the book's id, whatever it carried.
-  void setGroupsOf(const std::string& bookId, const std::vector<PermissionGroup>& groups);
-  std::string memberLabel(const std::optional<Person>& person) const;
-  std::optional<MemberAliasIssue> aliasIssue(const std::string& alias, const std::string& exceptId = {}) const;
-  void stampOwnerAlias();
-  // Takes a member list read from a book's stored configuration.
-  void mergeMembers(const std::string& bookId, const std::vector<Person>& stored);
-  void hydrateMembers();
-  std::vector<OwnerDevice> ownerDevicesOf(const std::string& bookId) const;
-  // A member record with this device's profile applied.
-  Person withSelfProfile(const Person& person) const;
-  // Account capabilities the sync server granted this device in a cloud book,
-  // in the server's order: account id and "read" or "write".
-  using AccountCaps = std::vector<std::pair<std::string, std::string>>;
-  void setGrantedAccountCaps(const std::string& bookId, AccountCaps caps);
-  void clearGrantedAccountCaps(const std::string& bookId);
-
-  ResolvedPerms permsOf(const Person& person, const std::optional<std::string>& bookId = std::nullopt) const;
-  ResolvedPerms myPerms() const { return permsOf(me()); }
-  bool canWrite() const;
-  bool canSeeBalance() const { return myPerms().viewBalance; }
-  bool canSeeAccount(const std::string& accountId) const { return myPerms().coversAccount(accountId); }
-  bool canEditTx(const Tx& tx) const;
-  bool canDeleteTx(const Tx& tx) const;
-  bool seesTx(const Tx& tx) const;
-  // The same test for many entries of one book, the member's rights resolved once.
-  std::function<bool(const Tx&)> txVisibility(const std::string& bookId) const;
-  bool canWriteAccount(const std::string& bookId, const std::string& accountId) const;
-  bool managesBook(const std::string& bookId) const override;
-  bool canManageMembers() const { return managesBook(currentBookId); }
-  // Capability words for the server: "write"/"read"; "sub-admin"/"write"/"read".
-  std::string accountCapForGroups(const std::vector<std::string>& groupIds,
-                                  const std::optional<std::string>& bookId = std::nullopt) const;
-  std::string bookCapForGroups(const std::vector<std::string>& groupIds,
-                               const std::optional<std::string>& bookId = std::nullopt) const;
-  std::vector<std::string> accountsForGroups(const std::vector<std::string>& groupIds,
-                                             const std::optional<std::string>& bookId = std::nullopt) const;
-  // Sorted ascending.
-  std::vector<std::string> accountIdsFor(const std::string& bookId, const Person& person) const;
-  bool canActOnDoc(const BookDoc& doc) const;
-  bool canActOn(const BookDoc& doc) const;
-  using SettleTest = std::function<bool(const BookDoc&, const Person&)>;
-  // Without a test of its own, settling is asked of `canSettleDocAs`.
-  bool canActAs(const BookDoc& doc, const Person& person, const std::vector<Person>& members,
-                const SettleTest& canSettle = {}) const;
-  bool canSettleDocAs(const BookDoc& doc, const Person& person) const;
-  bool docVisibleTo(const Person& person, const BookDoc& doc) const;
-
-  // --- access material for sync ---------------------------------------------
-  // Who sees what of a cloud book, as the sync layer needs it: the access lists,
-  // the documents each member may use, who keys an account, the registrations of
-  // the members' devices and the fingerprints. See app_state_access_material.cpp.
-  BookAccessInputs accessInputs(const std::string& bookId) const;
-  bool keysAccount(const std::string& bookId, const std::string& accountId) const;
-  std::string accessPrint(const std::string& bookId) const;
-  std::string accessShape(const std::string& bookId) const;
-  // Every other member device's rights, when this device manages the book.
-  std::vector<MemberAccess> memberAccessPlan(const std::string& bookId) const;
-  // What the sync layer last saw: the buckets keyed here, and the digests of the
-  // documents the server holds (document id -> digest).
-  void noteKeyedBuckets(const std::string& bookId, std::set<std::string> buckets);
-  void noteSyncedDocs(const std::string& bookId, const std::map<std::string, std::string>& docDigests);
-
-  // --- member and permission-group editing -------------------------------------
-  // Managers change who is in the book and what each one may do; every change
-  // leaves a change record, is persisted and queues the book's access for sync.
-  // See app_state_member_edit.cpp. Refusals change nothing.
-  bool updateMember(const std::string& memberId, const std::string& alias, const std::string& note, bool clearNote,
-                    const std::vector<std::string>& groupIds,
-                    const std::optional<std::string>& deviceCode = std::nullopt);
-  // Null on success, else "forbidden", "entries", "doc_in_use", "missing", "invalid" or a server's word.
-  QCoro::Task<std::optional<std::string>> deleteMember(std::string memberId);
-  bool memberHasEntries(const std::string& memberId) const;
-  std::optional<PermissionGroup> addPermGroup(const PermissionGroup& templateGroup, const std::string& name);
-  void updatePermGroup(const PermissionGroup& group);
-  void deletePermGroup(const std::string& groupId);
-  // One line per changed right, in a fixed order; nothing when nothing changed.
-  std::optional<std::string> permDiff(const PermissionGroup& before, const PermissionGroup& after) const;
 
   // --- report and dashboard figures -----------------------------------------
   // Every figure covers the current book, the entries this member may see and the
@@ -694,6 +599,7 @@ class AppState : public QObject, private StateCore, private BookRights {
   std::unique_ptr<BookPeers> bookPeers_;
   // Sync rounds: the two-device test harness puts a joined book in place.
   friend struct TwoDevicesAccess;
+  std::unique_ptr<BookMembers> members_;
   std::unique_ptr<BookSetup> setup_;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
@@ -716,10 +622,10 @@ class AppState : public QObject, private StateCore, private BookRights {
   Pending startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work);
 
   // Rows of the loaded books, kept by the state's topics.
-  std::map<std::string, std::vector<Person>> membersByBook_;
-  std::vector<OwnerDevice> ownerDevices_;
+  std::map<std::string, std::vector<Person>>& membersByBook_ = rows_.members;
+  std::vector<OwnerDevice>& ownerDevices_ = rows_.ownerDevices;
   std::vector<ComposeShortcut>& shortcuts_ = rows_.shortcuts;
-  std::vector<PermissionGroup> permGroups_;
+  std::vector<PermissionGroup>& permGroups_ = rows_.groups;
   std::vector<DocPipeline>& pipelines_ = rows_.pipelines;
   std::vector<BookDoc>& bookDocs_ = rows_.docs;
   std::map<std::string, BookFeatures>& bookFeatures_ = rows_.features;
@@ -746,10 +652,17 @@ class AppState : public QObject, private StateCore, private BookRights {
                      BookWriteOptions writes) override;
   QCoro::Task<> persistLedgerOf(std::string bookId) override;
   SyncCoordination& sync() override { return *sync_; }
+  CloudSync& cloud() override { return *cloud_; }
+  Json catalogPlain(const std::string& bookId) const override;
+  void persistLedgerSoon() override;
   void accountDeleted(const std::string& bookId, const std::string& accountId) override;
   void dropAccountEverywhere_(const std::string& bookId, const std::string& accountId);
   SecretStore& secrets() const override { return secrets_(); }
-  ResolvedPerms myPermsIn(const std::string& bookId) const override;
+  const DeviceProfile& thisDevice() const override { return device; }
+  bool isJoinedBook(const std::string& bookId) const override { return joinedBooks_.contains(bookId); }
+  bool keepsKeysFor(const std::string& bookId) const override { return keeperBooks_.contains(bookId); }
+  bool livesOnServer(const std::string& bookId) const override { return livesOnServer_(bookId); }
+  SelfProfile selfProfile() const override;
 
   // --- figures ----------------------------------------------------------------
   // The walk every figure shares, kept until the next notification, book switch
@@ -848,10 +761,9 @@ class AppState : public QObject, private StateCore, private BookRights {
   void loadLedger_();
   void noteSeededBooks_();
   QCoro::Task<> migrateToVault_();
-  // Loaders of other topics (app lock, actors, profile, cloud identity): each
+  // Loaders of other topics (app lock, profile, cloud identity): each
   // reads its own keys when its topic exists; until then nothing is kept.
   void loadLocks_();
-  void loadActors_();
   QCoro::Task<> loadLocalProfile_();
   QCoro::Task<> ensureGivenName_();
   QCoro::Task<> bindCloudIdentity_();
@@ -956,27 +868,6 @@ class AppState : public QObject, private StateCore, private BookRights {
   QCoro::Task<> dropPlaintextProfile_();
   QCoro::Task<> openSealedProfile_();
   void clearProfileMemory_();
-  // members and access
-  bool isOwnerOf_(const std::string& bookId) const { return meOf(bookId).role == MemberRole::owner; }
-  // What tells this device's member among a book's members, loaded or stored.
-  SelfKeys selfKeys_(const std::string& bookId) const;
-  bool groupCountsIn_(const PermissionGroup& group, const std::string& bookId) const;
-  std::vector<PermissionGroup> selectedGroups_(const std::string& bookId, const std::vector<std::string>& ids) const;
-  bool scopeAllows_(TxScope scope, const Tx& tx) const;
-  void migrateGrantsToGroups_();
-  bool isSelfMember_(const std::string& memberId) const;
-  OpRecord memberOp_(const std::string& action, const std::string& subjectId, const std::string& text);
-  std::string groupNames_(const std::vector<std::string>& groupIds) const;
-  std::string accountNames_(const std::vector<std::string>& accountIds) const;
-  void persistLedgerSoon_();
-  void pushPerm_(const std::string& bookId);
-  QCoro::Task<> saveActors_();
-  std::map<std::string, std::string> bookActor_;
-  std::map<std::string, AccountCaps> grantedAccountCaps_;
-  // access material for sync
-  std::map<std::string, std::set<std::string>> keyedBuckets_;
-  std::map<std::string, std::map<std::string, std::string>> syncedDocDigests_;
-  bool membersHydrated_ = false;
   // The local profile, as the profile topic applies it.
   bool hasProfile_ = false;
   std::string profileName_;

@@ -12,6 +12,7 @@
 #include "domain/pairing/member_device.h"
 #include "domain/common/white_space.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 namespace {
@@ -65,7 +66,7 @@ OpRecord AppState::bookEditRecord_(const std::string& text) {
   OpRecord record;
   record.id = nextId("rec");
   record.at = Clock::now();
-  record.actorId = meOf(currentBookId).id;
+  record.actorId = members_->meOf(currentBookId).id;
   if (looksLikeDeviceId(device.deviceId)) record.deviceId = device.deviceId;
   record.scope = "book";
   record.action = "edit";
@@ -167,7 +168,7 @@ QCoro::Task<> AppState::addBook(NewBookOptions options) {
   markLoaded_(id);
   modeKnown_.insert(id);
   releaseOthers_(id);
-  setMembers(id, {soleOwner()});
+  members_->setMembers(id, {members_->soleOwner()});
   noteBookFeedback_(name);
 
   const Pending config = persistBook(id);
@@ -191,8 +192,8 @@ void AppState::updateBook(const std::string& bookId, const BookUpdate& update) {
   const Book old = *row;
   if (old.mode != BookMode::local) {
     const bool connection = update.mode || update.serverUrl || update.serverKey || update.tlsPin;
-    if (connection && !isOwnerOf_(bookId)) return;
-    if (!managesBook(bookId)) return;
+    if (connection && !members_->isOwnerOf(bookId)) return;
+    if (!members_->managesBook(bookId)) return;
   }
 
   const bool coverChanges = update.coverPath.has_value() || update.clearCover;
@@ -258,8 +259,8 @@ void AppState::updateBook(const std::string& bookId, const BookUpdate& update) {
 // A book that leaves its cloud keeps this device as its one owner; everyone
 // else stays on record as a viewer with nothing to reach.
 void AppState::unbindCollaborators_(const std::string& bookId) {
-  std::vector<Person> members = membersOf(bookId);
-  const Person self = meOf(bookId);
+  std::vector<Person> members = members_->membersOf(bookId);
+  const Person self = members_->meOf(bookId);
   const std::string selfId = self.role == MemberRole::owner ? self.id : std::string();
   for (Person& member : members) {
     if (!selfId.empty() && member.id == selfId) {
@@ -276,7 +277,7 @@ void AppState::unbindCollaborators_(const std::string& bookId) {
     viewer.permGroupIds = std::vector<std::string>{};
     member = member.copyWith(viewer);
   }
-  setMembers(bookId, members);
+  members_->setMembers(bookId, members);
   markIdsStale();
 }
 

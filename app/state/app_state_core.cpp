@@ -1,6 +1,8 @@
 // The state's side of StateCore and BookRights: what the subsystems reach of
 // the shared core, and the writes and sync keys that follow their changes.
 #include "state/app_state.h"
+#include "state/app_state_sync_host.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 
@@ -77,6 +79,17 @@ void AppState::dropAccountEverywhere_(const std::string& bookId, const std::stri
   shortcuts_ = std::move(shortcuts);
 }
 
-ResolvedPerms AppState::myPermsIn(const std::string& bookId) const { return permsOf(meOf(bookId), bookId); }
+Json AppState::catalogPlain(const std::string& bookId) const {
+  // Reading the catalog record changes nothing.
+  return StateSyncHost(const_cast<AppState&>(*this)).catalogPlain(bookId);
+}
+
+void AppState::persistLedgerSoon() {
+  trackWrite(startTask_([this](LifeWatch) { return persistLedger(); }));
+}
+
+SelfProfile AppState::selfProfile() const {
+  return {.saved = hasProfile_, .name = profileName_, .icon = profileIcon_, .color = profileColor_};
+}
 
 }  // namespace voma

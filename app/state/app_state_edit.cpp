@@ -8,6 +8,7 @@
 #include "domain/money/transfer_math.h"
 #include "domain/money/tx_base.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 namespace {
@@ -27,7 +28,7 @@ std::vector<TxFile> filesNotIn(const std::vector<TxFile>& files, const std::vect
 
 bool AppState::updateTx(const TxEdit& edit) {
   const std::optional<Tx> old = txById(edit.id);
-  if (!old || !canEditTx(*old)) return false;
+  if (!old || !members_->canEditTx(*old)) return false;
   const std::optional<Account> acct = account(edit.accountId);
   if (!acct || edit.amountCents < 0) return false;
   const bool transfer = edit.type == TxType::transfer;
@@ -35,8 +36,8 @@ bool AppState::updateTx(const TxEdit& edit) {
       transfer ? (edit.toAccountId ? edit.toAccountId : old->toAccountId) : std::nullopt;
 
   // The checks posting makes, made again for what the edit brings in.
-  if (!canWriteAccount(old->bookId, acct->id) || !canCompose(edit.type)) return false;
-  if (toAccountId && !canWriteAccount(old->bookId, *toAccountId)) return false;
+  if (!members_->canWriteAccount(old->bookId, acct->id) || !canCompose(edit.type)) return false;
+  if (toAccountId && !members_->canWriteAccount(old->bookId, *toAccountId)) return false;
   std::optional<Account> to;
   if (toAccountId) to = account(*toAccountId);
   if (transfer && (!to || to->id == acct->id)) return false;
@@ -164,7 +165,7 @@ QCoro::Task<> AppState::commitUpdatedTx_(Tx after, std::vector<TxFile> removed, 
 
 bool AppState::deleteTx(const std::string& id) {
   const std::optional<Tx> tx = txById(id);
-  if (!tx || !canDeleteTx(*tx)) return false;
+  if (!tx || !members_->canDeleteTx(*tx)) return false;
   OpFields fields;
   fields.txType = std::string(txTypeName(tx->type));
   fields.fromCents = tx->amountCents;

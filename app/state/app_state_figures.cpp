@@ -7,6 +7,7 @@
 
 #include "domain/common/clock.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -26,7 +27,7 @@ year_month selectedMonth(TimePoint month) {
 
 FigureWalk& AppState::figureWalk_() {
   FigureCache& cache = figureCache_;
-  const FigureWalk::Sees sees = [this](const Tx& tx) { return seesTx(tx); };
+  const FigureWalk::Sees sees = [this](const Tx& tx) { return members_->seesTx(tx); };
   const bool current = cache.walk && cache.walk->bookId() == currentBookId &&
                        cache.notifyGen + cache.pending.size() == notifyGen_ && cache.data == transactions.data() &&
                        cache.size == transactions.size() && cache.accountCount == accounts.size();

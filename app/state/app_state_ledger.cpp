@@ -7,6 +7,7 @@
 #include "domain/money/tx_base.h"
 #include "domain/common/white_space.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -61,20 +62,13 @@ std::optional<Account> AppState::account(const std::string& accountId) const {
   const auto found = std::find_if(accounts.begin(), accounts.end(), [&](const Account& each) {
     return each.id == accountId && each.bookId == currentBookId;
   });
-  if (found == accounts.end() || !canSeeAccount(accountId)) return std::nullopt;
+  if (found == accounts.end() || !members_->canSeeAccount(accountId)) return std::nullopt;
   return *found;
 }
 
 std::vector<Account> AppState::bookAccounts(const std::string& bookId) const { return ofBook(accounts, bookId); }
 
-std::vector<Account> AppState::accountsOf(const std::string& bookId) const {
-  const ResolvedPerms perms = permsOf(meOf(bookId), bookId);
-  std::vector<Account> visible;
-  for (const Account& each : ofBook(accounts, bookId)) {
-    if (perms.coversAccount(each.id)) visible.push_back(each);
-  }
-  return visible;
-}
+std::vector<Account> AppState::accountsOf(const std::string& bookId) const { return members_->visibleAccountsOf(bookId); }
 
 std::optional<Category> AppState::category(const std::optional<std::string>& categoryId) const {
   if (!categoryId) return std::nullopt;
@@ -120,7 +114,7 @@ std::optional<BookDoc> AppState::docById(const std::optional<std::string>& docId
 
 std::vector<Tx> AppState::bookTx(const std::string& bookId) const {
   std::vector<Tx> visible;
-  const auto sees = txVisibility(bookId);
+  const auto sees = members_->txVisibility(bookId);
   for (const Tx& each : transactions) {
     if (each.bookId == bookId && sees(each)) visible.push_back(each);
   }
@@ -134,7 +128,7 @@ OpRecord AppState::op(const std::string& action, const std::string& scope, const
   OpRecord record;
   record.id = nextId("rec");
   record.at = Clock::now();
-  record.actorId = meOf(currentBookId).id;
+  record.actorId = members_->meOf(currentBookId).id;
   if (looksLikeDeviceId(device.deviceId)) record.deviceId = device.deviceId;
   record.scope = scope;
   record.action = action;
@@ -174,13 +168,13 @@ std::string AppState::categoryName_(const std::optional<std::string>& categoryId
 // ---- what the entry sheet asks ---------------------------------------------------
 
 bool AppState::canCompose(TxType type) const {
-  return featureOn(features(), type) && addRight(permsOf(meOf(currentBookId), currentBookId), type);
+  return featureOn(features(), type) && addRight(members_->permsOf(members_->meOf(currentBookId), currentBookId), type);
 }
 
 bool AppState::txNeedsApproval(TxType type) const {
-  const Person me = meOf(currentBookId);
+  const Person me = members_->meOf(currentBookId);
   if (me.role == MemberRole::owner) return false;
-  return approvalRight(permsOf(me, currentBookId), type);
+  return approvalRight(members_->permsOf(me, currentBookId), type);
 }
 
 bool AppState::approvalBlockedByCrypto(TxType type, const std::string& accountId,

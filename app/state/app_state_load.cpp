@@ -8,6 +8,7 @@
 #include "domain/sync/server_book_keys.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/devices/book_peers.h"
 #include "state/app_state_sync_host.h"
 #include "state/docs/doc_desk.h"
@@ -209,7 +210,7 @@ QCoro::Task<> AppState::loadWith_(std::unique_ptr<BookStore> vault, std::optiona
   store_ = std::move(vault);
   applyPrefsShell_();
   loadLocks_();
-  loadActors_();
+  members_->loadActors();
   co_await loadLocalProfile_();
   alive.check();
   co_await ensureGivenName_();
@@ -415,7 +416,7 @@ void AppState::loadLedger_() {
   if (hasText(prefs, "member_perms")) {
     guarded("member groups", [&] {
       const Json obj = Json::parse(*readPreferenceText(prefs, key("member_perms")));
-      std::vector<Person> members = membersOf(currentBookId);
+      std::vector<Person> members = members_->membersOf(currentBookId);
       for (Person& member : members) {
         const auto entry = obj.find(member.id);
         if (entry == obj.end() || !entry->is_object()) continue;

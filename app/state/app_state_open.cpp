@@ -15,6 +15,7 @@
 #include "domain/vault/row_reading.h"
 #include "domain/vault/snapshot_reading.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/tx_id_scan.h"
 
 namespace voma {
@@ -271,11 +272,11 @@ QCoro::Task<> AppState::hydrateBook_(std::string bookId, Bytes key, BookStore::P
 void AppState::mergeConfig_(const std::string& bookId, BookConfigPayload config) {
   const auto row = std::find_if(books.begin(), books.end(), [&](const Book& each) { return each.id == bookId; });
   if (row != books.end()) *row = mergedFace_(config, *row);
-  mergeMembers(bookId, config.members);
+  members_->mergeMembers(bookId, config.members);
   replaceBookRows(accounts, bookId, std::move(config.accounts));
   replaceBookRows(merchants, bookId, std::move(config.merchants));
   replaceBookRows(ownerDevices_, bookId, std::move(config.ownerDevices));
-  setGroupsOf(bookId, config.permGroups);
+  members_->setGroupsOf(bookId, config.permGroups);
   replaceBookRows(pipelines_, bookId, std::move(config.pipelines));
   bookFeatures_[bookId] = config.features;
   bookFx_[bookId] = config.fx;

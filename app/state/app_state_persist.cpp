@@ -10,6 +10,7 @@
 #include "domain/common/clock.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/transfer/book_rekey.h"
 #include "state/preferences.h"
 
@@ -164,7 +165,7 @@ std::optional<BookConfigPayload> AppState::configOf(const std::string& bookId) c
   if (last == books.rend()) return std::nullopt;
   BookConfigPayload payload;
   payload.book = *last;
-  payload.members = membersOf(bookId);
+  payload.members = members_->membersOf(bookId);
   payload.accounts = rowsOf(accounts, bookId);
   payload.merchants = rowsOf(merchants, bookId);
   payload.ownerDevices = rowsOf(ownerDevices_, bookId);

@@ -11,6 +11,7 @@
 #include "domain/money/transfer_math.h"
 #include "domain/money/tx_base.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/docs/doc_desk.h"
 
 #include <QCoro/QCoroTimer>
@@ -64,12 +65,12 @@ PostTxResult AppState::addTx(const std::string& accountId, std::int64_t amountCe
                              const std::optional<std::string>& categoryId, TimePoint happenedAt, TxType type,
                              const TxExtras& extras) {
   const std::string bookId = currentBookId;
-  if (!canWriteAccount(bookId, accountId)) return PostTxResult::denied;
-  if (extras.toAccountId && !canWriteAccount(bookId, *extras.toAccountId)) return PostTxResult::denied;
+  if (!members_->canWriteAccount(bookId, accountId)) return PostTxResult::denied;
+  if (extras.toAccountId && !members_->canWriteAccount(bookId, *extras.toAccountId)) return PostTxResult::denied;
   if (!featureOf(featuresOf(bookId), type)) return PostTxResult::denied;
-  const Person me = meOf(bookId);
+  const Person me = members_->meOf(bookId);
   if (me.role != MemberRole::owner) {
-    const ResolvedPerms perms = permsOf(me, bookId);
+    const ResolvedPerms perms = members_->permsOf(me, bookId);
     if (!addRightOf(perms, type)) return PostTxResult::denied;
     if (!perms.coversAccount(accountId)) return PostTxResult::denied;
     if (extras.toAccountId && !perms.coversAccount(*extras.toAccountId)) return PostTxResult::denied;

@@ -14,6 +14,7 @@
 #include "domain/common/white_space.h"
 #include "domain/pairing/member_device.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/preferences.h"
 
 namespace voma {
@@ -39,7 +40,7 @@ const char* themeModeName(ThemeMode mode) {
 
 // The language code of a locale name, lower case, with the retired codes that
 // some platforms still report mapped to their current form.
-std::string languageCodeOf(std::string_view locale) {
+std::string languageOfLocaleName(std::string_view locale) {
   std::string code(locale.substr(0, locale.find_first_of("-_.@")));
   std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   static const std::map<std::string, std::string> retired{{"in", "id"}, {"iw", "he"}, {"ji", "yi"},
@@ -67,17 +68,17 @@ std::string textField(const Json& obj, const char* name) {
 
 std::string AppState::profileName() const {
   if (const std::string name = trimmed(profileName_); !name.empty()) return name;
-  return meOf(currentBookId).name;
+  return members_->meOf(currentBookId).name;
 }
 
 std::string AppState::profileIcon() const {
   if (hasProfile_ && !profileIcon_.empty()) return profileIcon_;
-  return meOf(currentBookId).icon;
+  return members_->meOf(currentBookId).icon;
 }
 
 std::int64_t AppState::profileColor() const {
   if (hasProfile_) return profileColor_;
-  return meOf(currentBookId).color;
+  return members_->meOf(currentBookId).color;
 }
 
 LocalProfile AppState::currentProfile_() const {
@@ -110,7 +111,7 @@ void AppState::applyProfile_(std::optional<std::string> name, std::optional<std:
   if (color) profileColor_ = *color;
   hasProfile_ = true;
   if (profileName_.empty()) return;
-  hydrateMembers();
+  members_->hydrateMembers();
   // An owner who chose a name in the book keeps it.
   for (auto& [bookId, members] : membersByBook_) {
     for (Person& member : members) {
@@ -140,7 +141,7 @@ QCoro::Task<> AppState::updateProfile(std::optional<std::string> name, std::opti
   const bool sealed = appLockOn;
   trackWrite(startTask_([this, sealed](LifeWatch) { return persistLocalProfile_(sealed); }));
   if (!name || trimmed(*name).empty()) co_return;
-  if (meOf(currentBookId).role != MemberRole::owner) co_return;
+  if (members_->meOf(currentBookId).role != MemberRole::owner) co_return;
   startTask_([this](LifeWatch) { return stampOwnerName_(); });
   if (joinedBooks_.contains(currentBookId)) co_return;
   persistBook(currentBookId);
@@ -176,7 +177,7 @@ QCoro::Task<> AppState::stampOwnerName_() {
         // A book not opened since the identity was bound still names this device "p-me".
         Person matched = member;
         if (member.id == "p-me" && looksLikeDeviceId(device.deviceId)) matched.id = device.deviceId;
-        Person applied = withSelfProfile(matched);
+        Person applied = members_->withSelfProfile(matched);
         applied.id = member.id;
         if (applied.name != member.name || applied.alias != member.alias) renamed = true;
         member = std::move(applied);
@@ -317,7 +318,7 @@ void AppState::clearProfileMemory_() {
   reimbursePayees.clear();
   savedClouds.clear();
   markIdsStale();
-  hydrateMembers();
+  members_->hydrateMembers();
   bool rewritten = false;
   for (auto& [bookId, members] : membersByBook_) {
     for (Person& member : members) {
@@ -359,7 +360,7 @@ QCoro::Task<> AppState::setThemeMode(ThemeMode mode) {
 }
 
 QCoro::Task<> AppState::setLocaleOverride(std::optional<std::string> locale) {
-  const std::string code = locale ? languageCodeOf(*locale) : std::string();
+  const std::string code = locale ? languageOfLocaleName(*locale) : std::string();
   if (code.empty()) {
     localeOverride.reset();
     removePreference(*prefs_, kLocaleOverride);
@@ -373,7 +374,7 @@ QCoro::Task<> AppState::setLocaleOverride(std::optional<std::string> locale) {
 }
 
 std::string AppState::uiLanguage() const {
-  if (localeOverride && !localeOverride->empty()) return languageCodeOf(*localeOverride);
+  if (localeOverride && !localeOverride->empty()) return languageOfLocaleName(*localeOverride);
   return QLocale::system().name().toStdString();
 }
 

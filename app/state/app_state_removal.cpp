@@ -10,6 +10,7 @@
 #include "domain/pairing/member_device.h"
 #include "domain/common/state_error.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/transfer/book_transfers.h"
 
 namespace voma {
@@ -119,7 +120,7 @@ QCoro::Task<> AppState::acknowledgeRemovedBook(std::string bookId) {
 // else from its stored configuration; none when that cannot be read.
 QCoro::Task<std::optional<bool>> AppState::ownsStoredBook_(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
-  if (loaded_.contains(bookId)) co_return isOwnerOf_(bookId);
+  if (loaded_.contains(bookId)) co_return members_->isOwnerOf(bookId);
   if (!store_) co_return std::nullopt;
   std::optional<Bytes> key;
   try {
@@ -131,7 +132,7 @@ QCoro::Task<std::optional<bool>> AppState::ownsStoredBook_(std::string bookId) {
   if (!key) co_return std::nullopt;
   try {
     const std::optional<Json> stored = store_->readConfigPayload(*key, bookId);
-    if (!stored) co_return isOwnerOf_(bookId);
+    if (!stored) co_return members_->isOwnerOf(bookId);
     BookConfigPayload config = BookConfigPayload::fromJson(*stored);
     // Books made before this device had an identity name its member "p-me".
     if (device.deviceId.starts_with("d")) {
@@ -139,7 +140,7 @@ QCoro::Task<std::optional<bool>> AppState::ownsStoredBook_(std::string bookId) {
         if (member.id == "p-me") member.id = device.deviceId;
       }
     }
-    co_return matchSelf(config.members, selfKeys_(bookId)).isOwner();
+    co_return matchSelf(config.members, members_->selfKeys(bookId)).isOwner();
   } catch (const std::exception&) {
     co_return std::nullopt;
   }
@@ -213,7 +214,7 @@ QCoro::Task<> AppState::wipeRemovedBook_(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
   joinedBooks_.erase(bookId);
   keeperBooks_.erase(bookId);
-  bookActor_.erase(bookId);
+  members_->forgetActor(bookId);
   Failures failures;
   co_await failures.step("sync state", sync_->forgetBook(bookId));
   alive.check();
@@ -241,7 +242,7 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
   // Also when the app-lock wipe drops the book: no trace of it stays behind.
   joinedBooks_.erase(bookId);
   keeperBooks_.erase(bookId);
-  bookActor_.erase(bookId);
+  members_->forgetActor(bookId);
   std::erase(pinOn_, bookId);
   bookBio_.erase(bookId);
   bookGraceSec_.erase(bookId);
@@ -304,7 +305,7 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
   }
   bookChains_.erase(bookId);
   settleWrites_.erase(bookId);
-  co_await failures.step("member actors", saveActors_());
+  co_await failures.step("member actors", members_->saveActors());
   alive.check();
   co_await failures.step("book locks", persistLocks_());
   alive.check();

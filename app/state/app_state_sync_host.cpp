@@ -12,6 +12,7 @@
 #include "domain/sync/access_material.h"
 #include "domain/sync/catalog_sync.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/devices/book_peers.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
@@ -71,10 +72,10 @@ bool StateSyncHost::isLoaded(const std::string& bookId) const { return state_.bo
 bool StateSyncHost::isLocked() const { return state_.isLocked(); }
 std::string StateSyncHost::currentBookId() const { return state_.currentBookId; }
 bool StateSyncHost::pushesCatalog(const std::string& bookId) const {
-  return state_.isOwnerOf_(bookId) || state_.managesBook(bookId);
+  return state_.members().isOwnerOf(bookId) || state_.members().managesBook(bookId);
 }
 
-bool StateSyncHost::ownsBook(const std::string& bookId) const { return state_.isOwnerOf_(bookId); }
+bool StateSyncHost::ownsBook(const std::string& bookId) const { return state_.members().isOwnerOf(bookId); }
 
 // While its owner first publishes the book, every document is pushed from here.
 bool StateSyncHost::foreignClosedDoc(const std::string& bookId, const std::string& key) const {
@@ -84,10 +85,10 @@ bool StateSyncHost::foreignClosedDoc(const std::string& bookId, const std::strin
                                 [&](const BookDoc& each) { return each.id == docId && each.bookId == bookId; });
   if (doc == state_.bookDocs_.end()) return false;
   const Book* book = state_.bookById(bookId);
-  if (book && book->cloudInitializing && state_.isOwnerOf_(bookId)) return false;
+  if (book && book->cloudInitializing && state_.members().isOwnerOf(bookId)) return false;
   const std::string& deviceId = state_.device.deviceId;
   const std::optional<std::string> device = looksLikeDeviceId(deviceId) ? std::optional(deviceId) : std::nullopt;
-  return !syncPushesClosedDoc(*doc, device, state_.meOf(bookId).id);
+  return !syncPushesClosedDoc(*doc, device, state_.members().meOf(bookId).id);
 }
 
 bool StateSyncHost::hasRemovedNotice(const std::string& bookId) const {
@@ -125,7 +126,7 @@ SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase 
     args.changeRecords = records->second;
   }
   if (phase == CloudSyncPhase::push) {
-    args.isOwner = state_.isOwnerOf_(bookId);
+    args.isOwner = state_.members().isOwnerOf(bookId);
     args.pushesCatalog = pushesCatalog(bookId);
     addAccessMaterial(args);
     if (args.isOwner) args.ownerRoster = state_.bookPeers().ownerRoster(bookId);
@@ -136,7 +137,7 @@ SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase 
 // The owner's own access list, every other member device's list and rights, and
 // who may take part in each document.
 void StateSyncHost::addAccessMaterial(SyncBookArgs& args) const {
-  const BookAccessInputs in = state_.accessInputs(args.book.id);
+  const BookAccessInputs in = state_.members().accessInputs(args.book.id);
   args.aclPlain = ownAclPlain(in);
   if (args.pushesCatalog) {
     args.memberAcls = memberAclEntries(in);
@@ -145,10 +146,10 @@ void StateSyncHost::addAccessMaterial(SyncBookArgs& args) const {
     args.sharedKeyIds = memberAclIds(in);
     for (const Account& account : state_.accountsOf(args.book.id)) args.sharedKeyIds.insert(account.id);
   }
-  args.memberAccess = state_.memberAccessPlan(args.book.id);
+  args.memberAccess = state_.members().memberAccessPlan(args.book.id);
   for (const BookDoc& doc : in.docs) {
     for (const Person& member : in.members) {
-      if (!state_.docVisibleTo(member, doc)) continue;
+      if (!state_.members().docVisibleTo(member, doc)) continue;
       args.docMembers[doc.id].insert(member.id);
       for (const MemberDevice& device : member.boundDevices()) {
         if (looksLikeDeviceId(device.id)) args.docDevices[doc.id].insert(device.id);
@@ -158,11 +159,11 @@ void StateSyncHost::addAccessMaterial(SyncBookArgs& args) const {
 }
 
 bool StateSyncHost::keysAccount(const std::string& bookId, const std::string& accountId) const {
-  return state_.keysAccount(bookId, accountId);
+  return state_.members().keysAccount(bookId, accountId);
 }
 
 void StateSyncHost::notePushed(const std::string& bookId, const std::map<std::string, std::string>& digests) {
-  state_.noteSyncedDocs(bookId, digests);
+  state_.members().noteSyncedDocs(bookId, digests);
 }
 
 std::vector<CatalogRow> StateSyncHost::catalogRows(const std::string& bookId) const { return rowsOf(bookId).rows; }
@@ -182,8 +183,8 @@ Json StateSyncHost::catalogPlain(const std::string& bookId) const {
   const Book* book = state_.bookById(bookId);
   const std::vector<Category> categories = state_.categoriesOf(bookId);
   const std::vector<Account> accounts = state_.accountsOf(bookId);
-  const std::vector<Person> members = state_.membersOf(bookId);
-  const std::vector<PermissionGroup> groups = state_.groupsOf(bookId);
+  const std::vector<Person> members = state_.members().membersOf(bookId);
+  const std::vector<PermissionGroup> groups = state_.members().groupsOf(bookId);
   const std::vector<Merchant> merchants = state_.merchantsOf(bookId);
   std::vector<DocPipeline> pipelines;
   for (const DocPipeline& route : state_.pipelines_) {
@@ -237,8 +238,8 @@ QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, Json rec
 // The owner's device keeps everything; a member's keeps only what its view
 // scope and account rights show it.
 void StateSyncHost::forgetUnseenTxs(const std::string& bookId, PullBatchWriter& batch) {
-  if (bookId.empty() || state_.isOwnerOf_(bookId)) return;
-  const std::function<bool(const Tx&)> sees = state_.txVisibility(bookId);
+  if (bookId.empty() || state_.members().isOwnerOf(bookId)) return;
+  const std::function<bool(const Tx&)> sees = state_.members().txVisibility(bookId);
   std::vector<Tx> hidden;
   for (const Tx& tx : state_.transactions) {
     if (tx.bookId == bookId && !sees(tx)) hidden.push_back(tx);

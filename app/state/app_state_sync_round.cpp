@@ -10,6 +10,7 @@
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/app_state_sync_host.h"
 #include "state/transfer/book_transfers.h"
 
@@ -27,10 +28,10 @@ void StateSyncHost::noteSyncFacts(const std::string& bookId, const SyncBookFacts
   } else {
     state_.keeperBooks_.erase(bookId);
   }
-  state_.noteKeyedBuckets(bookId, facts.keyedBuckets);
+  state_.members().noteKeyedBuckets(bookId, facts.keyedBuckets);
   // The accounts the server granted bound those this device may post to.
   if (const auto& caps = facts.baseline.accountCaps) {
-    state_.setGrantedAccountCaps(bookId, AppState::AccountCaps(caps->begin(), caps->end()));
+    state_.members().setGrantedAccountCaps(bookId, BookMembers::AccountCaps(caps->begin(), caps->end()));
   }
 }
 
@@ -146,22 +147,22 @@ std::optional<std::vector<Account>> StateSyncHost::liveAccounts(const std::strin
 
 std::optional<std::string> StateSyncHost::accessPrint(const std::string& bookId) const {
   if (!state_.bookById(bookId)) return std::nullopt;
-  return state_.accessPrint(bookId);
+  return state_.members().accessPrint(bookId);
 }
 
 SyncHost::OwnBuckets StateSyncHost::ownBuckets(const std::string& bookId) const {
   OwnBuckets own;
   for (const Account& account : state_.accountsOf(bookId)) {
-    if (state_.keysAccount(bookId, account.id)) own.accountIds.push_back(account.id);
+    if (state_.members().keysAccount(bookId, account.id)) own.accountIds.push_back(account.id);
   }
   // Only the owner's devices reach every account; a manager asks no more than its grant.
-  own.bookCap = state_.isOwnerOf_(bookId) ? "admin" : "sub-admin";
-  own.memberId = state_.meOf(bookId).id;
+  own.bookCap = state_.members().isOwnerOf(bookId) ? "admin" : "sub-admin";
+  own.memberId = state_.members().meOf(bookId).id;
   return own;
 }
 
 std::vector<std::string> StateSyncHost::wakeDevices(const std::string& bookId, const BookDoc& doc) const {
-  return docWakeDevices(doc, state_.membersOf(bookId), state_.device.deviceId);
+  return docWakeDevices(doc, state_.members().membersOf(bookId), state_.device.deviceId);
 }
 
 }  // namespace voma

@@ -1,14 +1,16 @@
 #pragma once
 // The rows of the loaded books that more than one subsystem of the state reads or
 // changes: the open book's id, its set-up, its entries and documents, and every
-// book's change history. The core keeps them; a subsystem reaches them through
-// StateCore::rows() and changes only the rows it owns the operations of.
+// book's members, permission groups, owner devices and change history. The core
+// keeps them; a subsystem reaches them through StateCore::rows() and changes only
+// the rows it owns the operations of.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "domain/access/book_doc.h"
 #include "domain/access/doc_pipeline.h"
+#include "domain/access/permission_group.h"
 #include "domain/money/fx.h"
 #include "domain/records/account.h"
 #include "domain/records/book_features.h"
@@ -16,6 +18,8 @@
 #include "domain/records/compose_shortcut.h"
 #include "domain/records/merchant.h"
 #include "domain/records/op_record.h"
+#include "domain/records/owner_device.h"
+#include "domain/records/person.h"
 #include "domain/records/tx.h"
 
 namespace voma {
@@ -31,6 +35,9 @@ struct BookRows {
   std::map<std::string, BookFx> fx;
   std::map<std::string, BookFeatures> features;
   std::vector<DocPipeline> pipelines;
+  std::map<std::string, std::vector<Person>> members;  // by book
+  std::vector<PermissionGroup> groups;
+  std::vector<OwnerDevice> ownerDevices;
   std::map<std::string, std::vector<OpRecord>> history;  // change records by book
 };
 

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "domain/access/permission_group.h"
+#include "domain/common/json.h"
+#include "domain/records/book.h"
+#include "domain/records/device_profile.h"
+#include "domain/records/local_profile.h"
 #include "state/book_rows.h"
 #include "state/pending.h"
 
@@ -17,6 +21,7 @@ class QSettings;
 
 namespace voma {
 
+class CloudSync;
 class SecretStore;
 class SyncCoordination;
 
@@ -29,6 +34,14 @@ struct OpFields {
   std::optional<std::int64_t> toCents;
   std::optional<std::string> toCurrency;
   std::optional<std::string> txType;
+};
+
+// This device's user as the profile shows it; `saved` is false until one was set.
+struct SelfProfile {
+  bool saved = false;
+  std::string name;
+  std::string icon = "user";
+  std::int64_t color = LocalProfile::kDefaultColor;
 };
 
 struct BookWriteOptions {
@@ -44,6 +57,19 @@ class StateCore {
   // The book's base currency; the open book's for a book not in the catalog.
   virtual std::string baseCurrencyOf(const std::string& bookId) const = 0;
   virtual bool bookContentsReady(const std::string& bookId) const = 0;
+
+  // This device, the catalog and how this device holds each book.
+  virtual const DeviceProfile& thisDevice() const = 0;
+  virtual const Book* bookById(const std::string& bookId) const = 0;
+  virtual bool isJoinedBook(const std::string& bookId) const = 0;
+  // A joined book whose keys this device keeps for the owner.
+  virtual bool keepsKeysFor(const std::string& bookId) const = 0;
+  // In the catalog and not kept on this device only.
+  virtual bool livesOnServer(const std::string& bookId) const = 0;
+  virtual bool removalPendingFor(const std::string& bookId) const = 0;
+  virtual SelfProfile selfProfile() const = 0;
+  // Every book in the catalog gets the groups and features it starts with.
+  virtual void ensureLedgerDefaults() = 0;
 
   virtual std::string nextId(const std::string& prefix) = 0;
   // Whoever replaces a list of records wholesale, or inserts into its middle, says so.
@@ -62,7 +88,12 @@ class StateCore {
                              BookWriteOptions writes) = 0;
   // Writes the book's approval routes and documents and queues them for sync.
   virtual QCoro::Task<> persistLedgerOf(std::string bookId) = 0;
+  // Writes the open book's ledger in the background; the next flush waits for it.
+  virtual void persistLedgerSoon() = 0;
   virtual SyncCoordination& sync() = 0;
+  virtual CloudSync& cloud() = 0;
+  // The book's catalog record as the sync host writes it.
+  virtual Json catalogPlain(const std::string& bookId) const = 0;
   // An account left the book: grants, groups and shortcuts forget it, the book is
   // written and its sync keys follow. The caller has removed the row and kept its record.
   virtual void accountDeleted(const std::string& bookId, const std::string& accountId) = 0;

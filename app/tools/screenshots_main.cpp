@@ -17,6 +17,8 @@
 
 #include "features/shell/voma_scope.h"
 #include "startup.h"
+#include "tools/book_shots.h"
+#include "tools/wizard_shots.h"
 #include "tools/compose_shots.h"
 #include "tools/frame_shots.h"
 #include "state/app_state.h"
@@ -211,6 +213,21 @@ const QList<Screen>& screens() {
       {"frame-kit-rows",
        [](QQuickView& view) { view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/FrameKitRowsGallery.qml"))); },
        {1400, 460}},
+      // The create-book wizard on first run, and from the shell over the sample book.
+      {"wizard-0-scene", voma::shots::wizardScreen(frameWith(false), 0, false)},
+      {"wizard-1-name", voma::shots::wizardScreen(frameWith(false), 1, false)},
+      {"wizard-2-categories", voma::shots::wizardScreen(frameWith(false), 2, false), {1280, 900}},
+      {"wizard-3-accounts", voma::shots::wizardScreen(frameWith(false), 3, false)},
+      {"wizard-4-place", voma::shots::wizardScreen(frameWith(false), 4, false)},
+      {"wizard-0-scene-narrow", voma::shots::wizardScreen(frameWith(false), 0, false), {420, 860}},
+      {"wizard-2-categories-narrow", voma::shots::wizardScreen(frameWith(false), 2, false), {420, 860}},
+      {"wizard-1-name-panel", voma::shots::wizardScreen(sampleApp, 1, true)},
+      {"wizard-4-place-panel", voma::shots::wizardScreen(sampleApp, 4, true)},
+      {"currency-picker", voma::shots::pickerScreen(sampleApp, "pick")},
+      {"currency-picker-search", voma::shots::pickerScreen(sampleApp, "pick", "usd")},
+      {"currency-picker-narrow", voma::shots::pickerScreen(sampleApp, "pick"), {420, 860}},
+      {"currency-rates", voma::shots::pickerScreen(sampleApp, "rates")},
+      {"currency-rate-dialog", voma::shots::pickerScreen(sampleApp, "rate-dialog")},
       // Last: these follow a state of their own rather than a described one.
       {"ledger-wide", ledgerWith(pickEntry)},
       {"ledger-narrow", ledgerWith(), {420, 860}},
@@ -218,6 +235,13 @@ const QList<Screen>& screens() {
       {"ledger-delete-question", ledgerWith(askDelete)},
       {"ledger-delete-question-narrow", ledgerWith(askDelete), {420, 860}},
       {"tx-detail-narrow", ledgerWith(openEntryPage), {420, 860}},
+      {"category-editor-new", voma::shots::categoryEditorScreen(sampleState, false)},
+      {"category-editor-edit", voma::shots::categoryEditorScreen(sampleState, true), {420, 860}},
+      // Last: these give the sample book a manual rate.
+      {"fx-page", voma::shots::fxScreen(sampleState, voma::shots::FxStep::page)},
+      {"fx-page-narrow", voma::shots::fxScreen(sampleState, voma::shots::FxStep::page), {420, 860}},
+      {"fx-mode-sheet", voma::shots::fxScreen(sampleState, voma::shots::FxStep::modeSheet), {420, 860}},
+      {"fx-key-dialog", voma::shots::fxScreen(sampleState, voma::shots::FxStep::keyDialog)},
   };
   return list;
 }

@@ -17,6 +17,7 @@
 #include "domain/access/book_doc.h"
 #include "domain/records/book.h"
 #include "domain/sync/server_book_keys.h"
+#include "domain/sync/sync_words.h"
 
 namespace voma {
 
@@ -47,11 +48,6 @@ QCoro::Task<Json> docGrantBody(std::string bucketId, std::string keyBase64, std:
 QCoro::Task<std::optional<std::string>> placeDocumentBuckets(CloudSyncClient& client, SyncBookKeys& lister,
                                                              SyncBookPlace place, SyncDevice device, DocBucketPlan plan,
                                                              KnownDeviceKeys known, Json& state, BucketKeys& keys);
-
-struct DocSealResult {
-  std::optional<std::string> error;
-  std::optional<std::string> docId;  // the document whose seal was refused
-};
 
 // Seals the buckets of the closed documents whose files are ready, once each;
 // the skipped ids are left for a later round, and 403 or 404 are tried again then.

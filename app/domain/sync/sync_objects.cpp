@@ -99,7 +99,7 @@ std::optional<std::string> failureWord(std::exception_ptr failure) {
 }
 
 // A JSON value in its text form: a text as it is, null as nothing, anything else as JSON.
-std::string textForm(const Json& value) {
+std::string textOrEmpty(const Json& value) {
   if (value.is_null()) return {};
   return value.is_string() ? value.get<std::string>() : value.dump();
 }
@@ -116,9 +116,9 @@ std::optional<std::vector<TodoHint>> todoHintsFromReply(std::string_view text) {
   for (const Json& item : *docs) {
     if (!item.is_object()) continue;
     const auto id = item.find("doc_id");
-    if (id == item.end() || !validSyncId(textForm(*id))) continue;
+    if (id == item.end() || !validSyncId(textOrEmpty(*id))) continue;
     const auto kind = item.find("kind");
-    hints.push_back({textForm(*id), kind == item.end() ? "" : textForm(*kind)});
+    hints.push_back({textOrEmpty(*id), kind == item.end() ? "" : textOrEmpty(*kind)});
   }
   return hints;
 }

@@ -751,7 +751,12 @@ Rectangle {
                     pickPopup.close()
                 }
                 onClosed: pickPopup.close()
-                onAddRequested: pickPopup.close()
+                onAddRequested: {
+                    const addsCategory = sheet.pickTarget === 1
+                    pickPopup.close()
+                    // Until the categories page exists, a new category is made right here.
+                    if (addsCategory) CategoryEdits.showCategoryEditor(page, sheet.categoryType)
+                }
             }
         }
     }

@@ -39,6 +39,7 @@ Rectangle {
         height: 40
         spacing: 4
         IconTap {
+            objectName: "pickAdd"
             visible: panel.model.canAdd
             glyph: 0xEB0B
             tip: panel.model.searchHint

@@ -4,6 +4,7 @@
 
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -16,7 +17,7 @@ QPointF clampComposeOffset(QPointF offset, double w, double h) {
 }
 
 ComposeOpening composeOpening(const AppState& state, bool apply) {
-  if (!(apply ? state.setup().canApplyDocs() : state.canWrite())) return ComposeOpening::refuse;
+  if (!(apply ? state.setup().canApplyDocs() : state.members().canWrite())) return ComposeOpening::refuse;
   if (state.accountsOf(state.currentBookId).empty()) return ComposeOpening::noAccount;
   return ComposeOpening::open;
 }

@@ -24,6 +24,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -142,7 +143,7 @@ void ComposeSheet::restoreNew(const std::optional<std::string>& preselected) {
   in.firstLeafCategory = [this](TxType type) { return firstLeafCategory(type); };
   in.isLeafCategory = [this](const std::string& id, TxType type) { return isLeafCategory(id, type); };
   in.hasMember = [&s](const std::string& id) {
-    const auto people = s.membersOf(s.currentBookId);
+    const auto people = s.members().membersOf(s.currentBookId);
     return std::any_of(people.begin(), people.end(), [&](const Person& p) { return p.id == id; });
   };
   const RestoredEntry entry = restoreNewEntry(in, type_);
@@ -236,19 +237,19 @@ QString ComposeSheet::categoryTitle() const {
 
 bool ComposeSheet::showMemberRow() const {
   if (!state_ || !memberId_) return false;
-  const auto people = state_->membersOf(state_->currentBookId);
+  const auto people = state_->members().membersOf(state_->currentBookId);
   const bool known = std::any_of(people.begin(), people.end(), [&](const Person& p) { return p.id == *memberId_; });
-  return known && *memberId_ != state_->meOf(state_->currentBookId).id;
+  return known && *memberId_ != state_->members().meOf(state_->currentBookId).id;
 }
 
 QString ComposeSheet::memberLabel() const {
   if (!state_ || !memberId_) return {};
-  return QString::fromStdString(state_->memberLabel(state_->person(*memberId_)));
+  return QString::fromStdString(state_->members().memberLabel(state_->members().person(*memberId_)));
 }
 
 QString ComposeSheet::meLabel() const {
   if (!state_) return {};
-  return QString::fromStdString(state_->memberLabel(state_->meOf(state_->currentBookId)));
+  return QString::fromStdString(state_->members().memberLabel(state_->members().meOf(state_->currentBookId)));
 }
 
 QDateTime ComposeSheet::when() const {
@@ -269,12 +270,12 @@ void ComposeSheet::setNote(const QString& note) {
 
 bool ComposeSheet::canDelete() const {
   const std::optional<Tx> tx = editedTx();
-  return tx && state_->canDeleteTx(*tx);
+  return tx && state_->members().canDeleteTx(*tx);
 }
 
 bool ComposeSheet::locked() const {
   const std::optional<Tx> tx = editedTx();
-  return tx && !state_->canEditTx(*tx);
+  return tx && !state_->members().canEditTx(*tx);
 }
 
 QStringList ComposeSheet::fileNames() const {
@@ -346,7 +347,7 @@ PickPanelModel* ComposeSheet::openPicker(int target) {
     content.recent = recentCategoryItems(*state_, categoryType());
     content.sections = categorySections(*state_, t, categoryType());
     content.selectedId = categoryId();
-    content.canAdd = state_->managesBook(state_->currentBookId);
+    content.canAdd = state_->members().managesBook(state_->currentBookId);
   } else {
     const std::vector<Account> offered = pickerAccounts();
     content.prompt = t.pick("Choose an account", "Выберите счёт", "请选择账户");
@@ -395,11 +396,11 @@ void ComposeSheet::closePicker() {
 QVariantList ComposeSheet::memberChoices() const {
   QVariantList rows;
   if (!state_) return rows;
-  const std::string me = state_->meOf(state_->currentBookId).id;
-  for (const Person& person : state_->membersOf(state_->currentBookId)) {
+  const std::string me = state_->members().meOf(state_->currentBookId).id;
+  for (const Person& person : state_->members().membersOf(state_->currentBookId)) {
     if (person.id == me) continue;
     rows.push_back(QVariantMap{{"id", QString::fromStdString(person.id)},
-                               {"label", QString::fromStdString(state_->memberLabel(person))},
+                               {"label", QString::fromStdString(state_->members().memberLabel(person))},
                                {"icon", QString::fromStdString(person.icon)},
                                {"color", QVariant::fromValue(static_cast<qint64>(person.color))},
                                {"selected", memberId_ == person.id}});

@@ -78,6 +78,8 @@ class ComposeSheet : public QObject {
   Q_PROPERTY(QString dateLabel READ dateLabel NOTIFY changed)
   Q_PROPERTY(QString note READ note WRITE setNote NOTIFY changed)
   Q_PROPERTY(int pickTarget READ pickTarget NOTIFY changed)
+  // The type of the categories the entry offers (0 expense, 1 income, 2 transfer).
+  Q_PROPERTY(int categoryType READ categoryTypeIndex NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
   Q_PROPERTY(bool canDelete READ canDelete NOTIFY changed)
   Q_PROPERTY(bool locked READ locked NOTIFY changed)
@@ -154,6 +156,7 @@ class ComposeSheet : public QObject {
   bool editing() const { return editId_.has_value(); }
   bool restored() const { return restored_; }
   int typeIndex() const { return static_cast<int>(type_); }
+  int categoryTypeIndex() const { return static_cast<int>(categoryType()); }
   TxType type() const { return type_; }
   // [{kind, type, doc, label, selected}] of the tabs shown ("quick", "type", "doc", "corporate").
   QVariantList typeTabs() const;

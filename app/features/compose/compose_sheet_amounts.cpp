@@ -13,6 +13,7 @@
 #include "features/compose/compose_sheet.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -63,7 +64,7 @@ void ComposeSheet::afterAccountsChanged(const std::optional<std::string>& previo
 
 // A rate typed by a member who manages the book becomes the book's manual rate.
 void ComposeSheet::storeHeldRate(double rate) {
-  if (!state_ || !state_->managesBook(state_->currentBookId)) return;
+  if (!state_ || !state_->members().managesBook(state_->currentBookId)) return;
   const LegPair& pair = amounts_.pair();
   if (!pair.bothFound) return;
   const std::string base = state_->book().baseCurrency;
@@ -166,7 +167,7 @@ QString ComposeSheet::actualInText() const {
 }
 
 QString ComposeSheet::balanceText(const std::optional<std::string>& accountId) const {
-  if (!state_ || !accountId || !state_->canSeeBalance()) return {};
+  if (!state_ || !accountId || !state_->members().canSeeBalance()) return {};
   const std::optional<Account> account = state_->account(*accountId);
   if (!account) return {};
   const std::int64_t balance = state_->setup().accountBalance(*account);
@@ -175,7 +176,7 @@ QString ComposeSheet::balanceText(const std::optional<std::string>& accountId) c
 }
 
 bool ComposeSheet::fillable(const std::optional<std::string>& accountId) const {
-  if (!state_ || !accountId || !state_->canSeeBalance()) return false;
+  if (!state_ || !accountId || !state_->members().canSeeBalance()) return false;
   const std::optional<Account> account = state_->account(*accountId);
   return account && state_->setup().accountBalance(*account) != 0;
 }
@@ -298,7 +299,7 @@ void ComposeSheet::swapAccounts() {
 }
 
 void ComposeSheet::fillAll(bool incoming) {
-  if (!state_ || !state_->canSeeBalance()) return;
+  if (!state_ || !state_->members().canSeeBalance()) return;
   const std::optional<std::string>& id = incoming ? toAccountId_ : accountId_;
   const std::optional<Account> account = id ? state_->account(*id) : std::nullopt;
   if (!account) return;

@@ -17,6 +17,7 @@
 #include "features/docs/doc_labels.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -58,7 +59,7 @@ std::vector<EntryTab> shownTabs(const AppState& s, bool editing) {
   rights.payment = s.canApply(BookDocKind::payment);
   rights.collect = s.canApply(BookDocKind::collect);
   rights.reimburse = s.canApply(BookDocKind::reimburse);
-  rights.corporatePayment = s.setup().corpPaymentOn(s.currentBookId) && s.myPerms().addPayment;
+  rights.corporatePayment = s.setup().corpPaymentOn(s.currentBookId) && s.members().myPerms().addPayment;
   return entryTabs(rights);
 }
 
@@ -220,7 +221,7 @@ void ComposeSheet::applySeed(const AiDraft& draft) {
   note_ = QString::fromStdString(draft.note);
   when_ = draft.happenedAt;
   hasTime_ = true;
-  memberId_ = state_->meOf(state_->currentBookId).id;
+  memberId_ = state_->members().meOf(state_->currentBookId).id;
 }
 
 // --- rows -----------------------------------------------------------------------------

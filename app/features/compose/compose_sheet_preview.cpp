@@ -7,6 +7,7 @@
 #include "features/compose/saved_notice.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 namespace {
@@ -50,7 +51,7 @@ std::optional<AssetDraft> ComposeSheet::assetDraft() const {
 }
 
 std::int64_t ComposeSheet::worthDelta() const {
-  if (!state_ || !state_->canSeeBalance()) return 0;
+  if (!state_ || !state_->members().canSeeBalance()) return 0;
   const AssetPreview& preview = preparedPreview();
   if (!preview.total()) return 0;
   return preview.draftChange(assetDraft());
@@ -59,7 +60,7 @@ std::int64_t ComposeSheet::worthDelta() const {
 QString ComposeSheet::worthLine() const {
   if (!state_) return {};
   const QString bookName = QString::fromStdString(state_->book().name);
-  if (!state_->canSeeBalance()) return bookName;
+  if (!state_->members().canSeeBalance()) return bookName;
   const AppLocalizations& t = texts();
   const QString head = bookName + QStringLiteral(" · ") + t.pick("Visible net worth", "Видимый капитал", "净资产") +
                        QLatin1Char(' ');

@@ -13,6 +13,7 @@
 #include "features/compose/saved_notice.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/owned_task.h"
 #include "state/setup/book_setup.h"
 
@@ -108,8 +109,8 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
   in.editing = editing();
   in.editedExists = edited.has_value();
   in.editedFromDoc = edited && edited->docId && !edited->docId->empty();
-  in.mayWrite = s.canWrite();
-  in.mayEdit = edited && s.canEditTx(*edited);
+  in.mayWrite = s.members().canWrite();
+  in.mayEdit = edited && s.members().canEditTx(*edited);
   in.type = type_;
   in.amountExpr = amounts_.amountExpr();
   in.currency = currencyOf(accountId_);

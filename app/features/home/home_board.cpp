@@ -10,6 +10,7 @@
 #include "features/shell/state_follower.h"
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/pending.h"
 
 namespace voma {
@@ -110,7 +111,7 @@ void HomeBoard::rebuild() {
 
 QVariantList HomeBoard::buildCards(AppState& state) const {
   const AppLocalizations& texts = lookupAppLocalizations(localeName_);
-  const bool seesBalance = state.canSeeBalance();
+  const bool seesBalance = state.members().canSeeBalance();
   QVariantList list;
   for (const DashCard& card : state.dashCards) {
     QVariantMap map{{"id", QString::fromStdString(card.id)}, {"type", nameOf(card.type)}};
@@ -191,7 +192,7 @@ QVariantList HomeBoard::addChoices() const {
 
 bool HomeBoard::canSeeBalance() const {
   AppState* state = VomaScope::state();
-  return hasBook(state) && state->canSeeBalance();
+  return hasBook(state) && state->members().canSeeBalance();
 }
 
 bool HomeBoard::cloudBook() const {

@@ -4,6 +4,7 @@
 
 #include "features/docs/doc_labels.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -34,7 +35,7 @@ QString settings(const AppLocalizations& t, const QString& what) {
 QString accountTitleOf(const AppState& state, const std::optional<std::string>& id) {
   if (!id) return {};
   for (const Account& account : state.accounts) {
-    if (account.id == *id && account.bookId == state.currentBookId && state.canSeeAccount(account.id))
+    if (account.id == *id && account.bookId == state.currentBookId && state.members().canSeeAccount(account.id))
       return q(state.setup().accountTitle(account));
   }
   return {};
@@ -43,7 +44,7 @@ QString accountTitleOf(const AppState& state, const std::optional<std::string>& 
 const Account* visibleAccount(const AppState& state, const std::optional<std::string>& id) {
   if (!id) return nullptr;
   for (const Account& account : state.accounts) {
-    if (account.id == *id && account.bookId == state.currentBookId && state.canSeeAccount(account.id)) return &account;
+    if (account.id == *id && account.bookId == state.currentBookId && state.members().canSeeAccount(account.id)) return &account;
   }
   return nullptr;
 }
@@ -59,7 +60,7 @@ QString txName(const AppState& state, const AppLocalizations& t, const Tx& tx) {
 }
 
 QString docTitle(const AppState& state, const AppLocalizations& t, const BookDoc& doc) {
-  const QString applicant = q(state.memberLabel(state.person(doc.applicantId))).trimmed();
+  const QString applicant = q(state.members().memberLabel(state.members().person(doc.applicantId))).trimmed();
   const QString label = docLabel(t, doc);
   return applicant.isEmpty() ? label : applicant + QStringLiteral("·") + label;
 }

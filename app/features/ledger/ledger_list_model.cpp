@@ -12,6 +12,7 @@
 #include "features/ledger/tx_row_view.h"
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "widgets/money_format.h"
 #include "state/setup/book_setup.h"
 
@@ -164,7 +165,7 @@ void LedgerListModel::rebuildScope() {
     const Book book = state.book();
     baseCurrency_ = q(book.baseCurrency);
     restrictedView_ = book.restrictedView;
-    canSeeBalance_ = state.canSeeBalance();
+    canSeeBalance_ = state.members().canSeeBalance();
     const std::string accountId = accountId_.toStdString();
     if (!accountId.empty()) account_ = state.account(accountId);
     accountTitle_ = account_ ? q(state.setup().accountTitle(*account_)) : QString();
@@ -347,7 +348,7 @@ QVariant LedgerListModel::data(const QModelIndex& index, int role) const {
     case TxIdRole: return row.tx ? q(row.tx->id) : QString();
     case FlashRole: return row.tx && !flashId_.isEmpty() && q(row.tx->id) == flashId_;
     case DayTextRole: return row.kind == RowKind::day ? dayText(row.day) : QString();
-    case CanDeleteRole: return row.tx && state_ && state_->canDeleteTx(*row.tx);
+    case CanDeleteRole: return row.tx && state_ && state_->members().canDeleteTx(*row.tx);
     case HeadRole: {
       if (row.kind == RowKind::opening && account_) {
         const AccountOpeningRow opening = resolveAccountOpening(*account_);

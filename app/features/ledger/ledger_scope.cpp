@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 namespace {
@@ -47,7 +48,7 @@ bool sameListed(const Tx& copy, const Tx& tx) {
 
 LedgerScope ledgerScope(const AppState& state, const std::string& accountId, const LedgerScope& previous) {
   const std::string& bookId = state.currentBookId;
-  const auto sees = state.txVisibility(bookId);
+  const auto sees = state.members().txVisibility(bookId);
   std::vector<const Tx*> listed;
   listed.reserve(state.transactions.size());
   for (const Tx& tx : state.transactions) {

@@ -1,6 +1,7 @@
 #include "features/ledger/state_ledger_facts.h"
 
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -36,7 +37,7 @@ std::string StateLedgerFacts::accountTitle(const Account& account) const {
 
 std::string StateLedgerFacts::memberLabel(const std::string& memberId) const {
   auto it = labels_.find(memberId);
-  if (it == labels_.end()) it = labels_.emplace(memberId, state_.memberLabel(state_.person(memberId))).first;
+  if (it == labels_.end()) it = labels_.emplace(memberId, state_.members().memberLabel(state_.members().person(memberId))).first;
   return it->second;
 }
 
@@ -59,7 +60,7 @@ std::string ledgerSearchFactsKey(const AppState& state) {
   };
   for (const Category& category : state.categories) add(category.id, category.name);
   for (const Account& account : state.accountsOf(state.currentBookId)) add(account.id, state.setup().accountTitle(account));
-  for (const Person& person : state.members()) add(person.id, state.memberLabel(person));
+  for (const Person& person : state.members().people()) add(person.id, state.members().memberLabel(person));
   return key;
 }
 

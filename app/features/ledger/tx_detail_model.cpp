@@ -11,6 +11,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/owned_task.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "widgets/money_format.h"
 
 namespace voma {
@@ -121,7 +122,7 @@ void TxDetailModel::refresh() {
   type_ = q(std::string(txTypeName(tx->type)));
   title_ = doc ? settledTxTitle(t, *doc, tx->type) : detailTitle(t, tx->type);
   // An entry a document posted is changed only through that document.
-  canEdit_ = !(tx->docId && !tx->docId->empty()) && state.canEditTx(*tx);
+  canEdit_ = !(tx->docId && !tx->docId->empty()) && state.members().canEditTx(*tx);
   bookId_ = q(tx->bookId);
 
   const std::optional<std::string> openedFrom =

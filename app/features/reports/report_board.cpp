@@ -11,6 +11,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "widgets/money_format.h"
 
 namespace voma {
@@ -87,7 +88,7 @@ void ReportBoard::rebuild() {
     const auto corporate = state->corpPaymentCents(month, year_);
     hasCorporate_ = corporate.has_value();
     corporateTotal_ = static_cast<double>(corporate.value_or(0));
-    canSeeBalance_ = state->canSeeBalance();
+    canSeeBalance_ = state->members().canSeeBalance();
     const QString uncategorized = texts.pick("Uncategorized", "Без категории", "未分类");
     const QString other = texts.pick("Other", "Другое", "其他");
     expenseSlices_ = sliceList(reportSlices(expense, uncategorized, other), localeName_);

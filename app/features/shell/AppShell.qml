@@ -126,41 +126,17 @@ Item {
     OnboardingFrame {
         anchors.fill: parent
         visible: !VomaScope.hasBook
-        page: DestinationPage {
-            filled: !VomaTheme.isWideLayout(shell.width)
-            title: AppLocalizations.pick("New ledger", "Создать книгу", "创建账本")
+        // The shell replaces the wizard as soon as the catalog holds a book.
+        page: CreateBookPage {
+            objectName: "firstRunWizard"
+            firstRun: true
+            canGoBack: false
         }
-        // Until the create-book wizard exists: a name, and the book is made.
-        Column {
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 48, 360)
-            spacing: 16
-            VomaTextField {
-                id: newBookName
-                objectName: "newBookName"
-                width: parent.width
-                label: AppLocalizations.pick("Ledger name", "Название книги", "账本名称")
-                onAccepted: createBook.clicked()
-                // A name too wide for a book is cut where the user sees it.
-                function settle() {
-                    const settled = PromptRules.settle(text, t => PromptRules.clampBookName(t))
-                    if (settled !== text) {
-                        text = settled
-                        cursorPosition = settled.length
-                    }
-                    return settled
-                }
-                onActiveFocusChanged: if (!activeFocus) settle()
-            }
-            TreasureButton {
-                id: createBook
-                objectName: "createBook"
-                width: parent.width
-                text: AppLocalizations.pick("Create", "Создать", "创建")
-                enabled: newBookName.text.trim().length > 0
-                onClicked: if (enabled) VomaScope.addBook(newBookName.settle())
-            }
-        }
+    }
+    // The create-book wizard over the dimmed window (a panel when wide, else a page).
+    function openCreateBook() {
+        return PageNav.openPanelPage(shell, Qt.createComponent("qrc:/Voma/features/book/CreateBookPage.qml"),
+                                     { canGoBack: true }, true)
     }
 
     Loader {

@@ -135,8 +135,9 @@ Popup {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.topMargin: 8
+            objectName: "drawerNewBook"
             text: AppLocalizations.pick("New ledger", "Создать книгу", "创建账本")
-            onClicked: drawer.act("", () => drawer.openFromHost(text))
+            onClicked: drawer.act("", () => { if (host && host.openCreateBook) host.openCreateBook() })
         }
         Rectangle {
             id: join

@@ -5,6 +5,7 @@
 #include "domain/vault/book_cover.h"
 #include "domain/vault/book_store.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -15,13 +16,14 @@ int inboxCountOf(const AppState& state, const std::string& bookId) { return stat
 
 bool hasOwnDocument(const AppState& state) {
   for (const BookDoc& doc : state.bookDocs())
-    if (doc.bookId == state.currentBookId && state.isMe(doc.applicantId, doc.bookId)) return true;
+    if (doc.bookId == state.currentBookId && state.members().isMe(doc.applicantId, doc.bookId)) return true;
   return false;
 }
 
 QVariantMap rowOf(const AppState& state, const Book& book) {
   return {{QStringLiteral("id"), QString::fromStdString(book.id)},
           {QStringLiteral("name"), QString::fromStdString(book.name)},
+          {QStringLiteral("baseCurrency"), QString::fromStdString(book.baseCurrency)},
           {QStringLiteral("coverPath"), QString::fromStdString(book.coverPath.value_or(std::string()))},
           {QStringLiteral("selected"), book.id == state.currentBookId},
           {QStringLiteral("modeKnown"), state.bookModeKnown(book.id)},
@@ -49,7 +51,13 @@ void BookShelf::requestBook(const QString& id) {
 bool BookShelf::mayEditCover(const QString& bookId) const {
   const AppState* state = VomaScope::state();
   const Book* book = state ? state->bookById(bookId.toStdString()) : nullptr;
-  return book && (book->mode == BookMode::local || state->managesBook(book->id));
+  return book && (book->mode == BookMode::local || state->members().managesBook(book->id));
+}
+
+bool BookShelf::mayEditRates(const QString& bookId) const {
+  const AppState* state = VomaScope::state();
+  const std::string id = bookId.toStdString();
+  return state && !id.empty() && state->currentBookId == id && state->members().managesBook(id);
 }
 
 bool BookShelf::storeCover(const QString& bookId, const QString& croppedPath) {

@@ -7,6 +7,7 @@
 #include "domain/names/category_presets.h"
 #include "domain/money/currencies.h"
 #include "domain/names/book_name.h"
+#include "features/book/wizard_account_presets.h"
 #include "features/shell/book_notices.h"
 #include "features/shell/shell_rules.h"
 #include "l10n/app_localizations.h"
@@ -230,28 +231,6 @@ void VomaScope::finishOpeningBook() {
   if (AppState* state = source().state) state->finishOpeningBook();
 }
 
-namespace {
-
-// The everyday starter accounts, in the base currency, until the create-book wizard
-// offers its scenes: without an account the first entry could not be recorded.
-std::vector<AccountDraft> starterAccounts(const AppLocalizations& t, const std::string& currency) {
-  const auto draft = [&currency](AccountType type, const QString& name, const char* icon) {
-    AccountDraft d;
-    d.currency = currency;
-    d.type = type;
-    d.name = name.toStdString();
-    d.icon = icon;
-    d.followsBook = true;
-    return d;
-  };
-  return {draft(AccountType::cash, t.pick("Cash", "Наличные", "现金"), "coins"),
-          draft(AccountType::debit, t.pick("Bank card", "Банковская карта", "银行卡"), "folder"),
-          draft(AccountType::virtual_, t.pick("WeChat", "WeChat", "微信"), "wechat"),
-          draft(AccountType::virtual_, t.pick("Alipay", "Alipay", "支付宝"), "alipay")};
-}
-
-}  // namespace
-
 void VomaScope::addBook(const QString& name) {
   AppState* state = source().state;
   if (!state) return;
@@ -268,7 +247,7 @@ void VomaScope::addBook(const QString& name) {
   options.name = clampBookName(name.trimmed().toStdString());
   options.baseCurrency = currencyForLanguage(code);
   options.categories = attachLevel1(catalogCategories("", code));
-  options.accounts = starterAccounts(texts, options.baseCurrency);
+  options.accounts = wizardAccountPresets(BookScene::daily, texts, options.baseCurrency);
   QPointer<AppState> guard(state);
   Pending::start([guard, options = std::move(options)]() -> QCoro::Task<> {
     if (!guard) co_return;

@@ -75,8 +75,8 @@ class VomaScope : public QObject {
 
   // Opens the current book; the shell calls it after its first frame.
   Q_INVOKABLE void finishOpeningBook();
-  // Creates a book with the preset categories of the language and the currency
-  // of the system's region; the first-run frame calls it until the wizard exists.
+  // Creates an everyday book in the interface language without the wizard, for
+  // the screenshot tools.
   Q_INVOKABLE void addBook(const QString& name);
 
   // --- lock gate ---

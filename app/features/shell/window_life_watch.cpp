@@ -4,6 +4,8 @@
 #include <QQuickWindow>
 
 #include "features/shell/voma_scope.h"
+#include "state/pending.h"
+#include "state/setup/book_setup.h"
 #include "widgets/screen_wake.h"
 
 namespace voma {
@@ -20,10 +22,17 @@ LockGateCalls WindowLifeWatch::stateCalls() {
           [](Lifecycle life) {
             if (AppState* state = VomaScope::state()) state->windowLifeChanged(life);
           },
-      // Viewed attachment files and exchange rates are not part of the state yet;
-      // these are where their release and refresh will be called.
+      // Viewed attachment files are not part of the state yet; this is where their
+      // release will be called.
       .releaseViewedFiles = [] {},
-      .maybeRefreshFx = [] {},
+      // The fetch runs on its own; the window never waits for it. The setup's
+      // lifetime ends it quietly when the state goes first.
+      .maybeRefreshFx =
+          [] {
+            if (AppState* state = VomaScope::state()) {
+              Pending::start([&setup = state->setup()]() -> QCoro::Task<> { co_await setup.maybeRefreshFx(); });
+            }
+          },
   };
 }
 

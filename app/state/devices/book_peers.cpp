@@ -12,6 +12,7 @@
 #include "domain/sync/owner_device_merge.h"
 #include "domain/sync/owner_roster.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/devices/owner_device_desk.h"
 #include "state/members/member_invites.h"
 
@@ -36,7 +37,7 @@ std::vector<Json> BookPeers::ownerRoster(const std::string& bookId) const {
   std::vector<Json> roster;
   const std::string& self = state_.device.deviceId;
   if (!looksLikeDeviceId(self)) return roster;
-  std::string name(trimWhiteSpace(state_.meOf(bookId).name));
+  std::string name(trimWhiteSpace(state_.members().meOf(bookId).name));
   if (state_.joinedBooks_.contains(bookId) || name.empty()) name = state_.device.name;
   std::vector<OwnerRosterEntry> entries{{self, state_.device.deviceCode, name, "desktop"}};
   for (const OwnerDevice& each : state_.ownerDevices_) {
@@ -64,7 +65,7 @@ std::set<std::string> BookPeers::revokedCloudIds(const std::string& bookId) cons
 }
 
 KnownDeviceKeys BookPeers::knownDevices(const std::string& bookId) const {
-  KnownDeviceKeys known = knownDeviceKeysOfMembers(state_.membersOf(bookId));
+  KnownDeviceKeys known = knownDeviceKeysOfMembers(state_.members().membersOf(bookId));
   const std::set<std::string> revoked = revokedCloudIds(bookId);
   std::erase_if(known, [&](const auto& entry) { return revoked.contains(entry.first); });
   return known;
@@ -73,7 +74,7 @@ KnownDeviceKeys BookPeers::knownDevices(const std::string& bookId) const {
 // Records that arrive revoked but not dropped are taken off the server here; one
 // the server does not take off stays for the next round.
 QCoro::Task<> BookPeers::dropRevokedPeers(std::string bookId) {
-  if (!cloudBook_(bookId) || !state_.isOwnerOf_(bookId)) co_return;
+  if (!cloudBook_(bookId) || !state_.members().isOwnerOf(bookId)) co_return;
   const LifeWatch alive = state_.lifetime_.watch();
   std::vector<OwnerDevice> waiting;
   for (const OwnerDevice& each : state_.ownerDevices_) {
@@ -109,11 +110,11 @@ QCoro::Task<> BookPeers::dropRevokedPeers(std::string bookId) {
 }
 
 QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
-  const bool pushes = state_.isOwnerOf_(bookId) || state_.managesBook(bookId);
+  const bool pushes = state_.members().isOwnerOf(bookId) || state_.members().managesBook(bookId);
   if (!pushes || !cloudBook_(bookId)) co_return;
   const LifeWatch alive = state_.lifetime_.watch();
   std::map<std::string, std::set<DeviceMark>> earlier;
-  for (const Person& member : state_.membersOf(bookId)) {
+  for (const Person& member : state_.members().membersOf(bookId)) {
     for (const MemberDevice& device : member.boundDevices()) earlier[member.id].insert(markOf(device));
   }
   const std::shared_ptr<CloudSync> cloud = state_.cloud_;
@@ -122,10 +123,10 @@ QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
   if (!list || !state_.bookById(bookId)) co_return;
   MemberInvites& invites = state_.memberInvites();
   const std::string& self = state_.device.deviceId;
-  const bool meOwns = state_.isOwnerOf_(bookId);
+  const bool meOwns = state_.members().isOwnerOf(bookId);
 
   std::set<std::string> settled;
-  for (const Person& member : state_.membersOf(bookId)) {
+  for (const Person& member : state_.members().membersOf(bookId)) {
     for (const MemberDevice& device : member.boundDevices()) {
       if (device.inviteExpiresAt == 0) settled.insert(device.id);
     }
@@ -171,7 +172,7 @@ QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
 
   // The members' devices: expired invitations and devices the server forgot leave.
   bool removedAny = false;
-  std::vector<Person> people = state_.membersOf(bookId);
+  std::vector<Person> people = state_.members().membersOf(bookId);
   for (Person& member : people) {
     std::vector<MemberDevice> kept;
     bool removed = false;
@@ -209,7 +210,7 @@ QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
   if (!changed) co_return;
   owners.insert(owners.end(), revokedRecords.begin(), revokedRecords.end());
   state_.ownerDevices_ = std::move(owners);
-  state_.setMembers(bookId, people);
+  state_.members().setMembers(bookId, people);
   state_.markIdsStale();
   if (removedAny) state_.sync_->enqueue(bookId, {"acl"});
   state_.notifyListeners();
@@ -218,12 +219,12 @@ QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
 }
 
 QCoro::Task<std::optional<std::string>> BookPeers::refreshAdminPeerKeys(std::string bookId) {
-  if (!cloudBook_(bookId) || !state_.isOwnerOf_(bookId)) co_return std::nullopt;
+  if (!cloudBook_(bookId) || !state_.members().isOwnerOf(bookId)) co_return std::nullopt;
   const LifeWatch alive = state_.lifetime_.watch();
   const std::shared_ptr<CloudSync> cloud = state_.cloud_;
   const Book book = *state_.bookById(bookId);
   std::set<std::string> covered{state_.device.deviceId};
-  for (const MemberAccess& access : state_.memberAccessPlan(bookId)) covered.insert(access.card.deviceId);
+  for (const MemberAccess& access : state_.members().memberAccessPlan(bookId)) covered.insert(access.card.deviceId);
   const std::vector<DeviceCard> peers = co_await cloud->adminPeers(book, knownDevices(bookId));
   alive.check();
   if (std::none_of(peers.begin(), peers.end(), [&](const DeviceCard& peer) { return !covered.contains(peer.deviceId); })) {
@@ -232,13 +233,13 @@ QCoro::Task<std::optional<std::string>> BookPeers::refreshAdminPeerKeys(std::str
   std::optional<std::string> owner = co_await cloud->recordedOwner(bookId);
   alive.check();
   if (!owner) owner = recordedOwnerDevice(bookId);
-  const BookAccessInputs in = state_.accessInputs(bookId);
-  const Person me = state_.meOf(bookId);
+  const BookAccessInputs in = state_.members().accessInputs(bookId);
+  const Person me = state_.members().meOf(bookId);
   std::set<std::string> adminAcls = memberAclIds(in);
   for (const std::string& id : ownerAclIds(in)) adminAcls.insert(id);
   MemberAccess access;
   access.accountCap = "write";
-  for (const std::string& id : state_.accountIdsFor(bookId, me)) access.accountGrants.push_back({"write", id});
+  for (const std::string& id : state_.members().accountIdsFor(bookId, me)) access.accountGrants.push_back({"write", id});
   access.allAccounts = true;
   access.bookCap = "admin";
   access.docGrants = docAccessFor(in, me, true);
@@ -260,11 +261,11 @@ QCoro::Task<std::optional<std::string>> BookPeers::refreshAdminPeerKeys(std::str
 // A registration is sent only where the device's access changed since its last
 // one, so a refresh in which no right moved costs no request.
 QCoro::Task<std::optional<std::string>> BookPeers::refreshMemberKeys(std::string bookId) {
-  if (!cloudBook_(bookId) || !state_.managesBook(bookId)) co_return std::nullopt;
+  if (!cloudBook_(bookId) || !state_.members().managesBook(bookId)) co_return std::nullopt;
   const LifeWatch alive = state_.lifetime_.watch();
   const std::shared_ptr<CloudSync> cloud = state_.cloud_;
   const Book book = *state_.bookById(bookId);
-  for (MemberAccess access : state_.memberAccessPlan(bookId)) {
+  for (MemberAccess access : state_.members().memberAccessPlan(bookId)) {
     const CloudWord refused = co_await cloud->putMemberAccess(book, std::move(access));
     alive.check();
     if (refused) co_return refused;

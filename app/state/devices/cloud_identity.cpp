@@ -6,6 +6,7 @@
 #include "domain/pairing/owner_device_rules.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 
@@ -28,7 +29,7 @@ QCoro::Task<> CloudIdentity::bind() {
   const std::string& newId = card->deviceId;
   if (oldId == newId && s.device.deviceCode == card->shortCode()) co_return;
   s.device = s.device.copyWith({.deviceCode = card->shortCode(), .deviceId = newId});
-  s.hydrateMembers();
+  s.members().hydrateMembers();
   for (auto& [bookId, people] : s.membersByBook_) {
     std::vector<Person> next = people;
     for (Person& member : next) {

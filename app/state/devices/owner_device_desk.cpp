@@ -8,6 +8,7 @@
 #include "domain/pairing/owner_device_rules.h"
 #include "state/members/enroll_plan.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/members/member_invites.h"
 
 namespace voma {
@@ -36,26 +37,26 @@ QCoro::Task<CloudWord> OwnerDeviceDesk::addExtraDevice(ExtraDevice request) {
   const Book* book = state_.bookById(bookId);
   if (!book || book->mode == BookMode::local) co_return word("local");
   const std::string& memberId = request.memberId;
-  const bool manages = state_.managesBook(bookId);
+  const bool manages = state_.members().managesBook(bookId);
   if (!manages && !isSelfMember(memberId, bookId)) co_return word("forbidden");
   const std::optional<Person> member =
-      lastWhere(state_.membersOf(bookId), [&](const Person& p) { return p.id == memberId; });
+      lastWhere(state_.members().membersOf(bookId), [&](const Person& p) { return p.id == memberId; });
   if (!member) co_return word("invalid");
   const std::vector<std::string> groups = request.permGroupIds.value_or(member->permGroupIds);
   if (request.permGroupIds && !manages && !sameIds(groups, member->permGroupIds)) co_return word("forbidden");
-  if (!request.asOwner && state_.selectedGroups_(bookId, groups).empty()) co_return word("role_required");
+  if (!request.asOwner && state_.members().selectedGroups(bookId, groups).empty()) co_return word("role_required");
   if (book->cloudInitializing) co_return word("need_sync");
   if (member->role == MemberRole::owner && !request.asOwner) co_return word("invalid");
   const std::optional<DeviceCard> card = parseDeviceCard(request.cardText);
   if (!card) co_return word("invalid");
-  if (request.asOwner && !state_.isOwnerOf_(bookId)) co_return word("forbidden");
+  if (request.asOwner && !state_.members().isOwnerOf(bookId)) co_return word("forbidden");
   MemberInvites& invites = state_.memberInvites();
   if (invites.joinedOwnerDevice(bookId, card->deviceId)) co_return word("duplicate");
   if (request.asOwner && ownerDeviceSlots(bookId) > kOwnerDeviceSlots - 1) co_return word("full");
   if (request.asOwner && cardMemberHasEntries(bookId, memberId, *card)) co_return word("has_entries");
 
   std::vector<Person> people =
-      request.asOwner ? releaseCardForOwner(bookId, *card, memberId) : state_.membersOf(bookId);
+      request.asOwner ? releaseCardForOwner(bookId, *card, memberId) : state_.members().membersOf(bookId);
   const std::optional<Person> target = lastWhere(people, [&](const Person& p) { return p.id == memberId; });
   if (!target) co_return word("invalid");
   for (const Person& holder : people) {
@@ -74,9 +75,9 @@ QCoro::Task<CloudWord> OwnerDeviceDesk::addExtraDevice(ExtraDevice request) {
   if (request.asOwner) {
     for (const Account& account : state_.accountsOf(bookId)) choice.accountIds.push_back(account.id);
   } else {
-    choice.accountIds = state_.accountsForGroups(groups, bookId);
-    choice.accountCap = state_.accountCapForGroups(groups, bookId);
-    choice.bookCap = state_.bookCapForGroups(groups, bookId);
+    choice.accountIds = state_.members().accountsForGroups(groups, bookId);
+    choice.accountCap = state_.members().accountCapForGroups(groups, bookId);
+    choice.bookCap = state_.members().bookCapForGroups(groups, bookId);
     choice.groupIds = groups;
   }
   const CloudWord failed = co_await invites.sendEnrollment(invites.enrollPlan(choice));
@@ -97,7 +98,7 @@ QCoro::Task<CloudWord> OwnerDeviceDesk::addExtraDevice(ExtraDevice request) {
       if (!request.asOwner) changes.permGroupIds = groups;
       each = each.copyWith(changes);
     }
-    state_.setMembers(bookId, people);
+    state_.members().setMembers(bookId, people);
   }
   OpFields fields;
   fields.text = card->shortCode();
@@ -169,7 +170,7 @@ QCoro::Task<CloudWord> OwnerDeviceDesk::revokeOwnerDevice(std::string recordId) 
   if (found->dropped) co_return std::nullopt;
   OwnerDevice record = *found;
   const std::string bookId = record.bookId;
-  if (!state_.isOwnerOf_(bookId)) co_return word("forbidden");
+  if (!state_.members().isOwnerOf(bookId)) co_return word("forbidden");
   const bool cloud = cloudBook_(bookId);
   const Book* row = state_.bookById(bookId);
   const Book book = row ? *row : Book{};
@@ -198,7 +199,7 @@ QCoro::Task<CloudWord> OwnerDeviceDesk::revokeOwnerDevice(std::string recordId) 
   replaceOwnerDevice(record);
   detachCloudDevice(cloudId, bookId);
   noteRemoval_(bookId, record.name);
-  state_.pushPerm_(bookId);
+  state_.members().pushPerm(bookId);
   co_return std::nullopt;
 }
 
@@ -207,15 +208,15 @@ QCoro::Task<CloudWord> OwnerDeviceDesk::removeMemberDevice(std::string deviceId,
   const LifeWatch alive = state_.lifetime_.watch();
   const std::string bookId = state_.currentBookId;
   if (deviceId.empty() && code.empty()) co_return word("invalid");
-  if (!state_.managesBook(bookId) && !isSelfMember(memberId, bookId)) co_return word("forbidden");
+  if (!state_.members().managesBook(bookId) && !isSelfMember(memberId, bookId)) co_return word("forbidden");
   const Book book = state_.book();
   const bool self = !deviceId.empty() && deviceId == state_.device.deviceId;
   const std::optional<Person> member =
-      lastWhere(state_.membersOf(bookId), [&](const Person& p) { return p.id == memberId; });
+      lastWhere(state_.members().membersOf(bookId), [&](const Person& p) { return p.id == memberId; });
   std::vector<MemberDevice> remaining;
   bool removes = false;
   if (member) {
-    if (member->role == MemberRole::owner && !state_.isOwnerOf_(bookId)) co_return word("forbidden");
+    if (member->role == MemberRole::owner && !state_.members().isOwnerOf(bookId)) co_return word("forbidden");
     if (!deviceId.empty() && ownerCloudId(book) == deviceId) co_return word("invalid");
     remaining = detachMemberDevice(member->deviceCode, deviceId, member->devices, member->id, code);
     removes = remaining.size() != member->boundDevices().size();
@@ -235,7 +236,7 @@ QCoro::Task<CloudWord> OwnerDeviceDesk::removeMemberDevice(std::string deviceId,
     co_return word("left");
   }
   // Read again: the member list may have changed while the server was asked.
-  std::vector<Person> people = state_.membersOf(bookId);
+  std::vector<Person> people = state_.members().membersOf(bookId);
   for (Person& each : people) {
     if (each.id != memberId) continue;
     PersonChanges changes;
@@ -243,11 +244,11 @@ QCoro::Task<CloudWord> OwnerDeviceDesk::removeMemberDevice(std::string deviceId,
     changes.devices = detachMemberDevice(each.deviceCode, deviceId, each.devices, each.id, code);
     each = each.copyWith(changes);
   }
-  state_.setMembers(bookId, people);
+  state_.members().setMembers(bookId, people);
   const std::string text = member->alias && !member->alias->empty() ? *member->alias : member->name;
-  state_.keepOps(bookId, {state_.memberOp_("delete", memberId, text)});
+  state_.keepRecord(bookId, "delete", "member", {.subjectId = memberId, .text = text});
   state_.notifyListeners();
-  state_.persistLedgerSoon_();
+  state_.persistLedgerSoon();
   state_.sync_->enqueue(bookId, {"acl"});
   state_.sync_->pushCloud(bookId);
   co_return std::nullopt;
@@ -263,7 +264,7 @@ std::optional<OwnerDevice> OwnerDeviceDesk::ownerDeviceOf(const std::string& boo
 }
 
 bool OwnerDeviceDesk::isSelfMember(const std::string& memberId, const std::string& bookId) const {
-  const std::vector<Person> people = state_.membersOf(bookId);
+  const std::vector<Person> people = state_.members().membersOf(bookId);
   const auto found = std::find_if(people.begin(), people.end(), [&](const Person& p) { return p.id == memberId; });
   if (found == people.end()) return false;
   const std::string& self = state_.device.deviceId;
@@ -271,30 +272,30 @@ bool OwnerDeviceDesk::isSelfMember(const std::string& memberId, const std::strin
 }
 
 int OwnerDeviceDesk::ownerDeviceSlots(const std::string& bookId) const {
-  const std::vector<Person> people = state_.membersOf(bookId);
-  const SelfMatch match = matchSelf(people, state_.selfKeys_(bookId));
+  const std::vector<Person> people = state_.members().membersOf(bookId);
+  const SelfMatch match = matchSelf(people, state_.members().selfKeys(bookId));
   const std::optional<Person> self = match.member ? std::optional(*match.member) : std::nullopt;
-  return voma::ownerDeviceSlots(state_.ownerDevicesOf(bookId), self, state_.device.deviceId);
+  return voma::ownerDeviceSlots(state_.members().ownerDevicesOf(bookId), self, state_.device.deviceId);
 }
 
 std::vector<Person> OwnerDeviceDesk::releaseCardForOwner(const std::string& bookId, const DeviceCard& card,
                                                          const std::string& ownerId) const {
-  return voma::releaseCardForOwner(state_.membersOf(bookId), card, ownerId);
+  return voma::releaseCardForOwner(state_.members().membersOf(bookId), card, ownerId);
 }
 
 bool OwnerDeviceDesk::cardMemberHasEntries(const std::string& bookId, const std::string& ownerId,
                                            const DeviceCard& card) const {
-  return cardHolderHasEntries(state_.membersOf(bookId), ownerId, card, [&](const std::string& memberId) {
+  return cardHolderHasEntries(state_.members().membersOf(bookId), ownerId, card, [&](const std::string& memberId) {
     return std::any_of(state_.transactions.begin(), state_.transactions.end(),
                        [&](const Tx& tx) { return tx.bookId == bookId && tx.memberId == memberId; });
   });
 }
 
 std::optional<std::string> OwnerDeviceDesk::ownerCloudId(const Book& book) const {
-  for (const Person& member : state_.membersOf(book.id)) {
+  for (const Person& member : state_.members().membersOf(book.id)) {
     if (member.role == MemberRole::owner && looksLikeDeviceId(member.id)) return member.id;
   }
-  if (state_.isOwnerOf_(book.id) && looksLikeDeviceId(state_.device.deviceId)) return state_.device.deviceId;
+  if (state_.members().isOwnerOf(book.id) && looksLikeDeviceId(state_.device.deviceId)) return state_.device.deviceId;
   return std::nullopt;
 }
 
@@ -306,7 +307,7 @@ void OwnerDeviceDesk::replaceOwnerDevice(const OwnerDevice& record) {
 
 void OwnerDeviceDesk::detachCloudDevice(const std::string& deviceId, const std::string& bookId) {
   if (deviceId.empty()) return;
-  std::vector<Person> people = state_.membersOf(bookId);
+  std::vector<Person> people = state_.members().membersOf(bookId);
   for (Person& member : people) {
     if (!member.ownsDevice(deviceId)) continue;
     PersonChanges changes;
@@ -314,7 +315,7 @@ void OwnerDeviceDesk::detachCloudDevice(const std::string& deviceId, const std::
     changes.devices = detachMemberDevice(member.deviceCode, deviceId, member.devices, member.id);
     member = member.copyWith(changes);
   }
-  state_.setMembers(bookId, people);
+  state_.members().setMembers(bookId, people);
 }
 
 }  // namespace voma

@@ -9,6 +9,7 @@
 #include "domain/common/json.h"
 #include "domain/pairing/member_device.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/preferences.h"
 #include "state/setup/book_setup.h"
 
@@ -84,20 +85,20 @@ std::vector<BookDoc> DocDesk::docsOf(const std::string& bookId) const {
 bool DocDesk::canApply(BookDocKind kind) const {
   const std::string& bookId = state_.currentBookId;
   if (!featureOn(state_.featuresOf(bookId), kind)) return false;
-  const Person me = state_.meOf(bookId);
-  return me.role == MemberRole::owner || addRight(state_.permsOf(me, bookId), kind);
+  const Person me = state_.members().meOf(bookId);
+  return me.role == MemberRole::owner || addRight(state_.members().permsOf(me, bookId), kind);
 }
 
 std::vector<Account> DocDesk::cashierAccounts(const BookDoc& doc) const {
-  const Person me = state_.meOf(state_.currentBookId);
-  if (me.role != MemberRole::owner && !addsTxType(state_.permsOf(me, state_.currentBookId), txTypeOfDoc(doc.kind))) {
+  const Person me = state_.members().meOf(state_.currentBookId);
+  if (me.role != MemberRole::owner && !addsTxType(state_.members().permsOf(me, state_.currentBookId), txTypeOfDoc(doc.kind))) {
     return {};
   }
   std::vector<Account> allowed;
   for (const Account& account : state_.accountsOf(doc.bookId)) {
     const std::string currency = upper(account.currency);
     if (account.hidden || currency == "BTC" || currency == "ETH") continue;
-    if (state_.canWriteAccount(doc.bookId, account.id)) allowed.push_back(account);
+    if (state_.members().canWriteAccount(doc.bookId, account.id)) allowed.push_back(account);
   }
   return allowed;
 }
@@ -131,7 +132,7 @@ std::optional<BookDoc> DocDesk::submitDoc(const DocSubmission& s) {
     if (!payee) return std::nullopt;
   }
   if (sameAccount_(s.kind, s.fromAccountId, s.toAccountId)) return std::nullopt;
-  state_.stampOwnerAlias();
+  state_.members().stampOwnerAlias();
 
   const std::string bookId = state_.currentBookId;
   BookDoc doc;
@@ -143,7 +144,7 @@ std::optional<BookDoc> DocDesk::submitDoc(const DocSubmission& s) {
   doc.stepIndex = 0;
   doc.amountCents = s.amountCents;
   doc.happenedAt = s.happenedAt;
-  doc.applicantId = state_.meOf(bookId).id;
+  doc.applicantId = state_.members().meOf(bookId).id;
   doc.reason = s.reason;
   doc.fromAccountId = s.fromAccountId;
   doc.toAccountId = s.toAccountId;
@@ -182,7 +183,7 @@ bool DocDesk::sameAccount_(BookDocKind kind, const std::optional<std::string>& f
 
 DocActor DocDesk::actor_() const {
   DocActor actor;
-  actor.memberId = state_.meOf(state_.currentBookId).id;
+  actor.memberId = state_.members().meOf(state_.currentBookId).id;
   if (looksLikeDeviceId(state_.device.deviceId)) actor.deviceId = state_.device.deviceId;
   return actor;
 }
@@ -190,7 +191,7 @@ DocActor DocDesk::actor_() const {
 // ---- the remembered paying account ------------------------------------------------
 
 std::string DocDesk::fromAccountKey_(const BookDoc& doc) const {
-  const Json key = Json::array({doc.bookId, std::string(bookDocKindName(doc.kind)), state_.meOf(doc.bookId).id});
+  const Json key = Json::array({doc.bookId, std::string(bookDocKindName(doc.kind)), state_.members().meOf(doc.bookId).id});
   return key.dump();
 }
 

@@ -3,6 +3,7 @@
 
 #include "domain/common/white_space.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/docs/doc_desk.h"
 #include "state/setup/book_setup.h"
 
@@ -24,7 +25,7 @@ bool givenId(const std::optional<std::string>& id) { return id && !id->empty(); 
 
 std::optional<BookDoc> DocDesk::actionable_(const std::string& docId) const {
   const std::optional<BookDoc> doc = docIn(docId, state_.currentBookId);
-  if (!doc || !state_.canActOnDoc(*doc)) return std::nullopt;
+  if (!doc || !state_.members().canActOnDoc(*doc)) return std::nullopt;
   return doc;
 }
 
@@ -98,7 +99,7 @@ bool DocDesk::rejectDoc(const std::string& docId, const std::string& note, const
 
 bool DocDesk::reviseDoc(const std::string& docId, const DocRevision& revision, const std::vector<TxFile>& files) {
   const std::optional<BookDoc> doc = docIn(docId, state_.currentBookId);
-  if (!doc || !state_.canActOn(*doc)) return false;
+  if (!doc || !state_.members().canActOn(*doc)) return false;
   DocRevision scaled = revision;
   scaled.toAmountCents = revisedToAmountCents(*doc, revision.amountCents);
   const BookDoc withCashier = withRequiredCashier_(*doc);
@@ -117,7 +118,7 @@ bool DocDesk::reviseDoc(const std::string& docId, const DocRevision& revision, c
 
 bool DocDesk::voidDoc(const std::string& docId, const std::vector<TxFile>& files) {
   const std::optional<BookDoc> doc = docIn(docId, state_.currentBookId);
-  if (!doc || !state_.canActOn(*doc)) return false;
+  if (!doc || !state_.members().canActOn(*doc)) return false;
   const std::optional<BookDoc> voided = voidReturnedDoc(*doc, actor_(), files);
   if (!voided) return false;
   saveDoc_(*voided);

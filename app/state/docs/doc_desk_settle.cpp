@@ -9,6 +9,7 @@
 #include "domain/docs/doc_settlement.h"
 #include "domain/sync/owner_roster.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/docs/doc_desk.h"
 
 namespace voma {
@@ -26,7 +27,7 @@ bool given(const std::optional<std::string>& id) { return id && !id->empty(); }
 bool DocDesk::settleDoc(const BookDoc& doc, std::optional<std::int64_t> payCents) {
   AppState& s = state_;
   const std::string bookId = s.currentBookId;
-  if (doc.bookId != bookId || !s.canSettleDocAs(doc, s.meOf(bookId))) return false;
+  if (doc.bookId != bookId || !s.members().canSettleDocAs(doc, s.members().meOf(bookId))) return false;
   if (doc.feeOutCents < 0 || doc.feeInCents < 0) return false;
   if (doc.kind != BookDocKind::transfer && (doc.feeOutCents > 0 || doc.feeInCents > 0)) return false;
 
@@ -117,16 +118,16 @@ bool DocDesk::validSettlement(const BookDoc& doc, const std::string& bookId,
                               const std::optional<std::string>& writerDeviceId) const {
   SettlementBook book;
   book.recordedOwnerDevice = recordedOwnerDevice(bookId);
-  for (const OwnerDevice& owner : state_.ownerDevicesOf(bookId)) {
+  for (const OwnerDevice& owner : state_.members().ownerDevicesOf(bookId)) {
     if (!owner.revoked && !owner.dropped && !owner.cloudId.empty()) book.liveOwnerDeviceIds.push_back(owner.cloudId);
   }
   book.writerOf = [this, bookId](const std::string& deviceId) -> std::optional<SettlementWriter> {
-    for (const Person& member : state_.membersOf(bookId)) {
+    for (const Person& member : state_.members().membersOf(bookId)) {
       if (member.id != deviceId && !member.ownsDevice(deviceId)) continue;
       SettlementWriter writer;
       writer.owner = member.role == MemberRole::owner;
-      writer.readOnly = state_.bookCapForGroups(member.permGroupIds, bookId) == "read";
-      writer.accountIds = state_.accountIdsFor(bookId, member);
+      writer.readOnly = state_.members().bookCapForGroups(member.permGroupIds, bookId) == "read";
+      writer.accountIds = state_.members().accountIdsFor(bookId, member);
       return writer;
     }
     return std::nullopt;

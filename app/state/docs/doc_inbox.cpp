@@ -5,6 +5,7 @@
 
 #include "domain/vault/book_payloads.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/docs/doc_desk.h"
 
 namespace voma {
@@ -52,11 +53,11 @@ bool storedBookSettles(const std::string& bookId, const BookConfigPayload& confi
 
 std::vector<BookDoc> DocInbox::myInbox() const {
   const std::string& bookId = state_.currentBookId;
-  const Person me = state_.meOf(bookId);
-  const std::vector<Person> members = state_.membersOf(bookId);
+  const Person me = state_.members().meOf(bookId);
+  const std::vector<Person> members = state_.members().membersOf(bookId);
   std::vector<BookDoc> inbox;
   for (const BookDoc& doc : state_.docDesk().docsOf(bookId)) {
-    if (isOpen(doc) && state_.canActAs(doc, me, members)) inbox.push_back(doc);
+    if (isOpen(doc) && state_.members().canActAs(doc, me, members)) inbox.push_back(doc);
   }
   return inbox;
 }
@@ -64,11 +65,11 @@ std::vector<BookDoc> DocInbox::myInbox() const {
 // The badge follows every notification: it counts without copying or sorting.
 int DocInbox::myInboxCount_() const {
   const std::string& bookId = state_.currentBookId;
-  const Person me = state_.meOf(bookId);
-  const std::vector<Person> members = state_.membersOf(bookId);
+  const Person me = state_.members().meOf(bookId);
+  const std::vector<Person> members = state_.members().membersOf(bookId);
   int count = 0;
   for (const BookDoc& doc : state_.bookDocs_) {
-    if (doc.bookId == bookId && isOpen(doc) && state_.canActAs(doc, me, members)) ++count;
+    if (doc.bookId == bookId && isOpen(doc) && state_.members().canActAs(doc, me, members)) ++count;
   }
   return count;
 }
@@ -267,13 +268,13 @@ int DocInbox::countStored_(const std::string& bookId, const BookConfigPayload& c
   if (config.members.empty()) return 0;
   const std::optional<Person> me = selfAmong_(bookId, config.members);
   if (!me) return 0;
-  const AppState::SettleTest settles = [&](const BookDoc& doc, const Person& member) {
+  const BookMembers::SettleTest settles = [&](const BookDoc& doc, const Person& member) {
     return storedBookSettles(bookId, config, doc, member);
   };
   int count = 0;
   for (const BookDoc& doc : docs) {
     if (!doc.bookId.empty() && doc.bookId != bookId) continue;
-    if (isOpen(doc) && state_.canActAs(doc, *me, config.members, settles)) ++count;
+    if (isOpen(doc) && state_.members().canActAs(doc, *me, config.members, settles)) ++count;
   }
   return count;
 }
@@ -284,8 +285,8 @@ std::optional<Person> DocInbox::selfAmong_(const std::string& bookId, const std:
     if (found == members.end()) return std::nullopt;
     return *found;
   };
-  if (const auto actor = state_.bookActor_.find(bookId); actor != state_.bookActor_.end()) {
-    if (auto chosen = byId(actor->second)) return chosen;
+  if (const auto actor = state_.members().actorOf(bookId)) {
+    if (auto chosen = byId(*actor)) return chosen;
   }
   const std::string& deviceId = state_.device.deviceId;
   if (auto self = byId(deviceId)) return self;
@@ -294,7 +295,7 @@ std::optional<Person> DocInbox::selfAmong_(const std::string& bookId, const std:
   if (owning != members.end()) return *owning;
   const Book* book = state_.bookById(bookId);
   if (book && book->mode == BookMode::local && !state_.joinedBooks_.contains(bookId)) {
-    return members.empty() ? state_.soleOwner() : members.front();
+    return members.empty() ? state_.members().soleOwner() : members.front();
   }
   return std::nullopt;
 }

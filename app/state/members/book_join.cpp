@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 namespace {
@@ -75,7 +76,7 @@ QCoro::Task<bool> BookJoin::join(ClaimedBook claim) {
   if (state.sync_->hasOutbound(bookId)) co_return false;
   installBook(claim);
   // What this device knew of the book's sync is read again by the next round.
-  state.keyedBuckets_.erase(bookId);
+  state.members().forgetKeyedBuckets(bookId);
   co_await state.sync_->clearCloudMemory(bookId);
   alive.check();
   installMember(claim);
@@ -134,7 +135,7 @@ void BookJoin::installBook(const ClaimedBook& claim) {
 void BookJoin::installMember(const ClaimedBook& claim) {
   AppState& state = state_;
   const Person me = joinedSelfMember(claim, state.device.deviceId, state.device.deviceCode, state.selfGivenName_());
-  state.setMembers(claim.bookId, {me});
+  state.members().setMembers(claim.bookId, {me});
   if (me.role != MemberRole::owner) {
     std::vector<PermissionGroup> groups;
     for (const PermissionGroup& group : state.permGroups_) {
@@ -144,8 +145,8 @@ void BookJoin::installMember(const ClaimedBook& claim) {
     state.permGroups_ = std::move(groups);
     state.markIdsStale();
   }
-  state.bookActor_[claim.bookId] = me.id;
-  state.trackWrite(state.startTask_([&state](LifeWatch) { return state.saveActors_(); }));
+  state.members().setActor(claim.bookId, me.id);
+  state.trackWrite(state.startTask_([&state](LifeWatch) { return state.members().saveActors(); }));
 }
 
 void BookJoin::openJoined(const std::string& bookId) {

@@ -8,6 +8,7 @@
 #include "domain/sync/access_material.h"
 #include "domain/sync/member_enrolment.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 namespace {
@@ -40,13 +41,13 @@ QCoro::Task<InviteOutcome> MemberInvites::inviteDevice(InviteRequest request) {
   const std::string bookId = book.id;
   const auto refuse = [](std::string word) { return InviteOutcome{std::nullopt, std::move(word)}; };
   if (book.mode == BookMode::local) co_return refuse("local");
-  if (!state.managesBook(bookId)) co_return refuse("forbidden");
-  const std::vector<Person> people = state.membersOf(bookId);
+  if (!state.members().managesBook(bookId)) co_return refuse("forbidden");
+  const std::vector<Person> people = state.members().membersOf(bookId);
   const bool held = std::any_of(people.begin(), people.end(), [&](const Person& p) { return p.hasCard(request.card); });
   if (request.card.deviceId == state.device.deviceId || held || joinedOwnerDevice(bookId, request.card.deviceId)) {
     co_return refuse("invalid");
   }
-  if (state.selectedGroups_(bookId, request.groupIds).empty()) co_return refuse("role_required");
+  if (state.members().selectedGroups(bookId, request.groupIds).empty()) co_return refuse("role_required");
   if (book.cloudInitializing && state.sync_->syncRunning(bookId)) {
     // The book is still being put on its server: its keys are there only once that ends.
     const SyncReport report = co_await state.sync_->roundReport(bookId, true, true);
@@ -82,14 +83,14 @@ std::optional<Person> MemberInvites::addDeviceMember(const std::string& alias, c
                                                      const std::vector<std::string>& groupIds) {
   AppState& state = state_;
   const std::string bookId = state.currentBookId;
-  if (!state.managesBook(bookId)) return std::nullopt;
+  if (!state.members().managesBook(bookId)) return std::nullopt;
   const std::optional<DeviceCard> card = parseDeviceCard(cardText);
   if (!card || card->deviceId == state.device.deviceId) return std::nullopt;
-  std::vector<Person> people = state.membersOf(bookId);
+  std::vector<Person> people = state.members().membersOf(bookId);
   if (std::any_of(people.begin(), people.end(), [&](const Person& p) { return p.hasCard(*card); })) return std::nullopt;
   const std::string memberId = memberIdFor(bookId, *card);
   // A member gaining a device may keep its own alias.
-  if (state.aliasIssue(alias, memberId)) return std::nullopt;
+  if (state.members().aliasIssue(alias, memberId)) return std::nullopt;
   const std::int64_t expiry = inviteExpiry(bookId, card->deviceId);
   const std::optional<Person> existing = lastMemberWithId(people, memberId, true);
   Person result;
@@ -132,9 +133,9 @@ std::optional<Person> MemberInvites::addDeviceMember(const std::string& alias, c
       }
     }
   }
-  state.setMembers(bookId, people);
+  state.members().setMembers(bookId, people);
   state.notifyListeners();
-  state.persistLedgerSoon_();
+  state.persistLedgerSoon();
   pushPerm(bookId);
   return result;
 }
@@ -142,7 +143,7 @@ std::optional<Person> MemberInvites::addDeviceMember(const std::string& alias, c
 // ---- planning -------------------------------------------------------------------
 
 std::string MemberInvites::memberIdFor(const std::string& bookId, const DeviceCard& card) {
-  const std::vector<Person> people = state_.membersOf(bookId);
+  const std::vector<Person> people = state_.members().membersOf(bookId);
   const bool ownersId = std::any_of(people.begin(), people.end(), [&](const Person& p) {
     return p.role == MemberRole::owner && p.id == card.deviceId;
   });
@@ -159,9 +160,9 @@ PendingEnroll MemberInvites::enrollPlan(const EnrollChoice& choice) const {
   plan.bookId = choice.bookId;
   plan.card = choice.card;
   plan.bookCap = choice.ownerDevice ? "admin"
-                                    : choice.bookCap.value_or(state.bookCapForGroups(choice.groupIds, choice.bookId));
+                                    : choice.bookCap.value_or(state.members().bookCapForGroups(choice.groupIds, choice.bookId));
   const std::string accountCap =
-      choice.ownerDevice ? "write" : choice.accountCap.value_or(state.accountCapForGroups(choice.groupIds, choice.bookId));
+      choice.ownerDevice ? "write" : choice.accountCap.value_or(state.members().accountCapForGroups(choice.groupIds, choice.bookId));
   const std::vector<Account> bookAccounts = state.accountsOf(choice.bookId);
   for (const std::string& id : choice.accountIds) {
     const bool inBook = std::any_of(bookAccounts.begin(), bookAccounts.end(), [&](const Account& a) { return a.id == id; });
@@ -208,7 +209,7 @@ QCoro::Task<CloudWord> MemberInvites::sendEnrollment(PendingEnroll plan) {
 }
 
 std::optional<Json> MemberInvites::enrollAclPlain(const std::string& bookId, const PendingEnroll& plan) const {
-  const BookAccessInputs in = state_.accessInputs(bookId);
+  const BookAccessInputs in = state_.members().accessInputs(bookId);
   if (plan.role == "owner") return ownAclPlain(in);
   const bool plugin = plan.card.kind == "plugin";
   const MemberRole role = plan.role == "viewer" ? MemberRole::viewer : MemberRole::member;
@@ -241,8 +242,8 @@ std::optional<Json> MemberInvites::enrollAclPlain(const std::string& bookId, con
 }
 
 std::vector<GrantRow> MemberInvites::enrollmentDocs(const PendingEnroll& plan) const {
-  const BookAccessInputs in = state_.accessInputs(plan.bookId);
-  if (plan.role == "owner" && state_.isOwnerOf_(plan.bookId)) return docAccessFor(in, state_.meOf(plan.bookId));
+  const BookAccessInputs in = state_.members().accessInputs(plan.bookId);
+  if (plan.role == "owner" && state_.members().isOwnerOf(plan.bookId)) return docAccessFor(in, state_.members().meOf(plan.bookId));
   for (const Person& member : in.members) {
     if (member.id == plan.memberId) return docAccessFor(in, member);
   }
@@ -250,13 +251,13 @@ std::vector<GrantRow> MemberInvites::enrollmentDocs(const PendingEnroll& plan) c
 }
 
 bool MemberInvites::joinedOwnerDevice(const std::string& bookId, const std::string& deviceId) const {
-  const std::vector<OwnerDevice> owners = state_.ownerDevicesOf(bookId);
+  const std::vector<OwnerDevice> owners = state_.members().ownerDevicesOf(bookId);
   return std::any_of(owners.begin(), owners.end(), [&](const OwnerDevice& each) {
     return each.cloudId == deviceId && !each.dropped && !each.revoked && each.inviteExpiresAt == 0;
   });
 }
 
-void MemberInvites::pushPerm(const std::string& bookId) { state_.pushPerm_(bookId); }
+void MemberInvites::pushPerm(const std::string& bookId) { state_.members().pushPerm(bookId); }
 
 std::int64_t MemberInvites::inviteExpiry(const std::string& bookId, const std::string& deviceId) const {
   const auto found = inviteTimes_.find(slotKey(bookId, deviceId));

@@ -86,6 +86,10 @@ class BookSetup : public QObject {
   QCoro::Task<bool> refreshFx();
   QCoro::Task<> maybeRefreshFx();
   QCoro::Task<> loadFxProviderStatus();
+  // The user's key of the rate service, kept only in the secure store; a blank
+  // key counts as none. Storing trims it; a blank one is not stored.
+  QCoro::Task<std::optional<QString>> fxApiKey();
+  QCoro::Task<bool> storeFxApiKey(QString key);
   // The one request to the rate service; tests put a fake here.
   using FxFetcher = std::function<QCoro::Task<FxFetchOutcome>(QString apiKey)>;
   void setFxFetcher(FxFetcher fetcher);

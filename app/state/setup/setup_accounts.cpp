@@ -9,6 +9,7 @@
 #include "domain/money/money.h"
 #include "domain/common/white_space.h"
 #include "state/setup/book_setup.h"
+#include "domain/records/account_title.h"
 
 namespace voma {
 
@@ -257,17 +258,7 @@ bool BookSetup::accountHasLedger(const std::string& accountId) const {
 }
 
 std::string BookSetup::accountTitle(const Account& account, bool withCurrency) const {
-  std::string title = account.name;
-  if (usesMerchant(account.type) && account.merchantId) {
-    for (const Merchant& each : core_.rows().merchants) {
-      if (each.id != *account.merchantId) continue;
-      const std::string merchantName(trimWhiteSpace(each.name));
-      if (!merchantName.empty()) title = merchantName + "·" + account.name;
-      break;
-    }
-  }
-  if (withCurrency) title += "(" + account.currency + ")";
-  return title;
+  return voma::accountTitle(account, core_.rows().merchants, withCurrency);
 }
 
 std::int64_t BookSetup::accountBalance(const Account& account) const {

@@ -260,6 +260,17 @@ QCoro::Task<> BookSetup::loadFxProviderStatus() {
   core_.notifyListeners();
 }
 
+QCoro::Task<std::optional<QString>> BookSetup::fxApiKey() { return readFxApiKey(core_.secrets()); }
+
+QCoro::Task<bool> BookSetup::storeFxApiKey(QString key) {
+  const LifeWatch alive = lifetime_.watch();
+  key = key.trimmed();
+  if (key.isEmpty()) co_return false;
+  co_await writeFxApiKey(core_.secrets(), key);
+  alive.check();
+  co_return true;
+}
+
 void BookSetup::forgetFxStatus_() {
   fxStatus.clear();
   fxUpdatedAt = 0;

@@ -5,16 +5,11 @@
 
 #include "domain/common/clock.h"
 #include "state/tests/state_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
 
-template <class T>
-T resultOf(QCoro::Task<T> task) {
-  std::optional<T> out;
-  runToEnd([&]() -> QCoro::Task<> { out.emplace(co_await std::move(task)); }());
-  return std::move(*out);
-}
 
 class RecordingSync : public NoSyncCoordination {
  public:
@@ -168,7 +163,7 @@ TEST_F(BooksTest, ABookIsCreatedCurrentLoadedAndWrittenWithItsStarterAccounts) {
   ASSERT_EQ(s.categoriesOf(book.id).size(), 1u);
   EXPECT_EQ(s.categoriesOf(book.id)[0].id, "c-food");
 
-  const std::vector<Person> members = s.membersOf(book.id);
+  const std::vector<Person> members = s.members().membersOf(book.id);
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0].role, MemberRole::owner);
   EXPECT_EQ(members[0].id, s.device.deviceId);
@@ -362,7 +357,7 @@ TEST_F(BooksTest, SwitchingACloudBookToLocalUnbindsEveryoneElse) {
   const Book book = *s.bookById("c1");
   EXPECT_EQ(book.mode, BookMode::local);
   EXPECT_FALSE(book.serverUrl || book.tlsPin || book.serverKey);
-  const std::vector<Person> members = s.membersOf("c1");
+  const std::vector<Person> members = s.members().membersOf("c1");
   EXPECT_EQ(members[0].role, MemberRole::owner);
   ASSERT_EQ(members[0].boundDevices().size(), 1u);
   EXPECT_EQ(members[0].boundDevices()[0].id, s.device.deviceId);

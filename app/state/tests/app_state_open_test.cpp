@@ -12,6 +12,7 @@
 #include "domain/sync/sync_locked.h"
 #include "state/identifiers.h"
 #include "state/tests/state_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -284,7 +285,7 @@ TEST_F(OpenTest, AReleaseKeepsRatesChangeRecordsAndTheKey) {
   ASSERT_EQ(access().opRecords().at("book-a").size(), 1u);
   EXPECT_EQ(access().opRecords().at("book-a")[0].id, "op-1");
   EXPECT_TRUE(access().bmkCache().contains("book-a"));
-  EXPECT_TRUE(s.membersOf("book-a").empty());
+  EXPECT_TRUE(s.members().membersOf("book-a").empty());
   EXPECT_TRUE(std::none_of(s.accounts.begin(), s.accounts.end(), [](const Account& a) { return a.bookId == "book-a"; }));
   EXPECT_FALSE(access().features().contains("book-a"));
   EXPECT_TRUE(s.bookModeKnown("book-a"));

@@ -4,18 +4,13 @@
 #include <fstream>
 
 #include "state/tests/state_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
 
 const Bytes kKey(32, 0x3c);
 
-template <class T>
-T resultOf(QCoro::Task<T> task) {
-  std::optional<T> out;
-  runToEnd([&]() -> QCoro::Task<> { out.emplace(co_await std::move(task)); }());
-  return std::move(*out);
-}
 
 // Answers as told and writes down what it was asked.
 class FakeCloud : public OfflineCloudSync {
@@ -145,7 +140,7 @@ class RemovalTest : public StateFixture {
     const bool locks = pref("book_locks").contains(QString::fromStdString(id));
     const bool actor = pref("voma_book_actor").contains(QString::fromStdString(id));
     const bool catalog = pref("book_catalog").contains(QString::fromStdString("\"" + id + "\""));
-    const bool memory = s.bookById(id) || !s.membersOf(id).empty() ||
+    const bool memory = s.bookById(id) || !s.members().membersOf(id).empty() ||
                         std::any_of(s.transactions.begin(), s.transactions.end(),
                                     [&](const Tx& tx) { return tx.bookId == id; });
     EXPECT_FALSE(rows) << "vault rows";

@@ -74,13 +74,6 @@ class LedgerFixture : public StateFixture {
 
   void flush() { runToEnd(state->flushPendingWrites()); }
 
-  // Runs a task to its end and gives its result.
-  template <class T>
-  static T resultOf(QCoro::Task<T> task) {
-    std::optional<T> result;
-    runToEnd([&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); }());
-    return std::move(*result);
-  }
 
   std::shared_ptr<CloudCoordination> outbox = std::make_shared<CloudCoordination>();
   std::shared_ptr<CloudSync> cloud;  // none: the program's own

@@ -4,6 +4,7 @@
 
 #include "state/setup/book_setup.h"
 #include "state/tests/ledger_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -38,7 +39,7 @@ TEST_F(OutboxBooksTest, OnlyACloudBookCollectsKeys) {
        }},
       {"a member",
        [](AppState& s, int n) {
-         EXPECT_TRUE(s.updateMember("m-2", "Ann " + std::to_string(n), "", false, {}));
+         EXPECT_TRUE(s.members().updateMember("m-2", "Ann " + std::to_string(n), "", false, {}));
          return std::vector<std::string>{"acl", "catalog"};
        }},
       {"the ledger",

@@ -3,6 +3,7 @@
 // failure (QCoro::waitFor would wait forever on a failing coroutine).
 #include <QCoro/QCoroTask>
 #include <exception>
+#include <optional>
 
 namespace voma::tests {
 
@@ -18,6 +19,14 @@ void runToEnd(Awaitable&& awaitable) {
   };
   QCoro::waitFor(body());
   if (error) std::rethrow_exception(error);
+}
+
+// Runs a task to its end and gives its result.
+template <class T>
+T resultOf(QCoro::Task<T> task) {
+  std::optional<T> result;
+  runToEnd([&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); }());
+  return std::move(*result);
 }
 
 }  // namespace voma::tests

@@ -12,6 +12,7 @@
 
 #include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/tests/run_to_end.h"
 
 namespace voma {
@@ -40,7 +41,7 @@ struct AppStateTestAccess {
   std::vector<PermissionGroup>& permGroups() { return state.permGroups_; }
   QCoro::Task<std::optional<Bytes>> ensureBmk(std::string bookId) { return state.ensureBmk_(std::move(bookId)); }
   QCoro::Task<> persistProfile(bool sealed) { return state.persistLocalProfile_(sealed); }
-  std::map<std::string, std::string>& bookActor() { return state.bookActor_; }
+  std::map<std::string, std::string>& bookActor() { return state.members().bookActor_; }
   std::vector<RemovedBookNotice>& removedBooks() { return state.removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
   std::vector<OwnerDevice>& ownerDevices() { return state.ownerDevices_; }
@@ -54,8 +55,8 @@ struct AppStateTestAccess {
     state.profileIcon_ = icon;
     state.profileColor_ = color;
   }
-  void loadActors() { state.loadActors_(); }
-  void saveActors() { tests::runToEnd(state.saveActors_()); }
+  void loadActors() { state.members().loadActors(); }
+  void saveActors() { tests::runToEnd(state.members().saveActors()); }
 };
 
 namespace tests {

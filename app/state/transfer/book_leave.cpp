@@ -5,6 +5,7 @@
 
 #include "domain/common/json.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/transfer_record.h"
@@ -25,7 +26,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveCloudKeepLocal(std::
   const Book* book = state.bookById(bookId);
   if (!book) co_return std::string("missing");
   if (book->mode == BookMode::local) co_return std::nullopt;
-  if (!state.isOwnerOf_(bookId)) co_return std::string("forbidden");
+  if (!state.members().isOwnerOf(bookId)) co_return std::string("forbidden");
   if (state.isLocked() || !state.bookContentsReady(bookId)) co_return std::string("locked");
 
   transferBookId_ = bookId;
@@ -72,7 +73,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string boo
   const Book* found = state.bookById(bookId);
   if (!found) co_return std::string("missing");
   if (found->mode == BookMode::local) co_return std::nullopt;
-  if (!state.isOwnerOf_(bookId)) co_return std::string("forbidden");
+  if (!state.members().isOwnerOf(bookId)) co_return std::string("forbidden");
   if (!state.bookContentsReady(bookId)) co_return std::string("locked");
   const std::optional<Bytes> key = co_await state.ensureBmk_(bookId);
   alive.check();
@@ -90,7 +91,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string boo
     const std::optional<std::string> cached = co_await state.attachmentChecks().cacheAll(bookId);
     alive.check();
     if (cached) co_return cached;
-    const bool lastDevice = state.ownerDevicesOf(bookId).empty();
+    const bool lastDevice = state.members().ownerDevicesOf(bookId).empty();
     std::optional<std::string> successor = std::string();
     if (!lastDevice) {
       const std::shared_ptr<CloudSync> cloud = state.cloud_;

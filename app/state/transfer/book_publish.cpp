@@ -7,6 +7,7 @@
 #include "domain/pairing/cloud_address.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/transfer_record.h"
@@ -56,7 +57,7 @@ QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, s
   if (transferBookId_) co_return PublishResult{bookId, "busy"};
   const Book* book = state.bookById(bookId);
   if (!book) co_return PublishResult{bookId, "missing"};
-  if (!state.isOwnerOf_(bookId)) co_return PublishResult{bookId, "forbidden"};
+  if (!state.members().isOwnerOf(bookId)) co_return PublishResult{bookId, "forbidden"};
   if (state.isLocked() || !state.bookContentsReady(bookId)) co_return PublishResult{bookId, "locked"};
 
   const bool firstUpload = book->mode == BookMode::local || book->cloudInitializing;
@@ -146,7 +147,7 @@ QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, bool f
     // A round of the book ran while this publish waited and finished its upload:
     // the book is where this publish was taking it, and nothing of it changes.
     if (firstUpload) co_return PublishResult{bookId, uploadOutcome(bookId, SyncReport{})};
-    if (!state.isOwnerOf_(bookId)) co_return PublishResult{bookId, "forbidden"};
+    if (!state.members().isOwnerOf(bookId)) co_return PublishResult{bookId, "forbidden"};
     state.updateBook(bookId, cloudUpdate(url, pin, token));
     co_return PublishResult{bookId, std::nullopt};
   }
@@ -241,7 +242,7 @@ QCoro::Task<> BookTransfers::registerOwnerBuckets(std::string bookId) {
     if (account.bookId == bookId) accountIds.push_back(account.id);
   }
   const std::shared_ptr<CloudSync> cloud = state_.cloud_;
-  const CloudWord word = co_await cloud->ensureOwnerBuckets(*book, std::move(accountIds), "admin", state_.meOf(bookId).id);
+  const CloudWord word = co_await cloud->ensureOwnerBuckets(*book, std::move(accountIds), "admin", state_.members().meOf(bookId).id);
   alive.check();
   if (word) qDebug().noquote() << "voma publish" << QString::fromStdString(bookId) << "owner buckets:" << QString::fromStdString(*word);
 }

@@ -7,6 +7,7 @@
 #include "domain/records/attachment_refs.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/fork_snap.h"
 
@@ -214,9 +215,9 @@ void BookRekey::retargetMemory(const std::string& oldId, const std::string& newI
   retarget(state.opRecords_, oldId, newId);
   retarget(state.revConfig_, oldId, newId);
   retarget(state.revLedger_, oldId, newId);
-  retarget(state.bookActor_, oldId, newId);
+  retarget(state.members().bookActor_, oldId, newId);
   retarget(state.unreadableRows_, oldId, newId);
-  retarget(state.grantedAccountCaps_, oldId, newId);
+  retarget(state.members().grantedAccountCaps_, oldId, newId);
   state.persistTail_.erase(oldId);
   eachLockSetting(state, [&](auto& map) { copyEntry(map, oldId, newId); });
   if (std::find(state.pinOn_.begin(), state.pinOn_.end(), oldId) != state.pinOn_.end()) state.pinOn_.push_back(newId);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 namespace {
@@ -74,10 +75,10 @@ void ForkSnap::pairUp(Snap& snap, State& state, Rows&& rows, Entries&& entries) 
   entries(state.bookDestroyOnFail_, snap.destroyOnFail);
   entries(state.bookFailCount_, snap.failCount);
   entries(state.bookLockUntil_, snap.lockUntil);
-  entries(state.bookActor_, snap.actor);
+  entries(state.members().bookActor_, snap.actor);
   entries(state.persistTail_, snap.persistTail);
   entries(state.unreadableRows_, snap.unreadable);
-  entries(state.grantedAccountCaps_, snap.grantedCaps);
+  entries(state.members().grantedAccountCaps_, snap.grantedCaps);
 }
 
 ForkSnap ForkSnap::capture(const AppState& state, const std::string& bookId) {
@@ -90,7 +91,7 @@ ForkSnap ForkSnap::capture(const AppState& state, const std::string& bookId) {
   snap.loaded = state.loaded_.contains(bookId);
   snap.modeKnown = state.modeKnown_.contains(bookId);
   snap.joined = state.joinedBooks_.contains(bookId);
-  snap.membersHydrated = state.membersHydrated_;
+  snap.membersHydrated = state.members().membersHydrated_;
   return snap;
 }
 
@@ -106,7 +107,7 @@ void ForkSnap::restore(AppState& state, const std::string& newId) const {
   putMember(state.loaded_, loaded, oldId, newId);
   putMember(state.modeKnown_, modeKnown, oldId, newId);
   putMember(state.joinedBooks_, joined, oldId, newId);
-  state.membersHydrated_ = membersHydrated;
+  state.members().membersHydrated_ = membersHydrated;
   if (state.currentBookId == newId) state.currentBookId = oldId;
   if (state.openingBookId_ == newId) state.openingBookId_ = oldId;
   state.markIdsStale();

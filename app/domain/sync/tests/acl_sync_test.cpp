@@ -15,7 +15,7 @@
 namespace voma {
 namespace {
 
-struct Book {
+struct AclBook {
   std::vector<Account> accounts;
   std::vector<PermissionGroup> groups;
   std::vector<Merchant> merchants;
@@ -69,8 +69,8 @@ std::vector<std::string> idsOf(const Json& list, const char* key = "id") {
   return ids;
 }
 
-Book sampleBook() {
-  Book book;
+AclBook sampleBook() {
+  AclBook book;
   book.accounts = {account("a-1", "mc-1"), account("a-2", "mc-2"), account("a-3")};
   book.groups = {group("g-some", false, {"a-1", "a-gone"}), group("g-all", true, {"a-2", "a-gone"}),
                  group("g-other", false, {"a-3"})};
@@ -93,7 +93,7 @@ Book sampleBook() {
 }
 
 TEST(AclSync, TheOwnerSeesEverythingInFull) {
-  const Book book = sampleBook();
+  const AclBook book = sampleBook();
   const Json acl = book.aclFor(book.members[0]);
   EXPECT_EQ(acl.begin().key(), "kind");
   EXPECT_EQ(acl["role"], "owner");
@@ -108,7 +108,7 @@ TEST(AclSync, TheOwnerSeesEverythingInFull) {
 }
 
 TEST(AclSync, AMemberSeesItsGrantsGroupsAndRoutes) {
-  const Book book = sampleBook();
+  const AclBook book = sampleBook();
   const Json acl = book.aclFor(book.members[1]);
   EXPECT_EQ(acl["memberId"], "m-me");
   EXPECT_EQ(acl["role"], "member");
@@ -123,7 +123,7 @@ TEST(AclSync, AMemberSeesItsGrantsGroupsAndRoutes) {
 }
 
 TEST(AclSync, AllAccountsGroupOpensEveryAccountAndNarrowsTheOthersToLiveOnes) {
-  Book book = sampleBook();
+  AclBook book = sampleBook();
   Person member = person("m-me", MemberRole::member, {"g-some", "g-all"});
   book.members[1] = member;
   const Json acl = book.aclFor(member);
@@ -133,7 +133,7 @@ TEST(AclSync, AllAccountsGroupOpensEveryAccountAndNarrowsTheOthersToLiveOnes) {
 }
 
 TEST(AclSync, ARightToAddDocumentsBringsTheRoute) {
-  Book book = sampleBook();
+  AclBook book = sampleBook();
   PermissionGroup payer = group("g-pay", false, {});
   payer.addPayment = true;
   book.groups.push_back(payer);
@@ -147,7 +147,7 @@ TEST(AclSync, ARightToAddDocumentsBringsTheRoute) {
 }
 
 TEST(AclSync, OthersAppearWithoutTheirPrivateFields) {
-  const Book book = sampleBook();
+  const AclBook book = sampleBook();
   const Json members = book.aclFor(book.members[1])["members"];
   const Json& owner = members[0];
   const Json& self = members[1];
@@ -171,7 +171,7 @@ TEST(AclSync, OthersAppearWithoutTheirPrivateFields) {
 }
 
 TEST(AclSync, RecordsOnlyWhenGiven) {
-  const Book book = sampleBook();
+  const AclBook book = sampleBook();
   OpRecord r;
   r.id = "op-1";
   r.scope = "member";

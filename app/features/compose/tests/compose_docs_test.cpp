@@ -10,6 +10,7 @@
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/docs/doc_desk.h"
 #include "state/tests/ledger_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -216,7 +217,7 @@ TEST_F(ComposeDocsTest, AnAdvanceDraftOpensAsAnAdvanceAndReturnsSubmitted) {
   EXPECT_EQ(sheet.amountExpr(), "123.45");
   EXPECT_EQ(sheet.note(), "trip");
   EXPECT_TRUE(sheet.hasTime());
-  EXPECT_EQ(sheet.memberId().toStdString(), s.meOf("b1").id);
+  EXPECT_EQ(sheet.memberId().toStdString(), s.members().meOf("b1").id);
   ASSERT_EQ(pad.count(), 1);
   EXPECT_EQ(pad.at(0).at(0), false) << "the keypad starts collapsed";
   ASSERT_TRUE(submit()) << lastNotice();

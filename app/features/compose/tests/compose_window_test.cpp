@@ -17,11 +17,13 @@
 #include <QTest>
 
 #include "features/shell/dropped_files.h"
+#include "features/book/tests/wizard_driver.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/user_choices.h"
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -59,6 +61,14 @@ class ComposeWindowTest : public RealWindowFixture<StateFixture> {
     settle(400);
   }
 
+  // The first-run wizard: an everyday book named "Home".
+  bool makeFirstBook(QQuickView& view) {
+    WizardDriver wizard(view);
+    const bool made = wizard.toPlaceStep(QStringLiteral("Home")) && wizard.next(4);
+    settle(300);
+    return made;
+  }
+
   std::vector<QString> notices(QQuickView& view) {
     auto* stack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
     std::vector<QString> texts;
@@ -74,10 +84,7 @@ TEST_F(ComposeWindowTest, CtrlNPickTypeEnterReducesAndTheSaveControlPostsTheExpe
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));
-  QQuickItem* name = item(view, "newBookName");
-  ASSERT_TRUE(name);
-  name->setProperty("text", QStringLiteral("Home"));
-  click(view, item(view, "createBook"));
+  ASSERT_TRUE(makeFirstBook(view));
   ASSERT_EQ(s.books.size(), 1u);
   settle(300);
   // A category name that looks like markup stays text.
@@ -143,8 +150,7 @@ TEST_F(ComposeWindowTest, RecordTextsShowMarkupLiterally) {
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));
-  item(view, "newBookName")->setProperty("text", QStringLiteral("Home"));
-  click(view, item(view, "createBook"));
+  ASSERT_TRUE(makeFirstBook(view));
   for (Category& c : s.categories) {
     if (c.bookId == s.currentBookId) c.name = "<b>x</b>";
   }
@@ -162,16 +168,14 @@ TEST_F(ComposeWindowTest, RecordTextsShowMarkupLiterally) {
   }
 }
 
-// A loaded frame over a first book made through the first-run frame.
+// A loaded frame over a first book made through the first-run wizard.
 class ComposeOpeningTest : public ComposeWindowTest {
  protected:
   AppState& start(QQuickView& view, int width = 1280) {
     AppState& s = loadState();
     VomaScope::attach(&s);
     showApp(view, width);
-    item(view, "newBookName")->setProperty("text", QStringLiteral("Home"));
-    QMetaObject::invokeMethod(item(view, "createBook"), "clicked");
-    settle(300);
+    makeFirstBook(view);
     return s;
   }
   QObject* shell(QQuickView& view) { return view.rootObject()->findChild<QObject*>(QStringLiteral("shell")); }
@@ -180,11 +184,11 @@ class ComposeOpeningTest : public ComposeWindowTest {
 TEST_F(ComposeOpeningTest, AViewerIsToldAndNoSheetOpens) {
   QQuickView view;
   AppState& s = start(view);
-  Person viewer = s.meOf(s.currentBookId);
+  Person viewer = s.members().meOf(s.currentBookId);
   viewer.role = MemberRole::viewer;
   viewer.permGroupIds.clear();
-  s.setMembers(s.currentBookId, {viewer});
-  ASSERT_FALSE(s.canWrite());
+  s.members().setMembers(s.currentBookId, {viewer});
+  ASSERT_FALSE(s.members().canWrite());
   QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
   settle(300);
   EXPECT_FALSE(item(view, "composePage", 300));
@@ -417,7 +421,7 @@ TEST_F(ComposeOpeningTest, AMembersReimbursementReachesTheOwnersInbox) {
   Person owner;
   owner.id = "m-owner";
   owner.role = MemberRole::owner;
-  s.setMembers(bookId, {owner, member});
+  s.members().setMembers(bookId, {owner, member});
   ReimbursePayee payee;
   payee.id = "p-li";
   payee.name = "Li Lei";

@@ -45,7 +45,7 @@ TEST(ChartRules, AxisLabelsInEnglishAndChinese) {
 
 std::vector<DayFlow> month(year_month ym) {
   std::vector<DayFlow> days;
-  for (unsigned d = 1; d <= static_cast<unsigned>((ym / last).day()); ++d) days.push_back({ym / day{d}, 0, 0});
+  for (unsigned d = 1; d <= static_cast<unsigned>((ym / std::chrono::last).day()); ++d) days.push_back({ym / day{d}, 0, 0});
   return days;
 }
 

@@ -1,9 +1,10 @@
-// The first-run frame makes a book in the running state.
+// The first-run frame makes a book in the running state through the create-book wizard.
 #include <QLocale>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 
+#include "features/book/tests/wizard_driver.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
@@ -14,24 +15,19 @@ namespace {
 
 using FirstRunTest = RealWindowFixture<StateFixture>;
 
-// The first-run frame's name field and its "Create" button.
-std::pair<QQuickItem*, QQuickItem*> firstRunForm(const QQuickView& view) {
-  return {view.rootObject()->findChild<QQuickItem*>("newBookName"),
-          view.rootObject()->findChild<QQuickItem*>("createBook")};
-}
-
 TEST_F(FirstRunTest, ANameAndCreateMakeTheFirstBook) {
   AppState& s = loadState();
   ASSERT_TRUE(s.books.empty());
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));
-  auto [field, create] = firstRunForm(view);
-  ASSERT_TRUE(field && create);
-  EXPECT_FALSE(create->property("enabled").toBool()) << "no name, no book";
-  field->setProperty("text", QStringLiteral("  Home  "));
-  ASSERT_TRUE(create->property("enabled").toBool());
-  QMetaObject::invokeMethod(create, "clicked");
+  WizardDriver wizard(view);
+  EXPECT_FALSE(wizard.find("wizardJoin") == nullptr) << "the first run offers joining a ledger";
+  ASSERT_TRUE(wizard.next(0));
+  ASSERT_TRUE(wizard.typeInto("wizardName", ""));
+  EXPECT_FALSE(wizard.find("wizard-next-1")->property("enabled").toBool()) << "no name, no book";
+  ASSERT_TRUE(wizard.typeInto("wizardName", "  Home  "));
+  ASSERT_TRUE(wizard.next(1) && wizard.next(2) && wizard.next(3) && wizard.next(4));
   settle();
   ASSERT_EQ(s.books.size(), 1u);
   EXPECT_EQ(s.books[0].name, "Home");
@@ -76,10 +72,8 @@ TEST_P(FirstRunLanguageTest, TheStarterCategoriesAccountsAndCurrencyFollowTheInt
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));
-  auto [field, create] = firstRunForm(view);
-  ASSERT_TRUE(field && create);
-  field->setProperty("text", QStringLiteral("Home"));
-  QMetaObject::invokeMethod(create, "clicked");
+  WizardDriver wizard(view);
+  ASSERT_TRUE(wizard.toPlaceStep("Home") && wizard.next(4));
   ASSERT_TRUE(settleUntil([&] { return !s.books.empty(); }));
   const std::string bookId = s.books[0].id;
   const auto categories = s.categoriesOf(bookId);
@@ -107,19 +101,21 @@ struct NameCase {
 class FirstRunNameTest : public FirstRunTest, public ::testing::WithParamInterface<NameCase> {};
 
 // A first name wider than a book name may be is cut to the width, in the field
-// where the user sees it, and the book is made: "Create" never does nothing.
+// where the user sees it, when "Next" is pressed, and the book is made.
 TEST_P(FirstRunNameTest, ANameTooWideIsCutToTheBookWidthAndTheBookIsMade) {
   AppState& s = loadState();
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));
-  auto [field, create] = firstRunForm(view);
-  ASSERT_TRUE(field && create);
-  field->setProperty("text", QString::fromUtf8(GetParam().typed));
-  QMetaObject::invokeMethod(create, "clicked");
+  WizardDriver wizard(view);
+  ASSERT_TRUE(wizard.next(0));
+  ASSERT_TRUE(wizard.typeInto("wizardName", QString::fromUtf8(GetParam().typed)));
+  QQuickItem* field = wizard.find("wizardName");
+  ASSERT_TRUE(wizard.next(1));
+  EXPECT_EQ(field->property("text").toString().toStdString(), GetParam().kept) << "the field shows what was kept";
+  ASSERT_TRUE(wizard.next(2) && wizard.next(3) && wizard.next(4));
   ASSERT_TRUE(settleUntil([&] { return !s.books.empty(); })) << "the book was made";
   EXPECT_EQ(s.books[0].name, GetParam().kept);
-  EXPECT_EQ(field->property("text").toString().toStdString(), GetParam().kept) << "the field shows what was kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FirstRunNameTest,

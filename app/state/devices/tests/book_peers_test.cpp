@@ -5,6 +5,7 @@
 #include "domain/common/json.h"
 #include "state/devices/book_peers.h"
 #include "state/devices/tests/device_cloud_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(BookPeersTest, InvitationStatesSettleTheMembersDevicesAndTheOwnersRecords
   fake->list = list;
   refresh();
 
-  const Person after = *state->person("m-bee");
+  const Person after = *state->members().person("m-bee");
   const std::vector<MemberDevice> expected{held(1, 900), held(2, 0), held(5, 0)};
   EXPECT_EQ(after.boundDevices(), expected)
       << "pending takes the server's expiry, claimed none; expired and forgotten devices leave";
@@ -75,7 +76,7 @@ TEST_F(BookPeersTest, AnUnreadableListChangesNothingAndANewAdminBecomesAnOwnerDe
   bee.devices = std::vector<MemberDevice>{held(1, 0)};
   access().members()["b1"].push_back(bee);
   refresh();
-  EXPECT_EQ(state->person("m-bee")->boundDevices().size(), 1u);
+  EXPECT_EQ(state->members().person("m-bee")->boundDevices().size(), 1u);
 
   BookDeviceList list;
   list.adminIds = {dev(9)};

@@ -5,6 +5,7 @@
 
 #include "state/devices/tests/device_cloud_fake.h"
 #include "state/tests/ledger_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -68,15 +69,15 @@ TEST_F(CloudIdentityTest, BindingMovesEveryTraceOfThePlaceholderToTheDeviceId) {
   EXPECT_EQ(s.device.deviceCode, testCard(kSelf).shortCode());
   EXPECT_EQ(s.deviceCardText, testCard(kSelf).payload());
 
-  const std::vector<Person> members = s.membersOf("b1");
+  const std::vector<Person> members = s.members().membersOf("b1");
   ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(members[0].id, kSelf);
   EXPECT_EQ(members[0].boundDevices(), (std::vector<MemberDevice>{{kSelf, testCard(kSelf).payload(), 0},
                                                                   {kPhone, testCard(kPhone).payload(), 0}}));
   EXPECT_EQ(members[1].id, "m-2");
-  EXPECT_EQ(s.me().id, kSelf);
-  EXPECT_TRUE(s.isMe(kSelf)) << "the same-person checks hold after binding";
-  EXPECT_TRUE(s.isBookOwner());
+  EXPECT_EQ(s.members().me().id, kSelf);
+  EXPECT_TRUE(s.members().isMe(kSelf)) << "the same-person checks hold after binding";
+  EXPECT_TRUE(s.members().isBookOwner());
 
   EXPECT_EQ(s.transactions[0].memberId, kSelf);
   EXPECT_EQ(s.transactions[0].at, 42);
@@ -103,10 +104,10 @@ TEST_F(CloudIdentityTest, ABoundIdentityOrALockedOneChangesNothing) {
   ASSERT_EQ(state->device.deviceId, kSelf);
   ASSERT_EQ(state->device.deviceCode, testCard(kSelf).shortCode());
   access().pipelines()[0].at = 9;
-  const std::vector<Person> members = state->membersOf("b1");
+  const std::vector<Person> members = state->members().membersOf("b1");
   bind();
   EXPECT_EQ(access().pipelines()[0].at, 9);
-  EXPECT_EQ(state->membersOf("b1"), members);
+  EXPECT_EQ(state->members().membersOf("b1"), members);
 
   state->appLockOn = true;  // on, and no app key in memory
   const int calls = fake->identityCalls;

@@ -13,6 +13,7 @@
 #include "domain/sync/sync_pull_page.h"
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -41,7 +42,7 @@ class DeviceRemovalTest : public ::testing::TestWithParam<std::tuple<Removal, in
     PermissionGroup shape;
     shape.accountIds = {cashId};
     shape.viewTxs = TxScope::all;
-    const std::optional<PermissionGroup> staff = two.a.state().addPermGroup(shape, "Staff");
+    const std::optional<PermissionGroup> staff = two.a.state().members().addPermGroup(shape, "Staff");
     ASSERT_TRUE(staff);
     two.inviteB(bookId, {staff->id});
   }
@@ -50,19 +51,19 @@ class DeviceRemovalTest : public ::testing::TestWithParam<std::tuple<Removal, in
     AppState& a = two.a.state();
     const std::string bDevice = two.b.syncIdentity().id;
     if (how == TakeOff::revokeOwnerDevice) {
-      const std::vector<OwnerDevice> records = a.ownerDevicesOf(bookId);
+      const std::vector<OwnerDevice> records = a.members().ownerDevicesOf(bookId);
       if (records.size() != 1) return "A keeps " + std::to_string(records.size()) + " owner devices";
       return resultOf(a.revokeOwnerDevice(records.front().id));
     }
     const std::string memberId = bMemberId();
     if (how == TakeOff::removeMembersDevice) return resultOf(a.removeMemberDevice(bDevice, memberId));
-    return resultOf(a.deleteMember(memberId));
+    return resultOf(a.members().deleteMember(memberId));
   }
 
   // The member whose devices include B's.
   std::string bMemberId() {
     const std::string bDevice = two.b.syncIdentity().id;
-    for (const Person& member : two.a.state().membersOf(bookId)) {
+    for (const Person& member : two.a.state().members().membersOf(bookId)) {
       for (const MemberDevice& device : member.boundDevices()) {
         if (device.id == bDevice) return member.id;
       }
@@ -130,7 +131,7 @@ TEST_P(DeviceRemovalTest, TheDeviceTakenOffLearnsItAndNeverReceivesLaterEntries)
   ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
   EXPECT_TRUE(bHolds(before));
   EXPECT_TRUE(bHolds(whileIn));
-  if (row.how == TakeOff::revokeOwnerDevice) EXPECT_EQ(two.b.state().meOf(bookId).role, MemberRole::owner);
+  if (row.how == TakeOff::revokeOwnerDevice) EXPECT_EQ(two.b.state().members().meOf(bookId).role, MemberRole::owner);
   for (const auto& [what, reply] : bAsksForTheBook(false)) {
     EXPECT_EQ(reply.status, 200) << what << " while B belongs: " << reply.text;
   }
@@ -138,7 +139,7 @@ TEST_P(DeviceRemovalTest, TheDeviceTakenOffLearnsItAndNeverReceivesLaterEntries)
   ASSERT_EQ(takeBOff(row.how), std::nullopt);
   EXPECT_FALSE(two.server.hasDevice(bookId, bDevice));
   EXPECT_TRUE(bMemberId().empty()) << "no member of A's book holds B's device any more";
-  if (row.how == TakeOff::revokeOwnerDevice) EXPECT_TRUE(two.a.state().ownerDevicesOf(bookId).empty());
+  if (row.how == TakeOff::revokeOwnerDevice) EXPECT_TRUE(two.a.state().members().ownerDevicesOf(bookId).empty());
   const std::string after = postOnA("after B left");
   ASSERT_TRUE(serverTxs(two.server, two.a, bookId).count(after)) << "the later entry is on the server";
 

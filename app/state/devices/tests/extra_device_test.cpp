@@ -4,6 +4,7 @@
 
 #include "state/devices/owner_device_desk.h"
 #include "state/members/tests/invite_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -34,7 +35,7 @@ class ExtraDeviceTest : public InviteFixture {
   ExtraDevice forBee(const std::string& deviceId) {
     return ExtraDevice{"m-bee", cardOf(deviceId).payload(), false, std::nullopt, "", std::nullopt};
   }
-  Person member(const std::string& id) { return *state->person(id); }
+  Person member(const std::string& id) { return *state->members().person(id); }
 };
 
 TEST_F(ExtraDeviceTest, AnOwnersDeviceIsEnrolledAsAdminAndRecorded) {
@@ -49,7 +50,7 @@ TEST_F(ExtraDeviceTest, AnOwnersDeviceIsEnrolledAsAdminAndRecorded) {
   ASSERT_EQ(owner.boundDevices().size(), 2u);
   EXPECT_EQ(owner.boundDevices()[1].id, dev(2));
   EXPECT_EQ(owner.boundDevices()[1].inviteExpiresAt, 1'900'000'000'123);
-  const std::vector<OwnerDevice> records = state->ownerDevicesOf("b1");
+  const std::vector<OwnerDevice> records = state->members().ownerDevicesOf("b1");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].cloudId, dev(2));
   EXPECT_EQ(records[0].name, "Tablet");
@@ -58,7 +59,7 @@ TEST_F(ExtraDeviceTest, AnOwnersDeviceIsEnrolledAsAdminAndRecorded) {
   EXPECT_EQ(add(forOwner(dev(2))), std::nullopt) << "the owner's own card again: the enrolment goes again";
   EXPECT_EQ(cloud->enrolments.size(), 2u);
   EXPECT_EQ(member(kSelfDevice).boundDevices().size(), 2u);
-  EXPECT_EQ(state->ownerDevicesOf("b1").size(), 1u);
+  EXPECT_EQ(state->members().ownerDevicesOf("b1").size(), 1u);
 }
 
 TEST_F(ExtraDeviceTest, FiveSlotsPerOwnerAndFiveDevicesPerMember) {
@@ -102,9 +103,9 @@ TEST_F(ExtraDeviceTest, RefusalsChangeNothing) {
       {"another member holds the card", forBee(dev(1)), "duplicate"},
   };
   for (const Case& c : cases) {
-    const std::vector<Person> before = state->membersOf("b1");
+    const std::vector<Person> before = state->members().membersOf("b1");
     EXPECT_EQ(add(c.request), std::optional<std::string>(c.word)) << c.what;
-    EXPECT_EQ(state->membersOf("b1"), before) << c.what;
+    EXPECT_EQ(state->members().membersOf("b1"), before) << c.what;
   }
   EXPECT_TRUE(cloud->enrolments.empty());
   state->books[0].mode = BookMode::local;

@@ -4,6 +4,7 @@
 
 #include "state/devices/owner_device_desk.h"
 #include "state/devices/tests/device_cloud_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -44,7 +45,7 @@ class OwnerDevicesTest : public DeviceCloudFixture {
   CloudWord removeDevice(const std::string& deviceId, const std::string& memberId, const std::string& code = {}) {
     return resultOf(state->removeMemberDevice(deviceId, memberId, code));
   }
-  Person memberOf(const std::string& id) { return *state->person(id); }
+  Person memberOf(const std::string& id) { return *state->members().person(id); }
   std::size_t recordCount() { return access().opRecords()["b1"].size(); }
 };
 
@@ -124,9 +125,9 @@ TEST_F(OwnerDevicesTest, RemovingAMembersDeviceRefusesWithoutChangingAnything) {
   };
   for (const Case& c : cases) {
     fake->removeWord = c.serverWord;
-    const std::vector<Person> before = state->membersOf("b1");
+    const std::vector<Person> before = state->members().membersOf("b1");
     EXPECT_EQ(removeDevice(c.deviceId, c.memberId, c.code), c.result) << c.what;
-    EXPECT_EQ(state->membersOf("b1"), before) << c.what;
+    EXPECT_EQ(state->members().membersOf("b1"), before) << c.what;
   }
   asMember({});
   EXPECT_EQ(removeDevice(kMemberDevice, "m-bee"), "forbidden");

@@ -4,6 +4,7 @@
 #include "domain/common/json.h"
 #include "state/docs/doc_desk.h"
 #include "state/tests/ledger_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -243,7 +244,7 @@ TEST_F(DocDeskTest, CashierRefusesBadPaymentsAndRemembersThePayingAccount) {
 TEST_F(DocDeskTest, ABrokenRememberedAccountListIsIgnoredWhole) {
   AppState& s = ownerBook();
   keep(atCashier("doc-1", BookDocKind::reimburse, 700));
-  const std::string key = Json::array({"b1", "reimburse", s.me().id}).dump();
+  const std::string key = Json::array({"b1", "reimburse", s.members().me().id}).dump();
   auto remember = [&](const Json& stored) {
     s.preferences().setValue("doc_last_from_accounts", QString::fromStdString(stored.dump()));
     s.docDesk().loadFromPreferences(s.preferences());

@@ -5,6 +5,7 @@
 
 #include "state/members/book_join.h"
 #include "state/tests/ledger_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(BookJoinTest, ANewBookEntersWithThisDeviceAsItsOnlyMemberAndOpens) {
   EXPECT_TRUE(s.bookContentsReady("bj"));
   EXPECT_FALSE(s.openingBookId());
 
-  const std::vector<Person> members = s.membersOf("bj");
+  const std::vector<Person> members = s.members().membersOf("bj");
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0].id, "m-sam");
   EXPECT_FALSE(members[0].name.empty());
@@ -121,7 +122,7 @@ TEST_F(BookJoinTest, ANewBookEntersWithThisDeviceAsItsOnlyMemberAndOpens) {
   EXPECT_EQ(members[0].grantedAccountIds, std::vector<std::string>{"acc-9"});
   ASSERT_EQ(members[0].boundDevices().size(), 1u);
   EXPECT_EQ(members[0].boundDevices()[0].id, "d5a5a5a5a5a5a5a5a");
-  EXPECT_EQ(s.meOf("bj").id, "m-sam");
+  EXPECT_EQ(s.members().meOf("bj").id, "m-sam");
   EXPECT_EQ(access().bookActor()["bj"], "m-sam");
   // The claimed groups replace what this device knew of the book's.
   EXPECT_EQ(groupIds("bj"), std::vector<std::string>{"g-claimed"});
@@ -146,7 +147,7 @@ TEST_F(BookJoinTest, TheClaimedRoleAndMemberIdDecideThisDevicesMember) {
   for (const Case& c : cases) {
     AppState& s = withDevice();
     ASSERT_TRUE(accept(claimFor(c.role, c.memberId))) << c.role;
-    const Person me = s.membersOf("bj").at(0);
+    const Person me = s.members().membersOf("bj").at(0);
     EXPECT_EQ(me.role, c.expected) << c.role;
     EXPECT_EQ(me.id, c.expectedId) << c.role;
     EXPECT_EQ(access().bookActor()["bj"], c.expectedId) << c.role;
@@ -194,7 +195,7 @@ TEST_F(BookJoinTest, ABookWithChangesWaitingToBeSentIsLeftAlone) {
   EXPECT_FALSE(accept(claimFor("member")));
   EXPECT_EQ(s.books, books);
   EXPECT_EQ(groupIds("bj"), std::vector<std::string>{"g-stale"});
-  EXPECT_TRUE(s.membersOf("bj").empty());
+  EXPECT_TRUE(s.members().membersOf("bj").empty());
   EXPECT_EQ(s.currentBookId, "b1");
   EXPECT_TRUE(joinCloud->remembered.empty());
 }
@@ -217,7 +218,7 @@ TEST_F(BookJoinTest, AFirstSyncThatFailsOrLeavesThePullAwaitedIsNoJoinButTheBook
     EXPECT_FALSE(accept(claimFor("member"))) << c.name;
     EXPECT_TRUE(s.bookById("bj")) << c.name;
     EXPECT_EQ(s.currentBookId, "bj") << c.name;
-    EXPECT_EQ(s.membersOf("bj").size(), 1u) << c.name;
+    EXPECT_EQ(s.members().membersOf("bj").size(), 1u) << c.name;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 #include "state/transfer/book_transfers.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -63,7 +64,7 @@ class InviteJoinTest : public ::testing::TestWithParam<int> {
     shape.accountIds = {cashId};
     shape.viewTxs = TxScope::all;
     shape.addExpense = records;
-    const std::optional<PermissionGroup> added = two.a.state().addPermGroup(shape, records ? "Staff" : "Auditors");
+    const std::optional<PermissionGroup> added = two.a.state().members().addPermGroup(shape, records ? "Staff" : "Auditors");
     EXPECT_TRUE(added);
     return added ? added->id : "";
   }
@@ -80,8 +81,8 @@ TEST_P(InviteJoinTest, AMemberWithAOneAccountGroupSeesThatAccountsEntriesOnly) {
   AppState& b = two.b.state();
   EXPECT_EQ(b.currentBookId, bookId);
   EXPECT_EQ(notesIn(two.b, bookId), std::vector<std::string>{"cash before"});
-  EXPECT_TRUE(b.canSeeAccount(cashId));
-  EXPECT_FALSE(b.canSeeAccount(bankId));
+  EXPECT_TRUE(b.members().canSeeAccount(cashId));
+  EXPECT_FALSE(b.members().canSeeAccount(bankId));
   // What the guest could ever open: the keys it holds name no bucket of the bank account.
   const Json deks = two.b.syncState(bookId).value("deks", Json::object());
   EXPECT_TRUE(deks.contains(cashId)) << deks.dump();
@@ -126,7 +127,7 @@ TEST_P(InviteJoinTest, AViewerCannotPost) {
   AppState& b = two.b.state();
   // The owner's member list, pulled with the book, names B a member; its group
   // grants no entry, so B may read but not post.
-  EXPECT_NE(b.meOf(bookId).role, MemberRole::owner);
+  EXPECT_NE(b.members().meOf(bookId).role, MemberRole::owner);
   EXPECT_EQ(notesIn(two.b, bookId), std::vector<std::string>{"cash before"});
   EXPECT_EQ(b.addTx(cashId, 1200, std::nullopt, Clock::now(), TxType::expense, {}), PostTxResult::denied);
 }

@@ -4,6 +4,7 @@
 
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -19,13 +20,13 @@ TEST_P(InviteTwoDevices, BInvitedWithARecordingGroupPostsAndAReceivesIt) {
   shape.accountIds = {cashId};
   shape.viewTxs = TxScope::all;
   shape.addExpense = true;
-  const std::optional<PermissionGroup> staff = a.addPermGroup(shape, "Staff");
+  const std::optional<PermissionGroup> staff = a.members().addPermGroup(shape, "Staff");
   ASSERT_TRUE(staff);
   two.inviteB(bookId, {staff->id});
 
   AppState& b = two.b.state();
   EXPECT_EQ(b.currentBookId, bookId);
-  EXPECT_EQ(b.meOf(bookId).role, MemberRole::member);
+  EXPECT_EQ(b.members().meOf(bookId).role, MemberRole::member);
   TxExtras extras;
   extras.note = "from B";
   ASSERT_EQ(b.addTx(cashId, 900, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "state/members/tests/invite_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -106,11 +107,11 @@ TEST_F(MemberInvitesTest, ACardNamedLikeTheOwnersMemberGetsAMintedIdThatStaysFor
   AppState& s = withOwnedBook();
   EXPECT_EQ(invites().memberIdFor("b1", cardOf(kGuest)), kGuest);
   // An owner whose member id is still another device's id (an older record).
-  std::vector<Person> people = s.membersOf("b1");
+  std::vector<Person> people = s.members().membersOf("b1");
   Person older = people.front();
   older.id = kGuest;
   people.push_back(older);
-  s.setMembers("b1", people);
+  s.members().setMembers("b1", people);
   const std::string minted = invites().memberIdFor("b1", cardOf(kGuest));
   EXPECT_TRUE(minted.starts_with("p-")) << minted;
   EXPECT_EQ(invites().memberIdFor("b1", cardOf(kGuest)), minted);
@@ -129,7 +130,7 @@ TEST_F(MemberInvitesTest, EachRefusalHasItsWordAndSendsNothing) {
        cardOf(kSelfDevice), {"g-staff"}, "local"},
       {"a member who does not manage the book",
        [this](AppState& s) {
-         Person me = s.membersOf("b1").front();
+         Person me = s.members().membersOf("b1").front();
          me.role = MemberRole::member;
          me.permGroupIds = {"g-staff"};
          access().members()["b1"] = {me};
@@ -138,12 +139,12 @@ TEST_F(MemberInvitesTest, EachRefusalHasItsWordAndSendsNothing) {
       {"this device's own card", [](AppState&) {}, cardOf(kSelfDevice), {"g-staff"}, "invalid"},
       {"a card a member already holds",
        [](AppState& s) {
-         std::vector<Person> people = s.membersOf("b1");
+         std::vector<Person> people = s.members().membersOf("b1");
          Person held;
          held.id = "m-held";
          held.devices = std::vector<MemberDevice>{MemberDevice{kGuest, cardOf(kGuest).payload(), 0}};
          people.push_back(held);
-         s.setMembers("b1", people);
+         s.members().setMembers("b1", people);
        },
        cardOf(kGuest), {"g-staff"}, "invalid"},
       {"a joined owner device of the book",
@@ -206,18 +207,18 @@ TEST_F(MemberInvitesTest, TheSyncClientsWordIsTheOutcomeAndTheHistoryKeepsTheAtt
   EXPECT_EQ(outcome.error, "need_sync");
   EXPECT_FALSE(outcome.ticket);
   EXPECT_EQ(access().records()["b1"].back().text, deviceShortCode(kGuest));
-  EXPECT_EQ(state->membersOf("b1").size(), 1u);
+  EXPECT_EQ(state->members().membersOf("b1").size(), 1u);
 }
 
 TEST_F(MemberInvitesTest, TheAddedMemberCarriesTheServersExpiryAndTheNextColour) {
   AppState& s = withOwnedBook();
-  std::vector<Person> people = s.membersOf("b1");
+  std::vector<Person> people = s.members().membersOf("b1");
   for (int i = 0; i < 5; ++i) {
     Person other;
     other.id = "m-" + std::to_string(i);
     people.push_back(other);
   }
-  s.setMembers("b1", people);
+  s.members().setMembers("b1", people);
   ASSERT_FALSE(invite(cardOf(kGuest)).error);
   const std::optional<Person> added =
       s.addDeviceMember("  Sam  ", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"});
@@ -229,7 +230,7 @@ TEST_F(MemberInvitesTest, TheAddedMemberCarriesTheServersExpiryAndTheNextColour)
   EXPECT_EQ(added->color, 0xffc9a227);  // six members before it: the palette starts again
   ASSERT_EQ(added->boundDevices().size(), 1u);
   EXPECT_EQ(added->boundDevices().front().inviteExpiresAt, 1'900'000'000'123);
-  EXPECT_EQ(s.membersOf("b1").back(), *added);
+  EXPECT_EQ(s.members().membersOf("b1").back(), *added);
 
   // Without an expiry from the server the device has none.
   cloud->expiresAtMs.reset();
@@ -258,9 +259,9 @@ TEST_F(MemberInvitesTest, ADeviceJoinsTheMemberNamedByItsIdUpToFiveDevices) {
       held.push_back(MemberDevice{id, cardOf(id).payload(), 0});
     }
     sam.devices = held;
-    std::vector<Person> people = s.membersOf("b1");
+    std::vector<Person> people = s.members().membersOf("b1");
     people.push_back(sam);
-    s.setMembers("b1", people);
+    s.members().setMembers("b1", people);
     return people;
   };
 
@@ -276,27 +277,27 @@ TEST_F(MemberInvitesTest, ADeviceJoinsTheMemberNamedByItsIdUpToFiveDevices) {
   ASSERT_EQ(joined->boundDevices().size(), 3u);
   EXPECT_EQ(joined->boundDevices().back().id, kGuest);
   EXPECT_EQ(joined->boundDevices().back().inviteExpiresAt, 1'900'000'000'123);
-  EXPECT_EQ(state->membersOf("b1").size(), 2u);
+  EXPECT_EQ(state->members().membersOf("b1").size(), 2u);
 
   const std::vector<Person> full = withMember(5);
   EXPECT_FALSE(state->addDeviceMember("Sam", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
-  EXPECT_EQ(state->membersOf("b1"), full);
+  EXPECT_EQ(state->members().membersOf("b1"), full);
 }
 
 TEST_F(MemberInvitesTest, AddingIsRefusedForBadCardsAliasesAndNonManagers) {
   AppState& s = withOwnedBook();
-  std::vector<Person> people = s.membersOf("b1");
+  std::vector<Person> people = s.members().membersOf("b1");
   Person taken;
   taken.id = "m-taken";
   taken.alias = "Lee";
   people.push_back(taken);
-  s.setMembers("b1", people);
+  s.members().setMembers("b1", people);
   EXPECT_FALSE(s.addDeviceMember("Sam", "not a card", DeviceKind::human, "", {"g-staff"}));
   EXPECT_FALSE(s.addDeviceMember("Sam", cardOf(kSelfDevice).payload(), DeviceKind::human, "", {"g-staff"}));
   EXPECT_FALSE(s.addDeviceMember("Lee", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
   ASSERT_TRUE(s.addDeviceMember("Sam", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
   EXPECT_FALSE(s.addDeviceMember("Sue", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
-  EXPECT_EQ(s.membersOf("b1").size(), 3u);
+  EXPECT_EQ(s.members().membersOf("b1").size(), 3u);
 }
 
 }  // namespace

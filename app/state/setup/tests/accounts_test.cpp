@@ -2,6 +2,7 @@
 // deleting with its cascade, reordering, titles and the manage right.
 #include "state/tests/book_config_fixture.h"
 #include "state/setup/book_setup.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -132,7 +133,7 @@ TEST_F(AccountsTest, DeletingCascadesIntoGrantsGroupsAndShortcuts) {
                                                  std::string("keep"), std::string("acc"), "note"});
   sync->calls.clear();
   ASSERT_TRUE(s().setup().deleteAccount("acc"));
-  EXPECT_EQ(s().membersOf("b1").front().grantedAccountIds, std::vector<std::string>{"keep"});
+  EXPECT_EQ(s().members().membersOf("b1").front().grantedAccountIds, std::vector<std::string>{"keep"});
   const auto groupAfter = std::find_if(access().groups().begin(), access().groups().end(),
                                        [](const PermissionGroup& g) { return g.id == "pg-x"; });
   EXPECT_EQ(groupAfter->accountIds, std::vector<std::string>{"keep"});

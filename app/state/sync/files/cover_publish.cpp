@@ -7,6 +7,7 @@
 
 #include "domain/sync/sync_objects.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/sync/files/cloud_files.h"
 #include "state/sync/pulled/cover_fetch.h"
 #include "state/sync/pulled/pulled_rows.h"
@@ -43,7 +44,7 @@ QCoro::Task<bool> CloudFiles::publishCover(std::string bookId) {
   const LifeWatch alive = state.lifetime_.watch();
   const Book* known = state.bookById(bookId);
   if (!known || known->mode == BookMode::local) co_return false;
-  if (!state.isOwnerOf_(bookId) && !state.managesBook(bookId)) co_return false;
+  if (!state.members().isOwnerOf(bookId) && !state.members().managesBook(bookId)) co_return false;
   if (!state.sync_->isQueued(bookId, "cover")) co_return false;
   const Book book = *known;
   const bool published = book.coverFileId && !book.coverFileId->empty();

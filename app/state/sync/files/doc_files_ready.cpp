@@ -3,6 +3,7 @@
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/sync/files/cloud_files.h"
 
 namespace voma {
@@ -24,11 +25,9 @@ bool onServer(const BookDoc& doc, const std::map<std::string, std::string>& sync
 QCoro::Task<bool> CloudFiles::acknowledgeDocFiles(std::string bookId) {
   AppState& state = state_;
   const LifeWatch alive = state.lifetime_.watch();
-  const auto pushed = state.syncedDocDigests_.find(bookId);
-  const std::map<std::string, std::string> syncedDigests =
-      pushed == state.syncedDocDigests_.end() ? std::map<std::string, std::string>() : pushed->second;
+  const std::map<std::string, std::string> syncedDigests = state.members().syncedDocDigests(bookId);
   const std::string deviceId = looksLikeDeviceId(state.device.deviceId) ? state.device.deviceId : std::string();
-  const std::string memberId = state.meOf(bookId).id;
+  const std::string memberId = state.members().meOf(bookId).id;
   // Only the device that made the last move declares the files: it is the one
   // that queued them.
   const auto lastIsMine = [&](const BookDoc& doc) {

@@ -10,6 +10,7 @@
 #include "domain/records/account.h"
 #include "domain/sync/sync_merge.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/pulled/pulled_face_kinds.h"
 #include "state/sync/pulled/pulled_rows.h"
@@ -83,7 +84,7 @@ bool applyOwnGroups(PulledContext& c, PulledRows& rows, const Json& list) {
 
 bool applyOwnMember(PulledContext& c, PulledRows& rows, const Json& list) {
   if (!list.is_array()) return false;
-  const std::string meId = c.state.meOf(c.bookId).id;
+  const std::string meId = c.state.members().meOf(c.bookId).id;
   for (const Json& item : list) {
     if (!item.is_object()) continue;
     Person pulled;
@@ -112,7 +113,7 @@ bool applyOwnAccess(PulledContext& c, PulledRows& rows, const Json& record) {
   changed = applyOwnMember(c, rows, pulledField(record, "members")) || changed;
   // A member who no longer manages the book has no catalog to push, unless it
   // still holds edits of its own.
-  if (!c.state.managesBook(c.bookId) && !rows.sync().hasCatalogEdits(c.bookId)) rows.dequeue(c.bookId, {"catalog"});
+  if (!c.state.members().managesBook(c.bookId) && !rows.sync().hasCatalogEdits(c.bookId)) rows.dequeue(c.bookId, {"catalog"});
   return changed;
 }
 
@@ -135,7 +136,7 @@ void applyPulledAcl(PulledContext& c, const Json& record, const FaceMemory& memo
   if (accounts.is_array()) mergeAclAccounts(c, rows, accounts);
   // A device that pushes the catalog holds its key: its tables come from there.
   const bool catalogSeen =
-      memory.catalogSeen.contains(c.bookId) || rows.owns(c.bookId) || c.state.managesBook(c.bookId);
+      memory.catalogSeen.contains(c.bookId) || rows.owns(c.bookId) || c.state.members().managesBook(c.bookId);
   if (!catalogSeen) {
     mergeCatalogTables(rows, c.bookId, record, false);
     rows.sync().stampCatalogEdits(c.bookId, true);

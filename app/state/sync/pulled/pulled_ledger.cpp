@@ -4,6 +4,7 @@
 
 #include "domain/common/json.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/sync/pull_batch.h"
 
 namespace voma {
@@ -77,7 +78,7 @@ bool PulledLedger::validSettlement(const BookDoc& doc) const {
 }
 
 bool PulledLedger::pushesCatalog() const {
-  return context_.state.isOwnerOf_(bookId()) || context_.state.managesBook(bookId());
+  return context_.state.members().isOwnerOf(bookId()) || context_.state.members().managesBook(bookId());
 }
 
 }  // namespace voma

@@ -7,6 +7,7 @@
 #include "domain/records/category.h"
 #include "domain/records/merchant.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/sync/pull_batch.h"
 
 namespace voma {
@@ -26,12 +27,12 @@ Book* PulledRows::book(const std::string& bookId) {
 }
 
 bool PulledRows::joined(const std::string& bookId) const { return state_.joinedBooks_.contains(bookId); }
-bool PulledRows::owns(const std::string& bookId) const { return state_.isOwnerOf_(bookId); }
+bool PulledRows::owns(const std::string& bookId) const { return state_.members().isOwnerOf(bookId); }
 
 std::string PulledRows::selfId(const std::string& bookId) const {
-  const auto actor = state_.bookActor_.find(bookId);
-  if (actor != state_.bookActor_.end() && !actor->second.empty()) return actor->second;
-  return state_.meOf(bookId).id;
+  const auto actor = state_.members().actorOf(bookId);
+  if (actor && !actor->empty()) return *actor;
+  return state_.members().meOf(bookId).id;
 }
 
 std::string PulledRows::accessShape(const std::string& bookId) {
@@ -43,7 +44,7 @@ std::string PulledRows::accessShape(const std::string& bookId) {
   return shape.dump();
 }
 
-void PulledRows::membersHydrated() { state_.membersHydrated_ = true; }
+void PulledRows::membersHydrated() { state_.members().markMembersHydrated(); }
 SyncCoordination& PulledRows::sync() { return *state_.sync_; }
 std::shared_ptr<SyncCoordination> PulledRows::sharedSync() { return state_.sync_; }
 

@@ -4,6 +4,7 @@
 #include "domain/records/merchant.h"
 #include "domain/sync/sync_merge.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/sync/pulled/pulled_rows.h"
 
 namespace voma {
@@ -76,7 +77,7 @@ void mergeMembers(PulledRows& rows, const std::string& bookId, const Json& list,
     if (!item.is_object()) continue;
     try {
       Person person = Person::fromJson(item);
-      pulled.push_back(rows.joined(bookId) ? person : rows.state().withSelfProfile(person));
+      pulled.push_back(rows.joined(bookId) ? person : rows.state().members().withSelfProfile(person));
     } catch (const std::exception&) {
       // A member that does not read is left out.
     }

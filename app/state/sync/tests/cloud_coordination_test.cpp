@@ -15,6 +15,7 @@
 #include "state/sync/tests/manual_sync_clock.h"
 #include "state/sync/tests/stored_outbox.h"
 #include "state/tests/ledger_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -219,7 +220,7 @@ TEST_F(CoordinationTest, AClosedDocumentIsQueuedOnlyByTheDeviceOrMemberThatClose
   s.device.deviceId = "d0123abcd99";
   asOwner();
   const std::string me = s.device.deviceId;
-  const std::string meMember = s.meOf("b1").id;
+  const std::string meMember = s.members().meOf("b1").id;
   struct Case {
     const char* name;
     BookDocStatus status;
@@ -456,7 +457,7 @@ TEST_F(CoordinationTest, AnAccessRepairThatChangesNothingIsDroppedWithoutAPush) 
   AppState& s = withBook(BookMode::private_);
   asOwner();
   flush();
-  const std::string print = s.accessPrint("b1");
+  const std::string print = s.members().accessPrint("b1");
   constexpr std::int64_t kHour = 60 * 60 * 1000;
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 // server granted this device bound where it may post.
 #include "state/app_state_sync_host.h"
 #include "state/tests/ledger_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -26,7 +27,7 @@ TEST_F(RoundGrantsTest, AMemberPostsOnlyToTheAccountsTheServerGrantedItToWrite) 
                         Case{"a-eur", PostTxResult::denied}}) {
     EXPECT_EQ(s.addTx(c.account, 100, std::nullopt, Clock::now(), TxType::expense, {}), c.want) << c.account;
   }
-  EXPECT_FALSE(s.canSeeAccount("a-eur")) << "an account never granted leaves the member's view";
+  EXPECT_FALSE(s.members().canSeeAccount("a-eur")) << "an account never granted leaves the member's view";
 
   // A baseline without account grants leaves the last ones in place.
   StateSyncHost(s).noteSyncFacts("b1", SyncBookFacts{});

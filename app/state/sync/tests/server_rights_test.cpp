@@ -7,6 +7,7 @@
 #include "state/setup/book_setup.h"
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -26,7 +27,7 @@ class ServerRightsTest : public ::testing::TestWithParam<int> {
     shape.allAccounts = true;
     shape.viewTxs = TxScope::all;
     shape.manageLedger = true;
-    const std::optional<PermissionGroup> added = two.a.state().addPermGroup(shape, "Managers");
+    const std::optional<PermissionGroup> added = two.a.state().members().addPermGroup(shape, "Managers");
     EXPECT_TRUE(added);
     return added ? added->id : "";
   }
@@ -38,8 +39,8 @@ TEST_P(ServerRightsTest, AManagersDeviceRegistersItselfAsSubAdminAndItsAccessPus
   const std::string bookId = two.cloudBookOnA();
   two.inviteB(bookId, {managersGroup()});
   AppState& b = two.b.state();
-  ASSERT_TRUE(b.managesBook(bookId));
-  ASSERT_NE(b.meOf(bookId).role, MemberRole::owner);
+  ASSERT_TRUE(b.members().managesBook(bookId));
+  ASSERT_NE(b.members().meOf(bookId).role, MemberRole::owner);
 
   // A new account is the catalog's and its own bucket's: B must hold both first.
   b.setup().addAccount("CNY", std::nullopt, std::nullopt, "Petty cash", 0, AccountType::cash);

@@ -8,6 +8,7 @@
 
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -90,7 +91,7 @@ class SyncRoundStepsTest : public ::testing::TestWithParam<int> {
     shape.editTxs = TxScope::all;
     shape.deleteTxs = TxScope::all;
     shape.manageLedger = manages;
-    const std::optional<PermissionGroup> added = two.a.state().addPermGroup(shape, name);
+    const std::optional<PermissionGroup> added = two.a.state().members().addPermGroup(shape, name);
     EXPECT_TRUE(added);
     return added ? added->id : "";
   }
@@ -105,7 +106,7 @@ class SyncRoundStepsTest : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(device.queue(bookId).empty()) << device.label() << " still holds unsent work";
     const std::string deviceId = device.syncIdentity().id;
     std::string memberId;
-    for (const Person& person : two.a.state().membersOf(bookId)) {
+    for (const Person& person : two.a.state().members().membersOf(bookId)) {
       for (const MemberDevice& bound : person.boundDevices()) {
         if (bound.id == deviceId) memberId = person.id;
       }
@@ -231,7 +232,7 @@ TEST_P(SyncRoundStepsTest, ACleanRoundWithNothingLeftToSendEndsPuttingTheBookOnI
   PermissionGroup shape;
   shape.allAccounts = true;
   shape.viewTxs = TxScope::all;
-  const std::optional<PermissionGroup> viewers = a.addPermGroup(shape, "Viewers");
+  const std::optional<PermissionGroup> viewers = a.members().addPermGroup(shape, "Viewers");
   ASSERT_TRUE(viewers);
   two.inviteB(bookId, {viewers->id});  // refused with "need_sync" while the mark stays
   EXPECT_EQ(notes(two.b, bookId), std::vector<std::string>{"waits on A"});
@@ -306,8 +307,8 @@ TEST_P(SyncRoundStepsTest, RoundsThroughDroppedConnectionsLoseNothing) {
   const std::string staff = addGroup("Staff", false);
   two.invite(member, bookId, {staff});
   two.invite(leaver, bookId, {staff});
-  ASSERT_TRUE(two.b.state().managesBook(bookId));
-  ASSERT_FALSE(member.state().managesBook(bookId));
+  ASSERT_TRUE(two.b.state().members().managesBook(bookId));
+  ASSERT_FALSE(member.state().members().managesBook(bookId));
   std::vector<TestDevice*> devices{&two.a, &two.b, &member, &leaver};
 
   std::mt19937 dice(33);

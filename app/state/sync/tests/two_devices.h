@@ -26,6 +26,7 @@
 #include "domain/sync/sync_secrets.h"
 #include "domain/sync/testing/loopback_sync_server.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/app_state_sync_host.h"
 #include "state/sync/cloud_coordination.h"
 #include "state/sync/tests/manual_sync_clock.h"
@@ -69,12 +70,6 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20000)
   return done();
 }
 
-template <class T>
-T resultOf(QCoro::Task<T> task) {
-  std::optional<T> result;
-  runToEnd([&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); }());
-  return std::move(*result);
-}
 
 class TestDevice {
  public:
@@ -265,7 +260,7 @@ class TwoDevices {
   void joinBOwnerDevice(const std::string& bookId) {
     const SyncDevice joiner = b.syncIdentity();
     AppState& owner = a.state();
-    std::vector<Person> members = owner.membersOf(bookId);
+    std::vector<Person> members = owner.members().membersOf(bookId);
     for (Person& member : members) {
       if (member.role != MemberRole::owner) continue;
       std::vector<MemberDevice> devices = member.boundDevices();
@@ -275,7 +270,7 @@ class TwoDevices {
       changes.replaceDevices = true;
       member = member.copyWith(changes);
     }
-    owner.setMembers(bookId, members);
+    owner.members().setMembers(bookId, members);
     owner.persistBook(bookId);
     a.coordination().enqueueKeys(bookId, {"catalog", "acl"});
     // A push alone: a pull first would settle A's device list against the
@@ -314,7 +309,7 @@ class TwoDevices {
     InviteRequest request;
     request.card = card;
     request.groupIds = groupIds;
-    request.accountIds = owner.accountsForGroups(groupIds, bookId);
+    request.accountIds = owner.members().accountsForGroups(groupIds, bookId);
     const InviteOutcome outcome = resultOf(owner.inviteDevice(request));
     if (outcome.error) throw std::runtime_error("A's invitation failed: " + *outcome.error);
     if (!owner.addDeviceMember(joiner.label(), card.payload(), DeviceKind::human, "", groupIds)) {
@@ -330,7 +325,7 @@ class TwoDevices {
   // the whole book; B finds the enrolment on the server and joins as above.
   void addBAsOwnerDevice(const std::string& bookId, const std::string& name = "Phone") {
     AppState& owner = a.state();
-    const ExtraDevice request{owner.meOf(bookId).id, b.syncIdentity().card().payload(), true, bookId, name, std::nullopt};
+    const ExtraDevice request{owner.members().meOf(bookId).id, b.syncIdentity().card().payload(), true, bookId, name, std::nullopt};
     if (const CloudWord refused = resultOf(owner.addExtraDevice(request))) {
       throw std::runtime_error("A did not add B as its own device: " + *refused);
     }

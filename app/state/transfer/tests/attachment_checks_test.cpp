@@ -8,6 +8,7 @@
 namespace voma {
 namespace {
 
+using tests::resultOf;
 using tests::runToEnd;
 
 TEST(AttachmentChecks, OnlyARecordedSizeAboveZeroThatDiffersIsDamage) {

@@ -5,10 +5,12 @@
 #include "state/sync_status.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/tests/transfer_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 namespace {
 
+using tests::resultOf;
 using tests::runToEnd;
 
 class BookRekeyTest : public tests::TransferFixture {

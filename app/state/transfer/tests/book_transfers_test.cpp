@@ -12,6 +12,7 @@
 namespace voma {
 namespace {
 
+using tests::resultOf;
 using tests::runToEnd;
 
 constexpr int kEntries = 5;

@@ -7,6 +7,7 @@
 namespace voma {
 namespace {
 
+using tests::resultOf;
 using tests::runToEnd;
 
 class SavedCloudsTest : public tests::TransferFixture {

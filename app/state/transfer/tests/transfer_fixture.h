@@ -72,12 +72,6 @@ class TransferFixture : public StateFixture {
     ASSERT_TRUE(done()) << "gave up waiting";
   }
 
-  template <class T>
-  static T resultOf(QCoro::Task<T> task) {
-    std::optional<T> result;
-    runToEnd([&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); }());
-    return std::move(*result);
-  }
 
   std::shared_ptr<CloudSync> cloud_;
   // Each state's sync coordination; none: the program's own.

@@ -18,6 +18,7 @@
 namespace voma {
 namespace {
 
+using tests::resultOf;
 using tests::runToEnd;
 
 class CloudFilesTest : public tests::TransferFixture {

@@ -5,16 +5,19 @@
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"
 #include "state/transfer/tests/transfer_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 namespace {
+
+using tests::resultOf;
 
 class DocFilesReadyTest : public tests::TransferFixture {};
 
 TEST_F(DocFilesReadyTest, OnlyClosedDocumentsThisDeviceClosedWhoseRevisionIsPushedAreMarked) {
   start();
   const std::string bookId = addBook(1, {}, false);
-  const std::string me = state->meOf(bookId).id;
+  const std::string me = state->members().meOf(bookId).id;
   const auto docOf = [&](const std::string& id, BookDocStatus status, BookDocEvent last) {
     BookDoc doc;
     doc.id = id;
@@ -52,7 +55,7 @@ TEST_F(DocFilesReadyTest, OnlyClosedDocumentsThisDeviceClosedWhoseRevisionIsPush
     const std::string digest = syncPlainDigest(syncPlainJson(docSyncPlain(c.doc)));
     digests["doc:" + c.doc.id] = c.pushed ? digest : "an older revision";
   }
-  state->noteSyncedDocs(bookId, digests);
+  state->members().noteSyncedDocs(bookId, digests);
 
   EXPECT_TRUE(resultOf(state->cloudFiles().acknowledgeDocFiles(bookId)));
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // Access lists as a member's device applies them.
 #include "state/sync/pulled/tests/pulled_face_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(PulledAclTest, AListForAnotherMemberBringsOnlyItsChangeRecords) {
                     {"permGroups", Json::array({group("pg-manage", "Renamed")})}};
   apply(record);
   EXPECT_EQ(accountIds(), std::vector<std::string>{"acc-1"});
-  EXPECT_EQ(s().groupsOf("b1")[0].name, "Manage");
+  EXPECT_EQ(s().members().groupsOf("b1")[0].name, "Manage");
   EXPECT_EQ(access().records()["b1"].size(), 1u);
 }
 
@@ -84,10 +85,10 @@ TEST_F(PulledAclTest, GroupsAreReplacedOrAddedAndTheMembersRightsFollow) {
                                                   {"grantedAccountIds", {"acc-1"}}}})}};
   apply(record);
   std::vector<std::string> names;
-  for (const PermissionGroup& g : s().groupsOf("b1")) names.push_back(g.name);
+  for (const PermissionGroup& g : s().members().groupsOf("b1")) names.push_back(g.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Manage v2", "Kept", "View", "Foreign"}));
-  EXPECT_TRUE(s().groupsOf("b2").empty()) << "a group in this list belongs to this book";
-  const Person me = s().meOf("b1");
+  EXPECT_TRUE(s().members().groupsOf("b2").empty()) << "a group in this list belongs to this book";
+  const Person me = s().members().meOf("b1");
   EXPECT_EQ(me.permGroupIds, (std::vector<std::string>{"pg-view", "pg-manage"}));
   EXPECT_EQ(me.accountGrants(), std::vector<std::string>{"acc-1"});
 }
@@ -106,7 +107,7 @@ TEST_F(PulledAclTest, LosingTheManageRightDropsAQueuedCatalogUnlessEditsWait) {
     sync->calls.clear();
     sync->catalogEdits = c.edits;
     apply(demoted);
-    EXPECT_FALSE(s().managesBook("b1")) << c.what;
+    EXPECT_FALSE(s().members().managesBook("b1")) << c.what;
     EXPECT_EQ(sync->calls == std::vector<std::string>{"dequeue b1 catalog"}, c.dropped) << c.what;
   }
   sync->calls.clear();
@@ -123,7 +124,7 @@ TEST_F(PulledAclTest, TheOwnersDeviceNeverTakesItsOwnRightsFromAList) {
              {"permGroups", Json::array({group("pg-manage", "Renamed")})},
              {"members", Json::array({Json{{"id", meId()}, {"role", "member"}, {"permGroupIds", Json::array()}}})},
              {"accounts", Json::array({Json{{"id", "acc-new"}, {"name", "New"}}})}});
-  EXPECT_EQ(s().meOf("b1").permGroupIds, std::vector<std::string>{"pg-manage"});
+  EXPECT_EQ(s().members().meOf("b1").permGroupIds, std::vector<std::string>{"pg-manage"});
   EXPECT_EQ(accountIds(), std::vector<std::string>{"acc-new"}) << "accounts are still taken";
 }
 

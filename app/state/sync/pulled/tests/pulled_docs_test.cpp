@@ -5,6 +5,7 @@
 
 #include "domain/docs/doc_settlement.h"
 #include "state/sync/pulled/tests/pulled_rig.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(PulledDocsTest, AnOlderVersionIsIgnoredAndTheLocalOneStaysQueued) {
   AppState& s = bookWithPeer();
   // Closed here, so its key is this device's to push.
   BookDoc local = settled("doc-4", 5, 500);
-  local.events.push_back(BookDocEvent{.actorId = s.meOf("b1").id, .action = "cashier"});
+  local.events.push_back(BookDocEvent{.actorId = s.members().meOf("b1").id, .action = "cashier"});
   access().docs().push_back(local);
   outbox->enqueue("b1", {"doc:doc-4"});
   pull({{docSyncPlain(settled("doc-4", 4, 700))}});

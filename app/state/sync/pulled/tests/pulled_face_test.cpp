@@ -1,5 +1,6 @@
 // The book's face, catalog, accounts and owner roster as a pull applies them.
 #include "state/sync/pulled/tests/pulled_face_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -187,7 +188,7 @@ TEST_F(PulledFaceTest, TheOwnerRosterAddsTheOwnersOtherDevicesButNeverThisOne) {
                     {"devices", Json::array({Json{{"id", "d00000000000000aa"}, {"code", "AAAA"}, {"name", "Phone"}},
                                              Json{{"id", s().device.deviceId}, {"name", "Me"}}})}};
   apply(record);
-  const std::vector<OwnerDevice> devices = s().ownerDevicesOf("b1");
+  const std::vector<OwnerDevice> devices = s().members().ownerDevicesOf("b1");
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices[0].cloudId, "d00000000000000aa");
   EXPECT_EQ(devices[0].name, "Phone");

@@ -5,11 +5,12 @@
 
 #include "domain/common/last_where.h"
 #include "domain/names/book_name.h"
-#include "domain/common/clock.h"
 #include "domain/pairing/device_code.h"
 #include "domain/common/white_space.h"
-#include "state/app_state.h"
-#include "state/setup/book_setup.h"
+#include "state/cloud_sync.h"
+#include "state/members/book_members.h"
+#include "state/sync_coordination.h"
+#include "domain/records/account_title.h"
 
 namespace voma {
 namespace {
@@ -44,53 +45,46 @@ std::string cleanName(const std::string& name) { return clampAccountName(trimWhi
 
 }  // namespace
 
-bool AppState::isSelfMember_(const std::string& memberId) const {
-  const auto people = membersOf(currentBookId);
+bool BookMembers::isSelfMember_(const std::string& memberId) const {
+  const auto people = membersOf(openBookId_());
   return std::any_of(people.begin(), people.end(), [&](const Person& p) {
-    return p.id == memberId && (p.id == device.deviceId || p.ownsDevice(device.deviceId));
+    return p.id == memberId && (p.id == device_().deviceId || p.ownsDevice(device_().deviceId));
   });
 }
 
-OpRecord AppState::memberOp_(const std::string& action, const std::string& subjectId, const std::string& text) {
-  OpRecord record;
-  record.id = nextId("rec");
-  record.at = Clock::now();
-  record.actorId = meOf(currentBookId).id;
-  if (looksLikeDeviceId(device.deviceId)) record.deviceId = device.deviceId;
-  record.scope = "member";
-  record.action = action;
-  record.subjectId = subjectId;
-  record.text = text;
-  return record;
+void BookMembers::keepMemberRecord_(const std::string& bookId, const std::string& action,
+                                    const std::string& subjectId, const std::string& text) {
+  core_.keepRecord(bookId, action, "member", {.subjectId = subjectId, .text = text});
 }
 
-std::string AppState::groupNames_(const std::vector<std::string>& groupIds) const {
+std::string BookMembers::groupNames_(const std::vector<std::string>& groupIds) const {
   std::vector<std::string> names;
   for (const std::string& id : groupIds) {
-    if (const auto group = groupById(id)) names.push_back(oneLine(group->name));
+    if (const auto group = groupById(id)) names.push_back(singleLine(group->name));
   }
   return joined(names);
 }
 
 // Titles without currency; accounts the current member may not see stay unnamed.
-std::string AppState::accountNames_(const std::vector<std::string>& accountIds) const {
+std::string BookMembers::accountNames_(const std::vector<std::string>& accountIds) const {
   std::vector<std::string> names;
   for (const std::string& id : accountIds) {
     if (id.empty() || !canSeeAccount(id)) continue;
+    const std::vector<Account>& accounts = core_.rows().accounts;
     const auto account = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.id == id; });
     if (account == accounts.end()) continue;
-    names.push_back(oneLine(setup_->accountTitle(*account, false)));
+    names.push_back(singleLine(accountTitle(*account, core_.rows().merchants, false)));
   }
   return joined(names);
 }
 
-std::optional<std::string> AppState::permDiff(const PermissionGroup& before, const PermissionGroup& after) const {
+std::optional<std::string> BookMembers::permDiff(const PermissionGroup& before, const PermissionGroup& after) const {
   std::vector<std::string> lines;
   if (before.name != after.name && !after.name.empty()) {
-    lines.push_back(before.name.empty() ? "name:" + oneLine(after.name)
-                                        : "name:" + oneLine(before.name) + kArrow + oneLine(after.name));
+    lines.push_back(before.name.empty() ? "name:" + singleLine(after.name)
+                                        : "name:" + singleLine(before.name) + kArrow + singleLine(after.name));
   }
-  if (before.note != after.note) lines.push_back("note:" + oneLine(before.note) + kArrow + oneLine(after.note));
+  if (before.note != after.note) lines.push_back("note:" + singleLine(before.note) + kArrow + singleLine(after.note));
   if (before.allAccounts != after.allAccounts) lines.push_back(std::string("allAccounts:") + onOff(after.allAccounts));
   if (!sameIdList(before.accountIds, after.accountIds)) {
     lines.push_back("accounts:" + accountNames_(before.accountIds) + kArrow + accountNames_(after.accountIds));
@@ -124,27 +118,23 @@ std::optional<std::string> AppState::permDiff(const PermissionGroup& before, con
   return text;
 }
 
-void AppState::persistLedgerSoon_() {
-  trackWrite(startTask_([this](LifeWatch) { return persistLedger(); }));
-}
-
 // The access material goes out when this device pushes the book's catalog, at
 // once: a device just invited or a right just taken should not wait for a tick.
-void AppState::pushPerm_(const std::string& bookId) {
-  if (bookId.empty() || !(isOwnerOf_(bookId) || managesBook(bookId))) return;
-  if (sync_->enqueue(bookId, {"acl"})) sync_->pushCloud(bookId);
+void BookMembers::pushPerm(const std::string& bookId) {
+  if (bookId.empty() || !(isOwnerOf(bookId) || managesBook(bookId))) return;
+  if (core_.sync().enqueue(bookId, {"acl"})) core_.sync().pushCloud(bookId);
 }
 
-bool AppState::updateMember(const std::string& memberId, const std::string& alias, const std::string& note,
-                            bool clearNote, const std::vector<std::string>& groupIds,
-                            const std::optional<std::string>& deviceCode) {
-  if (!managesBook(currentBookId) || isSelfMember_(memberId)) return false;
+bool BookMembers::updateMember(const std::string& memberId, const std::string& alias, const std::string& note,
+                               bool clearNote, const std::vector<std::string>& groupIds,
+                               const std::optional<std::string>& deviceCode) {
+  if (!managesBook(openBookId_()) || isSelfMember_(memberId)) return false;
   if (aliasIssue(alias, memberId)) return false;
-  std::vector<Person> people = membersOf(currentBookId);
+  std::vector<Person> people = membersOf(openBookId_());
   std::optional<DeviceCard> card;
   if (deviceCode) {
     card = parseDeviceCard(*deviceCode);
-    if (!card || card->deviceId == device.deviceId) return false;
+    if (!card || card->deviceId == device_().deviceId) return false;
     const bool heldElsewhere = std::any_of(people.begin(), people.end(), [&](const Person& p) {
       return p.id != memberId && (p.id == card->deviceId || p.hasCard(*card));
     });
@@ -166,7 +156,7 @@ bool AppState::updateMember(const std::string& memberId, const std::string& alia
   for (Person& member : people) {
     if (member.id == memberId && member.role != MemberRole::owner) member = member.copyWith(changes);
   }
-  setMembers(currentBookId, people);
+  setMembers(openBookId_(), people);
   // References to the member id are not moved to the card's device id here: the
   // member keeps its id, and every "same person" test accepts either.
 
@@ -175,31 +165,31 @@ bool AppState::updateMember(const std::string& memberId, const std::string& alia
                              std::any_of(groupIds.begin(), groupIds.end(), [&](const auto& id) { return !contains(before, id); });
   if (groupsChanged) {
     const std::string text = "groups:" + groupNames_(before) + kArrow + groupNames_(groupIds);
-    keepOps(currentBookId, {memberOp_("edit", memberId, text)});
+    keepMemberRecord_(openBookId_(), "edit", memberId, text);
   }
-  notifyListeners();
-  persistLedgerSoon_();
-  pushPerm_(currentBookId);
+  core_.notifyListeners();
+  core_.persistLedgerSoon();
+  pushPerm(openBookId_());
   return true;
 }
 
-bool AppState::memberHasEntries(const std::string& memberId) const {
-  const auto people = membersOf(currentBookId);
+bool BookMembers::memberHasEntries(const std::string& memberId) const {
+  const auto people = membersOf(openBookId_());
   const auto member = lastWhere(people, [&](const Person& p) { return p.id == memberId; });
   if (!member) return false;
   std::vector<std::string> ids{memberId};
   for (const MemberDevice& each : member->boundDevices()) {
     if (!each.id.empty()) ids.push_back(each.id);
   }
-  return std::any_of(transactions.begin(), transactions.end(),
-                     [&](const Tx& tx) { return tx.bookId == currentBookId && contains(ids, tx.memberId); });
+  return std::any_of(core_.rows().transactions.begin(), core_.rows().transactions.end(),
+                     [&](const Tx& tx) { return tx.bookId == openBookId_() && contains(ids, tx.memberId); });
 }
 
-QCoro::Task<std::optional<std::string>> AppState::deleteMember(std::string memberId) {
-  const std::string bookId = currentBookId;
+QCoro::Task<std::optional<std::string>> BookMembers::deleteMember(std::string memberId) {
+  const std::string bookId = openBookId_();
   if (!managesBook(bookId)) co_return std::string("forbidden");
   if (memberHasEntries(memberId)) co_return std::string("entries");
-  const bool inUse = std::any_of(bookDocs_.begin(), bookDocs_.end(), [&](const BookDoc& doc) {
+  const bool inUse = std::any_of(core_.rows().docs.begin(), core_.rows().docs.end(), [&](const BookDoc& doc) {
     if (doc.bookId != bookId) return false;
     if (doc.status != BookDocStatus::pending && doc.status != BookDocStatus::returned) return false;
     return doc.applicantId == memberId || std::any_of(doc.steps.begin(), doc.steps.end(), [&](const DocStep& step) {
@@ -210,15 +200,15 @@ QCoro::Task<std::optional<std::string>> AppState::deleteMember(std::string membe
   const auto member = lastWhere(membersOf(bookId), [&](const Person& p) { return p.id == memberId; });
   if (!member) co_return std::string("missing");
   if (member->role == MemberRole::owner || isSelfMember_(memberId)) co_return std::string("invalid");
-  const Book* row = bookById(bookId);
+  const Book* row = core_.bookById(bookId);
   if (!row || row->mode != BookMode::local) {
     // The server drops the member's devices first, so none of them reads the
     // book again; while one refuses, the member stays (those dropped stay dropped).
     const LifeWatch alive = lifetime_.watch();
     const Book book = row ? *row : Book{};
     for (const MemberDevice& each : member->boundDevices()) {
-      if (!looksLikeDeviceId(each.id) || each.id == device.deviceId) continue;
-      const CloudWord refused = co_await cloud_->removeDevice(book, each.id);
+      if (!looksLikeDeviceId(each.id) || each.id == device_().deviceId) continue;
+      const CloudWord refused = co_await core_.cloud().removeDevice(book, each.id);
       alive.check();
       if (refused) co_return refused;
     }
@@ -228,31 +218,32 @@ QCoro::Task<std::optional<std::string>> AppState::deleteMember(std::string membe
   std::erase_if(people, [&](const Person& p) { return p.id == memberId; });
   setMembers(bookId, people);
   const bool hasAlias = member->alias && !member->alias->empty();
-  keepOps(bookId, {memberOp_("remove", memberId, hasAlias ? *member->alias : member->name)});
-  notifyListeners();
-  persistLedgerSoon_();
+  keepMemberRecord_(bookId, "remove", memberId, hasAlias ? *member->alias : member->name);
+  core_.notifyListeners();
+  core_.persistLedgerSoon();
   co_return std::nullopt;
 }
 
-std::optional<PermissionGroup> AppState::addPermGroup(const PermissionGroup& templateGroup, const std::string& name) {
-  if (!managesBook(currentBookId)) return std::nullopt;
+std::optional<PermissionGroup> BookMembers::addPermGroup(const PermissionGroup& templateGroup,
+                                                         const std::string& name) {
+  if (!managesBook(openBookId_())) return std::nullopt;
   const std::string clean = cleanName(name);
   if (clean.empty()) return std::nullopt;
   PermissionGroup group = templateGroup.copyWith({.name = clean});
-  group.id = nextId("pg");
-  group.bookId = currentBookId;
+  group.id = core_.nextId("pg");
+  group.bookId = openBookId_();
   group.at = 0;
   PermissionGroup empty;
   empty.bookId = group.bookId;
-  keepOps(currentBookId, {memberOp_("add", group.id, permDiff(empty, group).value_or(""))});
-  permGroups_.push_back(group);
-  notifyListeners();
-  persistLedgerSoon_();
+  keepMemberRecord_(openBookId_(), "add", group.id, permDiff(empty, group).value_or(""));
+  core_.rows().groups.push_back(group);
+  core_.notifyListeners();
+  core_.persistLedgerSoon();
   return group;
 }
 
-void AppState::updatePermGroup(const PermissionGroup& group) {
-  const auto stored = lastWhere(permGroups_, [&](const PermissionGroup& g) { return g.id == group.id; });
+void BookMembers::updatePermGroup(const PermissionGroup& group) {
+  const auto stored = lastWhere(core_.rows().groups, [&](const PermissionGroup& g) { return g.id == group.id; });
   // A group stays in the book it belongs to: an edit cannot carry it into another.
   const std::string bookId = stored ? stored->bookId : group.bookId;
   if (!managesBook(bookId)) return;
@@ -263,31 +254,31 @@ void AppState::updatePermGroup(const PermissionGroup& group) {
   PermissionGroup before;
   before.bookId = bookId;
   if (const auto diff = permDiff(stored.value_or(before), next)) {
-    keepOps(bookId, {memberOp_("edit", group.id, *diff)});
+    keepMemberRecord_(bookId, "edit", group.id, *diff);
   }
-  for (PermissionGroup& each : permGroups_) {
+  for (PermissionGroup& each : core_.rows().groups) {
     if (each.id == group.id) each = next;
   }
-  markIdsStale();
-  notifyListeners();
-  trackWrite(persistBook(bookId));
-  pushPerm_(bookId);
+  core_.markIdsStale();
+  core_.notifyListeners();
+  core_.trackWrite(core_.persistBook(bookId, {}));
+  pushPerm(bookId);
 }
 
-void AppState::deletePermGroup(const std::string& groupId) {
-  if (!managesBook(currentBookId)) return;
+void BookMembers::deletePermGroup(const std::string& groupId) {
+  if (!managesBook(openBookId_())) return;
   const auto found = groupById(groupId);
   if (found && !managesBook(found->bookId)) return;
-  if (found) keepOps(found->bookId, {memberOp_("delete", groupId, "name:" + oneLine(found->name))});
-  std::erase_if(permGroups_, [&](const PermissionGroup& g) { return g.id == groupId; });
-  markIdsStale();
-  const std::string bookId = found ? found->bookId : currentBookId;
+  if (found) keepMemberRecord_(found->bookId, "delete", groupId, "name:" + singleLine(found->name));
+  std::erase_if(core_.rows().groups, [&](const PermissionGroup& g) { return g.id == groupId; });
+  core_.markIdsStale();
+  const std::string bookId = found ? found->bookId : openBookId_();
   std::vector<Person> people = membersOf(bookId);
   for (Person& member : people) std::erase(member.permGroupIds, groupId);
   setMembers(bookId, people);
-  notifyListeners();
-  trackWrite(persistBook(bookId));
-  pushPerm_(bookId);
+  core_.notifyListeners();
+  core_.trackWrite(core_.persistBook(bookId, {}));
+  pushPerm(bookId);
 }
 
 }  // namespace voma

@@ -7,78 +7,94 @@
 #include "domain/sync/member_access.h"
 #include "domain/sync/owner_roster.h"
 #include "domain/sync/upload_plan.h"
-#include "state/app_state.h"
-#include "state/app_state_sync_host.h"
+#include "state/members/book_members.h"
+#include "state/sync_coordination.h"
 
 namespace voma {
+namespace {
 
-BookAccessInputs AppState::accessInputs(const std::string& bookId) const {
+template <class Entry>
+Entry entryOf(const std::map<std::string, Entry>& byBook, const std::string& bookId) {
+  const auto found = byBook.find(bookId);
+  return found == byBook.end() ? Entry{} : found->second;
+}
+
+}  // namespace
+
+BookAccessInputs BookMembers::accessInputs(const std::string& bookId) const {
   BookAccessInputs in;
   in.bookId = bookId;
-  in.deviceId = device.deviceId;
-  in.accounts = accountsOf(bookId);
+  in.deviceId = device_().deviceId;
+  in.accounts = visibleAccountsOf(bookId);
   in.groups = groupsOf(bookId);
-  in.merchants = merchantsOf(bookId);
-  for (const DocPipeline& route : pipelines_) {
+  const BookRows& rows = core_.rows();
+  for (const Merchant& merchant : rows.merchants) {
+    if (merchant.bookId == bookId) in.merchants.push_back(merchant);
+  }
+  for (const DocPipeline& route : rows.pipelines) {
     if (route.bookId == bookId) in.pipelines.push_back(route);
   }
-  in.features = featuresOf(bookId);
-  in.fx = fxOf(bookId);
+  in.features = entryOf(rows.features, bookId);
+  in.fx = entryOf(rows.fx, bookId);
   in.members = membersOf(bookId);
-  if (const auto records = opRecords_.find(bookId); records != opRecords_.end()) in.records = records->second;
-  for (const OwnerDevice& owner : ownerDevices_) {
+  in.records = entryOf(rows.history, bookId);
+  for (const OwnerDevice& owner : rows.ownerDevices) {
     if (owner.bookId == bookId) in.ownerDevices.push_back(owner);
   }
-  for (const BookDoc& doc : bookDocs_) {
+  for (const BookDoc& doc : rows.docs) {
     if (doc.bookId == bookId) in.docs.push_back(doc);
   }
   if (const auto keyed = keyedBuckets_.find(bookId); keyed != keyedBuckets_.end()) in.keyedBuckets = keyed->second;
   if (const auto synced = syncedDocDigests_.find(bookId); synced != syncedDocDigests_.end()) {
     in.syncedDocDigests = synced->second;
   }
-  if (bookById(bookId)) in.creatorDevice = recordedOwnerDevice(bookId);
-  in.meOwns = isOwnerOf_(bookId);
+  if (core_.bookById(bookId)) in.creatorDevice = recordedOwnerDevice(bookId);
+  in.meOwns = isOwnerOf(bookId);
   in.meManages = managesBook(bookId);
-  if (const Book* book = bookById(bookId)) in.cloudInitializing = book->cloudInitializing;
-  in.joined = joinedBooks_.count(bookId) > 0;
-  in.root = keeperBooks_.count(bookId) > 0;
+  if (const Book* book = core_.bookById(bookId)) in.cloudInitializing = book->cloudInitializing;
+  in.joined = core_.isJoinedBook(bookId);
+  in.root = core_.keepsKeysFor(bookId);
   in.docVisible = [this](const Person& person, const BookDoc& doc) { return docVisibleTo(person, doc); };
-  if (sync_) {
-    in.docFilesPending = [ups = sync_->uploadsOf(bookId)](const BookDoc& doc) {
-      return voma::docFilesPending(doc, ups);
-    };
-  }
+  in.docFilesPending = [ups = core_.sync().uploadsOf(bookId)](const BookDoc& doc) {
+    return voma::docFilesPending(doc, ups);
+  };
   return in;
 }
 
-bool AppState::keysAccount(const std::string& bookId, const std::string& accountId) const {
+bool BookMembers::keysAccount(const std::string& bookId, const std::string& accountId) const {
   return voma::keysAccount(accessInputs(bookId), accountId);
 }
 
-std::string AppState::accessPrint(const std::string& bookId) const {
+std::string BookMembers::accessPrint(const std::string& bookId) const {
   BookAccessInputs in = accessInputs(bookId);
   // The catalog record as the sync host writes it; reading it changes nothing.
-  in.catalogPlain = StateSyncHost(const_cast<AppState&>(*this)).catalogPlain(bookId);
+  in.catalogPlain = core_.catalogPlain(bookId);
   return voma::accessPrint(in);
 }
 
-std::string AppState::accessShape(const std::string& bookId) const { return voma::accessShape(accessInputs(bookId)); }
+std::string BookMembers::accessShape(const std::string& bookId) const {
+  return voma::accessShape(accessInputs(bookId));
+}
 
-void AppState::noteKeyedBuckets(const std::string& bookId, std::set<std::string> buckets) {
+void BookMembers::noteKeyedBuckets(const std::string& bookId, std::set<std::string> buckets) {
   keyedBuckets_[bookId] = std::move(buckets);
 }
 
-void AppState::noteSyncedDocs(const std::string& bookId, const std::map<std::string, std::string>& docDigests) {
+std::map<std::string, std::string> BookMembers::syncedDocDigests(const std::string& bookId) const {
+  return entryOf(syncedDocDigests_, bookId);
+}
+
+void BookMembers::noteSyncedDocs(const std::string& bookId, const std::map<std::string, std::string>& docDigests) {
   std::map<std::string, std::string>& synced = syncedDocDigests_[bookId];
   for (const auto& [key, digest] : docDigests) {
     if (key.starts_with("doc:")) synced[key.substr(4)] = digest;
   }
 }
 
-std::vector<MemberAccess> AppState::memberAccessPlan(const std::string& bookId) const {
+std::vector<MemberAccess> BookMembers::memberAccessPlan(const std::string& bookId) const {
   std::vector<MemberAccess> plan;
-  const Book* book = bookById(bookId);
-  if (!book || !livesOnServer_(bookId) || !managesBook(bookId)) return plan;
+  const Book* book = core_.bookById(bookId);
+  if (!book || !core_.livesOnServer(bookId) || !managesBook(bookId)) return plan;
   const BookAccessInputs in = accessInputs(bookId);
   const bool meOwns = in.meOwns;
   const std::set<std::string> memberAcls = memberAclIds(in);
@@ -92,7 +108,7 @@ std::vector<MemberAccess> AppState::memberAccessPlan(const std::string& bookId) 
     access.bookCap = owner ? "admin" : bookCapForGroups(member.permGroupIds, bookId);
     access.administers = owner || access.bookCap == "sub-admin";
     for (const std::string& id : accountIdsFor(bookId, member)) access.accountGrants.push_back({access.accountCap, id});
-    const std::vector<PermissionGroup> groups = selectedGroups_(bookId, member.permGroupIds);
+    const std::vector<PermissionGroup> groups = selectedGroups(bookId, member.permGroupIds);
     access.allAccounts = owner;
     if (!groups.empty()) {
       std::set<std::string> scope;
@@ -107,7 +123,7 @@ std::vector<MemberAccess> AppState::memberAccessPlan(const std::string& bookId) 
     if (owner) access.sharedAclIds = adminAcls;
     if (access.bookCap == "sub-admin") access.sharedAclIds = memberAcls;
     for (const MemberDevice& bound : member.boundDevices()) {
-      if (!looksLikeDeviceId(bound.id) || bound.id == device.deviceId) continue;
+      if (!looksLikeDeviceId(bound.id) || bound.id == device_().deviceId) continue;
       const std::optional<DeviceCard> card = parseDeviceCard(bound.code);
       if (!card || card->deviceId != bound.id) continue;
       MemberAccess forDevice = access;

@@ -1,6 +1,7 @@
 // Managers editing members and permission groups, with the change texts they leave.
 #include "domain/pairing/device_code.h"
 #include "state/tests/state_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -52,9 +53,9 @@ class MemberEditTest : public StateFixture {
     }
     access().groups() = {group("g1", "b1", "Daily"), group("g2", "b1", "View"), group("g3", "b1", "Audit"),
                          group("g9", "b2", "Other")};
-    s.setMembers("b1", {member(kSelf, MemberRole::owner), member("m-1", MemberRole::member, {"g1", "g2"}, "Ann"),
+    s.members().setMembers("b1", {member(kSelf, MemberRole::owner), member("m-1", MemberRole::member, {"g1", "g2"}, "Ann"),
                         member("m-2", MemberRole::member, {}, "Bo")});
-    s.setMembers("b2", {member(kSelf, MemberRole::owner), member("m-7", MemberRole::member, {"g9"})});
+    s.members().setMembers("b2", {member(kSelf, MemberRole::owner), member("m-7", MemberRole::member, {"g9"})});
     return s;
   }
 
@@ -63,11 +64,11 @@ class MemberEditTest : public StateFixture {
 
 TEST_F(MemberEditTest, RefusedMemberEditsChangeNothing) {
   AppState& s = withBook();
-  auto people = s.membersOf("b1");
+  auto people = s.members().membersOf("b1");
   people.push_back(member("dfeedfeedfeedfeed", MemberRole::member, {}, "Cy"));
   people.push_back(member("m-own", MemberRole::owner, {}, "Olga"));
-  s.setMembers("b1", people);
-  const auto before = s.membersOf("b1");
+  s.members().setMembers("b1", people);
+  const auto before = s.members().membersOf("b1");
   struct Case {
     std::string name;
     std::string actor;
@@ -89,21 +90,21 @@ TEST_F(MemberEditTest, RefusedMemberEditsChangeNothing) {
   for (const Case& c : cases) {
     access().bookActor().clear();
     if (!c.actor.empty()) access().bookActor()["b1"] = c.actor;
-    EXPECT_FALSE(s.updateMember(c.id, c.alias, "", false, {"g3"}, c.card)) << c.name;
-    EXPECT_EQ(s.membersOf("b1"), before) << c.name;
+    EXPECT_FALSE(s.members().updateMember(c.id, c.alias, "", false, {"g3"}, c.card)) << c.name;
+    EXPECT_EQ(s.members().membersOf("b1"), before) << c.name;
   }
   EXPECT_TRUE(records("b1").empty());
 }
 
 TEST_F(MemberEditTest, GroupChangesAreRecordedReorderingIsNot) {
   AppState& s = withBook();
-  ASSERT_TRUE(s.updateMember("m-1", "Ann", "met at the fair", false, {"g2", "g1"}));
-  EXPECT_EQ(s.membersOf("b1")[1].note, "met at the fair");
-  EXPECT_EQ(s.membersOf("b1")[1].permGroupIds, (std::vector<std::string>{"g2", "g1"}));
+  ASSERT_TRUE(s.members().updateMember("m-1", "Ann", "met at the fair", false, {"g2", "g1"}));
+  EXPECT_EQ(s.members().membersOf("b1")[1].note, "met at the fair");
+  EXPECT_EQ(s.members().membersOf("b1")[1].permGroupIds, (std::vector<std::string>{"g2", "g1"}));
   EXPECT_TRUE(records("b1").empty());
 
-  ASSERT_TRUE(s.updateMember("m-1", "Ann", "", true, {"g1", "g3", "gone"}));
-  const auto edited = s.membersOf("b1")[1];
+  ASSERT_TRUE(s.members().updateMember("m-1", "Ann", "", true, {"g1", "g3", "gone"}));
+  const auto edited = s.members().membersOf("b1")[1];
   EXPECT_EQ(edited.note, std::nullopt);
   const auto history = records("b1");
   ASSERT_EQ(history.size(), 1u);
@@ -117,13 +118,13 @@ TEST_F(MemberEditTest, GroupChangesAreRecordedReorderingIsNot) {
 TEST_F(MemberEditTest, ACardBecomesTheMembersOnlyDevice) {
   AppState& s = withBook();
   const std::string card = cardFor("d00000000000000aa");
-  ASSERT_TRUE(s.updateMember("m-2", "Bo", "", false, {}, card));
-  const Person bound = s.membersOf("b1")[2];
+  ASSERT_TRUE(s.members().updateMember("m-2", "Bo", "", false, {}, card));
+  const Person bound = s.members().membersOf("b1")[2];
   EXPECT_EQ(bound.id, "m-2");
   EXPECT_EQ(bound.deviceCode, card);
   EXPECT_EQ(bound.devices, (std::vector<MemberDevice>{{"d00000000000000aa", card, 0}}));
   // Binding the same card to someone else is refused.
-  EXPECT_FALSE(s.updateMember("m-1", "Ann", "", false, {"g1", "g2"}, card));
+  EXPECT_FALSE(s.members().updateMember("m-1", "Ann", "", false, {"g1", "g2"}, card));
 }
 
 TEST_F(MemberEditTest, PermissionDiffLines) {
@@ -132,23 +133,23 @@ TEST_F(MemberEditTest, PermissionDiffLines) {
   PermissionGroup next = base;
   next.addExpense = true;
   next.editTxs = TxScope::own;
-  EXPECT_EQ(s.permDiff(base, next), "addExpense:on\neditTxs:none\u2192own");
-  EXPECT_EQ(s.permDiff(base, base), std::nullopt);
+  EXPECT_EQ(s.members().permDiff(base, next), "addExpense:on\neditTxs:none\u2192own");
+  EXPECT_EQ(s.members().permDiff(base, base), std::nullopt);
 
   PermissionGroup two = base;
   two.accountIds = {"a1", "a2"};
   PermissionGroup swapped = base;
   swapped.accountIds = {"a2", "a1"};
-  EXPECT_EQ(s.permDiff(two, swapped), std::nullopt);
+  EXPECT_EQ(s.members().permDiff(two, swapped), std::nullopt);
   PermissionGroup one = base;
   one.accountIds = {"a1"};
-  EXPECT_EQ(s.permDiff(one, two), "accounts:Cash\u2192Cash, Bank");
+  EXPECT_EQ(s.members().permDiff(one, two), "accounts:Cash\u2192Cash, Bank");
 
   PermissionGroup renamed = base;
   renamed.name = "Day\nto day";
   renamed.note = "n";
   renamed.manageLedger = true;
-  EXPECT_EQ(s.permDiff(base, renamed), "name:Daily\u2192Day to day\nnote:\u2192n\nmanageLedger:on");
+  EXPECT_EQ(s.members().permDiff(base, renamed), "name:Daily\u2192Day to day\nnote:\u2192n\nmanageLedger:on");
 }
 
 TEST_F(MemberEditTest, AddingAGroup) {
@@ -157,13 +158,13 @@ TEST_F(MemberEditTest, AddingAGroup) {
   rights.id = "template";
   rights.bookId = "elsewhere";
   rights.viewBalance = true;
-  EXPECT_FALSE(s.addPermGroup(rights, "   "));
-  const auto added = s.addPermGroup(rights, "  abcdefghijklmnopqrstuvwxyz ");
+  EXPECT_FALSE(s.members().addPermGroup(rights, "   "));
+  const auto added = s.members().addPermGroup(rights, "  abcdefghijklmnopqrstuvwxyz ");
   ASSERT_TRUE(added);
   EXPECT_EQ(added->name, "abcdefghijklmnop");
   EXPECT_EQ(added->bookId, "b1");
   EXPECT_TRUE(added->id.starts_with("pg-"));
-  EXPECT_EQ(s.groupById(added->id), added);
+  EXPECT_EQ(s.members().groupById(added->id), added);
   const auto history = records("b1");
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0].action, "add");
@@ -174,36 +175,36 @@ TEST_F(MemberEditTest, EditingAGroupKeepsItInItsBook) {
   AppState& s = withBook();
   PermissionGroup moved = group("g1", "b2", "Daily");
   moved.addIncome = true;
-  s.updatePermGroup(moved);
-  EXPECT_EQ(s.groupById("g1")->bookId, "b1");
-  EXPECT_TRUE(s.groupById("g1")->addIncome);
+  s.members().updatePermGroup(moved);
+  EXPECT_EQ(s.members().groupById("g1")->bookId, "b1");
+  EXPECT_TRUE(s.members().groupById("g1")->addIncome);
   ASSERT_EQ(records("b1").size(), 1u);
   EXPECT_EQ(records("b1")[0].text, "addIncome:on");
 
   // A blank name, or an unchanged group, leaves no record.
-  s.updatePermGroup(group("g2", "b1", "  "));
-  s.updatePermGroup(group("g3", "b1", "Audit"));
+  s.members().updatePermGroup(group("g2", "b1", "  "));
+  s.members().updatePermGroup(group("g3", "b1", "Audit"));
   EXPECT_EQ(records("b1").size(), 1u);
 }
 
 TEST_F(MemberEditTest, DeletingAGroupReachesMembersOfItsBookOffScreen) {
   AppState& s = withBook();
-  s.deletePermGroup("g9");
-  EXPECT_FALSE(s.groupById("g9"));
-  EXPECT_TRUE(s.membersOf("b2")[1].permGroupIds.empty());
+  s.members().deletePermGroup("g9");
+  EXPECT_FALSE(s.members().groupById("g9"));
+  EXPECT_TRUE(s.members().membersOf("b2")[1].permGroupIds.empty());
   ASSERT_EQ(records("b2").size(), 1u);
   EXPECT_EQ(records("b2")[0].action, "delete");
   EXPECT_EQ(records("b2")[0].text, "name:Other");
-  EXPECT_EQ(s.membersOf("b1")[1].permGroupIds, (std::vector<std::string>{"g1", "g2"}));
+  EXPECT_EQ(s.members().membersOf("b1")[1].permGroupIds, (std::vector<std::string>{"g1", "g2"}));
 }
 
 TEST_F(MemberEditTest, RemovingAMember) {
   AppState& s = withBook();
   Person withDevice = member("m-3", MemberRole::member);
   withDevice.devices = std::vector<MemberDevice>{{"d2222333344445555", "", 0}};
-  auto people = s.membersOf("b1");
+  auto people = s.members().membersOf("b1");
   people.push_back(withDevice);
-  s.setMembers("b1", people);
+  s.members().setMembers("b1", people);
   Tx recorded;
   recorded.id = "t-1";
   recorded.bookId = "b1";
@@ -220,7 +221,7 @@ TEST_F(MemberEditTest, RemovingAMember) {
 
   auto removal = [&](const std::string& id) {
     std::optional<std::string> word;
-    runToEnd([&]() -> QCoro::Task<> { word = co_await s.deleteMember(id); }());
+    runToEnd([&]() -> QCoro::Task<> { word = co_await s.members().deleteMember(id); }());
     return word.value_or("null");
   };
   access().bookActor()["b1"] = "m-2";
@@ -233,7 +234,7 @@ TEST_F(MemberEditTest, RemovingAMember) {
   EXPECT_TRUE(records("b1").empty());
 
   EXPECT_EQ(removal("m-1"), "null");
-  EXPECT_EQ(s.membersOf("b1").size(), 3u);
+  EXPECT_EQ(s.members().membersOf("b1").size(), 3u);
   ASSERT_EQ(records("b1").size(), 1u);
   EXPECT_EQ(records("b1")[0].action, "remove");
   EXPECT_EQ(records("b1")[0].text, "Ann");
@@ -257,13 +258,13 @@ TEST_F(MemberEditTest, ACloudMemberWithADeviceWaitsForTheServer) {
     s.books[0].tlsPin = row.serverUrl.empty() ? "" : std::string(64, 'a');
     Person withDevice = member("m-4", MemberRole::member);
     withDevice.devices = std::vector<MemberDevice>{{"d2222333344446666", "", 0}};
-    auto people = s.membersOf("b1");
+    auto people = s.members().membersOf("b1");
     people.push_back(withDevice);
-    s.setMembers("b1", people);
+    s.members().setMembers("b1", people);
     std::optional<std::string> word;
-    runToEnd([&]() -> QCoro::Task<> { word = co_await s.deleteMember("m-4"); }());
+    runToEnd([&]() -> QCoro::Task<> { word = co_await s.members().deleteMember("m-4"); }());
     EXPECT_EQ(word, row.word) << row.serverUrl;
-    EXPECT_EQ(s.membersOf("b1").size(), 4u) << row.serverUrl;
+    EXPECT_EQ(s.members().membersOf("b1").size(), 4u) << row.serverUrl;
     EXPECT_TRUE(records("b1").empty()) << row.serverUrl;
   }
 }

@@ -1,5 +1,6 @@
 // What the current member may see and do: one table over a small cloud book.
 #include "state/tests/state_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -87,13 +88,13 @@ class AccessTest : public StateFixture {
         group("g-far", "bx", {}, true),
         group("g-legacy", "", {}, true),
     };
-    s.setMembers("bc", {member("m-o", MemberRole::owner, {}), member("m-sub", MemberRole::admin, {"g-sub"}),
+    s.members().setMembers("bc", {member("m-o", MemberRole::owner, {}), member("m-sub", MemberRole::admin, {"g-sub"}),
                         member("m-ed", MemberRole::member, {"g-own"}, {kEdDevice}),
                         member("m-cap", MemberRole::member, {"g-all"}), member("m-a3", MemberRole::member, {"g-a3"}),
                         member("m-far", MemberRole::admin, {"g-far"}),
                         member("m-legacy", MemberRole::admin, {"g-legacy"})});
-    s.setMembers("bl", {member(kSelf, MemberRole::admin, {"g-legacy"})});
-    s.setGrantedAccountCaps("bc", {{"a1", "read"}, {"a2", "write"}});
+    s.members().setMembers("bl", {member(kSelf, MemberRole::admin, {"g-legacy"})});
+    s.members().setGrantedAccountCaps("bc", {{"a1", "read"}, {"a2", "write"}});
     return s;
   }
 };
@@ -110,46 +111,46 @@ TEST_F(AccessTest, WhoMayDoWhat) {
     bool want;
   };
   const std::vector<Case> cases = {
-      {"owner edits another's entry", "m-o", [&] { return s.canEditTx(tx("a1", "m-cap")); }, true},
-      {"owner writes an account granted read", "m-o", [&] { return s.canWriteAccount("bc", "a1"); }, true},
-      {"owner cannot edit a settled entry", "m-o", [&] { return s.canEditTx(tx("a2", "m-o", {}, "doc-9")); }, false},
-      {"owner cannot delete a settled entry", "m-o", [&] { return s.canDeleteTx(tx("a2", "m-o", {}, "doc-9")); },
+      {"owner edits another's entry", "m-o", [&] { return s.members().canEditTx(tx("a1", "m-cap")); }, true},
+      {"owner writes an account granted read", "m-o", [&] { return s.members().canWriteAccount("bc", "a1"); }, true},
+      {"owner cannot edit a settled entry", "m-o", [&] { return s.members().canEditTx(tx("a2", "m-o", {}, "doc-9")); }, false},
+      {"owner cannot delete a settled entry", "m-o", [&] { return s.members().canDeleteTx(tx("a2", "m-o", {}, "doc-9")); },
        false},
       {"owner acts on an owner approval", "m-o",
-       [&] { return s.canActOnDoc(doc(BookDocStatus::pending, 0, {ownerStep}, "m-ed")); }, true},
-      {"sub-admin has full rights", "m-sub", [&] { return s.myPerms() == ResolvedPerms::full(); }, true},
-      {"sub-admin manages the book", "m-sub", [&] { return s.managesBook("bc"); }, true},
+       [&] { return s.members().canActOnDoc(doc(BookDocStatus::pending, 0, {ownerStep}, "m-ed")); }, true},
+      {"sub-admin has full rights", "m-sub", [&] { return s.members().myPerms() == ResolvedPerms::full(); }, true},
+      {"sub-admin manages the book", "m-sub", [&] { return s.members().managesBook("bc"); }, true},
       {"sub-admin cannot act on an owner approval", "m-sub",
-       [&] { return s.canActOnDoc(doc(BookDocStatus::pending, 0, {ownerStep}, "m-ed")); }, false},
-      {"own scope: an entry under one of my devices", "m-ed", [&] { return s.canEditTx(tx("a2", kEdDevice)); }, true},
-      {"own scope: another member's entry", "m-ed", [&] { return s.canEditTx(tx("a2", "m-cap")); }, false},
-      {"capability read: the entry is seen", "m-cap", [&] { return s.seesTx(tx("a1", "m-o")); }, true},
-      {"capability write: the entry is seen", "m-cap", [&] { return s.seesTx(tx("a2", "m-o")); }, true},
-      {"no capability: the entry is not seen", "m-cap", [&] { return s.seesTx(tx("a3", "m-o")); }, false},
-      {"capability write: editable", "m-cap", [&] { return s.canEditTx(tx("a2", "m-o")); }, true},
-      {"capability read: not editable", "m-cap", [&] { return s.canEditTx(tx("a1", "m-o")); }, false},
-      {"a transfer into a read account: not editable", "m-cap", [&] { return s.canEditTx(tx("a2", "m-o", "a1")); },
+       [&] { return s.members().canActOnDoc(doc(BookDocStatus::pending, 0, {ownerStep}, "m-ed")); }, false},
+      {"own scope: an entry under one of my devices", "m-ed", [&] { return s.members().canEditTx(tx("a2", kEdDevice)); }, true},
+      {"own scope: another member's entry", "m-ed", [&] { return s.members().canEditTx(tx("a2", "m-cap")); }, false},
+      {"capability read: the entry is seen", "m-cap", [&] { return s.members().seesTx(tx("a1", "m-o")); }, true},
+      {"capability write: the entry is seen", "m-cap", [&] { return s.members().seesTx(tx("a2", "m-o")); }, true},
+      {"no capability: the entry is not seen", "m-cap", [&] { return s.members().seesTx(tx("a3", "m-o")); }, false},
+      {"capability write: editable", "m-cap", [&] { return s.members().canEditTx(tx("a2", "m-o")); }, true},
+      {"capability read: not editable", "m-cap", [&] { return s.members().canEditTx(tx("a1", "m-o")); }, false},
+      {"a transfer into a read account: not editable", "m-cap", [&] { return s.members().canEditTx(tx("a2", "m-o", "a1")); },
        false},
-      {"no add right: cannot write", "m-cap", [&] { return s.canWrite(); }, false},
-      {"an add right: can write", "m-ed", [&] { return s.canWrite(); }, true},
-      {"a group of another book gives nothing", "m-far", [&] { return s.managesBook("bc"); }, false},
-      {"a group of another book gives no rights", "m-far", [&] { return s.myPerms() == ResolvedPerms{}; }, true},
-      {"a group without book gives nothing in a cloud book", "m-legacy", [&] { return s.managesBook("bc"); }, false},
-      {"a group without book counts in a local book", "m-legacy", [&] { return s.managesBook("bl"); }, true},
+      {"no add right: cannot write", "m-cap", [&] { return s.members().canWrite(); }, false},
+      {"an add right: can write", "m-ed", [&] { return s.members().canWrite(); }, true},
+      {"a group of another book gives nothing", "m-far", [&] { return s.members().managesBook("bc"); }, false},
+      {"a group of another book gives no rights", "m-far", [&] { return s.members().myPerms() == ResolvedPerms{}; }, true},
+      {"a group without book gives nothing in a cloud book", "m-legacy", [&] { return s.members().managesBook("bc"); }, false},
+      {"a group without book counts in a local book", "m-legacy", [&] { return s.members().managesBook("bl"); }, true},
       {"the applicant cannot approve its own document", "m-ed",
-       [&] { return s.canActOnDoc(doc(BookDocStatus::pending, 0, {edApproves}, "m-ed")); }, false},
+       [&] { return s.members().canActOnDoc(doc(BookDocStatus::pending, 0, {edApproves}, "m-ed")); }, false},
       {"a step naming only the applicant falls to the owner", "m-o",
-       [&] { return s.canActOnDoc(doc(BookDocStatus::pending, 0, {edApproves}, "m-ed")); }, true},
+       [&] { return s.members().canActOnDoc(doc(BookDocStatus::pending, 0, {edApproves}, "m-ed")); }, true},
       {"a last step member who cannot settle is passed over", "m-a3",
-       [&] { return s.canActOnDoc(doc(BookDocStatus::pending, 0, {a3Approves}, "m-ed")); }, false},
+       [&] { return s.members().canActOnDoc(doc(BookDocStatus::pending, 0, {a3Approves}, "m-ed")); }, false},
       {"and the owner acts instead", "m-o",
-       [&] { return s.canActOnDoc(doc(BookDocStatus::pending, 0, {a3Approves}, "m-ed")); }, true},
+       [&] { return s.members().canActOnDoc(doc(BookDocStatus::pending, 0, {a3Approves}, "m-ed")); }, true},
       {"a document returned to its applicant: the applicant", "m-ed",
-       [&] { return s.canActOnDoc(doc(BookDocStatus::returned, -1, {edApproves}, kEdDevice)); }, true},
+       [&] { return s.members().canActOnDoc(doc(BookDocStatus::returned, -1, {edApproves}, kEdDevice)); }, true},
       {"a document returned to its applicant: not the owner", "m-o",
-       [&] { return s.canActOnDoc(doc(BookDocStatus::returned, -1, {edApproves}, "m-ed")); }, false},
+       [&] { return s.members().canActOnDoc(doc(BookDocStatus::returned, -1, {edApproves}, "m-ed")); }, false},
       {"a voided document: nobody", "m-o",
-       [&] { return s.canActOnDoc(doc(BookDocStatus::voided, 0, {ownerStep}, "m-ed")); }, false},
+       [&] { return s.members().canActOnDoc(doc(BookDocStatus::voided, 0, {ownerStep}, "m-ed")); }, false},
   };
   for (const Case& c : cases) {
     access().bookActor()["bc"] = c.actor;
@@ -160,22 +161,22 @@ TEST_F(AccessTest, WhoMayDoWhat) {
 TEST_F(AccessTest, NothingIsWrittenToABookWhoseRemovalIsPending) {
   AppState& s = withBook();
   access().bookActor()["bc"] = "m-o";
-  EXPECT_TRUE(s.canWrite());
+  EXPECT_TRUE(s.members().canWrite());
   access().removedBooks().push_back(RemovedBookNotice{"bc", BookFeedbackKind::left, "bc"});
-  EXPECT_FALSE(s.canWrite());
+  EXPECT_FALSE(s.members().canWrite());
 }
 
 TEST_F(AccessTest, CapabilityWordsAndAccountsOfGroups) {
   AppState& s = withBook();
-  EXPECT_EQ(s.bookCapForGroups({"nope"}), "read");
-  EXPECT_TRUE(s.accountsForGroups({"nope"}).empty());
-  EXPECT_EQ(s.bookCapForGroups({"g-own", "g-sub"}), "sub-admin");
-  EXPECT_EQ(s.bookCapForGroups({"g-own"}), "write");
-  EXPECT_EQ(s.accountCapForGroups({"g-ids"}), "read");
-  EXPECT_EQ(s.bookCapForGroups({"g-far"}), "read");
-  EXPECT_EQ(s.accountsForGroups({"g-ids", "g-a3"}), (std::vector<std::string>{"a3", "a1", "a9"}));
-  EXPECT_EQ(s.accountsForGroups({"g-sub"}), (std::vector<std::string>{"a1", "a2", "a3"}));
-  EXPECT_EQ(s.accountIdsFor("bc", member("m-x", MemberRole::member, {"g-ids"})),
+  EXPECT_EQ(s.members().bookCapForGroups({"nope"}), "read");
+  EXPECT_TRUE(s.members().accountsForGroups({"nope"}).empty());
+  EXPECT_EQ(s.members().bookCapForGroups({"g-own", "g-sub"}), "sub-admin");
+  EXPECT_EQ(s.members().bookCapForGroups({"g-own"}), "write");
+  EXPECT_EQ(s.members().accountCapForGroups({"g-ids"}), "read");
+  EXPECT_EQ(s.members().bookCapForGroups({"g-far"}), "read");
+  EXPECT_EQ(s.members().accountsForGroups({"g-ids", "g-a3"}), (std::vector<std::string>{"a3", "a1", "a9"}));
+  EXPECT_EQ(s.members().accountsForGroups({"g-sub"}), (std::vector<std::string>{"a1", "a2", "a3"}));
+  EXPECT_EQ(s.members().accountIdsFor("bc", member("m-x", MemberRole::member, {"g-ids"})),
             (std::vector<std::string>{"a1", "a3"}));
 }
 

@@ -1,5 +1,6 @@
 // The members of a book and the member this device is in it.
 #include "state/tests/state_fixture.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -69,10 +70,10 @@ TEST_F(MembersTest, TheCurrentMemberOfABook) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    s.setMembers(c.book, c.members);
+    s.members().setMembers(c.book, c.members);
     access().bookActor().clear();
     if (!c.actor.empty()) access().bookActor()[c.book] = c.actor;
-    const Person me = s.meOf(c.book);
+    const Person me = s.members().meOf(c.book);
     EXPECT_EQ(me.id, c.wantId);
     EXPECT_EQ(me.role, c.wantRole);
   }
@@ -80,21 +81,21 @@ TEST_F(MembersTest, TheCurrentMemberOfABook) {
 
 TEST_F(MembersTest, AViewerPlaceholderHasNoRights) {
   AppState& s = withBooks();
-  s.setMembers("bc", {member("m-1", MemberRole::owner)});
-  const Person me = s.me();
+  s.members().setMembers("bc", {member("m-1", MemberRole::owner)});
+  const Person me = s.members().me();
   EXPECT_EQ(me.name, "Kim");
   EXPECT_TRUE(me.permGroupIds.empty());
-  EXPECT_FALSE(s.isBookOwner());
-  EXPECT_EQ(s.myPerms(), ResolvedPerms{});
-  EXPECT_FALSE(s.canWrite());
-  EXPECT_FALSE(s.managesBook("bc"));
+  EXPECT_FALSE(s.members().isBookOwner());
+  EXPECT_EQ(s.members().myPerms(), ResolvedPerms{});
+  EXPECT_FALSE(s.members().canWrite());
+  EXPECT_FALSE(s.members().managesBook("bc"));
 }
 
 TEST_F(MembersTest, IsMe) {
   AppState& s = withBooks();
   // This device acts as m-me; m-old is an older record of the same person,
   // m-adm owns this device too but under another role.
-  s.setMembers("bc", {member("m-me", MemberRole::member, {kSelf, kSecondDevice}),
+  s.members().setMembers("bc", {member("m-me", MemberRole::member, {kSelf, kSecondDevice}),
                       member("m-old", MemberRole::member, {kSelf}), member("m-adm", MemberRole::admin, {kSelf}),
                       member("m-x")});
   access().bookActor()["bc"] = "m-me";
@@ -103,8 +104,8 @@ TEST_F(MembersTest, IsMe) {
       {"m-x", false},  {kSelf, true},           {kSecondDevice, true},
       {"m-9", false},  {"d9999888877776666", false},
   };
-  for (const auto& [id, want] : cases) EXPECT_EQ(s.isMe(id), want) << id;
-  EXPECT_FALSE(s.isMe("m-me", std::string("bl")));
+  for (const auto& [id, want] : cases) EXPECT_EQ(s.members().isMe(id), want) << id;
+  EXPECT_FALSE(s.members().isMe("m-me", std::string("bl")));
 }
 
 TEST_F(MembersTest, StoredMembersMergeByIdAndTakeThisDevicesId) {
@@ -114,8 +115,8 @@ TEST_F(MembersTest, StoredMembersMergeByIdAndTakeThisDevicesId) {
   Person later = member("m-1");
   later.name = "later";
   Person placeholder = member("p-me");
-  s.mergeMembers("bc", {placeholder, first, later});
-  const auto merged = s.membersOf("bc");
+  s.members().mergeMembers("bc", {placeholder, first, later});
+  const auto merged = s.members().membersOf("bc");
   ASSERT_EQ(merged.size(), 2u);
   EXPECT_EQ(merged[0].id, kSelf);
   EXPECT_EQ(merged[0].deviceCode, "VOMA-AAAA-BBBB");
@@ -125,8 +126,8 @@ TEST_F(MembersTest, StoredMembersMergeByIdAndTakeThisDevicesId) {
 
   // Before the device has its identity, the placeholder stays as it is.
   s.device.deviceId = "p-me";
-  s.mergeMembers("bl", {placeholder});
-  EXPECT_EQ(s.membersOf("bl").at(0).id, "p-me");
+  s.members().mergeMembers("bl", {placeholder});
+  EXPECT_EQ(s.members().membersOf("bl").at(0).id, "p-me");
 }
 
 TEST_F(MembersTest, LabelsAndAliases) {
@@ -139,16 +140,16 @@ TEST_F(MembersTest, LabelsAndAliases) {
   Person dav = member("m-d");
   dav.alias = "Dav";
   const Person bare = member("m-b");
-  s.setMembers("bc", {self, owner, dav, bare});
-  EXPECT_EQ(s.memberLabel(self), "Lee");
-  EXPECT_EQ(s.memberLabel(owner), "Olga");
-  EXPECT_EQ(s.memberLabel(dav), "Dav");
-  EXPECT_EQ(s.memberLabel(bare), "");
-  EXPECT_EQ(s.memberLabel(std::nullopt), "");
+  s.members().setMembers("bc", {self, owner, dav, bare});
+  EXPECT_EQ(s.members().memberLabel(self), "Lee");
+  EXPECT_EQ(s.members().memberLabel(owner), "Olga");
+  EXPECT_EQ(s.members().memberLabel(dav), "Dav");
+  EXPECT_EQ(s.members().memberLabel(bare), "");
+  EXPECT_EQ(s.members().memberLabel(std::nullopt), "");
 
-  EXPECT_EQ(s.aliasIssue(" Dav "), MemberAliasIssue::duplicate);
-  EXPECT_EQ(s.aliasIssue(" Dav ", "m-d"), std::nullopt);
-  EXPECT_EQ(s.aliasIssue("   "), MemberAliasIssue::empty);
+  EXPECT_EQ(s.members().aliasIssue(" Dav "), MemberAliasIssue::duplicate);
+  EXPECT_EQ(s.members().aliasIssue(" Dav ", "m-d"), std::nullopt);
+  EXPECT_EQ(s.members().aliasIssue("   "), MemberAliasIssue::empty);
 }
 
 TEST_F(MembersTest, OwnerAliasStamp) {
@@ -156,15 +157,15 @@ TEST_F(MembersTest, OwnerAliasStamp) {
   access().setProfile("   ", "user", 0);
   Person owner = member(kSelf, MemberRole::owner);
   owner.name = " Olga ";
-  s.setMembers("bc", {owner, member("m-1")});
-  s.stampOwnerAlias();
-  EXPECT_EQ(s.membersOf("bc")[0].alias, "Olga");
+  s.members().setMembers("bc", {owner, member("m-1")});
+  s.members().stampOwnerAlias();
+  EXPECT_EQ(s.members().membersOf("bc")[0].alias, "Olga");
 
-  auto stamped = s.membersOf("bc");
+  auto stamped = s.members().membersOf("bc");
   stamped[0].alias = " Olga ";
-  s.setMembers("bc", stamped);
-  s.stampOwnerAlias();
-  EXPECT_EQ(s.membersOf("bc")[0].alias, " Olga ");
+  s.members().setMembers("bc", stamped);
+  s.members().stampOwnerAlias();
+  EXPECT_EQ(s.members().membersOf("bc")[0].alias, " Olga ");
 }
 
 TEST_F(MembersTest, LegacyGrantsBecomeGroupsOnlyInBooksMadeHere) {
@@ -172,14 +173,14 @@ TEST_F(MembersTest, LegacyGrantsBecomeGroupsOnlyInBooksMadeHere) {
   Person granted = member("m-1");
   granted.grantedAccountIds = std::vector<std::string>{"a1"};
   const Person plain = member("m-2");
-  s.setMembers("bl", {granted, plain, member(kSelf, MemberRole::owner)});
-  s.setMembers("bj", {granted});
+  s.members().setMembers("bl", {granted, plain, member(kSelf, MemberRole::owner)});
+  s.members().setMembers("bj", {granted});
   s.ensureLedgerDefaults();
-  const auto own = s.membersOf("bl");
+  const auto own = s.members().membersOf("bl");
   EXPECT_EQ(own[0].permGroupIds, std::vector<std::string>{"pg-book-daily-write"});
   EXPECT_EQ(own[1].permGroupIds, std::vector<std::string>{"pg-book-daily-view"});
   EXPECT_TRUE(own[2].permGroupIds.empty());
-  EXPECT_TRUE(s.membersOf("bj")[0].permGroupIds.empty());
+  EXPECT_TRUE(s.members().membersOf("bj")[0].permGroupIds.empty());
 }
 
 TEST_F(MembersTest, ActorMapLoadsOnlyTexts) {
@@ -206,11 +207,11 @@ TEST_F(MembersTest, GroupsReadForABookBelongToIt) {
   foreign.id = "g-1";
   foreign.bookId = "elsewhere";
   foreign.manageLedger = true;
-  s.setGroupsOf("bc", {foreign});
-  ASSERT_TRUE(s.groupById("g-1"));
-  EXPECT_EQ(s.groupById("g-1")->bookId, "bc");
-  EXPECT_EQ(s.groupsOf("bc").size(), 1u);
-  EXPECT_TRUE(s.groupsOf("elsewhere").empty());
+  s.members().setGroupsOf("bc", {foreign});
+  ASSERT_TRUE(s.members().groupById("g-1"));
+  EXPECT_EQ(s.members().groupById("g-1")->bookId, "bc");
+  EXPECT_EQ(s.members().groupsOf("bc").size(), 1u);
+  EXPECT_TRUE(s.members().groupsOf("elsewhere").empty());
 }
 
 }  // namespace

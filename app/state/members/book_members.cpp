@@ -5,7 +5,7 @@
 #include "domain/access/self_member.h"
 #include "domain/common/json.h"
 #include "domain/common/white_space.h"
-#include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/preferences.h"
 
 namespace voma {
@@ -29,164 +29,176 @@ const Person* firstWhere(const std::vector<Person>& people, Test test) {
 
 }  // namespace
 
-void AppState::setMembers(const std::string& bookId, const std::vector<Person>& people) {
-  membersByBook_[bookId] = people;
+BookMembers::BookMembers(StateCore& core) : core_(core) {}
+
+BookMembers::~BookMembers() { lifetime_.end(); }
+
+std::vector<Person> BookMembers::membersOf(const std::string& bookId) const {
+  const auto& byBook = core_.rows().members;
+  const auto it = byBook.find(bookId);
+  return it == byBook.end() ? std::vector<Person>{} : it->second;
 }
 
-std::optional<Person> AppState::person(const std::string& memberId) const {
-  const auto people = membersOf(currentBookId);
+void BookMembers::setMembers(const std::string& bookId, const std::vector<Person>& people) {
+  core_.rows().members[bookId] = people;
+}
+
+std::optional<Person> BookMembers::person(const std::string& memberId) const {
+  const auto people = membersOf(openBookId_());
   if (const Person* found = firstWhere(people, [&](const Person& p) { return p.id == memberId; })) return *found;
   return std::nullopt;
 }
 
-SelfKeys AppState::selfKeys_(const std::string& bookId) const {
+SelfKeys BookMembers::selfKeys(const std::string& bookId) const {
   SelfKeys keys;
-  keys.deviceId = device.deviceId;
+  keys.deviceId = device_().deviceId;
   if (const auto actor = bookActor_.find(bookId); actor != bookActor_.end()) keys.actorId = actor->second;
-  const Book* book = bookById(bookId);
-  keys.ownLocalBook = book && book->mode == BookMode::local && !joinedBooks_.contains(bookId);
+  const Book* book = core_.bookById(bookId);
+  keys.ownLocalBook = book && book->mode == BookMode::local && !core_.isJoinedBook(bookId);
   return keys;
 }
 
-Person AppState::meOf(const std::string& bookId) const {
+Person BookMembers::meOf(const std::string& bookId) const {
   const auto people = membersOf(bookId);
-  const SelfMatch match = matchSelf(people, selfKeys_(bookId));
+  const SelfMatch match = matchSelf(people, selfKeys(bookId));
   if (match.member) return *match.member;
   if (match.unlistedOwner) return soleOwner();
   // Stored nowhere: a device without a member record in a book has no rights there.
   Person viewer;
-  viewer.id = device.deviceId;
-  viewer.name = device.name;
+  viewer.id = device_().deviceId;
+  viewer.name = device_().name;
   viewer.role = MemberRole::viewer;
   viewer.color = 0;
   viewer.devices = std::vector<MemberDevice>{};
   return viewer;
 }
 
-bool AppState::isMe(const std::string& memberId, const std::optional<std::string>& bookId) const {
+bool BookMembers::isMe(const std::string& memberId, const std::optional<std::string>& bookId) const {
   if (memberId.empty()) return false;
-  const std::string& book = bookId ? *bookId : currentBookId;
+  const std::string& book = bookId ? *bookId : openBookId_();
   const Person me = meOf(book);
   if (memberId == me.id) return true;
   const auto people = membersOf(book);
   if (const Person* other = firstWhere(people, [&](const Person& p) { return p.id == memberId; })) {
-    return other->role == me.role && other->ownsDevice(device.deviceId);
+    return other->role == me.role && other->ownsDevice(device_().deviceId);
   }
-  return memberId == device.deviceId || me.ownsDevice(memberId);
+  return memberId == device_().deviceId || me.ownsDevice(memberId);
 }
 
-bool AppState::isBookOwner() const { return isOwnerOf_(currentBookId); }
-
-Person AppState::soleOwner() const {
-  const std::string& self = device.deviceId;
-  const auto people = membersOf(currentBookId);
+Person BookMembers::soleOwner() const {
+  const std::string& self = device_().deviceId;
+  const auto people = membersOf(openBookId_());
   const Person* known =
       firstWhere(people, [&](const Person& p) { return p.id == self || p.ownsDevice(self); });
+  const SelfProfile profile = core_.selfProfile();
   Person owner;
-  if (hasProfile_ && !profileName_.empty()) {
-    owner.name = profileName_;
+  if (profile.saved && !profile.name.empty()) {
+    owner.name = profile.name;
   } else if (known && !trimmed(known->name).empty()) {
     owner.name = trimmed(known->name);
   } else {
     // The given name as this device holds it; the profile topic makes one when there is none.
-    owner.name = trimmed(device.name);
+    owner.name = trimmed(device_().name);
   }
-  owner.color = hasProfile_ || !known ? profileColor_ : known->color;
-  if (hasProfile_ && !profileIcon_.empty()) {
-    owner.icon = profileIcon_;
+  owner.color = profile.saved || !known ? profile.color : known->color;
+  if (profile.saved && !profile.icon.empty()) {
+    owner.icon = profile.icon;
   } else if (known && !trimmed(known->icon).empty()) {
     owner.icon = known->icon;
   } else {
-    owner.icon = profileIcon_;
+    owner.icon = profile.icon;
   }
   owner.id = self;
   owner.kind = DeviceKind::human;
   owner.role = MemberRole::owner;
-  owner.deviceCode = device.deviceCode;
-  owner.devices = std::vector<MemberDevice>{MemberDevice{self, device.deviceCode, 0}};
+  owner.deviceCode = device_().deviceCode;
+  owner.devices = std::vector<MemberDevice>{MemberDevice{self, device_().deviceCode, 0}};
   owner.alias = owner.name;
   return owner;
 }
 
-std::vector<PermissionGroup> AppState::groupsOf(const std::string& bookId) const {
+std::vector<PermissionGroup> BookMembers::groupsOf(const std::string& bookId) const {
   std::vector<PermissionGroup> result;
-  for (const PermissionGroup& group : collapseSeedGroups(permGroups_)) {
+  for (const PermissionGroup& group : collapseSeedGroups(core_.rows().groups)) {
     if (group.bookId == bookId) result.push_back(group);
   }
   return result;
 }
 
-std::optional<PermissionGroup> AppState::groupById(const std::string& groupId) const {
-  const auto it = std::find_if(permGroups_.begin(), permGroups_.end(),
+std::optional<PermissionGroup> BookMembers::groupById(const std::string& groupId) const {
+  const auto it = std::find_if(core_.rows().groups.begin(), core_.rows().groups.end(),
                                [&](const PermissionGroup& group) { return group.id == groupId; });
-  if (it == permGroups_.end()) return std::nullopt;
+  if (it == core_.rows().groups.end()) return std::nullopt;
   return *it;
 }
 
 // A group stored in a book's configuration belongs to that book, whatever id it
 // carried: a group naming another book must not give rights there.
-void AppState::setGroupsOf(const std::string& bookId, const std::vector<PermissionGroup>& groups) {
+void BookMembers::setGroupsOf(const std::string& bookId, const std::vector<PermissionGroup>& groups) {
   std::vector<PermissionGroup> kept;
-  std::copy_if(permGroups_.begin(), permGroups_.end(), std::back_inserter(kept),
+  std::copy_if(core_.rows().groups.begin(), core_.rows().groups.end(), std::back_inserter(kept),
                [&](const PermissionGroup& group) { return group.bookId != bookId; });
   for (PermissionGroup group : groups) {
     group.bookId = bookId;
     kept.push_back(std::move(group));
   }
-  permGroups_ = std::move(kept);
-  markIdsStale();
+  core_.rows().groups = std::move(kept);
+  core_.markIdsStale();
 }
 
-std::string AppState::memberLabel(const std::optional<Person>& person) const {
+std::string BookMembers::memberLabel(const std::optional<Person>& person) const {
   if (!person) return {};
   if (isMe(person->id)) {
-    return profileName_.empty() ? person->name : profileName_;
+    const std::string name = core_.selfProfile().name;
+    return name.empty() ? person->name : name;
   }
   return trimmed(aliasForOthers(person->alias, person->name, person->role == MemberRole::owner));
 }
 
-std::optional<MemberAliasIssue> AppState::aliasIssue(const std::string& alias, const std::string& exceptId) const {
+std::optional<MemberAliasIssue> BookMembers::aliasIssue(const std::string& alias, const std::string& exceptId) const {
   std::vector<std::optional<std::string>> others;
-  for (const Person& member : membersOf(currentBookId)) {
+  for (const Person& member : membersOf(openBookId_())) {
     if (member.id != exceptId) others.push_back(member.alias);
   }
   return memberAliasIssue(alias, others);
 }
 
-void AppState::stampOwnerAlias() {
-  const Person me = meOf(currentBookId);
+void BookMembers::stampOwnerAlias() {
+  const Person me = meOf(openBookId_());
   if (me.role != MemberRole::owner) return;
-  const std::string name = trimmed(trimWhiteSpace(profileName_).empty() ? me.name : profileName_);
+  const std::string profileName = core_.selfProfile().name;
+  const std::string name = trimmed(trimWhiteSpace(profileName).empty() ? me.name : profileName);
   if (name.empty() || trimmed(me.alias.value_or("")) == name) return;
-  std::vector<Person> people = membersOf(currentBookId);
+  std::vector<Person> people = membersOf(openBookId_());
   for (Person& member : people) {
     if (member.id == me.id) member.alias = name;
   }
-  setMembers(currentBookId, people);
+  setMembers(openBookId_(), people);
 }
 
-Person AppState::withSelfProfile(const Person& person) const {
-  const std::string& self = device.deviceId;
+Person BookMembers::withSelfProfile(const Person& person) const {
+  const std::string& self = device_().deviceId;
   const bool mine = person.id == self || person.ownsDevice(self);
-  if (!hasProfile_ || !mine || (person.role == MemberRole::owner && ownerNamed(person))) return person;
+  const SelfProfile profile = core_.selfProfile();
+  if (!profile.saved || !mine || (person.role == MemberRole::owner && ownerNamed(person))) return person;
   Person applied = person;
-  if (!profileName_.empty()) {
-    applied.name = profileName_;
-    if (person.role == MemberRole::owner) applied.alias = profileName_;
+  if (!profile.name.empty()) {
+    applied.name = profile.name;
+    if (person.role == MemberRole::owner) applied.alias = profile.name;
   }
-  applied.icon = profileIcon_;
-  applied.color = profileColor_;
+  applied.icon = profile.icon;
+  applied.color = profile.color;
   return applied;
 }
 
-void AppState::mergeMembers(const std::string& bookId, const std::vector<Person>& stored) {
-  const std::string& self = device.deviceId;
+void BookMembers::mergeMembers(const std::string& bookId, const std::vector<Person>& stored) {
+  const std::string& self = device_().deviceId;
   std::vector<Person> merged;
   for (const Person& each : stored) {
     Person member = each;
     if (member.id == "p-me" && self.starts_with("d")) {
       member.id = self;
-      member.deviceCode = device.deviceCode;
+      member.deviceCode = device_().deviceCode;
     }
     const auto seen =
         std::find_if(merged.begin(), merged.end(), [&](const Person& p) { return p.id == member.id; });
@@ -203,28 +215,28 @@ void AppState::mergeMembers(const std::string& bookId, const std::vector<Person>
   if (mine != merged.end()) *mine = withSelfProfile(*mine);
   setMembers(bookId, merged);
   membersHydrated_ = true;
-  markIdsStale();
+  core_.markIdsStale();
 }
 
 // Records are typed once read, so the rebuild only settles what older records
 // left open: no sync stamp, and a grant list where there was none.
-void AppState::hydrateMembers() {
+void BookMembers::hydrateMembers() {
   if (membersHydrated_) return;
   membersHydrated_ = true;
-  for (auto& [bookId, people] : membersByBook_) {
+  for (auto& [bookId, people] : core_.rows().members) {
     for (Person& member : people) {
       member.at = 0;
       if (!member.grantedAccountIds) member.grantedAccountIds = std::vector<std::string>{};
     }
   }
-  ensureLedgerDefaults();
+  core_.ensureLedgerDefaults();
 }
 
 // Members of older books without groups get the legacy write or view preset,
 // by whether they held account grants. Joined books keep what their owner gave.
-void AppState::migrateGrantsToGroups_() {
-  for (auto& [bookId, people] : membersByBook_) {
-    if (joinedBooks_.contains(bookId)) continue;
+void BookMembers::migrateGrantsToGroups() {
+  for (auto& [bookId, people] : core_.rows().members) {
+    if (core_.isJoinedBook(bookId)) continue;
     for (Person& member : people) {
       if (member.role == MemberRole::owner || !member.permGroupIds.empty()) continue;
       member.permGroupIds = {member.accountGrants().empty() ? "pg-book-daily-view" : "pg-book-daily-write"};
@@ -232,15 +244,21 @@ void AppState::migrateGrantsToGroups_() {
   }
 }
 
-std::vector<OwnerDevice> AppState::ownerDevicesOf(const std::string& bookId) const {
+std::vector<OwnerDevice> BookMembers::ownerDevicesOf(const std::string& bookId) const {
   std::vector<OwnerDevice> result;
-  std::copy_if(ownerDevices_.begin(), ownerDevices_.end(), std::back_inserter(result),
+  std::copy_if(core_.rows().ownerDevices.begin(), core_.rows().ownerDevices.end(), std::back_inserter(result),
                [&](const OwnerDevice& each) { return each.bookId == bookId && !each.dropped; });
   return result;
 }
 
-void AppState::loadActors_() {
-  const auto text = readPreferenceText(*prefs_, QString::fromLatin1(kActorKey));
+std::optional<std::string> BookMembers::actorOf(const std::string& bookId) const {
+  const auto actor = bookActor_.find(bookId);
+  if (actor == bookActor_.end()) return std::nullopt;
+  return actor->second;
+}
+
+void BookMembers::loadActors() {
+  const auto text = readPreferenceText(core_.preferences(), QString::fromLatin1(kActorKey));
   if (!text || text->empty()) return;
   try {
     const Json obj = Json::parse(*text);
@@ -254,10 +272,10 @@ void AppState::loadActors_() {
   }
 }
 
-QCoro::Task<> AppState::saveActors_() {
+QCoro::Task<> BookMembers::saveActors() {
   Json obj = Json::object();
   for (const auto& [bookId, memberId] : bookActor_) obj[bookId] = memberId;
-  writePreference(*prefs_, QString::fromLatin1(kActorKey), QString::fromStdString(obj.dump()));
+  writePreference(core_.preferences(), QString::fromLatin1(kActorKey), QString::fromStdString(obj.dump()));
   co_return;
 }
 

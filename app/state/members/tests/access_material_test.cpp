@@ -4,6 +4,7 @@
 #include "domain/sync/member_access.h"
 #include "state/app_state_sync_host.h"
 #include "state/tests/owned_cloud_book.h"
+#include "state/members/book_members.h"
 
 namespace voma::tests {
 namespace {
@@ -31,7 +32,7 @@ class AccessMaterialTest : public StateFixture {
   AppState& withBook() {
     loadState();
     AppState& s = putOwnedCloudBook(*state, access());
-    s.setMembers("b1", {member(kSelfDevice, MemberRole::owner, {}, {boundDevice(kSelfDevice), boundDevice("d00000000000000b1")}),
+    s.members().setMembers("b1", {member(kSelfDevice, MemberRole::owner, {}, {boundDevice(kSelfDevice), boundDevice("d00000000000000b1")}),
                         member("m-1", MemberRole::member, {"g-staff"}, {boundDevice("d00000000000000c1")}),
                         member("m-2", MemberRole::member, {"g-manage"}, {boundDevice("d00000000000000d1")})});
     return s;
@@ -40,7 +41,7 @@ class AccessMaterialTest : public StateFixture {
 
 TEST_F(AccessMaterialTest, EveryOtherDeviceIsPlannedWithItsMembersRights) {
   AppState& s = withBook();
-  const std::vector<MemberAccess> plan = s.memberAccessPlan("b1");
+  const std::vector<MemberAccess> plan = s.members().memberAccessPlan("b1");
   ASSERT_EQ(plan.size(), 3u);  // this device is never among them
   const MemberAccess& phone = plan[0];
   EXPECT_EQ(phone.card.deviceId, "d00000000000000b1");
@@ -60,8 +61,8 @@ TEST_F(AccessMaterialTest, EveryOtherDeviceIsPlannedWithItsMembersRights) {
   EXPECT_EQ(manager.sharedAclIds, (std::set<std::string>{"acl-d00000000000000c1", "acl-d00000000000000d1"}));
 
   // A device that does not manage the book registers nobody.
-  s.setMembers("b1", {member(kSelfDevice, MemberRole::member, {"g-staff"}, {boundDevice(kSelfDevice)})});
-  EXPECT_TRUE(s.memberAccessPlan("b1").empty());
+  s.members().setMembers("b1", {member(kSelfDevice, MemberRole::member, {"g-staff"}, {boundDevice(kSelfDevice)})});
+  EXPECT_TRUE(s.members().memberAccessPlan("b1").empty());
 }
 
 TEST_F(AccessMaterialTest, ThePushPhaseCarriesTheOwnersListTheMembersAndTheirRegistrations) {
@@ -83,7 +84,7 @@ TEST_F(AccessMaterialTest, ThePushHandsTheMembersListsAndEveryAccountToCatalogRe
             (std::set<std::string>{"acc-1", "acc-2", "acl-d00000000000000c1", "acl-d00000000000000d1"}));
   EXPECT_TRUE(host.roundArgs("b1", CloudSyncPhase::pull).sharedKeyIds.empty());
   // A member who neither owns nor manages the book hands no keys on.
-  s.setMembers("b1", {member(kSelfDevice, MemberRole::member, {"g-staff"}, {boundDevice(kSelfDevice)})});
+  s.members().setMembers("b1", {member(kSelfDevice, MemberRole::member, {"g-staff"}, {boundDevice(kSelfDevice)})});
   EXPECT_TRUE(host.roundArgs("b1", CloudSyncPhase::push).sharedKeyIds.empty());
 }
 
@@ -96,9 +97,9 @@ TEST_F(AccessMaterialTest, AClosedDocumentStaysWritableForItsMembersWhileItsFile
   doc.applicantId = "m-1";
   doc.files = {TxFile{"f-1", "receipt.jpg", 10, "image/jpeg"}};
   access().docs() = {doc};
-  s.noteSyncedDocs("b1", {{"doc:doc-1", docSyncDigest(doc)}});
+  s.members().noteSyncedDocs("b1", {{"doc:doc-1", docSyncDigest(doc)}});
   const auto grantOfStaff = [&] {
-    for (const MemberAccess& each : s.memberAccessPlan("b1")) {
+    for (const MemberAccess& each : s.members().memberAccessPlan("b1")) {
       if (each.memberId == "m-1") return each.docGrants;
     }
     return std::vector<GrantRow>{};
@@ -111,16 +112,16 @@ TEST_F(AccessMaterialTest, AClosedDocumentStaysWritableForItsMembersWhileItsFile
 
 TEST_F(AccessMaterialTest, TheFingerprintMovesWithAMembersAliasAndNotWithAnEntry) {
   AppState& s = withBook();
-  const std::string before = s.accessPrint("b1");
+  const std::string before = s.members().accessPrint("b1");
   Tx tx;
   tx.id = "t-1";
   tx.bookId = "b1";
   s.transactions.push_back(tx);
-  EXPECT_EQ(s.accessPrint("b1"), before);
-  std::vector<Person> members = s.membersOf("b1");
+  EXPECT_EQ(s.members().accessPrint("b1"), before);
+  std::vector<Person> members = s.members().membersOf("b1");
   members[1].alias = "Ann";
-  s.setMembers("b1", members);
-  EXPECT_NE(s.accessPrint("b1"), before);
+  s.members().setMembers("b1", members);
+  EXPECT_NE(s.members().accessPrint("b1"), before);
 }
 
 TEST_F(AccessMaterialTest, AnAccountAnotherManagerAddedIsNotKeyedHereUntilItsKeyArrives) {
@@ -131,10 +132,10 @@ TEST_F(AccessMaterialTest, AnAccountAnotherManagerAddedIsNotKeyedHereUntilItsKey
   added.subjectId = "acc-2";
   added.deviceId = "d00000000000000d1";
   access().records()["b1"] = {added};
-  EXPECT_FALSE(s.keysAccount("b1", "acc-2"));
-  EXPECT_TRUE(s.keysAccount("b1", "acc-1"));
-  s.noteKeyedBuckets("b1", {"acc-2"});
-  EXPECT_TRUE(s.keysAccount("b1", "acc-2"));
+  EXPECT_FALSE(s.members().keysAccount("b1", "acc-2"));
+  EXPECT_TRUE(s.members().keysAccount("b1", "acc-1"));
+  s.members().noteKeyedBuckets("b1", {"acc-2"});
+  EXPECT_TRUE(s.members().keysAccount("b1", "acc-2"));
 }
 
 }  // namespace

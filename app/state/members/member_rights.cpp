@@ -3,7 +3,7 @@
 // waits or fails: missing inputs give the narrow answer.
 #include <algorithm>
 
-#include "state/app_state.h"
+#include "state/members/book_members.h"
 
 namespace voma {
 namespace {
@@ -38,23 +38,23 @@ bool settlesInto(BookDocKind kind) {
 // A group belongs to the book it names. Only groups of the older one-book layout
 // name no book; they count in this device's own local books, never in a cloud
 // book or a joined one.
-bool AppState::groupCountsIn_(const PermissionGroup& group, const std::string& bookId) const {
+bool BookMembers::groupCountsIn_(const PermissionGroup& group, const std::string& bookId) const {
   if (!group.bookId.empty()) return group.bookId == bookId;
-  const Book* book = bookById(bookId);
-  return (!book || book->mode == BookMode::local) && !joinedBooks_.contains(bookId);
+  const Book* book = core_.bookById(bookId);
+  return (!book || book->mode == BookMode::local) && !core_.isJoinedBook(bookId);
 }
 
-void AppState::setGrantedAccountCaps(const std::string& bookId, AccountCaps caps) {
+void BookMembers::setGrantedAccountCaps(const std::string& bookId, AccountCaps caps) {
   grantedAccountCaps_[bookId] = std::move(caps);
 }
 
-void AppState::clearGrantedAccountCaps(const std::string& bookId) { grantedAccountCaps_.erase(bookId); }
+void BookMembers::clearGrantedAccountCaps(const std::string& bookId) { grantedAccountCaps_.erase(bookId); }
 
-ResolvedPerms AppState::permsOf(const Person& person, const std::optional<std::string>& bookId) const {
+ResolvedPerms BookMembers::permsOf(const Person& person, const std::optional<std::string>& bookId) const {
   if (person.role == MemberRole::owner) return ResolvedPerms::full();
-  const std::string& book = bookId ? *bookId : currentBookId;
+  const std::string& book = bookId ? *bookId : openBookId_();
   std::vector<PermissionGroup> taken;
-  for (const PermissionGroup& group : permGroups_) {
+  for (const PermissionGroup& group : core_.rows().groups) {
     if (groupCountsIn_(group, book) && contains(person.permGroupIds, group.id)) taken.push_back(group);
   }
   const auto caps = grantedAccountCaps_.find(book);
@@ -69,12 +69,12 @@ ResolvedPerms AppState::permsOf(const Person& person, const std::optional<std::s
   return mergePermGroups(taken);
 }
 
-bool AppState::canWrite() const {
-  if (removalPendingFor(currentBookId)) return false;
+bool BookMembers::canWrite() const {
+  if (core_.removalPendingFor(openBookId_())) return false;
   return anyAdd(myPerms());
 }
 
-bool AppState::scopeAllows_(TxScope scope, const Tx& tx) const {
+bool BookMembers::scopeAllows_(TxScope scope, const Tx& tx) const {
   switch (scope) {
     case TxScope::all:
       return true;
@@ -86,23 +86,23 @@ bool AppState::scopeAllows_(TxScope scope, const Tx& tx) const {
   return false;
 }
 
-bool AppState::canEditTx(const Tx& tx) const {
+bool BookMembers::canEditTx(const Tx& tx) const {
   if (tx.docId && !tx.docId->empty()) return false;
   if (!canWriteAccount(tx.bookId, tx.accountId)) return false;
   if (tx.toAccountId && !canWriteAccount(tx.bookId, *tx.toAccountId)) return false;
   return scopeAllows_(myPerms().editTxs, tx);
 }
 
-bool AppState::canDeleteTx(const Tx& tx) const {
+bool BookMembers::canDeleteTx(const Tx& tx) const {
   if (tx.docId && !tx.docId->empty()) return false;
   if (!canWriteAccount(tx.bookId, tx.accountId)) return false;
   if (tx.toAccountId && !canWriteAccount(tx.bookId, *tx.toAccountId)) return false;
   return scopeAllows_(myPerms().deleteTxs, tx);
 }
 
-bool AppState::seesTx(const Tx& tx) const { return txVisibility(tx.bookId)(tx); }
+bool BookMembers::seesTx(const Tx& tx) const { return txVisibility(tx.bookId)(tx); }
 
-std::function<bool(const Tx&)> AppState::txVisibility(const std::string& bookId) const {
+std::function<bool(const Tx&)> BookMembers::txVisibility(const std::string& bookId) const {
   return [this, bookId, perms = permsOf(meOf(bookId), bookId)](const Tx& tx) {
     if (perms.viewTxs == TxScope::none) return false;
     if (perms.viewTxs == TxScope::own && !isMe(tx.memberId, bookId)) return false;
@@ -111,9 +111,18 @@ std::function<bool(const Tx&)> AppState::txVisibility(const std::string& bookId)
   };
 }
 
-bool AppState::canWriteAccount(const std::string& bookId, const std::string& accountId) const {
-  if (isOwnerOf_(bookId)) return true;
-  const Book* book = bookById(bookId);
+std::vector<Account> BookMembers::visibleAccountsOf(const std::string& bookId) const {
+  const ResolvedPerms perms = permsOf(meOf(bookId), bookId);
+  std::vector<Account> visible;
+  for (const Account& each : core_.rows().accounts) {
+    if (each.bookId == bookId && perms.coversAccount(each.id)) visible.push_back(each);
+  }
+  return visible;
+}
+
+bool BookMembers::canWriteAccount(const std::string& bookId, const std::string& accountId) const {
+  if (isOwnerOf(bookId)) return true;
+  const Book* book = core_.bookById(bookId);
   const auto caps = grantedAccountCaps_.find(bookId);
   if ((!book || book->mode != BookMode::local) && caps != grantedAccountCaps_.end()) {
     const auto& entry = caps->second;
@@ -123,45 +132,45 @@ bool AppState::canWriteAccount(const std::string& bookId, const std::string& acc
   return true;
 }
 
-bool AppState::managesBook(const std::string& bookId) const {
+bool BookMembers::managesBook(const std::string& bookId) const {
   const Person me = meOf(bookId);
   if (me.role == MemberRole::owner) return true;
-  return std::any_of(permGroups_.begin(), permGroups_.end(), [&](const PermissionGroup& group) {
+  return std::any_of(core_.rows().groups.begin(), core_.rows().groups.end(), [&](const PermissionGroup& group) {
     return group.manageLedger && groupCountsIn_(group, bookId) && contains(me.permGroupIds, group.id);
   });
 }
 
-std::vector<PermissionGroup> AppState::selectedGroups_(const std::string& bookId,
+std::vector<PermissionGroup> BookMembers::selectedGroups(const std::string& bookId,
                                                        const std::vector<std::string>& ids) const {
   std::vector<PermissionGroup> selected;
-  for (const PermissionGroup& group : permGroups_) {
+  for (const PermissionGroup& group : core_.rows().groups) {
     if (groupCountsIn_(group, bookId) && contains(ids, group.id)) selected.push_back(group.granted());
   }
   return selected;
 }
 
-std::string AppState::accountCapForGroups(const std::vector<std::string>& groupIds,
-                                          const std::optional<std::string>& bookId) const {
-  const auto groups = selectedGroups_(bookId.value_or(currentBookId), groupIds);
+std::string BookMembers::accountCapForGroups(const std::vector<std::string>& groupIds,
+                                             const std::optional<std::string>& bookId) const {
+  const auto groups = selectedGroups(bookId.value_or(openBookId_()), groupIds);
   const bool writes = std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.changesEntries(); });
   return writes ? "write" : "read";
 }
 
-std::string AppState::bookCapForGroups(const std::vector<std::string>& groupIds,
-                                       const std::optional<std::string>& bookId) const {
-  const auto groups = selectedGroups_(bookId.value_or(currentBookId), groupIds);
+std::string BookMembers::bookCapForGroups(const std::vector<std::string>& groupIds,
+                                          const std::optional<std::string>& bookId) const {
+  const auto groups = selectedGroups(bookId.value_or(openBookId_()), groupIds);
   if (std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.manageLedger; })) return "sub-admin";
   const bool writes = std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.changesEntries(); });
   return writes ? "write" : "read";
 }
 
-std::vector<std::string> AppState::accountsForGroups(const std::vector<std::string>& groupIds,
-                                                     const std::optional<std::string>& bookId) const {
-  const std::string& book = bookId ? *bookId : currentBookId;
-  const auto groups = selectedGroups_(book, groupIds);
+std::vector<std::string> BookMembers::accountsForGroups(const std::vector<std::string>& groupIds,
+                                                        const std::optional<std::string>& bookId) const {
+  const std::string& book = bookId ? *bookId : openBookId_();
+  const auto groups = selectedGroups(book, groupIds);
   std::vector<std::string> ids;
   if (std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.allAccounts; })) {
-    for (const Account& account : accounts) {
+    for (const Account& account : core_.rows().accounts) {
       if (account.bookId == book) ids.push_back(account.id);
     }
     return ids;
@@ -174,12 +183,12 @@ std::vector<std::string> AppState::accountsForGroups(const std::vector<std::stri
   return ids;
 }
 
-std::vector<std::string> AppState::accountIdsFor(const std::string& bookId, const Person& person) const {
-  const auto groups = selectedGroups_(bookId, person.permGroupIds);
+std::vector<std::string> BookMembers::accountIdsFor(const std::string& bookId, const Person& person) const {
+  const auto groups = selectedGroups(bookId, person.permGroupIds);
   const bool all = person.role == MemberRole::owner ||
                    std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.allAccounts; });
   std::vector<std::string> ids;
-  for (const Account& account : accounts) {
+  for (const Account& account : core_.rows().accounts) {
     if (account.bookId != bookId) continue;
     const bool reached = all || std::any_of(groups.begin(), groups.end(),
                                             [&](const auto& g) { return contains(g.accountIds, account.id); });
@@ -189,25 +198,25 @@ std::vector<std::string> AppState::accountIdsFor(const std::string& bookId, cons
   return ids;
 }
 
-bool AppState::canActOnDoc(const BookDoc& doc) const {
+bool BookMembers::canActOnDoc(const BookDoc& doc) const {
   const bool open = doc.status == BookDocStatus::pending || doc.status == BookDocStatus::returned;
   return open && canActOn(doc);
 }
 
-bool AppState::canActOn(const BookDoc& doc) const {
-  return canActAs(doc, meOf(currentBookId), membersOf(currentBookId));
+bool BookMembers::canActOn(const BookDoc& doc) const {
+  return canActAs(doc, meOf(openBookId_()), membersOf(openBookId_()));
 }
 
-bool AppState::canActAs(const BookDoc& doc, const Person& person, const std::vector<Person>& members,
-                        const SettleTest& canSettle) const {
+bool BookMembers::canActAs(const BookDoc& doc, const Person& person, const std::vector<Person>& members,
+                           const SettleTest& canSettle) const {
   const bool isOwner = person.role == MemberRole::owner;
   auto isSelf = [&](const std::string& id) {
     if (id.empty()) return false;
     if (id == person.id) return true;
     if (const Person* known = memberById(members, id)) {
-      return known->role == person.role && known->ownsDevice(device.deviceId);
+      return known->role == person.role && known->ownsDevice(device_().deviceId);
     }
-    return id == device.deviceId || person.ownsDevice(id);
+    return id == device_().deviceId || person.ownsDevice(id);
   };
   const bool lastStep = doc.stepIndex + 1 == static_cast<std::int64_t>(doc.steps.size());
   auto onStep = [&](const DocStep& step) {
@@ -245,7 +254,7 @@ bool AppState::canActAs(const BookDoc& doc, const Person& person, const std::vec
   }
 }
 
-bool AppState::canSettleDocAs(const BookDoc& doc, const Person& person) const {
+bool BookMembers::canSettleDocAs(const BookDoc& doc, const Person& person) const {
   if (person.role == MemberRole::owner) return true;
   if (person.id == meOf(doc.bookId).id) {
     if (doc.fromAccountId && !canWriteAccount(doc.bookId, *doc.fromAccountId)) return false;
@@ -258,7 +267,7 @@ bool AppState::canSettleDocAs(const BookDoc& doc, const Person& person) const {
   return !doc.toAccountId || contains(reached, *doc.toAccountId);
 }
 
-bool AppState::docVisibleTo(const Person& person, const BookDoc& doc) const {
+bool BookMembers::docVisibleTo(const Person& person, const BookDoc& doc) const {
   if (person.role == MemberRole::owner || samePerson(person, doc.applicantId)) return true;
   auto names = [&](const std::vector<DocStep>& steps) {
     return std::any_of(steps.begin(), steps.end(), [&](const DocStep& step) {
@@ -268,10 +277,11 @@ bool AppState::docVisibleTo(const Person& person, const BookDoc& doc) const {
   };
   if (names(doc.steps)) return true;
   // The route that applies now: a change of route reaches documents on their way.
-  const auto pipeline = std::find_if(pipelines_.rbegin(), pipelines_.rend(), [&](const DocPipeline& each) {
+  const std::vector<DocPipeline>& pipelines = core_.rows().pipelines;
+  const auto pipeline = std::find_if(pipelines.rbegin(), pipelines.rend(), [&](const DocPipeline& each) {
     return each.bookId == doc.bookId && each.kind == (docIsCorp(doc) ? BookDocKind::payment : doc.kind);
   });
-  if (pipeline == pipelines_.rend()) return false;
+  if (pipeline == pipelines.rend()) return false;
   return names(docIsCorp(doc) ? pipeline->corpSteps.value_or(std::vector<DocStep>{}) : pipeline->steps);
 }
 

@@ -1,0 +1,158 @@
+// The wizard's category and account drafts as the pages show and edit them, and
+// the saved clouds it offers.
+#include <QVariantMap>
+
+#include "domain/common/white_space.h"
+#include "domain/money/currencies.h"
+#include "domain/names/book_name.h"
+#include "domain/pairing/cloud_address.h"
+#include "features/book/create_book_wizard.h"
+#include "features/compose/pick_lists.h"
+#include "l10n/app_localizations.h"
+#include "widgets/money_format.h"
+
+namespace voma {
+namespace {
+
+constexpr std::int64_t kNewParentColor = 0xff6b6560;
+constexpr std::int64_t kIncomeChildColor = 0xff1f8a5b;
+constexpr std::int64_t kExpenseChildColor = 0xffc45c4a;
+
+std::string text(const QString& value) { return value.toStdString(); }
+std::string trimmed(const QString& value) { return std::string(trimWhiteSpace(text(value))); }
+
+QVariantMap categoryView(const Category& category) {
+  return {{QStringLiteral("id"), QString::fromStdString(category.id)},
+          {QStringLiteral("name"), QString::fromStdString(category.name)},
+          {QStringLiteral("icon"), QString::fromStdString(category.icon)},
+          {QStringLiteral("color"), QVariant::fromValue(static_cast<qint64>(category.color))}};
+}
+
+}  // namespace
+
+QVariantList CreateBookWizard::parentsView(TxType type) const {
+  QVariantList parents;
+  for (const Category& parent : drafts().parents(type)) {
+    QVariantList children;
+    for (const Category& child : drafts().children(parent.id)) children.append(categoryView(child));
+    QVariantMap view = categoryView(parent);
+    view.insert(QStringLiteral("children"), children);
+    parents.append(view);
+  }
+  return parents;
+}
+
+QVariantList CreateBookWizard::expenseParents() const { return parentsView(TxType::expense); }
+QVariantList CreateBookWizard::incomeParents() const { return parentsView(TxType::income); }
+
+QVariantList CreateBookWizard::accountGroups() const {
+  const AppLocalizations& t = texts();
+  QVariantList groups;
+  for (std::size_t each = 0; each < kAccountTypeNames.size(); ++each) {
+    const auto type = static_cast<AccountType>(each);
+    QVariantList rows;
+    for (std::size_t i = 0; i < drafts().accounts.size(); ++i) {
+      const AccountDraft draft = drafts().accounts[i].settledFor(text(baseCurrency_));
+      if (draft.type != type) continue;
+      const QString currency = QString::fromStdString(draft.currency);
+      rows.append(QVariantMap{{QStringLiteral("index"), static_cast<int>(i)},
+                              {QStringLiteral("name"), QString::fromStdString(draft.name)},
+                              {QStringLiteral("icon"), QString::fromStdString(draft.icon)},
+                              {QStringLiteral("currency"), currency},
+                              {QStringLiteral("opening"), formatPlainMoney(draft.openingCents, language_, currencyDecimals(draft.currency))}});
+    }
+    if (rows.isEmpty()) continue;
+    groups.append(QVariantMap{{QStringLiteral("type"), QString::fromLatin1(kAccountTypeNames[each])},
+                              {QStringLiteral("title"), accountTypeTitle(type, t)},
+                              {QStringLiteral("rows"), rows}});
+  }
+  return groups;
+}
+
+QVariantList CreateBookWizard::clouds() const {
+  QVariantList offered;
+  for (const SavedCloud& cloud : world_.clouds()) {
+    if (trimWhiteSpace(cloud.token).empty()) continue;
+    const std::string name(trimWhiteSpace(cloud.name));
+    const std::string host = cloudHostLabel(cloud.url);
+    offered.append(QVariantMap{{QStringLiteral("id"), QString::fromStdString(cloud.id)},
+                               {QStringLiteral("title"), QString::fromStdString(name.empty() ? host : name)},
+                               {QStringLiteral("host"), QString::fromStdString(host)}});
+  }
+  return offered;
+}
+
+void CreateBookWizard::addParent(const QString& type, const QString& name) {
+  const std::string settled = clampBookName(trimmed(name));
+  if (creating_ || settled.empty()) return;
+  Category parent;
+  parent.id = nextCategoryId();
+  parent.name = settled;
+  parent.icon = "";
+  parent.color = kNewParentColor;
+  parent.group = scene_ == BookScene::business ? CategoryGroup::business : CategoryGroup::life;
+  parent.type = type == QLatin1String("income") ? TxType::income : TxType::expense;
+  parent.isParent = true;
+  currentDrafts().putCategory(parent);
+  emit changed();
+}
+
+void CreateBookWizard::addChild(const QString& parentId, const QString& name) {
+  const std::string settled = clampBookName(trimmed(name));
+  const auto parent = currentDrafts().category(text(parentId));
+  if (creating_ || settled.empty() || !parent || !parent->isParent) return;
+  Category child;
+  child.id = nextCategoryId();
+  child.name = settled;
+  child.icon = "other";
+  child.color = parent->type == TxType::income ? kIncomeChildColor : kExpenseChildColor;
+  child.group = parent->group;
+  child.type = parent->type;
+  child.parentId = parent->id;
+  currentDrafts().putCategory(child);
+  emit changed();
+}
+
+void CreateBookWizard::renameCategory(const QString& id, const QString& name) {
+  const std::string settled = clampBookName(trimmed(name));
+  const auto existing = currentDrafts().category(text(id));
+  if (creating_ || settled.empty() || !existing) return;
+  CategoryChanges changes;
+  changes.name = settled;
+  currentDrafts().putCategory(existing->copyWith(changes));
+  emit changed();
+}
+
+void CreateBookWizard::removeCategory(const QString& id) {
+  if (creating_) return;
+  currentDrafts().removeCategory(text(id));
+  emit changed();
+}
+
+void CreateBookWizard::addAccount(const QString& name) {
+  const std::string settled = clampAccountName(trimmed(name));
+  if (creating_ || settled.empty()) return;
+  AccountDraft draft;
+  draft.name = settled;
+  draft.icon = "coins";
+  draft.currency = text(baseCurrency_);
+  currentDrafts().accounts.push_back(draft);
+  emit changed();
+}
+
+void CreateBookWizard::renameAccount(int index, const QString& name) {
+  auto& accounts = currentDrafts().accounts;
+  const std::string settled = clampAccountName(trimmed(name));
+  if (creating_ || settled.empty() || index < 0 || index >= static_cast<int>(accounts.size())) return;
+  accounts[static_cast<std::size_t>(index)].name = settled;
+  emit changed();
+}
+
+void CreateBookWizard::removeAccount(int index) {
+  auto& accounts = currentDrafts().accounts;
+  if (creating_ || index < 0 || index >= static_cast<int>(accounts.size())) return;
+  accounts.erase(accounts.begin() + index);
+  emit changed();
+}
+
+}  // namespace voma

@@ -1,0 +1,112 @@
+#pragma once
+// One open local book, "Home" in CNY, shown in the real frame: a rate service
+// that answers what a test sets (never the real one), the shell's JavaScript at
+// hand, and the notices shown.
+#include <QCoro/QCoroTimer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include "domain/money/fx_client.h"
+#include "features/shell/tests/real_window_fixture.h"
+#include "features/shell/voma_scope.h"
+#include "state/setup/book_setup.h"
+#include "state/tests/state_fixture.h"
+#include "widgets/notice_stack.h"
+
+namespace voma::tests {
+
+inline bool isPopupOpen(const QQuickView& view, const QString& name) {
+  for (const QObject* each : view.rootObject()->findChildren<QObject*>(name)) {
+    if (each->property("opened").toBool()) return true;
+  }
+  return false;
+}
+
+class BookPageFixture : public RealWindowFixture<StateFixture> {
+ protected:
+  void SetUp() override {
+    RealWindowFixture<StateFixture>::SetUp();
+    AppState& made = loadState();
+    NewBookOptions options;
+    options.name = "Home";
+    options.baseCurrency = "CNY";
+    runToEnd(made.addBook(std::move(options)));
+    bookId = made.books.back().id;
+    made.requestBook(bookId);
+    made.takeBookFeedback();  // no created-book notice over the pages
+    s().setup().setFxFetcher([this](QString key) -> QCoro::Task<FxFetchOutcome> {
+      keysSeen.push_back(key.toStdString());
+      co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+      FxFetchOutcome answer = reply;
+      co_return answer;
+    });
+    VomaScope::attach(&s());
+  }
+
+  AppState& s() { return *state; }
+  BookFx& fx() { return access().fx()[bookId]; }
+  std::vector<OpRecord> history() {
+    const auto payload = s().configOf(bookId);
+    return payload ? payload->records : std::vector<OpRecord>{};
+  }
+
+  void show(int width = 1280) { ASSERT_NO_FATAL_FAILURE(showApp(view, width)); }
+
+  // Runs JavaScript in the shell's scope (its page host is `pageHost`).
+  QVariant run(const QString& script) {
+    QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+    EXPECT_TRUE(shell);
+    if (!shell) return {};
+    QQmlExpression expression(qmlContext(shell), shell, script);
+    const QVariant result = expression.evaluate();
+    EXPECT_FALSE(expression.hasError()) << expression.error().toString().toStdString();
+    return result;
+  }
+
+  QQuickItem* find(const QString& name, int waitMs = 2000) {
+    QQuickItem* found = nullptr;
+    settleUntil([&] { return (found = findVisibleIn(view.contentItem(), name)) != nullptr; }, waitMs);
+    return found;
+  }
+  // Dialogs and sheets are popups, not items: open is what they say of themselves.
+  bool popupOpen(const QString& name, int waitMs = 2000) {
+    return settleUntil([&] { return isPopupOpen(view, name); }, waitMs);
+  }
+  void click(QQuickItem* item) {
+    ASSERT_TRUE(item);
+    clickMiddle(view, item, 400);
+  }
+  // Types into the field as the user does: focus, then key presses.
+  void type(QQuickItem* field, const QString& text) {
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    for (const QChar c : text) QTest::keyClick(&view, c.toLatin1());
+    settle(50);
+  }
+
+  std::vector<QString> notices() {
+    auto* stack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+    std::vector<QString> texts;
+    if (stack) {
+      for (const auto& notice : stack->items()) texts.push_back(notice.text);
+    }
+    return texts;
+  }
+
+  std::optional<std::string> storedKey() const {
+    const auto found = secrets->entries().find(kFxApiKeyEntry);
+    if (found == secrets->entries().end()) return std::nullopt;
+    return found->second;
+  }
+
+  std::string bookId;
+  QQuickView view;
+  FxFetchOutcome reply = FxFetch{{{"USD", 1.0}, {"CNY", 7.1}, {"EUR", 0.9}}, 0, 0};
+  std::vector<std::string> keysSeen;
+};
+
+}  // namespace voma::tests

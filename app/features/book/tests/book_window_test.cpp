@@ -1,0 +1,89 @@
+// The book's set-up pages in the running frame, reached and used as a user does:
+// clicks and typing only.
+#include "features/book/tests/book_page_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+class BookWindowTest : public RealWindowFixture<StateFixture> {
+ protected:
+  QQuickItem* find(const QString& name, int waitMs = 2000) {
+    QQuickItem* found = nullptr;
+    settleUntil([&] { return (found = findVisibleIn(view.contentItem(), name)) != nullptr; }, waitMs);
+    return found;
+  }
+  void click(QQuickItem* item, const char* what = "") {
+    ASSERT_TRUE(item) << what;
+    clickMiddle(view, item, 500);
+  }
+  void type(const QString& text) {
+    for (const QChar c : text) QTest::keyClick(&view, c.toLatin1());
+    settle(50);
+  }
+
+  QQuickView view;
+};
+
+TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
+  AppState& s = loadState();
+  VomaScope::attach(&s);
+  std::vector<std::string> keysSeen;
+  s.setup().setFxFetcher([&](QString key) -> QCoro::Task<FxFetchOutcome> {
+    keysSeen.push_back(key.toStdString());
+    co_return FxFetch{{{"USD", 1.0}, {"CNY", 7.1}, {"EUR", 0.9}}, 0, 0};
+  });
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  click(find("newBookName"));
+  type(QStringLiteral("Home"));
+  click(find("createBook"));
+  ASSERT_EQ(s.books.size(), 1u);
+  const std::string bookId = s.currentBookId;
+  settle(2500);  // the created-book notice goes
+
+  // The book's settings, then its rates.
+  click(find("railBookName"));
+  QQuickItem* card = find(QString::fromStdString("bookChoice-" + bookId));
+  ASSERT_TRUE(card);
+  click(findVisibleIn(card, "bookSettingsButton"));
+  settle(700);
+  click(find("openRates"));
+  ASSERT_TRUE(find("fxPage"));
+  EXPECT_EQ(find("fxModeCardSubtitle")->property("text").toString(), QStringLiteral("Updated Oct 1, 2026"));
+  click(find("fxModeCard"));
+  click(find("fxModeAutomatic"));
+  ASSERT_TRUE(settleUntil([&] { return isPopupOpen(view, "fxKeyDialog"); })) << "no key yet: the key dialog first";
+  type(QStringLiteral("my-key"));
+  click(find("fxKeyConnect"));
+  ASSERT_TRUE(settleUntil([&] { return s.fxOf(bookId).useProvider; }));
+  EXPECT_EQ(keysSeen.front(), "my-key");
+  EXPECT_EQ(find("fxModeCardValue")->property("text").toString(), QStringLiteral("Automatic updates"));
+  EXPECT_EQ(find("fxProviderCardValue")->property("text").toString(), QStringLiteral("OK"));
+  // Back out of the rates and the settings.
+  click(find("appBarLeading-back"), "back");
+  click(find("appBarLeading-close"), "close");
+  settle(400);
+
+  // A new category from the entry sheet's category picker.
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(find("composePage"));
+  settle(300);
+  click(find("categoryRow"), "category row");
+  click(find("pickAdd"), "add");
+  ASSERT_TRUE(settleUntil([&] { return isPopupOpen(view, "categoryEditor"); }));
+  EXPECT_EQ(find("categoryEditorTitle")->property("text").toString(), QStringLiteral("Add category"));
+  type(QStringLiteral("Coffee beans and tea leaves"));
+  click(find("categoryIcon_shop"), "icon");
+  click(find("saveCategory"), "save");
+  settle(300);
+  const auto categories = s.categoriesOf(bookId);
+  const auto added = std::find_if(categories.begin(), categories.end(),
+                                  [](const Category& each) { return each.name == "Coffee beans and tea"; });
+  ASSERT_NE(added, categories.end()) << "saved, cut to 20 units";
+  EXPECT_EQ(added->icon, "shop");
+  EXPECT_EQ(added->color, 0xffc45c4a);
+  EXPECT_EQ(added->type, TxType::expense);
+  EXPECT_FALSE(isPopupOpen(view, "categoryEditor"));
+}
+
+}  // namespace
+}  // namespace voma::tests

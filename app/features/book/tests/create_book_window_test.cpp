@@ -1,0 +1,91 @@
+// A new book made from the running shell in Russian, as the user clicks and
+// types, and a manual rate typed with a decimal comma.
+#include <QQuickItem>
+#include <QQuickView>
+
+#include "features/book/tests/wizard_driver.h"
+#include "features/shell/tests/real_window_fixture.h"
+#include "features/shell/voma_scope.h"
+#include "state/tests/state_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+class CreateBookWindowTest : public RealWindowFixture<StateFixture> {
+ protected:
+  QQuickItem* find(const QString& name) { return findVisibleIn(view.contentItem(), name); }
+  bool click(const QString& name) {
+    QQuickItem* item = find(name);
+    if (item) clickMiddle(view, item, 600);
+    return item != nullptr;
+  }
+  QQuickView view;
+};
+
+TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate) {
+  AppState& s = loadState();
+  runToEnd(s.setLocaleOverride(std::string("ru")));
+  NewBookOptions home;
+  home.name = "Дом";
+  home.baseCurrency = "CNY";
+  runToEnd(s.addBook(home));
+  s.takeBookFeedback();
+  VomaScope::attach(&s);
+  ASSERT_NO_FATAL_FAILURE(showApp(view, 1280));
+
+  ASSERT_TRUE(click("railBookName"));
+  ASSERT_TRUE(click("drawerNewBook")) << "the drawer offers a new ledger";
+  WizardDriver wizard(view);
+  QQuickItem* currency = nullptr;
+  ASSERT_TRUE(wizard.next(0));
+  currency = wizard.find("wizardCurrencyLabel");
+  ASSERT_TRUE(currency);
+  EXPECT_TRUE(currency->property("text").toString().contains("RUB")) << "the base currency follows the language";
+  EXPECT_EQ(wizard.find("wizardName")->property("text").toString(), QString::fromUtf8("Повседневная"));
+  ASSERT_TRUE(wizard.next(1) && wizard.next(2) && wizard.next(3));
+  ASSERT_TRUE(wizard.find("wizardPlace-local"));
+  ASSERT_TRUE(wizard.next(4));
+  ASSERT_TRUE(settleUntil([&] { return s.books.size() == 2; }));
+  const Book made = s.books[1];
+  EXPECT_EQ(made.name, "Повседневная");
+  EXPECT_EQ(made.baseCurrency, "RUB");
+  EXPECT_EQ(s.currentBookId, made.id) << "the new book is the open one";
+  EXPECT_EQ(s.accountsOf(made.id).front().name, "Наличные");
+  EXPECT_EQ(s.accountsOf(made.id).front().currency, "RUB");
+  settle(600);
+  EXPECT_EQ(find("createBookPage"), nullptr) << "the wizard closed";
+
+  // The book's settings: its rates against the base, and USD's typed by hand.
+  ASSERT_TRUE(click("railBookName"));
+  QQuickItem* card = find(QString::fromStdString("bookChoice-" + made.id));
+  ASSERT_TRUE(card);
+  QQuickItem* settings = findVisibleIn(card, "bookSettingsButton");
+  ASSERT_TRUE(settings);
+  clickMiddle(view, settings, 600);
+  ASSERT_TRUE(click("bookRates"));
+  ASSERT_TRUE(wizard.typeInto("currencySearch", "usd"));
+  settle(200);
+  QQuickItem* usd = find("currency-USD");
+  ASSERT_TRUE(usd);
+  QQuickItem* rate = findVisibleIn(usd, "currencyRateButton");
+  ASSERT_TRUE(rate) << "a manager's rates are buttons";
+  clickMiddle(view, rate, 400);
+  ASSERT_TRUE(find("rateField")) << "the rate dialog opened";
+  ASSERT_TRUE(wizard.typeInto("rateField", "1,5"));
+  EXPECT_EQ(find("rateStored")->property("text").toString(), "= 1.500000") << "the stored value shows before saving";
+  EXPECT_EQ(find("rateClear"), nullptr) << "no manual rate to remove yet";
+  ASSERT_TRUE(click("rateSave"));
+  const BookFx fx = s.fxOf(made.id);
+  ASSERT_TRUE(fx.isManual("USD"));
+  const auto quote = fxQuote("USD", "RUB", fx);
+  ASSERT_TRUE(quote);
+  EXPECT_NEAR(*quote, 1.5, 1e-9);
+  EXPECT_TRUE(findVisibleIn(find("currency-USD"), "currencyRate")->property("text").toString().contains("1.500000"));
+
+  clickMiddle(view, findVisibleIn(find("currency-USD"), "currencyRateButton"), 400);
+  ASSERT_TRUE(click("rateClear")) << "a manual rate can go back to the automatic one";
+  EXPECT_FALSE(s.fxOf(made.id).isManual("USD"));
+}
+
+}  // namespace
+}  // namespace voma::tests

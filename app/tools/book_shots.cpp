@@ -1,0 +1,73 @@
+#include "tools/book_shots.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+
+#include "features/shell/voma_scope.h"
+#include "startup.h"
+#include "state/app_state.h"
+#include "state/setup/book_setup.h"
+
+namespace voma::shots {
+namespace {
+
+void settle(int ms) {
+  const QDeadlineTimer until(ms);
+  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void runInShell(QQuickView& view, const QString& script) {
+  QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+  if (!shell) return;
+  QQmlExpression expression(qmlContext(shell), shell, script);
+  expression.evaluate();
+  if (expression.hasError()) qWarning().noquote() << "voma shots:" << expression.error().toString();
+}
+
+// The first expense category of the open book that entries are booked on.
+QString firstExpenseLeaf(const AppState& state) {
+  for (const Category& category : state.categoriesOf(state.currentBookId)) {
+    if (!category.isParent && category.type == TxType::expense) return QString::fromStdString(category.id);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::function<void(QQuickView&)> categoryEditorScreen(std::function<AppState*()> sampleState, bool editing) {
+  return [sampleState, editing](QQuickView& view) {
+    AppState* state = sampleState();
+    VomaScope::attach(state);
+    showAppFrame(view);
+    settle(300);
+    const QString id = editing ? firstExpenseLeaf(*state) : QString();
+    runInShell(view, QStringLiteral("CategoryEdits.showCategoryEditor(pageHost, 0, '%1')").arg(id));
+  };
+}
+
+std::function<void(QQuickView&)> fxScreen(std::function<AppState*()> sampleState, FxStep step) {
+  return [sampleState, step](QQuickView& view) {
+    AppState* state = sampleState();
+    state->setup().setManualFx("USD", 7.1);  // a manual rate to list; setting it again changes nothing
+    VomaScope::attach(state);
+    showAppFrame(view);
+    settle(300);
+    runInShell(view, QStringLiteral("PageNav.openPanelPage(navigator, "
+                                    "Qt.createComponent('qrc:/Voma/features/book/FxPage.qml'), { canGoBack: true })"));
+    settle(600);
+    if (step == FxStep::modeSheet) {
+      if (QObject* sheet = view.rootObject()->findChild<QObject*>(QStringLiteral("fxModeSheet"))) {
+        QMetaObject::invokeMethod(sheet, "open");
+      }
+    } else if (step == FxStep::keyDialog) {
+      if (QObject* model = view.rootObject()->findChild<QObject*>(QStringLiteral("fxPageModel"))) {
+        QMetaObject::invokeMethod(model, "configureProvider");
+      }
+    }
+  };
+}
+
+}  // namespace voma::shots

@@ -1,0 +1,75 @@
+#include "tools/wizard_shots.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+
+namespace voma::shots {
+namespace {
+
+void settle(int ms) {
+  const QDeadlineTimer until(ms);
+  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QObject* named(QQuickView& view, const QString& name) { return view.rootObject()->findChild<QObject*>(name); }
+
+void evaluate(QObject* scope, const QString& script) {
+  if (!scope) return;
+  QQmlExpression run(qmlContext(scope), scope, script);
+  run.evaluate();
+  if (run.hasError()) qWarning().noquote() << "voma shots:" << run.error().toString();
+}
+
+// The open wizard page: the one opened from the shell, else the first run's.
+QObject* wizardPage(QQuickView& view) {
+  for (QObject* each : view.rootObject()->findChildren<QObject*>(QStringLiteral("createBookPage"))) {
+    if (each->objectName() == QLatin1String("createBookPage")) return each;
+  }
+  return named(view, QStringLiteral("firstRunWizard"));
+}
+
+}  // namespace
+
+ShowFrame wizardScreen(ShowFrame frame, int step, bool fromShell) {
+  return [frame, step, fromShell](QQuickView& view) {
+    frame(view);
+    settle(200);
+    if (fromShell) evaluate(named(view, QStringLiteral("shell")), QStringLiteral("openCreateBook()"));
+    settle(400);
+    QObject* page = wizardPage(view);
+    QObject* wizard = page ? page->property("wizard").value<QObject*>() : nullptr;
+    if (!wizard) return;
+    for (int at = 0; at < step; ++at) {
+      QMetaObject::invokeMethod(wizard, "nextFrom", Q_ARG(int, at));
+      settle(400);
+    }
+  };
+}
+
+ShowFrame pickerScreen(ShowFrame frame, const QString& mode, const QString& search) {
+  return [frame, mode, search](QQuickView& view) {
+    frame(view);
+    const bool rates = mode != QLatin1String("pick");
+    evaluate(named(view, QStringLiteral("shell")),
+             QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/book/"
+                            "CurrencyPickPage.qml'), { canGoBack: true, selected: 'USD', baseCurrency: 'CNY', "
+                            "canPick: %1, canEditRates: %2, showCrypto: true, cryptoPickable: false })")
+                 .arg(rates ? "false" : "true", rates ? "true" : "false"));
+    settle(400);
+    QObject* page = named(view, QStringLiteral("currencyPickPage"));
+    if (!page) return;
+    if (!search.isEmpty()) {
+      if (QObject* field = named(view, QStringLiteral("currencySearch"))) field->setProperty("text", search);
+    }
+    if (mode == QLatin1String("rate-dialog")) {
+      QMetaObject::invokeMethod(page, "editRate", Q_ARG(QVariant, QStringLiteral("EUR")));
+      settle(300);
+      if (QObject* field = named(view, QStringLiteral("rateField"))) field->setProperty("text", QStringLiteral("1,5"));
+    }
+  };
+}
+
+}  // namespace voma::shots
