@@ -1,11 +1,14 @@
 #pragma once
 // A state for a benchmark: loaded from stores in a temporary folder, with one
-// local book "book-bench" in its catalog when asked for.
+// local book "book-bench" in its catalog when asked for; and the longest the UI
+// thread is blocked by a change of it.
 #include <QCoro/QCoroTask>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
+#include "bench_stall.h"
 #include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
 
@@ -32,6 +35,15 @@ inline std::unique_ptr<AppState> loadBenchState(const QTemporaryDir& dir, bool w
   // A catalog that names a book belongs to a vault that exists.
   if (withBook) QCoro::waitFor(BookStore::open(env.secrets, paths));
   return QCoro::waitFor(AppState::load(env));
+}
+
+// The longest the UI thread is blocked from the change until the state's writes
+// are in, the event loop running meanwhile.
+inline double longestBlockOf(AppState& state, const std::function<void()>& change) {
+  StallMeter meter(2);
+  change();
+  QCoro::waitFor(state.flushPendingWrites().settled());
+  return meter.worstMs();
 }
 
 }  // namespace voma::bench

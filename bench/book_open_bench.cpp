@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_stall.h"
 #include "domain/crypto/memory_secret_store.h"
 #include "domain/crypto/row_opener.h"
 #include "domain/records/tx_text_reader.h"
@@ -292,20 +293,15 @@ Opening timeOpening(const AppStateEnv& env, int count) {
   // The loop sleeps until an event comes: the ticks, and the state's changes.
   QEventLoop loop;
   const auto opened = [&] { return state->bookContentsReady(kBookId) && !state->openingBookId(); };
-  QElapsedTimer sinceTick;
-  qint64 longestGap = 0;
   QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, sinceTick.elapsed());
-    sinceTick.restart();
     if (opened()) loop.quit();
   });
   QObject::connect(state.get(), &AppState::changed, &loop, [&] {
     if (opened()) loop.quit();
   });
   ticker.start(5);
-  sinceTick.start();
+  bench::StallMeter stalls;
   QElapsedTimer clock;
   const double cpuBefore = processCpuMs();
   clock.start();
@@ -314,7 +310,7 @@ Opening timeOpening(const AppStateEnv& env, int count) {
   Opening opening;
   opening.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   opening.cpuMs = processCpuMs() - cpuBefore;
-  opening.longestGapMs = std::max(longestGap, sinceTick.elapsed());
+  opening.longestGapMs = static_cast<qint64>(stalls.worstMs());
   ticker.stop();
   opening.bytesPerEntry =
       static_cast<double>(heapInUse() - std::min(heapInUse(), heapBefore)) / static_cast<double>(count);

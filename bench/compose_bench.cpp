@@ -88,18 +88,23 @@ int main(int argc, char** argv) {
   fillBook(*state, "book-bench");
 
   std::printf("entry sheet over %d entries, %d accounts, %d categories\n", kEntries, kAccounts, kCategories);
-  double worstOpen = 0, worstPicker = 0, worstKey = 0;
+  double worstOpen = 0, worstPicker = 0, worstKey = 0, worstBlock = 0;
   const char* const queries[] = {"c", "cy", "can", "餐饮1", "rent 2", "zzz", ""};
   for (int run = 0; run < kRuns; ++run) {
     voma::ComposeSheet sheet;
     sheet.setState(state.get());
-    const double open = millisOf([&] { sheet.open(); });
+    double open = 0;
+    worstBlock = std::max(worstBlock, voma::bench::longestBlockOf(*state, [&] { open = millisOf([&] { sheet.open(); }); }));
     // A user takes a moment to reach the picker; the sheet readies the names' pinyin meanwhile.
     QThread::msleep(300);
     voma::PickPanelModel* categories = nullptr;
     voma::PickPanelModel* accounts = nullptr;
-    const double categoryPicker = millisOf([&] { categories = sheet.openPicker(1); });
-    const double accountPicker = millisOf([&] { accounts = sheet.openPicker(2); });
+    double categoryPicker = 0;
+    double accountPicker = 0;
+    worstBlock = std::max(worstBlock, voma::bench::longestBlockOf(*state, [&] {
+      categoryPicker = millisOf([&] { categories = sheet.openPicker(1); });
+      accountPicker = millisOf([&] { accounts = sheet.openPicker(2); });
+    }));
     double slowestKey = 0;
     for (const char* query : queries) {
       slowestKey = std::max(slowestKey, millisOf([&] { categories->setQuery(QString::fromUtf8(query)); }));
@@ -117,6 +122,8 @@ int main(int argc, char** argv) {
               "target %.0f ms each\n",
               worstOpen, verdict(worstOpen), worstPicker, verdict(worstPicker), worstKey, verdict(worstKey),
               kFrameMillis);
+  std::printf("longest UI-thread block through the event loop (opening, pickers): %.2f ms (%s)\n", worstBlock,
+              verdict(worstBlock));
   QCoro::waitFor(state->flushPendingWrites().settled());
   return 0;
 }

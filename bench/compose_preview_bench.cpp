@@ -93,6 +93,15 @@ int main(int argc, char** argv) {
     }));
     if (i % 40 == 39) sheet.clearAmount();
   }
+  // A few presses through the event loop, with whatever they leave for it.
+  double block = 0;
+  for (const char* key : keys) {
+    block = std::max(block, voma::bench::longestBlockOf(*state, [&] {
+      sheet.pressKey(QString::fromLatin1(key));
+      (void)sheet.worthLine();
+      (void)sheet.worthChange();
+    }));
+  }
   std::sort(previews.begin(), previews.end());
   std::sort(presses.begin(), presses.end());
   const double median = previews[previews.size() / 2];
@@ -101,6 +110,8 @@ int main(int argc, char** argv) {
   std::printf("key press: median %.3f ms, slowest %.3f ms in all\n", presses[presses.size() / 2], presses.back());
   std::printf("preview's share of a key press: median %.3f ms, slowest %.3f ms; target %.1f ms: %s\n", median, worst,
               kPreviewTargetMillis, worst < kPreviewTargetMillis ? "met" : "MISSED");
+  std::printf("longest UI-thread block of a key press through the event loop: %.2f ms (target 16 ms: %s)\n", block,
+              block < 16.0 ? "met" : "MISSED");
   QCoro::waitFor(state->flushPendingWrites().settled());
   return 0;
 }

@@ -101,13 +101,14 @@ int main(int argc, char** argv) {
               badgeMs < kBadgeTargetMillis ? "met" : "MISSED");
 
   for (int run = 0; run < 3; ++run) {
+    voma::bench::StallMeter stalls;
     const auto recountStart = Steady::now();
     QCoro::waitFor(state->refreshInboxCounts());
     const double recountMs = std::chrono::duration<double, std::milli>(Steady::now() - recountStart).count();
     std::printf("run %d: recount of %d stored books of %d documents each: %.1f ms (book-0 counts %d); "
-                "target %.0f ms: %s\n",
+                "target %.0f ms: %s; UI thread blocked at most %.1f ms\n",
                 run + 1, kOtherBooks, kOtherDocs, recountMs, state->inboxCount(bookIdOf(0)), kRecountTargetMillis,
-                recountMs < kRecountTargetMillis ? "met" : "MISSED");
+                recountMs < kRecountTargetMillis ? "met" : "MISSED", stalls.worstMs());
   }
   QCoro::waitFor(state->flushPendingWrites().settled());
   return 0;

@@ -98,6 +98,33 @@ int main(int argc, char** argv) {
     QCoro::waitFor(state->flushPendingWrites().settled());
     sink += buildBoard(*state);
   }
+  // Each kind of change again, through the event loop: the call, the board after
+  // it and its writes, as the home page sees them.
+  double worstBlock = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    worstBlock = std::max(worstBlock, voma::bench::longestBlockOf(*state, [&] {
+      state->addTx("acc-1", 4321, "c-2", voma::Clock::now(), voma::TxType::expense);
+      sink += buildBoard(*state);
+    }));
+    const std::string posted = state->transactions.back().id;
+    worstBlock = std::max(worstBlock, voma::bench::longestBlockOf(*state, [&] {
+      voma::TxEdit edit;
+      edit.id = posted;
+      edit.accountId = "acc-1";
+      edit.amountCents = 1234;
+      edit.categoryId = "c-2";
+      edit.happenedAt = voma::Clock::now();
+      state->updateTx(edit);
+      sink += buildBoard(*state);
+    }));
+    worstBlock = std::max(worstBlock, voma::bench::longestBlockOf(*state, [&] {
+      state->deleteTx(posted);
+      sink += buildBoard(*state);
+    }));
+  }
+  std::printf("longest UI-thread block from a post, edit or delete to its board and writes: %.1f ms; target 16 ms: "
+              "%s\n",
+              worstBlock, worstBlock < 16.0 ? "met" : "MISSED");
   std::printf("slowest board after one change: %.2f ms; target %.0f ms: %s\n", worstAfterOne, kTargetMillis,
               worstAfterOne < kTargetMillis ? "met" : "MISSED");
   std::printf("(checksum %lld)\n", static_cast<long long>(sink));

@@ -40,19 +40,27 @@ int main(int argc, char** argv) {
   std::printf("first build (every entry walked): %.2f ms\n", millisToRebuild(board));
   std::mt19937 random(5);
   double worst = 0;
+  double worstBlock = 0;
   for (int run = 0; run < kRuns; ++run) {
     const std::string account = "acc-" + std::to_string(random() % voma::bench::kAccounts);
     const std::string category = "c-" + std::to_string(1 + random() % (voma::bench::kCategories - 1));
-    state->addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
-    const double afterPost = millisToRebuild(board);
+    double afterPost = 0;
+    const double block = voma::bench::longestBlockOf(*state, [&] {
+      state->addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
+      afterPost = millisToRebuild(board);
+    });
     worst = std::max(worst, afterPost);
-    std::printf("run %d: cards after one posted entry %.2f ms\n", run + 1, afterPost);
-    QCoro::waitFor(state->flushPendingWrites().settled());
+    worstBlock = std::max(worstBlock, block);
+    std::printf("run %d: cards after one posted entry %.2f ms; UI thread blocked at most %.1f ms from the post "
+                "until its writes were in\n",
+                run + 1, afterPost, block);
   }
   const QVariantMap year = board.cards().value(1).toMap().value("rows").toList().value(2).toMap();
   std::printf("(this year's expense on the board: %.0f)\n", year.value("expense").toDouble());
   std::printf("slowest build after one change: %.2f ms; target %.0f ms: %s\n", worst, kTargetMillis,
               worst <= kTargetMillis ? "met" : "MISSED");
+  std::printf("longest UI-thread block, post to cards and writes: %.1f ms; target 16 ms: %s\n", worstBlock,
+              worstBlock < 16.0 ? "met" : "MISSED");
   voma::VomaScope::attach(nullptr);
   return 0;
 }

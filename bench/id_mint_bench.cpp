@@ -32,7 +32,12 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     for (int i = 0; i < 1000; ++i) state->transactions.push_back(tx(state->nextId("tx")));
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::printf("%6d transactions loaded: 1000 ids in %.1f ms (%.1f us per id)\n", loaded, ms, ms);
+    // One id more, through the event loop: the counter's write to the catalog follows it.
+    const double block =
+        voma::bench::longestBlockOf(*state, [&] { state->transactions.push_back(tx(state->nextId("tx"))); });
+    std::printf("%6d transactions loaded: 1000 ids in %.1f ms (%.1f us per id); one id and its catalog write block "
+                "the UI thread at most %.1f ms\n",
+                loaded, ms, ms, block);
   }
   QCoro::waitFor(state->flushPendingWrites().settled());
   return 0;

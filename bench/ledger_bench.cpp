@@ -4,7 +4,6 @@
 // which prepares the searched lines), and opening a block of about 5,000 entries.
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "bench_stall.h"
 #include "bench_timing.h"
 #include "domain/crypto/memory_secret_store.h"
 #include "features/ledger/ledger_list_model.h"
@@ -73,27 +73,18 @@ void report(const char* what, double worst) {
               worst <= kFrameMillis ? "met" : "MISSED");
 }
 
-// The largest gap between the ticks of a 2 ms timer while one entry is posted
-// through the event loop and the list rebuilds on the state's notice, until the
-// loop has been idle for a while.
+// The longest the UI thread is blocked while one entry is posted through the
+// event loop and the list rebuilds on the state's notice, until the loop has been
+// idle for a while.
 double longestBlockOfAPost(voma::AppState& state, std::int64_t cents) {
   QEventLoop loop;
-  QElapsedTimer sinceTick;
-  double longest = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-    sinceTick.restart();
-  });
-  ticker.start(2);
-  sinceTick.start();
+  voma::bench::StallMeter meter(2);
   QTimer::singleShot(10, &loop, [&] {
     state.addTx("acc-1", cents, "c-2", voma::Clock::now(), voma::TxType::expense);
   });
   QTimer::singleShot(300, &loop, &QEventLoop::quit);
   loop.exec();
-  return longest;
+  return meter.worstMs();
 }
 
 void benchBook(int entries) {

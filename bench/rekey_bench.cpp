@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
 
   resetPeak();
   const long before = residentKiB();
+  voma::bench::StallMeter stalls;
   auto start = Steady::now();
   const std::optional<std::string> moved = QCoro::waitFor(state->rekeys().rekeyLoadedBook(bookId));
   const double rekeySeconds = secondsSince(start);
@@ -64,8 +65,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   // No target is set for these; the progress of the rewrite is what the user sees.
-  std::printf("re-key: %.2f s (writing the same entries once: %.2f s), peak memory %.1f MB above the open book's %.1f MB\n",
-              rekeySeconds, floorSeconds, static_cast<double>(peak - before) / 1024.0, static_cast<double>(before) / 1024.0);
+  std::printf("re-key: %.2f s (writing the same entries once: %.2f s), peak memory %.1f MB above the open book's %.1f MB, "
+              "UI thread blocked at most %.0f ms\n",
+              rekeySeconds, floorSeconds, static_cast<double>(peak - before) / 1024.0, static_cast<double>(before) / 1024.0,
+              stalls.worstMs());
 
   voma::RekeyOptions refused;
   Steady::time_point refusedAt;
@@ -73,11 +76,13 @@ int main(int argc, char** argv) {
     refusedAt = Steady::now();
     co_return false;
   };
+  stalls.watch(true);
   start = Steady::now();
   const std::optional<std::string> rolled = QCoro::waitFor(state->rekeys().rekeyLoadedBook(*moved, refused));
   const double total = secondsSince(start);
   const double rollback = secondsSince(refusedAt);
-  std::printf("refused after the local commit: %.2f s in all, of which the rollback %.2f s (%s)\n", total, rollback,
-              rolled ? "not rolled back!" : "book back under its id");
+  std::printf("refused after the local commit: %.2f s in all, of which the rollback %.2f s (%s), UI thread blocked at "
+              "most %.0f ms\n",
+              total, rollback, rolled ? "not rolled back!" : "book back under its id", stalls.worstMs());
   return rolled ? 1 : 0;
 }

@@ -39,31 +39,7 @@ using namespace voma;
 
 constexpr int kPage = 1024;
 
-// The largest gap between the ticks of a 5 ms timer while it watches.
-class StallMeter {
- public:
-  StallMeter() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (watching_) worst_ = std::max(worst_, clock_.restart());
-    });
-    timer_.start(5);
-  }
-  void watch() {
-    clock_.start();
-    watching_ = true;
-  }
-  void pause() {
-    worst_ = std::max(worst_, clock_.elapsed());
-    watching_ = false;
-  }
-  qint64 worstMs() const { return worst_; }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  bool watching_ = false;
-  qint64 worst_ = 0;
-};
+using bench::StallMeter;
 
 // CPU time the calling thread has used; on a loaded machine a stall can be longer
 // than the work the UI thread does, which this tells apart.
@@ -88,9 +64,9 @@ Tx pulledTx(int i) {
 // Counts the stored outbox writes.
 class CountingCoordination : public CloudCoordination {
  public:
-  void writeOutbox(QSettings& preferences) override {
+  QCoro::Task<> writeOutbox(QSettings& preferences) override {
     ++writes;
-    CloudCoordination::writeOutbox(preferences);
+    co_await CloudCoordination::writeOutbox(preferences);
   }
   int writes = 0;
 };
@@ -121,7 +97,7 @@ void benchPull(int count) {
   QObject::connect(state.get(), &AppState::changed, [&] { ++notifications; });
   PullBatchWriter& batch = *coordination->pullBatch();
 
-  StallMeter writeStalls;
+  StallMeter writeStalls(5, false);
   QElapsedTimer total;
   total.start();
   qint64 worstPage = 0;
@@ -146,10 +122,10 @@ void benchPull(int count) {
   QCoreApplication::processEvents();
   const int pages = (count + kPage - 1) / kPage;
   std::printf("pull %6d transactions: %5lld ms in all, %5.1f ms per page of %d (worst %lld ms), %d notification(s) "
-              "(target 1), longest UI stall while pages are written %lld ms (target 16 ms), UI-thread work per page "
+              "(target 1), longest UI stall while pages are written %.0f ms (target 16 ms), UI-thread work per page "
               "of %d slices at most %.1f ms; putting a page's records into the batch at once takes up to %lld ms\n",
               count, static_cast<long long>(total.elapsed()), static_cast<double>(total.elapsed()) / pages, kPage,
-              static_cast<long long>(worstPage), notifications, static_cast<long long>(writeStalls.worstMs()),
+              static_cast<long long>(worstPage), notifications, writeStalls.worstMs(),
               (kPage + 127) / 128, worstUiCpu, static_cast<long long>(worstApply));
 }
 

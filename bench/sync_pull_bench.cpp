@@ -5,14 +5,13 @@
 // stored to the next, and the longest the UI thread went without running its
 // event loop (target: one 16 ms frame), and apart from the phase the time the
 // round spends reading the book's sync state before it.
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_stall.h"
 #include "domain/sync/tests/pull_rig.h"
 
 namespace {
@@ -62,15 +61,7 @@ void pullOnce(voma::test::PullRig& rig, const char* what) {
     pageStart = Clock::now();
     co_return;
   };
-  double longestStall = 0;
-  auto lastTick = Clock::now();
-  QTimer ticker;
-  ticker.setInterval(1);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestStall = std::max(longestStall, msSince(lastTick));
-    lastTick = Clock::now();
-  });
-  ticker.start();
+  voma::bench::StallMeter stalls(1, false);
   rig.pulled.clear();
   // The round reads the book's sync state before its phase runs; timed apart.
   const auto reading = Clock::now();
@@ -78,10 +69,10 @@ void pullOnce(voma::test::PullRig& rig, const char* what) {
   const double readMs = msSince(reading);
   const auto start = Clock::now();
   pageStart = start;
-  lastTick = start;
+  stalls.watch();
   const voma::SyncReport report = voma::test::runSync(voma::runPullPhase(*work));
   const double totalMs = msSince(start);
-  ticker.stop();
+  const double longestStall = stalls.worstMs();
   const double ops = static_cast<double>(rig.pulled.size());
   const double meanPage = pageMs.empty() ? 0 : totalMs / static_cast<double>(pageMs.size());
   const double worstPage = pageMs.empty() ? 0 : *std::max_element(pageMs.begin(), pageMs.end());

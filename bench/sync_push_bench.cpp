@@ -6,11 +6,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_stall.h"
 #include "domain/crypto/memory_secret_store.h"
 #include "domain/sync/blank_book_keys.h"
 #include "domain/sync/cloud_sync_client.h"
@@ -68,31 +68,24 @@ void push(int count) {
     pushEnd = clock.elapsed();
   };
   // A 1 ms tick on the UI thread: the widest gap between ticks is the longest stall.
-  QTimer tick;
-  tick.setInterval(1);
-  QElapsedTimer sinceTick;
-  qint64 longest = 0;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longest = std::max(longest, sinceTick.restart());
-  });
+  voma::bench::StallMeter stalls(1, false);
+  double longest = 0;
   voma::SyncReport report;
   {
     voma::CloudSyncClient client(store, voma::SyncAppLock{});
     clock.start();
-    sinceTick.start();
-    tick.start();
+    stalls.watch();
     report = voma::test::runTask(voma::runSyncRound(client, keys, args));
-    longest = std::max(longest, sinceTick.elapsed());  // the round's own end counts too
-    tick.stop();
+    longest = stalls.worstMs();  // the round's own end counts too
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   const double pushSeconds = static_cast<double>(pushEnd - pushStart) / 1000.0;
   std::printf("%6d transactions: status %s, %lld operations accepted, %zu keys done\n", count,
               report.status.value_or("ok").c_str(), static_cast<long long>(report.pushedCount), report.done.size());
-  std::printf("        preparation %lld ms; push %.2f s, %.0f operations/s; longest UI-thread stall %lld ms "
+  std::printf("        preparation %lld ms; push %.2f s, %.0f operations/s; longest UI-thread stall %.0f ms "
               "(target about 7 ms plus one item)\n",
               static_cast<long long>(prepareEnd - prepareStart), pushSeconds,
-              static_cast<double>(report.pushedCount) / std::max(pushSeconds, 0.001), static_cast<long long>(longest));
+              static_cast<double>(report.pushedCount) / std::max(pushSeconds, 0.001), longest);
 }
 
 }  // namespace

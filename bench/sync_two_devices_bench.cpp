@@ -6,9 +6,9 @@
 // sealed (for A) and opened (for B) in the batches and on the workers the sync
 // client uses, one batch after another.
 #include <QElapsedTimer>
-#include <QTimer>
 #include <cstdio>
 
+#include "bench_stall.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_pull_page.h"
 #include "domain/sync/sync_push_sender.h"
@@ -17,24 +17,7 @@
 namespace {
 using namespace voma;
 
-// The largest gap between the ticks of a 5 ms timer while it watches.
-class StallMeter {
- public:
-  StallMeter() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { worst_ = std::max(worst_, clock_.restart()); });
-    clock_.start();
-    timer_.start(5);
-  }
-  qint64 worstMs() {
-    worst_ = std::max(worst_, clock_.elapsed());
-    return worst_;
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 worst_ = 0;
-};
+using bench::StallMeter;
 
 // A local book of `count` entries on A, written to its vault in one go.
 std::string localBookOnA(tests::TestDevice& a, int count) {
@@ -67,10 +50,9 @@ std::string localBookOnA(tests::TestDevice& a, int count) {
   return bookId;
 }
 
-void report(const char* side, qint64 ms, int ops, qint64 stallMs) {
-  std::printf("%s: %lld ms, %.0f operations a second, longest UI stall %lld ms (target 16 ms)\n", side,
-              static_cast<long long>(ms), ms > 0 ? ops * 1000.0 / static_cast<double>(ms) : 0.0,
-              static_cast<long long>(stallMs));
+void report(const char* side, qint64 ms, int ops, double stallMs) {
+  std::printf("%s: %lld ms, %.0f operations a second, longest UI stall %.0f ms (target 16 ms)\n", side,
+              static_cast<long long>(ms), ms > 0 ? ops * 1000.0 / static_cast<double>(ms) : 0.0, stallMs);
 }
 
 struct Floors {

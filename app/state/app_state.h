@@ -63,6 +63,7 @@
 #include "state/state_core.h"
 #include "state/sync_coordination.h"
 #include "state/transfer/saved_cloud_rules.h"
+#include "state/tx_places.h"
 #include "state/write_chain.h"
 
 class QSettings;
@@ -706,7 +707,12 @@ class AppState : public QObject, private StateCore {
 
   // writes
   Pending enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work);
-  void writeCatalog_();
+  // A write that stores the state as it is when it runs: calls made while one
+  // waits to begin join it, so a burst of changes ends in one write.
+  Pending enqueueJoined_(std::optional<Pending>& waiting, WriteChain& chain, const QString& what,
+                         std::function<QCoro::Task<>()> work);
+  QString catalogText_() const;
+  QCoro::Task<> writeCatalog_();
   void persistCatalogSoon_();
   QCoro::Task<> writeBook_(std::string bookId, BookConfigPayload payload, std::optional<std::vector<BookDoc>> docs,
                            std::optional<std::vector<ComposeShortcut>> shortcuts, bool requireDurable);
@@ -729,7 +735,6 @@ class AppState : public QObject, private StateCore {
   bool livesOnServer_(const std::string& bookId) const;
   void enqueue_(const std::string& bookId, const std::vector<std::string>& keys);
   Pending persistOutbox_();
-  void persistVoids_();
   std::string accountName_(const std::optional<std::string>& accountId) const;
   std::string categoryName_(const std::optional<std::string>& categoryId) const;
   bool docAccountsAllowed_(const std::string& accountId, const std::optional<std::string>& toAccountId) const;
@@ -873,7 +878,11 @@ class AppState : public QObject, private StateCore {
   std::unique_ptr<BookStore> store_;
   std::shared_ptr<SyncCoordination> sync_;
   std::unique_ptr<SyncHost> syncHost_;
-  std::optional<Pending> outboxWriteWaiting_;  // a queued outbox write that has not begun
+  std::optional<Pending> outboxWriteWaiting_;   // a queued outbox write that has not begun
+  std::optional<Pending> catalogWriteWaiting_;  // a queued catalog write that has not begun
+  // The catalog text in the preferences file; none before it was read or after a failed write.
+  std::optional<QString> catalogOnDisk_;
+  bool catalogOnDiskRead_ = false;
   std::shared_ptr<LedgerViews> views_;
   std::optional<Bytes> appKey_;
 
@@ -897,6 +906,7 @@ class AppState : public QObject, private StateCore {
     std::unordered_set<std::string> txIds;
   };
   IdMark idMark_;
+  mutable TxPlaces txPlaces_;  // where the entries sit, for finding one without a pass
 
   bool catalogDamaged_ = false;
   bool prefsDamagedNotice_ = false;

@@ -41,7 +41,6 @@ void AppState::accountDeleted(const std::string& bookId, const std::string& acco
   trackWrite(persistBook(bookId, {.writeDocs = false}));
   sync_->dequeue(bookId, {"account:" + accountId});
   sync_->dropGoneAccountKeys(bookId, bookAccounts(bookId));
-  persistVoids_();
   sync_->enqueue(bookId, {"header", "acl"});
   trackWrite(persistOutbox_());
   sync_->pushCloud(bookId);

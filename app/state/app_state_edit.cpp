@@ -108,13 +108,8 @@ bool AppState::updateTx(const TxEdit& edit) {
   next.at = nowMillis();
 
   const Tx* dataBefore = transactions.data();
-  std::vector<std::size_t> places;
-  for (std::size_t i = 0; i < transactions.size(); ++i) {
-    Tx& each = transactions[i];
-    if (each.id != old->id || each.bookId != old->bookId) continue;
-    each = next;
-    places.push_back(i);
-  }
+  const std::vector<std::size_t> places = txPlaces_.findAll(transactions, old->bookId, old->id);
+  for (const std::size_t place : places) transactions[place] = next;
   noteTxIdsOf_(next);
   if (places.size() == 1) noteTxChange_(TxChange{*old, next, places.front()}, dataBefore, transactions.size());
   notifyListeners();
@@ -181,10 +176,13 @@ bool AppState::deleteTx(const std::string& id) {
   keepOps(tx->bookId, records);
   const Tx* dataBefore = transactions.data();
   const std::size_t sizeBefore = transactions.size();
-  const auto first = std::find_if(transactions.begin(), transactions.end(),
-                                  [&](const Tx& each) { return each.id == tx->id && each.bookId == tx->bookId; });
-  const auto place = static_cast<std::size_t>(first - transactions.begin());
-  std::erase_if(transactions, [&](const Tx& each) { return each.id == tx->id && each.bookId == tx->bookId; });
+  const std::vector<std::size_t> places = txPlaces_.findAll(transactions, tx->bookId, tx->id);
+  const std::size_t place = places.empty() ? sizeBefore : places.front();
+  // From the back, so that the places still to go stay where they are.
+  for (auto gone = places.rbegin(); gone != places.rend(); ++gone) {
+    transactions.erase(transactions.begin() + static_cast<std::ptrdiff_t>(*gone));
+    txPlaces_.noteRemoved(*gone);
+  }
   if (transactions.size() + 1 == sizeBefore) {
     noteTxRemoved_(place);
   } else {
@@ -213,7 +211,6 @@ QCoro::Task<> AppState::commitDeletedTx_(Tx tx, std::vector<OpRecord> records) {
       sync_->queueVoid(item);
       const std::vector<std::string> sent{"tx:" + tx.id};
       sync_->dequeue(tx.bookId, sent);
-      persistVoids_();
       enqueue_(tx.bookId, {"void:" + tx.id});
       const Pending outbox = persistOutbox_();
       co_await outbox.settled();

@@ -98,11 +98,9 @@ BookFeatures AppState::featuresOf(const std::string& bookId) const {
 }
 
 std::optional<Tx> AppState::txById(const std::string& id) const {
-  const auto found = std::find_if(transactions.begin(), transactions.end(), [&](const Tx& each) {
-    return each.id == id && each.bookId == currentBookId;
-  });
-  if (found == transactions.end()) return std::nullopt;
-  return *found;
+  const std::optional<std::size_t> place = txPlaces_.find(transactions, currentBookId, id);
+  if (!place) return std::nullopt;
+  return transactions[*place];
 }
 
 std::optional<BookDoc> AppState::docById(const std::optional<std::string>& docId) const {

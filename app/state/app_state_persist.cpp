@@ -83,13 +83,25 @@ Pending AppState::enqueueReported_(WriteChain& chain, const QString& what, std::
   });
 }
 
+Pending AppState::enqueueJoined_(std::optional<Pending>& waiting, WriteChain& chain, const QString& what,
+                                std::function<QCoro::Task<>()> work) {
+  if (waiting && !waiting->isDone()) return *waiting;
+  const LifeWatch alive = lifetime_.watch();
+  Pending write = enqueueReported_(chain, what, [alive, &waiting, work = std::move(work)]() -> QCoro::Task<> {
+    // One turn of the event loop lets the rest of a burst join.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    alive.check();
+    waiting.reset();
+    co_await work();
+  });
+  if (!write.isDone()) waiting = write;
+  return write;
+}
+
 // ---- catalog ---------------------------------------------------------------
 
 Pending AppState::persistCatalog() {
-  return enqueueReported_(catalogChain_, QStringLiteral("catalog"), [this]() -> QCoro::Task<> {
-    writeCatalog_();
-    co_return;
-  });
+  return enqueueJoined_(catalogWriteWaiting_, catalogChain_, QStringLiteral("catalog"), [this] { return writeCatalog_(); });
 }
 
 // Ids are often minted many at a time: their counter reaches the catalog in one
@@ -105,7 +117,7 @@ void AppState::persistCatalogSoon_() {
   }));
 }
 
-void AppState::writeCatalog_() {
+QString AppState::catalogText_() const {
   Json list = Json::array();
   for (const Book& row : books) {
     // A book moving to a fresh id is stored under its old one until its rows are written.
@@ -124,11 +136,26 @@ void AppState::writeCatalog_() {
   catalog["seq"] = seq_;
   catalog["month"] = isoLocal(month);
   catalog["books"] = std::move(list);
-  const QString text = QString::fromStdString(catalog.dump());
+  return QString::fromStdString(catalog.dump());
+}
+
+// The text is taken when the write begins and stored on the preferences' own
+// thread; the chain moves on once it is in the file.
+QCoro::Task<> AppState::writeCatalog_() {
+  const LifeWatch alive = lifetime_.watch();
+  const QString text = catalogText_();
+  if (!catalogOnDiskRead_) {
+    catalogOnDiskRead_ = true;
+    const QVariant stored = prefs_->value(QStringLiteral("book_catalog"));
+    if (prefs_->status() == QSettings::NoError && stored.isValid()) catalogOnDisk_ = stored.toString();
+  }
   // Every opening asks for this write; an unchanged catalog that is on disk is not
-  // written again (after a failed write the status tells, and it is).
-  if (prefs_->status() == QSettings::NoError && prefs_->value(QStringLiteral("book_catalog")) == text) return;
-  writePreference(*prefs_, QStringLiteral("book_catalog"), text);
+  // written again (after a failed write it is).
+  if (catalogOnDisk_ == text) co_return;
+  catalogOnDisk_.reset();
+  co_await writePreferenceAside(*prefs_, QStringLiteral("book_catalog"), text);
+  alive.check();
+  catalogOnDisk_ = text;
 }
 
 // ---- books -----------------------------------------------------------------

@@ -263,29 +263,11 @@ void AppState::enqueue_(const std::string& bookId, const std::vector<std::string
   if (sync_->enqueue(bookId, keys)) sync_->wakeIdleSync(bookId);
 }
 
-// A burst of changes ends in one write: a write waits one turn of the event loop
-// before it begins, and calls meanwhile join it. It stores the outbox as it is
-// when it runs, so nothing of the burst is left out.
+// The outbox is stored as it is when the write runs, so nothing of a burst that
+// joined it is left out.
 Pending AppState::persistOutbox_() {
-  if (outboxWriteWaiting_ && !outboxWriteWaiting_->isDone()) return *outboxWriteWaiting_;
-  const LifeWatch alive = lifetime_.watch();
-  Pending write = enqueueReported_(outboxChain_, QStringLiteral("outbox"), [this, alive]() -> QCoro::Task<> {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    alive.check();
-    outboxWriteWaiting_.reset();
-    sync_->writeOutbox(*prefs_);
-  });
-  if (!write.isDone()) outboxWriteWaiting_ = write;
-  return write;
-}
-
-void AppState::persistVoids_() {
-  try {
-    sync_->writeVoids(*prefs_);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "voma write: voids failed:" << e.what();
-    emit writeFailed(QStringLiteral("voids"), QString::fromUtf8(e.what()));
-  }
+  return enqueueJoined_(outboxWriteWaiting_, outboxChain_, QStringLiteral("outbox"),
+                        [this] { return sync_->writeOutbox(*prefs_); });
 }
 
 }  // namespace voma

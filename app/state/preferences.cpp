@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "domain/common/damaged_copy.h"
+#include "domain/common/one_thread_pool.h"
 
 namespace voma {
 namespace {
@@ -49,6 +50,22 @@ bool readsInFull(QSettings& settings) {
   return settings.status() != QSettings::FormatError;
 }
 
+QThreadPool& preferencesWritingPool() {
+  static OneThreadPool pool;
+  return pool;
+}
+
+// The Windows registry and the macOS preferences are stores of the system, not a
+// file this process writes whole.
+bool isFile(const QSettings& preferences) {
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+  return preferences.format() != QSettings::NativeFormat;
+#else
+  (void)preferences;
+  return true;
+#endif
+}
+
 }  // namespace
 
 OpenedPreferences openPreferences(const std::optional<QString>& iniFile) {
@@ -84,6 +101,22 @@ void writePreference(QSettings& preferences, const QString& key, const QVariant&
 void removePreference(QSettings& preferences, const QString& key) {
   preferences.remove(key);
   syncOrThrow(preferences);
+}
+
+// A store of the same file on the worker shares the values the process holds of
+// it, so `preferences` reads the value too.
+QCoro::Task<> writePreferenceAside(QSettings& preferences, QString key, QVariant value) {
+  if (!isFile(preferences)) {
+    writePreference(preferences, key, value);
+    co_return;
+  }
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  QCoro::Task<> writing = runOnPool(preferencesWritingPool(), [file = preferences.fileName(),
+                                                               format = preferences.format(), key, value] {
+    QSettings store(file, format);
+    writePreference(store, key, value);
+  });
+  co_await std::move(writing);
 }
 
 }  // namespace voma

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers over the preferences store: texts in, texts out, and a write that
 // fails loudly when the store could not keep it.
+#include <QCoro/QCoroTask>
 #include <QSettings>
 #include <memory>
 #include <optional>
@@ -23,5 +24,11 @@ OpenedPreferences openPreferences(const std::optional<QString>& iniFile);
 std::optional<std::string> readPreferenceText(QSettings& preferences, const QString& key);
 void writePreference(QSettings& preferences, const QString& key, const QVariant& value);
 void removePreference(QSettings& preferences, const QString& key);
+
+// The same write on a thread of its own when the store is a file: writing the
+// whole file and waiting for the disk takes milliseconds the UI thread cannot
+// spare. Writes handed over one after another reach the file in that order.
+// Throws when the value could not be kept.
+QCoro::Task<> writePreferenceAside(QSettings& preferences, QString key, QVariant value);
 
 }  // namespace voma

@@ -79,9 +79,10 @@ class SyncCoordination {
   virtual void queueVoid(const SyncVoid& item) = 0;
   // Cancels the book's waits and starts its round at once.
   virtual void pushCloud(const std::string& bookId) = 0;
-  // Store "sync_outbox" and "sync_voids" as they are now; a failure throws.
-  virtual void writeOutbox(QSettings& preferences) = 0;
-  virtual void writeVoids(QSettings& preferences) = 0;
+  // Stores the outbox and its voids as they are now, beside and in the
+  // preferences, off the UI thread; the state calls it one write after another.
+  // A failure throws.
+  virtual QCoro::Task<> writeOutbox(QSettings& preferences) = 0;
   // The bytes of an attachment stored on the book's server; none on any failure.
   virtual QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) = 0;
   // Drops the book's queued "account:" keys of accounts not among its accounts now.
@@ -144,8 +145,7 @@ class NoSyncCoordination : public SyncCoordination {
   void queueFileDrop(const SyncFileDrop&) override {}
   void queueVoid(const SyncVoid&) override {}
   void pushCloud(const std::string&) override {}
-  void writeOutbox(QSettings&) override {}
-  void writeVoids(QSettings&) override {}
+  QCoro::Task<> writeOutbox(QSettings&) override { co_return; }
   QCoro::Task<std::optional<Bytes>> getObject(Book, std::string) override { co_return std::nullopt; }
   void dropGoneAccountKeys(const std::string&, const std::vector<Account>&) override {}
   bool syncRunning(const std::string&) const override { return false; }

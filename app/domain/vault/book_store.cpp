@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "domain/common/damaged_copy.h"
+#include "domain/common/one_thread_pool.h"
 #include "domain/vault/config_records.h"
 #include "domain/vault/ledger_snapshot_write.h"
 #include "domain/vault/snapshot_shelf.h"
@@ -540,11 +541,6 @@ QCoro::Task<std::vector<std::shared_ptr<const RowListing>>> BookStore::listRows(
 }
 
 namespace {
-
-// One thread, so that the work runs in the order it was handed over.
-struct OneThreadPool : QThreadPool {
-  OneThreadPool() { setMaxThreadCount(1); }
-};
 
 // One snapshot written at a time, beside the workers that open books.
 QThreadPool& snapshotWritingPool() {

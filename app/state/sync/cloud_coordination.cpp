@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "domain/common/json.h"
+#include "domain/common/one_thread_pool.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_baseline.h"
 #include "domain/sync/sync_locked.h"
@@ -19,6 +20,12 @@ namespace {
 
 bool has(const std::vector<std::string>& keys, const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// The journal's writes, one at a time in the order they were taken.
+QThreadPool& outboxWritingPool() {
+  static OneThreadPool pool;
+  return pool;
 }
 
 std::string preferenceText(QSettings& preferences, const char* name) {
@@ -161,29 +168,49 @@ void CloudCoordination::dropGoneAccountKeys(const std::string& bookId, const std
 
 // What changed since the last write is appended to the journal, so a write
 // costs what the change is; a journal grown well past what the outbox holds is
-// written anew, whole. When a write fails, the next one is whole.
-void CloudCoordination::writeOutbox(QSettings& preferences) {
+// written anew, whole. When a write fails, the next one is whole. The change and
+// the voids are taken here, together, and stored off the UI thread: the voids
+// first, so the journal never names a void the preferences lack.
+QCoro::Task<> CloudCoordination::writeOutbox(QSettings& preferences) {
+  const LifeWatch alive = lifetime_.watch();
   if (journalLines_ > 2 * outbox_.storedSize() + 1024) outbox_.storeWholeNext();
-  const SyncOutbox::JournalWrite journal = outbox_.takeJournal();
-  if (journal.empty()) return;
+  std::string voids = outbox_.voidsText();
+  auto journal = std::make_shared<const SyncOutbox::JournalWrite>(outbox_.takeJournal());
+  if (journal->empty() && voids == voidsStored_) co_return;
+  std::exception_ptr failure;
   try {
-    storeOutboxJournal(outboxJournalPath(preferences), journal.lines(), journal.whole);
+    co_await storeVoids(preferences, std::move(voids));
+    // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+    QCoro::Task<> storing = runOnPool(outboxWritingPool(), [path = outboxJournalPath(preferences), journal] {
+      if (!journal->empty()) storeOutboxJournal(path, journal->lines(), journal->whole);
+    });
+    co_await std::move(storing);
   } catch (...) {
-    outbox_.storeWholeNext();
-    throw;
+    failure = std::current_exception();
   }
-  std::size_t changed = journal.smallParts ? 1 : 0;
-  for (const auto& [name, changes] : journal.changes) changed += changes.size();
-  journalLines_ = journal.whole ? 1 : journalLines_ + changed;
+  alive.check();
+  if (failure) {
+    outbox_.storeWholeNext();
+    std::rethrow_exception(failure);
+  }
+  std::size_t changed = journal->smallParts ? 1 : 0;
+  for (const auto& [name, changes] : journal->changes) changed += changes.size();
+  journalLines_ = journal->whole ? 1 : journalLines_ + changed;
 }
 
-// Written at once, never queued: a later call always stores the later list.
-void CloudCoordination::writeVoids(QSettings& preferences) {
-  writePreference(preferences, QStringLiteral("sync_voids"), QString::fromStdString(outbox_.voidsText()));
+// An unchanged list is not written again; after a failed write it is.
+QCoro::Task<> CloudCoordination::storeVoids(QSettings& preferences, std::string text) {
+  if (text == voidsStored_) co_return;
+  const LifeWatch alive = lifetime_.watch();
+  voidsStored_.reset();
+  co_await writePreferenceAside(preferences, QStringLiteral("sync_voids"), QString::fromStdString(text));
+  alive.check();
+  voidsStored_ = std::move(text);
 }
 
 void CloudCoordination::loadFromPreferences(QSettings& preferences) {
   outbox_.loadVoids(preferenceText(preferences, "sync_voids"));
+  voidsStored_ = outbox_.voidsText();
   loadOutbox(preferences);
   noticesText_ = preferenceText(preferences, "sync_fail_notices");
   activityText_ = preferenceText(preferences, "sync_activity");
@@ -245,7 +272,6 @@ QCoro::Task<> CloudCoordination::clearCloudMemory(std::string bookId) {
   joined_.erase(bookId);
   if (reached_.forget(bookId) && host_) reached_.write(host_->preferences());
   if (!outbox_.forgetBook(bookId) || !host_) co_return;
-  writeVoids(host_->preferences());
   co_await host_->persistOutbox();
 }
 

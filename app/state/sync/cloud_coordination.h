@@ -52,8 +52,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   void queueFileDrop(const SyncFileDrop& drop) override { outbox_.queueFileDrop(drop); }
   void queueVoid(const SyncVoid& item) override { outbox_.queueVoid(item); }
   void pushCloud(const std::string& bookId) override;
-  void writeOutbox(QSettings& preferences) override;
-  void writeVoids(QSettings& preferences) override;
+  QCoro::Task<> writeOutbox(QSettings& preferences) override;
   QCoro::Task<std::optional<Bytes>> getObject(Book book, std::string fileId) override;
   void dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) override;
   bool syncRunning(const std::string& bookId) const override;
@@ -148,7 +147,10 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   std::string noticesText_;
   std::string activityText_;
   void loadOutbox(QSettings& preferences);
+  QCoro::Task<> storeVoids(QSettings& preferences, std::string text);
   std::size_t journalLines_ = 0;  // lines in the outbox's journal
+  // The voids as the preferences hold them; none when unknown after a failed write.
+  std::optional<std::string> voidsStored_;
   Lifetime lifetime_;
 };
 

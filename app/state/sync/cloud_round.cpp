@@ -470,8 +470,8 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
   noteVerified();
   host_->noteUploadStage(bookId, BookUploadStage::finalizing);
   dequeue(bookId, accepted);
-  writeVoids(host_->preferences());
-  // Queued on the state's outbox chain, which keeps the writes in order.
+  // Queued on the state's outbox chain, which keeps the writes in order; the
+  // voids the accepted keys settled go with it.
   host_->persistOutbox();
   co_return error;
 }

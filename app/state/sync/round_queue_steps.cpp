@@ -19,8 +19,7 @@ void CloudCoordination::dropUnsendable(const std::string& bookId) {
     const std::size_t voids = outbox_.voids().size();
     const std::size_t queued = outbox_.queueOf(bookId).size();
     dropGoneAccountKeys(bookId, *accounts);
-    if (outbox_.voids().size() != voids) writeVoids(host_->preferences());
-    changed = outbox_.queueOf(bookId).size() != queued;
+    changed = outbox_.voids().size() != voids || outbox_.queueOf(bookId).size() != queued;
   }
   std::vector<std::string> foreign;
   for (const std::string& key : outbox_.queueOf(bookId)) {

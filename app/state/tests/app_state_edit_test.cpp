@@ -278,6 +278,9 @@ TEST_F(EditTest, ACloudEditQueuesDropsInTheOldBucketAndUploadsInTheNew) {
   TxExtras extras;
   extras.files = {TxFile{"f-1", "a", 1, "text/plain"}, TxFile{"f-2", "b", 1, "text/plain"}};
   const Tx tx = post("a-cny", 500, TxType::expense, extras);
+  // The post's round ends first: its upload step would let go of f-2 as soon as
+  // the edit is in memory, before the edit's row is in and f-3 queued.
+  runToEnd(outbox->settleRound("b1"));
   TxEdit edit = sameAs(tx);
   edit.accountId = "a-usd";
   edit.files = {tx.files[0], TxFile{"f-3", "c", 1, "text/plain"}};

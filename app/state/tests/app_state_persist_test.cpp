@@ -28,6 +28,8 @@ class PersistTest : public StateFixture {
     return Tx::fromJson(Json{{"id", id}, {"bookId", "b1"}, {"happenedAt", 0}, {"amountCents", cents}});
   }
 
+  Json catalogInFile() { return Json::parse(prefInFile("book_catalog").toStdString()); }
+
   static std::string failureOf(const Pending& pending) {
     try {
       runToEnd(pending);
@@ -150,6 +152,49 @@ TEST_F(PersistTest, TheCatalogIsWrittenCompactlyWithTheStateAtWriteTime) {
   EXPECT_EQ(pref("book_catalog").toStdString(),
             R"({"currentBookId":"b2","seq":100,"month":"2024-03-05T10:20:30.123456","books":[)"
             R"({"id":"b1","name":"Home"},{"id":"b2","name":"Trip","cover":"/c.png","mode":"private"}]})");
+}
+
+// Changes made one after another while a catalog write waits join it: one write,
+// one report when it fails; the next write stores it all the same, unchanged or not.
+TEST_F(PersistTest, QuickCatalogChangesJoinOneWriteAndAFailedOneIsWrittenAgain) {
+  AppState& s = withBook();
+  runToEnd(s.flushPendingWrites());
+  QStringList failures;
+  QObject::connect(&s, &AppState::writeFailed, &s, [&](const QString& what, const QString&) { failures << what; });
+  breakPreferencesFile();
+  const Pending first = s.persistCatalog();
+  s.books[0].name = "Renamed";
+  const Pending second = s.persistCatalog();
+  EXPECT_EQ(failureOf(second), "the preferences could not be written");
+  EXPECT_TRUE(first.isDone());
+  EXPECT_TRUE(first.failed());
+  EXPECT_EQ(failures, QStringList{"catalog"}) << "the two changes joined one write";
+
+  repairPreferencesFile();
+  runToEnd(s.persistCatalog());
+  EXPECT_EQ(catalogInFile()["books"][0]["name"], "Renamed");
+  EXPECT_EQ(failures.size(), 1);
+}
+
+// A change made while the catalog is being written goes to the file after it, so
+// the file ends with the latest catalog, and a fresh state starts from it.
+TEST_F(PersistTest, ACatalogChangedDuringItsWriteEndsInTheFileAsChanged) {
+  AppState& s = withBook();
+  runToEnd(s.flushPendingWrites());
+  s.books[0].name = "First";
+  const Pending first = s.persistCatalog();
+  QCoreApplication::processEvents();  // the write begins
+  s.books[0].name = "Second";
+  access().seq() += 5;
+  const Pending second = s.persistCatalog();
+  runToEnd(second);
+  EXPECT_FALSE(first.failed());
+  const Json stored = catalogInFile();
+  EXPECT_EQ(stored["books"][0]["name"], "Second");
+  EXPECT_EQ(stored["seq"], access().seq());
+
+  loadState();
+  EXPECT_EQ(state->bookById("b1")->name, "Second");
 }
 
 TEST_F(PersistTest, FlushWaitsForEveryChainAndReportsAFailure) {

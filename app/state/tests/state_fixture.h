@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
@@ -99,6 +101,21 @@ class StateFixture : public ::testing::Test {
   QString pref(const QString& key) const { return prefs()->value(key).toString(); }
   bool hasPref(const QString& key) const { return prefs()->contains(key); }
 
+  // A preference as the file holds it, read through a copy of a fresh name: the
+  // process keeps what it read of the file itself and would answer from that.
+  QString prefInFile(const QString& key) {
+    const QString copy = dir.filePath(QStringLiteral("copy-%1.ini").arg(++prefCopies_));
+    EXPECT_TRUE(QFile::copy(prefsFile(), copy));
+    return QSettings(copy, QSettings::IniFormat).value(key).toString();
+  }
+
+  // A folder where the preferences file was: every write of it fails.
+  void breakPreferencesFile() {
+    QFile::remove(prefsFile());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("prefs.ini")));
+  }
+  void repairPreferencesFile() { ASSERT_TRUE(QDir(prefsFile()).removeRecursively()); }
+
   std::unique_ptr<BookStore> openVault() {
     std::unique_ptr<BookStore> vault;
     runToEnd([&]() -> QCoro::Task<> { vault = co_await BookStore::open(secrets, paths); }());
@@ -119,6 +136,9 @@ class StateFixture : public ::testing::Test {
   std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
   std::shared_ptr<CloudSync> stateCloud;  // none: the program's own, which binds an identity at start-up
   std::unique_ptr<AppState> state;
+
+ private:
+  int prefCopies_ = 0;
 };
 
 }  // namespace tests

@@ -73,7 +73,7 @@ QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, s
     co_await saveRecord(bookId, uploadRecord(before, url, pin, token, discard));
     alive.check();
     co_await step("recorded");
-    result = co_await publishBody(bookId, discard, token, url, pin);
+    result = co_await publishBody(bookId, firstUpload, discard, token, url, pin);
     alive.check();
     if (!result.error) {
       co_await finishTransfer(result.bookId);
@@ -99,8 +99,9 @@ QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, s
   co_return result;
 }
 
-QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, std::set<std::string> discard,
-                                                      std::string token, std::string url, std::string pin) {
+QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, bool firstUpload,
+                                                      std::set<std::string> discard, std::string token,
+                                                      std::string url, std::string pin) {
   AppState& state = state_;
   const LifeWatch alive = state.lifetime_.watch();
   const Book* book = state.bookById(bookId);
@@ -143,6 +144,9 @@ QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, std::s
     co_return PublishResult{bookId, uploadOutcome(bookId, report)};
   }
   if (book && book->mode != BookMode::local) {
+    // A round of the book ran while this publish waited and finished its upload:
+    // the book is where this publish was taking it, and nothing of it changes.
+    if (firstUpload) co_return PublishResult{bookId, uploadOutcome(bookId, SyncReport{})};
     if (!state.members().isOwnerOf(bookId)) co_return PublishResult{bookId, "forbidden"};
     state.updateBook(bookId, cloudUpdate(url, pin, token));
     co_return PublishResult{bookId, std::nullopt};

@@ -98,8 +98,9 @@ class BookTransfers {
   QCoro::Task<> step(std::string name);
   void hold(bool on);
 
-  QCoro::Task<PublishResult> publishBody(std::string bookId, std::set<std::string> discard, std::string token,
-                                         std::string url, std::string pin);
+  // `firstUpload`: the book was not yet on its cloud when the publish began.
+  QCoro::Task<PublishResult> publishBody(std::string bookId, bool firstUpload, std::set<std::string> discard,
+                                         std::string token, std::string url, std::string pin);
   QCoro::Task<PublishResult> reserveAndSwitch(std::string bookId, std::string token, std::string url, std::string pin);
   QCoro::Task<SyncReport> replaceCloudFromLocal(std::string bookId);
   QCoro::Task<SyncReport> chainCloudSwitch(std::string bookId);

@@ -6,6 +6,8 @@
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"
 
+#include <QDir>
+#include <QFile>
 #include <algorithm>
 
 #include "domain/common/json.h"
@@ -75,9 +77,9 @@ class PhaseCloud : public OfflineCloudSync {
 class CountingCoordination : public CloudCoordination {
  public:
   explicit CountingCoordination(std::unique_ptr<SyncClock> clock) : CloudCoordination(std::move(clock)) {}
-  void writeOutbox(QSettings& preferences) override {
+  QCoro::Task<> writeOutbox(QSettings& preferences) override {
     ++writes;
-    CloudCoordination::writeOutbox(preferences);
+    co_await CloudCoordination::writeOutbox(preferences);
   }
   int writes = 0;
 };
@@ -92,6 +94,11 @@ class CoordinationTest : public LedgerFixture {
     outbox = counting;
     cloud = phases;
   }
+  // What the state reports it could not write, by name.
+  void watchFailures(AppState& s) {
+    QObject::connect(&s, &AppState::writeFailed, &s, [this](const QString& what, const QString&) { failures << what; });
+  }
+  QStringList failures;
   std::shared_ptr<PhaseCloud> phases = std::make_shared<PhaseCloud>();
   std::shared_ptr<CountingCoordination> counting;
   ManualSyncClock* clock = nullptr;
@@ -315,6 +322,61 @@ TEST_F(CoordinationTest, ABurstOfOutboxChangesIsWrittenOnce) {
   flush();
   EXPECT_EQ(counting->writes - before, 1);
   EXPECT_EQ(storedOutbox(*prefs())["queue"].size(), 200u) << "the one write holds the burst";
+}
+
+// A journal write that fails is reported as the outbox's; the next write stores
+// the whole outbox, so what the failed one carried is not lost.
+TEST_F(CoordinationTest, AFailedOutboxWriteIsReportedAndTheNextStoresItWhole) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  flush();
+  watchFailures(s);
+  const QString journal = outboxJournalPath(*prefs());
+  QFile::remove(journal);
+  ASSERT_TRUE(QDir().mkpath(journal)) << "a folder in the journal's place fails its writes";
+  outbox->enqueue("b1", {"tx:t-1"});
+  const Pending failing = access().persistOutbox();
+  runToEnd(failing.settled());
+  EXPECT_TRUE(failing.failed());
+  EXPECT_EQ(failures, QStringList{"outbox"});
+
+  ASSERT_TRUE(QDir(journal).removeRecursively());
+  outbox->enqueue("b1", {"tx:t-2"});
+  runToEnd(access().persistOutbox());
+  const Json queue = storedOutbox(*prefs())["queue"];
+  EXPECT_EQ(std::count(queue.begin(), queue.end(), "b1\ttx:t-1"), 1);
+  EXPECT_EQ(std::count(queue.begin(), queue.end(), "b1\ttx:t-2"), 1);
+}
+
+// The voids are stored with the outbox's write, before its journal: one that
+// fails is reported as the outbox's, and the next write stores the voids though
+// they did not change since, so the journal never names a void the preferences lack.
+TEST_F(CoordinationTest, TheVoidsGoWithTheOutboxAndAFailedWriteIsStoredByTheNext) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  flush();
+  watchFailures(s);
+  breakPreferencesFile();
+  SyncVoid item;
+  item.bookId = "b1";
+  item.id = "t-1";
+  item.accountId = "a-usd";
+  outbox->queueVoid(item);
+  outbox->enqueue("b1", {"void:t-1"});
+  const Pending failing = access().persistOutbox();
+  runToEnd(failing.settled());
+  EXPECT_TRUE(failing.failed());
+  EXPECT_TRUE(failures.contains("outbox"));
+  const Json queue = storedOutbox(*prefs())["queue"];
+  EXPECT_EQ(std::count(queue.begin(), queue.end(), "b1\tvoid:t-1"), 0) << "no journal before its voids";
+
+  repairPreferencesFile();
+  runToEnd(access().persistOutbox());
+  const Json voids = Json::parse(prefInFile("sync_voids").toStdString());
+  ASSERT_EQ(voids.size(), 1u);
+  EXPECT_EQ(voids[0]["id"], "t-1");
+  const Json stored = storedOutbox(*prefs())["queue"];
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), "b1\tvoid:t-1"), 1);
 }
 
 // An outbox kept whole in the preferences, as before the journal, is read; its

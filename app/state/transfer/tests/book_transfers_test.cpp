@@ -74,15 +74,17 @@ class BookTransfersTest : public tests::TransferFixture, public ::testing::WithP
     return count;
   }
 
+  Pending publishing(const std::string& bookId) {
+    return Pending::start([this, bookId]() -> QCoro::Task<> {
+      const PublishResult result = co_await state->transfers().publishLocalBook(bookId, {}, "create-token",
+                                                                                server.address(), server.pin());
+      EXPECT_EQ(result.error, std::nullopt);
+    });
+  }
+
   std::string publish(const std::string& crashAt, bool withFile = false) {
     const std::string bookId = addBook(kEntries, {}, withFile);
-    runCrashingAt(crashAt, [&] {
-      return Pending::start([this, bookId]() -> QCoro::Task<> {
-        const PublishResult result = co_await state->transfers().publishLocalBook(
-            bookId, {}, "create-token", server.address(), server.pin());
-        EXPECT_EQ(result.error, std::nullopt);
-      });
-    });
+    runCrashingAt(crashAt, [&] { return publishing(bookId); });
     if (state->transfers().hasPendingBookTransfer(state->currentBookId)) EXPECT_EQ(resume(), std::nullopt);
     return state->currentBookId;
   }
@@ -112,6 +114,32 @@ TEST_P(PublishCrash, ResumingFinishesThePublishOnce) {
 
 INSTANTIATE_TEST_SUITE_P(AfterEachStep, PublishCrash,
                          ::testing::Values("none", "recorded", "reserved", "switched", "queued"));
+
+// A round of the book may run while its resumed publish is under way, and it
+// puts the book on its server itself. The publish then ends with that upload: it
+// neither takes the book for one already on a cloud nor queues anything anew.
+class RoundInResumedPublish : public BookTransfersTest {};
+
+TEST_P(RoundInResumedPublish, ARoundThatFinishedTheUploadEndsThePublish) {
+  start();
+  const std::string bookId = addBook(kEntries, {}, false);
+  runCrashingAt(GetParam(), [&] { return publishing(bookId); });
+  bool uploadedByRound = false;
+  state->transfers().setStepGate([&](std::string step) -> QCoro::Task<> {
+    if (step != "recorded" || uploadedByRound) co_return;
+    co_await state->syncBook(bookId);
+    uploadedByRound = !state->bookById(bookId)->cloudInitializing;
+  });
+  EXPECT_EQ(resume(), std::nullopt);
+  state->transfers().setStepGate(nullptr);
+  ASSERT_TRUE(uploadedByRound) << "the round did not finish the upload before the publish went on";
+  EXPECT_FALSE(state->transfers().hasPendingBookTransfer(bookId));
+  EXPECT_EQ(entriesOnServer(bookId), static_cast<std::size_t>(kEntries + 1));
+  EXPECT_EQ(state->syncStatus()->pendingSyncKeys(bookId), std::vector<std::string>{});
+}
+
+// Only a crash after the book was switched leaves it waiting for its upload.
+INSTANTIATE_TEST_SUITE_P(AfterTheSwitch, RoundInResumedPublish, ::testing::Values("switched", "queued"));
 
 // The book's attachment goes up with it: the round that sends the entries
 // stores the file, once, whichever step the program stopped at.
