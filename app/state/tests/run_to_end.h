@@ -20,4 +20,12 @@ void runToEnd(Awaitable&& awaitable) {
   if (error) std::rethrow_exception(error);
 }
 
+// The same for a coroutine with an answer: gives it.
+template <class T>
+T answerOf(QCoro::Task<T> task) {
+  T answer{};
+  runToEnd([&]() -> QCoro::Task<> { answer = co_await std::move(task); }());
+  return answer;
+}
+
 }  // namespace voma::tests
