@@ -33,9 +33,14 @@ Rectangle {
         }
         return host
     }
+    // One editor at a time: a tap that reaches a row through the editor's own
+    // questions must not open a second one.
+    property var openEditor: null
     function editRoute(kind) {
-        if (!settings.manages) return
-        stepEditor.createObject(dialogHost(), { kind: kind }).open()
+        if (!settings.manages || openEditor) return
+        openEditor = stepEditor.createObject(dialogHost(), { kind: kind })
+        openEditor.closed.connect(() => page.openEditor = null)
+        openEditor.open()
     }
     function openEntryApproval() {
         PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/book/DocumentSettingsPage.qml"),
