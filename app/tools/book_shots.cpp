@@ -5,6 +5,7 @@
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include <QVariantMap>
 
 #include "features/shell/voma_scope.h"
 #include "startup.h"
@@ -62,9 +63,12 @@ std::function<void(QQuickView&)> merchantsScreen(std::function<AppState*()> samp
     settle(300);
     openBookPage(view, QStringLiteral("MerchantsPage.qml"));
     if (!dialog) return;
-    const std::string id = state->merchantsOf(state->currentBookId).front().id;
-    if (QObject* row = view.rootObject()->findChild<QObject*>(QString::fromStdString("merchantRow_" + id))) {
-      QMetaObject::invokeMethod(row, "tapped");
+    const Merchant merchant = state->merchantsOf(state->currentBookId).front();
+    const QVariantMap row{{"id", QString::fromStdString(merchant.id)},
+                          {"name", QString::fromStdString(merchant.name)},
+                          {"icon", QString::fromStdString(merchant.icon)}};
+    if (QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("merchantsPage"))) {
+      QMetaObject::invokeMethod(page, "openDialog", Q_ARG(QVariant, row));
     }
   };
 }
@@ -78,7 +82,7 @@ std::function<void(QQuickView&)> documentSettingsScreen(std::function<AppState*(
     openBookPage(view, QStringLiteral("DocumentSettingsPage.qml"));
     if (!editor) return;
     QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("documentSettingsPage"));
-    if (page) QMetaObject::invokeMethod(page, "editRoute", Q_ARG(QVariant, QStringLiteral("collect")));
+    if (page) QQmlExpression(qmlContext(page), page, QStringLiteral("editRoute('collect')")).evaluate();
     settle(300);
     if (QObject* steps = view.rootObject()->findChild<QObject*>(QStringLiteral("stepEditorModel"))) {
       QMetaObject::invokeMethod(steps, "add", Q_ARG(int, 3));

@@ -38,9 +38,11 @@ Rectangle {
     property var openEditor: null
     function editRoute(kind) {
         if (!settings.manages || openEditor) return
-        openEditor = stepEditor.createObject(dialogHost(), { kind: kind })
-        openEditor.closed.connect(() => page.openEditor = null)
-        openEditor.open()
+        const editor = stepEditor.createObject(dialogHost(), { kind: kind })
+        if (!editor) { console.warn(stepEditor.errorString()); return }
+        editor.closed.connect(() => page.openEditor = null)
+        openEditor = editor
+        editor.open()
     }
     function openEntryApproval() {
         PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/book/DocumentSettingsPage.qml"),
