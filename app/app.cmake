@@ -104,6 +104,12 @@ qt_add_library(voma_app SHARED
   features/book/currency_rows.cpp features/book/currency_rows.h
   features/book/scene_drafts.cpp features/book/scene_drafts.h
   features/book/wizard_account_presets.cpp features/book/wizard_account_presets.h
+  features/book/merchants_model.cpp features/book/merchants_model.h
+  features/book/setup_refusal.cpp features/book/setup_refusal.h
+  features/book/step_draft.cpp features/book/step_draft.h
+  features/book/step_editor.cpp features/book/step_editor.h
+  features/book/route_summary.cpp features/book/route_summary.h
+  features/book/document_settings_model.cpp features/book/document_settings_model.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -152,6 +158,12 @@ qt_add_qml_module(voma_app
     features/book/CategoryEdits.qml
     features/book/FxKeyDialog.qml
     features/book/FxPage.qml
+    features/book/DocumentSettingsPage.qml
+    features/book/MerchantDialog.qml
+    features/book/MerchantsPage.qml
+    features/book/StepBadge.qml
+    features/book/StepEditorDialog.qml
+    features/book/SwipeRow.qml
     features/ledger/CardSegment.qml
     features/ledger/ChoiceSheet.qml
     features/ledger/FlowLine.qml

@@ -5,6 +5,7 @@
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include <QVariantMap>
 
 #include "features/shell/voma_scope.h"
 #include "startup.h"
@@ -35,7 +36,60 @@ QString firstExpenseLeaf(const AppState& state) {
   return {};
 }
 
+// Pushes a page of the book's settings for the open book, as the settings hub does.
+void openBookPage(QQuickView& view, const QString& file) {
+  runInShell(view, QStringLiteral("PageNav.openPanelPage(navigator, "
+                                  "Qt.createComponent('qrc:/Voma/features/book/%1'), { canGoBack: true })")
+                       .arg(file));
+  settle(600);
+}
+
+// A few merchants, Chinese and Latin names, once.
+void addSampleMerchants(AppState& state) {
+  if (!state.merchantsOf(state.currentBookId).empty()) return;
+  state.setup().addMerchant("星巴克", "coffee");
+  state.setup().addMerchant("Fresh Market", "storefront");
+  state.setup().addMerchant("Acme Consulting Ltd.", "card");
+}
+
 }  // namespace
+
+std::function<void(QQuickView&)> merchantsScreen(std::function<AppState*()> sampleState, bool dialog) {
+  return [sampleState, dialog](QQuickView& view) {
+    AppState* state = sampleState();
+    addSampleMerchants(*state);
+    VomaScope::attach(state);
+    showAppFrame(view);
+    settle(300);
+    openBookPage(view, QStringLiteral("MerchantsPage.qml"));
+    if (!dialog) return;
+    const Merchant merchant = state->merchantsOf(state->currentBookId).front();
+    const QVariantMap row{{"id", QString::fromStdString(merchant.id)},
+                          {"name", QString::fromStdString(merchant.name)},
+                          {"icon", QString::fromStdString(merchant.icon)}};
+    if (QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("merchantsPage"))) {
+      QMetaObject::invokeMethod(page, "openDialog", Q_ARG(QVariant, row));
+    }
+  };
+}
+
+std::function<void(QQuickView&)> documentSettingsScreen(std::function<AppState*()> sampleState, bool editor) {
+  return [sampleState, editor](QQuickView& view) {
+    AppState* state = sampleState();
+    VomaScope::attach(state);
+    showAppFrame(view);
+    settle(300);
+    openBookPage(view, QStringLiteral("DocumentSettingsPage.qml"));
+    if (!editor) return;
+    QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("documentSettingsPage"));
+    if (page) QQmlExpression(qmlContext(page), page, QStringLiteral("editRoute('collect')")).evaluate();
+    settle(300);
+    if (QObject* steps = view.rootObject()->findChild<QObject*>(QStringLiteral("stepEditorModel"))) {
+      QMetaObject::invokeMethod(steps, "add", Q_ARG(int, 3));
+      QMetaObject::invokeMethod(steps, "add", Q_ARG(int, 0));
+    }
+  };
+}
 
 std::function<void(QQuickView&)> categoryEditorScreen(std::function<AppState*()> sampleState, bool editing) {
   return [sampleState, editing](QQuickView& view) {

@@ -1,7 +1,8 @@
 #pragma once
 // The book set-up screens for the shots program, over the sample book: the
 // category editor adding or editing a category, and the exchange-rate page with
-// a manual rate, its mode sheet and its key dialog.
+// a manual rate, its mode sheet and its key dialog; the merchants page with its
+// dialog; the document settings with the step editor.
 #include <QQuickView>
 #include <functional>
 
@@ -15,5 +16,7 @@ enum class FxStep { page, modeSheet, keyDialog };
 
 std::function<void(QQuickView&)> categoryEditorScreen(std::function<AppState*()> sampleState, bool editing);
 std::function<void(QQuickView&)> fxScreen(std::function<AppState*()> sampleState, FxStep step);
+std::function<void(QQuickView&)> merchantsScreen(std::function<AppState*()> sampleState, bool dialog);
+std::function<void(QQuickView&)> documentSettingsScreen(std::function<AppState*()> sampleState, bool editor);
 
 }  // namespace voma::shots

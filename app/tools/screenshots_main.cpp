@@ -237,6 +237,13 @@ const QList<Screen>& screens() {
       {"tx-detail-narrow", ledgerWith(openEntryPage), {420, 860}},
       {"category-editor-new", voma::shots::categoryEditorScreen(sampleState, false)},
       {"category-editor-edit", voma::shots::categoryEditorScreen(sampleState, true), {420, 860}},
+      {"document-settings", voma::shots::documentSettingsScreen(sampleState, false), {1280, 1000}},
+      {"document-settings-narrow", voma::shots::documentSettingsScreen(sampleState, false), {420, 860}},
+      {"step-editor", voma::shots::documentSettingsScreen(sampleState, true)},
+      // Last: these give the sample book merchants.
+      {"merchants-page", voma::shots::merchantsScreen(sampleState, false)},
+      {"merchants-page-narrow", voma::shots::merchantsScreen(sampleState, false), {420, 860}},
+      {"merchant-dialog", voma::shots::merchantsScreen(sampleState, true)},
       // Last: these give the sample book a manual rate.
       {"fx-page", voma::shots::fxScreen(sampleState, voma::shots::FxStep::page)},
       {"fx-page-narrow", voma::shots::fxScreen(sampleState, voma::shots::FxStep::page), {420, 860}},

@@ -101,10 +101,12 @@ class BookSetup : public QObject {
   std::vector<DocStep> pipelineSteps(const std::string& bookId, BookDocKind kind) const;
   std::vector<DocStep> corpSteps(const std::string& bookId) const;
   std::vector<DocStep> docLiveSteps(const BookDoc& doc) const;
-  QCoro::Task<> setBookFeatures(std::string bookId, BookFeatures features);
-  QCoro::Task<> setPipelineSteps(std::string bookId, BookDocKind kind, std::vector<DocStep> steps);
-  QCoro::Task<> setCorpPayment(std::string bookId, std::optional<bool> on,
-                               std::optional<std::vector<DocStep>> steps);
+  // Each answers false when it refused the change (the book is not managed here),
+  // true when it kept it or nothing changed.
+  QCoro::Task<bool> setBookFeatures(std::string bookId, BookFeatures features);
+  QCoro::Task<bool> setPipelineSteps(std::string bookId, BookDocKind kind, std::vector<DocStep> steps);
+  QCoro::Task<bool> setCorpPayment(std::string bookId, std::optional<bool> on,
+                                   std::optional<std::vector<DocStep>> steps);
 
  private:
   const std::string& openBookId_() const { return core_.rows().currentBookId; }

@@ -106,11 +106,11 @@ std::vector<DocStep> BookSetup::docLiveSteps(const BookDoc& doc) const {
 
 // ---- changes ---------------------------------------------------------------
 
-QCoro::Task<> BookSetup::setBookFeatures(std::string bookId, BookFeatures features) {
-  if (!rights_.managesBook(bookId)) co_return;
+QCoro::Task<bool> BookSetup::setBookFeatures(std::string bookId, BookFeatures features) {
+  if (!rights_.managesBook(bookId)) co_return false;
   BookRows& rows = core_.rows();
   const BookFeatures old = featuresIn(rows, bookId);
-  if (unstamped(old).toJson() == unstamped(features).toJson()) co_return;
+  if (unstamped(old).toJson() == unstamped(features).toJson()) co_return true;
   BookFeatures stored = features;
   stored.changedAt = Clock::toMillis(Clock::now());
   std::map<std::string, BookFeatures> all = rows.features;
@@ -121,10 +121,11 @@ QCoro::Task<> BookSetup::setBookFeatures(std::string bookId, BookFeatures featur
   core_.trackWrite(core_.persistBook(bookId, {.writeDocs = false, .writeShortcuts = false}));
   core_.sync().enqueue(bookId, {"acl"});
   core_.sync().pushCloudSoon(bookId);
+  co_return true;
 }
 
-QCoro::Task<> BookSetup::setPipelineSteps(std::string bookId, BookDocKind kind, std::vector<DocStep> steps) {
-  if (!rights_.managesBook(bookId)) co_return;
+QCoro::Task<bool> BookSetup::setPipelineSteps(std::string bookId, BookDocKind kind, std::vector<DocStep> steps) {
+  if (!rights_.managesBook(bookId)) co_return false;
   const std::vector<DocStep> next = sanitizeDocSteps(kind, steps);
   const std::optional<DocPipeline> last = lastPipelineOf_(bookId, kind);
   const std::vector<DocStep> old = last ? last->steps : defaultDocSteps(kind);
@@ -147,11 +148,12 @@ QCoro::Task<> BookSetup::setPipelineSteps(std::string bookId, BookDocKind kind, 
   pipelines = std::move(list);
   core_.notifyListeners();
   co_await core_.persistLedgerOf(bookId);
+  co_return true;
 }
 
-QCoro::Task<> BookSetup::setCorpPayment(std::string bookId, std::optional<bool> on,
-                                       std::optional<std::vector<DocStep>> steps) {
-  if (!rights_.managesBook(bookId)) co_return;
+QCoro::Task<bool> BookSetup::setCorpPayment(std::string bookId, std::optional<bool> on,
+                                           std::optional<std::vector<DocStep>> steps) {
+  if (!rights_.managesBook(bookId)) co_return false;
   const std::optional<DocPipeline> stored = pipelineOf_(bookId, BookDocKind::payment);
   const DocPipeline base =
       stored.value_or(DocPipeline{bookId, BookDocKind::payment, defaultDocSteps(BookDocKind::payment), false,
@@ -160,7 +162,7 @@ QCoro::Task<> BookSetup::setCorpPayment(std::string bookId, std::optional<bool> 
   changes.corpOn = on;
   if (steps) changes.corpSteps = sanitizeCorpSteps(*steps);
   const DocPipeline next = base.copyWith(changes);
-  if (stored && next.toJson() == base.toJson()) co_return;
+  if (stored && next.toJson() == base.toJson()) co_return true;
   const std::string text = on ? std::string("payment_corp:") + (*on ? "on" : "off") : "pipeline:payment_corp";
   core_.keepRecord(bookId, "edit", "book", {.text = text});
   std::vector<DocPipeline>& pipelines = core_.rows().pipelines;
@@ -172,6 +174,7 @@ QCoro::Task<> BookSetup::setCorpPayment(std::string bookId, std::optional<bool> 
   pipelines = std::move(list);
   core_.notifyListeners();
   co_await core_.persistLedgerOf(bookId);
+  co_return true;
 }
 
 }  // namespace voma

@@ -56,6 +56,39 @@ class BookPageFixture : public RealWindowFixture<StateFixture> {
 
   void show(int width = 1280) { ASSERT_NO_FATAL_FAILURE(showApp(view, width)); }
 
+  // Pushes a page of the book's settings onto the shell's stack, for the open book.
+  void openBookPage(const QString& file) {
+    run(QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/book/%1'), "
+                       "{ bookId: '%2', canGoBack: true })")
+            .arg(file, QString::fromStdString(bookId)));
+  }
+
+  // This device's member becomes a plain member of the book, as when the owner
+  // takes the manage right away while a page is open.
+  void loseManageRight() {
+    Person me;
+    me.id = s().device.deviceId;
+    me.role = MemberRole::member;
+    Person owner;
+    owner.id = "p-owner";
+    owner.role = MemberRole::owner;
+    access().members()[bookId] = {owner, me};
+    ASSERT_FALSE(s().managesBook(bookId));
+  }
+
+  // A swipe from the item's end towards its start, as a finger or a mouse makes it.
+  void swipeLeft(QQuickItem* item) {
+    ASSERT_TRUE(item);
+    const QPoint start = item->mapToScene(QPointF(item->width() - 12, item->height() / 2)).toPoint();
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 12; ++step) {
+      QTest::mouseMove(&view, start - QPoint(static_cast<int>(item->width() * 0.07 * step), 0), 10);
+    }
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier,
+                        start - QPoint(static_cast<int>(item->width() * 0.84), 0));
+    settle(300);
+  }
+
   // Runs JavaScript in the shell's scope (its page host is `pageHost`).
   QVariant run(const QString& script) {
     QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
@@ -75,6 +108,26 @@ class BookPageFixture : public RealWindowFixture<StateFixture> {
   // Dialogs and sheets are popups, not items: open is what they say of themselves.
   bool popupOpen(const QString& name, int waitMs = 2000) {
     return settleUntil([&] { return isPopupOpen(view, name); }, waitMs);
+  }
+  // The texts of the visible items of that name at or below the item, in order.
+  static void collectTexts(QQuickItem* item, const QString& name, std::vector<QString>& texts) {
+    if (!item || !item->isVisible()) return;
+    if (item->objectName() == name) texts.push_back(item->property("text").toString());
+    for (QQuickItem* child : item->childItems()) collectTexts(child, name, texts);
+  }
+  std::vector<QString> textsOf(const QString& name, QQuickItem* under = nullptr) {
+    std::vector<QString> texts;
+    collectTexts(under ? under : view.contentItem(), name, texts);
+    return texts;
+  }
+
+  // A button of an open question ("cancelButton", "confirmButton").
+  QQuickItem* answerButton(const QString& question, const char* button) {
+    popupOpen(question);
+    for (QObject* each : view.rootObject()->findChildren<QObject*>(question)) {
+      if (each->property("opened").toBool()) return each->property(button).value<QQuickItem*>();
+    }
+    return nullptr;
   }
   void click(QQuickItem* item) {
     ASSERT_TRUE(item);

@@ -85,5 +85,66 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
   EXPECT_FALSE(isPopupOpen(view, "categoryEditor"));
 }
 
+// Opened as the book's settings open them, for the current book; the window and
+// the state then go and come back as after a restart of the program.
+class BookSettingsRestartTest : public BookPageFixture {
+ protected:
+  void restart() {
+    view.setSource(QUrl());
+    settle(100);
+    VomaScope::attach(nullptr);
+    loadState();
+    s().requestBook(bookId);
+    ASSERT_TRUE(settleUntil([&] { return s().currentBookId == bookId && s().bookContentsReady(bookId); }));
+    VomaScope::attach(&s());
+    ASSERT_NO_FATAL_FAILURE(show());
+  }
+  void addMerchant(const QString& name) {
+    click(find("addMerchant"));
+    ASSERT_TRUE(popupOpen("merchantDialog"));
+    type(find("merchantNameField"), name);
+    click(find("saveMerchant"));
+    ASSERT_FALSE(isPopupOpen(view, "merchantDialog"));
+  }
+  std::vector<QString> routeLines(const char* kind) {
+    QQuickItem* route = find(QStringLiteral("route_%1").arg(QLatin1String(kind)));
+    return route ? textsOf(QStringLiteral("routeStep"), route) : std::vector<QString>{};
+  }
+};
+
+TEST_F(BookSettingsRestartTest, MerchantsAndApprovalStepsMadeInTheWindowAreKept) {
+  ASSERT_NO_FATAL_FAILURE(show());
+  openBookPage(QStringLiteral("MerchantsPage.qml"));
+  ASSERT_TRUE(find("merchantsPage"));
+  ASSERT_NO_FATAL_FAILURE(addMerchant(QStringLiteral("Bakery")));
+  ASSERT_NO_FATAL_FAILURE(addMerchant(QStringLiteral("Florist")));
+  const std::string florist = s().merchantsOf(bookId).back().id;
+  ASSERT_NO_FATAL_FAILURE(swipeLeft(find(QString::fromStdString("merchantRow_" + florist))));
+  ASSERT_TRUE(popupOpen("merchantDeleteQuestion"));
+  click(answerButton("merchantDeleteQuestion", "confirmButton"));
+
+  openBookPage(QStringLiteral("DocumentSettingsPage.qml"));
+  ASSERT_TRUE(find("documentSettingsPage"));
+  click(find("editRoute_advance"));
+  ASSERT_TRUE(popupOpen("stepEditor"));
+  click(find("addStep"));
+  click(find("stepChoice_2"));
+  click(find("saveSteps"));
+  click(answerButton("unsetStepsWarning", "confirmButton"));
+  ASSERT_TRUE(settleUntil([&] { return !isPopupOpen(view, "stepEditor"); }));
+  const QString owner = QStringLiteral(" · Book owner·") + QString::fromStdString(s().memberLabel(s().me()));
+  const std::vector<QString> advance{"Approve" + owner, "Prepare" + owner, "Cashier" + owner};
+  EXPECT_EQ(routeLines("advance"), advance);
+
+  ASSERT_NO_FATAL_FAILURE(restart());
+  openBookPage(QStringLiteral("MerchantsPage.qml"));
+  ASSERT_TRUE(find("merchantsPage"));
+  settle(300);
+  EXPECT_EQ(textsOf(QStringLiteral("merchantName")), std::vector<QString>{"Bakery"});
+  openBookPage(QStringLiteral("DocumentSettingsPage.qml"));
+  ASSERT_TRUE(find("documentSettingsPage"));
+  EXPECT_EQ(routeLines("advance"), advance);
+}
+
 }  // namespace
 }  // namespace voma::tests

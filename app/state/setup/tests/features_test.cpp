@@ -92,13 +92,22 @@ TEST_F(FeaturesTest, ACorporateDocumentFollowsTheCorporateRoute) {
   EXPECT_EQ(stepIds(s().setup().docLiveSteps(doc)), (std::vector<std::string>{"boss", "cashier"}));
 }
 
-TEST_F(FeaturesTest, ANonManagerChangesNothing) {
+TEST_F(FeaturesTest, AManagerHearsEachChangeKept) {
+  BookFeatures next;
+  next.payment = true;
+  EXPECT_TRUE(resultOf(s().setup().setBookFeatures("b1", next)));
+  EXPECT_TRUE(resultOf(s().setup().setBookFeatures("b1", next))) << "nothing to change is no refusal";
+  EXPECT_TRUE(resultOf(s().setup().setCorpPayment("b1", true, std::nullopt)));
+  EXPECT_TRUE(resultOf(s().setup().setPipelineSteps("b1", BookDocKind::advance, {})));
+}
+
+TEST_F(FeaturesTest, ANonManagerChangesNothingAndHearsSo) {
   becomeNonManager();
   BookFeatures next;
   next.payment = true;
-  runToEnd(s().setup().setBookFeatures("b1", next));
-  runToEnd(s().setup().setCorpPayment("b1", true, std::nullopt));
-  runToEnd(s().setup().setPipelineSteps("b1", BookDocKind::advance, {}));
+  EXPECT_FALSE(resultOf(s().setup().setBookFeatures("b1", next)));
+  EXPECT_FALSE(resultOf(s().setup().setCorpPayment("b1", true, std::nullopt)));
+  EXPECT_FALSE(resultOf(s().setup().setPipelineSteps("b1", BookDocKind::advance, {})));
   EXPECT_FALSE(access().features().contains("b1"));
   EXPECT_TRUE(access().pipelines().empty());
   EXPECT_TRUE(history().empty());
