@@ -46,7 +46,7 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
   ASSERT_TRUE(card);
   click(findVisibleIn(card, "bookSettingsButton"));
   settle(700);
-  click(find("openRates"));
+  click(find("settingsTile_baseCurrency"));
   ASSERT_TRUE(find("fxPage"));
   EXPECT_EQ(find("fxModeCardSubtitle")->property("text").toString(), QStringLiteral("Updated Oct 1, 2026"));
   click(find("fxModeCard"));
@@ -83,6 +83,88 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
   EXPECT_EQ(added->color, 0xffc45c4a);
   EXPECT_EQ(added->type, TxType::expense);
   EXPECT_FALSE(isPopupOpen(view, "categoryEditor"));
+}
+
+// The hub and the categories page as a user goes through them, then a restart.
+TEST_F(BookWindowTest, ARenameANewCategoryAndAReorderLastAcrossARestart) {
+  AppState& s = loadState();
+  VomaScope::attach(&s);
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  click(find("newBookName"));
+  type(QStringLiteral("Home"));
+  click(find("createBook"));
+  ASSERT_EQ(s.books.size(), 1u);
+  const std::string bookId = s.currentBookId;
+  settle(2500);  // the created-book notice goes
+
+  click(find("railBookName"));
+  QQuickItem* card = find(QString::fromStdString("bookChoice-" + bookId));
+  ASSERT_TRUE(card);
+  click(findVisibleIn(card, "bookSettingsButton"));
+  ASSERT_TRUE(find("bookSettingsPage"));
+  click(find("settingsNameText"), "name");
+  ASSERT_TRUE(settleUntil([&] { return isPopupOpen(view, "namePrompt"); }));
+  QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+  type(QStringLiteral("Family"));
+  QTest::keyClick(&view, Qt::Key_Return);
+  ASSERT_TRUE(settleUntil([&] { return s.books.front().name == "Family"; }));
+  EXPECT_EQ(find("settingsNameText")->property("text").toString(), QStringLiteral("Family"));
+
+  // The first expense group with two level-2 categories at least.
+  std::string groupId;
+  std::vector<std::string> children;
+  for (const Category& group : s.categoriesOf(bookId)) {
+    if (!group.isParent || group.type != TxType::expense) continue;
+    children.clear();
+    for (const Category& each : s.categoriesOf(bookId))
+      if (each.parentId == group.id && !each.isParent) children.push_back(each.id);
+    if (children.size() >= 2) {
+      groupId = group.id;
+      break;
+    }
+  }
+  ASSERT_FALSE(groupId.empty());
+  const auto childrenOf = [&](AppState& state) {
+    std::vector<std::string> ids;
+    for (const Category& each : state.categoriesOf(bookId))
+      if (each.parentId == groupId && !each.isParent) ids.push_back(each.name);
+    return ids;
+  };
+
+  click(find("settingsTile_category"), "category tile");
+  ASSERT_TRUE(find("categoriesPage"));
+  click(find("manageCategories"), "manage");
+  QQuickItem* group = find(QString::fromStdString("group_" + groupId));
+  ASSERT_TRUE(group);
+  click(findVisibleIn(group, "addChild"), "add a level-2 category");
+  ASSERT_TRUE(settleUntil([&] { return isPopupOpen(view, "categoryEditor"); }));
+  type(QStringLiteral("Tea"));
+  click(find("saveCategory"), "save");
+  ASSERT_TRUE(settleUntil([&] { return childrenOf(s).back() == "Tea"; }));
+
+  // The first row dragged by its handle below the second.
+  std::vector<std::string> expected = childrenOf(s);
+  std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 2);
+  QQuickItem* handle = find(QString::fromStdString("dragHandle_" + children.front()));
+  ASSERT_TRUE(handle);
+  const QPoint from = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
+  QTest::mousePress(&view, Qt::LeftButton, {}, from);
+  for (int step = 1; step <= 13; ++step) {
+    QTest::mouseMove(&view, from + QPoint(0, 4 * step));
+    settle(20);
+  }
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, from + QPoint(0, 52));
+  ASSERT_TRUE(settleUntil([&] { return childrenOf(s) == expected; }, 2000));
+
+  // The program starts again on what was stored.
+  view.setSource({});
+  VomaScope::attach(nullptr);
+  AppState& again = loadState();
+  ASSERT_EQ(again.books.size(), 1u);
+  EXPECT_EQ(again.books.front().name, "Family");
+  again.finishOpeningBook();
+  ASSERT_TRUE(settleUntil([&] { return again.bookContentsReady(bookId); }));
+  EXPECT_EQ(childrenOf(again), expected);
 }
 
 }  // namespace
