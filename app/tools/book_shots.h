@@ -1,7 +1,8 @@
 #pragma once
 // The book set-up screens for the shots program, over the sample book: the
 // category editor adding or editing a category, and the exchange-rate page with
-// a manual rate, its mode sheet and its key dialog.
+// a manual rate, its mode sheet and its key dialog; the settings hub as its owner,
+// a manager and a member see it; the categories page, viewed and managed.
 #include <QQuickView>
 #include <functional>
 
@@ -12,8 +13,12 @@ class AppState;
 namespace voma::shots {
 
 enum class FxStep { page, modeSheet, keyDialog };
+enum class HubRole { owner, manager, member };
 
 std::function<void(QQuickView&)> categoryEditorScreen(std::function<AppState*()> sampleState, bool editing);
 std::function<void(QQuickView&)> fxScreen(std::function<AppState*()> sampleState, FxStep step);
+// These set the sample book's kind and this device's role in it.
+std::function<void(QQuickView&)> bookSettingsScreen(std::function<AppState*()> sampleState, HubRole role);
+std::function<void(QQuickView&)> categoriesScreen(std::function<AppState*()> sampleState, bool managing);
 
 }  // namespace voma::shots
