@@ -54,6 +54,15 @@ class BookPageFixture : public RealWindowFixture<StateFixture> {
     return payload ? payload->records : std::vector<OpRecord>{};
   }
 
+  // This device's member no longer manages the book: it is a cloud book where the member is nobody.
+  void stopManaging() {
+    for (Book& each : s().books)
+      if (each.id == bookId) each.mode = BookMode::private_;
+    s().setMembers(bookId, {});
+    s().notifyListeners();
+    ASSERT_FALSE(s().managesBook(bookId));
+  }
+
   void show(int width = 1280) { ASSERT_NO_FATAL_FAILURE(showApp(view, width)); }
 
   // Runs JavaScript in the shell's scope (its page host is `pageHost`).

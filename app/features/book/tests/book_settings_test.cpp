@@ -76,13 +76,6 @@ TEST(HubTiles, WhereALeaveGoesByItsAnswer) {
 
 class BookSettingsTest : public BookPageFixture {
  protected:
-  void becomeMember() {
-    for (Book& each : s().books)
-      if (each.id == bookId) each.mode = BookMode::private_;
-    s().setMembers(bookId, {});
-    s().notifyListeners();
-    ASSERT_FALSE(s().managesBook(bookId));
-  }
   static QStringList keys(const BookSettingsModel& model) {
     QStringList found;
     for (const QVariant& tile : model.tiles()) found << tile.toMap().value("key").toString();
@@ -106,7 +99,7 @@ TEST_F(BookSettingsTest, TilesOfPagesThatExistAndTheBookShownForAnUnknownId) {
   EXPECT_TRUE(currency.value("value").toString().endsWith(QStringLiteral("  CNY")));
   EXPECT_TRUE(currency.value("note").toString().isEmpty()) << "no entries yet";
 
-  ASSERT_NO_FATAL_FAILURE(becomeMember());
+  ASSERT_NO_FATAL_FAILURE(stopManaging());
   EXPECT_FALSE(model.manages());
   EXPECT_EQ(keys(model), QStringList{"leave"});
 }
@@ -127,7 +120,7 @@ TEST_F(BookSettingsTest, RenamesThatChangeNothingAreSilentAndARefusedOneSaysNoPe
   EXPECT_EQ(book().name, "A very long ledger n");
   EXPECT_TRUE(notices.isEmpty()) << "a local book gets no notice";
 
-  ASSERT_NO_FATAL_FAILURE(becomeMember());
+  ASSERT_NO_FATAL_FAILURE(stopManaging());
   model.rename(QStringLiteral("Theirs"));
   settle(100);
   EXPECT_EQ(book().name, "A very long ledger n");
@@ -146,7 +139,7 @@ TEST_F(BookSettingsTest, LeavingThisDeviceOnlyGoesHomeAndARefusedLeaveSaysWhy) {
   EXPECT_TRUE(model.leaving()) << "the fallback dialog decides";
   model.stopLeaving();
 
-  ASSERT_NO_FATAL_FAILURE(becomeMember());
+  ASSERT_NO_FATAL_FAILURE(stopManaging());
   model.leave(true);
   EXPECT_TRUE(model.leaving());
   ASSERT_TRUE(settleUntil([&] { return s().pendingRemovedBook().has_value(); }, 1000));

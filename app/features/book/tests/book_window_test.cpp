@@ -21,6 +21,22 @@ class BookWindowTest : public RealWindowFixture<StateFixture> {
     settle(50);
   }
 
+  // Creates the book "Home" on the first-run page, then opens its settings from the drawer.
+  void createBookAndOpenSettings(AppState& s) {
+    ASSERT_NO_FATAL_FAILURE(showApp(view));
+    click(find("newBookName"));
+    type(QStringLiteral("Home"));
+    click(find("createBook"));
+    ASSERT_EQ(s.books.size(), 1u);
+    settle(2500);  // the created-book notice goes
+    click(find("railBookName"));
+    QQuickItem* card = find(QString::fromStdString("bookChoice-" + s.currentBookId));
+    ASSERT_TRUE(card);
+    click(findVisibleIn(card, "bookSettingsButton"));
+    ASSERT_TRUE(find("bookSettingsPage"));
+    settle(300);
+  }
+
   QQuickView view;
 };
 
@@ -32,20 +48,9 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
     keysSeen.push_back(key.toStdString());
     co_return FxFetch{{{"USD", 1.0}, {"CNY", 7.1}, {"EUR", 0.9}}, 0, 0};
   });
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
-  click(find("newBookName"));
-  type(QStringLiteral("Home"));
-  click(find("createBook"));
-  ASSERT_EQ(s.books.size(), 1u);
-  const std::string bookId = s.currentBookId;
-  settle(2500);  // the created-book notice goes
-
   // The book's settings, then its rates.
-  click(find("railBookName"));
-  QQuickItem* card = find(QString::fromStdString("bookChoice-" + bookId));
-  ASSERT_TRUE(card);
-  click(findVisibleIn(card, "bookSettingsButton"));
-  settle(700);
+  ASSERT_NO_FATAL_FAILURE(createBookAndOpenSettings(s));
+  const std::string bookId = s.currentBookId;
   click(find("settingsTile_baseCurrency"));
   ASSERT_TRUE(find("fxPage"));
   EXPECT_EQ(find("fxModeCardSubtitle")->property("text").toString(), QStringLiteral("Updated Oct 1, 2026"));
@@ -89,19 +94,8 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
 TEST_F(BookWindowTest, ARenameANewCategoryAndAReorderLastAcrossARestart) {
   AppState& s = loadState();
   VomaScope::attach(&s);
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
-  click(find("newBookName"));
-  type(QStringLiteral("Home"));
-  click(find("createBook"));
-  ASSERT_EQ(s.books.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(createBookAndOpenSettings(s));
   const std::string bookId = s.currentBookId;
-  settle(2500);  // the created-book notice goes
-
-  click(find("railBookName"));
-  QQuickItem* card = find(QString::fromStdString("bookChoice-" + bookId));
-  ASSERT_TRUE(card);
-  click(findVisibleIn(card, "bookSettingsButton"));
-  ASSERT_TRUE(find("bookSettingsPage"));
   click(find("settingsNameText"), "name");
   ASSERT_TRUE(settleUntil([&] { return isPopupOpen(view, "namePrompt"); }));
   QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);

@@ -29,14 +29,6 @@ class CategoriesPageTest : public BookPageFixture {
     category.parentId = std::move(parentId);
     s().categories.push_back(category);
   }
-  // This device's member no longer manages the book: a cloud book where it is nobody.
-  void loseManaging() {
-    for (Book& each : s().books)
-      if (each.id == bookId) each.mode = BookMode::private_;
-    s().setMembers(bookId, {});
-    s().notifyListeners();
-    ASSERT_FALSE(s().managesBook(bookId));
-  }
   std::vector<std::string> ids() {
     std::vector<std::string> order;
     for (const Category& each : s().categoriesOf(bookId)) order.push_back(each.id);
@@ -57,7 +49,7 @@ TEST_F(CategoriesPageTest, AMemberWhoDoesNotManageSeesTheTreeReadOnlyAndEveryCha
   ASSERT_TRUE(model.managing());
   ASSERT_EQ(model.sections().size(), 2) << "managing: income shows its header without groups";
 
-  ASSERT_NO_FATAL_FAILURE(loseManaging());
+  ASSERT_NO_FATAL_FAILURE(stopManaging());
   EXPECT_FALSE(model.canManage());
   EXPECT_FALSE(model.managing()) << "opened for managing, still read-only";
   ASSERT_EQ(model.sections().size(), 1) << "income has no groups: absent outside managing";

@@ -172,10 +172,7 @@ TEST_F(CategoryEditorTest, ACategoryInUseStaysWithTheNoticeAndTheDialogStaysOpen
 // The right to manage lost while the editor was open: nothing is stored, the
 // editor stays, and the refusal is said.
 TEST_F(CategoryEditorTest, ASaveOrDeleteTheStateRefusesStaysOpenWithAFailure) {
-  for (Book& each : s().books)
-    if (each.id == bookId) each.mode = BookMode::private_;
-  s().setMembers(bookId, {});
-  ASSERT_FALSE(s().managesBook(bookId));
+  ASSERT_NO_FATAL_FAILURE(stopManaging());
   struct Case {
     const char* what;
     const char* categoryId;
