@@ -121,5 +121,42 @@ TEST_F(CategoriesPageTest, ANewGroupTakesTheGroupColourNoIconAndATrimmedName) {
   EXPECT_EQ(added.icon, "");
 }
 
+// Swiped towards the start as the user does; the row goes only after the question.
+TEST_F(CategoriesPageTest, ASwipeOfAUsedCategoryIsRefusedAndAnUnusedOneAsksFirst) {
+  Tx used;
+  used.id = "t1";
+  used.bookId = bookId;
+  used.categoryId = "e1";
+  s().transactions = {used};
+  show();
+  run(QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/book/CategoriesPage.qml'),"
+                     " { canGoBack: true, managing: true })"));
+  const auto swipe = [&](const char* id) {
+    QQuickItem* row = find(QStringLiteral("child_") + QString::fromLatin1(id));
+    ASSERT_TRUE(row);
+    const QPoint from = row->mapToScene({row->width() * 0.6, row->height() / 2}).toPoint();
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 20; ++step) {
+      QTest::mouseMove(&view, from - QPoint(int(row->width() * 0.5 * step / 20), 0));
+      settle(15);
+    }
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, from - QPoint(int(row->width() * 0.5), 0));
+    settle(600);
+  };
+  ASSERT_NO_FATAL_FAILURE(swipe("e1"));
+  QQuickItem* message = find(QStringLiteral("shortMessageText"));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->property("text").toString(),
+            QStringLiteral("This category is used by entries and cannot be deleted."));
+  EXPECT_FALSE(isPopupOpen(view, QStringLiteral("deleteCategoryDialog")));
+
+  ASSERT_NO_FATAL_FAILURE(swipe("e2"));
+  ASSERT_TRUE(popupOpen(QStringLiteral("deleteCategoryDialog")));
+  QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("deleteCategoryDialog"));
+  QMetaObject::invokeMethod(dialog, "accept");
+  settleUntil([&] { return ids().size() == 5; }, 1000);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"P", "e1", "e3", "Q", "q1"}));
+}
+
 }  // namespace
 }  // namespace voma::tests
