@@ -9,6 +9,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma::shots {
@@ -42,7 +43,7 @@ void takeRole(AppState& state, HubRole role) {
   for (Book& book : state.books)
     if (book.id == bookId) book.mode = role == HubRole::owner ? BookMode::local : BookMode::private_;
   if (role == HubRole::owner) {
-    state.setMembers(bookId, {state.soleOwner()});
+    state.members().setMembers(bookId, {state.members().soleOwner()});
   } else {
     Person me;
     me.id = state.device.deviceId;
@@ -54,8 +55,8 @@ void takeRole(AppState& state, HubRole role) {
     managers.bookId = bookId;
     managers.name = "Managers";
     managers.manageLedger = true;
-    state.setGroupsOf(bookId, {managers});
-    state.setMembers(bookId, {me});
+    state.members().setGroupsOf(bookId, {managers});
+    state.members().setMembers(bookId, {me});
   }
   state.notifyListeners();
 }

@@ -55,6 +55,14 @@ Rectangle {
             if (!hub.leaving) leaveConfirm.open()
             return
         }
+        if (tile.key === "baseCurrency") {
+            const couldPick = tile.canPick
+            PageNav.openPanelPage(page, Qt.createComponent(tile.page), {
+                canGoBack: true, selected: tile.code, baseCurrency: tile.code, canPick: couldPick,
+                showCrypto: true, cryptoPickable: false, canEditRates: tile.ratesEditable
+            }).then(code => { if (code && couldPick && page.visible) hub.setBaseCurrency(code) })
+            return
+        }
         PageNav.openPanelPage(page, Qt.createComponent(tile.page), { canGoBack: true })
     }
 

@@ -12,6 +12,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/pending.h"
 #include "state/sync_status.h"
 
@@ -34,9 +35,9 @@ HubFlags flagsOf(const AppState& state, const Book& book) {
   HubFlags flags;
   flags.local = book.mode == BookMode::local;
   flags.loaded = catalogBook(state, book.id) && book.id == state.currentBookId && state.bookContentsReady(book.id);
-  flags.manages = flags.local || (flags.loaded && state.managesBook(state.currentBookId));
-  flags.owns = flags.local || (flags.loaded && state.isBookOwner());
-  flags.managesCurrent = state.managesBook(state.currentBookId);
+  flags.manages = flags.local || (flags.loaded && state.members().managesBook(state.currentBookId));
+  flags.owns = flags.local || (flags.loaded && state.members().isBookOwner());
+  flags.managesCurrent = state.members().managesBook(state.currentBookId);
   return flags;
 }
 
@@ -56,7 +57,8 @@ struct TileFace {
   const char* page;
 };
 constexpr TileFace kBuiltTiles[] = {
-    {HubTile::baseCurrency, "baseCurrency", 0xF1F4, "qrc:/Voma/features/book/FxPage.qml"},
+    {HubTile::baseCurrency, "baseCurrency", 0xF1F4, "qrc:/Voma/features/book/CurrencyPickPage.qml"},
+    {HubTile::rates, "rates", 0xEB84, "qrc:/Voma/features/book/FxPage.qml"},
     {HubTile::home, "home", 0xEAC1, "qrc:/Voma/features/home/HomeCardsSettingsPage.qml"},
     {HubTile::category, "category", 0xF1F6, "qrc:/Voma/features/book/CategoriesPage.qml"},
     {HubTile::ledger, "ledger", 0xF029, "qrc:/Voma/features/book/DocumentSettingsPage.qml"},
@@ -67,6 +69,7 @@ constexpr TileFace kBuiltTiles[] = {
 QString tileTitle(const AppLocalizations& t, HubTile tile) {
   switch (tile) {
     case HubTile::baseCurrency: return t.pick("Base currency", "Базовая валюта", "本位币");
+    case HubTile::rates: return t.pick("Rate", "Курс", "汇率");
     case HubTile::home: return t.pick("Home", "Главная", "主页");
     case HubTile::category: return t.pick("Category", "Категория", "分类");
     case HubTile::ledger: return t.pick("Ledger", "Учёт", "记账");
@@ -112,8 +115,12 @@ QVariantList BookSettingsModel::tilesFor(const HubFlags& flags, const Book& book
                     {"value", QString()},
                     {"note", QString()}};
     if (tile == HubTile::baseCurrency) {
+      const bool hasEntries = state && state->bookHasEntries(book.id);
       row["value"] = baseCurrencyValue(book.baseCurrency, localeName_);
-      if (state && state->bookHasEntries(book.id))
+      row["code"] = QString::fromStdString(book.baseCurrency);
+      row["canPick"] = !hasEntries;
+      row["ratesEditable"] = flags.managesCurrent;
+      if (hasEntries)
         row["note"] = t.pick("This ledger already has entries. The base currency can't be changed.",
                              "В книге уже есть записи, базовую валюту менять нельзя.", "已有流水，不能再改本位币。");
     }
@@ -145,6 +152,17 @@ void BookSettingsModel::bringUp() {
   } else if (!state->bookContentsReady(state->currentBookId) && state->openingBookId() != state->currentBookId) {
     state->finishOpeningBook();
   }
+}
+
+void BookSettingsModel::setBaseCurrency(const QString& code) {
+  AppState* state = VomaScope::state();
+  if (!state) return;
+  const Book book = shownBook(*state, bookId_.toStdString());
+  const std::string picked = code.trimmed().toUpper().toStdString();
+  if (state->bookHasEntries(book.id) || !isBaseCurrencyAllowed(picked)) return;
+  BookUpdate update;
+  update.baseCurrency = picked;
+  state->updateBook(book.id, update);
 }
 
 QString BookSettingsModel::settleName(const QString& text) {

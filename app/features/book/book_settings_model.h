@@ -22,6 +22,7 @@ class BookSettingsModel : public QObject {
   Q_PROPERTY(QString coverPath READ coverPath NOTIFY changed)
   Q_PROPERTY(bool manages READ manages NOTIFY changed)
   // {key, title, value, note, glyph, page} in page order; page is the QML file a tap opens ("" for leave).
+  // The base currency's tile adds {code, canPick, ratesEditable} for the currency picker.
   Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
   Q_PROPERTY(bool leaving READ leaving NOTIFY changed)
 
@@ -43,6 +44,8 @@ class BookSettingsModel : public QObject {
   // Makes the book current and opens it, once the page has been drawn.
   Q_INVOKABLE void bringUp();
   Q_INVOKABLE static QString settleName(const QString& text);
+  // Takes a picked base currency while the book has no entries and the code may be one.
+  Q_INVOKABLE void setBaseCurrency(const QString& code);
   // Renames; `notice` tells how it went (nothing for a rename that changes nothing).
   Q_INVOKABLE void rename(const QString& typed);
   // Leaves the book (this device only when `localOnly`); `leaveDone` tells the next step.

@@ -16,7 +16,8 @@ struct HubFlags {
   bool managesCurrent = false;  // the member manages the current book
 };
 
-enum class HubTile { ledgerData, baseCurrency, home, accounts, category, ledger, members, merchants, exportLedger,
+// `rates` is the exchange-rate page, changed on the current book only.
+enum class HubTile { ledgerData, baseCurrency, rates, home, accounts, category, ledger, members, merchants, exportLedger,
                      activity, leave };
 
 // The tiles in their order on the page.

@@ -9,6 +9,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/pending.h"
 #include "state/setup/book_setup.h"
 
@@ -67,7 +68,7 @@ void CategoriesModel::rebuild() {
   const AppState* state = VomaScope::state();
   const AppLocalizations& t = lookupAppLocalizations(localeName_);
   sections_.clear();
-  canManage_ = state && state->managesBook(state->currentBookId);
+  canManage_ = state && state->members().managesBook(state->currentBookId);
   if (state) {
     const std::vector<Category> categories = state->categoriesOf(state->currentBookId);
     for (const int type : {0, 1}) {
@@ -88,7 +89,7 @@ QString CategoriesModel::settleName(const QString& text) {
 
 bool CategoriesModel::stillManages_() const {
   const AppState* state = VomaScope::state();
-  return state && state->managesBook(state->currentBookId);
+  return state && state->members().managesBook(state->currentBookId);
 }
 
 void CategoriesModel::refuse_() {

@@ -18,16 +18,16 @@ TEST(HubTiles, ByRoleAndBookKind) {
   const Case cases[] = {
       {"local book",
        {.local = true, .loaded = true, .manages = true, .owns = true, .managesCurrent = true},
-       {ledgerData, baseCurrency, home, accounts, category, ledger, members, merchants, exportLedger, activity}},
+       {ledgerData, baseCurrency, rates, home, accounts, category, ledger, members, merchants, exportLedger, activity}},
       {"local book, not the current one managed",
        {.local = true, .manages = true, .owns = true},
        {ledgerData, baseCurrency, home, accounts, category, members, merchants, exportLedger, activity}},
       {"loaded cloud book, owner",
        {.loaded = true, .manages = true, .owns = true, .managesCurrent = true},
-       {ledgerData, baseCurrency, home, accounts, category, ledger, members, merchants, exportLedger, activity}},
+       {ledgerData, baseCurrency, rates, home, accounts, category, ledger, members, merchants, exportLedger, activity}},
       {"loaded cloud book, manager who is not owner",
        {.loaded = true, .manages = true, .managesCurrent = true},
-       {baseCurrency, home, accounts, category, ledger, members, merchants, exportLedger, activity, leave}},
+       {baseCurrency, rates, home, accounts, category, ledger, members, merchants, exportLedger, activity, leave}},
       {"loaded cloud book, member", {.loaded = true}, {exportLedger, leave}},
       {"cloud book not loaded", {}, {leave}},
   };
@@ -94,7 +94,7 @@ TEST_F(BookSettingsTest, TilesOfPagesThatExistAndTheBookShownForAnUnknownId) {
   EXPECT_EQ(model.shownId(), QString::fromStdString(bookId)) << "an unknown id shows the current book";
   EXPECT_EQ(model.name(), QStringLiteral("Home"));
   EXPECT_TRUE(model.manages());
-  EXPECT_EQ(keys(model), (QStringList{"baseCurrency", "home", "category", "ledger", "merchants"}));
+  EXPECT_EQ(keys(model), (QStringList{"baseCurrency", "rates", "home", "category", "ledger", "merchants"}));
   const QVariantMap currency = model.tiles().front().toMap();
   EXPECT_TRUE(currency.value("value").toString().endsWith(QStringLiteral("  CNY")));
   EXPECT_TRUE(currency.value("note").toString().isEmpty()) << "no entries yet";

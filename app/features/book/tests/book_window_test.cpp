@@ -21,14 +21,30 @@ class BookWindowTest : public RealWindowFixture<StateFixture> {
     settle(50);
   }
 
-  // Creates the book "Home" on the first-run page, then opens its settings from the drawer.
+  // The book "Home" with a cash account and the group "Daily" of "Dining" and "Transit", then the
+  // window, and the book's settings opened from the drawer.
   void createBookAndOpenSettings(AppState& s) {
-    ASSERT_NO_FATAL_FAILURE(showApp(view));
-    click(find("newBookName"));
-    type(QStringLiteral("Home"));
-    click(find("createBook"));
+    NewBookOptions options;
+    options.name = "Home";
+    options.baseCurrency = "CNY";
+    const auto category = [](const char* id, const char* name, std::optional<std::string> parent) {
+      Category made;
+      made.id = id;
+      made.name = name;
+      made.isParent = !parent;
+      made.parentId = std::move(parent);
+      return made;
+    };
+    options.categories = {category("c-daily", "Daily", std::nullopt), category("c-dining", "Dining", "c-daily"),
+                          category("c-transit", "Transit", "c-daily")};
+    AccountDraft cash;
+    cash.name = "Cash";
+    cash.currency = "CNY";
+    options.accounts = {cash};
+    runToEnd(s.addBook(std::move(options)));
+    s.takeBookFeedback();
     ASSERT_EQ(s.books.size(), 1u);
-    settle(2500);  // the created-book notice goes
+    ASSERT_NO_FATAL_FAILURE(showApp(view));
     click(find("railBookName"));
     QQuickItem* card = find(QString::fromStdString("bookChoice-" + s.currentBookId));
     ASSERT_TRUE(card);
@@ -51,7 +67,7 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
   // The book's settings, then its rates.
   ASSERT_NO_FATAL_FAILURE(createBookAndOpenSettings(s));
   const std::string bookId = s.currentBookId;
-  click(find("settingsTile_baseCurrency"));
+  click(find("settingsTile_rates"));
   ASSERT_TRUE(find("fxPage"));
   EXPECT_EQ(find("fxModeCardSubtitle")->property("text").toString(), QStringLiteral("Updated Oct 1, 2026"));
   click(find("fxModeCard"));
