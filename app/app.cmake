@@ -96,6 +96,9 @@ qt_add_library(voma_app SHARED
   features/home/sync_status_rules.cpp features/home/sync_status_rules.h
   features/reports/report_board.cpp features/reports/report_board.h
   features/reports/report_slices.cpp features/reports/report_slices.h
+  features/book/book_settings_model.cpp features/book/book_settings_model.h
+  features/book/book_settings_rules.cpp features/book/book_settings_rules.h
+  features/book/categories_model.cpp features/book/categories_model.h
   features/book/category_editor.cpp features/book/category_editor.h
   features/book/fx_page_model.cpp features/book/fx_page_model.h
   features/book/fx_texts.cpp features/book/fx_texts.h
@@ -154,6 +157,8 @@ qt_add_qml_module(voma_app
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Voma
   NO_PLUGIN
   QML_FILES
+    features/book/BookSettingsPage.qml
+    features/book/CategoriesPage.qml
     features/book/CategoryEditDialog.qml
     features/book/CategoryEdits.qml
     features/book/FxKeyDialog.qml
@@ -215,7 +220,6 @@ qt_add_qml_module(voma_app
     features/shell/VomaApp.qml
     features/shell/BookChoiceCard.qml
     features/shell/BookCoverMenu.qml
-    features/shell/BookCoverPage.qml
     features/shell/BookDrawer.qml
     features/shell/BookHeader.qml
     features/shell/MattersButton.qml
@@ -244,6 +248,7 @@ qt_add_qml_module(voma_app
     widgets/VomaListChevron.qml
     widgets/VomaAppBar.qml
     widgets/VomaToolTip.qml
+    widgets/ShortMessage.qml
     widgets/VomaConfirmDialog.qml
     widgets/VomaRowControl.qml
     widgets/VomaListIconButton.qml

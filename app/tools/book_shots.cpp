@@ -10,6 +10,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma::shots {
@@ -52,6 +53,36 @@ void addSampleMerchants(AppState& state) {
   state.setup().addMerchant("Acme Consulting Ltd.", "card");
 }
 
+// The sample book as a local book (its owner), or as a cloud book where this
+// device's member manages it through a group, or only reads it.
+void takeRole(AppState& state, HubRole role) {
+  const std::string bookId = state.currentBookId;
+  for (Book& book : state.books)
+    if (book.id == bookId) book.mode = role == HubRole::owner ? BookMode::local : BookMode::private_;
+  if (role == HubRole::owner) {
+    state.members().setMembers(bookId, {state.members().soleOwner()});
+  } else {
+    Person me;
+    me.id = state.device.deviceId;
+    me.name = state.device.name;
+    me.role = role == HubRole::manager ? MemberRole::admin : MemberRole::member;
+    if (role == HubRole::manager) me.permGroupIds = {"g-managers"};
+    PermissionGroup managers;
+    managers.id = "g-managers";
+    managers.bookId = bookId;
+    managers.name = "Managers";
+    managers.manageLedger = true;
+    state.members().setGroupsOf(bookId, {managers});
+    state.members().setMembers(bookId, {me});
+  }
+  state.notifyListeners();
+}
+
+void openPage(QQuickView& view, const QString& file, const QString& properties) {
+  runInShell(view, QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/%1'), %2)")
+                       .arg(file, properties));
+}
+
 }  // namespace
 
 std::function<void(QQuickView&)> merchantsScreen(std::function<AppState*()> sampleState, bool dialog) {
@@ -88,6 +119,30 @@ std::function<void(QQuickView&)> documentSettingsScreen(std::function<AppState*(
       QMetaObject::invokeMethod(steps, "add", Q_ARG(int, 3));
       QMetaObject::invokeMethod(steps, "add", Q_ARG(int, 0));
     }
+  };
+}
+
+std::function<void(QQuickView&)> bookSettingsScreen(std::function<AppState*()> sampleState, HubRole role) {
+  return [sampleState, role](QQuickView& view) {
+    AppState* state = sampleState();
+    takeRole(*state, role);
+    VomaScope::attach(state);
+    showAppFrame(view);
+    settle(300);
+    openPage(view, QStringLiteral("book/BookSettingsPage.qml"),
+             QStringLiteral("{ canGoBack: true, bookId: '%1' }").arg(QString::fromStdString(state->currentBookId)));
+  };
+}
+
+std::function<void(QQuickView&)> categoriesScreen(std::function<AppState*()> sampleState, bool managing) {
+  return [sampleState, managing](QQuickView& view) {
+    AppState* state = sampleState();
+    takeRole(*state, HubRole::owner);
+    VomaScope::attach(state);
+    showAppFrame(view);
+    settle(300);
+    openPage(view, QStringLiteral("book/CategoriesPage.qml"),
+             QStringLiteral("{ canGoBack: true, managing: %1 }").arg(managing ? "true" : "false"));
   };
 }
 

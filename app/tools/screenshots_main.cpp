@@ -249,6 +249,13 @@ const QList<Screen>& screens() {
       {"fx-page-narrow", voma::shots::fxScreen(sampleState, voma::shots::FxStep::page), {420, 860}},
       {"fx-mode-sheet", voma::shots::fxScreen(sampleState, voma::shots::FxStep::modeSheet), {420, 860}},
       {"fx-key-dialog", voma::shots::fxScreen(sampleState, voma::shots::FxStep::keyDialog)},
+      {"categories-page", voma::shots::categoriesScreen(sampleState, false), {420, 860}},
+      {"categories-managing", voma::shots::categoriesScreen(sampleState, true)},
+      // Last: these change the sample book's kind and this device's role in it.
+      {"book-settings-owner", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::owner)},
+      {"book-settings-manager", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::manager),
+       {420, 860}},
+      {"book-settings-member", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::member)},
   };
   return list;
 }

@@ -14,6 +14,8 @@ Dialog {
     property bool destructive: false
     readonly property alias cancelButton: cancel
     readonly property alias confirmButton: confirm
+    // The cancel button was pressed (before `rejected`), for dialogs whose way out is a choice of its own.
+    signal cancelChosen
     readonly property real cardWidth: Math.min(420, (parent ? parent.width : 420) - 48)
 
     parent: Overlay.overlay
@@ -81,7 +83,10 @@ Dialog {
                     color: VomaColors.ink
                     opacity: cancel.down ? 0.08 : cancel.hovered ? 0.04 : 0
                 }
-                onClicked: dialog.reject()
+                onClicked: {
+                    dialog.cancelChosen()
+                    dialog.reject()
+                }
             }
             Basic.Button {
                 id: confirm

@@ -294,39 +294,8 @@ Rectangle {
         }
     }
 
-    // A short message at the bottom that goes by itself.
-    Rectangle {
+    ShortMessage {
         id: message
         objectName: "fxMessage"
-        property string text: ""
-        function show(line) {
-            text = line
-            visible = true
-            hide.restart()
-        }
-        visible: false
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        width: Math.min(parent.width - 32, messageText.implicitWidth + 32)
-        height: messageText.implicitHeight + 24
-        radius: 12
-        color: VomaColors.ink
-        Text {
-            id: messageText
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, page.width - 64)
-            text: message.text
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: VomaFonts.family
-            font.pixelSize: 14
-            color: VomaColors.canvas
-        }
-        Timer {
-            id: hide
-            interval: 4000
-            onTriggered: message.visible = false
-        }
     }
 }

@@ -139,12 +139,17 @@ void CategoryEditor::save(const QString& typed, const QString& icon, qint64 colo
     if (id.empty()) {
       const std::optional<std::string> added =
           co_await state->setup().addCategory(color, icon.toStdString(), name.toStdString(), type, options);
-      if (self && added) emit self->finished(QString::fromStdString(*added));
+      if (self) added ? emit self->finished(QString::fromStdString(*added)) : self->refuse_();
       co_return;
     }
     const bool updated = co_await state->setup().updateCategory(color, icon.toStdString(), id, name.toStdString());
-    if (self && updated) emit self->finished(QString::fromStdString(id));
+    if (self) updated ? emit self->finished(QString::fromStdString(id)) : self->refuse_();
   });
+}
+
+void CategoryEditor::refuse_() {
+  const AppLocalizations& t = lookupAppLocalizations(localeName_);
+  emit refused(t.pick("No permission", "Нет доступа", "没有权限"));
 }
 
 void CategoryEditor::remove() {
@@ -160,7 +165,7 @@ void CategoryEditor::remove() {
   QPointer<CategoryEditor> self(this);
   Pending::start([state, self, id]() -> QCoro::Task<> {
     const bool deleted = co_await state->setup().deleteCategory(id);
-    if (self && deleted) emit self->finished(QVariant());
+    if (self) deleted ? emit self->finished(QVariant()) : self->refuse_();
   });
 }
 

@@ -61,7 +61,8 @@ class CategoryEditor : public QObject {
   // The name as kept: trimmed and cut to the width of a category name.
   Q_INVOKABLE static QString settleName(const QString& text);
   // Saves; `finished` carries the saved id (stored mode) or the edited draft.
-  // A refusal by the state leaves the dialog as it is.
+  // A refusal by the state (the right to manage lost meanwhile) leaves the
+  // dialog open and is told by `refused`.
   Q_INVOKABLE void save(const QString& name, const QString& icon, qint64 color);
   // A category that entries use stays: `refused` carries the notice.
   Q_INVOKABLE void remove();
@@ -74,6 +75,7 @@ class CategoryEditor : public QObject {
 
  private:
   const Category* stored() const;
+  void refuse_();
 
   QString localeName_ = QStringLiteral("en");
   int type_ = 0;

@@ -58,14 +58,8 @@ Popup {
     }
     function openSettings(bookId) {
         if (!host) return
-        PageNav.openPanelPage(host, settingsComponent, { bookId: bookId, canGoBack: true })
-    }
-    Component {
-        id: settingsComponent
-        BookCoverPage {
-            id: settings
-            onBackRequested: PageNav.closePage(settings)
-        }
+        PageNav.openPanelPage(host, Qt.createComponent("qrc:/Voma/features/book/BookSettingsPage.qml"),
+                              { bookId: bookId, canGoBack: true })
     }
     function openSyncPage(bookId) {
         if (!host) return

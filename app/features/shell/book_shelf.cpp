@@ -54,12 +54,6 @@ bool BookShelf::mayEditCover(const QString& bookId) const {
   return book && (book->mode == BookMode::local || state->members().managesBook(book->id));
 }
 
-bool BookShelf::mayEditRates(const QString& bookId) const {
-  const AppState* state = VomaScope::state();
-  const std::string id = bookId.toStdString();
-  return state && !id.empty() && state->currentBookId == id && state->members().managesBook(id);
-}
-
 bool BookShelf::storeCover(const QString& bookId, const QString& croppedPath) {
   AppState* state = VomaScope::state();
   if (!state || !state->store() || !mayEditCover(bookId)) return false;

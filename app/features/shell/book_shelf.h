@@ -37,10 +37,7 @@ class BookShelf : public QObject {
 
   Q_INVOKABLE void requestBook(const QString& id);
   // Whether this member may change the book's cover.
-  Q_INVOKABLE bool mayEditCover(const QString& bookId) const;
-  // Whether this member may change the book's exchange rates: it is the open book
-  // (rates are changed on the open book only) and the member manages it.
-  Q_INVOKABLE bool mayEditRates(const QString& bookId) const;
+  bool mayEditCover(const QString& bookId) const;
   // Stores a cropped picture as the book's cover; false when it could not be
   // stored (the cover stays as it was).
   Q_INVOKABLE bool storeCover(const QString& bookId, const QString& croppedPath);

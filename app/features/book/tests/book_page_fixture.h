@@ -13,6 +13,7 @@
 #include "domain/money/fx_client.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
@@ -52,6 +53,15 @@ class BookPageFixture : public RealWindowFixture<StateFixture> {
   std::vector<OpRecord> history() {
     const auto payload = s().configOf(bookId);
     return payload ? payload->records : std::vector<OpRecord>{};
+  }
+
+  // This device's member no longer manages the book: it is a cloud book where the member is nobody.
+  void stopManaging() {
+    for (Book& each : s().books)
+      if (each.id == bookId) each.mode = BookMode::private_;
+    s().members().setMembers(bookId, {});
+    s().notifyListeners();
+    ASSERT_FALSE(s().members().managesBook(bookId));
   }
 
   void show(int width = 1280) { ASSERT_NO_FATAL_FAILURE(showApp(view, width)); }

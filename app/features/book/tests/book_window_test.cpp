@@ -21,6 +21,38 @@ class BookWindowTest : public RealWindowFixture<StateFixture> {
     settle(50);
   }
 
+  // The book "Home" with a cash account and the group "Daily" of "Dining" and "Transit", then the
+  // window, and the book's settings opened from the drawer.
+  void createBookAndOpenSettings(AppState& s) {
+    NewBookOptions options;
+    options.name = "Home";
+    options.baseCurrency = "CNY";
+    const auto category = [](const char* id, const char* name, std::optional<std::string> parent) {
+      Category made;
+      made.id = id;
+      made.name = name;
+      made.isParent = !parent;
+      made.parentId = std::move(parent);
+      return made;
+    };
+    options.categories = {category("c-daily", "Daily", std::nullopt), category("c-dining", "Dining", "c-daily"),
+                          category("c-transit", "Transit", "c-daily")};
+    AccountDraft cash;
+    cash.name = "Cash";
+    cash.currency = "CNY";
+    options.accounts = {cash};
+    runToEnd(s.addBook(std::move(options)));
+    s.takeBookFeedback();
+    ASSERT_EQ(s.books.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(showApp(view));
+    click(find("railBookName"));
+    QQuickItem* card = find(QString::fromStdString("bookChoice-" + s.currentBookId));
+    ASSERT_TRUE(card);
+    click(findVisibleIn(card, "bookSettingsButton"));
+    ASSERT_TRUE(find("bookSettingsPage"));
+    settle(300);
+  }
+
   QQuickView view;
 };
 
@@ -32,21 +64,10 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
     keysSeen.push_back(key.toStdString());
     co_return FxFetch{{{"USD", 1.0}, {"CNY", 7.1}, {"EUR", 0.9}}, 0, 0};
   });
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
-  click(find("newBookName"));
-  type(QStringLiteral("Home"));
-  click(find("createBook"));
-  ASSERT_EQ(s.books.size(), 1u);
-  const std::string bookId = s.currentBookId;
-  settle(2500);  // the created-book notice goes
-
   // The book's settings, then its rates.
-  click(find("railBookName"));
-  QQuickItem* card = find(QString::fromStdString("bookChoice-" + bookId));
-  ASSERT_TRUE(card);
-  click(findVisibleIn(card, "bookSettingsButton"));
-  settle(700);
-  click(find("openRates"));
+  ASSERT_NO_FATAL_FAILURE(createBookAndOpenSettings(s));
+  const std::string bookId = s.currentBookId;
+  click(find("settingsTile_rates"));
   ASSERT_TRUE(find("fxPage"));
   EXPECT_EQ(find("fxModeCardSubtitle")->property("text").toString(), QStringLiteral("Updated Oct 1, 2026"));
   click(find("fxModeCard"));
@@ -144,6 +165,77 @@ TEST_F(BookSettingsRestartTest, MerchantsAndApprovalStepsMadeInTheWindowAreKept)
   openBookPage(QStringLiteral("DocumentSettingsPage.qml"));
   ASSERT_TRUE(find("documentSettingsPage"));
   EXPECT_EQ(routeLines("advance"), advance);
+}
+
+// The hub and the categories page as a user goes through them, then a restart.
+TEST_F(BookWindowTest, ARenameANewCategoryAndAReorderLastAcrossARestart) {
+  AppState& s = loadState();
+  VomaScope::attach(&s);
+  ASSERT_NO_FATAL_FAILURE(createBookAndOpenSettings(s));
+  const std::string bookId = s.currentBookId;
+  click(find("settingsNameText"), "name");
+  ASSERT_TRUE(settleUntil([&] { return isPopupOpen(view, "namePrompt"); }));
+  QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+  type(QStringLiteral("Family"));
+  QTest::keyClick(&view, Qt::Key_Return);
+  ASSERT_TRUE(settleUntil([&] { return s.books.front().name == "Family"; }));
+  EXPECT_EQ(find("settingsNameText")->property("text").toString(), QStringLiteral("Family"));
+
+  // The first expense group with two level-2 categories at least.
+  std::string groupId;
+  std::vector<std::string> children;
+  for (const Category& group : s.categoriesOf(bookId)) {
+    if (!group.isParent || group.type != TxType::expense) continue;
+    children.clear();
+    for (const Category& each : s.categoriesOf(bookId))
+      if (each.parentId == group.id && !each.isParent) children.push_back(each.id);
+    if (children.size() >= 2) {
+      groupId = group.id;
+      break;
+    }
+  }
+  ASSERT_FALSE(groupId.empty());
+  const auto childrenOf = [&](AppState& state) {
+    std::vector<std::string> ids;
+    for (const Category& each : state.categoriesOf(bookId))
+      if (each.parentId == groupId && !each.isParent) ids.push_back(each.name);
+    return ids;
+  };
+
+  click(find("settingsTile_category"), "category tile");
+  ASSERT_TRUE(find("categoriesPage"));
+  click(find("manageCategories"), "manage");
+  QQuickItem* group = find(QString::fromStdString("group_" + groupId));
+  ASSERT_TRUE(group);
+  click(findVisibleIn(group, "addChild"), "add a level-2 category");
+  ASSERT_TRUE(settleUntil([&] { return isPopupOpen(view, "categoryEditor"); }));
+  type(QStringLiteral("Tea"));
+  click(find("saveCategory"), "save");
+  ASSERT_TRUE(settleUntil([&] { return childrenOf(s).back() == "Tea"; }));
+
+  // The first row dragged by its handle below the second.
+  std::vector<std::string> expected = childrenOf(s);
+  std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 2);
+  QQuickItem* handle = find(QString::fromStdString("dragHandle_" + children.front()));
+  ASSERT_TRUE(handle);
+  const QPoint from = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
+  QTest::mousePress(&view, Qt::LeftButton, {}, from);
+  for (int step = 1; step <= 13; ++step) {
+    QTest::mouseMove(&view, from + QPoint(0, 4 * step));
+    settle(20);
+  }
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, from + QPoint(0, 52));
+  ASSERT_TRUE(settleUntil([&] { return childrenOf(s) == expected; }, 2000));
+
+  // The program starts again on what was stored.
+  view.setSource({});
+  VomaScope::attach(nullptr);
+  AppState& again = loadState();
+  ASSERT_EQ(again.books.size(), 1u);
+  EXPECT_EQ(again.books.front().name, "Family");
+  again.finishOpeningBook();
+  ASSERT_TRUE(settleUntil([&] { return again.bookContentsReady(bookId); }));
+  EXPECT_EQ(childrenOf(again), expected);
 }
 
 }  // namespace

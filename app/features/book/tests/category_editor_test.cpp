@@ -169,6 +169,35 @@ TEST_F(CategoryEditorTest, ACategoryInUseStaysWithTheNoticeAndTheDialogStaysOpen
   EXPECT_FALSE(isPopupOpen(view, "categoryEditor"));
 }
 
+// The right to manage lost while the editor was open: nothing is stored, the
+// editor stays, and the refusal is said.
+TEST_F(CategoryEditorTest, ASaveOrDeleteTheStateRefusesStaysOpenWithAFailure) {
+  ASSERT_NO_FATAL_FAILURE(stopManaging());
+  struct Case {
+    const char* what;
+    const char* categoryId;
+    bool remove;
+  };
+  const Case cases[] = {{"add", "", false}, {"edit", "e1", false}, {"delete", "e2", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CategoryEditor editor;
+    editor.setCategoryId(QString::fromLatin1(c.categoryId));
+    QStringList refused;
+    QObject::connect(&editor, &CategoryEditor::refused, [&](const QString& notice) { refused << notice; });
+    const std::size_t before = s().categories.size();
+    if (c.remove) {
+      editor.remove();
+      settle(100);
+    } else {
+      EXPECT_FALSE(save(editor, QStringLiteral("Other")).has_value()) << "the dialog stays open";
+    }
+    EXPECT_EQ(s().categories.size(), before);
+    EXPECT_EQ(refused, QStringList{QStringLiteral("No permission")});
+  }
+  EXPECT_EQ(category("e1")->name, "Name e1");
+}
+
 TEST_F(CategoryEditorTest, SaveIsOffForABlankNameAndTheNameIsPlainText) {
   show();
   run(QStringLiteral("CategoryEdits.showCategoryEditor(pageHost, 1)"));

@@ -55,14 +55,14 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   settle(600);
   EXPECT_EQ(find("createBookPage"), nullptr) << "the wizard closed";
 
-  // The book's settings: its rates against the base, and USD's typed by hand.
+  // The book's settings, its base currency: rates against the base, and USD's typed by hand.
   ASSERT_TRUE(click("railBookName"));
   QQuickItem* card = find(QString::fromStdString("bookChoice-" + made.id));
   ASSERT_TRUE(card);
   QQuickItem* settings = findVisibleIn(card, "bookSettingsButton");
   ASSERT_TRUE(settings);
   clickMiddle(view, settings, 600);
-  ASSERT_TRUE(click("bookRates"));
+  ASSERT_TRUE(click("settingsTile_baseCurrency"));
   ASSERT_TRUE(wizard.typeInto("currencySearch", "usd"));
   settle(200);
   QQuickItem* usd = find("currency-USD");
