@@ -10,6 +10,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/pending.h"
 #include "state/setup/book_setup.h"
 
@@ -65,7 +66,7 @@ void DocumentSettingsModel::rebuild() {
   const QString corp = QStringLiteral("payment_corp");
   if (state) routes_.insert(corp, routeSummary(*state, bookId, t, routeSteps(*state, bookId, *routeKindOf(corp))));
   corpOn_ = state && state->setup().corpPaymentOn(bookId);
-  manages_ = state && state->managesBook(bookId);
+  manages_ = state && state->members().managesBook(bookId);
   emit changed();
 }
 

@@ -5,6 +5,7 @@
 #include "features/docs/doc_labels.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -16,7 +17,7 @@ QString ownerText(const AppLocalizations& t, const std::string& label) {
 }
 
 QString personText(const AppState& state, const AppLocalizations& t, const Person& person) {
-  const std::string label = state.memberLabel(person);
+  const std::string label = state.members().memberLabel(person);
   if (person.role == MemberRole::owner) return ownerText(t, label);
   return QString::fromStdString(label);
 }
@@ -50,7 +51,7 @@ std::vector<DocStep> routeSteps(const AppState& state, const std::string& bookId
 
 QString stepPeople(const AppState& state, const std::string& bookId, const AppLocalizations& t,
                    const std::vector<std::string>& memberIds) {
-  const std::vector<Person> members = state.membersOf(bookId);
+  const std::vector<Person> members = state.members().membersOf(bookId);
   QStringList people;
   if (memberIds.empty()) {
     for (const Person& member : members) {

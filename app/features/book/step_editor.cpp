@@ -10,6 +10,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/pending.h"
 #include "state/setup/book_setup.h"
 
@@ -96,7 +97,7 @@ QVariantList StepEditor::members() const {
   if (!state) return {};
   const AppLocalizations& t = lookupAppLocalizations(localeName_);
   QVariantList list;
-  for (const Person& member : state->membersOf(bookId_)) {
+  for (const Person& member : state->members().membersOf(bookId_)) {
     list.append(QVariantMap{{"id", QString::fromStdString(member.id)},
                             {"label", stepPeople(*state, bookId_, t, {member.id})}});
   }

@@ -83,7 +83,7 @@ class BookPageFixture : public RealWindowFixture<StateFixture> {
     owner.id = "p-owner";
     owner.role = MemberRole::owner;
     access().members()[bookId] = {owner, me};
-    ASSERT_FALSE(s().managesBook(bookId));
+    ASSERT_FALSE(s().members().managesBook(bookId));
   }
 
   // A swipe from the item's end towards its start, as a finger or a mouse makes it.

@@ -153,7 +153,7 @@ TEST_F(BookSettingsRestartTest, MerchantsAndApprovalStepsMadeInTheWindowAreKept)
   click(find("saveSteps"));
   click(answerButton("unsetStepsWarning", "confirmButton"));
   ASSERT_TRUE(settleUntil([&] { return !isPopupOpen(view, "stepEditor"); }));
-  const QString owner = QStringLiteral(" · Book owner·") + QString::fromStdString(s().memberLabel(s().me()));
+  const QString owner = QStringLiteral(" · Book owner·") + QString::fromStdString(s().members().memberLabel(s().members().me()));
   const std::vector<QString> advance{"Approve" + owner, "Prepare" + owner, "Cashier" + owner};
   EXPECT_EQ(routeLines("advance"), advance);
 

@@ -46,7 +46,7 @@ TEST_F(DocumentSettingsTest, ANewBooksRoutesAreTheDefaultsHandledByTheOwner) {
   ASSERT_NO_FATAL_FAILURE(openPage());
   EXPECT_FALSE(model()->corpOn());
   // The owner's tag carries the owner's own label.
-  const QString owner = QStringLiteral("Book owner·") + QString::fromStdString(s().memberLabel(s().me()));
+  const QString owner = QStringLiteral("Book owner·") + QString::fromStdString(s().members().memberLabel(s().members().me()));
   EXPECT_EQ(summary("advance"), (std::vector<QString>{"Approve · " + owner, "Cashier · " + owner}));
   EXPECT_EQ(summary("collect"), std::vector<QString>{"Cashier · " + owner});
   EXPECT_EQ(summary("payment_corp"),
