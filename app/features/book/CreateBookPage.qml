@@ -15,6 +15,7 @@ Rectangle {
 
     CreateBookWizard {
         id: draft
+        objectName: "createBookWizard"
         firstRun: page.firstRun
         language: AppLocalizations.localeName
         onCreated: if (!page.firstRun) PageNav.closePage(page)

@@ -26,13 +26,14 @@ Column {
         askName(AppLocalizations.pick("Edit level-1 category", "Изменить категорию 1 уровня", "修改一级分类"), parent.name)
             .then(name => { if (name) body.wizard.renameCategory(parent.id, name) })
     }
-    function addChild(parent) {
-        askName(AppLocalizations.pick("Level-2 category", "Категория 2 уровня", "二级分类"))
-            .then(name => { if (name) body.wizard.addChild(parent.id, name) })
-    }
-    function renameChild(child) {
-        askName(AppLocalizations.pick("Level-2 category", "Категория 2 уровня", "二级分类"), child.name)
-            .then(name => { if (name) body.wizard.renameCategory(child.id, name) })
+    // A new level-2 category, or a chip tapped: the category editor edits a draft, and
+    // its result replaces the draft of the same id or joins the parent's chips.
+    function editChild(parent, child) {
+        const draft = body.wizard.childDraft(parent.id, child ? child.id : "")
+        if (!draft.id) return
+        CategoryEdits.showDraftCategoryEditor(body, draft).then(edited => {
+            if (edited && body.wizard) body.wizard.putChild(edited)
+        })
     }
 
     Text {
@@ -159,10 +160,11 @@ Column {
                                             TapHandler { onTapped: body.wizard.removeCategory(chip.modelData.id) }
                                         }
                                     }
-                                    TapHandler { onTapped: body.renameChild(chip.modelData) }
+                                    TapHandler { onTapped: body.editChild(card.modelData, chip.modelData) }
                                 }
                             }
                             Rectangle {
+                                objectName: "wizardAddChild-" + card.modelData.id
                                 implicitWidth: addChildText.implicitWidth + 20
                                 implicitHeight: 34
                                 radius: 17
@@ -178,7 +180,7 @@ Column {
                                     font.pixelSize: 14
                                     color: VomaColors.accentInk
                                 }
-                                TapHandler { onTapped: body.addChild(card.modelData) }
+                                TapHandler { onTapped: body.editChild(card.modelData) }
                             }
                         }
                     }

@@ -103,7 +103,11 @@ class CreateBookWizard : public QObject {
 
   Q_INVOKABLE void addParent(const QString& type, const QString& name);
   Q_INVOKABLE void renameCategory(const QString& id, const QString& name);
-  Q_INVOKABLE void addChild(const QString& parentId, const QString& name);
+  // A level-2 category goes through the category editor as a draft: a new one under the
+  // parent (its id taken from the sequence even if the editor is cancelled), or a copy of
+  // the child named; the edited draft comes back through putChild.
+  Q_INVOKABLE QVariantMap childDraft(const QString& parentId, const QString& childId = {});
+  Q_INVOKABLE void putChild(const QVariantMap& edited);
   Q_INVOKABLE void removeCategory(const QString& id);
   Q_INVOKABLE void addAccount(const QString& name);
   Q_INVOKABLE void renameAccount(int index, const QString& name);

@@ -97,15 +97,36 @@ void CreateBookWizard::addParent(const QString& type, const QString& name) {
   emit changed();
 }
 
-void CreateBookWizard::addChild(const QString& parentId, const QString& name) {
-  const std::string settled = clampBookName(trimmed(name));
+QVariantMap CreateBookWizard::childDraft(const QString& parentId, const QString& childId) {
   const auto parent = currentDrafts().category(text(parentId));
-  if (creating_ || settled.empty() || !parent || !parent->isParent) return;
+  if (creating_ || !parent || !parent->isParent) return {};
   Category child;
-  child.id = nextCategoryId();
+  if (const auto existing = currentDrafts().category(text(childId)); existing && existing->parentId == parent->id) {
+    child = *existing;
+  } else {
+    child.id = nextCategoryId();
+    child.icon = "other";
+    child.color = parent->type == TxType::income ? kIncomeChildColor : kExpenseChildColor;
+  }
+  QVariantMap draft = categoryView(child);
+  // The editor's own numbering of types: 0 expense, 1 income.
+  draft.insert(QStringLiteral("type"), parent->type == TxType::income ? 1 : 0);
+  draft.insert(QStringLiteral("parentId"), parentId);
+  return draft;
+}
+
+void CreateBookWizard::putChild(const QVariantMap& edited) {
+  const std::string settled = clampBookName(trimmed(edited.value(QStringLiteral("name")).toString()));
+  const auto parent = currentDrafts().category(text(edited.value(QStringLiteral("parentId")).toString()));
+  const std::string id = text(edited.value(QStringLiteral("id")).toString());
+  if (creating_ || settled.empty() || id.empty() || !parent || !parent->isParent) return;
+  const auto existing = currentDrafts().category(id);
+  if (existing && existing->parentId != parent->id) return;
+  Category child = existing.value_or(Category{});
+  child.id = id;
   child.name = settled;
-  child.icon = "other";
-  child.color = parent->type == TxType::income ? kIncomeChildColor : kExpenseChildColor;
+  child.icon = text(edited.value(QStringLiteral("icon")).toString());
+  child.color = edited.value(QStringLiteral("color")).toLongLong();
   child.group = parent->group;
   child.type = parent->type;
   child.parentId = parent->id;

@@ -3,6 +3,9 @@
 #include <QQuickItem>
 #include <QQuickView>
 
+#include <algorithm>
+
+#include "features/book/tests/book_page_fixture.h"
 #include "features/book/tests/wizard_driver.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
@@ -42,7 +45,23 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   ASSERT_TRUE(currency);
   EXPECT_TRUE(currency->property("text").toString().contains("RUB")) << "the base currency follows the language";
   EXPECT_EQ(wizard.find("wizardName")->property("text").toString(), QString::fromUtf8("Повседневная"));
-  ASSERT_TRUE(wizard.next(1) && wizard.next(2) && wizard.next(3));
+  ASSERT_TRUE(wizard.next(1));
+
+  // A level-2 category of its own, named and given an icon in the category editor.
+  ASSERT_TRUE(wizard.find("wizard-next-2")) << "the category step is shown";
+  QQuickItem* page = find("createBookPage");
+  ASSERT_TRUE(page);
+  QObject* wizardModel = page->findChild<QObject*>(QStringLiteral("createBookWizard"));
+  ASSERT_TRUE(wizardModel);
+  const QVariantMap dining = wizardModel->property("expenseParents").toList().value(0).toMap();
+  ASSERT_TRUE(wizard.click("wizardAddChild-" + dining.value("id").toString()));
+  ASSERT_TRUE(settleUntil([&] { return isPopupOpen(view, "categoryEditor"); })) << "the chip opens the category editor";
+  ASSERT_TRUE(wizard.typeInto("categoryNameField", QString::fromUtf8("Аквариум")));
+  ASSERT_TRUE(wizard.click("categoryIcon_pet"));
+  ASSERT_TRUE(wizard.click("saveCategory"));
+  EXPECT_TRUE(settleUntil([&] { return !isPopupOpen(view, "categoryEditor"); }));
+
+  ASSERT_TRUE(wizard.next(2) && wizard.next(3));
   ASSERT_TRUE(wizard.find("wizardPlace-local"));
   ASSERT_TRUE(wizard.next(4));
   ASSERT_TRUE(settleUntil([&] { return s.books.size() == 2; }));
@@ -52,6 +71,16 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   EXPECT_EQ(s.currentBookId, made.id) << "the new book is the open one";
   EXPECT_EQ(s.accountsOf(made.id).front().name, "Наличные");
   EXPECT_EQ(s.accountsOf(made.id).front().currency, "RUB");
+  const auto pets = std::find_if(s.categories.begin(), s.categories.end(), [&](const Category& each) {
+    return each.bookId == made.id && each.name == "Аквариум";
+  });
+  ASSERT_NE(pets, s.categories.end()) << "the category made in the editor is in the book";
+  EXPECT_EQ(pets->icon, "pet");
+  const auto parent = std::find_if(s.categories.begin(), s.categories.end(), [&](const Category& each) {
+    return each.bookId == made.id && each.id == pets->parentId;
+  });
+  ASSERT_NE(parent, s.categories.end());
+  EXPECT_EQ(QString::fromStdString(parent->name), dining.value("name").toString()) << "under the card it was added to";
   settle(600);
   EXPECT_EQ(find("createBookPage"), nullptr) << "the wizard closed";
 

@@ -38,6 +38,12 @@ class CreateBookWizardTest : public ::testing::Test {
     for (int step = 0; step < 4; ++step) wizard.nextFrom(step);
     ASSERT_EQ(wizard.step(), 4);
   }
+  // A new level-2 category named in the editor and saved there.
+  void addChild(const QString& parentId, const char* name) {
+    QVariantMap draft = wizard.childDraft(parentId);
+    draft.insert("name", QString::fromUtf8(name));
+    wizard.putChild(draft);
+  }
 
   std::vector<std::string> bookNames;
   std::vector<SavedCloud> clouds;
@@ -118,10 +124,10 @@ TEST_F(CreateBookWizardTest, CustomNeedsAnExpenseAndAnIncomePairBeforeItMovesOn)
   EXPECT_EQ(home, "wizard-7-0");
   wizard.nextFrom(2);
   EXPECT_EQ(wizard.step(), 2) << "a level-1 category alone does not count";
-  wizard.addChild(home, "Rent");
+  addChild(home, "Rent");
   EXPECT_TRUE(wizard.hint().contains("income"));
   wizard.addParent("income", "Work");
-  wizard.addChild(wizard.incomeParents().value(0).toMap().value("id").toString(), "Salary");
+  addChild(wizard.incomeParents().value(0).toMap().value("id").toString(), "Salary");
   EXPECT_EQ(wizard.hint(), "");
   wizard.nextFrom(2);
   ASSERT_EQ(wizard.step(), 3);
@@ -131,6 +137,42 @@ TEST_F(CreateBookWizardTest, CustomNeedsAnExpenseAndAnIncomePairBeforeItMovesOn)
   EXPECT_EQ(wizard.step(), 4);
   wizard.removeCategory(home);
   EXPECT_TRUE(wizard.expenseParents().isEmpty()) << "a level-1 category takes its level-2 ones with it";
+}
+
+TEST_F(CreateBookWizardTest, ALevel2CategoryIsEditedAsADraftAndReplacedInPlace) {
+  open();
+  wizard.selectScene("custom");
+  wizard.addParent("expense", "Home");
+  wizard.addParent("income", "Work");
+  const QString home = wizard.expenseParents().value(0).toMap().value("id").toString();
+  const QString work = wizard.incomeParents().value(0).toMap().value("id").toString();
+
+  const QVariantMap cancelled = wizard.childDraft(home);
+  EXPECT_EQ(cancelled.value("icon"), "other");
+  EXPECT_EQ(cancelled.value("color").toLongLong(), 0xffc45c4a);
+  EXPECT_EQ(wizard.childDraft(work).value("color").toLongLong(), 0xff1f8a5b);
+  EXPECT_EQ(wizard.childDraft(work).value("type"), 1) << "income drafts open the editor on income";
+  addChild(home, "Rent");
+  addChild(home, "Power");
+  const auto children = [&] { return wizard.expenseParents().value(0).toMap().value("children").toList(); };
+  ASSERT_EQ(children().size(), 2) << "a cancelled draft leaves no trace";
+  EXPECT_NE(children()[0].toMap().value("id"), cancelled.value("id")) << "its number stays used";
+
+  QVariantMap rent = wizard.childDraft(home, children()[0].toMap().value("id").toString());
+  EXPECT_EQ(rent.value("name"), "Rent");
+  rent.insert("name", "Housing");
+  rent.insert("icon", "home");
+  wizard.putChild(rent);
+  ASSERT_EQ(children().size(), 2);
+  EXPECT_EQ(children()[0].toMap().value("name"), "Housing") << "replaced at its place";
+  EXPECT_EQ(children()[0].toMap().value("icon"), "home");
+
+  QVariantMap moved = rent;
+  moved.insert("parentId", work);
+  wizard.putChild(moved);
+  EXPECT_EQ(children().size(), 2) << "a draft cannot move to another parent";
+  EXPECT_TRUE(wizard.incomeParents().value(0).toMap().value("children").toList().isEmpty());
+  EXPECT_TRUE(wizard.childDraft("no-such-parent").isEmpty());
 }
 
 TEST_F(CreateBookWizardTest, NextPressedTwiceMovesOneStep) {
