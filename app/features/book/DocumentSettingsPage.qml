@@ -40,7 +40,8 @@ Rectangle {
         if (!settings.manages || openEditor) return
         const editor = stepEditor.createObject(dialogHost(), { kind: kind })
         if (!editor) { console.warn(stepEditor.errorString()); return }
-        editor.closed.connect(() => page.openEditor = null)
+        // The editor lives on the page host and can close after this page has gone.
+        editor.closed.connect(() => { if (page) page.openEditor = null })
         openEditor = editor
         editor.open()
     }
