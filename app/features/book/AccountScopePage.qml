@@ -75,7 +75,7 @@ Rectangle {
                                 id: account
                                 required property var modelData
                                 required property int index
-                                width: parent.width
+                                width: parent ? parent.width : 0
                                 Rectangle {
                                     visible: account.index > 0
                                     x: 16

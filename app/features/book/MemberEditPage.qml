@@ -150,7 +150,7 @@ Rectangle {
                         required property var modelData
                         required property int index
                         objectName: "memberDevice_" + index
-                        width: parent.width
+                        width: parent ? parent.width : 0
                         Rectangle {
                             visible: device.index > 0
                             x: 16
@@ -280,7 +280,7 @@ Rectangle {
                             id: roleRow
                             required property var modelData
                             required property int index
-                            width: parent.width
+                            width: parent ? parent.width : 0
                             Rectangle {
                                 visible: roleRow.index > 0
                                 x: 16

@@ -52,7 +52,7 @@ Rectangle {
             objectName: "membersSave"
             visible: page.picking
             text: AppLocalizations.pick("Save", "Сохранить", "保存")
-            onTapped: PageNav.closePage(page, members.picked)
+            onTapped: PageNav.closePage(page, Array.from(members.picked))
         }
         BarTextAction {
             objectName: "manageRoles"
@@ -111,7 +111,7 @@ Rectangle {
                             MemberCard {
                                 required property var modelData
                                 required property int index
-                                width: parent.width
+                                width: parent ? parent.width : 0
                                 row: modelData
                                 divided: index > 0
                             }

@@ -21,7 +21,12 @@ class MemberEditPageTest : public MembersPagesFixture {
     ASSERT_TRUE(find("memberEditPage"));
   }
   bool pageOpen() { return findVisibleIn(view.contentItem(), "memberEditPage") != nullptr; }
-  QString message() { return messageShown(QStringLiteral("memberMessage")); }
+  // The last bottom message the page showed, gone or not.
+  QString message() {
+    settle(100);
+    QObject* shown = view.rootObject()->findChild<QObject*>(QStringLiteral("memberMessage"));
+    return shown ? shown->property("text").toString() : QString();
+  }
   bool hasMember(const std::string& id) { return s().members().person(id).has_value(); }
 };
 
@@ -132,6 +137,7 @@ TEST_F(MemberEditPageTest, DeletingALocalMemberClosesThePage) {
   click(find("deleteMember"));
   click(answerButton("deleteMemberQuestion", "confirmButton"));
   settleUntil([&] { return !pageOpen(); });
+  settle();
   EXPECT_FALSE(hasMember("m-gone"));
   EXPECT_EQ(result(), "none");
 }
@@ -162,8 +168,9 @@ TEST_F(MemberEditPageTest, ADoubleSaveInvitesTheFirstDeviceOnce) {
   click(save);
   click(save);
   settleUntil([&] { return !pageOpen(); }, 3000);
+  settle();
   EXPECT_EQ(cloud->enrolments, 1);
-  EXPECT_EQ(result(), "true");
+  EXPECT_EQ(result(), "true") << message().toStdString();
   EXPECT_EQ(s().members().person("m-new")->deviceCode, card.payload());
 }
 

@@ -132,31 +132,42 @@ TEST_F(MembersPageTest, ARoleLimitedToOneAccountNarrowsTheMembersRights) {
 
   ASSERT_NO_FATAL_FAILURE(showTall());
   openBookPage(QStringLiteral("BookSettingsPage.qml"));
+  // Each page slides in before it is tapped.
   click(find("settingsTile_members"));
   ASSERT_TRUE(find("membersPage"));
+  settle(500);
   click(find("manageRoles"));
+  ASSERT_TRUE(find("roleListPage"));
+  settle(500);
   click(find("newRole"));
   ASSERT_TRUE(find("roleEditPage"));
+  settle(500);
   ASSERT_NO_FATAL_FAILURE(type(find("roleNameField"), QStringLiteral("Cashier")));
   click(find("roleAccountScope"));
   ASSERT_TRUE(find("accountScopePage"));
+  settle(500);
   click(find(QString::fromStdString("accountRow_" + cashBox)));
   click(find("accountScopeSave"));
   ASSERT_TRUE(find("roleEditPage"));
+  settle(500);
   EXPECT_EQ(textsOf("rowValue").front(), "Some accounts");
   click(find("roleSave"));
   settleUntil([&] { return !findVisibleIn(view.contentItem(), "roleEditPage"); });
+  settle(500);
   const auto groups = s().members().groupsOf(bookId);
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].name, "Cashier");
   EXPECT_EQ(groups[0].accountIds, std::vector<std::string>{cashBox});
 
   ASSERT_NO_FATAL_FAILURE(goBack(QStringLiteral("roleListPage")));
+  settle(500);
   click(card("m-sam"));
   ASSERT_TRUE(find("memberEditPage"));
+  settle(500);
   click(find(QString::fromStdString("memberRole_" + groups[0].id)));
   click(find("memberSave"));
   settleUntil([&] { return !findVisibleIn(view.contentItem(), "memberEditPage"); });
+  settle(500);
   const Person after = *s().members().person("m-sam");
   EXPECT_EQ(after.permGroupIds, std::vector<std::string>{groups[0].id});
   EXPECT_TRUE(s().members().permsOf(after).coversAccount(cashBox));

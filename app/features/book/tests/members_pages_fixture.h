@@ -30,6 +30,8 @@ class MembersPagesFixture : public BookPageFixture {
   void SetUp() override {
     BookPageFixture::SetUp();
     s().device = DeviceProfile{"Kim", "VOMA-AAAA-BBBB", kMyDevice};
+    // The preset roles of a new book are left out: each test names the roles it needs.
+    std::erase_if(access().groups(), [&](const PermissionGroup& g) { return g.bookId == bookId; });
     seat({});
   }
 
@@ -118,10 +120,6 @@ class MembersPagesFixture : public BookPageFixture {
     field->setProperty("text", text);
     QMetaObject::invokeMethod(field, "textEdited");
     settle(50);
-  }
-  QString messageShown(const QString& name) {
-    QQuickItem* message = find(name, 1500);
-    return message ? message->property("text").toString() : QString();
   }
 
   std::shared_ptr<SlowEnrolCloud> cloud = std::make_shared<SlowEnrolCloud>();
