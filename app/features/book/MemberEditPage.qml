@@ -84,6 +84,7 @@ Rectangle {
             id: content
             x: (parent.width - width) / 2
             width: Math.min(parent.width - 32, 640)
+            topPadding: 10
             spacing: 12
             VomaTextField {
                 id: aliasField

@@ -84,6 +84,7 @@ Rectangle {
             id: content
             x: (parent.width - width) / 2
             width: Math.min(parent.width - 32, 640)
+            topPadding: 10
             spacing: 12
             VomaTextField {
                 id: nameField
@@ -283,7 +284,8 @@ Rectangle {
         cardColor: page.cardColor
         ValueRow {
             title: card.title
-            value: role.scopeText(card.kind, card.scope)
+            // Read again when the language changes.
+            value: role.localeName, role.scopeText(card.kind, card.scope)
             onTapped: page.openScope(card.kind)
         }
     }
@@ -292,7 +294,7 @@ Rectangle {
         id: scopeSheet
         objectName: "roleScopeSheet"
         property int kind: RoleEditor.View
-        choices: [role.scopeText(kind, 0), role.scopeText(kind, 1), role.scopeText(kind, 2)]
+        choices: role.localeName, [role.scopeText(kind, 0), role.scopeText(kind, 1), role.scopeText(kind, 2)]
         onChosen: index => { if (page.visible) role.setScope(kind, index) }
     }
 }
