@@ -113,6 +113,16 @@ qt_add_library(voma_app SHARED
   features/book/step_editor.cpp features/book/step_editor.h
   features/book/route_summary.cpp features/book/route_summary.h
   features/book/document_settings_model.cpp features/book/document_settings_model.h
+  features/book/member_sections.cpp features/book/member_sections.h
+  features/book/members_page_model.cpp features/book/members_page_model.h
+  features/book/role_texts.cpp features/book/role_texts.h
+  features/book/role_list_model.cpp features/book/role_list_model.h
+  features/book/role_editor.cpp features/book/role_editor.h
+  features/book/account_scope_draft.cpp features/book/account_scope_draft.h
+  features/book/account_scope_model.cpp features/book/account_scope_model.h
+  features/book/member_device_rows.cpp features/book/member_device_rows.h
+  features/book/member_editor.cpp features/book/member_editor.h
+  features/book/grant_failure.cpp features/book/grant_failure.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -157,7 +167,11 @@ qt_add_qml_module(voma_app
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Voma
   NO_PLUGIN
   QML_FILES
+    features/book/AccountScopePage.qml
+    features/book/BarTextAction.qml
+    features/book/BookPermPage.qml
     features/book/BookSettingsPage.qml
+    features/book/CardColumn.qml
     features/book/CategoriesPage.qml
     features/book/CategoryEditDialog.qml
     features/book/CategoryEdits.qml
@@ -165,7 +179,12 @@ qt_add_qml_module(voma_app
     features/book/FxPage.qml
     features/book/DocumentSettingsPage.qml
     features/book/MerchantDialog.qml
+    features/book/MemberEditPage.qml
+    features/book/MembersPage.qml
     features/book/MerchantsPage.qml
+    features/book/RoleEditPage.qml
+    features/book/RoleListPage.qml
+    features/book/SectionTitle.qml
     features/book/StepBadge.qml
     features/book/StepEditorDialog.qml
     features/book/SwipeRow.qml

@@ -179,4 +179,87 @@ std::function<void(QQuickView&)> fxScreen(std::function<AppState*()> sampleState
   };
 }
 
+namespace {
+
+// The sample book (its own, local) shared with a manager, a cashier who also
+// audits, an auditor with a note and a member whose role was deleted.
+void seatSampleMembers(AppState& state) {
+  const std::string bookId = state.currentBookId;
+  takeRole(state, HubRole::owner);
+  const auto role = [&](const char* id, const char* name) {
+    PermissionGroup g;
+    g.id = id;
+    g.bookId = bookId;
+    g.name = name;
+    return g;
+  };
+  PermissionGroup managers = role("g-managers", "Managers");
+  managers.manageLedger = true;
+  PermissionGroup cashiers = role("g-cashiers", "Cashier");
+  cashiers.addExpense = cashiers.addIncome = cashiers.approveExpense = true;
+  cashiers.viewTxs = TxScope::own;
+  const std::vector<Account> accounts = state.bookAccounts(bookId);
+  if (!accounts.empty()) cashiers.accountIds = {accounts.front().id};
+  PermissionGroup audit = role("g-audit", "Audit");
+  audit.viewTxs = TxScope::all;
+  audit.viewBalance = true;
+  state.members().setGroupsOf(bookId, {managers, cashiers, audit});
+  const auto person = [](const char* id, const char* alias, std::int64_t color, const char* icon,
+                         std::vector<std::string> groups) {
+    Person p;
+    p.id = id;
+    p.name = alias;
+    p.alias = alias;
+    p.color = color;
+    p.icon = icon;
+    p.permGroupIds = std::move(groups);
+    return p;
+  };
+  Person ada = person("m-ada", "Ada", 0xFF4BB8B2, "cat", {"g-cashiers", "g-audit"});
+  ada.devices = std::vector<MemberDevice>{{"d2222333344445555", "VOMA-7KQ2-M4XD", 0}, {"d6666777788889999", "", 1}};
+  Person bo = person("m-bo", "Bo", 0xFFD9822B, "star", {"g-audit"});
+  bo.note = "Checks the month-end";
+  std::vector<Person> people = {state.members().soleOwner(), person("m-lin", "Lin", 0xFF5B7BD5, "user", {"g-managers"}),
+                                ada, bo, person("m-old", "Old hand", 0xFF8A8A8A, "user", {"g-gone"})};
+  state.members().setMembers(bookId, people);
+}
+
+}  // namespace
+
+std::function<void(QQuickView&)> membersScreen(std::function<AppState*()> sampleState, MembersShot shot) {
+  return [sampleState, shot](QQuickView& view) {
+    AppState* state = sampleState();
+    seatSampleMembers(*state);
+    VomaScope::attach(state);
+    showAppFrame(view);
+    settle(300);
+    switch (shot) {
+      case MembersShot::page: openBookPage(view, QStringLiteral("MembersPage.qml")); break;
+      case MembersShot::picker:
+        openPage(view, QStringLiteral("book/MembersPage.qml"),
+                 QStringLiteral("{ canGoBack: true, picking: true, pickedIds: ['m-ada', 'm-lin'] }"));
+        break;
+      case MembersShot::roleList: openBookPage(view, QStringLiteral("RoleListPage.qml")); break;
+      case MembersShot::roleEditor:
+        openPage(view, QStringLiteral("book/RoleEditPage.qml"), QStringLiteral("{ canGoBack: true, groupId: 'g-cashiers' }"));
+        break;
+      case MembersShot::accountScope: {
+        const std::vector<Account> accounts = state->bookAccounts(state->currentBookId);
+        const QString first = accounts.empty() ? QString() : QString::fromStdString(accounts.front().id);
+        openPage(view, QStringLiteral("book/AccountScopePage.qml"),
+                 QStringLiteral("{ canGoBack: true, allAccounts: false, accountIds: ['%1'] }").arg(first));
+        break;
+      }
+      case MembersShot::bookkeeping:
+        openPage(view, QStringLiteral("book/BookPermPage.qml"),
+                 QStringLiteral("{ canGoBack: true, flags: { addExpense: true, approveExpense: true, addIncome: true, "
+                                "addTransfer: true, approveTransfer: false, addReimburse: true } }"));
+        break;
+      case MembersShot::memberEdit:
+        openPage(view, QStringLiteral("book/MemberEditPage.qml"), QStringLiteral("{ canGoBack: true, memberId: 'm-ada' }"));
+        break;
+    }
+  };
+}
+
 }  // namespace voma::shots

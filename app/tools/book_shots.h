@@ -3,7 +3,9 @@
 // category editor adding or editing a category, and the exchange-rate page with
 // a manual rate, its mode sheet and its key dialog; the merchants page with its
 // dialog; the document settings with the step editor; the settings hub as its
-// owner, a manager and a member see it; the categories page, viewed and managed.
+// owner, a manager and a member see it; the categories page, viewed and managed;
+// the members and role pages over a book with an owner, managers, members, a
+// member with two roles and one whose role is gone.
 #include <QQuickView>
 #include <functional>
 
@@ -15,6 +17,7 @@ namespace voma::shots {
 
 enum class FxStep { page, modeSheet, keyDialog };
 enum class HubRole { owner, manager, member };
+enum class MembersShot { page, picker, roleList, roleEditor, accountScope, bookkeeping, memberEdit };
 
 std::function<void(QQuickView&)> categoryEditorScreen(std::function<AppState*()> sampleState, bool editing);
 std::function<void(QQuickView&)> fxScreen(std::function<AppState*()> sampleState, FxStep step);
@@ -23,5 +26,6 @@ std::function<void(QQuickView&)> documentSettingsScreen(std::function<AppState*(
 // These set the sample book's kind and this device's role in it.
 std::function<void(QQuickView&)> bookSettingsScreen(std::function<AppState*()> sampleState, HubRole role);
 std::function<void(QQuickView&)> categoriesScreen(std::function<AppState*()> sampleState, bool managing);
+std::function<void(QQuickView&)> membersScreen(std::function<AppState*()> sampleState, MembersShot shot);
 
 }  // namespace voma::shots

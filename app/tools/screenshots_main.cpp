@@ -251,6 +251,15 @@ const QList<Screen>& screens() {
       {"fx-key-dialog", voma::shots::fxScreen(sampleState, voma::shots::FxStep::keyDialog)},
       {"categories-page", voma::shots::categoriesScreen(sampleState, false), {420, 860}},
       {"categories-managing", voma::shots::categoriesScreen(sampleState, true)},
+      // These seat members and roles in the sample book.
+      {"members-page", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::page), {1280, 1000}},
+      {"members-page-narrow", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::page), {420, 860}},
+      {"members-picker", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::picker), {420, 860}},
+      {"role-list", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::roleList)},
+      {"role-editor", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::roleEditor), {1280, 1000}},
+      {"role-account-scope", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::accountScope), {420, 860}},
+      {"role-bookkeeping", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::bookkeeping)},
+      {"member-edit", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::memberEdit), {1280, 1000}},
       // Last: these change the sample book's kind and this device's role in it.
       {"book-settings-owner", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::owner)},
       {"book-settings-manager", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::manager),

@@ -63,6 +63,7 @@ Dialog {
             spacing: 8
             Basic.Button {
                 id: cancel
+                visible: text.length > 0
                 flat: true
                 text: dialog.cancelText
                 leftPadding: 16

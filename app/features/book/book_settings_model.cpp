@@ -7,6 +7,7 @@
 #include "domain/money/currencies.h"
 #include "domain/sync/sync_words.h"
 #include "features/book/book_settings_rules.h"
+#include "features/book/grant_failure.h"
 #include "features/home/sync_status_rules.h"
 #include "features/shell/state_follower.h"
 #include "features/shell/voma_scope.h"
@@ -62,6 +63,7 @@ constexpr TileFace kBuiltTiles[] = {
     {HubTile::home, "home", 0xEAC1, "qrc:/Voma/features/home/HomeCardsSettingsPage.qml"},
     {HubTile::category, "category", 0xF1F6, "qrc:/Voma/features/book/CategoriesPage.qml"},
     {HubTile::ledger, "ledger", 0xF029, "qrc:/Voma/features/book/DocumentSettingsPage.qml"},
+    {HubTile::members, "members", 0xEBF2, "qrc:/Voma/features/book/MembersPage.qml"},
     {HubTile::merchants, "merchants", 0xEA4E, "qrc:/Voma/features/book/MerchantsPage.qml"},
     {HubTile::leave, "leave", 0xEBA8, ""},
 };
@@ -73,6 +75,7 @@ QString tileTitle(const AppLocalizations& t, HubTile tile) {
     case HubTile::home: return t.pick("Home", "Главная", "主页");
     case HubTile::category: return t.pick("Category", "Категория", "分类");
     case HubTile::ledger: return t.pick("Ledger", "Учёт", "记账");
+    case HubTile::members: return t.pick("Members & roles", "Участники и роли", "成员与角色");
     case HubTile::merchants: return t.pick("Merchants & customers", "Контрагенты и клиенты", "商家与客户");
     case HubTile::leave: return t.pick("Leave ledger", "Выйти из книги", "退出账本");
     default: return {};
@@ -227,11 +230,7 @@ void BookSettingsModel::leave(bool localOnly) {
       emit self->leaveDone(QStringLiteral("fallback"), {});
     } else {
       self->stopLeaving();
-      const QString text = t.pick("The grant was not sent. Sync this ledger, then try again. ",
-                                  "Доступ не отправлен. Сначала синхронизируйте книгу и повторите. ",
-                                  "授权没有发出去。先同步这本账本，再试一次。 ") +
-                           QString::fromStdString(grantErrorCode(word));
-      emit self->leaveDone(QStringLiteral("message"), text);
+      emit self->leaveDone(QStringLiteral("message"), grantFailureText(t, word));
     }
   });
 }

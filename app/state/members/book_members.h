@@ -149,8 +149,9 @@ class BookMembers : public QObject, public BookRights {
   QCoro::Task<std::optional<std::string>> deleteMember(std::string memberId);
   bool memberHasEntries(const std::string& memberId) const;
   std::optional<PermissionGroup> addPermGroup(const PermissionGroup& templateGroup, const std::string& name);
-  void updatePermGroup(const PermissionGroup& group);
-  void deletePermGroup(const std::string& groupId);
+  // False when refused (no right, a blank name) or the group is gone: nothing changed.
+  bool updatePermGroup(const PermissionGroup& group);
+  bool deletePermGroup(const std::string& groupId);
   // One line per changed right, in a fixed order; nothing when nothing changed.
   std::optional<std::string> permDiff(const PermissionGroup& before, const PermissionGroup& after) const;
 

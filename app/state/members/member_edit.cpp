@@ -242,13 +242,13 @@ std::optional<PermissionGroup> BookMembers::addPermGroup(const PermissionGroup& 
   return group;
 }
 
-void BookMembers::updatePermGroup(const PermissionGroup& group) {
+bool BookMembers::updatePermGroup(const PermissionGroup& group) {
   const auto stored = lastWhere(core_.rows().groups, [&](const PermissionGroup& g) { return g.id == group.id; });
   // A group stays in the book it belongs to: an edit cannot carry it into another.
   const std::string bookId = stored ? stored->bookId : group.bookId;
-  if (!managesBook(bookId)) return;
+  if (!managesBook(bookId)) return false;
   const std::string clean = cleanName(group.name);
-  if (clean.empty()) return;
+  if (clean.empty()) return false;
   PermissionGroup next = group.copyWith({.name = clean});
   next.bookId = bookId;
   PermissionGroup before;
@@ -263,12 +263,13 @@ void BookMembers::updatePermGroup(const PermissionGroup& group) {
   core_.notifyListeners();
   core_.trackWrite(core_.persistBook(bookId, {}));
   pushPerm(bookId);
+  return stored.has_value();
 }
 
-void BookMembers::deletePermGroup(const std::string& groupId) {
-  if (!managesBook(openBookId_())) return;
+bool BookMembers::deletePermGroup(const std::string& groupId) {
+  if (!managesBook(openBookId_())) return false;
   const auto found = groupById(groupId);
-  if (found && !managesBook(found->bookId)) return;
+  if (found && !managesBook(found->bookId)) return false;
   if (found) keepMemberRecord_(found->bookId, "delete", groupId, "name:" + singleLine(found->name));
   std::erase_if(core_.rows().groups, [&](const PermissionGroup& g) { return g.id == groupId; });
   core_.markIdsStale();
@@ -279,6 +280,7 @@ void BookMembers::deletePermGroup(const std::string& groupId) {
   core_.notifyListeners();
   core_.trackWrite(core_.persistBook(bookId, {}));
   pushPerm(bookId);
+  return found.has_value();
 }
 
 }  // namespace voma

@@ -175,22 +175,23 @@ TEST_F(MemberEditTest, EditingAGroupKeepsItInItsBook) {
   AppState& s = withBook();
   PermissionGroup moved = group("g1", "b2", "Daily");
   moved.addIncome = true;
-  s.members().updatePermGroup(moved);
+  EXPECT_TRUE(s.members().updatePermGroup(moved));
   EXPECT_EQ(s.members().groupById("g1")->bookId, "b1");
   EXPECT_TRUE(s.members().groupById("g1")->addIncome);
   ASSERT_EQ(records("b1").size(), 1u);
   EXPECT_EQ(records("b1")[0].text, "addIncome:on");
 
   // A blank name, or an unchanged group, leaves no record.
-  s.members().updatePermGroup(group("g2", "b1", "  "));
+  EXPECT_FALSE(s.members().updatePermGroup(group("g2", "b1", "  ")));
   s.members().updatePermGroup(group("g3", "b1", "Audit"));
   EXPECT_EQ(records("b1").size(), 1u);
 }
 
 TEST_F(MemberEditTest, DeletingAGroupReachesMembersOfItsBookOffScreen) {
   AppState& s = withBook();
-  s.members().deletePermGroup("g9");
+  EXPECT_TRUE(s.members().deletePermGroup("g9"));
   EXPECT_FALSE(s.members().groupById("g9"));
+  EXPECT_FALSE(s.members().deletePermGroup("g9")) << "gone already";
   EXPECT_TRUE(s.members().membersOf("b2")[1].permGroupIds.empty());
   ASSERT_EQ(records("b2").size(), 1u);
   EXPECT_EQ(records("b2")[0].action, "delete");
