@@ -10,6 +10,7 @@
 
 #include "bench_state.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::bench {
 
@@ -67,7 +68,7 @@ inline std::string addFilledBook(AppState& state) {
   NewBookOptions options;
   options.name = "Bench";
   options.baseCurrency = "CNY";
-  QCoro::waitFor(state.addBook(options));
+  QCoro::waitFor(state.catalog().addBook(options));
   const std::string bookId = state.currentBookId;
   fillBook(state, bookId);
   return bookId;

@@ -13,6 +13,7 @@
 #include "domain/sync/sync_pull_page.h"
 #include "domain/sync/sync_push_sender.h"
 #include "state/sync/tests/two_devices.h"
+#include "state/catalog/book_catalog.h"
 
 namespace {
 using namespace voma;
@@ -29,7 +30,7 @@ std::string localBookOnA(tests::TestDevice& a, int count) {
   cash.name = "Cash";
   cash.currency = "CNY";
   options.accounts = {cash};
-  tests::runToEnd(s.addBook(options));
+  tests::runToEnd(s.catalog().addBook(options));
   const std::string bookId = s.currentBookId;
   const std::string accountId = s.accountsOf(bookId).front().id;
   std::vector<Tx> txs;
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
     update.serverUrl = two.server.address();
     update.tlsPin = two.server.pin();
     update.serverKey = "create-token";
-    two.a.state().updateBook(bookId, update);
+    two.a.state().catalog().updateBook(bookId, update);
     two.a.settle(bookId);
     const qint64 ms = clock.elapsed();
     int ops = 0;

@@ -8,6 +8,7 @@
 #include "domain/names/category_presets.h"
 #include "domain/common/clock.h"
 #include "domain/common/white_space.h"
+#include "state/catalog/book_catalog.h"
 #include "state/docs/doc_desk.h"
 #include "state/setup/book_setup.h"
 #include "state/docs/doc_inbox.h"
@@ -37,6 +38,8 @@ BookFeatures ledgerDefaultFeatures() {
 
 AppState::AppState()
     : members_(std::make_unique<BookMembers>(static_cast<StateCore&>(*this))),
+      catalog_(std::make_unique<BookCatalog>(static_cast<StateCore&>(*this), static_cast<BookHolding&>(*this),
+                                             *members_)),
       setup_(std::make_unique<BookSetup>(static_cast<StateCore&>(*this), *members_)),
       savedClouds_(std::make_unique<SavedClouds>(*this)),
       rekey_(std::make_unique<BookRekey>(*this)),
@@ -51,9 +54,6 @@ AppState::AppState()
 AppState::~AppState() {
   lifetime_.end();
   if (sync_) sync_->attach(nullptr);
-  // Coroutines waiting for a removal notice resume now and unwind with OwnerGone,
-  // instead of waiting for ever with their frames.
-  for (auto& [bookId, waiter] : removalWaiters_) waiter.complete();
 }
 
 Pending AppState::startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work) {

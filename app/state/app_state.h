@@ -72,6 +72,7 @@ class QTimer;
 namespace voma {
 
 class SecretStore;
+class BookCatalog;
 class BookSetup;
 class BookMembers;
 class DocDesk;
@@ -100,31 +101,6 @@ struct AppStateEnv {
   std::shared_ptr<SyncCoordination> sync;
   std::shared_ptr<LedgerViews> views;
   std::shared_ptr<CloudSync> cloud;
-};
-
-// What the create-book wizard gathered.
-struct NewBookOptions {
-  std::string name;
-  std::string baseCurrency;
-  std::vector<Category> categories;
-  std::vector<AccountDraft> accounts;
-  std::optional<std::string> coverImagePath;
-  BookMode mode = BookMode::local;
-  std::optional<std::string> serverUrl;
-  std::optional<std::string> tlsPin;
-  std::optional<std::string> serverKey;
-};
-
-// A change of a book's face; what is not given stays.
-struct BookUpdate {
-  std::optional<std::string> name;
-  std::optional<std::string> baseCurrency;
-  std::optional<std::string> coverPath;
-  bool clearCover = false;
-  std::optional<BookMode> mode;
-  std::optional<std::string> serverUrl;
-  std::optional<std::string> tlsPin;
-  std::optional<std::string> serverKey;
 };
 
 // The answer of posting an entry.
@@ -180,11 +156,13 @@ struct DocSubmission {
 
 struct TxIdScan;
 
-class AppState : public QObject, private StateCore {
+class AppState : public QObject, private StateCore, private BookHolding {
   Q_OBJECT
+  Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/setup/book_setup.h")
   Q_MOC_INCLUDE("state/members/book_members.h")
   // The subsystems, one each: screens call the one that owns an operation.
+  Q_PROPERTY(voma::BookCatalog* catalog READ catalogObject CONSTANT)
   Q_PROPERTY(voma::BookSetup* setup READ setupObject CONSTANT)
   Q_PROPERTY(voma::BookMembers* members READ membersObject CONSTANT)
   Q_PROPERTY(int appearancePulse READ appearancePulse NOTIFY appearanceChanged)
@@ -203,6 +181,9 @@ class AppState : public QObject, private StateCore {
   static QCoro::Task<std::unique_ptr<AppState>> load(AppStateEnv env = {});
 
   // --- subsystems -----------------------------------------------------------
+  // The catalog: creating books, changing their face, removing and leaving them.
+  BookCatalog& catalog() const { return *catalog_; }
+  BookCatalog* catalogObject() const { return catalog_.get(); }
   // The book's accounts, categories, merchants, rates, features and approval routes.
   BookSetup& setup() const { return *setup_; }
   BookSetup* setupObject() const { return setup_.get(); }
@@ -235,14 +216,14 @@ class AppState : public QObject, private StateCore {
 
   // --- identifiers --------------------------------------------------------
   std::string nextId(const std::string& prefix) override;
-  std::string freshBookId();
+  std::string freshBookId() override;
   bool txIdInUse(const std::string& id) const;
   // Whoever replaces a list of records wholesale, or inserts into the middle of
   // one, says so here; appends are noticed by themselves.
   void markIdsStale() override { idMark_.stale = true; }
 
   // --- writes -------------------------------------------------------------
-  Pending persistCatalog();
+  Pending persistCatalog() override;
   Pending persistBook(const std::string& bookId, BookWriteOptions options = {}) override;
   std::optional<BookConfigPayload> configOf(const std::string& bookId) const;
   Pending persistTx(const Tx& tx);
@@ -263,7 +244,7 @@ class AppState : public QObject, private StateCore {
   // --- fields every screen reads (catalog and contents) ---------------------
   DeviceProfile device;
   std::string deviceCardText;
-  std::vector<Book> books;
+  std::vector<Book>& books = rows_.books;
   // The rows the subsystems share live in rows_; these names reach them.
   std::vector<Account>& accounts = rows_.accounts;
   std::vector<Category>& categories = rows_.categories;
@@ -278,7 +259,6 @@ class AppState : public QObject, private StateCore {
   std::optional<std::string> localeOverride;  // a language code; none follows the system
   ThemeMode themeMode = ThemeMode::system;
   bool appLockOn = false;
-  int removalSerial = 0;
 
 
   // --- ledger ---------------------------------------------------------------
@@ -403,28 +383,7 @@ class AppState : public QObject, private StateCore {
   bool appLockDestroy = false;
   std::int64_t appLockGraceSec = 15;
 
-  // --- creating, updating and removing books --------------------------------
-  // See app_state_books.cpp and app_state_removal.cpp.
-  // Creates a book that becomes current and loaded at once; a rejected or
-  // duplicate name or a rejected currency creates nothing. Completes once the
-  // book is in memory; its writes and first sync follow.
-  QCoro::Task<> addBook(NewBookOptions options);
-  void updateBook(const std::string& bookId, const BookUpdate& update);
-  QCoro::Task<> commitBookCover(std::string bookId);
-  bool hasBookFeedback() const { return !bookFeedback_.empty(); }
-  std::vector<BookFeedback> takeBookFeedback() { return std::exchange(bookFeedback_, {}); }
-  // Whether the book has transactions, in memory or, for a book not loaded, in the vault.
-  bool bookHasEntries(const std::string& bookId) const;
-
-  // Each removal waits until the user acknowledged its notice. Code words:
-  // none (deleted), "left", "missing", "forbidden", "connect", "locked" or the server's word.
-  QCoro::Task<CloudWord> deleteBookHere(std::string bookId, bool localOnly = false);
-  QCoro::Task<CloudWord> leaveJoinedBook(std::string bookId, bool localOnly = false);
-  void reportRemovedBook(const std::string& bookId, BookFeedbackKind kind = BookFeedbackKind::left);
-  std::optional<RemovedBookNotice> pendingRemovedBook() const;
-  // Wipes the book and releases the removal waiting for it, even when a step of
-  // the wipe fails; the failures are reported afterwards as one StateError.
-  QCoro::Task<> acknowledgeRemovedBook(std::string bookId);
+  // Whether a removed-book notice of the book waits for the user (the catalog's).
   bool removalPendingFor(const std::string& bookId) const override;
 
   // --- opening books ---------------------------------------------------------
@@ -555,7 +514,7 @@ class AppState : public QObject, private StateCore {
   void dismissBookUploadCompletion() { transferProgress_.dismissUploadDone(); }
   AttachmentChecks& attachmentChecks() { return attachmentChecks_; }
 
-  BookStore* store() const { return store_.get(); }
+  BookStore* store() const override { return store_.get(); }
   QSettings& preferences() const override { return *prefs_; }
   bool started() const { return started_; }
   bool inForeground() const { return inForeground_; }
@@ -600,6 +559,7 @@ class AppState : public QObject, private StateCore {
   // Sync rounds: the two-device test harness puts a joined book in place.
   friend struct TwoDevicesAccess;
   std::unique_ptr<BookMembers> members_;
+  std::unique_ptr<BookCatalog> catalog_;
   std::unique_ptr<BookSetup> setup_;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
@@ -789,24 +749,18 @@ class AppState : public QObject, private StateCore {
   std::map<std::string, std::int64_t> bookFailCount_;
   std::map<std::string, std::int64_t> bookLockUntil_;
 
-  // books: creating, updating, removing
-  void noteBookFeedback_(const std::string& name);
-  void noteBook_(const Book& before, const Book& after);
-  OpRecord bookEditRecord_(const std::string& text);
-  QCoro::Task<std::optional<bool>> ownsStoredBook_(std::string bookId);
-  void unbindCollaborators_(const std::string& bookId);
-  void revokeOwnerDevices_(const std::string& bookId);
-  QCoro::Task<CloudWord> leaveThisDevice_(Book book, bool skipCloud);
-  QCoro::Task<> finishBookRemoval_(std::string bookId, BookFeedbackKind kind);
-  QCoro::Task<> wipeRemovedBook_(std::string bookId);
+  // what the catalog reaches of the books held here (app_state_core.cpp)
+  void holdNewBook(const std::string& bookId) override;
+  QCoro::Task<std::optional<Bytes>> bookKey(std::string bookId) override { return ensureBmk_(std::move(bookId)); }
+  QCoro::Task<> dropCoverBlob(std::string bookId) override { return dropCoverBlob_(std::move(bookId)); }
+  void stopOpening(const std::string& bookId) override;
+  void forgetJoin(const std::string& bookId) override;
+  QCoro::Task<> dropBookLocal(std::string bookId) override { return dropBookLocal_(std::move(bookId)); }
+  void reportWriteFailure(const QString& what, const QString& error) override { emit writeFailed(what, error); }
+
+  // dropping a book's local data (app_state_drop.cpp)
   QCoro::Task<> dropBookLocal_(std::string bookId);
   void purgeBookPlain_(const std::string& bookId);
-  std::vector<BookFeedback> bookFeedback_;
-  // Removed-book notices not yet acknowledged, in the order recorded; nothing is
-  // written to such a book.
-  std::vector<RemovedBookNotice> removedBooks_;
-  std::map<std::string, Completer> removalWaiters_;
-  std::set<std::string> wipingBooks_;
   std::set<std::string> droppingBooks_;  // their local data is being deleted: no key is handed out
   std::shared_ptr<CloudSync> cloud_;
   static std::shared_ptr<CloudSync> serverCloud_(const AppState& state, std::shared_ptr<SecretStore> secrets);
@@ -840,8 +794,6 @@ class AppState : public QObject, private StateCore {
   QCoro::Task<> absorbHydratedCloud_(std::string bookId);
   QCoro::Task<> dropCoverBlob_(std::string bookId);
   void noteReadProblem_(const std::string& bookId, BookReadProblem problem, std::int64_t rows = 0);
-  // A removed-book notice waits for the user; no book may be requested meanwhile.
-  bool removalPending_() const { return !removedBooks_.empty(); }
   std::int64_t openGeneration_ = 0;
   int openingsRunning_ = 0;  // openings that decrypt, overtaken ones included
   std::optional<std::string> openingBookId_;

@@ -1,7 +1,8 @@
-// The state's side of StateCore and BookRights: what the subsystems reach of
+// The state's side of StateCore and BookHolding: what the subsystems reach of
 // the shared core, and the writes and sync keys that follow their changes.
 #include "state/app_state.h"
 #include "state/app_state_sync_host.h"
+#include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
 
 namespace voma {
@@ -86,6 +87,23 @@ Json AppState::catalogPlain(const std::string& bookId) const {
 
 void AppState::persistLedgerSoon() {
   trackWrite(startTask_([this](LifeWatch) { return persistLedger(); }));
+}
+
+bool AppState::removalPendingFor(const std::string& bookId) const { return catalog_->removalPendingFor(bookId); }
+
+void AppState::holdNewBook(const std::string& bookId) {
+  markLoaded_(bookId);
+  modeKnown_.insert(bookId);
+  releaseOthers_(bookId);
+}
+
+void AppState::stopOpening(const std::string& bookId) {
+  if (openingBookId_ == bookId) clearOpening_(bookId);
+}
+
+void AppState::forgetJoin(const std::string& bookId) {
+  joinedBooks_.erase(bookId);
+  keeperBooks_.erase(bookId);
 }
 
 SelfProfile AppState::selfProfile() const {

@@ -17,6 +17,7 @@
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/tx_id_scan.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 namespace {
@@ -125,7 +126,7 @@ std::optional<T> firstOf(std::initializer_list<std::optional<T>> choices) {
 // ---- requesting --------------------------------------------------------------
 
 void AppState::requestBook(const std::string& bookId) {
-  if (removalPending_() || bookId.empty() || !bookById(bookId)) return;
+  if (catalog_->anyRemovalPending() || bookId.empty() || !bookById(bookId)) return;
   currentBookId = bookId;
   views_->refreshTodo(false);
   if (isLocked()) {

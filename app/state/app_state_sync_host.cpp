@@ -16,6 +16,7 @@
 #include "state/devices/book_peers.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 namespace {
@@ -92,8 +93,7 @@ bool StateSyncHost::foreignClosedDoc(const std::string& bookId, const std::strin
 }
 
 bool StateSyncHost::hasRemovedNotice(const std::string& bookId) const {
-  return std::any_of(state_.removedBooks_.begin(), state_.removedBooks_.end(),
-                     [&](const RemovedBookNotice& notice) { return notice.bookId == bookId; });
+  return state_.catalog().removalPendingFor(bookId);
 }
 
 void StateSyncHost::releaseBook(const std::string& bookId) { state_.releaseBookPlain_(bookId); }

@@ -1,6 +1,6 @@
 #pragma once
 // The rows of the loaded books that more than one subsystem of the state reads or
-// changes: the open book's id, its set-up, its entries and documents, and every
+// changes: the catalog, the open book's id, its set-up, its entries and documents, and every
 // book's members, permission groups, owner devices and change history. The core
 // keeps them; a subsystem reaches them through StateCore::rows() and changes only
 // the rows it owns the operations of.
@@ -13,6 +13,7 @@
 #include "domain/access/permission_group.h"
 #include "domain/money/fx.h"
 #include "domain/records/account.h"
+#include "domain/records/book.h"
 #include "domain/records/book_features.h"
 #include "domain/records/category.h"
 #include "domain/records/compose_shortcut.h"
@@ -25,6 +26,7 @@
 namespace voma {
 
 struct BookRows {
+  std::vector<Book> books;  // the catalog
   std::string currentBookId;
   std::vector<Account> accounts;
   std::vector<Category> categories;

@@ -11,6 +11,7 @@
 
 #include "domain/access/permission_group.h"
 #include "domain/common/json.h"
+#include "domain/crypto/book_crypto.h"
 #include "domain/records/book.h"
 #include "domain/records/device_profile.h"
 #include "domain/records/local_profile.h"
@@ -18,9 +19,11 @@
 #include "state/pending.h"
 
 class QSettings;
+class QString;
 
 namespace voma {
 
+class BookStore;
 class CloudSync;
 class SecretStore;
 class SyncCoordination;
@@ -113,6 +116,31 @@ class BookRights {
 
  protected:
   ~BookRights() = default;
+};
+
+// What the book catalog needs of the core that holds the books on this device:
+// the vault and the book keys, which books' contents are in memory, the opening
+// on screen, and the wipe of a book's local data.
+class BookHolding {
+ public:
+  virtual BookStore* store() const = 0;
+  virtual std::string freshBookId() = 0;
+  virtual Pending persistCatalog() = 0;
+  // A book made here: its contents are in memory and every other book's are released.
+  virtual void holdNewBook(const std::string& bookId) = 0;
+  // The key in memory, else the stored one, else a new one; none while locked.
+  virtual QCoro::Task<std::optional<Bytes>> bookKey(std::string bookId) = 0;
+  // Clears the vault's row of the book's older cover.
+  virtual QCoro::Task<> dropCoverBlob(std::string bookId) = 0;
+  // The book is leaving: an opening of it ends, and this device no longer holds it as joined.
+  virtual void stopOpening(const std::string& bookId) = 0;
+  virtual void forgetJoin(const std::string& bookId) = 0;
+  // Deletes what this device keeps of the book; fails with the steps that failed.
+  virtual QCoro::Task<> dropBookLocal(std::string bookId) = 0;
+  virtual void reportWriteFailure(const QString& what, const QString& error) = 0;
+
+ protected:
+  ~BookHolding() = default;
 };
 
 }  // namespace voma

@@ -11,6 +11,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::shots {
 namespace {
@@ -55,9 +56,9 @@ std::function<void(QQuickView&)> drawerScreen(std::function<AppState*()> sampleS
                   : QLocale().name().startsWith("ru") ? "Поездка в Рим"
                                                        : "Trip to Rome";
       trip.baseCurrency = "EUR";
-      QCoro::waitFor(state->addBook(std::move(trip)));
+      QCoro::waitFor(state->catalog().addBook(std::move(trip)));
       state->requestBook(first);
-      state->takeBookFeedback();  // the drawer is the subject, not the created-book notice
+      state->catalog().takeBookFeedback();  // the drawer is the subject, not the created-book notice
     }
     VomaScope::attach(state);
     showAppFrame(view);

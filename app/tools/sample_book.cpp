@@ -5,6 +5,7 @@
 #include "domain/crypto/memory_secret_store.h"
 #include "domain/names/category_presets.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -33,7 +34,7 @@ QCoro::Task<> fillSampleBook(AppState& state, std::string language, int entries)
   options.categories = attachLevel1(catalogCategories("", language));
   options.accounts = {draft("Wallet", "CNY", 120000), draft("Bank card", "CNY", 2500000, AccountType::debit),
                       draft("Travel", "USD", 50000), draft("Credit card", "CNY", 0, AccountType::credit)};
-  co_await state.addBook(options);
+  co_await state.catalog().addBook(options);
   const std::string bookId = state.currentBookId;
   const std::vector<Account> accounts = state.accountsOf(bookId);
   std::vector<Category> expenses;
@@ -77,7 +78,7 @@ std::unique_ptr<AppState> loadSampleState(const QString& folder, const QString& 
   for (DashCardType type : {DashCardType::netWorth, DashCardType::receivable, DashCardType::payable})
     QCoro::waitFor(state->addDashCard(type));
   QCoro::waitFor(state->flushPendingWrites().settled());
-  state->takeBookFeedback();  // the pictures show the book, not the notice of its creation
+  state->catalog().takeBookFeedback();  // the pictures show the book, not the notice of its creation
   return state;
 }
 

@@ -13,6 +13,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
 #include "state/pending.h"
 #include "state/sync_status.h"
@@ -118,7 +119,7 @@ QVariantList BookSettingsModel::tilesFor(const HubFlags& flags, const Book& book
                     {"value", QString()},
                     {"note", QString()}};
     if (tile == HubTile::baseCurrency) {
-      const bool hasEntries = state && state->bookHasEntries(book.id);
+      const bool hasEntries = state && state->catalog().bookHasEntries(book.id);
       row["value"] = baseCurrencyValue(book.baseCurrency, localeName_);
       row["code"] = QString::fromStdString(book.baseCurrency);
       row["canPick"] = !hasEntries;
@@ -162,10 +163,10 @@ void BookSettingsModel::setBaseCurrency(const QString& code) {
   if (!state) return;
   const Book book = shownBook(*state, bookId_.toStdString());
   const std::string picked = code.trimmed().toUpper().toStdString();
-  if (state->bookHasEntries(book.id) || !isBaseCurrencyAllowed(picked)) return;
+  if (state->catalog().bookHasEntries(book.id) || !isBaseCurrencyAllowed(picked)) return;
   BookUpdate update;
   update.baseCurrency = picked;
-  state->updateBook(book.id, update);
+  state->catalog().updateBook(book.id, update);
 }
 
 QString BookSettingsModel::settleName(const QString& text) {
@@ -183,7 +184,7 @@ void BookSettingsModel::rename(const QString& typed) {
   const QString locale = localeName_;
   BookUpdate update;
   update.name = *name;
-  state->updateBook(book.id, update);
+  state->catalog().updateBook(book.id, update);
   const Book* after = catalogBook(*state, book.id);
   if (!after || after->name != *name) {
     emit notice(t.pick("No permission", "Нет доступа", "没有权限"), QStringLiteral("failure"));
@@ -221,7 +222,7 @@ void BookSettingsModel::leave(bool localOnly) {
   const QString locale = localeName_;
   Pending::start([state, self, id, localOnly, locale]() -> QCoro::Task<> {
     const AppLocalizations& t = lookupAppLocalizations(locale);
-    const CloudWord word = co_await state->leaveJoinedBook(id, localOnly);
+    const CloudWord word = co_await state->catalog().leaveJoinedBook(id, localOnly);
     if (!self) co_return;
     const LeaveStep step = localOnly && word != "left" ? LeaveStep::message : leaveStepOf(word);
     if (step == LeaveStep::home) {

@@ -14,6 +14,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 #include "state/pending.h"
 
 namespace voma {
@@ -37,7 +38,7 @@ WizardWorld scopeWorld() {
           },
           [](NewBookOptions options) -> QCoro::Task<> {
             QPointer<AppState> state(VomaScope::state());
-            if (state) co_await state->addBook(std::move(options));
+            if (state) co_await state->catalog().addBook(std::move(options));
           }};
 }
 

@@ -20,6 +20,7 @@
 #include "domain/names/category_presets.h"
 #include "domain/records/local_profile.h"
 #include "features/book/scene_drafts.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 
@@ -77,17 +78,17 @@ void BookNotices::showFeedback() {
 void readNoticesFromState(BookNoticeHooks& hooks, AppState& state) {
   QPointer<AppState> source(&state);
   hooks.pendingRemoved = [source]() -> std::optional<RemovedBookNotice> {
-    return source ? source->pendingRemovedBook() : std::nullopt;
+    return source ? source->catalog().pendingRemovedBook() : std::nullopt;
   };
-  hooks.hasFeedback = [source] { return source && source->hasBookFeedback(); };
-  hooks.takeFeedback = [source] { return source ? source->takeBookFeedback() : std::vector<BookFeedback>{}; };
+  hooks.hasFeedback = [source] { return source && source->catalog().hasBookFeedback(); };
+  hooks.takeFeedback = [source] { return source ? source->catalog().takeBookFeedback() : std::vector<BookFeedback>{}; };
   hooks.lockHolds = [source] { return source && (source->isLocked() || source->appKeyLost); };
   hooks.acknowledge = [source](const std::string& bookId, std::function<void(bool)> done) {
     Pending::start([source, bookId, done = std::move(done)]() -> QCoro::Task<> {
       bool wiped = false;
       if (source) {
         try {
-          co_await source->acknowledgeRemovedBook(bookId);
+          co_await source->catalog().acknowledgeRemovedBook(bookId);
           wiped = true;
         } catch (const std::exception&) {
           // The state has reported what was left behind; the notice is gone.

@@ -5,6 +5,7 @@
 #include "domain/vault/book_cover.h"
 #include "domain/vault/book_store.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
@@ -60,8 +61,8 @@ bool BookShelf::storeCover(const QString& bookId, const QString& croppedPath) {
   const std::string id = bookId.toStdString();
   const std::optional<std::string> stored = saveBookCover(state->store()->coversDir(), croppedPath.toStdString(), id);
   if (!stored) return false;
-  state->updateBook(id, {.coverPath = *stored});
-  state->commitBookCover(id);
+  state->catalog().updateBook(id, {.coverPath = *stored});
+  state->catalog().commitBookCover(id);
   return true;
 }
 
@@ -75,8 +76,8 @@ void BookShelf::clearCover(const QString& bookId) {
   const std::string id = bookId.toStdString();
   if (const Book* book = state->bookById(id); book && book->coverPath)
     deleteBookCover(state->store()->coversDir(), *book->coverPath);
-  state->updateBook(id, {.clearCover = true});
-  state->commitBookCover(id);
+  state->catalog().updateBook(id, {.clearCover = true});
+  state->catalog().commitBookCover(id);
 }
 
 void BookShelf::rebuild() {

@@ -12,6 +12,7 @@
 #include "features/shell/shell_rules.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 #include "state/transfer/book_transfers.h"
 
 namespace voma {
@@ -92,7 +93,7 @@ QString VomaScope::bookName() const {
 }
 
 int VomaScope::removalSerial() const {
-  if (const AppState* state = source().state) return state->removalSerial;
+  if (const AppState* state = source().state) return state->catalog().removalSerial();
   return 0;
 }
 
@@ -111,7 +112,7 @@ QString VomaScope::overlay() const {
   if (const AppState* state = source().state) {
     in.appKeyLost = state->appKeyLost;
     in.locked = state->isLocked();
-    in.removedBookPending = state->pendingRemovedBook().has_value();
+    in.removedBookPending = state->catalog().pendingRemovedBook().has_value();
     in.openingRevealed = state->openingBookId().has_value() && state->openingRevealed();
     in.uploadCompleted = state->transferProgress().uploadDoneName().has_value();
     in.resumeRunning = state->transfers().resuming();
@@ -252,7 +253,7 @@ void VomaScope::addBook(const QString& name) {
   Pending::start([guard, options = std::move(options)]() -> QCoro::Task<> {
     if (!guard) co_return;
     try {
-      co_await guard->addBook(options);
+      co_await guard->catalog().addBook(options);
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma book: the book was not created:" << e.what();
     }

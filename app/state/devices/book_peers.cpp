@@ -12,6 +12,7 @@
 #include "domain/sync/owner_device_merge.h"
 #include "domain/sync/owner_roster.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
 #include "state/devices/owner_device_desk.h"
 #include "state/members/member_invites.h"
@@ -273,6 +274,6 @@ QCoro::Task<std::optional<std::string>> BookPeers::refreshMemberKeys(std::string
   co_return co_await refreshAdminPeerKeys(std::move(bookId));
 }
 
-void BookPeers::bookGone(const std::string& bookId) { state_.reportRemovedBook(bookId); }
+void BookPeers::bookGone(const std::string& bookId) { state_.catalog().reportRemovedBook(bookId); }
 
 }  // namespace voma

@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/members/member_invites.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 namespace {
@@ -222,7 +223,7 @@ QCoro::Task<CloudWord> OwnerDeviceDesk::removeMemberDevice(std::string deviceId,
     removes = remaining.size() != member->boundDevices().size();
   }
   if (!removes) {
-    if (self) co_return co_await state_.leaveThisDevice_(book, false);
+    if (self) co_return co_await state_.catalog().leaveThisDevice(book, false);
     co_return word("missing");
   }
   if (looksLikeDeviceId(deviceId) && cloudBook_(bookId)) {
@@ -231,7 +232,7 @@ QCoro::Task<CloudWord> OwnerDeviceDesk::removeMemberDevice(std::string deviceId,
     if (refused) co_return refused;
   }
   if (self) {
-    co_await state_.finishBookRemoval_(bookId, BookFeedbackKind::left);
+    co_await state_.catalog().finishRemoval(bookId, BookFeedbackKind::left);
     alive.check();
     co_return word("left");
   }

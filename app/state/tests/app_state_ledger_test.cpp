@@ -1,5 +1,6 @@
 // Ledger look-ups over the loaded books.
 #include "state/tests/ledger_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -51,8 +52,8 @@ TEST_F(LookupTest, EntriesAMemberCannotSeeStillCount) {
   rights.viewTxs = TxScope::none;
   asMember(rights);
   EXPECT_TRUE(s.bookTx("b1").empty());
-  EXPECT_TRUE(s.bookHasEntries("b1"));
-  EXPECT_FALSE(s.bookHasEntries("b2"));
+  EXPECT_TRUE(s.catalog().bookHasEntries("b1"));
+  EXPECT_FALSE(s.catalog().bookHasEntries("b2"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "domain/vault/sqlite_db.h"
 #include "state/setup/book_setup.h"
 #include "state/tests/ledger_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -183,8 +184,8 @@ TEST_F(LifetimeTest, ARemovalWaitingForItsNoticeEndsWithTheState) {
   runToEnd(s.persistBook("b1"));
   const std::int64_t configRows = rowsOfKind("config");
   ASSERT_GT(configRows, 0);
-  QCoro::Task<CloudWord> removal = s.deleteBookHere("b1", true);
-  ASSERT_TRUE(s.pendingRemovedBook());
+  QCoro::Task<CloudWord> removal = s.catalog().deleteBookHere("b1", true);
+  ASSERT_TRUE(s.catalog().pendingRemovedBook());
   endStateMidway();
   EXPECT_TRUE(removal.isReady()) << "the removal ran out instead of waiting for ever";
   EXPECT_EQ(rowsOfKind("config"), configRows) << "the book was wiped without its acknowledgement";

@@ -14,6 +14,7 @@
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/tests/run_to_end.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 
@@ -42,7 +43,7 @@ struct AppStateTestAccess {
   QCoro::Task<std::optional<Bytes>> ensureBmk(std::string bookId) { return state.ensureBmk_(std::move(bookId)); }
   QCoro::Task<> persistProfile(bool sealed) { return state.persistLocalProfile_(sealed); }
   std::map<std::string, std::string>& bookActor() { return state.members().bookActor_; }
-  std::vector<RemovedBookNotice>& removedBooks() { return state.removedBooks_; }
+  std::vector<RemovedBookNotice>& removedBooks() { return state.catalog().removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
   std::vector<OwnerDevice>& ownerDevices() { return state.ownerDevices_; }
   SyncCoordination& sync() { return *state.sync_; }

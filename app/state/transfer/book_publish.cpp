@@ -7,6 +7,7 @@
 #include "domain/pairing/cloud_address.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
@@ -148,7 +149,7 @@ QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, bool f
     // the book is where this publish was taking it, and nothing of it changes.
     if (firstUpload) co_return PublishResult{bookId, uploadOutcome(bookId, SyncReport{})};
     if (!state.members().isOwnerOf(bookId)) co_return PublishResult{bookId, "forbidden"};
-    state.updateBook(bookId, cloudUpdate(url, pin, token));
+    state.catalog().updateBook(bookId, cloudUpdate(url, pin, token));
     co_return PublishResult{bookId, std::nullopt};
   }
   upload.arm(bookId);
@@ -168,7 +169,7 @@ QCoro::Task<PublishResult> BookTransfers::reserveAndSwitch(std::string bookId, s
       co_await step("reserved");
       // Its own round answers "busy" until the switch job has queued the book.
       markReplacing({bookId}, true);
-      state.updateBook(bookId, cloudUpdate(url, pin, token));
+      state.catalog().updateBook(bookId, cloudUpdate(url, pin, token));
       co_await state.persistBook(bookId);
       alive.check();
       co_await state.persistCatalog();

@@ -10,6 +10,7 @@
 #include "state/members/book_members.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/fork_snap.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 namespace {
@@ -271,10 +272,10 @@ QCoro::Task<> BookRekey::rollBack(const ForkSnap& snap, std::string newId, bool 
   }
   snap.restore(state, newId);
   // A removal reported under the new id meanwhile now finds the book under its old one.
-  for (RemovedBookNotice& notice : state.removedBooks_) {
+  for (RemovedBookNotice& notice : state.catalog().removedBooks_) {
     if (!newId.empty() && notice.bookId == newId) notice.bookId = snap.bookId;
   }
-  retarget(state.removalWaiters_, newId, snap.bookId);
+  retarget(state.catalog().removalWaiters_, newId, snap.bookId);
   if (!newId.empty()) state.transfers_->retargetBook(newId, snap.bookId);
   // The stored locks may name the new id; once the stored catalog may too, the
   // new rows go only when both are written back.

@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/transfer_record.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 namespace {
@@ -153,8 +154,8 @@ void BookTransfers::markLeftCloud(const std::string& bookId) {
     book.coverWant.reset();
     book.cloudInitializing = false;
   }
-  if (state_.currentBookId == bookId) state_.unbindCollaborators_(bookId);
-  state_.revokeOwnerDevices_(bookId);
+  if (state_.currentBookId == bookId) state_.catalog().unbindCollaborators(bookId);
+  state_.catalog().revokeOwnerDevices(bookId);
   state_.joinedBooks_.erase(bookId);
   state_.keeperBooks_.erase(bookId);
 }

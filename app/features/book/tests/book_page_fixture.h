@@ -17,6 +17,7 @@
 #include "state/setup/book_setup.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 
@@ -35,10 +36,10 @@ class BookPageFixture : public RealWindowFixture<StateFixture> {
     NewBookOptions options;
     options.name = "Home";
     options.baseCurrency = "CNY";
-    runToEnd(made.addBook(std::move(options)));
+    runToEnd(made.catalog().addBook(std::move(options)));
     bookId = made.books.back().id;
     made.requestBook(bookId);
-    made.takeBookFeedback();  // no created-book notice over the pages
+    made.catalog().takeBookFeedback();  // no created-book notice over the pages
     s().setup().setFxFetcher([this](QString key) -> QCoro::Task<FxFetchOutcome> {
       keysSeen.push_back(key.toStdString());
       co_await QCoro::sleepFor(std::chrono::milliseconds(5));

@@ -3,6 +3,7 @@
 #include "features/book/book_settings_model.h"
 #include "features/book/book_settings_rules.h"
 #include "features/book/tests/book_page_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -142,8 +143,8 @@ TEST_F(BookSettingsTest, LeavingThisDeviceOnlyGoesHomeAndARefusedLeaveSaysWhy) {
   ASSERT_NO_FATAL_FAILURE(stopManaging());
   model.leave(true);
   EXPECT_TRUE(model.leaving());
-  ASSERT_TRUE(settleUntil([&] { return s().pendingRemovedBook().has_value(); }, 1000));
-  runToEnd(s().acknowledgeRemovedBook(bookId));
+  ASSERT_TRUE(settleUntil([&] { return s().catalog().pendingRemovedBook().has_value(); }, 1000));
+  runToEnd(s().catalog().acknowledgeRemovedBook(bookId));
   ASSERT_TRUE(settleUntil([&] { return !steps.isEmpty(); }, 1000));
   EXPECT_EQ(steps.takeFirst(), QStringLiteral("home|"));
 }

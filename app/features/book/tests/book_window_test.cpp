@@ -1,6 +1,7 @@
 // The book's set-up pages in the running frame, reached and used as a user does:
 // clicks and typing only.
 #include "features/book/tests/book_page_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -41,8 +42,8 @@ class BookWindowTest : public RealWindowFixture<StateFixture> {
     cash.name = "Cash";
     cash.currency = "CNY";
     options.accounts = {cash};
-    runToEnd(s.addBook(std::move(options)));
-    s.takeBookFeedback();
+    runToEnd(s.catalog().addBook(std::move(options)));
+    s.catalog().takeBookFeedback();
     ASSERT_EQ(s.books.size(), 1u);
     ASSERT_NO_FATAL_FAILURE(showApp(view));
     click(find("railBookName"));

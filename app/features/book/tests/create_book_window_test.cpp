@@ -10,6 +10,7 @@
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -31,8 +32,8 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   NewBookOptions home;
   home.name = "Дом";
   home.baseCurrency = "CNY";
-  runToEnd(s.addBook(home));
-  s.takeBookFeedback();
+  runToEnd(s.catalog().addBook(home));
+  s.catalog().takeBookFeedback();
   VomaScope::attach(&s);
   ASSERT_NO_FATAL_FAILURE(showApp(view, 1280));
 

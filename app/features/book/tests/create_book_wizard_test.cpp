@@ -7,6 +7,7 @@
 
 #include "features/book/create_book_wizard.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {

@@ -4,6 +4,7 @@
 #include "features/book/document_settings_model.h"
 #include "features/book/step_editor.h"
 #include "features/book/tests/book_page_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(DocumentSettingsTest, ABookSwitchedWhileTheEditorIsOpenKeepsItsRoute) {
   NewBookOptions options;
   options.name = "Shop";
   options.baseCurrency = "CNY";
-  runToEnd(s().addBook(std::move(options)));
+  runToEnd(s().catalog().addBook(std::move(options)));
   const std::string second = s().books.back().id;
   s().requestBook(second);
   settleUntil([&] { return s().currentBookId == second; });

@@ -8,6 +8,7 @@
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -20,11 +21,11 @@ class BookDrawerTest : public RealWindowFixture<StateFixture> {
       NewBookOptions options;
       options.name = name;
       options.baseCurrency = "CNY";
-      runToEnd(s.addBook(std::move(options)));
+      runToEnd(s.catalog().addBook(std::move(options)));
     }
     s.requestBook(s.books[0].id);
     // The created-book notices would lie over the drawer's first card for their 2 s.
-    s.takeBookFeedback();
+    s.catalog().takeBookFeedback();
     settle(300);
     return s;
   }

@@ -5,6 +5,7 @@
 #include "features/shell/book_notices.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/tests/state_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -59,9 +60,9 @@ class NoticesFromStateTest : public RealWindowFixture<StateFixture> {
 
 TEST_F(NoticesFromStateTest, RemovedBooksOneAtATimeThenTheFeedback) {
   AppState& s = loadState();
-  for (const char* name : {"One", "Two", "Three"}) runToEnd(s.addBook(NewBookOptions{.name = name, .baseCurrency = "EUR"}));
-  Pending first = Pending::start([&]() -> QCoro::Task<> { co_await s.deleteBookHere(idOf(s, "One")); });
-  Pending second = Pending::start([&]() -> QCoro::Task<> { co_await s.deleteBookHere(idOf(s, "Two")); });
+  for (const char* name : {"One", "Two", "Three"}) runToEnd(s.catalog().addBook(NewBookOptions{.name = name, .baseCurrency = "EUR"}));
+  Pending first = Pending::start([&]() -> QCoro::Task<> { co_await s.catalog().deleteBookHere(idOf(s, "One")); });
+  Pending second = Pending::start([&]() -> QCoro::Task<> { co_await s.catalog().deleteBookHere(idOf(s, "Two")); });
   mount(s);
 
   frame();
@@ -79,7 +80,7 @@ TEST_F(NoticesFromStateTest, RemovedBooksOneAtATimeThenTheFeedback) {
   frame();
   EXPECT_EQ(successes, (std::vector<std::string>{"One", "Two", "Three"}));
   EXPECT_EQ(s.books.size(), 1u);
-  EXPECT_EQ(s.removalSerial, 2);
+  EXPECT_EQ(s.catalog().removalSerial(), 2);
 }
 
 }  // namespace

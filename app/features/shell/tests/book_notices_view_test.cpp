@@ -8,6 +8,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -32,10 +33,10 @@ class BookNoticesViewTest : public RealWindowFixture<StateFixture> {
 
 TEST_F(BookNoticesViewTest, RemovedBooksAskOneAtATimeThenTheFeedbackShows) {
   AppState& s = loadState();
-  for (const char* name : {"One", "Two", "Three"}) runToEnd(s.addBook(NewBookOptions{.name = name, .baseCurrency = "EUR"}));
+  for (const char* name : {"One", "Two", "Three"}) runToEnd(s.catalog().addBook(NewBookOptions{.name = name, .baseCurrency = "EUR"}));
   s.localeOverride = "en";
-  Pending first = Pending::start([&]() -> QCoro::Task<> { co_await s.deleteBookHere(idOf(s, "One")); });
-  Pending second = Pending::start([&]() -> QCoro::Task<> { co_await s.deleteBookHere(idOf(s, "Two")); });
+  Pending first = Pending::start([&]() -> QCoro::Task<> { co_await s.catalog().deleteBookHere(idOf(s, "One")); });
+  Pending second = Pending::start([&]() -> QCoro::Task<> { co_await s.catalog().deleteBookHere(idOf(s, "Two")); });
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));

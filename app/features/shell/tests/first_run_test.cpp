@@ -9,6 +9,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -34,7 +35,7 @@ TEST_F(FirstRunTest, ANameAndCreateMakeTheFirstBook) {
   EXPECT_EQ(s.currentBookId, s.books[0].id);
   EXPECT_FALSE(s.categoriesOf(s.books[0].id).empty()) << "the preset categories of the language";
   // The created-book feedback was taken and shown as a notice.
-  EXPECT_FALSE(s.hasBookFeedback());
+  EXPECT_FALSE(s.catalog().hasBookFeedback());
   auto* notices = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
   ASSERT_TRUE(notices);
   ASSERT_EQ(notices->items().size(), 1u);

@@ -12,6 +12,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/setup/book_setup.h"
 #include "state/tests/state_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -23,7 +24,7 @@ class FrameRailTest : public RealWindowFixture<StateFixture> {
     NewBookOptions options;
     options.name = "Home";
     options.baseCurrency = "CNY";
-    runToEnd(s.addBook(std::move(options)));
+    runToEnd(s.catalog().addBook(std::move(options)));
     runToEnd(s.updateProfile("Ada <b>Lovelace</b>", "star", 0xff2a6fdb));
     settle(100);
     return s;
@@ -70,7 +71,7 @@ void textsShowing(QQuickItem* item, const QString& text, QList<QQuickItem*>& fou
 TEST_F(FrameRailTest, TheFoldedRailsBookTooltipShowsTheNameAsPlainText) {
   AppState& s = oneBook();
   const QString name = QStringLiteral("<b>Club</b> & Co");
-  s.updateBook(s.currentBookId, BookUpdate{.name = name.toStdString()});
+  s.catalog().updateBook(s.currentBookId, BookUpdate{.name = name.toStdString()});
   VomaScope::attach(&s);
   ASSERT_NO_FATAL_FAILURE(showApp(view, 1280));
   click(find("railFold"));
@@ -96,7 +97,7 @@ TEST_F(FrameRailTest, TheNarrowHeaderCutsTheBooksNameOnlyWhenItDoesNotFit) {
   const std::pair<const char*, bool> cases[] = {{"Family budget", false}, {"Family 2026", false},
                                                 {"WWWWWWWWWWWWWWWWWWWW", true}};
   for (const auto& [name, cut] : cases) {
-    s.updateBook(s.currentBookId, BookUpdate{.name = name});
+    s.catalog().updateBook(s.currentBookId, BookUpdate{.name = name});
     settle(300);
     QQuickItem* shown = find("bookHeaderName");
     ASSERT_TRUE(shown) << name;
@@ -125,7 +126,7 @@ TEST_F(FrameRailTest, TheInboxButtonLandsOnTheInboxInBothLayouts) {
   BookFeatures features;
   features.reimburse = true;  // a member who may apply for documents sees the button
   access().features()[s.currentBookId] = features;
-  s.takeBookFeedback();
+  s.catalog().takeBookFeedback();
   s.notifyListeners();
   ASSERT_TRUE(s.setup().canApplyDocs());
   VomaScope::attach(&s);

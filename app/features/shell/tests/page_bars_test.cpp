@@ -9,6 +9,7 @@
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -21,8 +22,8 @@ class PageBarsTest : public RealWindowFixture<StateFixture>, public ::testing::W
     NewBookOptions options;
     options.name = "Home";
     options.baseCurrency = "CNY";
-    runToEnd(s.addBook(std::move(options)));
-    s.takeBookFeedback();
+    runToEnd(s.catalog().addBook(std::move(options)));
+    s.catalog().takeBookFeedback();
     VomaScope::attach(&s);
   }
   void run(QQuickView& view, const QString& script) {

@@ -6,6 +6,7 @@
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -14,7 +15,7 @@ class TransferVeilViewTest : public RealWindowFixture<StateFixture> {};
 
 TEST_F(TransferVeilViewTest, AFinishedUploadIsToldUntilTheUserClosesTheNotice) {
   AppState& s = loadState();
-  runToEnd(s.addBook(NewBookOptions{.name = "Family budget", .baseCurrency = "EUR"}));
+  runToEnd(s.catalog().addBook(NewBookOptions{.name = "Family budget", .baseCurrency = "EUR"}));
   s.localeOverride = "en";
   VomaScope::attach(&s);
   QQuickView view;

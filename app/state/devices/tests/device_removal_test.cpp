@@ -14,6 +14,7 @@
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 #include "state/members/book_members.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -158,11 +159,11 @@ TEST_P(DeviceRemovalTest, TheDeviceTakenOffLearnsItAndNeverReceivesLaterEntries)
   EXPECT_FALSE(two.server.wrappedKey(bookId, cashId, bDevice)) << "the server hands B no key any more";
 
   // B keeps its copy until its user has seen the notice, then it is wiped.
-  ASSERT_TRUE(two.b.state().pendingRemovedBook());
-  EXPECT_EQ(two.b.state().pendingRemovedBook()->bookId, bookId);
+  ASSERT_TRUE(two.b.state().catalog().pendingRemovedBook());
+  EXPECT_EQ(two.b.state().catalog().pendingRemovedBook()->bookId, bookId);
   EXPECT_TRUE(two.b.state().bookById(bookId));
   EXPECT_TRUE(bHolds(whileIn));
-  runToEnd(two.b.state().acknowledgeRemovedBook(bookId));
+  runToEnd(two.b.state().catalog().acknowledgeRemovedBook(bookId));
   EXPECT_FALSE(two.b.state().bookById(bookId));
   EXPECT_FALSE(bHolds(before));
   EXPECT_FALSE(bHolds(whileIn));

@@ -9,6 +9,7 @@
 #include "state/sync/tests/two_devices.h"
 #include "state/transfer/book_transfers.h"
 #include "state/members/book_members.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -40,7 +41,7 @@ class InviteJoinTest : public ::testing::TestWithParam<int> {
     AccountDraft bank = cash;
     bank.name = "Bank";
     options.accounts = {cash, bank};
-    runToEnd(a.addBook(options));
+    runToEnd(a.catalog().addBook(options));
     bookId = a.currentBookId;
     for (const Account& account : a.bookAccounts(bookId)) (account.name == "Cash" ? cashId : bankId) = account.id;
     ASSERT_FALSE(cashId.empty());

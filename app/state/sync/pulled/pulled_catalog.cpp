@@ -10,6 +10,7 @@
 #include "domain/sync/catalog_sync.h"
 #include "domain/sync/sync_merge.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/pulled/face_rules.h"
 #include "state/sync/pulled/pulled_face_kinds.h"
@@ -39,7 +40,7 @@ bool mergeCatalogFace(PulledContext& c, PulledRows& rows, const Json& record, Fa
     taking.currency = !faceCurrencyProtected(c.batch, c.bookId) &&
                       takesBookField(values.currencyAt, local.currencyAt, values.currency, book->baseCurrency, false) &&
                       !values.currency.empty() && isBaseCurrencyAllowed(values.currency) &&
-                      !rows.state().bookHasEntries(c.bookId);
+                      !rows.state().catalog().bookHasEntries(c.bookId);
     taken = takeFace(rows, c.bookId, values, taking);
   }
   if (const auto list = record.find("categories"); list != record.end() && list->is_array()) {

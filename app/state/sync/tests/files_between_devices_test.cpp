@@ -12,6 +12,7 @@
 #include "state/sync/sync_scheduler.h"
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -44,8 +45,8 @@ class FilesBetweenDevicesTest : public ::testing::TestWithParam<int> {
     AppState& s = device.state();
     const std::optional<std::string> stored = saveBookCover(s.store()->coversDir(), source.toStdString(), bookId);
     EXPECT_TRUE(stored);
-    s.updateBook(bookId, {.coverPath = stored});
-    runToEnd(s.commitBookCover(bookId));
+    s.catalog().updateBook(bookId, {.coverPath = stored});
+    runToEnd(s.catalog().commitBookCover(bookId));
     device.flush();
     return picture;
   }

@@ -6,6 +6,7 @@
 #include "state/preferences.h"
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -144,7 +145,7 @@ TEST_P(RoundAccessTest, AnUploadAnsweredNotFoundRemovesAJoinedBookAndFailsTheCre
     c.device->settle(bookId);
     EXPECT_EQ(report.status, "not_found");
     EXPECT_EQ(report.removed, c.removed);
-    EXPECT_EQ(s.pendingRemovedBook().has_value(), c.removed);
+    EXPECT_EQ(s.catalog().pendingRemovedBook().has_value(), c.removed);
     // The entry went out and nothing waits: no notice names a made-up key.
     EXPECT_TRUE(c.device->coordination().pendingSyncKeys(bookId).empty());
     EXPECT_FALSE(c.device->coordination().syncFailOf(bookId));
@@ -168,10 +169,10 @@ TEST_P(RoundAccessTest, ABookIsRememberedAfterItsFirstCleanRoundUntilItLeavesThe
   AppState& a = two.a.state();
   auto word = std::make_shared<CloudWord>(std::string("unfinished"));
   const Pending deleting = Pending::start([&a, bookId, word]() -> QCoro::Task<> {
-    *word = co_await a.deleteBookHere(bookId);
+    *word = co_await a.catalog().deleteBookHere(bookId);
   });
-  ASSERT_TRUE(waitFor([&] { return a.pendingRemovedBook().has_value(); }));
-  runToEnd(a.acknowledgeRemovedBook(bookId));  // as the user does on the notice
+  ASSERT_TRUE(waitFor([&] { return a.catalog().pendingRemovedBook().has_value(); }));
+  runToEnd(a.catalog().acknowledgeRemovedBook(bookId));  // as the user does on the notice
   ASSERT_TRUE(waitFor([&] { return deleting.isDone(); }));
   EXPECT_EQ(*word, std::nullopt);
   two.a.flush();

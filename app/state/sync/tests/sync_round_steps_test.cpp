@@ -9,6 +9,7 @@
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 #include "state/members/book_members.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -128,7 +129,7 @@ TEST_P(SyncRoundStepsTest, ALocalBookTurnedCloudIsQueuedWholeAndReachesTheOtherD
   cash.name = "Cash";
   cash.currency = "CNY";
   options.accounts = {cash};
-  runToEnd(a.addBook(options));
+  runToEnd(a.catalog().addBook(options));
   const std::string bookId = a.currentBookId;
   post(two.a, bookId, 100, "first");
   post(two.a, bookId, 200, "second");
@@ -139,7 +140,7 @@ TEST_P(SyncRoundStepsTest, ALocalBookTurnedCloudIsQueuedWholeAndReachesTheOtherD
   update.serverUrl = two.server.address();
   update.tlsPin = two.server.pin();
   update.serverKey = "create-token";
-  a.updateBook(bookId, update);
+  a.catalog().updateBook(bookId, update);
   const std::vector<std::string> queue = two.a.queue(bookId);
   for (const std::string& key : {std::string("header"), std::string("catalog"), std::string("acl")}) {
     EXPECT_NE(std::find(queue.begin(), queue.end(), key), queue.end()) << key;

@@ -26,6 +26,7 @@
 #include "domain/sync/sync_secrets.h"
 #include "domain/sync/testing/loopback_sync_server.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
 #include "state/app_state_sync_host.h"
 #include "state/sync/cloud_coordination.h"
@@ -244,7 +245,7 @@ class TwoDevices {
     options.serverUrl = server.address();
     options.tlsPin = server.pin();
     options.serverKey = "create-token";
-    runToEnd(a.state().addBook(options));
+    runToEnd(a.state().catalog().addBook(options));
     const std::string bookId = a.state().currentBookId;
     a.settle(bookId);
     const SyncReport report = a.round(bookId);

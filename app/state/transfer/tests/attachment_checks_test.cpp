@@ -4,6 +4,7 @@
 
 #include "state/transfer/attachment_checks.h"
 #include "state/transfer/tests/transfer_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 namespace {

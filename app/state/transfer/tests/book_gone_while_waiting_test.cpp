@@ -9,6 +9,7 @@
 #include "state/sync/tests/two_devices.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -38,8 +39,8 @@ class BookGoneWhileWaitingTest : public ::testing::Test {
 
   // The server says the book is gone and the user has seen the notice.
   void removeTheBook() {
-    a().reportRemovedBook(bookId, BookFeedbackKind::deleted);
-    runToEnd(a().acknowledgeRemovedBook(bookId));
+    a().catalog().reportRemovedBook(bookId, BookFeedbackKind::deleted);
+    runToEnd(a().catalog().acknowledgeRemovedBook(bookId));
     ASSERT_FALSE(a().bookById(bookId));
   }
 

@@ -6,6 +6,7 @@
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/tests/transfer_fixture.h"
 #include "state/members/book_members.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 namespace {
@@ -153,10 +154,10 @@ TEST_F(BookRekeyTest, AFailureWhileWritingTheEntriesLeavesTheStoredCatalogOnTheO
 TEST_F(BookRekeyTest, ABookWhoseRemovalIsPendingIsNotMoved) {
   start();
   const std::string oldId = addBook(3);
-  state->reportRemovedBook(oldId, BookFeedbackKind::deleted);
+  state->catalog().reportRemovedBook(oldId, BookFeedbackKind::deleted);
   EXPECT_FALSE(rekey(oldId));
   EXPECT_EQ(state->currentBookId, oldId);
-  runToEnd(state->acknowledgeRemovedBook(oldId));
+  runToEnd(state->catalog().acknowledgeRemovedBook(oldId));
   runToEnd(state->flushPendingWrites());
   EXPECT_TRUE(state->books.empty());
   EXPECT_EQ(vaultBooks(), std::set<std::string>{});

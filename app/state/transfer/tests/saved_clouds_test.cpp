@@ -3,6 +3,7 @@
 #include "domain/common/json.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/tests/transfer_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 namespace {

@@ -8,6 +8,7 @@
 #include "domain/common/clock.h"
 #include "state/tests/state_fixture.h"
 #include "state/transfer/book_transfers.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 
@@ -39,7 +40,7 @@ class TransferFixture : public StateFixture {
     cash.name = "Cash";
     cash.currency = "CNY";
     options.accounts = {cash};
-    runToEnd(s.addBook(options));
+    runToEnd(s.catalog().addBook(options));
     const std::string bookId = s.currentBookId;
     const std::string accountId = s.bookAccounts(bookId).front().id;
     std::optional<TxFile> file;

@@ -14,6 +14,7 @@
 #include "state/sync/cloud_coordination.h"
 #include "state/sync/tests/manual_sync_clock.h"
 #include "state/transfer/tests/transfer_fixture.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma {
 namespace {
@@ -97,8 +98,8 @@ TEST_F(CloudFilesTest, ACoverIsPublishedOnceAndAMissingPictureIsFetchedBack) {
   ASSERT_TRUE(path);
   BookUpdate cover;
   cover.coverPath = *path;
-  state->updateBook(bookId, cover);
-  runToEnd(state->commitBookCover(bookId));
+  state->catalog().updateBook(bookId, cover);
+  runToEnd(state->catalog().commitBookCover(bookId));
   runToEnd(state->syncCurrentBook());
   if (!state->bookById(bookId)->coverFileId) {
     EXPECT_TRUE(resultOf(state->cloudFiles().publishCover(bookId)));
@@ -263,7 +264,7 @@ TEST_P(MovedDuringDownload, TheDownloadIsDroppedNotStored) {
   } else {
     BookUpdate local;
     local.mode = BookMode::local;
-    state->updateBook(bookId, local);
+    state->catalog().updateBook(bookId, local);
   }
   ASSERT_FALSE(download.isDone()) << "the move must happen while the download runs";
   runToEnd(download.settled());

@@ -6,6 +6,7 @@
 #include "domain/common/clock.h"
 #include "state/tests/state_fixture.h"
 #include "state/members/book_members.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -74,7 +75,7 @@ class BooksTest : public StateFixture {
     return options;
   }
 
-  void add(NewBookOptions options) { runToEnd(state->addBook(std::move(options))); }
+  void add(NewBookOptions options) { runToEnd(state->catalog().addBook(std::move(options))); }
 
   const Book& only(const std::string& name) {
     for (const Book& each : state->books) {
@@ -168,10 +169,10 @@ TEST_F(BooksTest, ABookIsCreatedCurrentLoadedAndWrittenWithItsStarterAccounts) {
   EXPECT_EQ(members[0].role, MemberRole::owner);
   EXPECT_EQ(members[0].id, s.device.deviceId);
 
-  EXPECT_TRUE(s.hasBookFeedback());
-  EXPECT_EQ(s.takeBookFeedback(), (std::vector<BookFeedback>{{BookFeedbackKind::created, "Home"}}));
-  EXPECT_FALSE(s.hasBookFeedback());
-  EXPECT_TRUE(s.takeBookFeedback().empty());
+  EXPECT_TRUE(s.catalog().hasBookFeedback());
+  EXPECT_EQ(s.catalog().takeBookFeedback(), (std::vector<BookFeedback>{{BookFeedbackKind::created, "Home"}}));
+  EXPECT_FALSE(s.catalog().hasBookFeedback());
+  EXPECT_TRUE(s.catalog().takeBookFeedback().empty());
 
   runToEnd(s.flushPendingWrites());
   const std::optional<Bytes> key = resultOf(s.store()->loadDeviceWrap(book.id));
@@ -187,7 +188,7 @@ TEST_F(BooksTest, ABookIsCreatedCurrentLoadedAndWrittenWithItsStarterAccounts) {
 TEST_F(BooksTest, RejectedNamesDuplicatesAndCurrenciesCreateNothing) {
   AppState& s = loadRecorded();
   add(named("Home"));
-  s.takeBookFeedback();
+  s.catalog().takeBookFeedback();
   const struct {
     std::string name;
     std::string currency;
@@ -199,7 +200,7 @@ TEST_F(BooksTest, RejectedNamesDuplicatesAndCurrenciesCreateNothing) {
     options.baseCurrency = each.currency;
     add(options);
     EXPECT_EQ(s.books.size(), 1u);
-    EXPECT_FALSE(s.hasBookFeedback());
+    EXPECT_FALSE(s.catalog().hasBookFeedback());
   }
   add(named("Trip"));
   EXPECT_EQ(s.books.size(), 2u);
@@ -262,27 +263,27 @@ TEST_F(BooksTest, UpdatesStampTheFaceAndLeaveChangeRecords) {
   const std::string id = s.books[0].id;
   Clock::pin(Clock::fromMillis(5000));
 
-  s.updateBook(id, {.name = " Home "});
+  s.catalog().updateBook(id, {.name = " Home "});
   EXPECT_EQ(s.books[0].nameAt, 0) << "the same name stamps nothing";
   EXPECT_TRUE(recordTexts(id).empty());
 
-  s.updateBook(id, {.name = "Flat\nshare", .baseCurrency = " usd "});
+  s.catalog().updateBook(id, {.name = "Flat\nshare", .baseCurrency = " usd "});
   EXPECT_EQ(s.books[0].name, "Flat\nshare");
   EXPECT_EQ(s.books[0].nameAt, 5000);
   EXPECT_EQ(s.books[0].baseCurrency, "USD");
   EXPECT_EQ(s.books[0].currencyAt, 5000);
 
-  s.updateBook(id, {.name = "Flat", .baseCurrency = "BTC"});
+  s.catalog().updateBook(id, {.name = "Flat", .baseCurrency = "BTC"});
   EXPECT_EQ(s.books[0].nameAt, 5001) << "a stamp always moves forward";
   EXPECT_EQ(s.books[0].baseCurrency, "USD") << "a rejected currency counts as not given";
 
-  s.updateBook(id, {.coverPath = "/somewhere/old.png"});
+  s.catalog().updateBook(id, {.coverPath = "/somewhere/old.png"});
   EXPECT_EQ(s.books[0].coverPath, "/somewhere/old.png");
   EXPECT_EQ(s.books[0].coverAt, 5000);
-  s.updateBook(id, {.coverPath = "/somewhere/new.png", .clearCover = true});
+  s.catalog().updateBook(id, {.coverPath = "/somewhere/new.png", .clearCover = true});
   EXPECT_FALSE(s.books[0].coverPath) << "clearing wins";
   EXPECT_EQ(s.books[0].coverAt, 5001);
-  s.updateBook("unknown", {.name = "Other"});
+  s.catalog().updateBook("unknown", {.name = "Other"});
   Clock::pin(std::nullopt);
 
   EXPECT_EQ(recordTexts(id), (std::vector<std::string>{"name:Home→Flat share", "currency:CNY→USD",
@@ -300,7 +301,7 @@ TEST_F(BooksTest, ACurrencyChangeIsRefusedOnceTheBookHasEntries) {
   add(named("Home"));
   const std::string id = s.books[0].id;
   s.transactions.push_back(Tx::fromJson(Json{{"id", "t-1"}, {"bookId", id}, {"happenedAt", 0}, {"amountCents", 5}}));
-  s.updateBook(id, {.name = "Flat", .baseCurrency = "USD"});
+  s.catalog().updateBook(id, {.name = "Flat", .baseCurrency = "USD"});
   EXPECT_EQ(s.books[0].baseCurrency, "CNY");
   EXPECT_EQ(s.books[0].currencyAt, 0);
   EXPECT_EQ(s.books[0].name, "Flat") << "the other changes of the call still apply";
@@ -311,26 +312,26 @@ TEST_F(BooksTest, ACurrencyChangeIsRefusedOnceTheBookHasEntries) {
   runToEnd(s.flushPendingWrites());
   add(named("Trip"));
   ASSERT_FALSE(access().loaded().contains(id));
-  EXPECT_TRUE(s.bookHasEntries(id));
-  s.updateBook(id, {.baseCurrency = "USD"});
+  EXPECT_TRUE(s.catalog().bookHasEntries(id));
+  s.catalog().updateBook(id, {.baseCurrency = "USD"});
   EXPECT_EQ(s.bookById(id)->baseCurrency, "CNY");
-  EXPECT_FALSE(s.bookHasEntries(only("Trip").id));
+  EXPECT_FALSE(s.catalog().bookHasEntries(only("Trip").id));
 }
 
 TEST_F(BooksTest, ACloudBookQueuesItsKeysAndOnlyItsManagersChangeIt) {
   loadRecorded();
   cloudBook();
   AppState& s = *state;
-  s.updateBook("c1", {.name = "Club 2"});
+  s.catalog().updateBook("c1", {.name = "Club 2"});
   EXPECT_EQ(sync->calls, (std::vector<std::string>{"edit c1 catalog/book/name", "enqueue c1 catalog", "push c1"}));
   sync->calls.clear();
-  s.updateBook("c1", {.coverPath = "/covers/c1.png"});
+  s.catalog().updateBook("c1", {.coverPath = "/covers/c1.png"});
   EXPECT_EQ(sync->calls, (std::vector<std::string>{"enqueue c1 catalog cover header", "push c1"}));
 
   // A member without a managing group changes nothing.
   access().members()["c1"][0].role = MemberRole::member;
   sync->calls.clear();
-  s.updateBook("c1", {.name = "Mine"});
+  s.catalog().updateBook("c1", {.name = "Mine"});
   EXPECT_EQ(s.bookById("c1")->name, "Club 2");
   // With one it changes the face, but never the connection.
   PermissionGroup managers;
@@ -339,13 +340,13 @@ TEST_F(BooksTest, ACloudBookQueuesItsKeysAndOnlyItsManagersChangeIt) {
   managers.manageLedger = true;
   access().groups().push_back(managers);
   access().members()["c1"][0].permGroupIds = {"g-own"};
-  s.updateBook("c1", {.mode = BookMode::local});
+  s.catalog().updateBook("c1", {.mode = BookMode::local});
   EXPECT_EQ(s.bookById("c1")->mode, BookMode::private_);
-  s.updateBook("c1", {.name = "Mine"});
+  s.catalog().updateBook("c1", {.name = "Mine"});
   EXPECT_EQ(s.bookById("c1")->name, "Mine");
   // A managing group of another book confers nothing here.
   access().groups().back().bookId = "other";
-  s.updateBook("c1", {.name = "Not mine"});
+  s.catalog().updateBook("c1", {.name = "Not mine"});
   EXPECT_EQ(s.bookById("c1")->name, "Mine");
 }
 
@@ -353,7 +354,7 @@ TEST_F(BooksTest, SwitchingACloudBookToLocalUnbindsEveryoneElse) {
   loadRecorded();
   cloudBook();
   AppState& s = *state;
-  s.updateBook("c1", {.mode = BookMode::local});
+  s.catalog().updateBook("c1", {.mode = BookMode::local});
   const Book book = *s.bookById("c1");
   EXPECT_EQ(book.mode, BookMode::local);
   EXPECT_FALSE(book.serverUrl || book.tlsPin || book.serverKey);
@@ -373,7 +374,7 @@ TEST_F(BooksTest, SwitchingALocalBookToACloudReplacesItsCloudCopy) {
   AppState& s = loadRecorded();
   add(named("Home"));
   const std::string id = s.books[0].id;
-  s.updateBook(id, {.mode = BookMode::private_, .serverUrl = " https://sync.example/ ", .tlsPin = "pin", .serverKey = "key"});
+  s.catalog().updateBook(id, {.mode = BookMode::private_, .serverUrl = " https://sync.example/ ", .tlsPin = "pin", .serverKey = "key"});
   const Book book = *s.bookById(id);
   EXPECT_EQ(book.mode, BookMode::private_);
   EXPECT_TRUE(book.cloudInitializing);
@@ -385,7 +386,7 @@ TEST_F(BooksTest, CommittingACoverQueuesItAndClearsTheOlderRow) {
   AppState& s = loadRecorded();
   add(named("Home"));
   const std::string id = s.books[0].id;
-  runToEnd(s.commitBookCover(id));
+  runToEnd(s.catalog().commitBookCover(id));
   runToEnd(s.flushPendingWrites());
   EXPECT_EQ(sync->calls, std::vector<std::string>{"push soon " + id}) << "a local book queues no key";
   EXPECT_FALSE(s.store()->readPayload(access().bmkCache().at(id), id, "meta", "cover"));
@@ -393,7 +394,7 @@ TEST_F(BooksTest, CommittingACoverQueuesItAndClearsTheOlderRow) {
 
   cloudBook();
   sync->calls.clear();
-  runToEnd(s.commitBookCover("c1"));
+  runToEnd(s.catalog().commitBookCover("c1"));
   EXPECT_EQ(sync->calls, (std::vector<std::string>{"enqueue c1 cover", "push soon c1"}));
 }
 

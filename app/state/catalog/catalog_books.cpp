@@ -11,8 +11,10 @@
 #include "domain/money/currencies.h"
 #include "domain/pairing/member_device.h"
 #include "domain/common/white_space.h"
-#include "state/app_state.h"
+#include "domain/vault/book_store.h"
+#include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
+#include "state/sync_coordination.h"
 
 namespace voma {
 namespace {
@@ -57,66 +59,49 @@ std::int64_t nextStamp(std::int64_t before) { return std::max(Clock::toMillis(Cl
 
 // ---- feedback and change records -----------------------------------------------
 
-void AppState::noteBookFeedback_(const std::string& name) {
+void BookCatalog::noteBookFeedback_(const std::string& name) {
   bookFeedback_.push_back(BookFeedback{BookFeedbackKind::created, name});
-  notifyListeners();
+  core_.notifyListeners();
 }
 
-OpRecord AppState::bookEditRecord_(const std::string& text) {
-  OpRecord record;
-  record.id = nextId("rec");
-  record.at = Clock::now();
-  record.actorId = members_->meOf(currentBookId).id;
-  if (looksLikeDeviceId(device.deviceId)) record.deviceId = device.deviceId;
-  record.scope = "book";
-  record.action = "edit";
-  record.text = text;
-  return record;
-}
-
-void AppState::noteBook_(const Book& before, const Book& after) {
-  std::vector<OpRecord> records;
-  if (before.name != after.name) {
-    records.push_back(bookEditRecord_("name:" + oneLine(before.name) + "→" + oneLine(after.name)));
-  }
-  if (before.baseCurrency != after.baseCurrency) {
-    records.push_back(bookEditRecord_("currency:" + before.baseCurrency + "→" + after.baseCurrency));
-  }
+void BookCatalog::noteBook_(const Book& before, const Book& after) {
+  const auto edit = [&](std::string text) { core_.keepRecord(after.id, "edit", "book", {.text = std::move(text)}); };
+  if (before.name != after.name) edit("name:" + singleLine(before.name) + "→" + singleLine(after.name));
+  if (before.baseCurrency != after.baseCurrency) edit("currency:" + before.baseCurrency + "→" + after.baseCurrency);
   if (before.mode != after.mode) {
-    records.push_back(bookEditRecord_("mode:" + std::string(bookModeName(before.mode)) + ":" +
-                                      std::string(bookModeName(after.mode))));
+    edit("mode:" + std::string(bookModeName(before.mode)) + ":" + std::string(bookModeName(after.mode)));
   }
-  if (before.coverPath != after.coverPath) records.push_back(bookEditRecord_("cover"));
-  keepOps(after.id, records);
+  if (before.coverPath != after.coverPath) edit("cover");
 }
 
-bool AppState::bookHasEntries(const std::string& bookId) const {
-  if (std::any_of(transactions.begin(), transactions.end(), [&](const Tx& tx) { return tx.bookId == bookId; })) {
-    return true;
-  }
+bool BookCatalog::bookHasEntries(const std::string& bookId) const {
+  const std::vector<Tx>& entries = core_.rows().transactions;
+  if (std::any_of(entries.begin(), entries.end(), [&](const Tx& tx) { return tx.bookId == bookId; })) return true;
   // A book not in memory keeps its entries in the vault only.
-  if (loaded_.contains(bookId) || !store_) return false;
-  return !store_->payloadIds(bookId, "tx").empty() || !store_->payloadIds(bookId, "ledger").empty();
+  BookStore* const store = holding_.store();
+  if (core_.bookContentsReady(bookId) || !store) return false;
+  return !store->payloadIds(bookId, "tx").empty() || !store->payloadIds(bookId, "ledger").empty();
 }
 
 // ---- creating ------------------------------------------------------------------
 
-QCoro::Task<> AppState::addBook(NewBookOptions options) {
+QCoro::Task<> BookCatalog::addBook(NewBookOptions options) {
   const std::string name = trimmed(options.name);
   // A book without a base currency could never show an amount.
   const bool currencyOk = !trimmed(options.baseCurrency).empty() && isBaseCurrencyAllowed(options.baseCurrency);
   if (!isBookNameAllowed(name) || !currencyOk) co_return;
-  if (std::any_of(books.begin(), books.end(), [&](const Book& each) { return trimmed(each.name) == name; })) {
+  BookRows& rows = core_.rows();
+  if (std::any_of(rows.books.begin(), rows.books.end(), [&](const Book& each) { return trimmed(each.name) == name; })) {
     co_return;
   }
-  const std::string id = freshBookId();
+  const std::string id = holding_.freshBookId();
 
   Book book;
   book.id = id;
   book.name = name;
   book.baseCurrency = options.baseCurrency;
-  if (options.coverImagePath && !options.coverImagePath->empty() && store_) {
-    book.coverPath = saveBookCover(store_->coversDir(), *options.coverImagePath, id);
+  if (options.coverImagePath && !options.coverImagePath->empty() && holding_.store()) {
+    book.coverPath = saveBookCover(holding_.store()->coversDir(), *options.coverImagePath, id);
   }
   const std::string address = normalizeCloudUrl(options.serverUrl.value_or(""));
   const std::string pin = trimmed(options.tlsPin.value_or(""));
@@ -129,12 +114,12 @@ QCoro::Task<> AppState::addBook(NewBookOptions options) {
     book.tlsPin = pin;
     book.serverKey = serverKey;
   }
-  books.push_back(book);
-  currentBookId = id;
+  rows.books.push_back(book);
+  rows.currentBookId = id;
 
   for (Category category : options.categories) {
     category.bookId = id;
-    categories.push_back(std::move(category));
+    rows.categories.push_back(std::move(category));
   }
   std::vector<AccountDraft> used;
   std::copy_if(options.accounts.begin(), options.accounts.end(), std::back_inserter(used),
@@ -143,16 +128,16 @@ QCoro::Task<> AppState::addBook(NewBookOptions options) {
   for (const AccountDraft& draft : used) {
     if (!draft.merchant || merchantIds.contains(draft.merchant->id)) continue;
     Merchant merchant;
-    merchant.id = nextId("merchant");
+    merchant.id = core_.nextId("merchant");
     merchant.bookId = id;
     merchant.name = draft.merchant->name;
     merchant.icon = draft.merchant->icon;
     merchantIds[draft.merchant->id] = merchant.id;
-    merchants.push_back(std::move(merchant));
+    rows.merchants.push_back(std::move(merchant));
   }
   for (const AccountDraft& draft : used) {
     Account account;
-    account.id = nextId("acc");
+    account.id = core_.nextId("acc");
     account.bookId = id;
     account.name = clampAccountName(trimmed(draft.name));
     account.currency = draft.currency;
@@ -161,39 +146,38 @@ QCoro::Task<> AppState::addBook(NewBookOptions options) {
     account.type = draft.type;
     account.color = starterAccountColor(draft.type);
     if (draft.merchant) account.merchantId = merchantIds.at(draft.merchant->id);
-    accounts.push_back(std::move(account));
+    rows.accounts.push_back(std::move(account));
   }
 
-  ensureLedgerDefaults();
-  markLoaded_(id);
-  modeKnown_.insert(id);
-  releaseOthers_(id);
-  members_->setMembers(id, {members_->soleOwner()});
+  core_.ensureLedgerDefaults();
+  holding_.holdNewBook(id);
+  members_.setMembers(id, {members_.soleOwner()});
   noteBookFeedback_(name);
 
-  const Pending config = persistBook(id);
-  trackWrite(startTask_([this, config, id, cloud](LifeWatch alive) -> QCoro::Task<> {
+  const Pending config = core_.persistBook(id, {});
+  core_.trackWrite(startTask_([this, config, id, cloud](LifeWatch alive) -> QCoro::Task<> {
     co_await config;
     alive.check();
-    co_await persistCatalog();
+    co_await holding_.persistCatalog();
     alive.check();
     // The first sync of a cloud book starts once it is written; its errors are its own.
-    if (cloud) sync_->syncBook(id, true);
+    if (cloud) core_.sync().syncBook(id, true);
   }));
 }
 
 // ---- updating ------------------------------------------------------------------
 
-void AppState::updateBook(const std::string& bookId, const BookUpdate& update) {
+void BookCatalog::updateBook(const std::string& bookId, const BookUpdate& update) {
   std::optional<std::string> givenCurrency = update.baseCurrency;
   if (givenCurrency && !isBaseCurrencyAllowed(*givenCurrency)) givenCurrency.reset();
+  std::vector<Book>& books = core_.rows().books;
   const auto row = std::find_if(books.rbegin(), books.rend(), [&](const Book& each) { return each.id == bookId; });
   if (row == books.rend()) return;
   const Book old = *row;
   if (old.mode != BookMode::local) {
     const bool connection = update.mode || update.serverUrl || update.serverKey || update.tlsPin;
-    if (connection && !members_->isOwnerOf(bookId)) return;
-    if (!members_->managesBook(bookId)) return;
+    if (connection && !members_.isOwnerOf(bookId)) return;
+    if (!members_.managesBook(bookId)) return;
   }
 
   const bool coverChanges = update.coverPath.has_value() || update.clearCover;
@@ -231,41 +215,40 @@ void AppState::updateBook(const std::string& bookId, const BookUpdate& update) {
   *row = next;
 
   if (toLocal) {
-    unbindCollaborators_(bookId);
-    revokeOwnerDevices_(bookId);
-    trackWrite(Pending::start([sync = sync_, bookId]() -> QCoro::Task<> { co_await sync->clearCloudMemory(bookId); }));
+    unbindCollaborators(bookId);
+    revokeOwnerDevices(bookId);
+    core_.trackWrite(startTask_([this, bookId](LifeWatch) { return core_.sync().clearCloudMemory(bookId); }));
   }
   noteBook_(old, next);
-  persistBook(bookId);
-  persistCatalog();
-  notifyListeners();
+  core_.persistBook(bookId, {});
+  holding_.persistCatalog();
+  core_.notifyListeners();
   if (toLocal) return;
   if (toCloud) {
-    sync_->replaceFromLocal(bookId);
-    sync_->syncIfEntered(bookId);
+    core_.sync().replaceFromLocal(bookId);
+    core_.sync().syncIfEntered(bookId);
     return;
   }
   if (next.name != old.name) {
-    sync_->noteCatalogEdit(bookId, "catalog/book/name");
+    core_.sync().noteCatalogEdit(bookId, "catalog/book/name");
     qDebug().noquote() << "voma book rename" << QString::fromStdString(bookId)
-                       << QString::fromStdString(oneLine(old.name)) << "->" << QString::fromStdString(oneLine(next.name));
+                       << QString::fromStdString(singleLine(old.name)) << "->" << QString::fromStdString(singleLine(next.name));
   }
   std::vector<std::string> keys{"catalog"};
   if (coverChanges) keys.insert(keys.end(), {"cover", "header"});
-  sync_->enqueue(bookId, keys);
-  sync_->pushCloud(bookId);
+  core_.sync().enqueue(bookId, keys);
+  core_.sync().pushCloud(bookId);
 }
 
-// A book that leaves its cloud keeps this device as its one owner; everyone
-// else stays on record as a viewer with nothing to reach.
-void AppState::unbindCollaborators_(const std::string& bookId) {
-  std::vector<Person> members = members_->membersOf(bookId);
-  const Person self = members_->meOf(bookId);
+void BookCatalog::unbindCollaborators(const std::string& bookId) {
+  std::vector<Person> members = members_.membersOf(bookId);
+  const Person self = members_.meOf(bookId);
   const std::string selfId = self.role == MemberRole::owner ? self.id : std::string();
   for (Person& member : members) {
     if (!selfId.empty() && member.id == selfId) {
       PersonChanges keep;
       keep.replaceDevices = true;
+      const DeviceProfile& device = core_.thisDevice();
       keep.devices = std::vector<MemberDevice>{MemberDevice{device.deviceId, device.deviceCode, 0}};
       member = member.copyWith(keep);
       continue;
@@ -277,32 +260,32 @@ void AppState::unbindCollaborators_(const std::string& bookId) {
     viewer.permGroupIds = std::vector<std::string>{};
     member = member.copyWith(viewer);
   }
-  members_->setMembers(bookId, members);
-  markIdsStale();
+  members_.setMembers(bookId, members);
+  core_.markIdsStale();
 }
 
-void AppState::revokeOwnerDevices_(const std::string& bookId) {
+void BookCatalog::revokeOwnerDevices(const std::string& bookId) {
   OwnerDeviceChanges gone;
   gone.revoked = true;
   gone.dropped = true;
-  for (OwnerDevice& each : ownerDevices_) {
+  for (OwnerDevice& each : core_.rows().ownerDevices) {
     if (each.bookId == bookId) each = each.copyWith(gone);
   }
-  markIdsStale();
+  core_.markIdsStale();
 }
 
 // ---- the cover -------------------------------------------------------------------
 
-QCoro::Task<> AppState::commitBookCover(std::string bookId) {
-  trackWrite(startTask_([this, bookId](LifeWatch) -> QCoro::Task<> {
+QCoro::Task<> BookCatalog::commitBookCover(std::string bookId) {
+  core_.trackWrite(startTask_([this, bookId](LifeWatch) -> QCoro::Task<> {
     try {
-      co_await dropCoverBlob_(bookId);
+      co_await holding_.dropCoverBlob(bookId);
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma book cover: the older cover row was not cleared:" << e.what();
     }
   }));
-  sync_->enqueue(bookId, {"cover"});
-  sync_->pushCloudSoon(bookId);
+  core_.sync().enqueue(bookId, {"cover"});
+  core_.sync().pushCloudSoon(bookId);
   co_return;
 }
 

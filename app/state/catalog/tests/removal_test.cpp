@@ -5,6 +5,7 @@
 
 #include "state/tests/state_fixture.h"
 #include "state/members/book_members.h"
+#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -162,22 +163,22 @@ TEST_F(RemovalTest, DeletingABookReturnsOnlyAfterTheAcknowledgementAndLeavesNoth
   AppState& s = withBooks({"b1", "b2"});
   runToEnd(s.flushPendingWrites());
   ASSERT_TRUE(pref("book_locks").contains("b1"));
-  const int serial = s.removalSerial;
+  const int serial = s.catalog().removalSerial();
 
-  Running deleting = start([&] { return s.deleteBookHere("b1"); });
+  Running deleting = start([&] { return s.catalog().deleteBookHere("b1"); });
   QCoreApplication::processEvents();
   EXPECT_FALSE(deleting.done.isDone());
-  EXPECT_EQ(s.pendingRemovedBook(), (RemovedBookNotice{"b1", BookFeedbackKind::deleted, "Name b1"}));
+  EXPECT_EQ(s.catalog().pendingRemovedBook(), (RemovedBookNotice{"b1", BookFeedbackKind::deleted, "Name b1"}));
   EXPECT_TRUE(s.bookById("b1")) << "nothing goes before the acknowledgement";
-  EXPECT_EQ(s.removalSerial, serial);
+  EXPECT_EQ(s.catalog().removalSerial(), serial);
 
-  runToEnd(s.acknowledgeRemovedBook("b2"));  // no notice for it: nothing happens
+  runToEnd(s.catalog().acknowledgeRemovedBook("b2"));  // no notice for it: nothing happens
   EXPECT_TRUE(s.bookById("b2"));
-  runToEnd(s.acknowledgeRemovedBook("b1"));
+  runToEnd(s.catalog().acknowledgeRemovedBook("b1"));
   ASSERT_TRUE(deleting.done.isDone());
   EXPECT_EQ(deleting.result->value(), CloudWord());
-  EXPECT_FALSE(s.pendingRemovedBook());
-  EXPECT_EQ(s.removalSerial, serial + 1);
+  EXPECT_FALSE(s.catalog().pendingRemovedBook());
+  EXPECT_EQ(s.catalog().removalSerial(), serial + 1);
   EXPECT_EQ(s.currentBookId, "b2") << "the next catalog book becomes current";
   QElapsedTimer opening;
   opening.start();
@@ -189,8 +190,8 @@ TEST_F(RemovalTest, DeletingABookReturnsOnlyAfterTheAcknowledgementAndLeavesNoth
   EXPECT_TRUE(secrets->entries().contains("bmk_b2"));
   EXPECT_TRUE(std::filesystem::exists(paths.documentsDir / "book_covers" / "b2.png"));
 
-  Running last = start([&] { return s.deleteBookHere("b2"); });
-  runToEnd(s.acknowledgeRemovedBook("b2"));
+  Running last = start([&] { return s.catalog().deleteBookHere("b2"); });
+  runToEnd(s.catalog().acknowledgeRemovedBook("b2"));
   EXPECT_TRUE(last.done.isDone());
   EXPECT_EQ(s.currentBookId, "");
   EXPECT_TRUE(s.books.empty());
@@ -198,35 +199,35 @@ TEST_F(RemovalTest, DeletingABookReturnsOnlyAfterTheAcknowledgementAndLeavesNoth
 
 TEST_F(RemovalTest, NoticesComeOneAtATimeInOrderAndASecondReportKeepsTheFirst) {
   AppState& s = withBooks({"b1", "b2", "b3"});
-  Running first = start([&] { return s.deleteBookHere("b2"); });
-  s.reportRemovedBook("b3");
-  s.reportRemovedBook("b2", BookFeedbackKind::left);
-  s.reportRemovedBook("b3", BookFeedbackKind::deleted);
-  s.reportRemovedBook("unknown");
-  EXPECT_EQ(s.pendingRemovedBook(), (RemovedBookNotice{"b2", BookFeedbackKind::deleted, "Name b2"}));
-  runToEnd(s.acknowledgeRemovedBook("b2"));
+  Running first = start([&] { return s.catalog().deleteBookHere("b2"); });
+  s.catalog().reportRemovedBook("b3");
+  s.catalog().reportRemovedBook("b2", BookFeedbackKind::left);
+  s.catalog().reportRemovedBook("b3", BookFeedbackKind::deleted);
+  s.catalog().reportRemovedBook("unknown");
+  EXPECT_EQ(s.catalog().pendingRemovedBook(), (RemovedBookNotice{"b2", BookFeedbackKind::deleted, "Name b2"}));
+  runToEnd(s.catalog().acknowledgeRemovedBook("b2"));
   EXPECT_TRUE(first.done.isDone());
-  EXPECT_EQ(s.pendingRemovedBook(), (RemovedBookNotice{"b3", BookFeedbackKind::left, "Name b3"}));
-  runToEnd(s.acknowledgeRemovedBook("b3"));
-  EXPECT_FALSE(s.pendingRemovedBook());
+  EXPECT_EQ(s.catalog().pendingRemovedBook(), (RemovedBookNotice{"b3", BookFeedbackKind::left, "Name b3"}));
+  runToEnd(s.catalog().acknowledgeRemovedBook("b3"));
+  EXPECT_FALSE(s.catalog().pendingRemovedBook());
   EXPECT_EQ(s.books.size(), 1u);
 }
 
 TEST_F(RemovalTest, AFailingWipeStillReleasesTheRemovalAndRunsEveryStep) {
   AppState& s = withBooks({"b1", "b2"});
   runToEnd(s.flushPendingWrites());
-  Running deleting = start([&] { return s.deleteBookHere("b1"); });
+  Running deleting = start([&] { return s.catalog().deleteBookHere("b1"); });
   secrets->setFailing(true);
   std::string failure;
   try {
-    runToEnd(s.acknowledgeRemovedBook("b1"));
+    runToEnd(s.catalog().acknowledgeRemovedBook("b1"));
   } catch (const std::exception& e) {
     failure = e.what();
   }
   secrets->setFailing(false);
   EXPECT_NE(failure.find("key slot"), std::string::npos) << failure;
   EXPECT_TRUE(deleting.done.isDone()) << "the removal returns all the same";
-  EXPECT_FALSE(s.pendingRemovedBook());
+  EXPECT_FALSE(s.catalog().pendingRemovedBook());
   EXPECT_FALSE(s.bookById("b1"));
   EXPECT_TRUE(s.store()->payloadIds("b1", "tx").empty()) << "the rows went although the key store failed";
   EXPECT_FALSE(std::filesystem::exists(paths.documentsDir / "book_covers" / "b1.png"));
@@ -260,17 +261,17 @@ TEST_F(RemovalTest, DeletingACloudBookGoesThroughTheServerFirst) {
     cloud->calls.clear();
     cloud->successor = c.successor;
     cloud->answer = c.answer;
-    Running deleting = start([&] { return s.deleteBookHere("c1", c.localOnly); });
+    Running deleting = start([&] { return s.catalog().deleteBookHere("c1", c.localOnly); });
     EXPECT_EQ(cloud->calls, c.calls);
     if (c.result) {
       ASSERT_TRUE(deleting.done.isDone());
       EXPECT_EQ(deleting.result->value(), c.result);
-      EXPECT_FALSE(s.pendingRemovedBook()) << "a refused deletion changes nothing";
+      EXPECT_FALSE(s.catalog().pendingRemovedBook()) << "a refused deletion changes nothing";
       EXPECT_TRUE(s.bookById("c1"));
       continue;
     }
-    EXPECT_EQ(s.pendingRemovedBook()->bookId, "c1");
-    runToEnd(s.acknowledgeRemovedBook("c1"));
+    EXPECT_EQ(s.catalog().pendingRemovedBook()->bookId, "c1");
+    runToEnd(s.catalog().acknowledgeRemovedBook("c1"));
     EXPECT_EQ(deleting.result->value(), CloudWord());
     EXPECT_FALSE(s.bookById("c1"));
   }
@@ -283,7 +284,7 @@ TEST_F(RemovalTest, TheLoadedStateAsksTheBooksOwnServerAndAnUnreachableOneIsACon
   runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());
   storedCloudBook(MemberRole::owner);
   state->books.back().serverUrl = "https://127.0.0.1:1";  // nothing listens there
-  Running deleting = start([&] { return state->deleteBookHere("c1"); });
+  Running deleting = start([&] { return state->catalog().deleteBookHere("c1"); });
   runToEnd(deleting.done.settled());
   EXPECT_EQ(deleting.result->value(), CloudWord("connect"));
   EXPECT_TRUE(state->bookById("c1"));
@@ -291,21 +292,21 @@ TEST_F(RemovalTest, TheLoadedStateAsksTheBooksOwnServerAndAnUnreachableOneIsACon
 
 TEST_F(RemovalTest, TheOwnerCannotLeaveEvenWhenTheBookIsNotOpen) {
   AppState& s = withBooks({"b1"});
-  EXPECT_EQ(resultOf(s.leaveJoinedBook("b1")), CloudWord("forbidden")) << "a local book is deleted, not left";
-  EXPECT_EQ(resultOf(s.leaveJoinedBook("none")), CloudWord("missing"));
-  EXPECT_EQ(resultOf(s.deleteBookHere("none")), CloudWord("missing"));
+  EXPECT_EQ(resultOf(s.catalog().leaveJoinedBook("b1")), CloudWord("forbidden")) << "a local book is deleted, not left";
+  EXPECT_EQ(resultOf(s.catalog().leaveJoinedBook("none")), CloudWord("missing"));
+  EXPECT_EQ(resultOf(s.catalog().deleteBookHere("none")), CloudWord("missing"));
 
   storedCloudBook(MemberRole::owner);
   ASSERT_FALSE(access().loaded().contains("c1"));
-  EXPECT_EQ(resultOf(s.leaveJoinedBook("c1")), CloudWord("forbidden"));
+  EXPECT_EQ(resultOf(s.catalog().leaveJoinedBook("c1")), CloudWord("forbidden"));
   s.device.deviceId = "d0123456789abcdef";  // the stored record still says "p-me"
-  EXPECT_EQ(resultOf(s.leaveJoinedBook("c1")), CloudWord("forbidden"));
-  EXPECT_FALSE(s.pendingRemovedBook());
+  EXPECT_EQ(resultOf(s.catalog().leaveJoinedBook("c1")), CloudWord("forbidden"));
+  EXPECT_FALSE(s.catalog().pendingRemovedBook());
 
   // A book whose configuration cannot be read is not left on a guess.
   access().bmkCache().erase("c1");
   runToEnd(s.store()->deleteDeviceWrap("c1"));
-  EXPECT_EQ(resultOf(s.leaveJoinedBook("c1")), CloudWord("locked"));
+  EXPECT_EQ(resultOf(s.catalog().leaveJoinedBook("c1")), CloudWord("locked"));
   EXPECT_TRUE(cloud->calls.empty());
 }
 
@@ -314,18 +315,18 @@ TEST_F(RemovalTest, AMemberLeavesAfterTellingTheServerWhateverItAnswers) {
   storedCloudBook(MemberRole::member);
   cloud->answer = "network";
   s.device.deviceId = "d0123456789abcdef";  // bound since: the stored "p-me" is this device
-  Running leaving = start([&] { return s.leaveJoinedBook("c1"); });
+  Running leaving = start([&] { return s.catalog().leaveJoinedBook("c1"); });
   EXPECT_FALSE(leaving.done.isDone());
-  EXPECT_EQ(s.pendingRemovedBook(), (RemovedBookNotice{"c1", BookFeedbackKind::left, "Club"}));
-  runToEnd(s.acknowledgeRemovedBook("c1"));
+  EXPECT_EQ(s.catalog().pendingRemovedBook(), (RemovedBookNotice{"c1", BookFeedbackKind::left, "Club"}));
+  runToEnd(s.catalog().acknowledgeRemovedBook("c1"));
   EXPECT_EQ(leaving.result->value(), CloudWord("left"));
   EXPECT_EQ(cloud->calls, std::vector<std::string>{"remove c1 d0123456789abcdef"});
 
   // Leaving here only never asks the server.
   storedCloudBook(MemberRole::owner);
   cloud->calls.clear();
-  Running local = start([&] { return s.leaveJoinedBook("c1", true); });
-  runToEnd(s.acknowledgeRemovedBook("c1"));
+  Running local = start([&] { return s.catalog().leaveJoinedBook("c1", true); });
+  runToEnd(s.catalog().acknowledgeRemovedBook("c1"));
   EXPECT_EQ(local.result->value(), CloudWord("left"));
   EXPECT_TRUE(cloud->calls.empty());
 }
@@ -362,8 +363,8 @@ TEST_F(RemovalTest, AWriteAfterTheWipeLeavesNoKeyAndNoRow) {
     if (c.appLockWipe) {
       runToEnd(s.wipeAppLock());
     } else {
-      Running deleting = start([&] { return s.deleteBookHere("b1"); });
-      runToEnd(s.acknowledgeRemovedBook("b1"));
+      Running deleting = start([&] { return s.catalog().deleteBookHere("b1"); });
+      runToEnd(s.catalog().acknowledgeRemovedBook("b1"));
       ASSERT_TRUE(deleting.done.isDone());
     }
     runToEnd(c.gone ? s.forgetTx(late) : s.persistTx(late));
