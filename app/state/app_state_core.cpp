@@ -3,6 +3,7 @@
 #include "state/app_state.h"
 #include "state/app_state_sync_host.h"
 #include "state/members/book_members.h"
+#include "state/profile/app_profile.h"
 
 namespace voma {
 
@@ -89,7 +90,7 @@ void AppState::persistLedgerSoon() {
 }
 
 SelfProfile AppState::selfProfile() const {
-  return {.saved = hasProfile_, .name = profileName_, .icon = profileIcon_, .color = profileColor_};
+  return profile_->self();
 }
 
 }  // namespace voma

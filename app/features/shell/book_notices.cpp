@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "state/app_state.h"
+#include "state/profile/app_lock.h"
 
 namespace voma {
 
@@ -81,7 +82,7 @@ void readNoticesFromState(BookNoticeHooks& hooks, AppState& state) {
   };
   hooks.hasFeedback = [source] { return source && source->hasBookFeedback(); };
   hooks.takeFeedback = [source] { return source ? source->takeBookFeedback() : std::vector<BookFeedback>{}; };
-  hooks.lockHolds = [source] { return source && (source->isLocked() || source->appKeyLost); };
+  hooks.lockHolds = [source] { return source && (source->isLocked() || source->appLock().keyLost); };
   hooks.acknowledge = [source](const std::string& bookId, std::function<void(bool)> done) {
     Pending::start([source, bookId, done = std::move(done)]() -> QCoro::Task<> {
       bool wiped = false;

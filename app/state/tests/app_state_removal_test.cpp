@@ -5,6 +5,7 @@
 
 #include "state/tests/state_fixture.h"
 #include "state/members/book_members.h"
+#include "state/profile/app_lock.h"
 
 namespace voma::tests {
 namespace {
@@ -334,7 +335,7 @@ TEST_F(RemovalTest, TheAppLockWipeRemovesEveryBookTheSameWay) {
   setLock("b1");
   AppState& s = withBooks({"b1", "b2"});
   runToEnd(s.flushPendingWrites());
-  runToEnd(s.wipeAppLock());
+  runToEnd(s.appLock().wipe());
   runToEnd(s.flushPendingWrites());
   EXPECT_TRUE(s.books.empty());
   EXPECT_TRUE(nothingLeftOf("b1"));
@@ -360,7 +361,7 @@ TEST_F(RemovalTest, AWriteAfterTheWipeLeavesNoKeyAndNoRow) {
     runToEnd(s.flushPendingWrites());
     const Tx late = Tx::fromJson(Json{{"id", "t-late"}, {"bookId", "b1"}, {"happenedAt", 0}});
     if (c.appLockWipe) {
-      runToEnd(s.wipeAppLock());
+      runToEnd(s.appLock().wipe());
     } else {
       Running deleting = start([&] { return s.deleteBookHere("b1"); });
       runToEnd(s.acknowledgeRemovedBook("b1"));

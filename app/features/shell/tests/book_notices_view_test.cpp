@@ -8,6 +8,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -33,7 +34,7 @@ class BookNoticesViewTest : public RealWindowFixture<StateFixture> {
 TEST_F(BookNoticesViewTest, RemovedBooksAskOneAtATimeThenTheFeedbackShows) {
   AppState& s = loadState();
   for (const char* name : {"One", "Two", "Three"}) runToEnd(s.addBook(NewBookOptions{.name = name, .baseCurrency = "EUR"}));
-  s.localeOverride = "en";
+  s.profile().localeOverride = "en";
   Pending first = Pending::start([&]() -> QCoro::Task<> { co_await s.deleteBookHere(idOf(s, "One")); });
   Pending second = Pending::start([&]() -> QCoro::Task<> { co_await s.deleteBookHere(idOf(s, "Two")); });
   VomaScope::attach(&s);

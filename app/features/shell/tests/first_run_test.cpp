@@ -9,6 +9,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -68,7 +69,7 @@ TEST_P(FirstRunLanguageTest, TheStarterCategoriesAccountsAndCurrencyFollowTheInt
   const LanguageCase& c = GetParam();
   DefaultLocale system(QString::fromLatin1(c.system));
   AppState& s = loadState();
-  if (c.chosen) runToEnd(s.setLocaleOverride(c.chosen));
+  if (c.chosen) runToEnd(s.profile().setLocaleOverride(c.chosen));
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));

@@ -6,6 +6,7 @@
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/tests/transfer_fixture.h"
 #include "state/members/book_members.h"
+#include "state/profile/app_lock.h"
 
 namespace voma {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(BookRekeyTest, TheAppLockWipeDuringAMoveLeavesNothingUnderEitherId) {
     co_await state->rekeys().rekeyLoadedBook(oldId, RekeyOptions{});
   });
   ASSERT_FALSE(moving.isDone()) << "the move waits for its rows to be written";
-  runToEnd(state->wipeAppLock());
+  runToEnd(state->appLock().wipe());
   runToEnd(moving.settled());
   runToEnd(state->flushPendingWrites().settled());
   EXPECT_TRUE(state->books.empty());
