@@ -65,6 +65,7 @@ qt_add_library(voma_app SHARED
   features/ledger/tx_row_view.cpp features/ledger/tx_row_view.h
   features/me/app_recovery_flow.cpp features/me/app_recovery_flow.h
   features/me/app_unlock_flow.cpp features/me/app_unlock_flow.h
+  features/me/me_page_model.cpp features/me/me_page_model.h
   features/compose/amount_picker.cpp features/compose/amount_picker.h
   features/compose/compose_frame.cpp features/compose/compose_frame.h
   features/compose/compose_sheet.cpp features/compose/compose_sheet_save.cpp features/compose/compose_sheet.h
@@ -199,6 +200,11 @@ qt_add_qml_module(voma_app
     features/ledger/TxRow.qml
     features/me/AppRecoveryPage.qml
     features/me/AppUnlockPage.qml
+    features/me/AvatarSheet.qml
+    features/me/ChoiceDialog.qml
+    features/me/MePage.qml
+    features/me/MeSettingRow.qml
+    features/me/ThemeCapsule.qml
     features/compose/AmountPickerSheet.qml
     features/compose/AmountPress.qml
     features/compose/ComposeAmountArea.qml
@@ -249,7 +255,6 @@ qt_add_qml_module(voma_app
     features/shell/BookLockGate.qml
     features/shell/DestinationPage.qml
     features/shell/GateAlert.qml
-    features/shell/MeStandInPage.qml
     features/shell/OnboardingFrame.qml
     features/shell/OpeningVeil.qml
     features/shell/StartupErrorScreen.qml

@@ -10,6 +10,8 @@
 #include "domain/common/white_space.h"
 #include "state/catalog/book_catalog.h"
 #include "state/docs/doc_desk.h"
+#include "state/profile/app_lock.h"
+#include "state/profile/app_profile.h"
 #include "state/setup/book_setup.h"
 #include "state/docs/doc_inbox.h"
 #include "state/devices/book_peers.h"
@@ -41,6 +43,8 @@ AppState::AppState()
       catalog_(std::make_unique<BookCatalog>(static_cast<StateCore&>(*this), static_cast<BookHolding&>(*this),
                                              *members_)),
       setup_(std::make_unique<BookSetup>(static_cast<StateCore&>(*this), *members_)),
+      profile_(std::make_unique<AppProfile>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *members_)),
+      appLock_(std::make_unique<AppLock>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *profile_)),
       savedClouds_(std::make_unique<SavedClouds>(*this)),
       rekey_(std::make_unique<BookRekey>(*this)),
       transfers_(std::make_unique<BookTransfers>(*this)),

@@ -75,6 +75,8 @@ class SecretStore;
 class BookCatalog;
 class BookSetup;
 class BookMembers;
+class AppProfile;
+class AppLock;
 class DocDesk;
 class DocInbox;
 class UserChoices;
@@ -88,8 +90,6 @@ class MemberInvites;
 class BookJoin;
 struct DocPayment;
 struct DocRevision;
-
-enum class ThemeMode { light, dark, system };
 
 // Where the state finds its stores. Every field left empty means the real one:
 // the user's preference store, the vault in the platform's folders with the
@@ -156,15 +156,19 @@ struct DocSubmission {
 
 struct TxIdScan;
 
-class AppState : public QObject, private StateCore, private BookHolding {
+class AppState : public QObject, private StateCore, private BookHolding, private KeyHost {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/setup/book_setup.h")
   Q_MOC_INCLUDE("state/members/book_members.h")
+  Q_MOC_INCLUDE("state/profile/app_profile.h")
+  Q_MOC_INCLUDE("state/profile/app_lock.h")
   // The subsystems, one each: screens call the one that owns an operation.
   Q_PROPERTY(voma::BookCatalog* catalog READ catalogObject CONSTANT)
   Q_PROPERTY(voma::BookSetup* setup READ setupObject CONSTANT)
   Q_PROPERTY(voma::BookMembers* members READ membersObject CONSTANT)
+  Q_PROPERTY(voma::AppProfile* profile READ profileObject CONSTANT)
+  Q_PROPERTY(voma::AppLock* appLock READ appLockObject CONSTANT)
   Q_PROPERTY(int appearancePulse READ appearancePulse NOTIFY appearanceChanged)
   Q_PROPERTY(int syncPulse READ syncPulse NOTIFY syncStatusChanged)
   // What waits for this member in the open book: its inbox and the hints of documents not pulled yet.
@@ -190,6 +194,12 @@ class AppState : public QObject, private StateCore, private BookHolding {
   // Who is who in each book, what each one may do, the access material for sync.
   BookMembers& members() const { return *members_; }
   BookMembers* membersObject() const { return members_.get(); }
+  // This user's name and look, the saved payees and clouds sealed with them, theme and language.
+  AppProfile& profile() const { return *profile_; }
+  AppProfile* profileObject() const { return profile_.get(); }
+  // The app lock: turning it on and off, locking, unlocking, recovery and the wipe.
+  AppLock& appLock() const { return *appLock_; }
+  AppLock* appLockObject() const { return appLock_.get(); }
 
   // --- notification -------------------------------------------------------
   // Tells listeners now, or once when the outermost hold ends.
@@ -197,7 +207,7 @@ class AppState : public QObject, private StateCore, private BookHolding {
   // Runs an action with notifications held; returns its result or rethrows its error.
   template <class T>
   QCoro::Task<T> holdNotify(std::function<QCoro::Task<T>()> action);
-  void pingAppearance();
+  void pingAppearance() override;
   void pingSync();
   int appearancePulse() const { return appearancePulse_; }
   int syncPulse() const { return syncPulse_; }
@@ -212,7 +222,7 @@ class AppState : public QObject, private StateCore, private BookHolding {
   bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records);
   std::optional<std::string> consumePendingSettings() { return std::nullopt; }
   static std::string oneLine(const std::string& text);
-  bool isLocked() const { return appLockOn && !appKey_; }
+  bool isLocked() const;
 
   // --- identifiers --------------------------------------------------------
   std::string nextId(const std::string& prefix) override;
@@ -236,7 +246,7 @@ class AppState : public QObject, private StateCore, private BookHolding {
   Pending flushPendingWrites();  // also writes again what failed to be written
   // Flushes and waits at most this long; true when everything was written.
   bool flushBeforeQuit(int milliseconds);
-  void setInForeground(bool foreground);
+  void setInForeground(bool foreground) override;
   void persistDash();
   QCoro::Task<> persistShortcuts();
   QCoro::Task<> persistLedger();
@@ -256,9 +266,6 @@ class AppState : public QObject, private StateCore, private BookHolding {
   std::string& currentBookId = rows_.currentBookId;
   TimePoint month{};
 
-  std::optional<std::string> localeOverride;  // a language code; none follows the system
-  ThemeMode themeMode = ThemeMode::system;
-  bool appLockOn = false;
 
 
   // --- ledger ---------------------------------------------------------------
@@ -352,37 +359,6 @@ class AppState : public QObject, private StateCore, private BookHolding {
   QCoro::Task<> releaseViewedFiles();
   QCoro::Task<> deleteOpenedFiles(std::string bookId);
 
-  // --- app lock -------------------------------------------------------------
-  // Book keys live under the device key while the lock is off and under the app
-  // key while it is on; the app key itself is kept only sealed by the hardware
-  // key and by the recovery code. See app_state_lock.cpp.
-  QCoro::Task<AppLockEnableResult> enableAppLock();
-  QCoro::Task<bool> disableAppLock();
-  QCoro::Task<HardwareAuth> unlockApp();
-  QCoro::Task<bool> recoverAppLock(std::string code);
-  QCoro::Task<bool> rebindAppLock();
-  QCoro::Task<> setAppLockDestroy(bool destroy);
-  QCoro::Task<> setAppLockGrace(std::int64_t seconds);
-  // The lock gate arms when the window leaves the foreground and disarms on resume.
-  void armAppLock();
-  void disarmAppLock();
-  // What the window went through, as the lock gate sees it: a minimised window is
-  // paused, a hidden one hidden. Arms, or marks the foreground and disarms.
-  enum class WindowLife { resumed, inactive, paused, hidden, detached };
-  static WindowLife windowLifeOf(bool visible, bool minimised, bool active);
-  void windowLifeChanged(WindowLife life);
-  void lockBooks();
-  QCoro::Task<> wipeAppLock();
-  bool beginUnlockAuth() { return unlockAuthRunning_ = true; }
-  bool endUnlockAuth() { return unlockAuthRunning_ = false; }
-  bool keyWaitingToRebind() const { return keyToRebind_.has_value(); }
-  // Starts a one-shot timer; dropping the handle cancels it. Tests put a fake here.
-  using LockTimerStarter = std::function<std::shared_ptr<void>(std::int64_t seconds, std::function<void()> fire)>;
-  void setLockTimerStarter(LockTimerStarter starter) { lockTimerStarter_ = std::move(starter); }
-  bool appKeyLost = false;
-  bool appLockDestroy = false;
-  std::int64_t appLockGraceSec = 15;
-
   // Whether a removed-book notice of the book waits for the user (the catalog's).
   bool removalPendingFor(const std::string& bookId) const override;
 
@@ -415,20 +391,6 @@ class AppState : public QObject, private StateCore, private BookHolding {
   // Ids of a book's rows of one kind that this device could not read; whole-kind
   // writes leave them in place.
   std::set<std::string> unreadableRows(const std::string& bookId, const std::string& kind) const;
-
-  // --- profile, theme and language -------------------------------------------
-  // See app_state_profile.cpp.
-  std::string profileName() const;
-  std::string profileIcon() const;
-  std::int64_t profileColor() const;
-  QCoro::Task<> updateProfile(std::optional<std::string> name, std::optional<std::string> icon = std::nullopt,
-                              std::optional<std::int64_t> color = std::nullopt);
-  QCoro::Task<> setThemeMode(ThemeMode mode);
-  // A locale name ("ru", "zh_CN", "en-US"); only its language code is kept. None follows the system.
-  QCoro::Task<> setLocaleOverride(std::optional<std::string> locale);
-  // The language code the interface uses.
-  std::string uiLanguage() const;
-  bool hasProfile() const { return hasProfile_; }
 
   // --- report and dashboard figures -----------------------------------------
   // Every figure covers the current book, the entries this member may see and the
@@ -517,7 +479,7 @@ class AppState : public QObject, private StateCore, private BookHolding {
   BookStore* store() const override { return store_.get(); }
   QSettings& preferences() const override { return *prefs_; }
   bool started() const { return started_; }
-  bool inForeground() const { return inForeground_; }
+  bool inForeground() const override { return inForeground_; }
   // The catalog text as stored when it could not be read in full; kept aside
   // under "book_catalog_unreadable" so that nothing of it is lost.
   bool catalogReadDamaged() const { return catalogDamaged_; }
@@ -561,6 +523,8 @@ class AppState : public QObject, private StateCore, private BookHolding {
   std::unique_ptr<BookMembers> members_;
   std::unique_ptr<BookCatalog> catalog_;
   std::unique_ptr<BookSetup> setup_;
+  std::unique_ptr<AppProfile> profile_;
+  std::unique_ptr<AppLock> appLock_;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
   std::unique_ptr<BookTransfers> transfers_;
@@ -623,6 +587,25 @@ class AppState : public QObject, private StateCore, private BookHolding {
   bool keepsKeysFor(const std::string& bookId) const override { return keeperBooks_.contains(bookId); }
   bool livesOnServer(const std::string& bookId) const override { return livesOnServer_(bookId); }
   SelfProfile selfProfile() const override;
+
+  // --- what the profile and the app lock reach of the core (app_state_key_host.cpp)
+  BookStore* vault() const override { return store_.get(); }
+  const std::vector<Book>& heldBooks() const override { return books; }
+  std::map<std::string, Bytes>& bookKeys() override { return bmk_; }
+  QCoro::Task<std::optional<Bytes>> storedBookKey(std::string bookId) override { return loadStoredBmk_(std::move(bookId)); }
+  void writeStoredConfig(const std::string& bookId, const Bytes& key, const Json& config) override;
+  void renameDevice(const std::string& name) override { device.name = name; }
+  std::vector<ReimbursePayee>& payees() override { return reimbursePayees; }
+  std::vector<SavedCloud>& clouds() override { return savedClouds; }
+  Pending startTask(std::function<QCoro::Task<>(LifeWatch alive)> work) override { return startTask_(std::move(work)); }
+  bool appLockOn() const override;
+  const std::optional<Bytes>& appKey() const override;
+  Pending flushWrites() override { return flushPendingWrites(); }
+  QCoro::Task<> dropBookPinLocks() override;
+  void releaseAllBooks() override { releaseAllBooks_(); }
+  void reopenCurrentBook() override;
+  QCoro::Task<> bindCloudIdentity() override { return bindCloudIdentity_(); }
+  QCoro::Task<> dropBookLocal(std::string bookId) override { return dropBookLocal_(std::move(bookId)); }
 
   // --- figures ----------------------------------------------------------------
   // The walk every figure shares, kept until the next notification, book switch
@@ -721,27 +704,14 @@ class AppState : public QObject, private StateCore, private BookHolding {
   void loadLedger_();
   void noteSeededBooks_();
   QCoro::Task<> migrateToVault_();
-  // Loaders of other topics (app lock, profile, cloud identity): each
-  // reads its own keys when its topic exists; until then nothing is kept.
+  // Loaders of other topics (locks, cloud identity): each reads its own keys.
   void loadLocks_();
-  QCoro::Task<> loadLocalProfile_();
-  QCoro::Task<> ensureGivenName_();
   QCoro::Task<> bindCloudIdentity_();
   QCoro::Task<> persistLocks_();
 
-  // app lock
-  QCoro::Task<> persistAppLock_();
-  void lockNow_();
-  QCoro::Task<> dropBooksLocal_();
-  QCoro::Task<> installAppKey_(Bytes key);
+  // the books' own PIN locks (app_state_book_locks.cpp)
   void readBookLocks_();
-  void readAppLock_();
   SecretStore& secrets_() const;
-  std::optional<Bytes> keyToRebind_;
-  std::int64_t appLockFails_ = 0;
-  bool unlockAuthRunning_ = false;
-  std::shared_ptr<void> appLockTimer_;
-  LockTimerStarter lockTimerStarter_;
   std::vector<std::string> pinOn_;
   std::map<std::string, bool> bookBio_;
   std::map<std::string, std::int64_t> bookGraceSec_;
@@ -755,7 +725,6 @@ class AppState : public QObject, private StateCore, private BookHolding {
   QCoro::Task<> dropCoverBlob(std::string bookId) override { return dropCoverBlob_(std::move(bookId)); }
   void stopOpening(const std::string& bookId) override;
   void forgetJoin(const std::string& bookId) override;
-  QCoro::Task<> dropBookLocal(std::string bookId) override { return dropBookLocal_(std::move(bookId)); }
   void reportWriteFailure(const QString& what, const QString& error) override { emit writeFailed(what, error); }
 
   // dropping a book's local data (app_state_drop.cpp)
@@ -806,26 +775,6 @@ class AppState : public QObject, private StateCore, private BookHolding {
   std::map<std::string, std::map<std::string, std::set<std::string>>> unreadableRows_;  // book → kind → ids
   std::vector<BookReadNotice> bookReadNotices_;
 
-  // profile
-  void applyProfile_(std::optional<std::string> name, std::optional<std::string> icon = std::nullopt,
-                     std::optional<std::int64_t> color = std::nullopt);
-  LocalProfile currentProfile_() const;
-  QCoro::Task<> persistLocalProfile_(bool sealed);
-  bool ownerNamed_(const Person& person) const;
-  bool isSelfMember_(const Person& person) const;
-  std::string selfGivenName_();
-  QCoro::Task<> stampOwnerName_();
-  std::optional<LocalProfile> plaintextProfile_();
-  void installProfile_(const LocalProfile& profile);
-  QCoro::Task<> dropPlaintextProfile_();
-  QCoro::Task<> openSealedProfile_();
-  void clearProfileMemory_();
-  // The local profile, as the profile topic applies it.
-  bool hasProfile_ = false;
-  std::string profileName_;
-  std::string profileIcon_ = "user";
-  std::int64_t profileColor_ = 0xff1b4d3e;
-
   std::unique_ptr<QSettings> prefs_;
   std::unique_ptr<BookStore> store_;
   std::shared_ptr<SyncCoordination> sync_;
@@ -836,7 +785,6 @@ class AppState : public QObject, private StateCore, private BookHolding {
   std::optional<QString> catalogOnDisk_;
   bool catalogOnDiskRead_ = false;
   std::shared_ptr<LedgerViews> views_;
-  std::optional<Bytes> appKey_;
 
   WriteChain catalogChain_;
   WriteChain outboxChain_;

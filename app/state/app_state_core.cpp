@@ -4,6 +4,7 @@
 #include "state/app_state_sync_host.h"
 #include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
+#include "state/profile/app_profile.h"
 
 namespace voma {
 
@@ -107,7 +108,7 @@ void AppState::forgetJoin(const std::string& bookId) {
 }
 
 SelfProfile AppState::selfProfile() const {
-  return {.saved = hasProfile_, .name = profileName_, .icon = profileIcon_, .color = profileColor_};
+  return profile_->self();
 }
 
 }  // namespace voma

@@ -12,16 +12,16 @@ namespace voma {
 
 QCoro::Task<std::optional<Bytes>> AppState::loadStoredBmk_(std::string bookId) {
   if (!store_ || bookId.empty()) co_return std::nullopt;
-  if (appLockOn) {
-    if (!appKey_) co_return std::nullopt;
-    co_return co_await store_->loadAppWrap(bookId, *appKey_);
+  if (appLockOn()) {
+    if (!appKey()) co_return std::nullopt;
+    co_return co_await store_->loadAppWrap(bookId, *appKey());
   }
   co_return co_await store_->loadDeviceWrap(bookId);
 }
 
 QCoro::Task<bool> AppState::bookKeyLost_(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
-  const std::optional<std::string> slot = co_await secrets_().read((appLockOn ? "abmk_" : "bmk_") + bookId);
+  const std::optional<std::string> slot = co_await secrets_().read((appLockOn() ? "abmk_" : "bmk_") + bookId);
   alive.check();
   co_return (slot && !slot->empty()) || store_->hasBookRows(bookId);
 }
@@ -58,9 +58,9 @@ QCoro::Task<std::optional<Bytes>> AppState::ensureBmk_(std::string bookId) {
   if (!bookStays_(bookId)) co_return std::nullopt;
   // The key is stored before anything is sealed with it.
   const Bytes fresh = BookCrypto::newBmk();
-  const bool underAppKey = appLockOn;
+  const bool underAppKey = appLockOn();
   if (underAppKey) {
-    co_await store_->saveAppWrap(bookId, *appKey_, fresh);
+    co_await store_->saveAppWrap(bookId, *appKey(), fresh);
     alive.check();
   } else {
     co_await store_->saveDeviceWrap(bookId, fresh);

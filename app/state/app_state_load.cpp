@@ -7,6 +7,8 @@
 #include "domain/crypto/secret_store.h"
 #include "domain/sync/server_book_keys.h"
 #include "domain/sync/sync_locked.h"
+#include "state/profile/app_lock.h"
+#include "state/profile/app_profile.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/devices/book_peers.h"
@@ -139,7 +141,7 @@ std::shared_ptr<CloudSync> AppState::serverCloud_(const AppState& state, std::sh
       std::move(secrets),
       [self = QPointer<const AppState>(&state)] {
         if (!self) throw SyncLocked();
-        return SyncAppLock{self->appLockOn, self->appKey_};
+        return SyncAppLock{self->appLock_->on, self->appLock_->appKey()};
       },
       std::move(bookKeys));
 }
@@ -211,9 +213,9 @@ QCoro::Task<> AppState::loadWith_(std::unique_ptr<BookStore> vault, std::optiona
   applyPrefsShell_();
   loadLocks_();
   members_->loadActors();
-  co_await loadLocalProfile_();
+  co_await profile_->loadStored();
   alive.check();
-  co_await ensureGivenName_();
+  co_await profile_->ensureGivenName();
   alive.check();
   if (hasCatalog) {
     openCatalog_(*catalog);
@@ -246,11 +248,7 @@ QCoro::Task<> AppState::loadWith_(std::unique_ptr<BookStore> vault, std::optiona
 
 void AppState::applyPrefsShell_() {
   QSettings& prefs = *prefs_;
-  if (const auto locale = readPreferenceText(prefs, key("locale_override")); locale && !locale->empty()) {
-    localeOverride = *locale;
-  }
-  const auto theme = readPreferenceText(prefs, key("theme_mode"));
-  themeMode = theme == "light" ? ThemeMode::light : theme == "dark" ? ThemeMode::dark : ThemeMode::system;
+  profile_->loadAppearance();
   sync_->loadFromPreferences(prefs);
   views_->loadFromPreferences(prefs);
   docDesk_->loadFromPreferences(prefs);

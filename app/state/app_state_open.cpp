@@ -14,6 +14,8 @@
 #include "domain/records/tx_text_reader.h"
 #include "domain/vault/row_reading.h"
 #include "domain/vault/snapshot_reading.h"
+#include "state/profile/app_lock.h"
+#include "state/profile/app_profile.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/tx_id_scan.h"
@@ -460,14 +462,14 @@ QCoro::Task<> AppState::absorbHydratedCloud_(std::string bookId) {
     cloud.token = key;
     savedClouds.push_back(std::move(cloud));
     notifyListeners();
-    co_await persistLocalProfile_(appLockOn);
+    co_await profile_->persist(appLock_->on);
     alive.check();
     co_return;
   }
   if (saved->token.empty() && !key.empty()) {
     saved->token = key;
     notifyListeners();
-    co_await persistLocalProfile_(appLockOn);
+    co_await profile_->persist(appLock_->on);
     alive.check();
     saved = findSaved();
     if (saved == savedClouds.end()) co_return;

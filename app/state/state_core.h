@@ -4,13 +4,17 @@
 // and sync queue that follow a change, and the device-wide stores. AppState is the
 // one implementation; a subsystem never sees AppState itself.
 #include <QCoro/QCoroTask>
+#include <QString>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "domain/access/permission_group.h"
 #include "domain/common/json.h"
+#include "domain/common/lifetime.h"
 #include "domain/crypto/book_crypto.h"
 #include "domain/records/book.h"
 #include "domain/records/device_profile.h"
@@ -141,6 +145,45 @@ class BookHolding {
 
  protected:
   ~BookHolding() = default;
+};
+
+// What the local profile and the app lock reach of the core besides StateCore:
+// the vault, the catalog and the book keys in memory, the lists the profile
+// seals, and the steps of opening, dropping and locking books.
+class KeyHost {
+ public:
+  virtual BookStore* vault() const = 0;
+  virtual const std::vector<Book>& heldBooks() const = 0;
+  virtual std::map<std::string, Bytes>& bookKeys() = 0;
+  // The stored key of a book; none while locked or when its slot does not open.
+  virtual QCoro::Task<std::optional<Bytes>> storedBookKey(std::string bookId) = 0;
+  // Writes a book's stored configuration under its key as the next revision.
+  virtual void writeStoredConfig(const std::string& bookId, const Bytes& key, const Json& config) = 0;
+  virtual void renameDevice(const std::string& name) = 0;
+  virtual std::vector<ReimbursePayee>& payees() = 0;
+  virtual std::vector<SavedCloud>& clouds() = 0;
+  virtual void pingAppearance() = 0;
+  // Background work that hands its work the state's watch.
+  virtual Pending startTask(std::function<QCoro::Task<>(LifeWatch alive)> work) = 0;
+
+  // The app lock as the profile sees it.
+  virtual bool appLockOn() const = 0;
+  virtual const std::optional<Bytes>& appKey() const = 0;
+
+  // What locking, unlocking and the wipe do to the books.
+  virtual Pending flushWrites() = 0;
+  virtual bool inForeground() const = 0;
+  virtual void setInForeground(bool foreground) = 0;
+  // The books' own PIN locks give way to the app lock.
+  virtual QCoro::Task<> dropBookPinLocks() = 0;
+  virtual void releaseAllBooks() = 0;
+  virtual void reopenCurrentBook() = 0;
+  virtual QCoro::Task<> bindCloudIdentity() = 0;
+  virtual QCoro::Task<> dropBookLocal(std::string bookId) = 0;
+  virtual void reportWriteFailure(const QString& what, const QString& error) = 0;
+
+ protected:
+  ~KeyHost() = default;
 };
 
 }  // namespace voma

@@ -1,3 +1,5 @@
+#include "state/profile/app_lock.h"
+#include "state/profile/app_profile.h"
 #include "state/user_choices.h"
 
 #include <QSettings>
@@ -123,7 +125,7 @@ QCoro::Task<> UserChoices::deleteReimbursePayee(std::string id) {
 // Sealed under the app key while the app lock is on, under the device key otherwise.
 QCoro::Task<> UserChoices::persistProfile_() {
   const LifeWatch alive = state_.lifetime_.watch();
-  co_await state_.persistLocalProfile_(state_.appLockOn);
+  co_await state_.profile().persist(state_.appLock().on);
   alive.check();
 }
 

@@ -18,6 +18,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
+#include "state/profile/app_profile.h"
 #include "state/setup/book_setup.h"
 #include "state/user_choices.h"
 
@@ -40,7 +41,7 @@ AppState& sampleState(const QString& language) {
                                   std::filesystem::path(folder.filePath(language + "/docs").toStdString())};
   env.secrets = std::make_shared<MemorySecretStore>();
   state = QCoro::waitFor(AppState::load(env));
-  state->localeOverride = language.toStdString();
+  state->profile().localeOverride = language.toStdString();
   VomaScope::attach(state.get());
   VomaScope scope;
   scope.addBook(QStringLiteral("Family budget"));
@@ -184,7 +185,7 @@ std::function<void(QQuickView&)> composeScreen(const QString& step, const QStrin
   return [step, language](QQuickView& view) {
     AppState& s = sampleState(language);
     VomaScope::attach(&s);
-    s.localeOverride = language.toStdString();
+    s.profile().localeOverride = language.toStdString();
     s.pingAppearance();
     showAppFrame(view);
     QTimer::singleShot(200, &view, [&view, step, language] {

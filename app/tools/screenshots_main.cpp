@@ -22,6 +22,7 @@
 #include "tools/compose_shots.h"
 #include "tools/frame_shots.h"
 #include "state/app_state.h"
+#include "state/profile/app_profile.h"
 #include "theme/voma_fonts.h"
 #include "tools/sample_book.h"
 
@@ -75,7 +76,7 @@ voma::AppState* sampleState() {
   auto& state = states[language];
   if (!state) {
     state = voma::loadSampleState(folder.filePath(language), language);
-    QCoro::waitFor(state->setLocaleOverride(language.toStdString()));
+    QCoro::waitFor(state->profile().setLocaleOverride(language.toStdString()));
   }
   return state.get();
 }
@@ -154,6 +155,16 @@ void openEntryPage(QQuickView& view, voma::AppState& state) {
   if (page) QMetaObject::invokeMethod(page, "openTx", Q_ARG(QVariant, tabbedEntry(state)));
 }
 
+// The "Me" page over the sample book; then one of its sheets or dialogs.
+std::function<void(QQuickView&)> meWith(const char* method) {
+  return [method](QQuickView& view) {
+    sampleWith(QStringLiteral("openMe()"))(view);
+    const QDeadlineTimer built(500);
+    while (!built.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (QObject* page = findNamed(view, QStringLiteral("mePage"))) QMetaObject::invokeMethod(page, method);
+  };
+}
+
 const QList<Screen>& screens() {
   static const QList<Screen> list{
       {"first-run-wide", frameWith(false)},
@@ -202,6 +213,10 @@ const QList<Screen>& screens() {
       {"home-narrow", sampleApp, {420, 1400}},
       {"home-settings", sampleWith(pageScript("home/HomeCardsSettingsPage.qml")), {1280, 1400}},
       {"sync-status", sampleWith(pageScript("home/SyncFailPage.qml"))},
+      {"me-wide", sampleWith(QStringLiteral("openMe()"))},
+      {"me-narrow", sampleWith(QStringLiteral("openMe()")), {420, 860}},
+      {"me-avatars", meWith("pickAvatar"), {420, 860}},
+      {"me-language", meWith("pickLanguage")},
       {"reports-wide", sampleWith(QStringLiteral("selected = 2")), {1280, 1000}},
       {"reports-narrow", sampleWith(QStringLiteral("navMobile(1)")), {420, 1000}},
       {"ui-kit", [](QQuickView& view) { view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/UiKitGallery.qml"))); }},

@@ -65,9 +65,24 @@ Rectangle {
                 width: parent.width
                 label: AppLocalizations.pick("Recovery code", "Код восстановления", "恢复码")
                 error: flow.wrongCode
-                // Shown in clear; capitals asked of the input method, the text itself is kept as typed.
+                // Shown in clear unless the user masks it, say with someone looking on;
+                // capitals asked of the input method, the text itself is kept as typed.
+                property bool masked: false
+                echoMode: masked ? TextInput.Password : TextInput.Normal
+                rightPadding: 56
                 inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
                 onAccepted: if (!flow.busy) flow.submit(text)
+                VomaListIconButton {
+                    objectName: "recoveryCodeMask"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: code.masked ? 0xEA9A : 0xECF0
+                    color: VomaColors.inkMuted
+                    tooltip: code.masked ? AppLocalizations.pick("Show", "Показать", "显示")
+                                         : AppLocalizations.pick("Hide", "Скрыть", "隐藏")
+                    onPressed: code.masked = !code.masked
+                }
             }
             Text {
                 visible: flow.wrongCode

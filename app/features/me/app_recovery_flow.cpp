@@ -2,6 +2,7 @@
 
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
+#include "state/profile/app_lock.h"
 
 namespace voma {
 namespace {
@@ -20,17 +21,17 @@ QCoro::Task<bool> guarded(std::function<QCoro::Task<bool>()> call) {
 AppRecoveryFlow::AppRecoveryFlow(QObject* parent) : QObject(parent) {
   calls_.keyWaiting = [] {
     const AppState* state = VomaScope::state();
-    return state && state->keyWaitingToRebind();
+    return state && state->appLock().keyWaitingToRebind();
   };
   calls_.recover = [](std::string code) -> QCoro::Task<bool> {
     AppState* state = VomaScope::state();
     if (!state) co_return false;
-    co_return co_await state->recoverAppLock(std::move(code));
+    co_return co_await state->appLock().recover(std::move(code));
   };
   calls_.rebind = []() -> QCoro::Task<bool> {
     AppState* state = VomaScope::state();
     if (!state) co_return false;
-    co_return co_await state->rebindAppLock();
+    co_return co_await state->appLock().rebind();
   };
 }
 

@@ -7,6 +7,7 @@
 
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
+#include "state/profile/app_lock.h"
 
 namespace voma {
 namespace {
@@ -40,7 +41,7 @@ UnlockCalls AppUnlockFlow::defaultCalls() {
     AppState* state = VomaScope::state();
     // Shown without a state (screenshots): nothing to open.
     if (!state) co_return HardwareAuth::unavailable;
-    co_return co_await state->unlockApp();
+    co_return co_await state->appLock().unlock();
   };
   calls.inFront = [this] {
     return !sawLifecycle_ || QGuiApplication::applicationState() == Qt::ApplicationActive;

@@ -92,7 +92,7 @@ Item {
 
     Component {
         id: meComponent
-        MeStandInPage {
+        MePage {
             id: me
             onBackRequested: PageNav.closePage(me)
         }

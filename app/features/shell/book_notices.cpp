@@ -4,6 +4,7 @@
 
 #include "state/app_state.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_lock.h"
 
 namespace voma {
 
@@ -82,7 +83,7 @@ void readNoticesFromState(BookNoticeHooks& hooks, AppState& state) {
   };
   hooks.hasFeedback = [source] { return source && source->catalog().hasBookFeedback(); };
   hooks.takeFeedback = [source] { return source ? source->catalog().takeBookFeedback() : std::vector<BookFeedback>{}; };
-  hooks.lockHolds = [source] { return source && (source->isLocked() || source->appKeyLost); };
+  hooks.lockHolds = [source] { return source && (source->isLocked() || source->appLock().keyLost); };
   hooks.acknowledge = [source](const std::string& bookId, std::function<void(bool)> done) {
     Pending::start([source, bookId, done = std::move(done)]() -> QCoro::Task<> {
       bool wiped = false;

@@ -6,6 +6,7 @@
 #include "domain/vault/book_store.h"
 #include "state/app_state.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_lock.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
@@ -87,7 +88,7 @@ void BookShelf::rebuild() {
   if (state) {
     for (const Book& book : state->books) books_.append(rowOf(*state, book));
     if (!state->books.empty()) current_ = rowOf(*state, state->book());
-    appLockOn_ = state->appLockOn;
+    appLockOn_ = state->appLock().on;
     mattersCount_ = inboxCountOf(*state, state->currentBookId);
     mattersShown_ = mattersButtonShown(mattersCount_, state->setup().canApplyDocs(), hasOwnDocument(*state));
   }

@@ -6,10 +6,11 @@
 #include <functional>
 
 #include "state/app_state.h"
+#include "state/profile/app_lock.h"
 
 namespace voma {
 
-using Lifecycle = AppState::WindowLife;
+using Lifecycle = AppLock::WindowLife;
 
 struct LockGateCalls {
   std::function<void()> refreshScreenWake;

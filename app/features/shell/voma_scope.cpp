@@ -13,6 +13,8 @@
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_lock.h"
+#include "state/profile/app_profile.h"
 #include "state/transfer/book_transfers.h"
 
 namespace voma {
@@ -98,19 +100,19 @@ int VomaScope::removalSerial() const {
 }
 
 QString VomaScope::themeMode() const {
-  if (const AppState* state = source().state) return themeName(state->themeMode);
+  if (const AppState* state = source().state) return themeName(state->profile().themeMode);
   return source().preview.themeMode;
 }
 
 QString VomaScope::languageOverride() const {
-  if (const AppState* state = source().state) return QString::fromStdString(state->localeOverride.value_or(""));
+  if (const AppState* state = source().state) return QString::fromStdString(state->profile().localeOverride.value_or(""));
   return source().preview.languageOverride;
 }
 
 QString VomaScope::overlay() const {
   GateInputs in;
   if (const AppState* state = source().state) {
-    in.appKeyLost = state->appKeyLost;
+    in.appKeyLost = state->appLock().keyLost;
     in.locked = state->isLocked();
     in.removedBookPending = state->catalog().pendingRemovedBook().has_value();
     in.openingRevealed = state->openingBookId().has_value() && state->openingRevealed();
@@ -240,7 +242,7 @@ void VomaScope::addBook(const QString& name) {
   // that the interface speaks, else English (never the preset list's own
   // default, nor the system's region).
   const QString language =
-      resolveLanguage(QString::fromStdString(state->localeOverride.value_or("")), QLocale().uiLanguages());
+      resolveLanguage(QString::fromStdString(state->profile().localeOverride.value_or("")), QLocale().uiLanguages());
   const AppLocalizations& texts = lookupAppLocalizations(language);
   const std::string code = texts.localeName.toStdString();
   NewBookOptions options;

@@ -7,6 +7,7 @@
 #include "state/pending.h"
 #include "state/setup/book_setup.h"
 #include "widgets/screen_wake.h"
+#include "state/profile/app_lock.h"
 
 namespace voma {
 
@@ -20,7 +21,7 @@ LockGateCalls WindowLifeWatch::stateCalls() {
       .refreshScreenWake = [] { refreshScreenWake(); },
       .windowLifeChanged =
           [](Lifecycle life) {
-            if (AppState* state = VomaScope::state()) state->windowLifeChanged(life);
+            if (AppState* state = VomaScope::state()) state->appLock().windowLifeChanged(life);
           },
       // Viewed attachment files are not part of the state yet; this is where their
       // release will be called.
@@ -62,7 +63,7 @@ void WindowLifeWatch::setWindow(QQuickWindow* window) {
 void WindowLifeWatch::windowStateMoved() {
   if (!window_) return;
   const QWindow::Visibility visibility = window_->visibility();
-  const Lifecycle now = AppState::windowLifeOf(visibility != QWindow::Hidden, visibility == QWindow::Minimized,
+  const Lifecycle now = AppLock::windowLifeOf(visibility != QWindow::Hidden, visibility == QWindow::Minimized,
                                                window_->isActive());
   // A window shown for the first time without focus has not lost anything.
   if (!last_ && now == Lifecycle::inactive) return;

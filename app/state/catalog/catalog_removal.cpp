@@ -8,6 +8,7 @@
 #include "domain/vault/book_cover.h"
 #include "domain/pairing/member_device.h"
 #include "domain/common/state_error.h"
+#include "domain/vault/book_payloads.h"
 #include "domain/vault/book_store.h"
 #include "state/cleanup_failures.h"
 #include "state/catalog/book_catalog.h"

@@ -1,3 +1,4 @@
+#include "state/profile/app_lock.h"
 #include "state/docs/doc_inbox.h"
 
 #include <QDebug>
@@ -108,7 +109,7 @@ int DocInbox::inboxCount(const std::string& bookId) const {
 
 void DocInbox::noteBadge(bool force) {
   if (!state_.started() || !state_.inForeground()) return;
-  if (!lockOpen_() && !state_.appKeyLost) return;
+  if (!lockOpen_() && !state_.appLock().keyLost) return;
   const std::string bookId = state_.currentBookId;
   if (bookId.empty() || !state_.bookContentsReady(bookId)) return;
   if (state_.livesOnServer_(bookId) && !force && !syncedOnce_.contains(bookId)) return;
@@ -138,7 +139,7 @@ void DocInbox::refreshTodo(bool force) {
 
 QCoro::Task<> DocInbox::fetchTodo(bool force) {
   const LifeWatch alive = state_.lifetime_.watch();
-  if (!lockOpen_() && !state_.appKeyLost) co_return;
+  if (!lockOpen_() && !state_.appLock().keyLost) co_return;
   const TimePoint now = Clock::now();
   std::vector<Pending> fetches;
   for (const Book& book : state_.books) {

@@ -1,3 +1,4 @@
+#include "state/profile/app_profile.h"
 #include "state/members/book_join.h"
 
 #include <QDebug>
@@ -134,7 +135,7 @@ void BookJoin::installBook(const ClaimedBook& claim) {
 
 void BookJoin::installMember(const ClaimedBook& claim) {
   AppState& state = state_;
-  const Person me = joinedSelfMember(claim, state.device.deviceId, state.device.deviceCode, state.selfGivenName_());
+  const Person me = joinedSelfMember(claim, state.device.deviceId, state.device.deviceCode, state.profile().selfGivenName());
   state.members().setMembers(claim.bookId, {me});
   if (me.role != MemberRole::owner) {
     std::vector<PermissionGroup> groups;

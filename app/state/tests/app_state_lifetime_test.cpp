@@ -10,6 +10,7 @@
 #include "state/setup/book_setup.h"
 #include "state/tests/ledger_fixture.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_lock.h"
 
 namespace voma::tests {
 namespace {
@@ -197,7 +198,7 @@ TEST_F(LifetimeTest, AnAppLockWipeStopsWhenTheStateEnds) {
   runToEnd(s.persistBook("b1"));
   const std::int64_t configRows = rowsOfKind("config");
   slowSecrets->slow = true;
-  QCoro::Task<> wipe = s.wipeAppLock();
+  QCoro::Task<> wipe = s.appLock().wipe();
   ASSERT_FALSE(wipe.isReady());
   endStateMidway();
   EXPECT_TRUE(wipe.isReady());

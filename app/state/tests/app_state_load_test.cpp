@@ -6,6 +6,7 @@
 
 #include "domain/pairing/member_device.h"
 #include "state/tests/state_fixture.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -83,8 +84,8 @@ TEST_F(LoadTest, AStoredCatalogLoadsWithModesRevisionsAndSettings) {
   EXPECT_FALSE(access().revConfig().contains("b2"));
   ASSERT_EQ(access().members()["b1"].size(), 1u);
   EXPECT_EQ(access().members()["b1"][0].role, MemberRole::owner);
-  EXPECT_EQ(s.themeMode, ThemeMode::system);
-  EXPECT_EQ(s.localeOverride, "ru");
+  EXPECT_EQ(s.profile().themeMode, ThemeMode::system);
+  EXPECT_EQ(s.profile().localeOverride, "ru");
   EXPECT_EQ(s.dashCards, defaultDashCards());
   EXPECT_EQ(Json::parse(pref("dash_cards").toStdString()).size(), 5u) << "\"[]\" is rewritten with the defaults";
   EXPECT_EQ(s.nextId("tx"), "tx-321-" + s.device.deviceId);
@@ -224,14 +225,14 @@ TEST_F(LoadTest, DamagedPreferencesAreSetAsideAndTheStartGoesOn) {
     AppState& s = loadState();
     EXPECT_TRUE(s.started());
     EXPECT_EQ(bookIds(), std::vector<std::string>{"b1"}) << "what could be read is kept";
-    EXPECT_EQ(s.themeMode, ThemeMode::dark);
+    EXPECT_EQ(s.profile().themeMode, ThemeMode::dark);
     EXPECT_TRUE(s.takePreferencesDamagedNotice());
     EXPECT_FALSE(s.takePreferencesDamagedNotice()) << "told once";
     const QStringList copies = damagedCopiesOf(prefsFile());
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(fileBytes(QFileInfo(prefsFile()).dir().filePath(copies[0])), damaged);
 
-    runToEnd(s.setThemeMode(ThemeMode::light));
+    runToEnd(s.profile().setThemeMode(ThemeMode::light));
     EXPECT_EQ(pref("theme_mode"), "light");
     loadState();
     EXPECT_FALSE(state->takePreferencesDamagedNotice());

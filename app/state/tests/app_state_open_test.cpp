@@ -13,6 +13,8 @@
 #include "state/identifiers.h"
 #include "state/tests/state_fixture.h"
 #include "state/members/book_members.h"
+#include "state/profile/app_lock.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -454,7 +456,7 @@ TEST_F(OpenTest, RequestingWhileLockedOnlyRecordsTheCurrentBook) {
   storeBook("book-b", kKeyB, 1);
   setCatalog({"book-a", "book-b"}, "book-a");
   AppState& s = loadState();
-  s.appLockOn = true;  // on, and no app key: locked
+  s.appLock().on = true;  // on, and no app key: locked
   s.requestBook("book-b");
   sleepMs(30);
   EXPECT_EQ(s.currentBookId, "book-b");
@@ -465,7 +467,7 @@ TEST_F(OpenTest, RequestingWhileLockedOnlyRecordsTheCurrentBook) {
   s.finishOpeningBook();
   sleepMs(30);
   EXPECT_FALSE(s.bookContentsReady("book-b"));
-  s.appLockOn = false;
+  s.appLock().on = false;
 }
 
 TEST_F(OpenTest, RequestingTheLoadedBookAgainChangesNoData) {
@@ -611,7 +613,7 @@ TEST_F(OpenTest, ANewOwnerNameReachesStoredCloudBooksOnlyWhereItChangesSomething
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   const RevisionMarks namedBefore = vault->revisionMarks("book-cloud-named");
 
-  runToEnd(s.updateProfile("Ann"));
+  runToEnd(s.profile().update("Ann"));
   const auto storedMe = [&](const char* id) {
     return BookConfigPayload::fromJson(*vault->readConfigPayload(kKeyB, id));
   };
@@ -671,7 +673,7 @@ TEST_F(BookKeyTest, UnderTheAppLockANewKeyGoesToTheAppSlot) {
   setCatalog({"book-new"}, "book-new");
   AppState& s = loadState();
   const Bytes appKey(32, 0x77);
-  s.appLockOn = true;
+  s.appLock().on = true;
   access().appKey() = appKey;
   std::optional<Bytes> made;
   runToEnd([&]() -> QCoro::Task<> { made = co_await access().ensureBmk("book-new"); }());
@@ -683,7 +685,7 @@ TEST_F(BookKeyTest, UnderTheAppLockANewKeyGoesToTheAppSlot) {
   access().appKey().reset();
   runToEnd([&]() -> QCoro::Task<> { made = co_await access().ensureBmk("book-other"); }());
   EXPECT_FALSE(made);
-  s.appLockOn = false;
+  s.appLock().on = false;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "domain/sync/sync_locked.h"
 #include "state/tests/state_fixture.h"
+#include "state/profile/app_lock.h"
 
 namespace voma::tests {
 namespace {
@@ -95,11 +96,11 @@ TEST_F(PersistTest, TransactionRowsAndMarkersRaiseTheLedgerRevision) {
   EXPECT_EQ((*s.store()->readPayload(kKey, "b1", "tx-2", "tx"))["amountCents"], 100);
 
   // While locked nothing is written and no revision is used up.
-  s.appLockOn = true;
+  s.appLock().on = true;
   runToEnd(s.persistTx(tx("tx-3")));
   EXPECT_EQ(access().revLedger().at("b1"), 3);
   EXPECT_FALSE(s.store()->readPayload(kKey, "b1", "tx-3", "tx"));
-  s.appLockOn = false;
+  s.appLock().on = false;
 }
 
 TEST_F(PersistTest, BatchesUseConsecutiveRevisionsAndReportProgress) {
@@ -111,9 +112,9 @@ TEST_F(PersistTest, BatchesUseConsecutiveRevisionsAndReportProgress) {
   EXPECT_EQ(access().revLedger().at("b1"), 300);
   EXPECT_EQ(progress, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 300}, {128, 300}, {256, 300}, {300, 300}}));
   EXPECT_EQ(s.store()->payloadIds("b1", "tx").size(), 300u);
-  s.appLockOn = true;
+  s.appLock().on = true;
   EXPECT_EQ(failureOf(s.persistPulledTxs({tx("tx-x")}, {}, true)), "locked");
-  s.appLockOn = false;
+  s.appLock().on = false;
 }
 
 // A large pull is sealed and stored on a worker: the UI thread goes on serving

@@ -13,6 +13,8 @@
 #include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
+#include "state/profile/app_lock.h"
+#include "state/profile/app_profile.h"
 #include "state/tests/run_to_end.h"
 #include "state/catalog/book_catalog.h"
 
@@ -34,14 +36,14 @@ struct AppStateTestAccess {
   std::map<std::string, BookFeatures>& features() { return state.bookFeatures_; }
   std::map<std::string, BookFx>& fx() { return state.bookFx_; }
   std::set<std::string>& joined() { return state.joinedBooks_; }
-  std::optional<Bytes>& appKey() { return state.appKey_; }
+  std::optional<Bytes>& appKey() { return state.appLock().appKey_; }
   std::map<std::string, Bytes>& bmkCache() { return state.bmk_; }
   std::map<std::string, BookFx>& bookFx() { return state.bookFx_; }
   int openingsRunning() const { return state.openingsRunning_; }
   std::map<std::string, std::vector<OpRecord>>& opRecords() { return state.opRecords_; }
   std::vector<PermissionGroup>& permGroups() { return state.permGroups_; }
   QCoro::Task<std::optional<Bytes>> ensureBmk(std::string bookId) { return state.ensureBmk_(std::move(bookId)); }
-  QCoro::Task<> persistProfile(bool sealed) { return state.persistLocalProfile_(sealed); }
+  QCoro::Task<> persistProfile(bool sealed) { return state.profile().persist(sealed); }
   std::map<std::string, std::string>& bookActor() { return state.members().bookActor_; }
   std::vector<RemovedBookNotice>& removedBooks() { return state.catalog().removedBooks_; }
   std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
@@ -51,10 +53,10 @@ struct AppStateTestAccess {
   std::map<std::string, std::vector<OpRecord>>& records() { return state.opRecords_; }
   const FigureWalk* figureWalk() const { return state.figureCache_.walk.get(); }
   void setProfile(const std::string& name, const std::string& icon, std::int64_t color) {
-    state.hasProfile_ = true;
-    state.profileName_ = name;
-    state.profileIcon_ = icon;
-    state.profileColor_ = color;
+    state.profile().saved_ = true;
+    state.profile().name_ = name;
+    state.profile().icon_ = icon;
+    state.profile().color_ = color;
   }
   void loadActors() { state.members().loadActors(); }
   void saveActors() { tests::runToEnd(state.members().saveActors()); }

@@ -1,3 +1,5 @@
+#include "state/profile/app_lock.h"
+#include "state/profile/app_profile.h"
 #include "state/transfer/saved_clouds.h"
 
 #include "domain/common/json.h"
@@ -83,7 +85,7 @@ QCoro::Task<> SavedClouds::moveBooks(CloudUpsertPlan plan, std::vector<std::stri
   }
   co_await state.persistCatalog();
   alive.check();
-  co_await state.persistLocalProfile_(state.appLockOn);
+  co_await state.profile().persist(state.appLock().on);
   alive.check();
 }
 
@@ -110,7 +112,7 @@ QCoro::Task<bool> SavedClouds::remove(std::string id) {
   if (state.savedClouds.size() == before) co_return true;
   state.markIdsStale();
   state.notifyListeners();
-  co_await state.persistLocalProfile_(state.appLockOn);
+  co_await state.profile().persist(state.appLock().on);
   alive.check();
   co_return true;
 }

@@ -11,6 +11,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -28,7 +29,7 @@ class CreateBookWindowTest : public RealWindowFixture<StateFixture> {
 
 TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate) {
   AppState& s = loadState();
-  runToEnd(s.setLocaleOverride(std::string("ru")));
+  runToEnd(s.profile().setLocaleOverride(std::string("ru")));
   NewBookOptions home;
   home.name = "Дом";
   home.baseCurrency = "CNY";

@@ -52,7 +52,8 @@ TEST_F(HomeWindowTest, TheCardSettingsOpenFromMeAndTheReportFromTheBar) {
   ASSERT_TRUE(row);
   EXPECT_FALSE(named(view, "openSyncTasks")->isVisible()) << "a local book has no sync tasks";
   // Runs what a tap on the row runs.
-  QObject* page = row->parentItem()->parentItem();
+  QObject* page = named(view, "mePage");
+  ASSERT_TRUE(page);
   QMetaObject::invokeMethod(page, "openPage", Q_ARG(QVariant, QStringLiteral("home/HomeCardsSettingsPage.qml")));
   settle(600);
   EXPECT_TRUE(named(view, "settingsCards")) << "the card settings page is shown";

@@ -9,6 +9,7 @@
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -34,7 +35,7 @@ class BookNoticesViewTest : public RealWindowFixture<StateFixture> {
 TEST_F(BookNoticesViewTest, RemovedBooksAskOneAtATimeThenTheFeedbackShows) {
   AppState& s = loadState();
   for (const char* name : {"One", "Two", "Three"}) runToEnd(s.catalog().addBook(NewBookOptions{.name = name, .baseCurrency = "EUR"}));
-  s.localeOverride = "en";
+  s.profile().localeOverride = "en";
   Pending first = Pending::start([&]() -> QCoro::Task<> { co_await s.catalog().deleteBookHere(idOf(s, "One")); });
   Pending second = Pending::start([&]() -> QCoro::Task<> { co_await s.catalog().deleteBookHere(idOf(s, "Two")); });
   VomaScope::attach(&s);

@@ -10,6 +10,7 @@
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -69,7 +70,7 @@ TEST_P(FirstRunLanguageTest, TheStarterCategoriesAccountsAndCurrencyFollowTheInt
   const LanguageCase& c = GetParam();
   DefaultLocale system(QString::fromLatin1(c.system));
   AppState& s = loadState();
-  if (c.chosen) runToEnd(s.setLocaleOverride(c.chosen));
+  if (c.chosen) runToEnd(s.profile().setLocaleOverride(c.chosen));
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));

@@ -13,6 +13,7 @@
 #include "state/setup/book_setup.h"
 #include "state/tests/state_fixture.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -25,7 +26,7 @@ class FrameRailTest : public RealWindowFixture<StateFixture> {
     options.name = "Home";
     options.baseCurrency = "CNY";
     runToEnd(s.catalog().addBook(std::move(options)));
-    runToEnd(s.updateProfile("Ada <b>Lovelace</b>", "star", 0xff2a6fdb));
+    runToEnd(s.profile().update("Ada <b>Lovelace</b>", "star", 0xff2a6fdb));
     settle(100);
     return s;
   }

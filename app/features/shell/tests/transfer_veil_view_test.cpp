@@ -7,6 +7,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -16,7 +17,7 @@ class TransferVeilViewTest : public RealWindowFixture<StateFixture> {};
 TEST_F(TransferVeilViewTest, AFinishedUploadIsToldUntilTheUserClosesTheNotice) {
   AppState& s = loadState();
   runToEnd(s.catalog().addBook(NewBookOptions{.name = "Family budget", .baseCurrency = "EUR"}));
-  s.localeOverride = "en";
+  s.profile().localeOverride = "en";
   VomaScope::attach(&s);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));

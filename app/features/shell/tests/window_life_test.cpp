@@ -10,6 +10,7 @@
 #include "features/shell/voma_scope.h"
 #include "features/shell/window_life_watch.h"
 #include "state/tests/state_fixture.h"
+#include "state/profile/app_lock.h"
 
 namespace voma::tests {
 namespace {
@@ -47,14 +48,14 @@ class WindowLifeTest : public RealWindowFixture<StateFixture> {
     setPref("data_rev", 2);
     AppState& s = loadState();
     s.books = {Book::fromJson(Json{{"id", "b1"}, {"name", "Home"}})};
-    s.setLockTimerStarter([this](std::int64_t, std::function<void()> fire) {
+    s.appLock().setTimerStarter([this](std::int64_t, std::function<void()> fire) {
       auto handle = std::make_shared<int>(0);
       timer = handle;
       fireTimer = std::move(fire);
       return std::shared_ptr<void>(handle);
     });
     AppLockEnableResult result;
-    runToEnd([&]() -> QCoro::Task<> { result = co_await s.enableAppLock(); }());
+    runToEnd([&]() -> QCoro::Task<> { result = co_await s.appLock().enable(); }());
     EXPECT_EQ(result.status, HardwareAuth::ok);
     VomaScope::attach(&s);
     return s;

@@ -6,6 +6,7 @@
 #include "state/tests/state_fixture.h"
 #include "state/members/book_members.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_lock.h"
 
 namespace voma::tests {
 namespace {
@@ -335,7 +336,7 @@ TEST_F(RemovalTest, TheAppLockWipeRemovesEveryBookTheSameWay) {
   setLock("b1");
   AppState& s = withBooks({"b1", "b2"});
   runToEnd(s.flushPendingWrites());
-  runToEnd(s.wipeAppLock());
+  runToEnd(s.appLock().wipe());
   runToEnd(s.flushPendingWrites());
   EXPECT_TRUE(s.books.empty());
   EXPECT_TRUE(nothingLeftOf("b1"));
@@ -361,7 +362,7 @@ TEST_F(RemovalTest, AWriteAfterTheWipeLeavesNoKeyAndNoRow) {
     runToEnd(s.flushPendingWrites());
     const Tx late = Tx::fromJson(Json{{"id", "t-late"}, {"bookId", "b1"}, {"happenedAt", 0}});
     if (c.appLockWipe) {
-      runToEnd(s.wipeAppLock());
+      runToEnd(s.appLock().wipe());
     } else {
       Running deleting = start([&] { return s.catalog().deleteBookHere("b1"); });
       runToEnd(s.catalog().acknowledgeRemovedBook("b1"));

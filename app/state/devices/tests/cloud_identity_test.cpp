@@ -6,6 +6,7 @@
 #include "state/devices/tests/device_cloud_fake.h"
 #include "state/tests/ledger_fixture.h"
 #include "state/members/book_members.h"
+#include "state/profile/app_lock.h"
 
 namespace voma::tests {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(CloudIdentityTest, ABoundIdentityOrALockedOneChangesNothing) {
   EXPECT_EQ(access().pipelines()[0].at, 9);
   EXPECT_EQ(state->members().membersOf("b1"), members);
 
-  state->appLockOn = true;  // on, and no app key in memory
+  state->appLock().on = true;  // on, and no app key in memory
   const int calls = fake->identityCalls;
   bind();
   EXPECT_EQ(fake->identityCalls, calls) << "a locked app does not even ask";

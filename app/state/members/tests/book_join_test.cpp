@@ -6,6 +6,7 @@
 #include "state/members/book_join.h"
 #include "state/tests/ledger_fixture.h"
 #include "state/members/book_members.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -116,7 +117,7 @@ TEST_F(BookJoinTest, ANewBookEntersWithThisDeviceAsItsOnlyMemberAndOpens) {
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0].id, "m-sam");
   EXPECT_FALSE(members[0].name.empty());
-  EXPECT_EQ(members[0].name, s.profileName());
+  EXPECT_EQ(members[0].name, s.profile().name());
   EXPECT_EQ(members[0].role, MemberRole::member);
   EXPECT_EQ(members[0].permGroupIds, std::vector<std::string>{"g-claimed"});
   EXPECT_EQ(members[0].grantedAccountIds, std::vector<std::string>{"acc-9"});

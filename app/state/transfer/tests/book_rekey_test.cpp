@@ -7,6 +7,7 @@
 #include "state/transfer/tests/transfer_fixture.h"
 #include "state/members/book_members.h"
 #include "state/catalog/book_catalog.h"
+#include "state/profile/app_lock.h"
 
 namespace voma {
 namespace {
@@ -173,7 +174,7 @@ TEST_F(BookRekeyTest, TheAppLockWipeDuringAMoveLeavesNothingUnderEitherId) {
     co_await state->rekeys().rekeyLoadedBook(oldId, RekeyOptions{});
   });
   ASSERT_FALSE(moving.isDone()) << "the move waits for its rows to be written";
-  runToEnd(state->wipeAppLock());
+  runToEnd(state->appLock().wipe());
   runToEnd(moving.settled());
   runToEnd(state->flushPendingWrites().settled());
   EXPECT_TRUE(state->books.empty());

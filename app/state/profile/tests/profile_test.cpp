@@ -4,6 +4,8 @@
 
 #include "domain/crypto/profile_seal.h"
 #include "state/tests/state_fixture.h"
+#include "state/profile/app_lock.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -22,8 +24,8 @@ class ProfileTest : public StateFixture {
 
 TEST_F(ProfileTest, AFirstStartGetsAGivenNameSealedUnderTheDeviceKey) {
   AppState& s = loadState();
-  EXPECT_TRUE(s.hasProfile());
-  const std::string name = s.profileName();
+  EXPECT_TRUE(s.profile().saved());
+  const std::string name = s.profile().name();
   EXPECT_FALSE(name.empty());
   EXPECT_NE(name, "我");
   EXPECT_EQ(s.device.name, name);
@@ -33,25 +35,25 @@ TEST_F(ProfileTest, AFirstStartGetsAGivenNameSealedUnderTheDeviceKey) {
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->name, name);
   // The next start reads it back.
-  EXPECT_EQ(loadState().profileName(), name);
+  EXPECT_EQ(loadState().profile().name(), name);
 }
 
 TEST_F(ProfileTest, AnEditIsSealedAndAppliedToThisDevicesMembers) {
   AppState& s = loadState();
-  runToEnd(s.updateProfile("  Ann  ", std::string("star"), std::int64_t{0xff112233}));
+  runToEnd(s.profile().update("  Ann  ", std::string("star"), std::int64_t{0xff112233}));
   settle();
-  EXPECT_EQ(s.profileName(), "Ann");
-  EXPECT_EQ(s.profileIcon(), "star");
-  EXPECT_EQ(s.profileColor(), 0xff112233);
+  EXPECT_EQ(s.profile().name(), "Ann");
+  EXPECT_EQ(s.profile().icon(), "star");
+  EXPECT_EQ(s.profile().color(), 0xff112233);
   const auto opened = openLocalProfile(*sealText(), deviceKey());
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->name, "Ann");
   EXPECT_EQ(opened->icon, "star");
 
   // A blank name keeps the old one; the profile is stored all the same.
-  runToEnd(s.updateProfile("   "));
+  runToEnd(s.profile().update("   "));
   settle();
-  EXPECT_EQ(s.profileName(), "Ann");
+  EXPECT_EQ(s.profile().name(), "Ann");
 }
 
 TEST_F(ProfileTest, OwnersWithAChosenNameKeepIt) {
@@ -74,7 +76,7 @@ TEST_F(ProfileTest, OwnersWithAChosenNameKeepIt) {
   members["b-1"] = {placeholderOwner};
   members["b-2"] = {namedOwner};
   members["b-3"] = {member, stranger};
-  runToEnd(s.updateProfile("Ann"));
+  runToEnd(s.profile().update("Ann"));
   EXPECT_EQ(members["b-1"][0].name, "Ann");
   EXPECT_EQ(members["b-1"][0].alias, std::optional<std::string>("Ann"));
   EXPECT_EQ(members["b-2"][0].name, "Boss");
@@ -86,9 +88,9 @@ TEST_F(ProfileTest, OwnersWithAChosenNameKeepIt) {
 
 TEST_F(ProfileTest, UnderTheAppLockTheProfileIsSealedWithTheAppKey) {
   AppState& s = loadState();
-  s.appLockOn = true;
+  s.appLock().on = true;
   access().appKey() = kAppKey;
-  runToEnd(s.updateProfile("Locked Ann"));
+  runToEnd(s.profile().update("Locked Ann"));
   settle();
   const auto seal = sealText();
   ASSERT_TRUE(seal);
@@ -100,16 +102,16 @@ TEST_F(ProfileTest, UnderTheAppLockTheProfileIsSealedWithTheAppKey) {
   access().appKey().reset();
   runToEnd(access().persistProfile(true));
   EXPECT_EQ(sealText(), seal);
-  s.appLockOn = false;
+  s.appLock().on = false;
 }
 
 TEST_F(ProfileTest, TheOlderPlainProfileMovesIntoTheSeal) {
   setPref("profile", R"({"name":"  Olga ","icon":"cat","color":4278190335})");
   setPref("reimburse_payees", R"([{"id":"pay-1","name":"Olga","account":"123"},7])");
   AppState& s = loadState();
-  EXPECT_EQ(s.profileName(), "Olga");
-  EXPECT_EQ(s.profileIcon(), "cat");
-  EXPECT_EQ(s.profileColor(), 4278190335);
+  EXPECT_EQ(s.profile().name(), "Olga");
+  EXPECT_EQ(s.profile().icon(), "cat");
+  EXPECT_EQ(s.profile().color(), 4278190335);
   ASSERT_EQ(s.reimbursePayees.size(), 1u);
   EXPECT_EQ(s.reimbursePayees[0].account, "123");
   EXPECT_FALSE(hasPref("profile"));
@@ -129,7 +131,7 @@ TEST_F(ProfileTest, ASealThatDoesNotOpenIsNeitherShownNorOverwritten) {
   }
   const auto before = sealText();
   AppState& s = loadState();
-  EXPECT_FALSE(s.hasProfile());
+  EXPECT_FALSE(s.profile().saved());
   EXPECT_EQ(sealText(), before);
 }
 
@@ -144,14 +146,14 @@ TEST_F(ProfileTest, TheThemeIsStoredAndPulsed) {
     const char* stored;
   };
   for (const Case& c : {Case{ThemeMode::light, "light"}, Case{ThemeMode::dark, "dark"}, Case{ThemeMode::system, "system"}}) {
-    runToEnd(s.setThemeMode(c.mode));
+    runToEnd(s.profile().setThemeMode(c.mode));
     EXPECT_EQ(pref("theme_mode"), c.stored);
-    EXPECT_EQ(s.themeMode, c.mode);
+    EXPECT_EQ(s.profile().themeMode, c.mode);
   }
   EXPECT_EQ(pulses, 3);
   EXPECT_EQ(s.appearancePulse(), 3);
   setPref("theme_mode", "LIGHT");
-  EXPECT_EQ(loadState().themeMode, ThemeMode::system);
+  EXPECT_EQ(loadState().profile().themeMode, ThemeMode::system);
 }
 
 TEST_F(ProfileTest, TheLanguageOverrideKeepsOnlyTheLanguageCode) {
@@ -163,18 +165,18 @@ TEST_F(ProfileTest, TheLanguageOverrideKeepsOnlyTheLanguageCode) {
   for (const Case& c : {Case{"ru", "ru"}, Case{"zh_CN", "zh"}, Case{"en-US", "en"}, Case{"iw", "he"},
                         Case{std::nullopt, std::nullopt}, Case{"", std::nullopt}}) {
     SCOPED_TRACE(c.given.value_or("(none)"));
-    runToEnd(s.setLocaleOverride(c.given));
-    EXPECT_EQ(s.localeOverride, c.stored);
+    runToEnd(s.profile().setLocaleOverride(c.given));
+    EXPECT_EQ(s.profile().localeOverride, c.stored);
     if (c.stored) {
       EXPECT_EQ(pref("locale_override").toStdString(), *c.stored);
-      EXPECT_EQ(s.uiLanguage(), *c.stored);
+      EXPECT_EQ(s.profile().uiLanguage(), *c.stored);
     } else {
       EXPECT_FALSE(hasPref("locale_override"));
-      EXPECT_EQ(s.uiLanguage(), QLocale::system().name().toStdString());
+      EXPECT_EQ(s.profile().uiLanguage(), QLocale::system().name().toStdString());
     }
   }
-  runToEnd(s.setLocaleOverride("ru_RU"));
-  EXPECT_EQ(loadState().localeOverride, std::optional<std::string>("ru"));
+  runToEnd(s.profile().setLocaleOverride("ru_RU"));
+  EXPECT_EQ(loadState().profile().localeOverride, std::optional<std::string>("ru"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "domain/platform/method_channel.h"
 #include "domain/platform/platform_hardware_key.h"
 #include "state/tests/state_fixture.h"
+#include "state/profile/app_lock.h"
 
 namespace voma::tests {
 namespace {
@@ -80,7 +81,7 @@ struct FakeTimers {
     std::weak_ptr<void> handle;
   };
   std::vector<Started> started;
-  AppState::LockTimerStarter starter() {
+  AppLock::TimerStarter starter() {
     return [this](std::int64_t seconds, std::function<void()> fire) {
       auto handle = std::make_shared<int>(0);
       started.push_back({seconds, std::move(fire), handle});
@@ -102,13 +103,13 @@ class AppLockTest : public StateFixture {
     runToEnd(s.store()->saveDeviceWrap("b1", kKey1));
     runToEnd(secrets->write("pin_b1", "old check"));
     s.books = {Book::fromJson(Json{{"id", "b1"}, {"name", "Home"}}), Book::fromJson(Json{{"id", "b2"}, {"name", "Work"}})};
-    s.setLockTimerStarter(timers.starter());
+    s.appLock().setTimerStarter(timers.starter());
     return s;
   }
 
   std::string enable() {
     AppLockEnableResult result;
-    runToEnd([&]() -> QCoro::Task<> { result = co_await state->enableAppLock(); }());
+    runToEnd([&]() -> QCoro::Task<> { result = co_await state->appLock().enable(); }());
     EXPECT_EQ(result.status, HardwareAuth::ok);
     return result.recoveryCode.value_or("");
   }
@@ -130,7 +131,7 @@ TEST_F(AppLockTest, TurningTheLockOnMovesEveryKeyUnderTheAppKeyAndOffMovesItBack
   AppState& s = withBooks();
   const std::string code = enable();
   EXPECT_EQ(code.size(), 39u);
-  EXPECT_TRUE(s.appLockOn);
+  EXPECT_TRUE(s.appLock().on);
   EXPECT_FALSE(s.isLocked());
   EXPECT_FALSE(has("bmk_b1") || has("bmk_b2") || has("pin_b1"));
   EXPECT_TRUE(has(kAppKeyHardwareEntry) && has(kAppKeyRecoveryEntry));
@@ -144,8 +145,8 @@ TEST_F(AppLockTest, TurningTheLockOnMovesEveryKeyUnderTheAppKeyAndOffMovesItBack
   EXPECT_EQ(prefJson("book_locks").dump(),
             R"({"b1":{"bio":false,"grace":0,"destroy":true,"fails":2,"until":0}})");
 
-  EXPECT_TRUE(run(s.disableAppLock()));
-  EXPECT_FALSE(s.appLockOn);
+  EXPECT_TRUE(run(s.appLock().disable()));
+  EXPECT_FALSE(s.appLock().on);
   EXPECT_FALSE(has("abmk_b1") || has("abmk_b2") || has(kAppKeyHardwareEntry) || has(kAppKeyRecoveryEntry));
   EXPECT_EQ(run(s.store()->loadDeviceWrap("b1")), kKey1);
   EXPECT_EQ(run(s.store()->loadDeviceWrap("b2")), *fresh);
@@ -162,7 +163,7 @@ TEST_F(AppLockTest, TheSyncIdentityAndBookStatesAreSealedWithTheLockAndOpenedWhe
   EXPECT_TRUE(isSyncSecretEnvelope(*run(secrets->read("voma_sync_book_b1"))));
   EXPECT_FALSE(has("voma_sync_book_b2")) << "nothing is made for a book without a state";
 
-  EXPECT_TRUE(run(s.disableAppLock()));
+  EXPECT_TRUE(run(s.appLock().disable()));
   EXPECT_EQ(*run(secrets->read("voma_sync_device_v1")), identity);
   EXPECT_EQ(*run(secrets->read("voma_sync_book_b1")), R"({"applied":3})");
 }
@@ -173,7 +174,7 @@ TEST_F(AppLockTest, AKeyThatCannotBeOpenedStopsTheLockAndChangesNoSlot) {
   const auto before = secrets->entries();
   EXPECT_THROW(enable(), std::exception);
   EXPECT_EQ(secrets->entries(), before);
-  EXPECT_FALSE(s.appLockOn);
+  EXPECT_FALSE(s.appLock().on);
   EXPECT_FALSE(access().appKey());
   EXPECT_FALSE(hasPref("app_lock"));
 }
@@ -184,7 +185,7 @@ TEST_F(AppLockTest, ABookWithRowsButNoKeyIsNeverGivenANewOne) {
   const auto before = secrets->entries();
   EXPECT_THROW(enable(), std::exception);
   EXPECT_EQ(secrets->entries(), before);
-  EXPECT_FALSE(s.appLockOn);
+  EXPECT_FALSE(s.appLock().on);
 }
 
 TEST_F(AppLockTest, AFailedTurningOffKeepsTheLockAndEveryKey) {
@@ -192,14 +193,14 @@ TEST_F(AppLockTest, AFailedTurningOffKeepsTheLockAndEveryKey) {
   enable();
   const auto before = secrets->entries();
   secrets->setFailing(true);
-  EXPECT_THROW(run(s.disableAppLock()), std::exception);
+  EXPECT_THROW(run(s.appLock().disable()), std::exception);
   secrets->setFailing(false);
   EXPECT_EQ(secrets->entries(), before);
-  EXPECT_TRUE(s.appLockOn);
+  EXPECT_TRUE(s.appLock().on);
   EXPECT_EQ(run(s.store()->loadAppWrap("b1", *access().appKey())), kKey1);
   // The verification mark ended with the failure: the grace lock still works.
-  runToEnd(s.setAppLockGrace(0));
-  s.armAppLock();
+  runToEnd(s.appLock().setGrace(0));
+  s.appLock().arm();
   EXPECT_TRUE(s.isLocked());
 }
 
@@ -212,11 +213,11 @@ TEST_F(AppLockTest, AHardwareKeyThatCannotSealChangesNothing) {
                                                                 {true, "lockout", HardwareAuth::lockout}}) {
     hardware.available = available;
     hardware.sealStatus = sealStatus;
-    const AppLockEnableResult result = run(s.enableAppLock());
+    const AppLockEnableResult result = run(s.appLock().enable());
     EXPECT_EQ(result.status, expected);
     EXPECT_FALSE(result.recoveryCode);
     EXPECT_EQ(secrets->entries(), before);
-    EXPECT_FALSE(s.appLockOn);
+    EXPECT_FALSE(s.appLock().on);
   }
 }
 
@@ -245,20 +246,20 @@ TEST_F(AppLockTest, UnlockOutcomes) {
     setPref("app_lock", "");
     AppState& s = withBooks();
     enable();
-    runToEnd(s.setAppLockDestroy(c.destroy));
-    s.lockBooks();
+    runToEnd(s.appLock().setDestroy(c.destroy));
+    s.appLock().lockBooks();
     ASSERT_TRUE(s.isLocked());
     EXPECT_TRUE(access().bmkCache().empty());
     if (c.removeSeal) runToEnd(secrets->remove(kAppKeyHardwareEntry));
     hardware.openStatus = c.openStatus;
     const int opensBefore = hardware.opens;
-    EXPECT_EQ(run(s.unlockApp()), c.result);
+    EXPECT_EQ(run(s.appLock().unlock()), c.result);
     EXPECT_EQ(hardware.opens - opensBefore, c.removeSeal ? 0 : 1);
     EXPECT_EQ(s.isLocked(), c.locked);
-    EXPECT_EQ(s.appKeyLost, c.keyLost);
+    EXPECT_EQ(s.appLock().keyLost, c.keyLost);
     EXPECT_EQ(s.books.empty(), c.wiped);
     if (c.wiped) {
-      EXPECT_FALSE(s.appLockOn);
+      EXPECT_FALSE(s.appLock().on);
       EXPECT_FALSE(has("abmk_b1") || has(kAppKeyHardwareEntry) || has(kAppKeyRecoveryEntry));
     }
     if (c.result == HardwareAuth::ok) {
@@ -270,27 +271,27 @@ TEST_F(AppLockTest, UnlockOutcomes) {
 TEST_F(AppLockTest, TheRecoveryCodeOpensTheKeyAndARebindSealsItAgain) {
   AppState& s = withBooks();
   const std::string code = enable();
-  s.lockBooks();
-  EXPECT_FALSE(run(s.recoverAppLock("AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA")));
-  EXPECT_FALSE(s.keyWaitingToRebind());
-  EXPECT_TRUE(run(s.recoverAppLock(code)));
-  ASSERT_TRUE(s.keyWaitingToRebind());
+  s.appLock().lockBooks();
+  EXPECT_FALSE(run(s.appLock().recover("AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA")));
+  EXPECT_FALSE(s.appLock().keyWaitingToRebind());
+  EXPECT_TRUE(run(s.appLock().recover(code)));
+  ASSERT_TRUE(s.appLock().keyWaitingToRebind());
 
   hardware.sealStatus = "failed";
-  EXPECT_FALSE(run(s.rebindAppLock()));
-  EXPECT_TRUE(s.keyWaitingToRebind());
+  EXPECT_FALSE(run(s.appLock().rebind()));
+  EXPECT_TRUE(s.appLock().keyWaitingToRebind());
   EXPECT_TRUE(s.isLocked());
 
   hardware.sealStatus = "ok";
-  EXPECT_TRUE(run(s.rebindAppLock()));
-  EXPECT_FALSE(s.keyWaitingToRebind());
+  EXPECT_TRUE(run(s.appLock().rebind()));
+  EXPECT_FALSE(s.appLock().keyWaitingToRebind());
   EXPECT_FALSE(s.isLocked());
   EXPECT_EQ(access().bmkCache().at("b1"), kKey1);
 
   // The new hardware seal unlocks, and the code still opens the key.
-  s.lockBooks();
-  EXPECT_EQ(run(s.unlockApp()), HardwareAuth::ok);
-  EXPECT_TRUE(run(s.recoverAppLock(code)));
+  s.appLock().lockBooks();
+  EXPECT_EQ(run(s.appLock().unlock()), HardwareAuth::ok);
+  EXPECT_TRUE(run(s.appLock().recover(code)));
 }
 
 TEST_F(AppLockTest, GracePeriod) {
@@ -298,14 +299,14 @@ TEST_F(AppLockTest, GracePeriod) {
   enable();
 
   // A grace of 0 locks at once.
-  runToEnd(s.setAppLockGrace(0));
-  s.armAppLock();
+  runToEnd(s.appLock().setGrace(0));
+  s.appLock().arm();
   EXPECT_TRUE(s.isLocked());
-  EXPECT_EQ(run(s.unlockApp()), HardwareAuth::ok);
+  EXPECT_EQ(run(s.appLock().unlock()), HardwareAuth::ok);
 
-  runToEnd(s.setAppLockGrace(30));
+  runToEnd(s.appLock().setGrace(30));
   // Inactive but still in the foreground: the timer ends without locking.
-  s.armAppLock();
+  s.appLock().arm();
   ASSERT_TRUE(timers.running());
   EXPECT_EQ(timers.started.back().seconds, 30);
   timers.fireLast();
@@ -314,62 +315,62 @@ TEST_F(AppLockTest, GracePeriod) {
 
   // Paused, then resumed before the timer fires: cancelled.
   s.setInForeground(false);
-  s.armAppLock();
+  s.appLock().arm();
   s.setInForeground(true);
-  s.disarmAppLock();
+  s.appLock().disarm();
   EXPECT_FALSE(timers.running());
   EXPECT_FALSE(s.isLocked());
 
   // Paused while an unlock prompt runs: nothing arms and nothing locks.
   s.setInForeground(false);
-  s.beginUnlockAuth();
+  s.appLock().beginUnlockAuth();
   const std::size_t startedBefore = timers.started.size();
-  s.armAppLock();
-  s.lockBooks();
+  s.appLock().arm();
+  s.appLock().lockBooks();
   EXPECT_EQ(timers.started.size(), startedBefore);
   EXPECT_FALSE(s.isLocked());
-  s.endUnlockAuth();
+  s.appLock().endUnlockAuth();
 
   // Paused for the whole grace period: locks.
-  s.armAppLock();
+  s.appLock().arm();
   timers.fireLast();
   EXPECT_TRUE(s.isLocked());
 }
 
 TEST_F(AppLockTest, AMinimisedOrHiddenWindowLocksAfterTheGraceAndAResumedOneDoesNot) {
-  using Life = AppState::WindowLife;
-  EXPECT_EQ(AppState::windowLifeOf(false, false, false), Life::hidden);
-  EXPECT_EQ(AppState::windowLifeOf(true, true, false), Life::paused);
-  EXPECT_EQ(AppState::windowLifeOf(true, false, false), Life::inactive);
-  EXPECT_EQ(AppState::windowLifeOf(true, false, true), Life::resumed);
+  using Life = AppLock::WindowLife;
+  EXPECT_EQ(AppLock::windowLifeOf(false, false, false), Life::hidden);
+  EXPECT_EQ(AppLock::windowLifeOf(true, true, false), Life::paused);
+  EXPECT_EQ(AppLock::windowLifeOf(true, false, false), Life::inactive);
+  EXPECT_EQ(AppLock::windowLifeOf(true, false, true), Life::resumed);
 
   AppState& s = withBooks();
   enable();
   // Focus lost, then minimised: one grace period, from the first arming.
-  s.windowLifeChanged(Life::inactive);
-  s.windowLifeChanged(Life::paused);
+  s.appLock().windowLifeChanged(Life::inactive);
+  s.appLock().windowLifeChanged(Life::paused);
   EXPECT_EQ(timers.started.size(), 1u);
   timers.fireLast();
   EXPECT_TRUE(s.isLocked());
 
-  EXPECT_EQ(run(s.unlockApp()), HardwareAuth::ok);
-  s.windowLifeChanged(Life::resumed);
-  s.windowLifeChanged(Life::hidden);
-  s.windowLifeChanged(Life::resumed);
+  EXPECT_EQ(run(s.appLock().unlock()), HardwareAuth::ok);
+  s.appLock().windowLifeChanged(Life::resumed);
+  s.appLock().windowLifeChanged(Life::hidden);
+  s.appLock().windowLifeChanged(Life::resumed);
   EXPECT_FALSE(timers.running());
   EXPECT_FALSE(s.isLocked());
 }
 
 TEST_F(AppLockTest, SettingsActOnlyWhileTheLockIsOn) {
   AppState& s = withBooks();
-  runToEnd(s.setAppLockGrace(60));
-  runToEnd(s.setAppLockDestroy(true));
-  EXPECT_EQ(s.appLockGraceSec, 15);
-  EXPECT_FALSE(s.appLockDestroy);
+  runToEnd(s.appLock().setGrace(60));
+  runToEnd(s.appLock().setDestroy(true));
+  EXPECT_EQ(s.appLock().graceSec, 15);
+  EXPECT_FALSE(s.appLock().destroy);
   enable();
-  runToEnd(s.setAppLockGrace(45));
-  EXPECT_EQ(s.appLockGraceSec, 15);
-  runToEnd(s.setAppLockGrace(300));
+  runToEnd(s.appLock().setGrace(45));
+  EXPECT_EQ(s.appLock().graceSec, 15);
+  runToEnd(s.appLock().setGrace(300));
   EXPECT_EQ(prefJson("app_lock")["grace"], 300);
 }
 
@@ -387,9 +388,9 @@ TEST_F(AppLockTest, StoredSettingsAreReadForgivingly) {
     SCOPED_TRACE(c.stored);
     setPref("app_lock", c.stored);
     AppState& s = loadState();
-    EXPECT_EQ(s.appLockOn, c.on);
+    EXPECT_EQ(s.appLock().on, c.on);
     EXPECT_EQ(s.isLocked(), c.on);
-    EXPECT_EQ(s.appLockGraceSec, c.grace);
+    EXPECT_EQ(s.appLock().graceSec, c.grace);
   }
 }
 
@@ -408,11 +409,11 @@ TEST_F(AppLockTest, LockingWritesQueuedTransactionsFirst) {
   enable();
   access().loaded().insert("b1");
   const Pending write = s.persistTx(Tx::fromJson(Json{{"id", "t-1"}, {"bookId", "b1"}, {"happenedAt", 0}, {"amountCents", 5}}));
-  s.lockBooks();
+  s.appLock().lockBooks();
   runToEnd(write.settled());
   EXPECT_FALSE(write.failed());
   EXPECT_TRUE(s.isLocked());
-  EXPECT_EQ(run(s.unlockApp()), HardwareAuth::ok);
+  EXPECT_EQ(run(s.appLock().unlock()), HardwareAuth::ok);
   const Bytes key = access().bmkCache().at("b1");
   EXPECT_EQ(run(s.store()->listPayloads(key, "b1", "tx")).size(), 1u);
 }

@@ -1,0 +1,26 @@
+// What the profile and the app lock reach of the core.
+#include "state/app_state.h"
+#include "state/profile/app_lock.h"
+#include "state/profile/app_profile.h"
+
+namespace voma {
+
+bool AppState::isLocked() const { return appLock_->isLocked(); }
+
+bool AppState::appLockOn() const { return appLock_->on; }
+
+const std::optional<Bytes>& AppState::appKey() const { return appLock_->appKey(); }
+
+void AppState::writeStoredConfig(const std::string& bookId, const Bytes& key, const Json& config) {
+  const std::int64_t rev = ++revConfig_[bookId];
+  revConfig_[bookId] = store_->writeConfigPayload(key, bookId, config, rev);
+}
+
+void AppState::reopenCurrentBook() {
+  if (currentBookId.empty()) return;
+  armOpening_(currentBookId);
+  const std::string bookId = currentBookId;
+  startTask_([this, bookId](LifeWatch) { return openResident_(bookId); });
+}
+
+}  // namespace voma
