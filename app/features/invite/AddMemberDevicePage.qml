@@ -68,20 +68,6 @@ Rectangle {
                                             "Устройство присоединится к этому участнику с его текущими правами. Ничего не сохранится, пока вы не подтвердите.",
                                             "此设备将归入该成员，并使用其当前权限。确认前不会保存任何内容。")
             }
-            Text {
-                topPadding: 8
-                text: AppLocalizations.pick("Roles", "Роли", "角色")
-                textFormat: Text.PlainText
-                font.family: VomaFonts.family
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-                color: VomaColors.ink
-            }
-            Muted {
-                text: AppLocalizations.pick("A person can have several roles. Capabilities union; “needs approval” is strict.",
-                                            "У человека может быть несколько ролей. Права объединяются; «нужно одобрение» строже.",
-                                            "一个人可以有多个角色。权限取并集；“需审批”从严。")
-            }
             RoleCard {
                 objectName: "addDeviceRoles"
                 roles: adding.roles

@@ -78,20 +78,6 @@ Rectangle {
                                             "Псевдоним и заметка останутся как есть, даже если участник сменит имя.",
                                             "对方改名后，备注名和备注保持不变。")
             }
-            Text {
-                topPadding: 8
-                text: AppLocalizations.pick("Roles", "Роли", "角色")
-                textFormat: Text.PlainText
-                font.family: VomaFonts.family
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-                color: VomaColors.ink
-            }
-            Muted {
-                text: AppLocalizations.pick("A person can have several roles. Capabilities union; “needs approval” is strict.",
-                                            "У человека может быть несколько ролей. Права объединяются; «нужно одобрение» строже.",
-                                            "一个人可以有多个角色。权限取并集；“需审批”从严。")
-            }
             RoleCard {
                 objectName: "inviteRoles"
                 roles: invite.roles
