@@ -124,6 +124,15 @@ qt_add_library(voma_app SHARED
   features/book/member_device_rows.cpp features/book/member_device_rows.h
   features/book/member_editor.cpp features/book/member_editor.h
   features/book/grant_failure.cpp features/book/grant_failure.h
+  features/clouds/cloud_connect.cpp features/clouds/cloud_connect.h
+  features/clouds/cloud_share.cpp features/clouds/cloud_share.h
+  features/clouds/saved_cloud_views.cpp features/clouds/saved_cloud_views.h
+  features/clouds/saved_clouds_list.cpp features/clouds/saved_clouds_list.h
+  features/invite/add_member_device.cpp features/invite/add_member_device.h
+  features/invite/invite_member_confirm.cpp features/invite/invite_member_confirm.h
+  features/invite/invite_scan.cpp features/invite/invite_scan.h
+  features/invite/invite_texts.cpp features/invite/invite_texts.h
+  features/invite/role_picks.cpp features/invite/role_picks.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -136,7 +145,9 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/compose
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/home
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/reports
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/book)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/book
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/invite)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -189,6 +200,14 @@ qt_add_qml_module(voma_app
     features/book/StepBadge.qml
     features/book/StepEditorDialog.qml
     features/book/SwipeRow.qml
+    features/clouds/AddCloudPage.qml
+    features/clouds/CloudScanPage.qml
+    features/clouds/CloudSharePage.qml
+    features/clouds/SavedCloudsPage.qml
+    features/invite/AddMemberDevicePage.qml
+    features/invite/InviteMemberConfirmPage.qml
+    features/invite/InviteMemberScanPage.qml
+    features/invite/RoleCard.qml
     features/ledger/CardSegment.qml
     features/ledger/ChoiceSheet.qml
     features/ledger/FlowLine.qml
@@ -324,9 +343,11 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/home/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/reports/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/docs/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/book/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/book/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/invite/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app Qt6::Test Qt6::Multimedia)
+  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app voma_sync_test_support Qt6::Test Qt6::Multimedia)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
   voma_unity_build(voma_app_tests)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
@@ -335,7 +356,7 @@ endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
 qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h
-  tools/book_shots.cpp tools/book_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
+  tools/book_shots.cpp tools/book_shots.h tools/cloud_shots.cpp tools/cloud_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
   tools/frame_shots.cpp tools/frame_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)

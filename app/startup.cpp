@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "features/clouds/cloud_share.h"
 #include "features/shell/voma_scope.h"
 #include "startup_probe.h"
 #include "state/app_state.h"
@@ -37,6 +38,8 @@ QCoro::Task<> startApp(QQuickView& view) { return startAppWith(view, AppStateEnv
 QCoro::Task<> startAppWith(QQuickView& view, AppStateEnv env) {
   // Fonts first, so that the first frame already draws with them; this never fails.
   VomaFonts::preload();
+  // Cloud QR pictures carry creation tokens; one left by a crash goes now.
+  sweepCloudPictures();
   std::unique_ptr<AppState> state = co_await AppState::load(std::move(env));
   AppState* live = state.release();
   live->setParent(&view);  // lives as long as the window

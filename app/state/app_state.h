@@ -434,6 +434,9 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // The books a save would move on the server's word alone; the page names them
   // and saves again with `moveConfirmed` once the user agreed.
   std::vector<Book> savedCloudMoveBooks(const SavedCloudInput& input) const;
+  // A save that would repoint books in use at another pin; the page asks first
+  // and saves with `moveConfirmed` once the user agreed.
+  std::optional<CloudPinChange> savedCloudPinChange(const SavedCloudInput& input) const;
   // False while a book or an unfinished upload uses the cloud.
   QCoro::Task<bool> removeSavedCloud(std::string id);
   bool savedCloudInUse(const SavedCloud& cloud) const;

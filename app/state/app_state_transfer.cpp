@@ -13,6 +13,10 @@ std::vector<Book> AppState::savedCloudMoveBooks(const SavedCloudInput& input) co
   return savedClouds_->moveNeedsConfirm(input);
 }
 
+std::optional<CloudPinChange> AppState::savedCloudPinChange(const SavedCloudInput& input) const {
+  return savedClouds_->pinChange(input);
+}
+
 QCoro::Task<bool> AppState::removeSavedCloud(std::string id) { co_return co_await savedClouds_->remove(std::move(id)); }
 
 bool AppState::savedCloudInUse(const SavedCloud& cloud) const { return savedClouds_->inUse(cloud); }

@@ -18,6 +18,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "tools/book_shots.h"
+#include "tools/cloud_shots.h"
 #include "tools/wizard_shots.h"
 #include "tools/compose_shots.h"
 #include "tools/frame_shots.h"
@@ -275,6 +276,25 @@ const QList<Screen>& screens() {
       {"role-account-scope", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::accountScope), {420, 860}},
       {"role-bookkeeping", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::bookkeeping)},
       {"member-edit", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::memberEdit), {1280, 1000}},
+      // Last: these give the sample state saved clouds, and the sample book a member.
+      {"clouds-list-empty", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::listEmpty)},
+      {"clouds-list", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::list)},
+      {"clouds-list-narrow", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::list), {420, 860}},
+      {"clouds-add", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::add), {420, 860}},
+      {"clouds-add-error", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::addError)},
+      {"clouds-add-pin-question", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::pinQuestion)},
+      {"clouds-scan", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::scan), {420, 860}},
+      {"clouds-scan-connecting", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::connecting)},
+      {"clouds-scan-connected", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::connected)},
+      {"clouds-scan-failed", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::connectFailed)},
+      {"clouds-share", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::share)},
+      {"clouds-share-join-only", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::shareJoinOnly),
+       {420, 860}},
+      {"invite-scan", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::inviteScan), {420, 860}},
+      {"invite-scan-manual", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::inviteManual)},
+      {"invite-scan-not-card", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::inviteNotCard)},
+      {"invite-confirm", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::inviteConfirm)},
+      {"invite-add-device", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::addDevice), {420, 860}},
       // Last: these change the sample book's kind and this device's role in it.
       {"book-settings-owner", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::owner)},
       {"book-settings-manager", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::manager),

@@ -25,4 +25,13 @@ struct InviteOutcome {
   std::optional<std::string> error;
 };
 
+// A new member for the current book from its device card, as the confirm page
+// hands it over: alias and note as typed, the picked groups in order.
+struct NewMemberInvite {
+  DeviceCard card;
+  std::string alias;
+  std::string note;
+  std::vector<std::string> groupIds;
+};
+
 }  // namespace voma

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "domain/common/json_fwd.h"
@@ -38,6 +39,12 @@ class MemberInvites {
 
   // Always for the current book.
   QCoro::Task<InviteOutcome> inviteDevice(InviteRequest request);
+  // Enrols the card's device on the server and adds it as a member; the member,
+  // or a code word of `inviteDevice`, "alias" (the alias is missing or taken), or
+  // "not_added" (the member could not be added after the enrolment, which was
+  // then taken back from the server). Nothing is sent when the member could not
+  // be added anyway.
+  QCoro::Task<std::variant<Person, std::string>> inviteMember(NewMemberInvite request);
   // Adds the invited device to the current book's members, or to the member it
   // joins; none (nothing changed) when refused.
   std::optional<Person> addDeviceMember(const std::string& alias, const std::string& cardText, DeviceKind kind,
@@ -62,6 +69,9 @@ class MemberInvites {
   std::int64_t inviteExpiry(const std::string& bookId, const std::string& deviceId) const;
 
  private:
+  // Why `addDeviceMember` would refuse the device, as a code word; none when it would take it.
+  std::optional<std::string> addIssue(const NewMemberInvite& request);
+
   AppState& state_;
   std::map<std::string, std::int64_t> inviteTimes_;     // "<book>/<device>" -> expiry, ms
   std::map<std::string, std::string> cardMemberIds_;  // "<book>/<device>" -> minted member id

@@ -1,6 +1,7 @@
 #include "state/transfer/saved_cloud_rules.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "domain/common/white_space.h"
 #include "domain/pairing/cloud_address.h"
@@ -109,6 +110,27 @@ std::optional<CloudUpsertPlan> planCloudUpsert(const std::vector<SavedCloud>& cl
   }
   plan.clouds.push_back(entry);
   return plan;
+}
+
+std::optional<CloudPinChange> cloudPinChange(const std::vector<SavedCloud>& clouds, const std::vector<Book>& books,
+                                             const SavedCloudInput& input) {
+  const Normalised in = normalise(input);
+  if (!cloudAddressOk(in.url) || in.pin.empty()) return std::nullopt;
+  const Matches found = findMatches(clouds, in);
+  if (found.refused || !found.match || found.match->pin == in.pin) return std::nullopt;
+  if (!cloudInUse(books, *found.match)) return std::nullopt;
+  return CloudPinChange{cloudHostLabel(found.match->url), found.match->pin, in.pin};
+}
+
+std::string pinPrefix(const std::string& pin) {
+  std::string_view rest = trimWhiteSpace(pin);
+  constexpr std::string_view kScheme = "sha256:";
+  if (rest.size() >= kScheme.size()) {
+    std::string head(rest.substr(0, kScheme.size()));
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (head == kScheme) rest.remove_prefix(kScheme.size());
+  }
+  return std::string(rest.substr(0, 12));
 }
 
 std::vector<std::string> cloudBookIds(const std::vector<Book>& books, const std::string& url,

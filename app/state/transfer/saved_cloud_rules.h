@@ -49,6 +49,22 @@ std::optional<CloudUpsertPlan> planCloudUpsert(const std::vector<SavedCloud>& cl
 // when the save is matched by address, pin or token, or the token vouches.
 std::optional<IdentityOnlyMove> identityOnlyMove(const std::vector<SavedCloud>& clouds, const SavedCloudInput& input);
 
+// A save that would repoint books in use at another certificate: the entry it
+// matches (by identity or address) has another pin and books use that entry.
+// The page asks before the books follow a pin the user has not seen.
+struct CloudPinChange {
+  std::string host;    // the matched entry's host label
+  std::string oldPin;  // the matched entry's pin
+  std::string newPin;  // the pin of the save
+};
+
+std::optional<CloudPinChange> cloudPinChange(const std::vector<SavedCloud>& clouds, const std::vector<Book>& books,
+                                             const SavedCloudInput& input);
+
+// The start of a pin, enough to tell two apart at a glance: without a
+// "sha256:" prefix, at most its first 12 characters.
+std::string pinPrefix(const std::string& pin);
+
 // Books not kept locally whose normalised address is one of the addresses.
 std::vector<std::string> cloudBookIds(const std::vector<Book>& books, const std::string& url,
                                       const std::optional<std::string>& otherUrl = std::nullopt);

@@ -11,6 +11,7 @@
 namespace voma {
 
 const std::vector<Book>& SavedClouds::books() const { return state_.books; }
+const std::vector<SavedCloud>& SavedClouds::savedList() const { return state_.savedClouds; }
 
 std::vector<Book> SavedClouds::moveNeedsConfirm(const SavedCloudInput& input) const {
   const std::optional<IdentityOnlyMove> move = identityOnlyMove(state_.savedClouds, input);

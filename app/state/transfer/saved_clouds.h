@@ -19,11 +19,15 @@ class SavedClouds {
 
   QCoro::Task<std::optional<SavedCloud>> upsert(SavedCloudInput input);
   std::vector<Book> moveNeedsConfirm(const SavedCloudInput& input) const;
+  std::optional<CloudPinChange> pinChange(const SavedCloudInput& input) const {
+    return cloudPinChange(savedList(), books(), input);
+  }
   QCoro::Task<bool> remove(std::string id);
   bool inUse(const SavedCloud& cloud) const { return cloudInUse(books(), cloud); }
 
  private:
   const std::vector<Book>& books() const;
+  const std::vector<SavedCloud>& savedList() const;
   QCoro::Task<> moveBooks(CloudUpsertPlan plan, std::vector<std::string> bookIds);
 
   AppState& state_;

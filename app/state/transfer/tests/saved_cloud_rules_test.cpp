@@ -138,5 +138,38 @@ TEST(SavedCloudRules, BooksOfACloudAreTheNonLocalBooksAtItsAddress) {
   EXPECT_FALSE(cloudInUse(books, cloud("c", "https://c.example", "p")));
 }
 
+TEST(SavedCloudRules, APinChangeIsAskedOnlyForACloudThatBooksUse) {
+  const std::vector<SavedCloud> saved{cloud("cloud-1", "https://a.example:8443", "sha256:AAAAbbbbCCCCdddd", "", kIdA),
+                                      cloud("cloud-2", "https://b.example", "pin-b")};
+  Book atA{};
+  atA.id = "b-a";
+  atA.mode = BookMode::private_;
+  atA.serverUrl = "https://a.example:8443";
+  struct Case {
+    const char* why;
+    std::vector<Book> books;
+    SavedCloudInput input;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"same address, new pin, in use", {atA}, {"", "", "", "sha256:eeeeFFFFgggg0000", "https://a.example:8443/"}, true},
+      {"same identity elsewhere, new pin, in use", {atA}, {kIdA, "", "", "pin-x", "https://moved.example"}, true},
+      {"same pin", {atA}, {"", "", "", "sha256:AAAAbbbbCCCCdddd", "https://a.example:8443"}, false},
+      {"not in use", {}, {"", "", "", "pin-new", "https://a.example:8443"}, false},
+      {"another cloud's address", {atA}, {"", "", "", "pin-new", "https://b.example"}, false},
+      {"a new cloud", {atA}, {"", "", "", "pin-new", "https://c.example"}, false},
+      {"refused: the address belongs to another identity", {atA}, {kIdB, "", "", "pin-new", "https://a.example:8443"}, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<CloudPinChange> change = cloudPinChange(saved, c.books, c.input);
+    EXPECT_EQ(change.has_value(), c.asked) << c.why;
+  }
+  const CloudPinChange change = *cloudPinChange(saved, {atA}, cases[0].input);
+  EXPECT_EQ(change.host, "a.example:8443");
+  EXPECT_EQ(pinPrefix(change.oldPin), "AAAAbbbbCCCC");
+  EXPECT_EQ(pinPrefix(change.newPin), "eeeeFFFFgggg");
+  EXPECT_EQ(pinPrefix(" short "), "short");
+}
+
 }  // namespace
 }  // namespace voma

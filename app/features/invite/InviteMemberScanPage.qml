@@ -1,0 +1,248 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Voma
+
+// Takes in another device's device card from the camera, a picture or pasted
+// text, and hands it on: without a member to the invite confirm page, with one
+// to the add-device page. The page closes with true once that page did; any
+// other way back resumes scanning. In a cloud book "Cloud setup" shows the
+// book's cloud, without its token, for the other device to add.
+Rectangle {
+    id: page
+    objectName: "inviteMemberScanPage"
+    property bool canGoBack: true
+    // None invites a new member; a member id adds a device to that member.
+    property string memberId: ""
+    // The role ids the add-device page starts with; null takes the member's.
+    property var permGroupIds: null
+    property bool busy: false
+    readonly property var bookCloud: InviteScan.joinOnlyCloud()
+    color: "black"
+
+    VomaScannerController {
+        id: scanner
+        objectName: "inviteScanner"
+        onScanned: text => page.detect(text)
+        onImageRead: text => page.pictureRead(text)
+    }
+    Component.onCompleted: scanner.start()
+
+    function detect(text) {
+        if (!busy && text !== "") accept(text)
+    }
+    function accept(text) {
+        if (busy) return
+        if (!InviteScan.isDeviceCard(text)) {
+            message.show(InviteScan.notCardText(AppLocalizations.localeName))
+            return
+        }
+        busy = true
+        scanner.stop()
+        const next = memberId === ""
+            ? PageNav.openPanelPage(page, confirmPage, { cardText: text })
+            : PageNav.openPanelPage(page, addDevicePage,
+                                    { cardText: text, memberId: memberId, permGroupIds: permGroupIds })
+        next.then(result => {
+            if (result === true) {
+                PageNav.closePage(page, true)
+                return
+            }
+            page.busy = false
+            scanner.start()
+        })
+    }
+    function pictureRead(text) {
+        busy = false
+        scanner.start()
+        if (text === "") message.show(InviteScan.notCardText(AppLocalizations.localeName))
+        else accept(text)
+    }
+    function album() {
+        if (busy) return
+        busy = true
+        scanner.stop()
+        FileDialogGuard.open(picker)
+    }
+    function manual() {
+        if (busy) return
+        manualDialog.createObject(dialogHost()).open()
+    }
+    function shareCloud() {
+        const cloud = InviteScan.joinOnlyCloud()
+        if (busy || !cloud.url) return
+        busy = true
+        scanner.stop()
+        PageNav.openPanelPage(page, sharePage, { cloud: cloud }).then(() => {
+            page.busy = false
+            scanner.start()
+        })
+    }
+    function dialogHost() {
+        let host = page
+        for (let at = page; at; at = at.parent) {
+            if (at.isPageHost === true)
+                host = at
+        }
+        return host
+    }
+
+    VomaScanner {
+        anchors.fill: parent
+        controller: scanner
+    }
+    VomaScanFrame {
+        anchors.fill: parent
+    }
+    VomaAppBar {
+        id: bar
+        width: parent.width
+        backgroundColor: "black"
+        foregroundColor: "white"
+        automaticallyImplyLeading: page.canGoBack
+        title: page.memberId === "" ? AppLocalizations.pick("Invite a member", "Пригласить участника", "邀请成员")
+                                    : AppLocalizations.pick("Add device", "Добавить устройство", "添加设备")
+    }
+    Column {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 12
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 16
+            QuietButton {
+                objectName: "inviteScanAlbum"
+                tone: "white"
+                enabled: !page.busy
+                text: AppLocalizations.pick("Choose from photos", "Выбрать из фото", "从相册选择")
+                onClicked: page.album()
+            }
+            QuietButton {
+                objectName: "inviteScanManual"
+                tone: "white"
+                enabled: !page.busy
+                text: AppLocalizations.pick("Enter manually", "Ввести вручную", "手动输入")
+                onClicked: page.manual()
+            }
+        }
+        Column {
+            objectName: "inviteCloudSetup"
+            visible: page.bookCloud.url !== undefined
+            anchors.horizontalCenter: parent.horizontalCenter
+            opacity: page.busy ? 0.38 : 1
+            spacing: 4
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: String.fromCodePoint(0xEA76)
+                textFormat: Text.PlainText
+                font.family: VomaFonts.outlineIcons
+                font.pixelSize: 28
+                color: "white"
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: AppLocalizations.pick("Cloud setup", "Настройки облака", "云端配置")
+                textFormat: Text.PlainText
+                font.family: VomaFonts.family
+                font.pixelSize: 12
+                color: "white"
+            }
+            TapHandler { onTapped: page.shareCloud() }
+        }
+    }
+    FileDialog {
+        id: picker
+        title: AppLocalizations.pick("Choose from photos", "Выбрать из фото", "从相册选择")
+        nameFilters: ["Images (*.jpg *.jpeg *.png *.heic *.webp *.gif)"]
+        onAccepted: scanner.readImage(FrameKit.localPath(selectedFile))
+        onRejected: {
+            page.busy = false
+            scanner.start()
+        }
+    }
+    ShortMessage {
+        id: message
+        objectName: "inviteScanMessage"
+    }
+    Component {
+        id: manualDialog
+        Dialog {
+            id: dialog
+            objectName: "inviteManualDialog"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            width: Math.min(420, (parent ? parent.width : 420) - 48)
+            padding: 20
+            onClosed: destroy()
+            background: Rectangle {
+                radius: VomaTheme.radius
+                color: VomaColors.card
+            }
+            header: Text {
+                padding: 20
+                bottomPadding: 0
+                text: AppLocalizations.pick("Enter manually", "Ввести вручную", "手动输入")
+                textFormat: Text.PlainText
+                font.family: VomaFonts.family
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: VomaColors.ink
+            }
+            contentItem: ScrollView {
+                implicitHeight: Math.min(Math.max(cardField.implicitHeight, 4 * 22), 8 * 22)
+                TextArea {
+                    id: cardField
+                    objectName: "inviteManualField"
+                    focus: true
+                    wrapMode: TextEdit.WrapAnywhere
+                    textFormat: TextEdit.PlainText
+                    inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    placeholderTextColor: VomaColors.inkMuted
+                    background: Rectangle {
+                        radius: 8
+                        color: VomaColors.accentFill
+                    }
+                    placeholderText: AppLocalizations.pick("Paste the encryption public key text to add the device.",
+                                                           "Вставьте текст открытого ключа шифрования, чтобы добавить устройство.",
+                                                           "粘贴加密公钥文本以添加设备。")
+                    font.family: VomaFonts.family
+                    font.pixelSize: 14
+                    color: VomaColors.ink
+                }
+            }
+            footer: Row {
+                layoutDirection: Qt.RightToLeft
+                spacing: 8
+                padding: 16
+                TreasureButton {
+                    objectName: "inviteManualConfirm"
+                    text: AppLocalizations.pick("Confirm", "Подтвердить", "确认")
+                    onClicked: {
+                        const typed = cardField.text
+                        dialog.close()
+                        if (typed.trim() !== "") page.accept(typed)
+                    }
+                }
+                QuietButton {
+                    text: AppLocalizations.pick("Cancel", "Отмена", "取消")
+                    onClicked: dialog.close()
+                }
+            }
+            Component.onCompleted: cardField.forceActiveFocus()
+        }
+    }
+    Component {
+        id: confirmPage
+        InviteMemberConfirmPage {}
+    }
+    Component {
+        id: addDevicePage
+        AddMemberDevicePage {}
+    }
+    Component {
+        id: sharePage
+        CloudSharePage {}
+    }
+}

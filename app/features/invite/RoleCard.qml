@@ -1,0 +1,67 @@
+import QtQuick
+import Voma
+
+// The heading "Roles", what several roles mean, and the book's roles as a card
+// of ticked rows separated by lines; a tap asks to toggle.
+Column {
+    id: section
+    // Rows {id, title, picked}.
+    property var roles: []
+    property bool editable: true
+    signal toggled(string roleId)
+    width: parent ? parent.width : 0
+    spacing: 12
+    Text {
+        topPadding: 8
+        text: AppLocalizations.pick("Roles", "Роли", "角色")
+        textFormat: Text.PlainText
+        font.family: VomaFonts.family
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
+        color: VomaColors.ink
+    }
+    Text {
+        width: parent.width
+        wrapMode: Text.Wrap
+        text: AppLocalizations.pick("A person can have several roles. Capabilities union; “needs approval” is strict.",
+                                    "У человека может быть несколько ролей. Права объединяются; «нужно одобрение» строже.",
+                                    "一个人可以有多个角色。权限取并集；“需审批”从严。")
+        textFormat: Text.PlainText
+        font.family: VomaFonts.family
+        font.pixelSize: 13
+        color: VomaColors.inkMuted
+    }
+    Rectangle {
+        width: parent.width
+        height: rows.height
+        radius: VomaTheme.radius
+        color: VomaColors.card
+        Column {
+            id: rows
+            width: parent.width
+            Repeater {
+                model: section.roles
+                delegate: Column {
+                    id: row
+                    required property var modelData
+                    required property int index
+                    width: rows.width
+                    Rectangle {
+                        visible: row.index > 0
+                        width: parent.width
+                        height: 1
+                        color: VomaColors.hairline
+                    }
+                    VomaCheckboxListTile {
+                        objectName: "roleRow_" + row.modelData.id
+                        width: parent.width
+                        enabled: section.editable
+                        title: row.modelData.title
+                        value: row.modelData.picked
+                        onChanged: section.toggled(row.modelData.id)
+                    }
+                }
+            }
+        }
+    }
+}
