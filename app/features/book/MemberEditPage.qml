@@ -15,10 +15,12 @@ Rectangle {
     readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true
     color: inPanel ? "transparent" : VomaColors.canvas
     readonly property color cardColor: inPanel ? VomaColors.canvas : VomaColors.card
-    // The invite pages are not part of this program yet: "Add device" stays
-    // hidden until they are, and then asks for them through this signal.
-    property bool canAddDevices: false
+    // "Add device" scans the new device's card for this member, with the roles ticked here.
+    property bool canAddDevices: true
     signal addDeviceRequested(string memberId, var roleIds)
+    onAddDeviceRequested: (memberId, roleIds) => PageNav.openPanelPage(
+        page, Qt.createComponent("qrc:/Voma/features/invite/InviteMemberScanPage.qml"),
+        { canGoBack: true, memberId: memberId, permGroupIds: roleIds })
 
     MemberEditor {
         id: editor

@@ -19,10 +19,11 @@ Rectangle {
     color: inPanel ? "transparent" : VomaColors.canvas
     readonly property color cardColor: inPanel ? VomaColors.canvas : VomaColors.card
     readonly property bool managing: !picking && members.manages
-    // The invite pages are not part of this program yet: the invite row of a
-    // cloud book waits for them, and a tap asks for them through this signal.
-    property bool canInvite: false
+    // A cloud book's invite row scans the new member's device card.
+    property bool canInvite: true
     signal inviteRequested
+    onInviteRequested: PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/invite/InviteMemberScanPage.qml"),
+                                             { canGoBack: true })
 
     MembersPageModel {
         id: members
@@ -203,7 +204,6 @@ Rectangle {
         readonly property bool cloud: members.cloud
         readonly property color tint: cloud ? "#9A6528" : VomaColors.inkMuted
         property bool wanted: true
-        // A cloud book's invitation waits for the invite pages.
         visible: wanted && page.managing && (!cloud || page.canInvite)
         SectionTitle {
             width: parent.width

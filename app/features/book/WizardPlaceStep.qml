@@ -50,4 +50,16 @@ Column {
         font.pixelSize: 14
         color: VomaColors.inkMuted
     }
+    // A cloud scanned from another device's QR code; chosen only when it can hold new ledgers.
+    WizardCard {
+        objectName: "wizardPlace-scan"
+        width: body.width
+        iconKey: "cloud"
+        iconColor: VomaColors.accentInk
+        title: AppLocalizations.pick("Scan to add", "Добавить по QR", "扫码添加")
+        onTapped: PageNav.openPanelPage(body, Qt.createComponent("qrc:/Voma/features/clouds/CloudScanPage.qml"),
+                                        { canGoBack: true }).then(cloud => {
+            if (cloud && body.wizard && String(cloud.token || "").trim() !== "") body.wizard.chooseCloud(cloud.id)
+        })
+    }
 }

@@ -175,11 +175,10 @@ Rectangle {
                         value: page.languageName(me.language)
                         onTapped: page.pickLanguage()
                     }
-                    // The saved clouds page comes with its own change; its row waits here.
                     MeSettingRow {
                         objectName: "openClouds"
-                        visible: false
                         label: AppLocalizations.pick("Cloud management", "Управление облаками", "云端管理")
+                        onTapped: page.openPage("clouds/SavedCloudsPage.qml")
                     }
                     MeSettingRow {
                         objectName: "openHomeSettings"
