@@ -12,7 +12,7 @@ Rectangle {
     property alias accountId: editor.accountId
     property string currency: editor.currency
     property string icon: editor.icon
-    property bool hidden: editor.hidden
+    property bool hideChosen: editor.hidden
     readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true
     color: inPanel ? "transparent" : VomaColors.canvas
     readonly property color cardColor: inPanel ? VomaColors.canvas : VomaColors.card
@@ -37,7 +37,7 @@ Rectangle {
     }
     function save() {
         settleName()
-        if (editor.save(nameField.text, currency, hidden, icon)) PageNav.closePage(page, true)
+        if (editor.save(nameField.text, currency, hideChosen, icon)) PageNav.closePage(page, true)
     }
     function pickCurrency() {
         PageNav.navigatorOf(page).pushPage(currencyPage, {
@@ -149,8 +149,8 @@ Rectangle {
                     subtitle: AppLocalizations.pick("Hidden accounts stay out of new entries. Existing transactions are unchanged.",
                                                     "Скрытый счёт не предлагается при новых записях. Уже внесённые операции остаются.",
                                                     "隐藏后记账时不再出现，已有流水不受影响。")
-                    value: page.hidden
-                    onChanged: on => page.hidden = on
+                    value: page.hideChosen
+                    onChanged: on => page.hideChosen = on
                 }
             }
             Text {
