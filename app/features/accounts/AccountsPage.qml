@@ -10,6 +10,7 @@ Rectangle {
     id: page
     objectName: "accountsPage"
     property bool canGoBack: false
+    readonly property string title: AppLocalizations.pick("Accounts", "Счета", "账户")
     property bool searching: false
     property bool managing: false
     // Open or closed merchant groups by key; forgotten when a search starts or ends.
@@ -60,7 +61,7 @@ Rectangle {
         width: parent.width
         backgroundColor: "transparent"
         automaticallyImplyLeading: page.canGoBack
-        title: AppLocalizations.pick("Accounts", "Счета", "账户")
+        title: page.title
         titleItem: search
         BarIconButton {
             objectName: "accountsSearchButton"
