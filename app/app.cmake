@@ -133,6 +133,12 @@ qt_add_library(voma_app SHARED
   features/invite/invite_scan.cpp features/invite/invite_scan.h
   features/invite/invite_texts.cpp features/invite/invite_texts.h
   features/invite/role_picks.cpp features/invite/role_picks.h
+  features/accounts/account_editor.cpp features/accounts/account_editor.h
+  features/accounts/account_notices.cpp features/accounts/account_notices.h
+  features/accounts/account_sections.cpp features/accounts/account_sections.h
+  features/accounts/account_type_texts.cpp features/accounts/account_type_texts.h
+  features/accounts/accounts_page_model.cpp features/accounts/accounts_page_model.h
+  features/accounts/new_account_form.cpp features/accounts/new_account_form.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -147,7 +153,8 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/reports
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/book
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/invite)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/invite
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -182,6 +189,20 @@ qt_add_qml_module(voma_app
     features/book/AccountScopePage.qml
     features/book/BarTextAction.qml
     features/book/BookPermPage.qml
+    features/accounts/AccountEditorPage.qml
+    features/accounts/AccountEditPage.qml
+    features/accounts/AccountFormRow.qml
+    features/accounts/AccountSaveAction.qml
+    features/accounts/AccountIconBadge.qml
+    features/accounts/AccountIconSheet.qml
+    features/accounts/AccountRow.qml
+    features/accounts/AccountsNetWorthCard.qml
+    features/accounts/AccountsPage.qml
+    features/accounts/AccountTypePage.qml
+    features/accounts/BarIconButton.qml
+    features/accounts/MerchantGroupCard.qml
+    features/accounts/MerchantPickPage.qml
+    features/accounts/NewAccountSheet.qml
     features/book/BookSettingsPage.qml
     features/book/CardColumn.qml
     features/book/CategoriesPage.qml
@@ -346,6 +367,7 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/book/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/invite/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app voma_sync_test_support Qt6::Test Qt6::Multimedia)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
@@ -357,6 +379,8 @@ endif()
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
 qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h
   tools/book_shots.cpp tools/book_shots.h tools/cloud_shots.cpp tools/cloud_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
+  tools/accounts_shots.cpp tools/accounts_shots.h
+  tools/book_shots.cpp tools/book_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
   tools/frame_shots.cpp tools/frame_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)

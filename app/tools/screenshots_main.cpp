@@ -17,6 +17,7 @@
 
 #include "features/shell/voma_scope.h"
 #include "startup.h"
+#include "tools/accounts_shots.h"
 #include "tools/book_shots.h"
 #include "tools/cloud_shots.h"
 #include "tools/wizard_shots.h"
@@ -267,6 +268,16 @@ const QList<Screen>& screens() {
       {"fx-key-dialog", voma::shots::fxScreen(sampleState, voma::shots::FxStep::keyDialog)},
       {"categories-page", voma::shots::categoriesScreen(sampleState, false), {420, 860}},
       {"categories-managing", voma::shots::categoriesScreen(sampleState, true)},
+      {"accounts-page", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::page)},
+      {"accounts-page-narrow", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::page), {420, 860}},
+      {"accounts-managing", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::managing)},
+      {"accounts-net-worth", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::breakdown),
+       {420, 860}},
+      {"accounts-type-list", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::typeList)},
+      {"accounts-new-form", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::newForm), {420, 860}},
+      {"accounts-editor", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::editor)},
+      {"accounts-merchant-picker",
+       voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::merchantPicker)},
       // These seat members and roles in the sample book.
       {"members-page", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::page), {1280, 1000}},
       {"members-page-narrow", voma::shots::membersScreen(sampleState, voma::shots::MembersShot::page), {420, 860}},

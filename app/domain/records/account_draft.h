@@ -34,6 +34,11 @@ struct AccountDraftOptions {
   std::optional<AccountDraft> existing;  // the draft being edited
 };
 
+// Whether another draft than the one at `editedIndex` (none for a new draft) has
+// this type and trimmed name and, for an account of a merchant, that merchant.
+bool draftNameTaken(const std::vector<AccountDraft>& drafts, std::optional<std::size_t> editedIndex, AccountType type,
+                    const std::string& name, const std::optional<std::string>& merchantId);
+
 // The first line of an account's ledger.
 struct AccountOpeningRow {
   std::int64_t cents = 0;

@@ -62,6 +62,7 @@ constexpr TileFace kBuiltTiles[] = {
     {HubTile::baseCurrency, "baseCurrency", 0xF1F4, "qrc:/Voma/features/book/CurrencyPickPage.qml"},
     {HubTile::rates, "rates", 0xEB84, "qrc:/Voma/features/book/FxPage.qml"},
     {HubTile::home, "home", 0xEAC1, "qrc:/Voma/features/home/HomeCardsSettingsPage.qml"},
+    {HubTile::accounts, "accounts", 0xEB75, "qrc:/Voma/features/accounts/AccountsPage.qml"},
     {HubTile::category, "category", 0xF1F6, "qrc:/Voma/features/book/CategoriesPage.qml"},
     {HubTile::ledger, "ledger", 0xF029, "qrc:/Voma/features/book/DocumentSettingsPage.qml"},
     {HubTile::members, "members", 0xEBF2, "qrc:/Voma/features/book/MembersPage.qml"},
@@ -74,6 +75,7 @@ QString tileTitle(const AppLocalizations& t, HubTile tile) {
     case HubTile::baseCurrency: return t.pick("Base currency", "Базовая валюта", "本位币");
     case HubTile::rates: return t.pick("Rate", "Курс", "汇率");
     case HubTile::home: return t.pick("Home", "Главная", "主页");
+    case HubTile::accounts: return t.pick("Accounts", "Счета", "账户");
     case HubTile::category: return t.pick("Category", "Категория", "分类");
     case HubTile::ledger: return t.pick("Ledger", "Учёт", "记账");
     case HubTile::members: return t.pick("Members & roles", "Участники и роли", "成员与角色");

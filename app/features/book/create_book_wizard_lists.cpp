@@ -6,6 +6,7 @@
 #include "domain/money/currencies.h"
 #include "domain/names/book_name.h"
 #include "domain/pairing/cloud_address.h"
+#include "features/accounts/account_type_texts.h"
 #include "features/book/create_book_wizard.h"
 #include "features/compose/pick_lists.h"
 #include "l10n/app_localizations.h"
@@ -63,7 +64,7 @@ QVariantList CreateBookWizard::accountGroups() const {
     }
     if (rows.isEmpty()) continue;
     groups.append(QVariantMap{{QStringLiteral("type"), QString::fromLatin1(kAccountTypeNames[each])},
-                              {QStringLiteral("title"), accountTypeTitle(type, t)},
+                              {QStringLiteral("title"), accountTypeTitle(t, type)},
                               {QStringLiteral("rows"), rows}});
   }
   return groups;

@@ -10,6 +10,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
 namespace voma {
@@ -60,6 +61,11 @@ QString MerchantsModel::emptyText() const {
     return t.pick("No matching merchants.", "Подходящих контрагентов нет.", "没有找到匹配的商客。");
   }
   return t.pick("No merchants or customers yet", "Пока нет контрагентов или клиентов", "还没有商客");
+}
+
+bool MerchantsModel::canAdd() const {
+  const AppState* state = VomaScope::state();
+  return state && state->members().managesBook(bookId_.toStdString());
 }
 
 void MerchantsModel::rebuild() {

@@ -27,6 +27,8 @@ class MerchantsModel : public QObject {
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   Q_PROPERTY(bool hasAny READ hasAny NOTIFY changed)
   Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+  // Whether this member may add a merchant to the book.
+  Q_PROPERTY(bool canAdd READ canAdd NOTIFY changed)
 
  public:
   explicit MerchantsModel(QObject* parent = nullptr);
@@ -41,6 +43,7 @@ class MerchantsModel : public QObject {
   QVariantList rows() const { return rows_; }
   bool hasAny() const { return hasAny_; }
   QString emptyText() const;
+  bool canAdd() const;
 
   // The icons the dialog offers: an initial icon outside the usual ones comes first.
   Q_INVOKABLE static QStringList iconsFor(const QString& initialIcon);

@@ -72,8 +72,7 @@ Item {
             dialog.closed.connect(() => {
                 const make = dialog.result === Dialog.Accepted
                 if (make)
-                    PageNav.openPanelPage(launcher.host, newAccountPage,
-                                          { title: AppLocalizations.pick("New account", "Новый счёт", "新建账户"), canGoBack: true })
+                    PageNav.openPanelPage(launcher.host, newAccountPage, { canGoBack: true })
                 resolve(undefined)
             })
             dialog.open()
@@ -90,13 +89,9 @@ Item {
             onFinished: deleted => PageNav.closePage(edited, deleted)
         }
     }
-    // Account creation takes this place once its page exists.
     Component {
         id: newAccountPage
-        DestinationPage {
-            id: pushed
-            onBackRequested: PageNav.closePage(pushed)
-        }
+        AccountTypePage {}
     }
     Component {
         id: noAccountComponent

@@ -756,6 +756,7 @@ Rectangle {
                     pickPopup.close()
                     // Until the categories page exists, a new category is made right here.
                     if (addsCategory) CategoryEdits.showCategoryEditor(page, sheet.categoryType)
+                    else newAccountSheet.createObject(page).open()
                 }
             }
         }
@@ -1003,5 +1004,9 @@ Rectangle {
                 }
             }
         }
+    }
+    Component {
+        id: newAccountSheet
+        NewAccountSheet {}
     }
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "features/accounts/account_type_texts.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
 #include "state/setup/book_setup.h"
@@ -83,35 +84,13 @@ std::vector<PickItem> recentCategoryItems(const AppState& state, TxType kind) {
   return items;
 }
 
-QString accountTypeTitle(AccountType type, const AppLocalizations& t) {
-  switch (type) {
-    case AccountType::cash:
-      return t.pick("Cash", "Наличные", "现金账户");
-    case AccountType::credit:
-      return t.pick("Credit card", "Кредитная карта", "信用卡");
-    case AccountType::debit:
-      return t.pick("Savings", "Сбережения", "储蓄账户");
-    case AccountType::invest:
-      return t.pick("Investments", "Инвестиции", "投资账户");
-    case AccountType::virtual_:
-      return t.pick("Virtual", "Виртуальный", "虚拟账户");
-    case AccountType::platform:
-      return t.pick("Platform", "Платформа", "平台账户");
-    case AccountType::liability:
-      return t.pick("Liability", "Обязательство", "负债账户");
-    case AccountType::receivable:
-      return t.pick("Receivable", "Дебиторка", "债权账户");
-  }
-  return {};
-}
-
 std::vector<PickSection> accountSections(const AppState& state, const AppLocalizations& t,
                                          const std::vector<Account>& offered) {
   std::vector<PickSection> sections;
   const std::string unknownMerchant = t.pick("Merchants & customers", "Контрагенты и клиенты", "商家与客户").toStdString();
   for (const AccountType type : kTypeOrder) {
     PickSection section;
-    section.title = accountTypeTitle(type, t).toStdString();
+    section.title = accountTypeTitle(t, type).toStdString();
     std::vector<std::optional<std::string>> groupOrder;
     std::map<std::optional<std::string>, std::vector<PickItem>> grouped;
     for (const Account& account : offered) {

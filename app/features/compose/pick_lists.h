@@ -48,6 +48,4 @@ std::vector<PickSection> accountSections(const AppState& state, const AppLocaliz
 // One section per parent with children, then the categories without a parent.
 std::vector<PickSection> categorySections(const AppState& state, const AppLocalizations& texts, TxType kind);
 
-QString accountTypeTitle(AccountType type, const AppLocalizations& texts);
-
 }  // namespace voma

@@ -45,7 +45,8 @@ Item {
     function navMobile(index) {
         if (index === 0) navigator.pushPage(ledgerPageComponent, { canGoBack: true })
         else if (index === 1) navigator.pushPage(reportsComponent, { canGoBack: true })
-        else if (index >= 2 && index <= 3) openPage(destinations[index + 1].title)
+        else if (index === 2) navigator.pushPage(accountsComponent, { canGoBack: true })
+        else if (index === 3) openPage(destinations[4].title)
     }
     Component.onCompleted: forceActiveFocus()
     function navigate(index) { if (wide) navDesktop(index); else navMobile(index) }
@@ -100,6 +101,10 @@ Item {
     Component {
         id: reportsComponent
         ReportsPage {}
+    }
+    Component {
+        id: accountsComponent
+        AccountsPage {}
     }
 
     // The current book is opened only after the first frame has been drawn.
@@ -330,7 +335,7 @@ Item {
                 HomePage {}
                 LedgerPage {}
                 ReportsPage {}
-                DestinationPage { title: shell.destinations[3].title }
+                AccountsPage {}
             }
         }
     }

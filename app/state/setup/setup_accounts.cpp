@@ -9,38 +9,12 @@
 #include "domain/money/money.h"
 #include "domain/common/white_space.h"
 #include "state/setup/book_setup.h"
+#include "domain/records/account_look.h"
 #include "domain/records/account_title.h"
 
 namespace voma {
 
 namespace {
-
-struct AccountLook {
-  const char* icon;
-  std::int64_t color;
-};
-
-AccountLook defaultLook(AccountType type) {
-  switch (type) {
-    case AccountType::cash:
-      return {"coins", 0xffc8924a};
-    case AccountType::credit:
-      return {"card", 0xff3d8b8b};
-    case AccountType::debit:
-      return {"folder", 0xffd4a04a};
-    case AccountType::invest:
-      return {"diamond", 0xff3d8b8b};
-    case AccountType::virtual_:
-      return {"globe", 0xff3d8b8b};
-    case AccountType::platform:
-      return {"storefront", 0xff3d8b8b};
-    case AccountType::liability:
-      return {"minus-circle", 0xffc43c3c};
-    case AccountType::receivable:
-      return {"plus-circle", 0xffc43c3c};
-  }
-  return {"coins", 0xffc8924a};
-}
 
 std::string clampedAccountName(const std::string& name) { return clampAccountName(trimWhiteSpace(name)); }
 
@@ -80,7 +54,7 @@ void BookSetup::addAccount(const std::string& currency, std::optional<std::strin
       break;
     }
   }
-  const AccountLook look = defaultLook(type);
+  const AccountLook look = accountTypeLook(type);
   Account account;
   account.id = core_.nextId("acc");
   account.bookId = bookId;

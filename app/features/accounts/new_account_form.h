@@ -1,0 +1,60 @@
+#pragma once
+// The new-account form of the open book: the type list with hints, the form's
+// look for one type, the merchant it names, and Save with its checks in order
+// (merchant chosen, name given, the right to manage the book, no duplicate name).
+// A refused Save says why in `refused` and stores nothing.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace voma {
+
+class NewAccountForm : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString localeName MEMBER localeName_ NOTIFY changed)
+  Q_PROPERTY(QString type MEMBER type_ NOTIFY changed)
+  // {type, title, hint, icon, color} for each type in the types' order.
+  Q_PROPERTY(QVariantList typeRows READ typeRows NOTIFY changed)
+  Q_PROPERTY(QString typeTitle READ typeTitle NOTIFY changed)
+  Q_PROPERTY(QString typeIcon READ typeIcon NOTIFY changed)
+  Q_PROPERTY(double typeColor READ typeColor NOTIFY changed)
+  Q_PROPERTY(bool usesMerchant READ usesMerchant NOTIFY changed)
+
+ public:
+  explicit NewAccountForm(QObject* parent = nullptr);
+
+  QVariantList typeRows() const;
+  QString typeTitle() const;
+  QString typeIcon() const;
+  double typeColor() const;
+  bool usesMerchant() const;
+
+  // The open book's base currency, which a new account starts in.
+  Q_INVOKABLE QString bookCurrency() const;
+  Q_INVOKABLE QString currencyLabel(const QString& code) const;
+  // The name trimmed and cut to the length an account name may have.
+  Q_INVOKABLE static QString settleName(const QString& name);
+  // {id, name, icon} of the open book's merchant; empty when it is not known.
+  Q_INVOKABLE QVariantMap merchant(const QString& id) const;
+  Q_INVOKABLE static QStringList iconsFor(const QString& current);
+  // True when the account was added.
+  Q_INVOKABLE bool save(const QString& name, const QString& opening, const QString& currency,
+                        const QString& merchantId, const QString& icon);
+
+ signals:
+  void changed();
+  // why: "merchant", "name", "permission" or "duplicate".
+  void refused(const QString& notice, const QString& why);
+
+ private:
+  bool refuse(const QString& notice, const QString& why);
+
+  QString localeName_ = QStringLiteral("en");
+  QString type_ = QStringLiteral("cash");
+};
+
+}  // namespace voma

@@ -1,0 +1,89 @@
+// A new account as a user makes it: from the shell's accounts destination through
+// the type list and the form, then picked in the entry sheet and posted from.
+#include "features/accounts/accounts_page_model.h"
+#include "features/book/tests/book_page_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+class AccountsWindowTest : public BookPageFixture {
+ protected:
+  void typeText(const char* field, const char* text) { type(find(field), QString::fromUtf8(text)); }
+  double balanceOf(const std::string& id) {
+    QQuickItem* row = find(QString::fromStdString("accountRow_" + id));
+    EXPECT_TRUE(row);
+    QQuickItem* balance = row ? findVisibleIn(row, "accountBalance") : nullptr;
+    EXPECT_TRUE(balance);
+    return balance ? balance->property("cents").toDouble() : 0;
+  }
+};
+
+TEST_F(AccountsWindowTest, AUsdAccountMadeOnThePageIsPickedAndPostedFrom) {
+  const std::string food = *resultOf(s().setup().addCategory(0xffc45c4a, "food", "Food", TxType::expense));
+  ASSERT_NO_FATAL_FAILURE(show());
+  QTest::keyClick(&view, Qt::Key_4, Qt::ControlModifier);
+  ASSERT_TRUE(find("accountsPage"));
+  EXPECT_EQ(find("accountsEmpty")->property("text").toString(),
+            QStringLiteral("No accounts yet. Use the plus at the top. You can't record an entry without one."));
+  EXPECT_FALSE(findVisibleIn(view.contentItem(), "accountsManageButton"));
+  const QString emptyWorth = find("netWorthFigure")->property("text").toString();
+  EXPECT_EQ(emptyWorth, QStringLiteral("0.00"));
+
+  // The type list, the form, and the currency picker.
+  click(find("newAccountButton"));
+  click(find("account-type-debit"));
+  ASSERT_TRUE(find("accountEditPage"));
+  settle(100);
+  EXPECT_TRUE(find("currencyRow")) << "the book's currency shows once drawn";
+  typeText("account-name", "Dollars");
+  typeText("account-opening", "1,000.50");
+  click(find("currencyRow"));
+  ASSERT_TRUE(find("currencyPickPage"));
+  find("currencySearch")->setProperty("text", "USD");
+  settle(200);
+  click(find("currency-USD"));
+  settle(200);
+  click(find("saveAccount"));
+  settle(400);
+  const std::vector<Account> accounts = s().accountsOf(bookId);
+  ASSERT_EQ(accounts.size(), 1u);
+  const Account dollars = accounts.front();
+  EXPECT_EQ(dollars.name, "Dollars");
+  EXPECT_EQ(dollars.currency, "USD");
+  EXPECT_EQ(dollars.openingCents, 100050);
+  EXPECT_EQ(dollars.type, AccountType::debit);
+  EXPECT_FALSE(find("accountTypePage", 200)) << "the type list closes with the form";
+  EXPECT_EQ(balanceOf(dollars.id), 100050);
+  const QString worthBefore = find("netWorthFigure")->property("text").toString();
+  EXPECT_NE(worthBefore, emptyWorth);
+
+  // The entry sheet offers it; an expense of 12 is posted from it.
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(find("composePage"));
+  settle(300);
+  click(find("accountRow"));
+  click(find(QString::fromStdString("pickTile_" + dollars.id)));
+  click(find("categoryRow"));
+  click(find(QString::fromStdString("pickTile_" + food)));
+  for (const char c : std::string("12")) QTest::keyClick(&view, c);
+  click(find("composeDone"));
+  settle(400);
+  const std::vector<Tx> posted = s().bookTx(bookId);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].accountId, dollars.id);
+  EXPECT_EQ(posted[0].amountCents, 1200);
+  settle(300);
+  EXPECT_EQ(balanceOf(dollars.id), 100050 - 1200);
+  EXPECT_NE(find("netWorthFigure")->property("text").toString(), worthBefore);
+
+  // The picker's add button opens the new-account list.
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(find("composePage"));
+  settle(300);
+  click(find("accountRow"));
+  click(find("pickAdd"));
+  EXPECT_TRUE(find("accountTypePage"));
+}
+
+}  // namespace
+}  // namespace voma::tests
