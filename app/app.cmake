@@ -366,7 +366,7 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/docs/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/book/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/invite/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/invite/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app voma_sync_test_support Qt6::Test Qt6::Multimedia)

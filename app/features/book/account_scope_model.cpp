@@ -1,6 +1,7 @@
 #include "features/book/account_scope_model.h"
 
 #include "domain/records/account_title.h"
+#include "features/accounts/account_type_texts.h"
 #include "features/compose/pick_lists.h"
 #include "features/shell/state_follower.h"
 #include "features/shell/voma_scope.h"
@@ -71,7 +72,7 @@ void AccountScopeModel::rebuild() {
       }
       if (rows.isEmpty()) continue;
       groups_.append(QVariantMap{{"type", QString::fromUtf8(kAccountTypeNames[type].data(), kAccountTypeNames[type].size())},
-                                 {"title", accountTypeTitle(static_cast<AccountType>(type), t)},
+                                 {"title", accountTypeTitle(t, static_cast<AccountType>(type))},
                                  {"rows", rows}});
     }
   }

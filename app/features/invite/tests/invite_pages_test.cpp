@@ -4,6 +4,7 @@
 // rule; the confirm page's refusals; the add-device page opened with a member.
 #include "domain/sync/sync_device.h"
 #include "features/book/tests/book_page_fixture.h"
+#include "state/catalog/book_catalog.h"
 #include "state/members/member_invites.h"
 #include "state/sync/tests/two_devices.h"
 #include "state/transfer/book_transfers.h"
@@ -34,7 +35,7 @@ class InvitePagesTest : public BookPageFixture {
   }
   void openInvitePage(const QString& file, const QString& properties = QStringLiteral("{}")) {
     // No created-book notice over the pages.
-    a().takeBookFeedback();
+    a().catalog().takeBookFeedback();
     if (!view.rootObject()) {
       ASSERT_NO_FATAL_FAILURE(show());
     }
@@ -89,8 +90,8 @@ TEST_F(InvitePagesTest, AAddsTheCloudPublishesABookAndInvitesBWhoFindsTheInvitat
   cash.name = "Cash";
   cash.currency = "CNY";
   options.accounts = {cash};
-  runToEnd(a().addBook(options));
-  a().takeBookFeedback();  // no created-book notice over the pages
+  runToEnd(a().catalog().addBook(options));
+  a().catalog().takeBookFeedback();  // no created-book notice over the pages
   ASSERT_NO_FATAL_FAILURE(show());
 
   run(QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/clouds/AddCloudPage.qml'), {})"));
