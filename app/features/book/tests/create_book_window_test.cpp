@@ -118,5 +118,22 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   EXPECT_FALSE(s.fxOf(made.id).isManual("USD"));
 }
 
+TEST_F(CreateBookWindowTest, ThePlaceStepScansACloudToAdd) {
+  AppState& s = loadState();
+  NewBookOptions home;
+  home.name = "Home";
+  home.baseCurrency = "CNY";
+  runToEnd(s.catalog().addBook(home));
+  s.catalog().takeBookFeedback();
+  VomaScope::attach(&s);
+  ASSERT_NO_FATAL_FAILURE(showApp(view, 1280));
+  ASSERT_TRUE(click("railBookName"));
+  ASSERT_TRUE(click("drawerNewBook"));
+  WizardDriver wizard(view);
+  ASSERT_TRUE(wizard.toPlaceStep());
+  ASSERT_TRUE(wizard.click("wizardPlace-scan"));
+  EXPECT_TRUE(settleUntil([&] { return find("cloudScanPage") != nullptr; })) << "the scan page opened over the wizard";
+}
+
 }  // namespace
 }  // namespace voma::tests

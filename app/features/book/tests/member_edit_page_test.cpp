@@ -48,7 +48,18 @@ TEST_F(MemberEditPageTest, DeviceRowsAreNamedByCardCodeOrId) {
                                                           QString::fromStdString(deviceShortCode(kMyDevice))}));
   EXPECT_EQ(textsOf("deviceSubtitle"), (std::vector<QString>{"Waiting to join", "This device"}));
   EXPECT_EQ(allVisible("removeDevice").size(), 3u) << "this device has no remove button";
-  EXPECT_FALSE(findVisibleIn(view.contentItem(), "addDeviceRow")) << "waits for the invite pages";
+}
+
+TEST_F(MemberEditPageTest, AddDeviceScansACardForThisMemberWithItsRoles) {
+  makeCloud();
+  addRole("g-staff", "Staff");
+  seat({member("m-one", "One", {"g-staff"})});
+  ASSERT_NO_FATAL_FAILURE(openMember("m-one"));
+  click(find("addDeviceRow"));
+  QQuickItem* scan = nullptr;
+  ASSERT_TRUE(settleUntil([&] { return (scan = find("inviteMemberScanPage")) != nullptr; }));
+  EXPECT_EQ(scan->property("memberId").toString(), "m-one");
+  EXPECT_EQ(scan->property("permGroupIds").toStringList(), QStringList{"g-staff"});
 }
 
 TEST_F(MemberEditPageTest, AddingADeviceStopsAtFive) {

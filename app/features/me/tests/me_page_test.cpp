@@ -110,6 +110,12 @@ TEST_F(MePageTest, TheThemeCapsuleSetsTheTheme) {
   }
 }
 
+TEST_F(MePageTest, CloudManagementOpensTheSavedClouds) {
+  ASSERT_NO_FATAL_FAILURE(openMe());
+  click("openClouds", 700);
+  EXPECT_TRUE(find("savedCloudsPage"));
+}
+
 TEST_F(MePageTest, TheAvatarSheetMarksOnlyTheMatchingCellAndStoresThePick) {
   ASSERT_NO_FATAL_FAILURE(openMe());
   click("profileAvatar");
