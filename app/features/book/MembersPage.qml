@@ -36,10 +36,14 @@ Rectangle {
             members.toggle(row.id)
             return
         }
-        if (!row.opens || row.owner)
+        if (!row.opens)
             return
-        PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/book/MemberEditPage.qml"),
-                              { canGoBack: true, memberId: row.id })
+        // The owner's own card is this person's profile.
+        if (row.owner)
+            PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/me/MePage.qml"), { canGoBack: true })
+        else
+            PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/book/MemberEditPage.qml"),
+                                  { canGoBack: true, memberId: row.id })
     }
 
     VomaAppBar {
@@ -189,11 +193,11 @@ Rectangle {
                 }
             }
             VomaListChevron {
-                visible: page.managing && card.row.opens && !card.row.owner
+                visible: !page.picking && card.row.opens
             }
         }
         TapHandler {
-            enabled: page.picking || (page.managing && card.row.opens && !card.row.owner)
+            enabled: page.picking || card.row.opens
             onTapped: page.openMember(card.row)
         }
     }

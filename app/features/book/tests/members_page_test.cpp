@@ -50,7 +50,7 @@ TEST_F(MembersPageTest, WhatEachViewerMayOpen) {
     bool memberOpens;
   };
   const Case cases[] = {
-      {"owner", MemberRole::owner, {}, false, true, false, true},
+      {"owner", MemberRole::owner, {}, false, true, true, true},
       {"manager", MemberRole::member, {"g-manage"}, false, true, false, true},
       {"other member", MemberRole::member, {"g-staff"}, false, false, false, false},
       {"picker", MemberRole::member, {"g-staff"}, true, false, false, false},
@@ -71,7 +71,7 @@ TEST_F(MembersPageTest, WhatEachViewerMayOpen) {
       for (const QVariant& section : model->property("sections").toList()) {
         for (const QVariant& row : section.toMap().value("rows").toList()) {
           if (row.toMap().value("id").toString().toStdString() == id) {
-            return !c.picking && row.toMap().value("opens").toBool() && !row.toMap().value("owner").toBool();
+            return !c.picking && row.toMap().value("opens").toBool();
           }
         }
       }
@@ -82,6 +82,14 @@ TEST_F(MembersPageTest, WhatEachViewerMayOpen) {
     run(QStringLiteral("PageNav.popToHome(navigator)"));
     settle();
   }
+}
+
+TEST_F(MembersPageTest, TheOwnersOwnCardOpensTheMePage) {
+  ASSERT_NO_FATAL_FAILURE(showTall());
+  openPage(QStringLiteral("MembersPage.qml"));
+  ASSERT_TRUE(find("membersPage"));
+  click(card(kMyDevice));
+  EXPECT_TRUE(find("mePage"));
 }
 
 TEST_F(MembersPageTest, AManagerOfALocalBookSeesTheInviteRowDisabled) {
