@@ -83,6 +83,12 @@ Rectangle {
                 roles: invite.roles
                 editable: !invite.busy
                 onToggled: roleId => invite.toggle(roleId)
+                // Roles deleted on the role list drop out of the picked ones on return.
+                manageOffered: true
+                onManageRequested: PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/book/RoleListPage.qml"),
+                                                         { canGoBack: true }).then(() => {
+                    if (page) invite.dropMissingRoles()
+                })
             }
         }
     }

@@ -9,16 +9,39 @@ Column {
     property var roles: []
     property bool editable: true
     signal toggled(string roleId)
+    // "Manage" beside the heading opens the role list; shown where the page offers it.
+    property bool manageOffered: false
+    signal manageRequested
     width: parent ? parent.width : 0
     spacing: 12
-    Text {
-        topPadding: 8
-        text: AppLocalizations.pick("Roles", "Роли", "角色")
-        textFormat: Text.PlainText
-        font.family: VomaFonts.family
-        font.pixelSize: 16
-        font.weight: Font.DemiBold
-        color: VomaColors.ink
+    Item {
+        width: parent.width
+        height: heading.implicitHeight
+        Text {
+            id: heading
+            topPadding: 8
+            text: AppLocalizations.pick("Roles", "Роли", "角色")
+            textFormat: Text.PlainText
+            font.family: VomaFonts.family
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            color: VomaColors.ink
+        }
+        Text {
+            objectName: "roleCardManage"
+            visible: section.manageOffered
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            text: AppLocalizations.pick("Manage", "Управлять", "管理")
+            textFormat: Text.PlainText
+            font.family: VomaFonts.family
+            font.pixelSize: 14
+            color: section.editable ? VomaColors.accentInk : VomaColors.inkMuted
+            TapHandler {
+                enabled: section.editable
+                onTapped: section.manageRequested()
+            }
+        }
     }
     Text {
         width: parent.width

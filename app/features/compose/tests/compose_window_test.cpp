@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -655,6 +656,11 @@ TEST_F(ComposeOpeningTest, AFileDialogThatCannotLoadIsANoticeAndTheTypedEntrySta
   QQmlEngine engine;
   engine.setImportPathList(importPathsWithout(engine.importPathList(), QStringLiteral("Qt/labs/folderlistmodel"),
                                               folder.filePath(QStringLiteral("qml"))));
+  // A module another test of this process already loaded stays registered whatever the
+  // import paths say; the test then proves nothing here, and its run alone covers it.
+  QQmlComponent probe(&engine);
+  probe.setData("import Qt.labs.folderlistmodel\nFolderListModel {}", QUrl());
+  if (probe.isReady()) GTEST_SKIP() << "the folder list module was loaded earlier in this process";
   QQuickView view(&engine, nullptr);
   start(view);
   QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);

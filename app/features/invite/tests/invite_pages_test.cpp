@@ -203,6 +203,27 @@ TEST_F(InvitePagesTest, TheConfirmPageRefusesBeforeSendingAnything) {
   EXPECT_TRUE(find("inviteMemberConfirmPage")) << "the page stays with what was typed";
 }
 
+TEST_F(InvitePagesTest, ARoleDeletedThroughManageLeavesThePickedRoles) {
+  cloudBookWithRole();
+  const QString cardB = QString::fromStdString(two.b.syncIdentity().card().payload());
+  ASSERT_NO_FATAL_FAILURE(openInvitePage("InviteMemberConfirmPage.qml", QStringLiteral("{ cardText: `%1` }").arg(cardB)));
+  click(roleRow(staffId));
+  ASSERT_TRUE(roleRow(staffId)->property("value").toBool());
+  click(find("roleCardManage"));
+  QQuickItem* list = find("roleListPage");
+  ASSERT_TRUE(list) << "Manage opens the role list";
+  ASSERT_TRUE(a().members().deletePermGroup(staffId));
+  QQmlExpression back(qmlContext(list), list, QStringLiteral("PageNav.closePage(page)"));
+  back.evaluate();
+  ASSERT_TRUE(settleUntil([&] { return find("roleListPage", 0) == nullptr; }));
+  EXPECT_EQ(roleRow(staffId), nullptr) << "the deleted role is gone from the page";
+  find("inviteAliasField")->setProperty("text", "Bob");
+  click(find("inviteConfirm"));
+  settle(200);
+  EXPECT_EQ(lastMessage(), "Select at least one role before inviting a device") << "and from the picked roles";
+  EXPECT_TRUE(two.server.invites(cloudBook).empty());
+}
+
 TEST_F(InvitePagesTest, ThisDevicesOwnCardIsAlreadyInTheLedger) {
   cloudBookWithRole();
   const QString own = QString::fromStdString(two.a.syncIdentity().card().payload());
