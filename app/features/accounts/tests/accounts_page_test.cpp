@@ -46,7 +46,18 @@ TEST_F(AccountsPageTest, HiddenAccountsShowOnlyInManageModeEvenWhenAllAreHidden)
   EXPECT_TRUE(findVisibleIn(row, "hiddenMark"));
   // Its name opens the editor.
   click(findVisibleIn(row, "accountName"));
-  EXPECT_TRUE(find("accountEditorPage"));
+  ASSERT_TRUE(find("accountEditorPage"));
+  // A new name saved in the editor reaches the book.
+  QQuickItem* name = find("account-name");
+  ASSERT_TRUE(name);
+  name->setProperty("text", QString());
+  type(name, QStringLiteral("Pocket"));
+  click(find("saveAccount"));
+  EXPECT_TRUE(settleUntil([&] {
+    for (const Account& each : s().accountsOf(bookId))
+      if (each.id == wallet) return each.name == "Pocket";
+    return false;
+  }));
 }
 
 TEST_F(AccountsPageTest, SearchFindsAMerchantsAccountsAndHidesTheNetWorth) {
