@@ -52,10 +52,12 @@ TEST_F(AccountsPageTest, HiddenAccountsShowOnlyInManageModeEvenWhenAllAreHidden)
   ASSERT_TRUE(name);
   name->setProperty("text", QString());
   type(name, QStringLiteral("Pocket"));
+  // Its hide switch brings it back to the pick lists.
+  click(find("hideAccount"));
   click(find("saveAccount"));
   EXPECT_TRUE(settleUntil([&] {
     for (const Account& each : s().accountsOf(bookId))
-      if (each.id == wallet) return each.name == "Pocket";
+      if (each.id == wallet) return each.name == "Pocket" && !each.hidden;
     return false;
   }));
 }
