@@ -19,4 +19,8 @@ int MoneyQml::currencyDecimals(const QString& currency) {
   return voma::currencyDecimals(currency.toStdString());
 }
 
+QString MoneyQml::currencyLabel(const QString& currency, const QString& locale) {
+  return QString::fromStdString(voma::currencyLabel(currency.toStdString(), locale.toStdString()));
+}
+
 }  // namespace voma

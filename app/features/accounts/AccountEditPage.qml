@@ -146,7 +146,7 @@ Rectangle {
             AccountFormRow {
                 objectName: "currencyRow"
                 title: AppLocalizations.pick("Currency", "Валюта", "币种")
-                value: form.currencyLabel(page.currency)
+                value: Money.currencyLabel(page.currency, AppLocalizations.localeName)
                 valueWidth: 180
                 width: content.width
                 cardColor: page.cardColor

@@ -116,7 +116,7 @@ Rectangle {
                     width: content.width
                     cardColor: page.cardColor
                     title: AppLocalizations.pick("Currency", "Валюта", "币种")
-                    value: editor.currencyLabel(page.currency)
+                    value: Money.currencyLabel(page.currency, AppLocalizations.localeName)
                     valueWidth: 180
                     mark: page.currency
                     muted: editor.currencyLocked

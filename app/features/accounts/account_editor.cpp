@@ -45,10 +45,6 @@ QString AccountEditor::currencyNote() const {
                 "已产生流水，只能在 " + codes + " 之间切换");
 }
 
-QString AccountEditor::currencyLabel(const QString& code) const {
-  return QString::fromStdString(voma::currencyLabel(code.toStdString(), localeName_.toStdString()));
-}
-
 QString AccountEditor::baseCurrency() const {
   const AppState* state = VomaScope::state();
   return state ? QString::fromStdString(state->book().baseCurrency) : QStringLiteral("CNY");

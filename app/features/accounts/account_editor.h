@@ -52,7 +52,6 @@ class AccountEditor : public QObject {
 
   QString baseCurrency() const;
 
-  Q_INVOKABLE QString currencyLabel(const QString& code) const;
   Q_INVOKABLE QString settleName(const QString& name) const;
   Q_INVOKABLE QStringList iconsFor(const QString& current) const;
   // True when the changes were handed to the state (or there were none).

@@ -50,10 +50,6 @@ QString NewAccountForm::bookCurrency() const {
   return state ? QString::fromStdString(state->book().baseCurrency) : QStringLiteral("CNY");
 }
 
-QString NewAccountForm::currencyLabel(const QString& code) const {
-  return QString::fromStdString(voma::currencyLabel(code.toStdString(), localeName_.toStdString()));
-}
-
 QString NewAccountForm::settleName(const QString& name) {
   return QString::fromStdString(clampAccountName(trimWhiteSpace(name.toStdString())));
 }

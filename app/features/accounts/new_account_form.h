@@ -35,7 +35,6 @@ class NewAccountForm : public QObject {
 
   // The open book's base currency, which a new account starts in.
   Q_INVOKABLE QString bookCurrency() const;
-  Q_INVOKABLE QString currencyLabel(const QString& code) const;
   // The name trimmed and cut to the length an account name may have.
   Q_INVOKABLE static QString settleName(const QString& name);
   // {id, name, icon} of the open book's merchant; empty when it is not known.

@@ -62,6 +62,29 @@ TEST_F(AccountsPageTest, HiddenAccountsShowOnlyInManageModeEvenWhenAllAreHidden)
   }));
 }
 
+// The editor's currency row names the currency in the chosen language, also
+// when the language changes while the editor is open.
+TEST_F(AccountsPageTest, TheEditorNamesTheCurrencyInTheChosenLanguage) {
+  const struct {
+    const char* language;
+    const char* name;
+  } cases[] = {{"ru", "Доллар США"}, {"zh", "美元"}, {"en", "US Dollar"}};
+  const std::string dollars = addStored(AccountType::debit, "Dollars", std::nullopt, "USD");
+  runToEnd(s().profile().setLocaleOverride(std::string("ru")));
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  click(find("accountsManageButton"));
+  click(findVisibleIn(rowOf(dollars), "accountName"));
+  QQuickItem* row = find("currencyRow");
+  ASSERT_TRUE(row);
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.language);
+    runToEnd(s().profile().setLocaleOverride(std::string(each.language)));
+    settle(100);
+    EXPECT_TRUE(row->property("value").toString().contains(QString::fromUtf8(each.name)))
+        << row->property("value").toString().toStdString();
+  }
+}
+
 TEST_F(AccountsPageTest, SearchFindsAMerchantsAccountsAndHidesTheNetWorth) {
   const std::string landlord = s().setup().addMerchant("Landlord")->id;
   const std::string rent = addStored(AccountType::liability, "Rent", landlord);
