@@ -102,6 +102,8 @@ void StateSyncHost::notify() { state_.notifyListeners(); }
 void StateSyncHost::roundEnded(const std::string& bookId, bool complete) { state_.noteSyncRound(bookId, complete); }
 QSettings& StateSyncHost::preferences() { return state_.preferences(); }
 Pending StateSyncHost::persistOutbox() { return state_.persistOutbox_(); }
+
+void StateSyncHost::trackWrite(const Pending& write) { state_.trackWrite(write); }
 std::shared_ptr<CloudSync> StateSyncHost::cloud() { return state_.cloud_; }
 
 SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase phase) {

@@ -28,6 +28,7 @@ class StateSyncHost : public SyncHost {
   void roundEnded(const std::string& bookId, bool complete) override;
   QSettings& preferences() override;
   Pending persistOutbox() override;
+  void trackWrite(const Pending& write) override;
   std::shared_ptr<CloudSync> cloud() override;
   SyncBookArgs roundArgs(const std::string& bookId, CloudSyncPhase phase) override;
   std::vector<CatalogRow> catalogRows(const std::string& bookId) const override;

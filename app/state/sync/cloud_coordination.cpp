@@ -11,6 +11,7 @@
 #include "domain/sync/sync_locked.h"
 #include "domain/sync/upload_plan.h"
 #include "state/cloud_sync.h"
+#include "state/owned_task.h"
 #include "state/preferences.h"
 #include "state/sync/outbox_journal_file.h"
 #include "state/sync/round_membership.h"
@@ -26,6 +27,14 @@ bool has(const std::vector<std::string>& keys, const std::string& key) {
 QThreadPool& outboxWritingPool() {
   static OneThreadPool pool;
   return pool;
+}
+
+QCoro::Task<> writeLogged(QSettings& preferences, QString key, QString text) {
+  try {
+    co_await writePreferenceAside(preferences, key, text);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "voma preference" << key << "not stored:" << e.what();
+  }
 }
 
 std::string preferenceText(QSettings& preferences, const char* name) {
@@ -88,9 +97,7 @@ SchedulerHooks CloudCoordination::schedulerHooks() {
   };
   hooks.releaseBook = [this](const std::string& bookId) { host_->releaseBook(bookId); };
   hooks.pulse = [this] { host_->pulse(); };
-  hooks.writePreference = [this](const char* key, const std::string& text) {
-    writePreference(host_->preferences(), QString::fromLatin1(key), QString::fromStdString(text));
-  };
+  hooks.writePreference = [this](const char* key, const std::string& text) { writeLater(key, text); };
   return hooks;
 }
 
@@ -198,6 +205,17 @@ QCoro::Task<> CloudCoordination::writeOutbox(QSettings& preferences) {
   journalLines_ = journal->whole ? 1 : journalLines_ + changed;
 }
 
+// Notes the rounds keep (reached books, failures, activity) must not stall the
+// UI thread on a disk write; the memory copy is what the program reads.
+void CloudCoordination::writeLater(const char* key, std::string text) {
+  if (!host_) return;
+  QSettings& preferences = host_->preferences();
+  host_->trackWrite(startOwned(lifetime_.watch(), [&preferences, key = QString::fromLatin1(key),
+                                                    text = QString::fromStdString(text)] {
+    return writeLogged(preferences, key, text);
+  }));
+}
+
 // An unchanged list is not written again; after a failed write it is.
 QCoro::Task<> CloudCoordination::storeVoids(QSettings& preferences, std::string text) {
   if (text == voidsStored_) co_return;
@@ -270,7 +288,7 @@ QCoro::Task<> CloudCoordination::clearCloudMemory(std::string bookId) {
   stamps_.forget(bookId);
   baselines_.erase(bookId);
   joined_.erase(bookId);
-  if (reached_.forget(bookId) && host_) reached_.write(host_->preferences());
+  if (reached_.forget(bookId)) writeLater(CloudReached::kKey, reached_.text());
   if (!outbox_.forgetBook(bookId) || !host_) co_return;
   co_await host_->persistOutbox();
 }

@@ -148,6 +148,8 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   std::string activityText_;
   void loadOutbox(QSettings& preferences);
   QCoro::Task<> storeVoids(QSettings& preferences, std::string text);
+  // Writes on the preferences worker, in the order asked; a failure is logged.
+  void writeLater(const char* key, std::string text);
   std::size_t journalLines_ = 0;  // lines in the outbox's journal
   // The voids as the preferences hold them; none when unknown after a failed write.
   std::optional<std::string> voidsStored_;

@@ -4,15 +4,10 @@
 #include "state/preferences.h"
 
 namespace voma {
-namespace {
-
-const QString kKey = QStringLiteral("cloud_reached");
-
-}  // namespace
 
 void CloudReached::load(QSettings& preferences) {
   ids_ = OrderedTexts();
-  const std::optional<std::string> text = readPreferenceText(preferences, kKey);
+  const std::optional<std::string> text = readPreferenceText(preferences, QString::fromLatin1(kKey));
   if (!text || text->empty()) return;
   const Json list = Json::parse(*text, nullptr, false);
   if (!list.is_array()) return;
@@ -21,8 +16,6 @@ void CloudReached::load(QSettings& preferences) {
   }
 }
 
-void CloudReached::write(QSettings& preferences) const {
-  writePreference(preferences, kKey, QString::fromStdString(Json(ids_.items()).dump()));
-}
+std::string CloudReached::text() const { return Json(ids_.items()).dump(); }
 
 }  // namespace voma

@@ -14,7 +14,9 @@ class CloudReached {
  public:
   // A missing or damaged value reads as no book; ids that are not texts are skipped.
   void load(QSettings& preferences);
-  void write(QSettings& preferences) const;
+  static constexpr const char* kKey = "cloud_reached";
+  // The value the preference holds for the list.
+  std::string text() const;
   bool contains(const std::string& bookId) const { return ids_.contains(bookId); }
   // True when the book was not there yet.
   bool add(const std::string& bookId) { return ids_.add(bookId); }

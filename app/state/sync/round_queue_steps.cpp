@@ -120,7 +120,7 @@ void CloudCoordination::noteCleanRound(const std::string& bookId, bool aclQueued
       host_->persistOutbox();
     }
   }
-  if (reached_.add(bookId)) reached_.write(host_->preferences());
+  if (reached_.add(bookId)) writeLater(CloudReached::kKey, reached_.text());
 }
 
 }  // namespace voma

@@ -52,6 +52,8 @@ class SyncHost {
   virtual QSettings& preferences() = 0;
   // Queues a write of the outbox on the state's outbox chain.
   virtual Pending persistOutbox() = 0;
+  // A write the state's flush and shutdown wait for.
+  virtual void trackWrite(const Pending& write) = 0;
   virtual std::shared_ptr<CloudSync> cloud() = 0;
   // The book's records as they are now, for one phase of a round.
   virtual SyncBookArgs roundArgs(const std::string& bookId, CloudSyncPhase phase) = 0;
