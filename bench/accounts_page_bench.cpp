@@ -1,6 +1,7 @@
 // Times the accounts page's figures (sections with balances and group sums, the
 // net-worth headline and its breakdown by type) over 200 accounts and 50,000
-// entries, right after one posted entry. Target: within one 16 ms frame.
+// entries, right after one posted entry. Target: within one 16 ms frame. The
+// balances come from the state's figure walk, kept from one change to the next.
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -46,7 +47,7 @@ void widenBook(voma::AppState& state) {
     tx.accountId = "acc-" + std::to_string(next++ % kPageAccounts);
     if (tx.toAccountId) tx.toAccountId = "acc-" + std::to_string((next * 7) % kPageAccounts);
   }
-  state.markIdsStale();
+  state.markRowIdsStale("accounts");
   state.notifyListeners();
 }
 

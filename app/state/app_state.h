@@ -231,6 +231,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // Whoever replaces a list of records wholesale, or inserts into the middle of
   // one, says so here; appends are noticed by themselves.
   void markIdsStale() override { idMark_.stale = true; }
+  void markRowIdsStale(const std::string& list) override { idMark_.lists[list].count = 0; }
 
   // --- writes -------------------------------------------------------------
   Pending persistCatalog() override;
@@ -405,6 +406,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::optional<std::int64_t> corpPaymentCents(std::optional<int> month, int year);
   bool netWorthApproximate();
   std::int64_t visibleNetWorthBase();
+  // Each account's balance over every entry of the book, whatever the member may see.
+  const std::map<std::string, std::int64_t>& currentBalances();
   bool hasCardType(DashCardType type) const;
   bool hasSpanDash() const;
   bool hasTodayDash() const;

@@ -152,6 +152,8 @@ bool AppState::netWorthApproximate() {
                      [&](const Account& account) { return account.currency != base; });
 }
 
+const std::map<std::string, std::int64_t>& AppState::currentBalances() { return figureWalk_().balances(); }
+
 std::int64_t AppState::visibleNetWorthBase() {
   const FigureWalk& walk = figureWalk_();
   return netWorthBase(walk.accounts(), walk.balances(), baseCurrencyOf_(currentBookId), fxOf(currentBookId));

@@ -81,6 +81,9 @@ class StateCore {
   virtual std::string nextId(const std::string& prefix) = 0;
   // Whoever replaces a list of records wholesale, or inserts into its middle, says so.
   virtual void markIdsStale() = 0;
+  // Only that list ("accounts", "categories", "merchants" …) is read again for
+  // ids; the entries' scan, the costly one, is kept.
+  virtual void markRowIdsStale(const std::string& list) = 0;
   // Appends a change record of the current member to the book's history.
   virtual void keepRecord(const std::string& bookId, const std::string& action, const std::string& scope,
                           const OpFields& fields) = 0;

@@ -101,7 +101,8 @@ void AccountsPageModel::rebuild() {
   for (const Account& account : all) {
     if (managing_ || !account.hidden) listed.push_back(account);
   }
-  const std::map<std::string, std::int64_t> balances = accountBalances(all, state->transactions, bookId);
+  // Kept by the state from one change to the next, not walked here again.
+  const std::map<std::string, std::int64_t> balances = state->currentBalances();
   const std::string base = state->book().baseCurrency;
   const BookFx fx = state->fxOf(bookId);
   hasAccounts_ = !all.empty();

@@ -70,7 +70,7 @@ void BookSetup::addAccount(const std::string& currency, std::optional<std::strin
   list.push_back(account);
   list.insert(list.end(), rows.accounts.begin(), rows.accounts.end());
   rows.accounts = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("accounts");
   core_.keepRecord(bookId, "add", "account", {.subjectId = account.id, .text = clamped});
   core_.configChanged(bookId, {"account:" + account.id, "acl"}, {});
 }
@@ -117,7 +117,7 @@ void BookSetup::updateAccount(const std::string& currency, bool hidden, const st
     if (each.id == accountId) each = each.copyWith(changes);
   }
   rows.accounts = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("accounts");
   const std::string text = clamped == old.name ? clamped : old.name + " → " + clamped;
   core_.keepRecord(bookId, "edit", "account", {.subjectId = accountId, .text = text});
   core_.configChanged(bookId, {"account:" + accountId, "acl"}, {.writeDocs = false, .writeShortcuts = false});
@@ -141,7 +141,7 @@ bool BookSetup::deleteAccount(const std::string& accountId) {
     }
   }
   rows.accounts = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("accounts");
   core_.keepRecord(bookId, "delete", "account", {.subjectId = accountId, .text = name});
   core_.accountDeleted(bookId, accountId);
   return true;
@@ -163,7 +163,7 @@ QCoro::Task<> BookSetup::reorderAccounts(std::vector<std::string> ids, int from,
     if (listed.contains(each.id) && next < ids.size()) each = *named.at(ids[next++]);
   }
   rows.accounts = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("accounts");
   core_.notifyListeners();
   core_.trackWrite(core_.persistBook(rows.currentBookId, {.writeDocs = false, .writeShortcuts = false}));
 }
@@ -191,7 +191,7 @@ QCoro::Task<> BookSetup::reorderMerchantGroups(AccountType type, std::vector<std
   std::vector<Account> list = rows.accounts;
   for (std::size_t i = 0; i < places.size(); ++i) list[places[i]] = laidOut[i];
   rows.accounts = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("accounts");
   core_.notifyListeners();
   co_await core_.persistBook(rows.currentBookId, {});
 }

@@ -65,7 +65,7 @@ QCoro::Task<std::optional<std::string>> BookSetup::addCategory(std::int64_t colo
   const std::size_t place = insertionPlace(list, bookId, type, options.isParent);
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), category);
   categories = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("categories");
   core_.keepRecord(bookId, "add", "book", {.subjectId = category.id, .text = clamped});
   categoriesChanged_(bookId, options.notify);
   const std::string id = category.id;
@@ -95,7 +95,7 @@ QCoro::Task<bool> BookSetup::updateCategory(std::int64_t color, std::string icon
     each = each.copyWith(changes);
   }
   categories = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("categories");
   if (!same) {
     const std::string text = clamped == old.name ? clamped : old.name + " → " + clamped;
     core_.keepRecord(bookId, "edit", "book", {.subjectId = id, .text = text});
@@ -119,7 +119,7 @@ QCoro::Task<bool> BookSetup::deleteCategory(std::string id) {
   }
   if (!name) co_return false;
   categories = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("categories");
   core_.keepRecord(bookId, "delete", "book", {.subjectId = id, .text = *name});
   categoriesChanged_(bookId);
   co_return true;
@@ -145,7 +145,7 @@ QCoro::Task<> BookSetup::reorderCategories(TxType type, int from, int to, std::o
     if (inSlot(each)) each = slot[next++];
   }
   categories = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("categories");
   categoriesChanged_(bookId);
 }
 
@@ -251,7 +251,8 @@ bool BookSetup::updateMerchant(const std::string& icon, const std::string& id, c
     each = each.copyWith(changes);
   }
   merchants = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("merchants");
+  core_.markRowIdsStale("accounts");
   std::vector<std::string> keys{"acl"};
   if (newIcon != old.icon) {
     std::vector<Account> accountList = rows.accounts;
@@ -286,7 +287,7 @@ bool BookSetup::deleteMerchant(const std::string& id) {
   }
   if (!name) return false;
   merchants = std::move(list);
-  core_.markIdsStale();
+  core_.markRowIdsStale("merchants");
   core_.keepRecord(bookId, "delete", "book", {.subjectId = id, .text = *name});
   core_.configChanged(bookId, {"acl"}, {});
   return true;

@@ -78,6 +78,12 @@ TEST_F(IdsTest, RowsAddedOrReplacedAfterAMintAreStillLiftedOver) {
   s.categories = {Category::fromJson(Json{{"id", "c-5000"}})};
   s.markIdsStale();
   EXPECT_EQ(s.nextId("c"), "c-5001");
+  // An account put first, as a new account is, with only its own list marked.
+  s.accounts = {Account::fromJson(Json{{"id", "acc-1"}, {"bookId", "b1"}})};
+  EXPECT_EQ(s.nextId("c"), "c-5002");
+  s.accounts.insert(s.accounts.begin(), Account::fromJson(Json{{"id", "acc-7000"}, {"bookId", "b1"}}));
+  s.markRowIdsStale("accounts");
+  EXPECT_EQ(s.nextId("acc"), "acc-7001");
 }
 
 TEST_F(IdsTest, MintingStaysCheapWithManyTransactionsLoaded) {
