@@ -339,6 +339,7 @@ qt_add_qml_module(voma_app
     widgets/PageHost.qml
     widgets/PageNav.qml
     widgets/PageStack.qml
+    widgets/PageSheet.qml
     widgets/PinPromptWidth.qml
     widgets/Prompts.qml
     widgets/ProgressRing.qml

@@ -160,7 +160,7 @@ Dialog {
                                 radius: 12
                                 canSwipe: slot.modelData.canRemove
                                 onSwiped: dialog.askDelete(slot.modelData, row)
-                                onTapped: people.openFor(slot.modelData)
+                                onTapped: dialog.pickPeople(slot.modelData)
                                 RowLayout {
                                     anchors.fill: parent
                                     anchors.leftMargin: 8
@@ -284,65 +284,20 @@ Dialog {
             }
         }
     }
-    // Who handles a step: the book's members, any number of them.
-    Popup {
-        id: people
-        objectName: "stepPeoplePicker"
-        property string stepId: ""
-        property var chosen: []
-        function openFor(step) {
-            stepId = step.id
-            chosen = step.memberIds.slice()
-            open()
-        }
-        function toggle(id) {
-            const at = chosen.indexOf(id)
-            const next = chosen.slice()
-            if (at >= 0) next.splice(at, 1)
-            else next.push(id)
-            chosen = next
-        }
-        parent: Overlay.overlay
-        modal: true
-        anchors.centerIn: parent
-        width: Math.min(360, (parent ? parent.width : 360) - 48)
-        padding: 0
-        background: Rectangle {
-            radius: 16
-            color: VomaColors.card
-        }
-        contentItem: Column {
-            Repeater {
-                model: editor.members
-                delegate: VomaCheckboxListTile {
-                    required property var modelData
-                    objectName: "stepMember_" + modelData.id
-                    width: people.width
-                    title: modelData.label
-                    value: people.chosen.indexOf(modelData.id) >= 0
-                    onChanged: people.toggle(modelData.id)
-                }
-            }
-            RowLayout {
-                width: people.width
-                spacing: 8
-                Item { Layout.fillWidth: true }
-                QuietButton {
-                    Layout.bottomMargin: 12
-                    text: AppLocalizations.pick("Cancel", "Отмена", "取消")
-                    onClicked: people.close()
-                }
-                TreasureButton {
-                    objectName: "saveStepMembers"
-                    Layout.rightMargin: 16
-                    Layout.bottomMargin: 12
-                    text: AppLocalizations.pick("Save", "Готово", "完成")
-                    onClicked: {
-                        people.close()
-                        editor.setMembers(people.stepId, people.chosen)
-                    }
-                }
-            }
+    // Who handles a step: the members page picks them, over this dialog. Left
+    // by its back, it hands back nothing and the step keeps its people.
+    function pickPeople(step) {
+        const sheet = peopleSheet.createObject(dialog.contentItem, {
+            firstProperties: { picking: true, pickedIds: step.memberIds.slice() }
+        })
+        sheet.finished.connect(ids => { if (ids !== undefined && dialog.visible) editor.setMembers(step.id, ids) })
+        sheet.open()
+    }
+    Component {
+        id: peopleSheet
+        PageSheet {
+            objectName: "stepPeoplePicker"
+            firstPage: Component { MembersPage {} }
         }
     }
     Component {

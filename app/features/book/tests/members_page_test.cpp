@@ -127,6 +127,37 @@ TEST_F(MembersPageTest, PickingTicksBothCopiesAndSaveHandsBackTheIdsInOrder) {
   EXPECT_EQ(result(), "none");
 }
 
+// The approval-step editor picks a step's people on this page, over the dialog:
+// Save sets them on the step; the back control leaves the step as it was.
+TEST_F(MembersPageTest, TheStepEditorPicksAStepsPeopleHere) {
+  seat({member("m-one", "One"), member("m-two", "Two")});
+  ASSERT_NO_FATAL_FAILURE(showTall());
+  openBookPage(QStringLiteral("DocumentSettingsPage.qml"));
+  click(find("editRoute_advance"));
+  ASSERT_TRUE(popupOpen("stepEditor"));
+  auto* editor = view.rootObject()->findChild<QObject*>(QStringLiteral("stepEditorModel"));
+  ASSERT_TRUE(editor);
+  auto firstStep = [&] { return editor->property("rows").toList().front().toMap(); };
+  const QString stepId = firstStep().value("id").toString();
+  ASSERT_TRUE(firstStep().value("memberIds").toStringList().isEmpty());
+
+  click(find(QStringLiteral("swipe-") + stepId));
+  ASSERT_TRUE(popupOpen("stepPeoplePicker"));
+  ASSERT_TRUE(find("membersPage"));
+  click(card("m-two"));
+  click(find("membersSave"));
+  EXPECT_TRUE(settleUntil([&] { return !isPopupOpen(view, "stepPeoplePicker"); }));
+  EXPECT_TRUE(isPopupOpen(view, "stepEditor")) << "the editor stays open under the picker";
+  EXPECT_EQ(firstStep().value("memberIds").toStringList(), QStringList{"m-two"});
+
+  click(find(QStringLiteral("swipe-") + stepId));
+  ASSERT_TRUE(popupOpen("stepPeoplePicker"));
+  click(card("m-one"));
+  ASSERT_NO_FATAL_FAILURE(goBack(QStringLiteral("membersPage")));
+  EXPECT_TRUE(settleUntil([&] { return !isPopupOpen(view, "stepPeoplePicker"); }));
+  EXPECT_EQ(firstStep().value("memberIds").toStringList(), QStringList{"m-two"});
+}
+
 // The road a user takes: a role "Cashier" limited to one account, given to a
 // member, narrows what that member may see in the state.
 TEST_F(MembersPageTest, ARoleLimitedToOneAccountNarrowsTheMembersRights) {
