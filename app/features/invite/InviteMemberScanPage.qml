@@ -58,6 +58,9 @@ Rectangle {
         if (text === "") message.show(InviteScan.notCardText(AppLocalizations.localeName))
         else accept(text)
     }
+    function pictureChosen(path) {
+        scanner.readImage(path)
+    }
     function album() {
         if (busy) return
         busy = true
@@ -155,7 +158,7 @@ Rectangle {
         id: picker
         title: AppLocalizations.pick("Choose from photos", "Выбрать из фото", "从相册选择")
         nameFilters: ["Images (*.jpg *.jpeg *.png *.heic *.webp *.gif)"]
-        onAccepted: scanner.readImage(FrameKit.localPath(selectedFile))
+        onAccepted: page.pictureChosen(FrameKit.localPath(selectedFile))
         onRejected: {
             page.busy = false
             scanner.start()

@@ -10,6 +10,9 @@
 #include "state/transfer/book_transfers.h"
 #include "widgets/qr_scanner.h"
 
+#include <QImage>
+#include <QTemporaryDir>
+
 namespace voma::tests {
 namespace {
 
@@ -149,6 +152,41 @@ TEST_F(InvitePagesTest, AShortCodeIsNoCardAndTheCameraKeepsScanning) {
   EXPECT_FALSE(scanner->held());
   EXPECT_EQ(pagesNamed("inviteMemberConfirmPage"), 0);
   EXPECT_TRUE(find("inviteCloudSetup")) << "a cloud book offers its cloud";
+}
+
+// "Choose from photos": leaving the picker, or a picture without a card, brings
+// the camera back with the page ready for another try.
+TEST_F(InvitePagesTest, APhotoWithoutACardOrNoPhotoPutsTheCameraBack) {
+  cloudBookWithRole();
+  ASSERT_NO_FATAL_FAILURE(openInvitePage("InviteMemberScanPage.qml"));
+  QQuickItem* page = find("inviteMemberScanPage");
+  auto* scanner = view.rootObject()->findChild<VomaScannerController*>(QStringLiteral("inviteScanner"));
+  ASSERT_TRUE(scanner);
+  QObject* picker = nullptr;
+  for (QObject* each : page->findChildren<QObject*>())
+    if (QByteArray(each->metaObject()->className()).contains("FileDialog")) picker = each;
+  ASSERT_TRUE(picker);
+
+  click(find("inviteScanAlbum"));
+  EXPECT_TRUE(page->property("busy").toBool());
+  EXPECT_TRUE(scanner->held()) << "the camera rests while the picker is open";
+  QMetaObject::invokeMethod(picker, "reject");
+  settle(100);
+  EXPECT_FALSE(page->property("busy").toBool());
+  EXPECT_FALSE(scanner->held());
+
+  QTemporaryDir dir;
+  const QString plain = dir.filePath(QStringLiteral("plain.png"));
+  QImage blank(64, 64, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  ASSERT_TRUE(blank.save(plain));
+  click(find("inviteScanAlbum"));
+  // What the picker hands over when a picture is chosen in it.
+  QMetaObject::invokeMethod(page, "pictureChosen", Q_ARG(QVariant, plain));
+  EXPECT_TRUE(settleUntil([&] { return lastMessage() == notCard; }, 5000)) << lastMessage().toStdString();
+  EXPECT_FALSE(page->property("busy").toBool());
+  EXPECT_FALSE(scanner->held());
+  EXPECT_EQ(pagesNamed("inviteMemberConfirmPage"), 0);
 }
 
 TEST_F(InvitePagesTest, ASecondReadWhileTheConfirmPageOpensIsIgnoredAndBackResumesScanning) {
