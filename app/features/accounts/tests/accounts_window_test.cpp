@@ -1,5 +1,6 @@
 // A new account as a user makes it: from the shell's accounts destination through
-// the type list and the form, then picked in the entry sheet and posted from.
+// the type list and the form, then picked in the entry sheet and posted from;
+// a merchant and an icon picked on their own pages.
 #include "features/accounts/accounts_page_model.h"
 #include "features/book/tests/book_page_fixture.h"
 
@@ -83,6 +84,50 @@ TEST_F(AccountsWindowTest, AUsdAccountMadeOnThePageIsPickedAndPostedFrom) {
   click(find("accountRow"));
   click(find("pickAdd"));
   EXPECT_TRUE(find("accountTypePage"));
+}
+
+// A platform account: its merchant chosen on the merchant page names it, and an
+// icon tapped in the icon sheet replaces the merchant's.
+TEST_F(AccountsWindowTest, AMerchantAndAnIconArePickedOnTheirOwnPages) {
+  const std::string shop = s().setup().addMerchant("Corner Shop", "shop")->id;
+  ASSERT_NO_FATAL_FAILURE(show());
+  QTest::keyClick(&view, Qt::Key_4, Qt::ControlModifier);
+  click(find("newAccountButton"));
+  click(find("account-type-platform"));
+  ASSERT_TRUE(find("accountEditPage"));
+  settle(300);
+
+  click(find("merchantRow"));
+  ASSERT_TRUE(find("merchantPickPage"));
+  settle(500);  // the page has slid in
+  click(find(QString::fromStdString("merchantPick_" + shop)));
+  ASSERT_TRUE(settleUntil([&] { return !findVisibleIn(view.contentItem(), QStringLiteral("merchantPickPage")); }));
+  EXPECT_EQ(find("account-name")->property("text").toString(), QStringLiteral("Corner Shop"));
+
+  click(find("accountIconBadge"));
+  ASSERT_TRUE(popupOpen("accountIconSheet"));
+  // The first tile other than the merchant's own icon.
+  QString key;
+  std::function<QQuickItem*(QQuickItem*)> firstOtherTile = [&](QQuickItem* item) -> QQuickItem* {
+    const QString name = item->objectName();
+    if (item->isVisible() && name.startsWith(QStringLiteral("iconTile_")) && name != QStringLiteral("iconTile_shop"))
+      return item;
+    for (QQuickItem* child : item->childItems())
+      if (QQuickItem* found = firstOtherTile(child)) return found;
+    return nullptr;
+  };
+  QQuickItem* tile = firstOtherTile(view.contentItem());
+  ASSERT_TRUE(tile);
+  key = tile->objectName().mid(9);
+  click(tile);
+  ASSERT_FALSE(key.isEmpty());
+  click(find("saveAccount"));
+  ASSERT_TRUE(settleUntil([&] { return !s().accountsOf(bookId).empty(); }));
+  const Account made = s().accountsOf(bookId).front();
+  EXPECT_EQ(made.name, "Corner Shop");
+  EXPECT_EQ(made.merchantId, shop);
+  EXPECT_EQ(made.type, AccountType::platform);
+  EXPECT_EQ(QString::fromStdString(made.icon), key);
 }
 
 }  // namespace
