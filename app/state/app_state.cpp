@@ -59,6 +59,9 @@ AppState::AppState()
 }
 AppState::~AppState() {
   lifetime_.end();
+  // The ledger's commits reach the core after every step: they end with it, not
+  // once the members declared after the ledger are already gone.
+  ledger_.reset();
   if (sync_) sync_->attach(nullptr);
 }
 
