@@ -16,6 +16,7 @@
 #include "features/accounts/accounts_page_model.h"
 #include "features/shell/voma_scope.h"
 #include "state/setup/book_setup.h"
+#include "state/ledger/book_ledger.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     const std::string category = "c-" + std::to_string(1 + random() % (voma::bench::kCategories - 1));
     double afterPost = 0;
     const double block = voma::bench::longestBlockOf(*state, [&] {
-      state->addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
+      state->ledger().addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
       afterPost = millisToRebuild(page);
     });
     worst = std::max(worst, afterPost);

@@ -15,6 +15,7 @@
 
 #include "bench_book.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     const std::string account = "acc-" + std::to_string(random() % voma::bench::kAccounts);
     const std::string category = "c-" + std::to_string(1 + random() % (voma::bench::kCategories - 1));
     auto start = Steady::now();
-    state->addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
+    state->ledger().addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
     const double postCall = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
     const double afterPost = millisOf(*state, sink);
 
@@ -75,13 +76,13 @@ int main(int argc, char** argv) {
     edit.happenedAt = voma::Clock::now();
     edit.type = picked.type;
     start = Steady::now();
-    state->updateTx(edit);
+    state->ledger().updateTx(edit);
     const double editCall = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
     const double afterEdit = millisOf(*state, sink);
 
     const std::string gone = state->transactions[random() % state->transactions.size()].id;
     start = Steady::now();
-    state->deleteTx(gone);
+    state->ledger().deleteTx(gone);
     const double deleteCall = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
     const double afterDelete = millisOf(*state, sink);
 
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
   double worstBlock = 0;
   for (int run = 0; run < kRuns; ++run) {
     worstBlock = std::max(worstBlock, voma::bench::longestBlockOf(*state, [&] {
-      state->addTx("acc-1", 4321, "c-2", voma::Clock::now(), voma::TxType::expense);
+      state->ledger().addTx("acc-1", 4321, "c-2", voma::Clock::now(), voma::TxType::expense);
       sink += buildBoard(*state);
     }));
     const std::string posted = state->transactions.back().id;
@@ -114,11 +115,11 @@ int main(int argc, char** argv) {
       edit.amountCents = 1234;
       edit.categoryId = "c-2";
       edit.happenedAt = voma::Clock::now();
-      state->updateTx(edit);
+      state->ledger().updateTx(edit);
       sink += buildBoard(*state);
     }));
     worstBlock = std::max(worstBlock, voma::bench::longestBlockOf(*state, [&] {
-      state->deleteTx(posted);
+      state->ledger().deleteTx(posted);
       sink += buildBoard(*state);
     }));
   }

@@ -13,6 +13,7 @@
 #include "bench_book.h"
 #include "features/home/home_board.h"
 #include "features/shell/voma_scope.h"
+#include "state/ledger/book_ledger.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     const std::string category = "c-" + std::to_string(1 + random() % (voma::bench::kCategories - 1));
     double afterPost = 0;
     const double block = voma::bench::longestBlockOf(*state, [&] {
-      state->addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
+      state->ledger().addTx(account, 1234, category, voma::Clock::now(), voma::TxType::expense);
       afterPost = millisToRebuild(board);
     });
     worst = std::max(worst, afterPost);

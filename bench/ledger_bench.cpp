@@ -21,6 +21,7 @@
 #include "domain/crypto/memory_secret_store.h"
 #include "features/ledger/ledger_list_model.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ double longestBlockOfAPost(voma::AppState& state, std::int64_t cents) {
   QEventLoop loop;
   voma::bench::StallMeter meter(2);
   QTimer::singleShot(10, &loop, [&] {
-    state.addTx("acc-1", cents, "c-2", voma::Clock::now(), voma::TxType::expense);
+    state.ledger().addTx("acc-1", cents, "c-2", voma::Clock::now(), voma::TxType::expense);
   });
   QTimer::singleShot(300, &loop, &QEventLoop::quit);
   loop.exec();
@@ -113,7 +114,7 @@ void benchBook(int entries) {
   double coldSearch = 0;
   for (int run = 0; run < kRuns; ++run) {
     model.setSearching(false);
-    state->addTx("acc-1", 1234 + run, "c-2", voma::Clock::now(), voma::TxType::expense);
+    state->ledger().addTx("acc-1", 1234 + run, "c-2", voma::Clock::now(), voma::TxType::expense);
     // The state tells the list at once; time the list's own rebuild on that notice.
     rebuild = std::max(rebuild, millisOf([&] { state->notifyListeners(); }));
     model.setSearching(true);

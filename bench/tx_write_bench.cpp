@@ -15,6 +15,7 @@
 #include "bench_state.h"
 #include "bench_timing.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     const Timing post = timeChange(*state, [&] {
       voma::TxExtras extras;
       extras.note = "bench " + std::to_string(run);
-      state->addTx(accountId, 1234 + run, "c-1", voma::Clock::now(), voma::TxType::expense, extras);
+      state->ledger().addTx(accountId, 1234 + run, "c-1", voma::Clock::now(), voma::TxType::expense, extras);
     });
     const std::string id = state->transactions.back().id;
     const Timing edit = timeChange(*state, [&] {
@@ -67,9 +68,9 @@ int main(int argc, char** argv) {
       change.categoryId = "c-1";
       change.happenedAt = voma::Clock::now();
       change.note = "edited";
-      state->updateTx(change);
+      state->ledger().updateTx(change);
     });
-    const Timing gone = timeChange(*state, [&] { state->deleteTx(id); });
+    const Timing gone = timeChange(*state, [&] { state->ledger().deleteTx(id); });
     std::printf("run %d: post %.2f ms (UI blocked at most %.1f ms), edit %.2f ms (%.1f ms), delete %.2f ms (%.1f ms)\n",
                 run + 1, post.callMs, post.blockMs, edit.callMs, edit.blockMs, gone.callMs, gone.blockMs);
     keepWorst(worstPost, post);

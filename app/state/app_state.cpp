@@ -9,6 +9,7 @@
 #include "domain/common/clock.h"
 #include "domain/common/white_space.h"
 #include "state/catalog/book_catalog.h"
+#include "state/ledger/book_ledger.h"
 #include "state/docs/doc_desk.h"
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
@@ -45,6 +46,7 @@ AppState::AppState()
       setup_(std::make_unique<BookSetup>(static_cast<StateCore&>(*this), *members_)),
       profile_(std::make_unique<AppProfile>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *members_)),
       appLock_(std::make_unique<AppLock>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *profile_)),
+      ledger_(std::make_unique<BookLedger>(static_cast<StateCore&>(*this), static_cast<LedgerHost&>(*this), *members_)),
       savedClouds_(std::make_unique<SavedClouds>(*this)),
       rekey_(std::make_unique<BookRekey>(*this)),
       transfers_(std::make_unique<BookTransfers>(*this)),
@@ -57,6 +59,9 @@ AppState::AppState()
 }
 AppState::~AppState() {
   lifetime_.end();
+  // The ledger's commits reach the core after every step: they end with it, not
+  // once the members declared after the ledger are already gone.
+  ledger_.reset();
   if (sync_) sync_->attach(nullptr);
 }
 

@@ -52,6 +52,7 @@
 #include "domain/records/tx.h"
 #include "state/cloud_sync.h"
 #include "state/completer.h"
+#include "state/docs/doc_submission.h"
 #include "state/devices/extra_device.h"
 #include "state/members/invite_types.h"
 #include "state/ledger_views.h"
@@ -63,7 +64,6 @@
 #include "state/state_core.h"
 #include "state/sync_coordination.h"
 #include "state/transfer/saved_cloud_rules.h"
-#include "state/tx_places.h"
 #include "state/write_chain.h"
 
 class QSettings;
@@ -74,6 +74,7 @@ namespace voma {
 class SecretStore;
 class BookCatalog;
 class BookSetup;
+class BookLedger;
 class BookMembers;
 class AppProfile;
 class AppLock;
@@ -103,69 +104,20 @@ struct AppStateEnv {
   std::shared_ptr<CloudSync> cloud;
 };
 
-// The answer of posting an entry.
-enum class PostTxResult { posted, pending, denied };
-
-// The named arguments of posting. The fees reach only a document of the approval
-// route: a transfer posted at once carries none.
-struct TxExtras {
-  std::optional<std::string> feeCategoryId;
-  std::int64_t feeInCents = 0;
-  std::int64_t feeOutCents = 0;
-  std::vector<TxFile> files;
-  std::optional<std::string> memberId;
-  std::string note;
-  std::optional<std::string> toAccountId;
-  std::optional<std::int64_t> toAmountCents;
-};
-
-// An edited entry as the entry sheet hands it over.
-struct TxEdit {
-  std::string id;
-  std::string accountId;
-  std::int64_t amountCents = 0;
-  std::optional<std::string> categoryId;
-  bool noIncoming = false;  // the incoming field was left empty
-  std::vector<TxFile> files;
-  TimePoint happenedAt{};
-  std::optional<std::string> memberId;  // none keeps the old one
-  std::string note;
-  std::optional<std::string> toAccountId;
-  std::optional<std::int64_t> toAmountCents;  // as typed
-  TxType type = TxType::expense;
-};
-
-// An entry that goes to approval as a document.
-struct DocSubmission {
-  std::int64_t amountCents = 0;
-  std::vector<TxFile> files;
-  TimePoint happenedAt{};
-  BookDocKind kind = BookDocKind::expense;
-  std::string reason;
-  std::optional<std::string> categoryId;
-  std::optional<std::string> feeCategoryId;
-  std::int64_t feeInCents = 0;
-  std::int64_t feeOutCents = 0;
-  std::optional<std::string> fromAccountId;
-  std::optional<std::string> toAccountId;
-  std::optional<std::int64_t> toAmountCents;
-  bool corp = false;  // a payment on the book's corporate route
-  std::optional<std::string> payeeId;
-  std::optional<std::string> receivableAccountId;
-};
-
 struct TxIdScan;
 
-class AppState : public QObject, private StateCore, private BookHolding, private KeyHost {
+class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/setup/book_setup.h")
+  Q_MOC_INCLUDE("state/ledger/book_ledger.h")
   Q_MOC_INCLUDE("state/members/book_members.h")
   Q_MOC_INCLUDE("state/profile/app_profile.h")
   Q_MOC_INCLUDE("state/profile/app_lock.h")
   // The subsystems, one each: screens call the one that owns an operation.
   Q_PROPERTY(voma::BookCatalog* catalog READ catalogObject CONSTANT)
   Q_PROPERTY(voma::BookSetup* setup READ setupObject CONSTANT)
+  Q_PROPERTY(voma::BookLedger* ledger READ ledgerObject CONSTANT)
   Q_PROPERTY(voma::BookMembers* members READ membersObject CONSTANT)
   Q_PROPERTY(voma::AppProfile* profile READ profileObject CONSTANT)
   Q_PROPERTY(voma::AppLock* appLock READ appLockObject CONSTANT)
@@ -191,6 +143,9 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // The book's accounts, categories, merchants, rates, features and approval routes.
   BookSetup& setup() const { return *setup_; }
   BookSetup* setupObject() const { return setup_.get(); }
+  // Posting, editing and deleting entries, and their attachment files.
+  BookLedger& ledger() const { return *ledger_; }
+  BookLedger* ledgerObject() const { return ledger_.get(); }
   // Who is who in each book, what each one may do, the access material for sync.
   BookMembers& members() const { return *members_; }
   BookMembers* membersObject() const { return members_.get(); }
@@ -219,10 +174,10 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::vector<Category> categoriesOf(const std::string& bookId) const;
   void ensureLedgerDefaults() override;
   // Appends change records not yet in the book's history; false when none was new.
-  bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records);
+  bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records) override;
   std::optional<std::string> consumePendingSettings() { return std::nullopt; }
   static std::string oneLine(const std::string& text);
-  bool isLocked() const;
+  bool isLocked() const override;
 
   // --- identifiers --------------------------------------------------------
   std::string nextId(const std::string& prefix) override;
@@ -237,8 +192,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   Pending persistCatalog() override;
   Pending persistBook(const std::string& bookId, BookWriteOptions options = {}) override;
   std::optional<BookConfigPayload> configOf(const std::string& bookId) const;
-  Pending persistTx(const Tx& tx);
-  Pending forgetTx(const Tx& tx);
+  Pending persistTx(const Tx& tx) override;
+  Pending forgetTx(const Tx& tx) override;
   QCoro::Task<> persistTxRows(std::string bookId);
   using WriteProgress = std::function<void(std::int64_t done, std::int64_t total)>;
   Pending persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress = {}, bool requireDurable = false);
@@ -267,9 +222,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::string& currentBookId = rows_.currentBookId;
   TimePoint month{};
 
-
-
-  // --- ledger ---------------------------------------------------------------
+  // --- look-ups ---------------------------------------------------------------
   // Look-ups over the loaded books; none of them writes or notifies.
   std::optional<Account> account(const std::string& accountId) const;
   std::vector<Account> bookAccounts(const std::string& bookId) const;
@@ -280,29 +233,16 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   BookFx fxOf(const std::string& bookId) const;
   BookFeatures featuresOf(const std::string& bookId) const;
   BookFeatures features() const { return featuresOf(currentBookId); }
-  std::optional<Tx> txById(const std::string& id) const;
   // The current book's approval document with the id.
   std::optional<BookDoc> docById(const std::optional<std::string>& docId) const;
-  // The book's entries this member may see, newest first.
-  std::vector<Tx> bookTx(const std::string& bookId) const;
-
-  // Posting: the answer is known before anything is written; the vault, the
-  // outbox and the push follow in the background.
-  PostTxResult addTx(const std::string& accountId, std::int64_t amountCents,
-                     const std::optional<std::string>& categoryId, TimePoint happenedAt, TxType type,
-                     const TxExtras& extras = {});
-  bool canCompose(TxType type) const;
-  bool txNeedsApproval(TxType type) const;
-  bool approvalBlockedByCrypto(TxType type, const std::string& accountId,
-                               const std::optional<std::string>& toAccountId) const;
-  // Hands an entry that needs approval to its route; none when refused.
-  std::optional<BookDoc> submitDoc(const DocSubmission& submission);
 
   // --- approval documents -----------------------------------------------------
   // Owned by DocDesk (state/docs/doc_desk.h) and DocInbox (state/docs/doc_inbox.h);
   // these forward. Every action answers at once: false changes nothing.
   DocDesk& docDesk() const { return *docDesk_; }
   DocInbox& docInbox() const { return *inbox_; }
+  // Hands an entry that needs approval to its route; none when refused.
+  std::optional<BookDoc> submitDoc(const DocSubmission& submission) override;
   std::vector<BookDoc> docsOf(const std::string& bookId) const;
   bool canApply(BookDocKind kind) const;
   std::vector<Account> cashierAccounts(const BookDoc& doc) const;
@@ -333,32 +273,10 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // Owned by UserChoices (state/user_choices.h).
   UserChoices& choices() const { return *choices_; }
   std::optional<ReimbursePayee> reimbursePayee(const std::string& payeeId) const;
-  // Builds a change record; the caller decides where it is kept.
-  OpRecord op(const std::string& action, const std::string& scope, const OpFields& fields = {});
-  std::int64_t baseCents(std::int64_t amountCents, const std::string& currency) const;
-  std::optional<std::int64_t> incomingFor(std::int64_t amountCents, const std::string& fromCurrency,
-                                          const std::optional<std::string>& toCurrency,
-                                          std::optional<std::int64_t> typedCents) const;
 
-  // Editing and deleting: false means nothing changed.
-  bool updateTx(const TxEdit& edit);
-  bool deleteTx(const std::string& id);
-  std::optional<std::string> txChangeText(const Tx& before, const Tx& after) const;
-  // Gives the book's foreign-currency expenses and incomes without a rate their
-  // base amount and rate, and commits each one.
-  QCoro::Task<> backfillIncomeExpenseFx(std::string bookId);
-
-  // Attachment files: vault rows of kind "attach", plain copies in this user's
-  // private temporary folder.
-  QCoro::Task<std::optional<TxFile>> saveTxFile(std::string bookId, Bytes bytes, std::string mime,
-                                                std::string name);
-  QCoro::Task<std::optional<Bytes>> readTxFileBytes(std::string bookId, std::string fileId,
-                                                    std::optional<TxFile> meta = std::nullopt,
-                                                    std::function<void()> onDownload = {});
-  QCoro::Task<> dropTxFiles(std::string bookId, std::vector<TxFile> files);
-  QCoro::Task<std::optional<std::filesystem::path>> materializeTxFile(std::string bookId, TxFile file);
-  QCoro::Task<> releaseViewedFiles();
-  QCoro::Task<> deleteOpenedFiles(std::string bookId);
+  // --- change records ----------------------------------------------------------
+  // Builds a change record of this device's member in the open book; the caller keeps it.
+  OpRecord op(const std::string& action, const std::string& scope, const OpFields& fields = {}) override;
 
   // Whether a removed-book notice of the book waits for the user (the catalog's).
   bool removalPendingFor(const std::string& bookId) const override;
@@ -531,6 +449,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::unique_ptr<BookSetup> setup_;
   std::unique_ptr<AppProfile> profile_;
   std::unique_ptr<AppLock> appLock_;
+  std::unique_ptr<BookLedger> ledger_;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
   std::unique_ptr<BookTransfers> transfers_;
@@ -629,10 +548,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   FigureWalk& figureWalk_();
   // Called before the notification of one entry's change; `dataBefore` and
   // `sizeBefore` describe the entry list before it.
-  void noteTxChange_(TxChange change, const Tx* dataBefore, std::size_t sizeBefore);
+  void noteTxChange(TxChange change, const Tx* dataBefore, std::size_t sizeBefore) override;
   std::string baseCurrencyOf_(const std::string& bookId) const;
-  // What category() answers, as a pointer into the list: the ranking walk asks once per entry.
-  const Category* categoryFor_(const std::string& id) const;
   FigureCache figureCache_;
   std::uint64_t notifyGen_ = 1;
 
@@ -651,8 +568,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   void liftSeq_();
   void adoptTxIdScan_(TxIdScan scan);
   // Keep the id mark current after an entry changed in place or left the list.
-  void noteTxIdsOf_(const Tx& tx);
-  void noteTxRemoved_(std::size_t place);
+  void noteTxIdsOf(const Tx& tx) override;
+  void noteTxRemoved(std::size_t place) override;
 
   // writes
   Pending enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work);
@@ -668,36 +585,14 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   QCoro::Task<> writeTxRow_(Tx tx, bool gone);
   QCoro::Task<> writePulledTxs_(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable);
 
-  // ledger
-  std::optional<Tx> postTx_(const std::string& accountId, std::int64_t amountCents, const std::optional<std::string>& categoryId,
-              const std::optional<std::string>& docId, TimePoint happenedAt, TxType type, const TxExtras& extras,
-              bool persist = true, const std::string& settlementPart = {});
-  QCoro::Task<> commitPostedTx_(Tx tx);
-  QCoro::Task<bool> savePostedTx_(Tx tx);
-  QCoro::Task<> commitUpdatedTx_(Tx after, std::vector<TxFile> removed, Tx before);
-  QCoro::Task<> commitDeletedTx_(Tx tx, std::vector<OpRecord> records);
-  using TxTail = std::function<QCoro::Task<>()>;
-  QCoro::Task<bool> commitTxRow_(Tx tx, bool gone, std::vector<TxTail> tails);
-  void retryUnwrittenTxs_();
+  // the outbox (app_state_outbox.cpp)
   bool isCloudBook_(const std::string& bookId) const;
   // A book in the catalog that is not kept on this device only: it may collect outbox keys.
   bool livesOnServer_(const std::string& bookId) const;
   void enqueue_(const std::string& bookId, const std::vector<std::string>& keys);
   Pending persistOutbox_();
-  std::string accountName_(const std::optional<std::string>& accountId) const;
-  std::string categoryName_(const std::optional<std::string>& categoryId) const;
-  bool docAccountsAllowed_(const std::string& accountId, const std::optional<std::string>& toAccountId) const;
-  QCoro::Task<bool> writeAttach_(std::string bookId, Bytes bytes, std::string fileId, std::string mime,
-                                 std::string name);
-  QCoro::Task<std::optional<Bytes>> localTxFileBytes_(std::string bookId, std::string fileId);
-  // Rows of posted, edited or deleted entries whose write failed, by book and id,
-  // with what their commits still had to do; written again before the next.
-  struct UnwrittenTx {
-    Tx tx;
-    bool gone = false;
-    std::vector<TxTail> tails;
-  };
-  std::map<std::pair<std::string, std::string>, UnwrittenTx> unwrittenTxs_;
+  void enqueueKeys(const std::string& bookId, const std::vector<std::string>& keys) override { enqueue_(bookId, keys); }
+  Pending persistOutbox() override { return persistOutbox_(); }
 
   // start-up
   QCoro::Task<> loadWith_(std::unique_ptr<BookStore> vault, std::optional<std::string> catalogText);
@@ -812,7 +707,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
     std::unordered_set<std::string> txIds;
   };
   IdMark idMark_;
-  mutable TxPlaces txPlaces_;  // where the entries sit, for finding one without a pass
 
   bool catalogDamaged_ = false;
   bool prefsDamagedNotice_ = false;

@@ -7,6 +7,8 @@
 
 namespace voma {
 
+std::optional<BookDoc> AppState::submitDoc(const DocSubmission& submission) { return docDesk_->submitDoc(submission); }
+
 std::vector<BookDoc> AppState::docsOf(const std::string& bookId) const { return docDesk_->docsOf(bookId); }
 bool AppState::canApply(BookDocKind kind) const { return docDesk_->canApply(kind); }
 std::vector<Account> AppState::cashierAccounts(const BookDoc& doc) const { return docDesk_->cashierAccounts(doc); }

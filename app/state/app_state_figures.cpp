@@ -47,7 +47,7 @@ FigureWalk& AppState::figureWalk_() {
   return *cache.walk;
 }
 
-void AppState::noteTxChange_(TxChange change, const Tx* dataBefore, std::size_t sizeBefore) {
+void AppState::noteTxChange(TxChange change, const Tx* dataBefore, std::size_t sizeBefore) {
   // A few changes between two readings are applied one after the other; more
   // than that are walked again at once.
   constexpr std::size_t kMostPending = 16;
@@ -103,7 +103,7 @@ std::vector<CategorySlice> AppState::categoryRank(std::optional<int> monthNumber
   const year y{yearNumber};
   const TimeRange range =
       monthNumber ? monthRange(y / std::chrono::month{static_cast<unsigned>(*monthNumber)}) : yearRange(y);
-  const auto find = [this](const std::string& id) { return categoryFor_(id); };
+  const auto find = [this](const std::string& id) { return rows_.categoryFor(id); };
   return figureWalk_().categoryRank(type, range, find);
 }
 
@@ -113,16 +113,6 @@ std::vector<CategorySlice> AppState::monthCategoryRank(TxType type) {
       categoryRank(static_cast<int>(static_cast<unsigned>(selected.month())), type, static_cast<int>(selected.year()));
   std::erase_if(slices, [](const CategorySlice& slice) { return slice.id.empty(); });
   return slices;
-}
-
-const Category* AppState::categoryFor_(const std::string& id) const {
-  const Category* elsewhere = nullptr;
-  for (const Category& each : categories) {
-    if (each.id != id) continue;
-    if (each.bookId == currentBookId) return &each;
-    if (!elsewhere) elsewhere = &each;
-  }
-  return elsewhere;
 }
 
 std::vector<CategorySlice> AppState::counterpartRank(CounterpartKind kind) {

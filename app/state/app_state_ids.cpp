@@ -66,7 +66,7 @@ void AppState::adoptTxIdScan_(TxIdScan scan) {
 
 // An entry changed in place keeps its row and its id: only what it newly carries
 // (files, change records) is lifted over.
-void AppState::noteTxIdsOf_(const Tx& tx) {
+void AppState::noteTxIdsOf(const Tx& tx) {
   if (idMark_.stale) return;  // the next lift reads every list anyway
   scanTxIds(tx, idMark_.above, idMark_.txIds);
 }
@@ -74,7 +74,7 @@ void AppState::noteTxIdsOf_(const Tx& tx) {
 // An entry left the list at `place`: the mark of the rows read so far follows it,
 // so the next lift reads on from there instead of reading the whole list again.
 // Its id stays among the ids in use, which only makes minting skip it.
-void AppState::noteTxRemoved_(std::size_t place) {
+void AppState::noteTxRemoved(std::size_t place) {
   if (idMark_.stale) return;
   ListMark& list = idMark_.lists["tx"];
   if (place >= list.count) return;

@@ -1,14 +1,11 @@
-// Ledger look-ups, change records, base-currency amounts and the questions the
-// entry sheet asks before it saves.
+// Look-ups over the loaded books that every screen reads, and the change-record
+// builder every operation shares.
 #include <algorithm>
 
 #include "domain/money/currencies.h"
 #include "domain/pairing/member_device.h"
-#include "domain/money/tx_base.h"
-#include "domain/common/white_space.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
-#include "state/setup/book_setup.h"
 
 namespace voma {
 namespace {
@@ -27,42 +24,13 @@ std::optional<std::string> unusualCurrency(const std::optional<std::string>& cod
   return code;
 }
 
-bool addRight(const ResolvedPerms& perms, TxType type) {
-  switch (type) {
-    case TxType::expense: return perms.addExpense;
-    case TxType::income: return perms.addIncome;
-    case TxType::transfer: return perms.addTransfer;
-  }
-  return false;
-}
-
-bool approvalRight(const ResolvedPerms& perms, TxType type) {
-  switch (type) {
-    case TxType::expense: return perms.approveExpense;
-    case TxType::income: return perms.approveIncome;
-    case TxType::transfer: return perms.approveTransfer;
-  }
-  return false;
-}
-
-bool featureOn(const BookFeatures& features, TxType type) {
-  switch (type) {
-    case TxType::expense: return features.expense;
-    case TxType::income: return features.income;
-    case TxType::transfer: return features.transfer;
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---- look-ups ----------------------------------------------------------------
 
 std::optional<Account> AppState::account(const std::string& accountId) const {
-  const auto found = std::find_if(accounts.begin(), accounts.end(), [&](const Account& each) {
-    return each.id == accountId && each.bookId == currentBookId;
-  });
-  if (found == accounts.end() || !members_->canSeeAccount(accountId)) return std::nullopt;
+  const Account* found = rows_.openBookAccount(accountId);
+  if (!found || !members_->canSeeAccount(accountId)) return std::nullopt;
   return *found;
 }
 
@@ -72,7 +40,7 @@ std::vector<Account> AppState::accountsOf(const std::string& bookId) const { ret
 
 std::optional<Category> AppState::category(const std::optional<std::string>& categoryId) const {
   if (!categoryId) return std::nullopt;
-  const Category* found = categoryFor_(*categoryId);
+  const Category* found = rows_.categoryFor(*categoryId);
   if (!found) return std::nullopt;
   return *found;
 }
@@ -87,21 +55,9 @@ std::optional<Merchant> AppState::merchantById(const std::optional<std::string>&
 
 std::vector<Merchant> AppState::merchantsOf(const std::string& bookId) const { return ofBook(merchants, bookId); }
 
-BookFx AppState::fxOf(const std::string& bookId) const {
-  const auto found = bookFx_.find(bookId);
-  return found == bookFx_.end() ? BookFx{} : found->second;
-}
+BookFx AppState::fxOf(const std::string& bookId) const { return rows_.fxOf(bookId); }
 
-BookFeatures AppState::featuresOf(const std::string& bookId) const {
-  const auto found = bookFeatures_.find(bookId);
-  return found == bookFeatures_.end() ? BookFeatures{} : found->second;
-}
-
-std::optional<Tx> AppState::txById(const std::string& id) const {
-  const std::optional<std::size_t> place = txPlaces_.find(transactions, currentBookId, id);
-  if (!place) return std::nullopt;
-  return transactions[*place];
-}
+BookFeatures AppState::featuresOf(const std::string& bookId) const { return rows_.featuresOf(bookId); }
 
 std::optional<BookDoc> AppState::docById(const std::optional<std::string>& docId) const {
   if (!docId || docId->empty()) return std::nullopt;
@@ -112,17 +68,7 @@ std::optional<BookDoc> AppState::docById(const std::optional<std::string>& docId
   return *found;
 }
 
-std::vector<Tx> AppState::bookTx(const std::string& bookId) const {
-  std::vector<Tx> visible;
-  const auto sees = members_->txVisibility(bookId);
-  for (const Tx& each : transactions) {
-    if (each.bookId == bookId && sees(each)) visible.push_back(each);
-  }
-  sortByTime(visible);
-  return visible;
-}
-
-// ---- change records and amounts ------------------------------------------------
+// ---- change records --------------------------------------------------------------
 
 OpRecord AppState::op(const std::string& action, const std::string& scope, const OpFields& fields) {
   OpRecord record;
@@ -140,54 +86,6 @@ OpRecord AppState::op(const std::string& action, const std::string& scope, const
   record.text = fields.text;
   record.subjectId = fields.subjectId;
   return record;
-}
-
-std::int64_t AppState::baseCents(std::int64_t amountCents, const std::string& currency) const {
-  return baseCentsOf(amountCents, currency, book().baseCurrency, fxOf(currentBookId));
-}
-
-std::optional<std::int64_t> AppState::incomingFor(std::int64_t amountCents, const std::string& fromCurrency,
-                                                  const std::optional<std::string>& toCurrency,
-                                                  std::optional<std::int64_t> typedCents) const {
-  std::optional<std::string_view> to;
-  if (toCurrency) to = *toCurrency;
-  return incomingCentsFor(amountCents, fromCurrency, to, typedCents, fxOf(currentBookId));
-}
-
-std::string AppState::accountName_(const std::optional<std::string>& accountId) const {
-  if (!accountId || accountId->empty()) return "";
-  const auto found = account(*accountId);
-  return found ? setup_->accountTitle(*found, false) : "";
-}
-
-std::string AppState::categoryName_(const std::optional<std::string>& categoryId) const {
-  const auto found = category(categoryId);
-  return found ? found->name : "";
-}
-
-// ---- what the entry sheet asks ---------------------------------------------------
-
-bool AppState::canCompose(TxType type) const {
-  return featureOn(features(), type) && addRight(members_->permsOf(members_->meOf(currentBookId), currentBookId), type);
-}
-
-bool AppState::txNeedsApproval(TxType type) const {
-  const Person me = members_->meOf(currentBookId);
-  if (me.role == MemberRole::owner) return false;
-  return approvalRight(members_->permsOf(me, currentBookId), type);
-}
-
-bool AppState::approvalBlockedByCrypto(TxType type, const std::string& accountId,
-                                       const std::optional<std::string>& toAccountId) const {
-  return txNeedsApproval(type) && !docAccountsAllowed_(accountId, toAccountId);
-}
-
-bool AppState::docAccountsAllowed_(const std::string& accountId, const std::optional<std::string>& toAccountId) const {
-  auto allowed = [&](const std::string& id) {
-    const auto found = account(id);
-    return !found || currencyDecimals(found->currency) == 2;
-  };
-  return (accountId.empty() || allowed(accountId)) && (!toAccountId || toAccountId->empty() || allowed(*toAccountId));
 }
 
 }  // namespace voma

@@ -10,6 +10,7 @@
 #include "domain/common/clock.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/transfer/book_rekey.h"
 #include "state/preferences.h"
@@ -324,7 +325,7 @@ void AppState::trackWrite(const Pending& write) {
 }
 
 Pending AppState::flushPendingWrites() {
-  retryUnwrittenTxs_();
+  ledger_->retryUnwrittenTxs();
   std::erase_if(trackedWrites_, [](const Pending& each) { return each.isDone(); });
   std::vector<Pending> all = trackedWrites_;
   all.push_back(txChain_.tail());

@@ -12,6 +12,7 @@
 #include "domain/sync/access_material.h"
 #include "domain/sync/catalog_sync.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/devices/book_peers.h"
 #include "state/transfer/book_rekey.h"
@@ -213,7 +214,7 @@ PullBatchHooks StateSyncHost::pullBatchHooks() {
   hooks.persistTxs = [this](std::vector<Tx> txs) { return state_.persistPulledTxs(std::move(txs), {}, true); };
   hooks.forgetTx = [this](const Tx& tx) { return state_.forgetTx(tx); };
   hooks.dropFiles = [this](const std::string& bookId, const std::vector<TxFile>& files) {
-    return Pending::start([this, bookId, files] { return state_.dropTxFiles(bookId, files); });
+    return Pending::start([this, bookId, files] { return state_.ledger().dropTxFiles(bookId, files); });
   };
   hooks.persistBook = [this](const std::string& bookId) {
     BookWriteOptions options;
@@ -221,7 +222,7 @@ PullBatchHooks StateSyncHost::pullBatchHooks() {
     return state_.persistBook(bookId, options);
   };
   hooks.backfillRates = [this](const std::string& bookId) {
-    return Pending::start([this, bookId] { return state_.backfillIncomeExpenseFx(bookId); });
+    return Pending::start([this, bookId] { return state_.ledger().backfillIncomeExpenseFx(bookId); });
   };
   return hooks;
 }

@@ -4,6 +4,7 @@
 // book's members, permission groups, owner devices and change history. The core
 // keeps them; a subsystem reaches them through StateCore::rows() and changes only
 // the rows it owns the operations of.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,32 @@ struct BookRows {
   std::vector<PermissionGroup> groups;
   std::vector<OwnerDevice> ownerDevices;
   std::map<std::string, std::vector<OpRecord>> history;  // change records by book
+
+  // The open book's account with that id, whatever this member may see.
+  const Account* openBookAccount(const std::string& accountId) const {
+    const auto found = std::find_if(accounts.begin(), accounts.end(), [&](const Account& each) {
+      return each.id == accountId && each.bookId == currentBookId;
+    });
+    return found == accounts.end() ? nullptr : &*found;
+  }
+  // The open book's category with that id, else the first of another book.
+  const Category* categoryFor(const std::string& id) const {
+    const Category* elsewhere = nullptr;
+    for (const Category& each : categories) {
+      if (each.id != id) continue;
+      if (each.bookId == currentBookId) return &each;
+      if (!elsewhere) elsewhere = &each;
+    }
+    return elsewhere;
+  }
+  BookFx fxOf(const std::string& bookId) const {
+    const auto found = fx.find(bookId);
+    return found == fx.end() ? BookFx{} : found->second;
+  }
+  BookFeatures featuresOf(const std::string& bookId) const {
+    const auto found = features.find(bookId);
+    return found == features.end() ? BookFeatures{} : found->second;
+  }
 };
 
 }  // namespace voma

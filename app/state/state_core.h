@@ -5,6 +5,7 @@
 // one implementation; a subsystem never sees AppState itself.
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,6 +32,8 @@ class BookStore;
 class CloudSync;
 class SecretStore;
 class SyncCoordination;
+struct DocSubmission;
+struct TxChange;
 
 // The optional fields of a change record.
 struct OpFields {
@@ -101,6 +104,10 @@ class StateCore {
   // Writes the open book's ledger in the background; the next flush waits for it.
   virtual void persistLedgerSoon() = 0;
   virtual SyncCoordination& sync() = 0;
+  // Queues sync keys of the book and wakes its idle sync.
+  virtual void enqueueKeys(const std::string& bookId, const std::vector<std::string>& keys) = 0;
+  // Writes the outbox as it is when the write runs.
+  virtual Pending persistOutbox() = 0;
   virtual CloudSync& cloud() = 0;
   // The book's catalog record as the sync host writes it.
   virtual Json catalogPlain(const std::string& bookId) const = 0;
@@ -187,6 +194,37 @@ class KeyHost {
 
  protected:
   ~KeyHost() = default;
+};
+
+// What the ledger reaches of the core besides StateCore: the change-record builder
+// and the books' histories, the entries' vault rows, the notes the figures and the
+// id mark take of a changed entry, the vault and book keys for attachment files,
+// and the approval route an entry that needs approval is handed to.
+class LedgerHost {
+ public:
+  // A change record of this device's member in the open book; the caller keeps it.
+  virtual OpRecord op(const std::string& action, const std::string& scope, const OpFields& fields) = 0;
+  // Appends change records not yet in the book's history; false when none was new.
+  virtual bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records) = 0;
+  // The entry's vault row written, or removed, on the entries' write chain.
+  virtual Pending persistTx(const Tx& tx) = 0;
+  virtual Pending forgetTx(const Tx& tx) = 0;
+  // The catalog carries the id counter that a new entry's id moved.
+  virtual Pending persistCatalog() = 0;
+  // Told right after one entry of the list was appended, changed in place or
+  // removed, before the notification: the figures then apply it instead of walking again.
+  virtual void noteTxChange(TxChange change, const Tx* dataBefore, std::size_t sizeBefore) = 0;
+  // The id mark takes in what an entry changed in place newly carries, or follows a removal.
+  virtual void noteTxIdsOf(const Tx& tx) = 0;
+  virtual void noteTxRemoved(std::size_t place) = 0;
+  virtual BookStore* vault() const = 0;
+  virtual std::map<std::string, Bytes>& bookKeys() = 0;
+  virtual bool isLocked() const = 0;
+  // Hands an entry that needs approval to its route; none when refused.
+  virtual std::optional<BookDoc> submitDoc(const DocSubmission& submission) = 0;
+
+ protected:
+  ~LedgerHost() = default;
 };
 
 }  // namespace voma

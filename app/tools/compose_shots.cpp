@@ -18,6 +18,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/profile/app_profile.h"
 #include "state/setup/book_setup.h"
 #include "state/user_choices.h"
@@ -54,7 +55,7 @@ AppState& sampleState(const QString& language) {
     if (c.type == TxType::expense && !c.isParent) expense.push_back(c.id);
   }
   for (std::size_t i = 0; i < 6 && i < expense.size() && !accounts.empty(); ++i) {
-    s.addTx(accounts[i % accounts.size()].id, 1200 + 350 * static_cast<std::int64_t>(i), expense[i * 3 % expense.size()],
+    s.ledger().addTx(accounts[i % accounts.size()].id, 1200 + 350 * static_cast<std::int64_t>(i), expense[i * 3 % expense.size()],
             Clock::now() - std::chrono::hours(5 * i), TxType::expense);
   }
   // A card in a second currency, for a transfer with two legs.
@@ -193,7 +194,7 @@ std::function<void(QQuickView&)> composeScreen(const QString& step, const QStrin
       if (shell && step.startsWith(QLatin1String("edit"))) {
         // The newest of the sample entries, as the ledger would open it.
         const AppState& book = sampleState(language);
-        const std::vector<Tx> entries = book.bookTx(book.currentBookId);
+        const std::vector<Tx> entries = book.ledger().bookTx(book.currentBookId);
         const QString id = entries.empty() ? QString() : QString::fromStdString(entries.front().id);
         QMetaObject::invokeMethod(shell, "openEditTx", Q_ARG(QVariant, id));
       } else if (shell) {

@@ -5,6 +5,7 @@
 #include "domain/crypto/memory_secret_store.h"
 #include "domain/names/category_presets.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/catalog/book_catalog.h"
 #include "state/setup/book_setup.h"
 
@@ -51,14 +52,14 @@ QCoro::Task<> fillSampleBook(AppState& state, std::string language, int entries)
     extras.note = kNotes[i % std::size(kNotes)];
     if (i % 23 == 5) {
       extras.toAccountId = accounts[3].id;
-      state.addTx(accounts[1].id, 50000 + i * 100, std::nullopt, at, TxType::transfer, extras);
+      state.ledger().addTx(accounts[1].id, 50000 + i * 100, std::nullopt, at, TxType::transfer, extras);
     } else if (i % 17 == 3) {
-      state.addTx(accounts[1].id, 1200000, incomes[i % incomes.size()].id, at, TxType::income, extras);
+      state.ledger().addTx(accounts[1].id, 1200000, incomes[i % incomes.size()].id, at, TxType::income, extras);
     } else if (i % 11 == 7) {
-      state.addTx(accounts[2].id, 1250 + i * 10, expenses[i % expenses.size()].id, at, TxType::expense, extras);
+      state.ledger().addTx(accounts[2].id, 1250 + i * 10, expenses[i % expenses.size()].id, at, TxType::expense, extras);
     } else {
       const Account& from = accounts[i % 3 == 0 ? 3 : i % 2];
-      state.addTx(from.id, 1500 + (i * 733) % 25000, expenses[i % expenses.size()].id, at, TxType::expense, extras);
+      state.ledger().addTx(from.id, 1500 + (i * 733) % 25000, expenses[i % expenses.size()].id, at, TxType::expense, extras);
     }
   }
 }

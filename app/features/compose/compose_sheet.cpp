@@ -24,6 +24,7 @@
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
@@ -136,7 +137,7 @@ void ComposeSheet::restoreNew(const std::optional<std::string>& preselected) {
   RestoreInputs in;
   for (const Account& account : visibleAccounts(s)) in.visibleAccountIds.push_back(account.id);
   for (const TxType type : kTypes) {
-    if (s.canCompose(type)) in.allowedTypes.push_back(type);
+    if (s.ledger().canCompose(type)) in.allowedTypes.push_back(type);
   }
   in.remembered = EntryMemoryStore(s.preferences()).readLast(openBookId_);
   in.preselectedAccountId = preselected;
@@ -181,7 +182,7 @@ void ComposeSheet::close() {
 
 std::optional<Tx> ComposeSheet::editedTx() const {
   if (!state_ || !editId_) return std::nullopt;
-  return state_->txById(*editId_);
+  return state_->ledger().txById(*editId_);
 }
 
 std::optional<std::string> ComposeSheet::currencyOf(const std::optional<std::string>& accountId) const {

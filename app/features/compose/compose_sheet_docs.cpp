@@ -17,6 +17,7 @@
 #include "features/docs/doc_labels.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
@@ -52,9 +53,9 @@ QString safeDraftName(const std::string& name) {
 std::vector<EntryTab> shownTabs(const AppState& s, bool editing) {
   TabRights rights;
   rights.editing = editing;
-  rights.expense = s.canCompose(TxType::expense);
-  rights.income = s.canCompose(TxType::income);
-  rights.transfer = s.canCompose(TxType::transfer);
+  rights.expense = s.ledger().canCompose(TxType::expense);
+  rights.income = s.ledger().canCompose(TxType::income);
+  rights.transfer = s.ledger().canCompose(TxType::transfer);
   rights.advance = s.canApply(BookDocKind::advance);
   rights.payment = s.canApply(BookDocKind::payment);
   rights.collect = s.canApply(BookDocKind::collect);

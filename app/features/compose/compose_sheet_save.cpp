@@ -13,6 +13,7 @@
 #include "features/compose/saved_notice.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/owned_task.h"
 #include "state/setup/book_setup.h"
@@ -38,7 +39,7 @@ std::set<std::string> feeNames(QString AppLocalizations::*field) {
 void dropStoredFiles(const QPointer<AppState>& state, const std::string& bookId, const std::vector<TxFile>& files) {
   if (!state || files.empty()) return;
   state->trackWrite(Pending::start([state, bookId, files]() -> QCoro::Task<> {
-    if (state) co_await state->dropTxFiles(bookId, files);
+    if (state) co_await state->ledger().dropTxFiles(bookId, files);
   }));
 }
 
@@ -120,7 +121,7 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
   in.toAccountId = toAccountId_;
   in.categoryIsLeafOfType = categoryId_ && isLeafCategory(*categoryId_, type_);
   in.blockedByCrypto = !editing() && accountId_ &&
-                       s.approvalBlockedByCrypto(type_, *accountId_, isTransfer ? toAccountId_ : std::nullopt);
+                       s.ledger().approvalBlockedByCrypto(type_, *accountId_, isTransfer ? toAccountId_ : std::nullopt);
   const EntryCheck check = checkEntry(in);
   if (check.refusal != EntryRefusal::none) {
     failure(refusalText(check.refusal, texts()));
@@ -150,7 +151,7 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
     edit.toAccountId = isTransfer ? toAccountId_ : std::nullopt;
     edit.toAmountCents = check.incomingUnits;
     edit.type = type_;
-    if (!s.updateTx(edit)) {
+    if (!s.ledger().updateTx(edit)) {
       dropFresh(files->fresh);
       failure(refusalText(EntryRefusal::postedDocEdit, texts()));
       co_return false;
@@ -165,7 +166,7 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
     co_return true;
   }
 
-  const bool needsApproval = isTransfer && s.txNeedsApproval(type_);
+  const bool needsApproval = isTransfer && s.ledger().txNeedsApproval(type_);
   TxExtras extras;
   if (needsApproval && amounts_.feesOn()) {
     const QPointer<AppState> state = state_;
@@ -184,7 +185,7 @@ QCoro::Task<bool> ComposeSheet::commitNow(bool again) {
   extras.note = note;
   extras.toAccountId = isTransfer ? toAccountId_ : std::nullopt;
   extras.toAmountCents = check.incomingUnits;
-  const PostTxResult result = state_ ? s.addTx(*accountId_, check.amountUnits, category, at, type_, extras)
+  const PostTxResult result = state_ ? s.ledger().addTx(*accountId_, check.amountUnits, category, at, type_, extras)
                                      : PostTxResult::denied;
   if (result == PostTxResult::denied) {
     dropFresh(files->fresh);
@@ -247,7 +248,7 @@ QCoro::Task<std::optional<ComposeSheet::SaveFiles>> ComposeSheet::filesForSave()
 
 QCoro::Task<std::optional<TxFile>> ComposeSheet::storeFile(std::string bookId, Bytes bytes, std::string mime,
                                                            std::string name) {
-  co_return co_await state_->saveTxFile(std::move(bookId), std::move(bytes), std::move(mime), std::move(name));
+  co_return co_await state_->ledger().saveTxFile(std::move(bookId), std::move(bytes), std::move(mime), std::move(name));
 }
 
 QCoro::Task<std::optional<std::string>> ComposeSheet::transferFeeCategory() {
@@ -272,8 +273,8 @@ QCoro::Task<> ComposeSheet::postTransferFees(TimePoint at) {
   extras.memberId = memberId_;
   const std::optional<std::string> category = co_await transferFeeCategory();
   if (!state) co_return;
-  if (out > 0 && from) state->addTx(*from, out, category, at, TxType::expense, extras);
-  if (in > 0 && to) state->addTx(*to, in, category, at, TxType::expense, extras);
+  if (out > 0 && from) state->ledger().addTx(*from, out, category, at, TxType::expense, extras);
+  if (in > 0 && to) state->ledger().addTx(*to, in, category, at, TxType::expense, extras);
 }
 
 bool ComposeSheet::mayDelete() {
@@ -288,7 +289,7 @@ bool ComposeSheet::mayDelete() {
 
 void ComposeSheet::deleteEntry() {
   if (!mayDelete()) return;
-  if (!state_->deleteTx(*editId_)) {
+  if (!state_->ledger().deleteTx(*editId_)) {
     failure(texts().pick("Posted documents cannot be deleted", "Проведённые заявки нельзя удалить", "单据入账后不能删"));
     return;
   }

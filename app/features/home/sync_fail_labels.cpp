@@ -4,6 +4,7 @@
 
 #include "features/docs/doc_labels.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 
@@ -66,7 +67,7 @@ QString docTitle(const AppState& state, const AppLocalizations& t, const BookDoc
 }
 
 SyncFailLabel txLabel(const AppState& state, const AppLocalizations& t, const std::string& id) {
-  const auto tx = state.txById(id);
+  const auto tx = state.ledger().txById(id);
   if (!tx) return titled(t.pick("Activity", "Операции", "流水"));
   SyncFailLabel label = titled(txName(state, t, *tx));
   QStringList parts;

@@ -12,6 +12,7 @@
 #include "features/ledger/tx_row_view.h"
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "widgets/money_format.h"
 #include "state/setup/book_setup.h"
@@ -457,11 +458,11 @@ int LedgerListModel::rowOfTx(const QString& txId) const {
 }
 
 bool LedgerListModel::hasTx(const QString& txId) const {
-  return state_ && state_->txById(txId.toStdString()).has_value();
+  return state_ && state_->ledger().txById(txId.toStdString()).has_value();
 }
 
 bool LedgerListModel::deleteTx(const QString& txId) {
-  return state_ && state_->deleteTx(txId.toStdString());
+  return state_ && state_->ledger().deleteTx(txId.toStdString());
 }
 
 }  // namespace voma

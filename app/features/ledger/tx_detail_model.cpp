@@ -11,6 +11,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/owned_task.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "widgets/money_format.h"
 
@@ -49,7 +50,7 @@ QString detailTitle(const AppLocalizations& t, TxType type) {
 TxDetailModel::~TxDetailModel() { lifetime_.end(); }
 
 void TxDetailModel::saveFile(const QString& fileId, const QUrl& target) {
-  const std::optional<Tx> tx = state_ ? state_->txById(txId_.toStdString()) : std::nullopt;
+  const std::optional<Tx> tx = state_ ? state_->ledger().txById(txId_.toStdString()) : std::nullopt;
   if (!tx || !target.isLocalFile()) {
     emit saveFinished(false);
     return;
@@ -68,7 +69,7 @@ void TxDetailModel::saveFile(const QString& fileId, const QUrl& target) {
                                  watch = lifetime_.watch()]() -> QCoro::Task<> {
     std::optional<Bytes> bytes;
     try {
-      if (state) bytes = co_await state->readTxFileBytes(bookId, meta->id, meta);
+      if (state) bytes = co_await state->ledger().readTxFileBytes(bookId, meta->id, meta);
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma ledger: an attachment could not be read:" << e.what();
     }
@@ -103,7 +104,7 @@ bool TxDetailModel::hasDetails() const {
 }
 
 void TxDetailModel::refresh() {
-  const std::optional<Tx> tx = state_ ? state_->txById(txId_.toStdString()) : std::nullopt;
+  const std::optional<Tx> tx = state_ ? state_->ledger().txById(txId_.toStdString()) : std::nullopt;
   found_ = tx.has_value();
   accountLines_.clear();
   noteGrid_.clear();

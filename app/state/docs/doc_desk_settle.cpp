@@ -9,6 +9,7 @@
 #include "domain/docs/doc_settlement.h"
 #include "domain/sync/owner_roster.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/docs/doc_desk.h"
 
@@ -56,13 +57,13 @@ bool DocDesk::settleDoc(const BookDoc& doc, std::optional<std::int64_t> payCents
     return false;
   };
   const std::optional<Tx> settlement =
-      s.postTx_(*paying, amount, doc.categoryId, doc.id, doc.happenedAt, type, extras, false);
+      s.ledger().postTx(*paying, amount, doc.categoryId, doc.id, doc.happenedAt, type, extras, false);
   if (!settlement) return rollBack();
   std::vector<Tx> fees;
   for (const SettlementFeePart& part : settlementFeeParts(paying, receiving, doc.feeOutCents, doc.feeInCents)) {
     TxExtras feeExtras;
     feeExtras.memberId = doc.applicantId;
-    const std::optional<Tx> fee = s.postTx_(part.account.value_or(""), part.amount, doc.feeCategoryId, doc.id,
+    const std::optional<Tx> fee = s.ledger().postTx(part.account.value_or(""), part.amount, doc.feeCategoryId, doc.id,
                                             doc.happenedAt, TxType::expense, feeExtras, false, part.suffix);
     if (!fee) return rollBack();
     fees.push_back(*fee);

@@ -45,11 +45,7 @@ std::string scrubbed(std::string text, const std::string& key) {
 
 }  // namespace
 
-BookFx BookSetup::fxOf_(const std::string& bookId) const {
-  const std::map<std::string, BookFx>& tables = core_.rows().fx;
-  const auto found = tables.find(bookId);
-  return found == tables.end() ? BookFx{} : found->second;
-}
+BookFx BookSetup::fxOf_(const std::string& bookId) const { return core_.rows().fxOf(bookId); }
 
 void BookSetup::setBookFx_(const std::string& bookId, const BookFx& fx) {
   std::map<std::string, BookFx>& tables = core_.rows().fx;

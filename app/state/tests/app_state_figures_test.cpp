@@ -7,6 +7,7 @@
 #include "domain/tests/zone_guard.h"
 #include "state/setup/book_setup.h"
 #include "state/tests/book_config_fixture.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(FiguresTest, PostsEditsAndDeletesAreAppliedAsAFullWalkWouldSeeThem) {
         if (type == TxType::transfer) extras.toAccountId = to;
         const auto category = type == TxType::transfer ? std::nullopt : categories[pick(3)];
         const auto amount = static_cast<std::int64_t>(100 * (1 + pick(3)));
-        changes += s().addTx(account, amount, category, when(), type, extras) == PostTxResult::posted ? 1 : 0;
+        changes += s().ledger().addTx(account, amount, category, when(), type, extras) == PostTxResult::posted ? 1 : 0;
       } else if (what == 1) {
         const Tx& old = s().transactions[pick(s().transactions.size())];
         TxEdit edit;
@@ -139,9 +140,9 @@ TEST_F(FiguresTest, PostsEditsAndDeletesAreAppliedAsAFullWalkWouldSeeThem) {
         edit.categoryId = categories[pick(3)];
         edit.amountCents = static_cast<std::int64_t>(100 * (1 + pick(3)));
         edit.happenedAt = pick(2) == 0 ? old.happenedAt : when();
-        changes += s().updateTx(edit) ? 1 : 0;
+        changes += s().ledger().updateTx(edit) ? 1 : 0;
       } else {
-        changes += s().deleteTx(s().transactions[pick(s().transactions.size())].id) ? 1 : 0;
+        changes += s().ledger().deleteTx(s().transactions[pick(s().transactions.size())].id) ? 1 : 0;
       }
     }
     const FigureWalk* kept = access().figureWalk();

@@ -1,6 +1,5 @@
 // Ledger look-ups over the loaded books.
 #include "state/tests/ledger_fixture.h"
-#include "state/catalog/book_catalog.h"
 
 namespace voma::tests {
 namespace {
@@ -37,23 +36,6 @@ TEST_F(LookupTest, CategoriesMerchantsRatesAndFeatures) {
   const BookFeatures none = s.featuresOf("b9");
   EXPECT_TRUE(none.expense && none.income && none.transfer);
   EXPECT_FALSE(none.advance || none.collect || none.reimburse || none.payment);
-}
-
-TEST_F(LookupTest, EntriesAMemberCannotSeeStillCount) {
-  AppState& s = withBook();
-  ASSERT_EQ(s.addTx("a-cny", 1, std::nullopt, Clock::fromMillis(1000), TxType::expense), PostTxResult::posted);
-  ASSERT_EQ(s.addTx("a-cny", 2, std::nullopt, Clock::fromMillis(2000), TxType::expense), PostTxResult::posted);
-  ASSERT_EQ(s.bookTx("b1").size(), 2u);
-  EXPECT_EQ(s.bookTx("b1")[0].amountCents, 2) << "newest first";
-  EXPECT_TRUE(s.txById(s.transactions[0].id));
-  EXPECT_FALSE(s.txById("tx-none"));
-  PermissionGroupChanges rights;
-  rights.allAccounts = true;
-  rights.viewTxs = TxScope::none;
-  asMember(rights);
-  EXPECT_TRUE(s.bookTx("b1").empty());
-  EXPECT_TRUE(s.catalog().bookHasEntries("b1"));
-  EXPECT_FALSE(s.catalog().bookHasEntries("b2"));
 }
 
 }  // namespace

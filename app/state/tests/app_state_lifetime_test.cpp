@@ -11,6 +11,7 @@
 #include "state/tests/ledger_fixture.h"
 #include "state/catalog/book_catalog.h"
 #include "state/profile/app_lock.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(LifetimeTest, QueuedWritesNeverStartAfterTheStateEnds) {
   access().bmkCache().clear();  // the first write waits for the secure store
   slowSecrets->slow = true;
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(s.addTx("a-cny", 100 + i, std::nullopt, Clock::now(), TxType::expense), PostTxResult::posted);
+    ASSERT_EQ(s.ledger().addTx("a-cny", 100 + i, std::nullopt, Clock::now(), TxType::expense), PostTxResult::posted);
   }
   endStateMidway();
   EXPECT_EQ(rowsOfKind("tx"), 0);

@@ -15,6 +15,7 @@
 #include "state/members/book_members.h"
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -520,7 +521,7 @@ TEST_F(OpenTest, ALargeBookReopensFromItsSnapshotWithTheChangesSince) {
   loadState().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return state->bookContentsReady("book-a") && settled(); }));
   ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(snapshot); }));
-  ASSERT_TRUE(state->deleteTx(txOf("book-a", 4).id));
+  ASSERT_TRUE(state->ledger().deleteTx(txOf("book-a", 4).id));
   runToEnd(state->flushPendingWrites().settled());
   state.reset();
   Tx edited = txOf("book-a", 7);

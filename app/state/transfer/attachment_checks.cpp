@@ -6,6 +6,7 @@
 #include <set>
 
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma {
 namespace {
@@ -85,7 +86,7 @@ QCoro::Task<BookAttachmentGaps> AttachmentChecks::inspect(std::string bookId) {
   for (const auto& [id, file] : files) {
     std::optional<Bytes> bytes;
     try {
-      bytes = co_await state.localTxFileBytes_(bookId, id);
+      bytes = co_await state.ledger().localTxFileBytes(bookId, id);
     } catch (const OwnerGone&) {
       throw;
     } catch (const std::exception& e) {
@@ -118,7 +119,7 @@ QCoro::Task<std::optional<std::string>> AttachmentChecks::cacheAll(std::string b
   progress.noteBookWork(BookWorkStage::checkingAttachments, 0, total);
   std::int64_t done = 0;
   for (const auto& [id, file] : files) {
-    const std::optional<Bytes> bytes = co_await state.readTxFileBytes(bookId, id);
+    const std::optional<Bytes> bytes = co_await state.ledger().readTxFileBytes(bookId, id);
     alive.check();
     if (!bytes || damagedFile(file, bytes->size())) co_return std::string("attachment_missing");
     progress.noteBookWork(BookWorkStage::checkingAttachments, ++done, total);

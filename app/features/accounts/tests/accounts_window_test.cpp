@@ -3,6 +3,7 @@
 // a merchant and an icon picked on their own pages.
 #include "features/accounts/accounts_page_model.h"
 #include "features/book/tests/book_page_fixture.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(AccountsWindowTest, AUsdAccountMadeOnThePageIsPickedAndPostedFrom) {
   for (const char c : std::string("12")) QTest::keyClick(&view, c);
   click(find("composeDone"));
   settle(400);
-  const std::vector<Tx> posted = s().bookTx(bookId);
+  const std::vector<Tx> posted = s().ledger().bookTx(bookId);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].accountId, dollars.id);
   EXPECT_EQ(posted[0].amountCents, 1200);

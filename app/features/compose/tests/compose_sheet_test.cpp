@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "state/setup/book_setup.h"
 #include "state/tests/ledger_fixture.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -57,7 +58,7 @@ class SlowSheet : public ComposeSheet {
     AppState* vault = vault_;
     std::vector<TxFile>* stored = stored_;
     co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    std::optional<TxFile> file = co_await vault->saveTxFile(bookId, std::move(bytes), mime, name);
+    std::optional<TxFile> file = co_await vault->ledger().saveTxFile(bookId, std::move(bytes), mime, name);
     if (file) stored->push_back(*file);
     co_return file;
   }
@@ -293,7 +294,7 @@ TEST_F(ComposeSheetTest, AForeignCurrencyExpenseOrIncomeShowsItsRateAndBaseValue
 
 TEST_F(ComposeSheetTest, AnEditRestoresTheEntryAndSavesItInPlace) {
   AppState& s = book();
-  ASSERT_EQ(s.addTx("a-cny", 1250, std::string("c-taxi"), Clock::now(), TxType::expense), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-cny", 1250, std::string("c-taxi"), Clock::now(), TxType::expense), PostTxResult::posted);
   const std::string id = s.transactions.at(0).id;
   sheet.open(QString::fromStdString(id));
   EXPECT_TRUE(sheet.editing());
@@ -302,7 +303,7 @@ TEST_F(ComposeSheetTest, AnEditRestoresTheEntryAndSavesItInPlace) {
   QSignalSpy closed(&sheet, &ComposeSheet::closeRequested);
   type("4");  // the first digit replaces the restored amount
   ASSERT_TRUE(save());
-  EXPECT_EQ(s.txById(id)->amountCents, 400);
+  EXPECT_EQ(s.ledger().txById(id)->amountCents, 400);
   ASSERT_EQ(closed.count(), 1);
   EXPECT_FALSE(closed.at(0).at(0).toBool());
 }

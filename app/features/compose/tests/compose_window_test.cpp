@@ -25,6 +25,7 @@
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
 #include "state/members/book_members.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -123,18 +124,18 @@ TEST_F(ComposeWindowTest, CtrlNPickTypeEnterReducesAndTheSaveControlPostsTheExpe
   EXPECT_EQ(item(view, "composeFormula")->property("text").toString(), QStringLiteral("12+3"));
   QTest::keyClick(&view, Qt::Key_Return);
   settle(600);
-  EXPECT_TRUE(s.bookTx(bookId).empty()) << "Enter posts nothing";
+  EXPECT_TRUE(s.ledger().bookTx(bookId).empty()) << "Enter posts nothing";
   QQuickItem* amount = item(view, "composeAmount");
   ASSERT_TRUE(amount) << "the sheet stays open";
   EXPECT_EQ(amount->property("text").toString(), QStringLiteral("15.00")) << "Enter reduces";
   QTest::keyClick(&view, Qt::Key_Return);
   settle(300);
-  EXPECT_TRUE(s.bookTx(bookId).empty()) << "nor does Enter on a plain amount";
+  EXPECT_TRUE(s.ledger().bookTx(bookId).empty()) << "nor does Enter on a plain amount";
   ASSERT_TRUE(item(view, "composePage", 200));
   click(view, item(view, "composeDone"));
   settle(400);
 
-  std::vector<Tx> posted = s.bookTx(bookId);
+  std::vector<Tx> posted = s.ledger().bookTx(bookId);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].type, TxType::expense);
   EXPECT_EQ(posted[0].amountCents, 1500);
@@ -279,10 +280,10 @@ TEST_F(ComposeOpeningTest, AnEditFromTheShellSavesInPlaceAndDeletesAfterTheQuest
   QQuickView view;
   AppState& s = start(view);
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
-  ASSERT_EQ(s.addTx(accounts[0].id, 990, std::nullopt, Clock::now(), TxType::transfer,
+  ASSERT_EQ(s.ledger().addTx(accounts[0].id, 990, std::nullopt, Clock::now(), TxType::transfer,
                     TxExtras{.toAccountId = accounts[1].id}),
             PostTxResult::posted);
-  const QString id = QString::fromStdString(s.bookTx(s.currentBookId).at(0).id);
+  const QString id = QString::fromStdString(s.ledger().bookTx(s.currentBookId).at(0).id);
   QMetaObject::invokeMethod(shell(view), "openEditTx", Q_ARG(QVariant, id));
   ASSERT_TRUE(item(view, "composePage"));
   settle(300);
@@ -294,7 +295,7 @@ TEST_F(ComposeOpeningTest, AnEditFromTheShellSavesInPlaceAndDeletesAfterTheQuest
   EXPECT_TRUE(question->property("visible").toBool());
   QMetaObject::invokeMethod(question, "accept");
   settle(400);
-  EXPECT_FALSE(s.txById(id.toStdString()));
+  EXPECT_FALSE(s.ledger().txById(id.toStdString()));
   EXPECT_FALSE(item(view, "composePage", 200));
 }
 
@@ -342,7 +343,7 @@ TEST_F(ComposeOpeningTest, ATransferToAnotherCurrencyWithFeesPostsWhatTheSheetSh
 
   click(view, item(view, "composeDone"));
   settle(800);
-  const std::vector<Tx> posted = s.bookTx(bookId);
+  const std::vector<Tx> posted = s.ledger().bookTx(bookId);
   ASSERT_EQ(posted.size(), 3u);
   const auto units = [](QString shown) { return std::llround(shown.remove(',').toDouble() * 100); };
   const auto find = [&](TxType type, const std::string& account) {
@@ -557,7 +558,7 @@ TEST_F(ComposeOpeningTest, DroppedFilesOpenTheSheetWhichAsksBeforeItIsLeftWithTh
   EXPECT_FALSE(item(view, "composePage", 300)) << "removed: the sheet closes";
   EXPECT_EQ(intake->waiting(), 0);
   EXPECT_TRUE(QFile::exists(urls[0].toLocalFile())) << "the user's own file stays where it was";
-  EXPECT_TRUE(s.bookTx(s.currentBookId).empty());
+  EXPECT_TRUE(s.ledger().bookTx(s.currentBookId).empty());
 }
 
 TEST_F(ComposeOpeningTest, ClosingTheSheetGivesTheKeysBackToTheShell) {
@@ -613,8 +614,8 @@ TEST_F(ComposeOpeningTest, AnEditsWorthLineShowsOnlyWhatTheEditChanges) {
   }
   ASSERT_TRUE(leaf);
   const std::vector<Account> accounts = s.accountsOf(bookId);
-  ASSERT_EQ(s.addTx(accounts[0].id, 1500, leaf, Clock::now(), TxType::expense), PostTxResult::posted);
-  const QString id = QString::fromStdString(s.bookTx(bookId).at(0).id);
+  ASSERT_EQ(s.ledger().addTx(accounts[0].id, 1500, leaf, Clock::now(), TxType::expense), PostTxResult::posted);
+  const QString id = QString::fromStdString(s.ledger().bookTx(bookId).at(0).id);
   QMetaObject::invokeMethod(shell(view), "openEditTx", Q_ARG(QVariant, id));
   QQuickItem* page = item(view, "composePage");
   ASSERT_TRUE(page);
@@ -757,10 +758,10 @@ TEST_F(ComposeOpeningTest, InTheDarkThemeEveryTextOfTheSheetStandsOutFromWhatIsB
   BookFeatures features;
   features.collect = true;
   access().features()[s.currentBookId] = features;
-  ASSERT_EQ(s.addTx(usd.id, 990, std::nullopt, Clock::now(), TxType::transfer,
+  ASSERT_EQ(s.ledger().addTx(usd.id, 990, std::nullopt, Clock::now(), TxType::transfer,
                     TxExtras{.toAccountId = s.accountsOf(s.currentBookId).at(0).id}),
             PostTxResult::posted);
-  const QString edited = QString::fromStdString(s.bookTx(s.currentBookId).at(0).id);
+  const QString edited = QString::fromStdString(s.ledger().bookTx(s.currentBookId).at(0).id);
   s.notifyListeners();
   view.rootObject()->setProperty("darkTheme", true);
   settle(600);

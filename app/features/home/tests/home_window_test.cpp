@@ -7,6 +7,7 @@
 #include "features/home/tests/item_search.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/tests/book_config_fixture.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -23,8 +24,8 @@ QString shownMoney(QQuickView& view, const char* name) {
 
 TEST_F(HomeWindowTest, TheBoardShowsTodaysFlowOfTheOpenBook) {
   addAccountRow("cash", AccountType::cash, "CNY", 100000);
-  ASSERT_EQ(s().addTx("cash", 12345, std::nullopt, Clock::now(), TxType::income), PostTxResult::posted);
-  ASSERT_EQ(s().addTx("cash", 2050, std::nullopt, Clock::now(), TxType::expense), PostTxResult::posted);
+  ASSERT_EQ(s().ledger().addTx("cash", 12345, std::nullopt, Clock::now(), TxType::income), PostTxResult::posted);
+  ASSERT_EQ(s().ledger().addTx("cash", 2050, std::nullopt, Clock::now(), TxType::expense), PostTxResult::posted);
   VomaScope::attach(&s());
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showApp(view));
@@ -35,7 +36,7 @@ TEST_F(HomeWindowTest, TheBoardShowsTodaysFlowOfTheOpenBook) {
   EXPECT_TRUE(shownMoney(view, "todayBalance").contains(QStringLiteral("102.95")));
 
   // A new entry reaches the board without any action of it.
-  ASSERT_EQ(s().addTx("cash", 100, std::nullopt, Clock::now(), TxType::income), PostTxResult::posted);
+  ASSERT_EQ(s().ledger().addTx("cash", 100, std::nullopt, Clock::now(), TxType::income), PostTxResult::posted);
   settle(1200);
   EXPECT_TRUE(shownMoney(view, "todayIncome").contains(QStringLiteral("124.45")));
 }

@@ -7,6 +7,7 @@
 
 #include "features/ledger/ledger_list_model.h"
 #include "features/ledger/tests/owned_book_model_fixture.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -17,7 +18,7 @@ class LedgerListModelTest : public OwnedBookModelFixture<LedgerListModel> {
  protected:
   std::string post(const std::string& account, std::int64_t cents, TimePoint at, TxType type = TxType::expense,
                    TxExtras extras = {}) {
-    state->addTx(account, cents, std::nullopt, at, type, extras);
+    state->ledger().addTx(account, cents, std::nullopt, at, type, extras);
     return state->transactions.back().id;
   }
   QString kindAt(int row) const { return model.data(model.index(row), LedgerListModel::KindRole).toString(); }
@@ -82,7 +83,7 @@ TEST_F(LedgerListModelTest, SearchAfterAChangeFindsEditedEntriesAndRenamedAccoun
   edit.amountCents = before.amountCents;
   edit.happenedAt = before.happenedAt;
   edit.note = "mocha";
-  ASSERT_TRUE(state->updateTx(edit));
+  ASSERT_TRUE(state->ledger().updateTx(edit));
   EXPECT_EQ(model.rowOfTx(QString::fromStdString(edited)), -1) << "the old note no longer finds it";
   EXPECT_GE(model.rowOfTx(QString::fromStdString(kept)), 0);
   model.setSearchText("mocha");

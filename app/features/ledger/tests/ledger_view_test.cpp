@@ -12,6 +12,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "tools/sample_book.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(LedgerViewTest, AnExpensePostedInTheSheetIsFoundAndDeletedByLongPress) {
   ASSERT_TRUE(confirm->property("visible").toBool()) << "the question is asked";
   QMetaObject::invokeMethod(confirm, "clicked");
   settle();
-  EXPECT_FALSE(s.txById(id));
+  EXPECT_FALSE(s.ledger().txById(id));
   EXPECT_EQ(model->rowOfTx(QString::fromStdString(id)), -1);
   runToEnd(s.flushPendingWrites());
   const Bytes key = access().bmkCache().at(s.currentBookId);
@@ -157,7 +158,7 @@ TEST_F(LedgerViewTest, LocatingOpensTheAccountsLedgerAndFlashesTheRow) {
   ASSERT_GE(accounts.size(), 2u);
   // A year of entries: the one to locate sits in an old, closed block.
   for (int i = 0; i < 40; ++i) {
-    s.addTx(accounts[i % 2].id, 100 + i, std::nullopt, Clock::now() - std::chrono::hours(24 * 9 * i),
+    s.ledger().addTx(accounts[i % 2].id, 100 + i, std::nullopt, Clock::now() - std::chrono::hours(24 * 9 * i),
             TxType::expense);
   }
   const Tx old = s.transactions[s.transactions.size() - 20];
@@ -218,7 +219,7 @@ TEST_F(LedgerViewTest, LocatingTurnsSearchOffButKeepsItsText) {
   AppState& s = withSampleBook();
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
-  s.addTx(accounts[0].id, 123, std::nullopt, Clock::now() - std::chrono::minutes(5), TxType::expense);
+  s.ledger().addTx(accounts[0].id, 123, std::nullopt, Clock::now() - std::chrono::minutes(5), TxType::expense);
   const QString txId = QString::fromStdString(s.transactions.back().id);
   const QString accountId = QString::fromStdString(accounts[0].id);
   QQuickView view;
@@ -261,7 +262,7 @@ TEST_F(LedgerViewTest, TheBlocksCardIsRoundedUnderItsLastRow) {
   AppState& s = withSampleBook();
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
-  s.addTx(accounts[0].id, 777, std::nullopt, Clock::now() - std::chrono::minutes(3), TxType::expense);
+  s.ledger().addTx(accounts[0].id, 777, std::nullopt, Clock::now() - std::chrono::minutes(3), TxType::expense);
   const QString last = QString::fromStdString(s.transactions.back().id);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
@@ -283,7 +284,7 @@ TEST_F(LedgerViewTest, TheOpenBlocksHeadStaysPinnedWhileItsRowsScrollAndClosesIt
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
   for (int i = 0; i < 30; ++i) {
-    s.addTx(accounts[0].id, 100 + i, std::nullopt, Clock::now() - std::chrono::minutes(i), TxType::expense);
+    s.ledger().addTx(accounts[0].id, 100 + i, std::nullopt, Clock::now() - std::chrono::minutes(i), TxType::expense);
   }
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
@@ -311,9 +312,9 @@ TEST_F(LedgerViewTest, ClickingAnotherRowSwapsTheSidePanesEntryWithoutClosingIt)
   AppState& s = withSampleBook();
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
-  s.addTx(accounts[0].id, 111, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::expense);
+  s.ledger().addTx(accounts[0].id, 111, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::expense);
   const std::string first = s.transactions.back().id;
-  s.addTx(accounts[0].id, 222, std::nullopt, Clock::now() - std::chrono::minutes(2), TxType::expense);
+  s.ledger().addTx(accounts[0].id, 222, std::nullopt, Clock::now() - std::chrono::minutes(2), TxType::expense);
   const std::string second = s.transactions.back().id;
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
@@ -343,7 +344,7 @@ TEST_F(LedgerViewTest, WithThePaneOpenALongNoteStaysElidedBesideLargeAmounts) {
   std::vector<std::string> ids;
   const std::pair<std::size_t, std::int64_t> entries[] = {{0, 111}, {2, 123456789}, {0, 987654321}};
   for (const auto& [account, cents] : entries) {
-    s.addTx(accounts[account].id, cents, std::nullopt, Clock::now() - std::chrono::minutes(ids.size() + 1),
+    s.ledger().addTx(accounts[account].id, cents, std::nullopt, Clock::now() - std::chrono::minutes(ids.size() + 1),
             TxType::expense, extras);
     ids.push_back(s.transactions.back().id);
   }
@@ -370,7 +371,7 @@ TEST_F(LedgerViewTest, WithThePaneOpenABlocksHeadKeepsItsTitleClearOfItsSums) {
   AppState& s = withSampleBook();
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
-  s.addTx(accounts[0].id, 987654321, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::expense);
+  s.ledger().addTx(accounts[0].id, 987654321, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::expense);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showNarrowListWithPane(view, s, s.transactions.back().id));
   auto* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
@@ -393,8 +394,8 @@ TEST_F(LedgerViewTest, WithThePaneOpenTheSummaryCardKeepsItsSumsInside) {
   AppState& s = withSampleBook();
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
-  s.addTx(accounts[0].id, 9000000000, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::income);
-  s.addTx(accounts[0].id, 876543210, std::nullopt, Clock::now() - std::chrono::minutes(2), TxType::expense);
+  s.ledger().addTx(accounts[0].id, 9000000000, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::income);
+  s.ledger().addTx(accounts[0].id, 876543210, std::nullopt, Clock::now() - std::chrono::minutes(2), TxType::expense);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showNarrowListWithPane(view, s, s.transactions.back().id));
   QQuickItem* balance = find(view, QStringLiteral("summaryBalance"));
@@ -413,9 +414,9 @@ TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce
   AppState& s = withSampleBook();
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
-  s.addTx(accounts[0].id, 333, std::nullopt, Clock::now() - std::chrono::hours(24 * 400), TxType::expense);
+  s.ledger().addTx(accounts[0].id, 333, std::nullopt, Clock::now() - std::chrono::hours(24 * 400), TxType::expense);
   const std::string old = s.transactions.back().id;
-  s.addTx(accounts[0].id, 444, std::nullopt, Clock::now(), TxType::expense);
+  s.ledger().addTx(accounts[0].id, 444, std::nullopt, Clock::now(), TxType::expense);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
   QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
@@ -448,7 +449,7 @@ TEST_F(LedgerViewTest, TheFilterBarsPeriodChoiceRegroupsTheListAndTheTypeChipGro
   AppState& s = withSampleBook();
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
-  s.addTx(accounts[0].id, 555, std::nullopt, Clock::now(), TxType::expense);
+  s.ledger().addTx(accounts[0].id, 555, std::nullopt, Clock::now(), TxType::expense);
   QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
   auto* model = view.rootObject()->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));

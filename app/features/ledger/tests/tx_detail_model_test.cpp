@@ -7,6 +7,7 @@
 
 #include "features/ledger/tx_detail_model.h"
 #include "features/ledger/tests/owned_book_model_fixture.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -30,7 +31,7 @@ TEST_F(TxDetailModelTest, TheReceivingLedgerListsItsOwnLineFirst) {
   TxExtras extras;
   extras.toAccountId = "a-usd";
   extras.toAmountCents = 100;
-  state->addTx("a-cny", 700, std::nullopt, Clock::now(), TxType::transfer, extras);
+  state->ledger().addTx("a-cny", 700, std::nullopt, Clock::now(), TxType::transfer, extras);
   const std::string id = state->transactions.back().id;
   show(id, "a-usd");
   ASSERT_TRUE(model.found());
@@ -46,7 +47,7 @@ TEST_F(TxDetailModelTest, TheReceivingLedgerListsItsOwnLineFirst) {
 }
 
 TEST_F(TxDetailModelTest, AnEntryADocumentPostedHasNoEditAndShowsTheTimeline) {
-  state->addTx("a-cny", 500, std::nullopt, Clock::now(), TxType::expense);
+  state->ledger().addTx("a-cny", 500, std::nullopt, Clock::now(), TxType::expense);
   Tx& settled = state->transactions.back();
   BookDoc doc;
   doc.id = "doc-1";
@@ -71,12 +72,12 @@ TEST_F(TxDetailModelTest, AnEntryADocumentPostedHasNoEditAndShowsTheTimeline) {
 
 TEST_F(TxDetailModelTest, AnAttachmentIsSavedWholeWhereTheUserChose) {
   const std::string text = "receipt body";
-  const auto file = resultOf(state->saveTxFile("b1", Bytes(text.begin(), text.end()), "text/plain", "r.txt"));
+  const auto file = resultOf(state->ledger().saveTxFile("b1", Bytes(text.begin(), text.end()), "text/plain", "r.txt"));
   ASSERT_TRUE(file);
   TxExtras extras;
   extras.files = {*file};
   extras.note = "taxi\t12\nbus\t3";
-  state->addTx("a-cny", 1500, std::nullopt, Clock::now(), TxType::expense, extras);
+  state->ledger().addTx("a-cny", 1500, std::nullopt, Clock::now(), TxType::expense, extras);
   show(state->transactions.back().id);
   EXPECT_EQ(model.noteGrid().size(), 2);
   QSignalSpy finished(&model, &TxDetailModel::saveFinished);

@@ -15,6 +15,7 @@
 #include "state/sync/tests/two_devices.h"
 #include "state/members/book_members.h"
 #include "state/catalog/book_catalog.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -77,7 +78,7 @@ class DeviceRemovalTest : public ::testing::TestWithParam<std::tuple<Removal, in
     AppState& a = two.a.state();
     TxExtras extras;
     extras.note = note;
-    EXPECT_EQ(a.addTx(cashId, 800, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+    EXPECT_EQ(a.ledger().addTx(cashId, 800, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
     two.a.flush();
     EXPECT_EQ(two.a.round(bookId).status, std::nullopt);
     for (const Tx& tx : a.transactions) {

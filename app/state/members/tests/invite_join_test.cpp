@@ -10,6 +10,7 @@
 #include "state/transfer/book_transfers.h"
 #include "state/members/book_members.h"
 #include "state/catalog/book_catalog.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -48,9 +49,9 @@ class InviteJoinTest : public ::testing::TestWithParam<int> {
     ASSERT_FALSE(bankId.empty());
     TxExtras extras;
     extras.note = "cash before";
-    ASSERT_EQ(a.addTx(cashId, 500, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+    ASSERT_EQ(a.ledger().addTx(cashId, 500, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
     extras.note = "bank before";
-    ASSERT_EQ(a.addTx(bankId, 700, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+    ASSERT_EQ(a.ledger().addTx(bankId, 700, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
     two.a.flush();
     const PublishResult published =
         resultOf(a.transfers().publishLocalBook(bookId, {}, "create-token", two.server.address(), two.server.pin()));
@@ -114,7 +115,7 @@ TEST_P(InviteJoinTest, AWritersEntryReachesTheOwner) {
   AppState& b = two.b.state();
   TxExtras extras;
   extras.note = "from the guest";
-  ASSERT_EQ(b.addTx(cashId, 1200, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+  ASSERT_EQ(b.ledger().addTx(cashId, 1200, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
   two.b.flush();
   ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
   ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
@@ -130,7 +131,7 @@ TEST_P(InviteJoinTest, AViewerCannotPost) {
   // grants no entry, so B may read but not post.
   EXPECT_NE(b.members().meOf(bookId).role, MemberRole::owner);
   EXPECT_EQ(notesIn(two.b, bookId), std::vector<std::string>{"cash before"});
-  EXPECT_EQ(b.addTx(cashId, 1200, std::nullopt, Clock::now(), TxType::expense, {}), PostTxResult::denied);
+  EXPECT_EQ(b.ledger().addTx(cashId, 1200, std::nullopt, Clock::now(), TxType::expense, {}), PostTxResult::denied);
 }
 
 TEST_P(InviteJoinTest, NeitherTheAuthCodeNorTheTicketReachesTheLog) {

@@ -5,6 +5,7 @@
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 #include "state/members/book_members.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -29,7 +30,7 @@ TEST_P(InviteTwoDevices, BInvitedWithARecordingGroupPostsAndAReceivesIt) {
   EXPECT_EQ(b.members().meOf(bookId).role, MemberRole::member);
   TxExtras extras;
   extras.note = "from B";
-  ASSERT_EQ(b.addTx(cashId, 900, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+  ASSERT_EQ(b.ledger().addTx(cashId, 900, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
   two.b.flush();
   ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
   ASSERT_EQ(two.a.round(bookId).status, std::nullopt);

@@ -4,6 +4,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/upload_plan.h"
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/sync/files/cloud_files.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/transfer_progress.h"
@@ -74,7 +75,7 @@ QCoro::Task<std::optional<std::string>> CloudFiles::uploadOne(const std::string&
                                                               const std::string& bucketId, bool referenced, bool& stored) {
   AppState& state = state_;
   const LifeWatch alive = state.lifetime_.watch();
-  std::optional<Bytes> bytes = co_await state.localTxFileBytes_(bookId, fileId);
+  std::optional<Bytes> bytes = co_await state.ledger().localTxFileBytes(bookId, fileId);
   alive.check();
   if (!bytes && !referenced) {
     // Only a voided document keeps it, and its bytes are gone: nobody will ask.
@@ -82,7 +83,7 @@ QCoro::Task<std::optional<std::string>> CloudFiles::uploadOne(const std::string&
     co_return std::nullopt;
   }
   if (!bytes) {
-    bytes = co_await state.readTxFileBytes(bookId, fileId);
+    bytes = co_await state.ledger().readTxFileBytes(bookId, fileId);
     alive.check();
   }
   if (!bytes) co_return std::string("attachment_missing");
@@ -111,7 +112,7 @@ QCoro::Task<std::optional<std::string>> CloudFiles::eraseCloudFile(std::string b
   const Book book = *known;
   // Named, not a temporary of the co_await: g++ 12 mishandles such initialisers.
   std::vector<TxFile> gone{TxFile{fileId, "", 0, "application/octet-stream"}};
-  co_await state.dropTxFiles(bookId, std::move(gone));
+  co_await state.ledger().dropTxFiles(bookId, std::move(gone));
   alive.check();
   dropUpload(bookId, fileId);
   state.persistOutbox_();

@@ -16,6 +16,7 @@
 #include "state/sync/tests/stored_outbox.h"
 #include "state/tests/ledger_fixture.h"
 #include "state/members/book_members.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -107,7 +108,7 @@ class CoordinationTest : public LedgerFixture {
 TEST_F(CoordinationTest, AnEditIsPushedAndLeavesTheQueueWithACleanRecord) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
-  ASSERT_EQ(s.addTx("a-usd", 100, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-usd", 100, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
   flush();
   flush();  // the round ends after the entry is written, and writes the outbox again
   ASSERT_FALSE(phases->calls.empty());
@@ -130,9 +131,9 @@ TEST_F(CoordinationTest, AnEntryEditedDuringItsPushStaysQueuedAndTheRoundIsStill
     edit.accountId = sent.accountId;
     edit.amountCents = 250;
     edit.happenedAt = sent.happenedAt;
-    ASSERT_TRUE(s.updateTx(edit));
+    ASSERT_TRUE(s.ledger().updateTx(edit));
   };
-  ASSERT_EQ(s.addTx("a-usd", 100, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-usd", 100, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
   const std::string key = "tx:" + s.transactions.back().id;
   flush();
   flush();
@@ -289,12 +290,12 @@ TEST_F(CoordinationTest, FilesBehindPullGapsWaitForTheRoundAfterTheGapsClose) {
   phases->facts->baseline.gapBuckets = {"a-usd"};
   std::vector<TxFile> files;
   for (const char* account : {"a-cny", "a-usd"}) {
-    const std::optional<TxFile> file = resultOf(s.saveTxFile("b1", Bytes{1, 2, 3}, "text/plain", "r.txt"));
+    const std::optional<TxFile> file = resultOf(s.ledger().saveTxFile("b1", Bytes{1, 2, 3}, "text/plain", "r.txt"));
     ASSERT_TRUE(file);
     files.push_back(*file);
     TxExtras extras;
     extras.files = {*file};
-    ASSERT_EQ(s.addTx(account, 500, std::nullopt, kWhen, TxType::expense, extras), PostTxResult::posted);
+    ASSERT_EQ(s.ledger().addTx(account, 500, std::nullopt, kWhen, TxType::expense, extras), PostTxResult::posted);
   }
   flush();
   runToEnd([&]() -> QCoro::Task<> { co_await outbox->syncBookNow("b1"); }());

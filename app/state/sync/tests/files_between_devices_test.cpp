@@ -13,6 +13,7 @@
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 #include "state/catalog/book_catalog.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -59,12 +60,12 @@ TEST_P(FilesBetweenDevicesTest, AnAttachmentPostedOnOneDeviceOpensOnTheOtherWith
   const std::string bookId = two.sharedBook();
   AppState& a = two.a.state();
   const Bytes bytes{'%', 'P', 'D', 'F', 0, 7, 7, 255, 1};
-  const std::optional<TxFile> file = resultOf(a.saveTxFile(bookId, bytes, "application/pdf", "bill.pdf"));
+  const std::optional<TxFile> file = resultOf(a.ledger().saveTxFile(bookId, bytes, "application/pdf", "bill.pdf"));
   ASSERT_TRUE(file);
   TxExtras extras;
   extras.note = "with a bill";
   extras.files = {*file};
-  ASSERT_EQ(a.addTx(a.accountsOf(bookId).front().id, 900, std::nullopt, Clock::now(), TxType::expense, extras),
+  ASSERT_EQ(a.ledger().addTx(a.accountsOf(bookId).front().id, 900, std::nullopt, Clock::now(), TxType::expense, extras),
             PostTxResult::posted);
   two.a.flush();
   ASSERT_FALSE(two.a.coordination().uploadsOf(bookId).empty()) << "posting queued the file";
@@ -83,10 +84,10 @@ TEST_P(FilesBetweenDevicesTest, AnAttachmentPostedOnOneDeviceOpensOnTheOtherWith
   const TxFile meta = posted->files.front();
   EXPECT_EQ(meta.name, "bill.pdf");
   // As the entry's detail page opens it: by the entry's own file record.
-  EXPECT_EQ(resultOf(b.readTxFileBytes(bookId, meta.id, meta)), bytes);
+  EXPECT_EQ(resultOf(b.ledger().readTxFileBytes(bookId, meta.id, meta)), bytes);
 
   two.server.setFault(test::SyncFault::emptyUnavailable);
-  EXPECT_EQ(resultOf(b.readTxFileBytes(bookId, meta.id, meta)), bytes) << "opened once, it is kept on B";
+  EXPECT_EQ(resultOf(b.ledger().readTxFileBytes(bookId, meta.id, meta)), bytes) << "opened once, it is kept on B";
   two.server.setFault(test::SyncFault::none);
 }
 

@@ -7,6 +7,7 @@
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
 #include "state/catalog/book_catalog.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -139,7 +140,7 @@ TEST_P(RoundAccessTest, AnUploadAnsweredNotFoundRemovesAJoinedBookAndFailsTheCre
     AppState& s = c.device->state();
     c.device->settle(bookId);
     TwoDevicesAccess::syncHost(s).setFileSteps(std::make_unique<UploadsAnswer>("not_found"));
-    ASSERT_EQ(s.addTx(s.accountsOf(bookId).front().id, 500, std::nullopt, Clock::now(), TxType::expense, {}),
+    ASSERT_EQ(s.ledger().addTx(s.accountsOf(bookId).front().id, 500, std::nullopt, Clock::now(), TxType::expense, {}),
               PostTxResult::posted);
     const SyncReport report = c.device->round(bookId);
     c.device->settle(bookId);

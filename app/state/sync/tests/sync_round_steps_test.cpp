@@ -10,6 +10,7 @@
 #include "state/sync/tests/two_devices.h"
 #include "state/members/book_members.h"
 #include "state/catalog/book_catalog.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -61,7 +62,7 @@ class SyncRoundStepsTest : public ::testing::TestWithParam<int> {
     AppState& s = device.state();
     TxExtras extras;
     extras.note = note;
-    ASSERT_EQ(s.addTx(s.accountsOf(bookId).front().id, cents, std::nullopt, Clock::now(), TxType::expense, extras),
+    ASSERT_EQ(s.ledger().addTx(s.accountsOf(bookId).front().id, cents, std::nullopt, Clock::now(), TxType::expense, extras),
               PostTxResult::posted);
     device.flush();
   }
@@ -345,12 +346,12 @@ TEST_P(SyncRoundStepsTest, RoundsThroughDroppedConnectionsLoseNothing) {
       edit.note = tx.note;
       edit.categoryId = tx.categoryId;
       if (deleted.contains(tx.note)) editedAfterDeleting.insert(tx.note);
-      s.updateTx(edit);
+      s.ledger().updateTx(edit);
       device.flush();
     } else {
       const Tx& tx = *mine[dice() % mine.size()];
       deleted.insert(tx.note);
-      s.deleteTx(tx.id);
+      s.ledger().deleteTx(tx.id);
       device.flush();
     }
     device.round(bookId);

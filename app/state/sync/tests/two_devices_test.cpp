@@ -5,6 +5,7 @@
 #include "state/setup/book_setup.h"
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -20,7 +21,7 @@ class TwoDevicesTest : public ::testing::TestWithParam<int> {
     AppState& s = device.state();
     TxExtras extras;
     extras.note = note;
-    EXPECT_EQ(s.addTx(s.accountsOf(bookId).front().id, cents, std::nullopt, Clock::now(), TxType::expense, extras),
+    EXPECT_EQ(s.ledger().addTx(s.accountsOf(bookId).front().id, cents, std::nullopt, Clock::now(), TxType::expense, extras),
               PostTxResult::posted);
     device.flush();
     for (const Tx& tx : s.transactions) {
@@ -58,7 +59,7 @@ TEST_P(TwoDevicesTest, AnEntryPostedOnOneDeviceIsEditedAndDeletedOnTheOther) {
   edit.happenedAt = onB->happenedAt;
   edit.note = "lunch and coffee";
   edit.categoryId = onB->categoryId;
-  ASSERT_TRUE(two.b.state().updateTx(edit));
+  ASSERT_TRUE(two.b.state().ledger().updateTx(edit));
   two.b.flush();
   ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
   ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
@@ -67,7 +68,7 @@ TEST_P(TwoDevicesTest, AnEntryPostedOnOneDeviceIsEditedAndDeletedOnTheOther) {
   EXPECT_EQ(onA->amountCents, 5100);
   EXPECT_EQ(onA->note, "lunch and coffee");
 
-  ASSERT_TRUE(two.a.state().deleteTx(txId));
+  ASSERT_TRUE(two.a.state().ledger().deleteTx(txId));
   two.a.flush();
   ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
   ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
@@ -90,7 +91,7 @@ TEST_P(TwoDevicesTest, APulledForeignExpenseGetsItsBaseAmountFromTheRateOfTheDev
   ASSERT_FALSE(wonId.empty());
   TxExtras extras;
   extras.note = "hotel";
-  ASSERT_EQ(a.addTx(wonId, 1000000, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+  ASSERT_EQ(a.ledger().addTx(wonId, 1000000, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
   two.a.flush();
   std::string txId;
   for (const Tx& tx : a.transactions) {

@@ -5,6 +5,7 @@
 #include "state/transfer/attachment_checks.h"
 #include "state/transfer/tests/transfer_fixture.h"
 #include "state/catalog/book_catalog.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(AttachmentChecksTest, AMissingOrResizedFileNamesItsEntriesAndDocumentsAnd
   EXPECT_FALSE(state->transferProgress().bookWorkStage()) << "the check's stage ends with it";
   EXPECT_EQ(state->transferProgress().bookWorkProgress(), std::nullopt);
 
-  runToEnd(state->dropTxFiles(bookId, {file}));
+  runToEnd(state->ledger().dropTxFiles(bookId, {file}));
   gaps = missing(bookId);
   EXPECT_EQ(gaps.ids(), (std::vector<std::string>{file.id, "f-doc-only"}));
   ASSERT_EQ(gaps.transactions.size(), 1u);

@@ -8,6 +8,7 @@
 #include "state/members/book_members.h"
 #include "state/catalog/book_catalog.h"
 #include "state/profile/app_lock.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(BookRekeyTest, TheWholeBookMovesToTheNewIdAndSurvivesARestart) {
   openCurrent();
   EXPECT_EQ(entriesOf(*newId), 3);
   EXPECT_EQ(state->bookAccounts(*newId).size(), 1u);
-  EXPECT_TRUE(resultOf(state->readTxFileBytes(*newId, fileId)));
+  EXPECT_TRUE(resultOf(state->ledger().readTxFileBytes(*newId, fileId)));
 }
 
 TEST_F(BookRekeyTest, AReleaseThatFailsPutsTheBookBackEverywhere) {

@@ -8,6 +8,7 @@
 #include "state/owned_task.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/tests/transfer_fixture.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma {
 namespace {
@@ -170,19 +171,19 @@ TEST_P(PublishWithFileCrash, ResumingFinishesThePublishAndStoresTheFileOnce) {
   EXPECT_EQ(objectPuts(file.id), 1) << "the file was sent once";
 
   // Without its local copy the file still opens: from the server.
-  runToEnd(state->dropTxFiles(bookId, {file}));
-  EXPECT_EQ(resultOf(state->readTxFileBytes(bookId, file.id, file)), Bytes(64, 0x42));
+  runToEnd(state->ledger().dropTxFiles(bookId, {file}));
+  EXPECT_EQ(resultOf(state->ledger().readTxFileBytes(bookId, file.id, file)), Bytes(64, 0x42));
 }
 
 // The veil's counts follow the files as the round stores them, one by one.
 TEST_F(PublishWithFileCrash, TheUploadShowsItsFileCountsAsTheFilesGoUp) {
   start();
   const std::string bookId = addBook(kEntries);
-  const std::optional<TxFile> second = resultOf(state->saveTxFile(bookId, Bytes(32, 0x17), "image/png", "s.png"));
+  const std::optional<TxFile> second = resultOf(state->ledger().saveTxFile(bookId, Bytes(32, 0x17), "image/png", "s.png"));
   ASSERT_TRUE(second);
   TxExtras extras;
   extras.files = {*second};
-  ASSERT_EQ(state->addTx(state->bookAccounts(bookId).front().id, 700, std::nullopt, Clock::now(), TxType::expense,
+  ASSERT_EQ(state->ledger().addTx(state->bookAccounts(bookId).front().id, 700, std::nullopt, Clock::now(), TxType::expense,
                          extras),
             PostTxResult::posted);
   runToEnd(state->flushPendingWrites());

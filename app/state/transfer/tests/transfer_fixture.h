@@ -9,6 +9,7 @@
 #include "state/tests/state_fixture.h"
 #include "state/transfer/book_transfers.h"
 #include "state/catalog/book_catalog.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 
@@ -44,12 +45,12 @@ class TransferFixture : public StateFixture {
     const std::string bookId = s.currentBookId;
     const std::string accountId = s.bookAccounts(bookId).front().id;
     std::optional<TxFile> file;
-    runToEnd([&]() -> QCoro::Task<> { file = co_await s.saveTxFile(bookId, Bytes(64, 0x42), "image/png", "r.png"); }());
+    runToEnd([&]() -> QCoro::Task<> { file = co_await s.ledger().saveTxFile(bookId, Bytes(64, 0x42), "image/png", "r.png"); }());
     for (int i = 0; i < entries; ++i) {
       TxExtras extras;
       extras.note = "entry " + std::to_string(i);
       if (i == 0 && file && withFile) extras.files = {*file};
-      s.addTx(accountId, 100 + i, std::nullopt, Clock::now(), TxType::expense, extras);
+      s.ledger().addTx(accountId, 100 + i, std::nullopt, Clock::now(), TxType::expense, extras);
     }
     runToEnd(s.flushPendingWrites());
     return bookId;

@@ -15,6 +15,7 @@
 #include "state/sync/tests/manual_sync_clock.h"
 #include "state/transfer/tests/transfer_fixture.h"
 #include "state/catalog/book_catalog.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma {
 namespace {
@@ -52,7 +53,7 @@ class CloudFilesTest : public tests::TransferFixture {
 
   TxFile saved(const std::string& bookId, Bytes bytes, const std::string& name = "r.png") {
     std::optional<TxFile> file;
-    runToEnd([&]() -> QCoro::Task<> { file = co_await state->saveTxFile(bookId, std::move(bytes), "image/png", name); }());
+    runToEnd([&]() -> QCoro::Task<> { file = co_await state->ledger().saveTxFile(bookId, std::move(bytes), "image/png", name); }());
     EXPECT_TRUE(file);
     return file.value_or(TxFile{});
   }
@@ -61,7 +62,7 @@ class CloudFilesTest : public tests::TransferFixture {
   void post(const std::string& bookId, std::vector<TxFile> files) {
     TxExtras extras;
     extras.files = std::move(files);
-    state->addTx(state->bookAccounts(bookId).front().id, 500, std::nullopt, Clock::now(), TxType::expense, extras);
+    state->ledger().addTx(state->bookAccounts(bookId).front().id, 500, std::nullopt, Clock::now(), TxType::expense, extras);
     runToEnd(state->flushPendingWrites());
     runToEnd(state->syncCurrentBook());
     // Every round the entry started has ended before the test goes on.
@@ -143,8 +144,8 @@ TEST_F(CloudFilesTest, AStoredFileLeavesTheQueueAndComesBackWithTheSameBytes) {
       << "the server holds the file sealed";
 
   // Gone from this device, it is fetched from the server and stored again.
-  runToEnd(state->dropTxFiles(bookId, {file}));
-  EXPECT_EQ(resultOf(state->readTxFileBytes(bookId, file.id)), bytes);
+  runToEnd(state->ledger().dropTxFiles(bookId, {file}));
+  EXPECT_EQ(resultOf(state->ledger().readTxFileBytes(bookId, file.id)), bytes);
   EXPECT_EQ(state->store()->readPayload(key(bookId), bookId, file.id, "attach").value_or(Json())["name"], "r.png");
 }
 
@@ -247,12 +248,12 @@ TEST_P(MovedDuringDownload, TheDownloadIsDroppedNotStored) {
   const TxFile file = saved(bookId, Bytes(8, 4));
   post(bookId, {file});
   EXPECT_EQ(upload(bookId), std::nullopt);
-  runToEnd(state->dropTxFiles(bookId, {file}));
+  runToEnd(state->ledger().dropTxFiles(bookId, {file}));
 
   server.delayObjects(std::chrono::milliseconds(1500));
   std::optional<std::optional<Bytes>> read;
   const Pending download = Pending::start([&]() -> QCoro::Task<> {
-    read = co_await state->readTxFileBytes(bookId, file.id);
+    read = co_await state->ledger().readTxFileBytes(bookId, file.id);
   });
   std::string nowId = bookId;
   if (toFreshId) {

@@ -1,5 +1,7 @@
 // Posting entries: the decision of addTx check by check, the amounts it books,
 // and what its background commit leaves in the vault and the outbox.
+#include "state/catalog/book_catalog.h"
+#include "state/ledger/book_ledger.h"
 #include "state/sync/tests/stored_outbox.h"
 #include "state/tests/ledger_fixture.h"
 
@@ -74,7 +76,7 @@ TEST_F(PostTest, EachCheckDecidesInItsTurn) {
     row.setup();
     TxExtras extras;
     extras.toAccountId = row.to;
-    const PostTxResult result = s.addTx(row.account, row.amount, std::nullopt, kWhen, row.type, extras);
+    const PostTxResult result = s.ledger().addTx(row.account, row.amount, std::nullopt, kWhen, row.type, extras);
     EXPECT_EQ(result, row.result) << row.what;
     EXPECT_EQ(s.transactions.size(), result == PostTxResult::posted ? 1u : 0u) << row.what;
     EXPECT_EQ(access().docs().size(), result == PostTxResult::pending ? 1u : 0u) << row.what;
@@ -91,7 +93,7 @@ TEST_F(PostTest, ATransferNeedingApprovalCarriesItsFeesOnTheDocument) {
   extras.feeInCents = 3;
   extras.feeCategoryId = "c-fee";
   extras.note = "rent";
-  ASSERT_EQ(s.addTx("a-cny", 1000, std::nullopt, kWhen, TxType::transfer, extras), PostTxResult::pending);
+  ASSERT_EQ(s.ledger().addTx("a-cny", 1000, std::nullopt, kWhen, TxType::transfer, extras), PostTxResult::pending);
   ASSERT_EQ(access().docs().size(), 1u);
   const BookDoc& doc = access().docs()[0];
   EXPECT_EQ(doc.kind, BookDocKind::transfer);
@@ -140,7 +142,7 @@ TEST_F(PostTest, AmountsInTheBaseCurrency) {
     TxExtras extras;
     extras.toAccountId = row.to;
     extras.toAmountCents = row.typedIncoming;
-    ASSERT_EQ(s.addTx(row.account, row.amount, std::nullopt, kWhen, row.type, extras), PostTxResult::posted)
+    ASSERT_EQ(s.ledger().addTx(row.account, row.amount, std::nullopt, kWhen, row.type, extras), PostTxResult::posted)
         << row.what;
     const Tx& tx = s.transactions.back();
     EXPECT_EQ(tx.baseCents, row.baseCents) << row.what;
@@ -159,7 +161,7 @@ TEST_F(PostTest, ThePostedEntryAndItsChangeRecord) {
   TxExtras extras;
   extras.note = "coffee";
   extras.files = {TxFile{"f-9", "r.jpg", 10, "image/jpeg"}};
-  ASSERT_EQ(s.addTx("a-btc", 2500, "c-1", kWhen, TxType::expense, extras), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-btc", 2500, "c-1", kWhen, TxType::expense, extras), PostTxResult::posted);
   const Tx tx = s.transactions.back();
   EXPECT_TRUE(tx.id.starts_with("tx-"));
   EXPECT_EQ(tx.bookId, "b1");
@@ -178,14 +180,14 @@ TEST_F(PostTest, ThePostedEntryAndItsChangeRecord) {
   EXPECT_EQ(record.subjectId, tx.id);
   EXPECT_TRUE(record.id.starts_with("rec-"));
 
-  ASSERT_EQ(s.addTx("a-cny", 100, std::nullopt, kWhen, TxType::expense), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-cny", 100, std::nullopt, kWhen, TxType::expense), PostTxResult::posted);
   EXPECT_FALSE(s.transactions.back().records[0].toCurrency) << "left out for two decimals";
   EXPECT_NE(s.transactions.back().id, tx.id);
 }
 
 TEST_F(PostTest, ALocalBookWritesTheRowAndQueuesNothing) {
   AppState& s = withBook();
-  ASSERT_EQ(s.addTx("a-cny", 100, std::nullopt, kWhen, TxType::expense), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-cny", 100, std::nullopt, kWhen, TxType::expense), PostTxResult::posted);
   const std::string id = s.transactions.back().id;
   flush();
   ASSERT_TRUE(row(id));
@@ -198,7 +200,7 @@ TEST_F(PostTest, ACloudBookQueuesTheEntryAndItsFilesAndStoresTheOutbox) {
   asOwner();
   TxExtras extras;
   extras.files = {TxFile{"f-1", "a.pdf", 5, "application/pdf"}};
-  ASSERT_EQ(s.addTx("a-usd", 100, std::nullopt, kWhen, TxType::expense, extras), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-usd", 100, std::nullopt, kWhen, TxType::expense, extras), PostTxResult::posted);
   const std::string id = s.transactions.back().id;
   flush();
   EXPECT_TRUE(row(id));
@@ -216,11 +218,11 @@ TEST_F(PostTest, AFailedWriteIsKeptReportedAndWrittenAtTheNextFlush) {
   QObject::connect(&s, &AppState::writeFailed, &s, [&](const QString& what, const QString&) { notices << what; });
   access().bmkCache().clear();
   secrets->setFailing(true);
-  ASSERT_EQ(s.addTx("a-cny", 100, std::nullopt, kWhen, TxType::expense), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-cny", 100, std::nullopt, kWhen, TxType::expense), PostTxResult::posted);
   const std::string id = s.transactions.back().id;
   runToEnd(s.flushPendingWrites().settled());
   EXPECT_FALSE(notices.isEmpty()) << "the shell hears of the failed write";
-  EXPECT_TRUE(s.txById(id)) << "the entry stays in memory";
+  EXPECT_TRUE(s.ledger().txById(id)) << "the entry stays in memory";
   EXPECT_TRUE(outbox->outbox().queueOf("b1").empty()) << "nothing is queued for an entry that is not stored";
 
   secrets->setFailing(false);
@@ -231,15 +233,32 @@ TEST_F(PostTest, AFailedWriteIsKeptReportedAndWrittenAtTheNextFlush) {
 
 TEST_F(PostTest, EntryQuestions) {
   AppState& s = withBook();
-  EXPECT_TRUE(s.canCompose(TxType::income));
-  EXPECT_FALSE(s.txNeedsApproval(TxType::expense));
+  EXPECT_TRUE(s.ledger().canCompose(TxType::income));
+  EXPECT_FALSE(s.ledger().txNeedsApproval(TxType::expense));
   asMember(rights(true, true));
-  EXPECT_FALSE(s.canCompose(TxType::income)) << "no add right for incomes";
-  EXPECT_TRUE(s.canCompose(TxType::expense));
-  EXPECT_TRUE(s.txNeedsApproval(TxType::transfer));
-  EXPECT_TRUE(s.approvalBlockedByCrypto(TxType::transfer, "a-cny", "a-btc"));
-  EXPECT_FALSE(s.approvalBlockedByCrypto(TxType::transfer, "a-cny", "a-usd"));
-  EXPECT_FALSE(s.approvalBlockedByCrypto(TxType::income, "a-btc", std::nullopt)) << "incomes need no approval";
+  EXPECT_FALSE(s.ledger().canCompose(TxType::income)) << "no add right for incomes";
+  EXPECT_TRUE(s.ledger().canCompose(TxType::expense));
+  EXPECT_TRUE(s.ledger().txNeedsApproval(TxType::transfer));
+  EXPECT_TRUE(s.ledger().approvalBlockedByCrypto(TxType::transfer, "a-cny", "a-btc"));
+  EXPECT_FALSE(s.ledger().approvalBlockedByCrypto(TxType::transfer, "a-cny", "a-usd"));
+  EXPECT_FALSE(s.ledger().approvalBlockedByCrypto(TxType::income, "a-btc", std::nullopt)) << "incomes need no approval";
+}
+
+TEST_F(PostTest, EntriesAMemberCannotSeeStillCount) {
+  AppState& s = withBook();
+  ASSERT_EQ(s.ledger().addTx("a-cny", 1, std::nullopt, Clock::fromMillis(1000), TxType::expense), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-cny", 2, std::nullopt, Clock::fromMillis(2000), TxType::expense), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().bookTx("b1").size(), 2u);
+  EXPECT_EQ(s.ledger().bookTx("b1")[0].amountCents, 2) << "newest first";
+  EXPECT_TRUE(s.ledger().txById(s.transactions[0].id));
+  EXPECT_FALSE(s.ledger().txById("tx-none"));
+  PermissionGroupChanges rights;
+  rights.allAccounts = true;
+  rights.viewTxs = TxScope::none;
+  asMember(rights);
+  EXPECT_TRUE(s.ledger().bookTx("b1").empty());
+  EXPECT_TRUE(s.catalog().bookHasEntries("b1"));
+  EXPECT_FALSE(s.catalog().bookHasEntries("b2"));
 }
 
 }  // namespace

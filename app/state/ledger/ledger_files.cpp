@@ -14,7 +14,9 @@
 #include "domain/platform/private_temp.h"
 #include "domain/common/utf8.h"
 #include "domain/common/white_space.h"
-#include "state/app_state.h"
+#include "domain/vault/book_store.h"
+#include "state/ledger/book_ledger.h"
+#include "state/sync_coordination.h"
 
 namespace voma {
 namespace {
@@ -22,7 +24,7 @@ namespace {
 constexpr std::size_t kMaxAttachBytes = 8'388'608;
 constexpr std::size_t kMaxCopyNameChars = 80;
 
-std::int64_t nowMillis() { return Clock::toMillis(Clock::now()); }
+std::int64_t storedAtMillis() { return Clock::toMillis(Clock::now()); }
 
 std::string_view asText(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -63,13 +65,20 @@ std::optional<std::filesystem::path> existingPrivateDir() {
 
 }  // namespace
 
-QCoro::Task<std::optional<TxFile>> AppState::saveTxFile(std::string bookId, Bytes bytes, std::string mime,
-                                                         std::string name) {
+// The book's key while the vault is open and the app is not locked.
+const Bytes* BookLedger::fileKey_(const std::string& bookId) {
+  if (!host_.vault() || host_.isLocked()) return nullptr;
+  const auto key = host_.bookKeys().find(bookId);
+  return key == host_.bookKeys().end() ? nullptr : &key->second;
+}
+
+QCoro::Task<std::optional<TxFile>> BookLedger::saveTxFile(std::string bookId, Bytes bytes, std::string mime,
+                                                           std::string name) {
   const LifeWatch alive = lifetime_.watch();
   if (bytes.empty() || bytes.size() > kMaxAttachBytes) co_return std::nullopt;
   std::string kept(trimWhiteSpace(name));
   if (kept.empty()) kept = "file";
-  const std::string id = nextId("f");
+  const std::string id = core_.nextId("f");
   const auto size = static_cast<std::int64_t>(bytes.size());
   const bool written = co_await writeAttach_(bookId, std::move(bytes), id, mime, kept);
   alive.check();
@@ -77,23 +86,23 @@ QCoro::Task<std::optional<TxFile>> AppState::saveTxFile(std::string bookId, Byte
   co_return TxFile{id, kept, size, mime};
 }
 
-QCoro::Task<bool> AppState::writeAttach_(std::string bookId, Bytes bytes, std::string fileId, std::string mime,
-                                         std::string name) {
-  const auto key = bmk_.find(bookId);
-  if (!store_ || isLocked() || key == bmk_.end()) co_return false;
+QCoro::Task<bool> BookLedger::writeAttach_(std::string bookId, Bytes bytes, std::string fileId, std::string mime,
+                                           std::string name) {
+  const Bytes* key = fileKey_(bookId);
+  if (!key) co_return false;
   Json payload = Json::object();
   payload["name"] = name;
   payload["mime"] = mime;
   payload["bytes"] = base64Encode(asText(bytes));
-  store_->putPayload(key->second, bookId, fileId, "attach", payload, nowMillis());
+  host_.vault()->putPayload(*key, bookId, fileId, "attach", payload, storedAtMillis());
   co_return true;
 }
 
-QCoro::Task<std::optional<Bytes>> AppState::localTxFileBytes_(std::string bookId, std::string fileId) {
-  const auto key = bmk_.find(bookId);
-  if (!store_ || isLocked() || key == bmk_.end() || fileId.empty()) co_return std::nullopt;
+QCoro::Task<std::optional<Bytes>> BookLedger::localTxFileBytes(std::string bookId, std::string fileId) {
+  const Bytes* key = fileKey_(bookId);
+  if (!key || fileId.empty()) co_return std::nullopt;
   try {
-    const std::optional<Json> payload = store_->readPayload(key->second, bookId, fileId, "attach");
+    const std::optional<Json> payload = host_.vault()->readPayload(*key, bookId, fileId, "attach");
     if (!payload || !payload->is_object()) co_return std::nullopt;
     const auto text = payload->find("bytes");
     if (text == payload->end() || !text->is_string() || text->get<std::string>().empty()) co_return std::nullopt;
@@ -106,20 +115,20 @@ QCoro::Task<std::optional<Bytes>> AppState::localTxFileBytes_(std::string bookId
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<Bytes>> AppState::readTxFileBytes(std::string bookId, std::string fileId,
-                                                             std::optional<TxFile> meta,
-                                                             std::function<void()> onDownload) {
+QCoro::Task<std::optional<Bytes>> BookLedger::readTxFileBytes(std::string bookId, std::string fileId,
+                                                               std::optional<TxFile> meta,
+                                                               std::function<void()> onDownload) {
   const LifeWatch alive = lifetime_.watch();
   if (fileId.empty()) co_return std::nullopt;
-  std::optional<Bytes> local = co_await localTxFileBytes_(bookId, fileId);
+  std::optional<Bytes> local = co_await localTxFileBytes(bookId, fileId);
   alive.check();
   if (local) co_return local;
-  const Book* found = bookById(bookId);
+  const Book* found = core_.bookById(bookId);
   if (!found || found->mode == BookMode::local) co_return std::nullopt;
   const Book book = *found;
   if (meta && meta->id != fileId) co_return std::nullopt;
   if (!meta) {
-    for (const Tx& tx : transactions) {
+    for (const Tx& tx : core_.rows().transactions) {
       if (tx.bookId != bookId) continue;
       const auto file = std::find_if(tx.files.begin(), tx.files.end(), [&](const TxFile& f) { return f.id == fileId; });
       if (file != tx.files.end()) {
@@ -129,7 +138,7 @@ QCoro::Task<std::optional<Bytes>> AppState::readTxFileBytes(std::string bookId, 
     }
   }
   if (!meta) {
-    for (const BookDoc& doc : bookDocs_) {
+    for (const BookDoc& doc : core_.rows().docs) {
       if (doc.bookId != bookId) continue;
       const std::vector<TxFile> files = documentAttachments(doc);
       const auto file = std::find_if(files.begin(), files.end(), [&](const TxFile& f) { return f.id == fileId; });
@@ -140,12 +149,12 @@ QCoro::Task<std::optional<Bytes>> AppState::readTxFileBytes(std::string bookId, 
     }
   }
   if (onDownload) onDownload();
-  std::optional<Bytes> bytes = co_await sync_->getObject(book, fileId);
+  std::optional<Bytes> bytes = co_await core_.sync().getObject(book, fileId);
   alive.check();
   if (!bytes || !meta) co_return std::nullopt;
   // The book moved meanwhile (a fresh id, another server, back to this device):
   // the bytes came from where it was and are never stored as its file.
-  const Book* now = bookById(bookId);
+  const Book* now = core_.bookById(bookId);
   if (!now || now->mode == BookMode::local || now->serverUrl != book.serverUrl) {
     qDebug().noquote() << "voma attach: download for" << QString::fromStdString(bookId) << "dropped, the book moved";
     co_return std::nullopt;
@@ -161,16 +170,16 @@ QCoro::Task<std::optional<Bytes>> AppState::readTxFileBytes(std::string bookId, 
   co_return bytes;
 }
 
-QCoro::Task<> AppState::dropTxFiles(std::string bookId, std::vector<TxFile> files) {
+QCoro::Task<> BookLedger::dropTxFiles(std::string bookId, std::vector<TxFile> files) {
   for (const TxFile& file : files) {
-    const auto key = bmk_.find(bookId);
-    if (!store_ || isLocked() || key == bmk_.end()) co_return;
+    const Bytes* key = fileKey_(bookId);
+    if (!key) co_return;
     if (file.id.empty()) continue;
-    store_->putPayload(key->second, bookId, file.id, "attach", Json::object(), nowMillis(), true);
+    host_.vault()->putPayload(*key, bookId, file.id, "attach", Json::object(), storedAtMillis(), true);
   }
 }
 
-QCoro::Task<std::optional<std::filesystem::path>> AppState::materializeTxFile(std::string bookId, TxFile file) {
+QCoro::Task<std::optional<std::filesystem::path>> BookLedger::materializeTxFile(std::string bookId, TxFile file) {
   const LifeWatch alive = lifetime_.watch();
   if (file.id.empty()) co_return std::nullopt;
   const std::filesystem::path path = privateTempDir() / copyName(file);
@@ -195,7 +204,7 @@ QCoro::Task<std::optional<std::filesystem::path>> AppState::materializeTxFile(st
   co_return path;
 }
 
-QCoro::Task<> AppState::releaseViewedFiles() {
+QCoro::Task<> BookLedger::releaseViewedFiles() {
   const std::optional<std::filesystem::path> dir = existingPrivateDir();
   if (!dir) co_return;
   for (const auto& entry : std::filesystem::directory_iterator(*dir)) {
@@ -211,17 +220,17 @@ QCoro::Task<> AppState::releaseViewedFiles() {
   }
 }
 
-QCoro::Task<> AppState::deleteOpenedFiles(std::string bookId) {
+QCoro::Task<> BookLedger::deleteOpenedFiles(std::string bookId) {
   std::set<std::string> ids;
   auto collect = [&](const std::vector<TxFile>& files) {
     for (const TxFile& file : files) {
       if (!file.id.empty()) ids.insert(file.id);
     }
   };
-  for (const Tx& tx : transactions) {
+  for (const Tx& tx : core_.rows().transactions) {
     if (tx.bookId == bookId) collect(tx.files);
   }
-  for (const BookDoc& doc : bookDocs_) {
+  for (const BookDoc& doc : core_.rows().docs) {
     if (doc.bookId == bookId) collect(documentAttachments(doc));
   }
   if (ids.empty()) co_return;

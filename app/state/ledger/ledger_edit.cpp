@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "domain/common/white_space.h"
 #include "domain/money/transfer_math.h"
 #include "domain/money/tx_base.h"
-#include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
+#include "state/sync_coordination.h"
 
 namespace voma {
 namespace {
 
-std::int64_t nowMillis() { return Clock::toMillis(Clock::now()); }
+std::int64_t editedAtMillis() { return Clock::toMillis(Clock::now()); }
 
 std::vector<TxFile> filesNotIn(const std::vector<TxFile>& files, const std::vector<TxFile>& others) {
   std::vector<TxFile> result;
@@ -26,20 +28,20 @@ std::vector<TxFile> filesNotIn(const std::vector<TxFile>& files, const std::vect
 
 }  // namespace
 
-bool AppState::updateTx(const TxEdit& edit) {
+bool BookLedger::updateTx(const TxEdit& edit) {
   const std::optional<Tx> old = txById(edit.id);
-  if (!old || !members_->canEditTx(*old)) return false;
-  const std::optional<Account> acct = account(edit.accountId);
+  if (!old || !members_.canEditTx(*old)) return false;
+  const std::optional<Account> acct = visibleAccount_(edit.accountId);
   if (!acct || edit.amountCents < 0) return false;
   const bool transfer = edit.type == TxType::transfer;
   const std::optional<std::string> toAccountId =
       transfer ? (edit.toAccountId ? edit.toAccountId : old->toAccountId) : std::nullopt;
 
   // The checks posting makes, made again for what the edit brings in.
-  if (!members_->canWriteAccount(old->bookId, acct->id) || !canCompose(edit.type)) return false;
-  if (toAccountId && !members_->canWriteAccount(old->bookId, *toAccountId)) return false;
+  if (!members_.canWriteAccount(old->bookId, acct->id) || !canCompose(edit.type)) return false;
+  if (toAccountId && !members_.canWriteAccount(old->bookId, *toAccountId)) return false;
   std::optional<Account> to;
-  if (toAccountId) to = account(*toAccountId);
+  if (toAccountId) to = visibleAccount_(*toAccountId);
   if (transfer && (!to || to->id == acct->id)) return false;
   if (txNeedsApproval(edit.type)) {
     const bool moneyMoved = edit.type != old->type || edit.amountCents != old->amountCents ||
@@ -58,7 +60,7 @@ bool AppState::updateTx(const TxEdit& edit) {
     if (incoming != typed) noIncoming = false;
   }
 
-  const std::string base = book().baseCurrency;
+  const std::string base = openBaseCurrency_();
   const bool keepRate = !transfer && old->type != TxType::transfer && old->currency == acct->currency &&
                         old->baseCurrency == base;
   std::int64_t base_cents = 0;
@@ -79,7 +81,7 @@ bool AppState::updateTx(const TxEdit& edit) {
   next.currency = acct->currency;
   next.baseCents = base_cents;
   if (!transfer) {
-    next.baseRate = keepRate ? old->baseRate : baseRateOf(acct->currency, base, fxOf(old->bookId));
+    next.baseRate = keepRate ? old->baseRate : baseRateOf(acct->currency, base, core_.rows().fxOf(old->bookId));
     next.baseCurrency = base;
   } else if (old->type != TxType::transfer) {
     // A transfer has no booked rate: what an expense carried would be read as one.
@@ -104,26 +106,28 @@ bool AppState::updateTx(const TxEdit& edit) {
   fields.toCurrency = next.currency;
   fields.text = txChangeText(*old, next);
   fields.subjectId = old->id;
-  next.records.push_back(op("edit", "tx", fields));
-  next.at = nowMillis();
+  next.records.push_back(host_.op("edit", "tx", fields));
+  next.at = editedAtMillis();
 
+  std::vector<Tx>& transactions = core_.rows().transactions;
   const Tx* dataBefore = transactions.data();
-  const std::vector<std::size_t> places = txPlaces_.findAll(transactions, old->bookId, old->id);
+  const std::vector<std::size_t> places = places_.findAll(transactions, old->bookId, old->id);
   for (const std::size_t place : places) transactions[place] = next;
-  noteTxIdsOf_(next);
-  if (places.size() == 1) noteTxChange_(TxChange{*old, next, places.front()}, dataBefore, transactions.size());
-  notifyListeners();
-  trackWrite(startTask_([this, next, removed, before = *old](LifeWatch) { return commitUpdatedTx_(next, removed, before); }));
+  host_.noteTxIdsOf(next);
+  if (places.size() == 1) host_.noteTxChange(TxChange{*old, next, places.front()}, dataBefore, transactions.size());
+  core_.notifyListeners();
+  core_.trackWrite(
+      startTask_([this, next, removed, before = *old](LifeWatch) { return commitUpdatedTx_(next, removed, before); }));
   return true;
 }
 
-std::optional<std::string> AppState::txChangeText(const Tx& before, const Tx& after) const {
+std::optional<std::string> BookLedger::txChangeText(const Tx& before, const Tx& after) const {
   std::vector<std::string> lines;
   auto line = [&](const char* field, const std::string& from, const std::string& to) {
     lines.push_back(std::string(field) + ":" + from + "→" + to);
   };
   if (before.type != after.type) line("type", std::string(txTypeName(before.type)), std::string(txTypeName(after.type)));
-  if (before.note != after.note) line("note", oneLine(before.note), oneLine(after.note));
+  if (before.note != after.note) line("note", singleLine(before.note), singleLine(after.note));
   if (before.accountId != after.accountId) line("account", accountName_(before.accountId), accountName_(after.accountId));
   if (before.toAccountId.value_or("") != after.toAccountId.value_or("")) {
     line("to", accountName_(before.toAccountId), accountName_(after.toAccountId));
@@ -140,64 +144,62 @@ std::optional<std::string> AppState::txChangeText(const Tx& before, const Tx& af
   return text;
 }
 
-QCoro::Task<> AppState::commitUpdatedTx_(Tx after, std::vector<TxFile> removed, Tx before) {
+QCoro::Task<> BookLedger::commitUpdatedTx_(Tx after, std::vector<TxFile> removed, Tx before) {
   const LifeWatch alive = lifetime_.watch();
   TxTail tail = [this, alive, after, removed, before]() -> QCoro::Task<> {
     if (!removed.empty()) {
       if (isCloudBook_(after.bookId)) {
-        for (const TxFile& file : removed) sync_->queueFileDrop({after.bookId, after.id, file.id, before.accountId});
+        for (const TxFile& file : removed) core_.sync().queueFileDrop({after.bookId, after.id, file.id, before.accountId});
       } else {
         co_await dropTxFiles(after.bookId, removed);
         alive.check();
       }
     }
     const std::vector<TxFile> added = filesNotIn(after.files, before.files);
-    if (!added.empty() && isCloudBook_(after.bookId)) sync_->wantUpload(after.bookId, after.accountId, added);
-    enqueue_(after.bookId, {"tx:" + after.id});
-    const Pending outbox = persistOutbox_();
-    co_await outbox.settled();
-    alive.check();
-    sync_->pushCloud(after.bookId);
+    if (!added.empty() && isCloudBook_(after.bookId)) core_.sync().wantUpload(after.bookId, after.accountId, added);
+    co_await queueAndPush_(alive, after.bookId, "tx:" + after.id);
   };
   std::vector<TxTail> tails{std::move(tail)};
   co_await commitTxRow_(after, false, std::move(tails));
 }
 
-bool AppState::deleteTx(const std::string& id) {
+bool BookLedger::deleteTx(const std::string& id) {
   const std::optional<Tx> tx = txById(id);
-  if (!tx || !members_->canDeleteTx(*tx)) return false;
+  if (!tx || !members_.canDeleteTx(*tx)) return false;
   OpFields fields;
   fields.txType = std::string(txTypeName(tx->type));
   fields.fromCents = tx->amountCents;
   fields.fromCurrency = tx->currency;
   fields.subjectId = tx->id;
   std::vector<OpRecord> records = tx->records;
-  records.push_back(op("delete", "tx", fields));
-  keepOps(tx->bookId, records);
+  records.push_back(host_.op("delete", "tx", fields));
+  host_.keepOps(tx->bookId, records);
+  std::vector<Tx>& transactions = core_.rows().transactions;
   const Tx* dataBefore = transactions.data();
   const std::size_t sizeBefore = transactions.size();
-  const std::vector<std::size_t> places = txPlaces_.findAll(transactions, tx->bookId, tx->id);
+  const std::vector<std::size_t> places = places_.findAll(transactions, tx->bookId, tx->id);
   const std::size_t place = places.empty() ? sizeBefore : places.front();
   // From the back, so that the places still to go stay where they are.
   for (auto gone = places.rbegin(); gone != places.rend(); ++gone) {
     transactions.erase(transactions.begin() + static_cast<std::ptrdiff_t>(*gone));
-    txPlaces_.noteRemoved(*gone);
+    places_.noteRemoved(*gone);
   }
-  if (transactions.size() + 1 == sizeBefore) {
-    noteTxRemoved_(place);
+  const bool removedOne = transactions.size() + 1 == sizeBefore;
+  if (removedOne) {
+    host_.noteTxRemoved(place);
   } else {
-    markIdsStale();
+    core_.markIdsStale();
   }
-  if (transactions.size() + 1 == sizeBefore) noteTxChange_(TxChange{*tx, std::nullopt, place}, dataBefore, sizeBefore);
-  notifyListeners();
-  trackWrite(startTask_([this, gone = *tx, records](LifeWatch) { return commitDeletedTx_(gone, records); }));
+  if (removedOne) host_.noteTxChange(TxChange{*tx, std::nullopt, place}, dataBefore, sizeBefore);
+  core_.notifyListeners();
+  core_.trackWrite(startTask_([this, gone = *tx, records](LifeWatch) { return commitDeletedTx_(gone, records); }));
   return true;
 }
 
-QCoro::Task<> AppState::commitDeletedTx_(Tx tx, std::vector<OpRecord> records) {
+QCoro::Task<> BookLedger::commitDeletedTx_(Tx tx, std::vector<OpRecord> records) {
   const LifeWatch alive = lifetime_.watch();
   TxTail tail = [this, alive, tx, records]() -> QCoro::Task<> {
-    const Pending book = persistBook(tx.bookId);
+    const Pending book = core_.persistBook(tx.bookId, {});
     co_await book;
     alive.check();
     if (isCloudBook_(tx.bookId)) {
@@ -208,14 +210,10 @@ QCoro::Task<> AppState::commitDeletedTx_(Tx tx, std::vector<OpRecord> records) {
       item.toAccountId = tx.toAccountId;
       for (const TxFile& file : tx.files) item.fileIds.push_back(file.id);
       item.records = records;
-      sync_->queueVoid(item);
+      core_.sync().queueVoid(item);
       const std::vector<std::string> sent{"tx:" + tx.id};
-      sync_->dequeue(tx.bookId, sent);
-      enqueue_(tx.bookId, {"void:" + tx.id});
-      const Pending outbox = persistOutbox_();
-      co_await outbox.settled();
-      alive.check();
-      sync_->pushCloud(tx.bookId);
+      core_.sync().dequeue(tx.bookId, sent);
+      co_await queueAndPush_(alive, tx.bookId, "void:" + tx.id);
     } else if (!tx.files.empty()) {
       co_await dropTxFiles(tx.bookId, tx.files);
       alive.check();
@@ -225,14 +223,14 @@ QCoro::Task<> AppState::commitDeletedTx_(Tx tx, std::vector<OpRecord> records) {
   co_await commitTxRow_(tx, true, std::move(tails));
 }
 
-QCoro::Task<> AppState::backfillIncomeExpenseFx(std::string bookId) {
+QCoro::Task<> BookLedger::backfillIncomeExpenseFx(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
-  const Book* found = bookById(bookId);
+  const Book* found = core_.bookById(bookId);
   if (!found) co_return;
   const std::string base = found->baseCurrency;
-  const std::int64_t now = nowMillis();
-  const BookFx fx = fxOf(bookId);
-  std::vector<Tx> list = transactions;
+  const std::int64_t now = editedAtMillis();
+  const BookFx fx = core_.rows().fxOf(bookId);
+  std::vector<Tx> list = core_.rows().transactions;
   std::vector<Tx> changed;
   for (Tx& each : list) {
     if (each.bookId != bookId || each.type == TxType::transfer || each.currency == base || each.baseRate) continue;
@@ -246,8 +244,8 @@ QCoro::Task<> AppState::backfillIncomeExpenseFx(std::string bookId) {
     changed.push_back(each);
   }
   if (changed.empty()) co_return;
-  transactions = std::move(list);
-  markIdsStale();
+  core_.rows().transactions = std::move(list);
+  core_.markIdsStale();
   for (const Tx& each : changed) {
     co_await commitPostedTx_(each);
     alive.check();

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 
 #include "state/identifiers.h"
+#include "state/ledger/book_ledger.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -14,7 +15,7 @@ class EditTest : public LedgerFixture {
   // Posts and waits for its commit; the posted entry.
   Tx post(const std::string& accountId, std::int64_t amount, TxType type = TxType::expense, TxExtras extras = {},
           std::optional<std::string> categoryId = std::nullopt) {
-    EXPECT_EQ(state->addTx(accountId, amount, categoryId, kWhen, type, extras), PostTxResult::posted);
+    EXPECT_EQ(state->ledger().addTx(accountId, amount, categoryId, kWhen, type, extras), PostTxResult::posted);
     flush();
     return state->transactions.back();
   }
@@ -45,9 +46,9 @@ TEST_F(EditTest, SavingWithoutAChangeWritesNothing) {
   const std::int64_t rev = access().revLedger()["b1"];
   int notices = 0;
   QObject::connect(&s, &AppState::changed, &s, [&] { ++notices; });
-  EXPECT_TRUE(s.updateTx(sameAs(tx)));
+  EXPECT_TRUE(s.ledger().updateTx(sameAs(tx)));
   flush();
-  const Tx after = *s.txById(tx.id);
+  const Tx after = *s.ledger().txById(tx.id);
   EXPECT_EQ(after.at, tx.at) << "the sync stamp stays";
   EXPECT_EQ(after.records.size(), 1u);
   EXPECT_EQ(access().revLedger()["b1"], rev) << "no row written";
@@ -62,8 +63,8 @@ TEST_F(EditTest, ANoteOnlyEditKeepsTheBookedRate) {
   TxEdit edit = sameAs(tx);
   edit.note = "lunch\nwith team";
   edit.amountCents = 2000;
-  ASSERT_TRUE(s.updateTx(edit));
-  const Tx after = *s.txById(tx.id);
+  ASSERT_TRUE(s.ledger().updateTx(edit));
+  const Tx after = *s.ledger().txById(tx.id);
   EXPECT_EQ(after.baseCents, 14000) << "2000 at the booked 7, not today's 8";
   EXPECT_EQ(after.baseRate, 7.0);
   ASSERT_EQ(after.records.size(), 2u);
@@ -101,11 +102,11 @@ TEST_F(EditTest, MintingStaysAboveEveryIdAfterEditsAndDeletions) {
     for (int i = 0; i < 3; ++i) posted.push_back(post("a-cny", 100 + i));
     std::int64_t highest = 0;
     if (c.deleted >= 0) {
-      ASSERT_TRUE(s.deleteTx(posted[c.deleted].id));
+      ASSERT_TRUE(s.ledger().deleteTx(posted[c.deleted].id));
     } else {
       TxEdit edit = sameAs(posted[1]);
       edit.files = {TxFile::fromJson(Json{{"id", "f-7000"}, {"name", "r.png"}})};
-      ASSERT_TRUE(s.updateTx(edit));
+      ASSERT_TRUE(s.ledger().updateTx(edit));
       highest = 7000;
     }
     if (c.appendAfter) {
@@ -135,8 +136,8 @@ TEST_F(EditTest, AnotherAccountTakesTodaysQuote) {
   const Tx tx = post("a-usd", 1000);
   TxEdit edit = sameAs(tx);
   edit.accountId = "a-eur";
-  ASSERT_TRUE(s.updateTx(edit));
-  const Tx after = *s.txById(tx.id);
+  ASSERT_TRUE(s.ledger().updateTx(edit));
+  const Tx after = *s.ledger().txById(tx.id);
   EXPECT_EQ(after.currency, "EUR");
   EXPECT_EQ(after.baseCents, 14000) << "EUR 10 at 14 CNY";
   EXPECT_EQ(after.baseRate, 14.0);
@@ -156,8 +157,8 @@ TEST_F(EditTest, TheChangeTextListsFieldsInItsOrder) {
   edit.toAccountId = "a-eur";
   edit.noIncoming = true;
   edit.happenedAt = kWhen + std::chrono::milliseconds(5);
-  ASSERT_TRUE(s.updateTx(edit));
-  const Tx after = *s.txById(tx.id);
+  ASSERT_TRUE(s.ledger().updateTx(edit));
+  const Tx after = *s.ledger().txById(tx.id);
   EXPECT_EQ(after.records.back().text,
             "type:expense→transfer\nnote:old→new\naccount:a-cny→a-usd\nto:→a-eur\ncategory:Food→\n"
             "time:1700000000000→1700000000005");
@@ -176,8 +177,8 @@ TEST_F(EditTest, ATransferTurnedIntoAnExpenseLosesItsTarget) {
   TxEdit edit = sameAs(tx);
   edit.type = TxType::expense;
   edit.toAccountId.reset();
-  ASSERT_TRUE(s.updateTx(edit));
-  const Tx after = *s.txById(tx.id);
+  ASSERT_TRUE(s.ledger().updateTx(edit));
+  const Tx after = *s.ledger().txById(tx.id);
   EXPECT_FALSE(after.toAccountId);
   EXPECT_FALSE(after.toAmountCents);
   EXPECT_EQ(after.baseRate, 500.0);
@@ -264,10 +265,10 @@ TEST_F(EditTest, EditsPassTheChecksOfPosting) {
     access().groups().clear();
     row.setup();
     const TxEdit edit = row.edit();
-    const Tx before = *s.txById(edit.id);
-    EXPECT_EQ(s.updateTx(edit), row.accepted) << row.what;
+    const Tx before = *s.ledger().txById(edit.id);
+    EXPECT_EQ(s.ledger().updateTx(edit), row.accepted) << row.what;
     if (!row.accepted) {
-      EXPECT_EQ(s.txById(edit.id)->records.size(), before.records.size()) << row.what;
+      EXPECT_EQ(s.ledger().txById(edit.id)->records.size(), before.records.size()) << row.what;
     }
   }
 }
@@ -284,7 +285,7 @@ TEST_F(EditTest, ACloudEditQueuesDropsInTheOldBucketAndUploadsInTheNew) {
   TxEdit edit = sameAs(tx);
   edit.accountId = "a-usd";
   edit.files = {tx.files[0], TxFile{"f-3", "c", 1, "text/plain"}};
-  ASSERT_TRUE(s.updateTx(edit));
+  ASSERT_TRUE(s.ledger().updateTx(edit));
   // The uploads are queued once the row is in, which the vault's writer does.
   QElapsedTimer waited;
   waited.start();
@@ -301,16 +302,16 @@ TEST_F(EditTest, ACloudEditQueuesDropsInTheOldBucketAndUploadsInTheNew) {
 
 TEST_F(EditTest, ALocalEditMarksRemovedFilesDeleted) {
   AppState& s = withBook();
-  const std::optional<TxFile> file = resultOf(s.saveTxFile("b1", Bytes{1, 2, 3}, "text/plain", "a.txt"));
+  const std::optional<TxFile> file = resultOf(s.ledger().saveTxFile("b1", Bytes{1, 2, 3}, "text/plain", "a.txt"));
   ASSERT_TRUE(file);
   TxExtras extras;
   extras.files = {*file};
   const Tx tx = post("a-cny", 500, TxType::expense, extras);
   TxEdit edit = sameAs(tx);
   edit.files.clear();
-  ASSERT_TRUE(s.updateTx(edit));
+  ASSERT_TRUE(s.ledger().updateTx(edit));
   flush();
-  EXPECT_FALSE(resultOf(s.readTxFileBytes("b1", file->id)));
+  EXPECT_FALSE(resultOf(s.ledger().readTxFileBytes("b1", file->id)));
 }
 
 TEST_F(EditTest, DeletingMovesTheRecordsAndQueuesAVoid) {
@@ -319,10 +320,10 @@ TEST_F(EditTest, DeletingMovesTheRecordsAndQueuesAVoid) {
   TxExtras extras;
   extras.files = {TxFile{"f-1", "a", 1, "text/plain"}};
   extras.toAccountId = "a-usd";
-  ASSERT_EQ(s.addTx("a-cny", 500, std::nullopt, kWhen, TxType::transfer, extras), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-cny", 500, std::nullopt, kWhen, TxType::transfer, extras), PostTxResult::posted);
   const Tx tx = s.transactions.back();
-  ASSERT_TRUE(s.deleteTx(tx.id)) << "deleted before its commit ran";
-  EXPECT_FALSE(s.txById(tx.id));
+  ASSERT_TRUE(s.ledger().deleteTx(tx.id)) << "deleted before its commit ran";
+  EXPECT_FALSE(s.ledger().txById(tx.id));
   flush();
   const std::vector<OpRecord> history = access().records()["b1"];
   ASSERT_EQ(history.size(), 2u);
@@ -353,7 +354,7 @@ TEST_F(EditTest, AFailedRemovalIsWrittenLaterWithTheRestOfItsCommit) {
   QObject::connect(&s, &AppState::writeFailed, &s, [&](const QString& what, const QString&) { notices << what; });
   access().bmkCache().clear();
   secrets->setFailing(true);
-  ASSERT_TRUE(s.deleteTx(tx.id));
+  ASSERT_TRUE(s.ledger().deleteTx(tx.id));
   runToEnd(s.flushPendingWrites().settled());
   EXPECT_TRUE(notices.contains("transaction removal"));
   EXPECT_TRUE(outbox->outbox().voids().empty()) << "no void before the row is gone";
@@ -370,10 +371,10 @@ TEST_F(EditTest, SettlementEntriesCannotBeEditedOrDeleted) {
   s.transactions.back().docId = "doc-1";
   TxEdit edit = sameAs(tx);
   edit.note = "x";
-  EXPECT_FALSE(s.updateTx(edit));
-  EXPECT_FALSE(s.deleteTx(tx.id));
-  EXPECT_TRUE(s.txById(tx.id));
-  EXPECT_FALSE(s.deleteTx("tx-none"));
+  EXPECT_FALSE(s.ledger().updateTx(edit));
+  EXPECT_FALSE(s.ledger().deleteTx(tx.id));
+  EXPECT_TRUE(s.ledger().txById(tx.id));
+  EXPECT_FALSE(s.ledger().deleteTx("tx-none"));
 }
 
 TEST_F(EditTest, TheBackfillRatesOnlyForeignEntriesWithoutARate) {
@@ -394,8 +395,8 @@ TEST_F(EditTest, TheBackfillRatesOnlyForeignEntriesWithoutARate) {
   access().fx()["b1"].manualPerUsd["CNY"] = 7.0;
   access().fx()["b1"].manualPerUsd["USD"] = 1.0;
   const std::vector<Tx> before = s.transactions;
-  runToEnd(s.backfillIncomeExpenseFx("b1"));
-  const Tx filled = *s.txById(foreign.id);
+  runToEnd(s.ledger().backfillIncomeExpenseFx("b1"));
+  const Tx filled = *s.ledger().txById(foreign.id);
   EXPECT_EQ(filled.baseCents, 7000);
   EXPECT_EQ(filled.baseRate, 7.0);
   EXPECT_EQ(filled.baseCurrency, "CNY");
@@ -403,10 +404,10 @@ TEST_F(EditTest, TheBackfillRatesOnlyForeignEntriesWithoutARate) {
   EXPECT_GT(filled.at, foreign.at);
   EXPECT_EQ((*row(foreign.id))["baseRate"], 7.0);
   for (const Tx& each : {base, rated, unknown, transfer}) {
-    EXPECT_EQ(s.txById(each.id)->at, each.at) << each.accountId << " untouched";
+    EXPECT_EQ(s.ledger().txById(each.id)->at, each.at) << each.accountId << " untouched";
   }
   const std::vector<Tx> once = s.transactions;
-  runToEnd(s.backfillIncomeExpenseFx("b1"));
+  runToEnd(s.ledger().backfillIncomeExpenseFx("b1"));
   for (std::size_t i = 0; i < once.size(); ++i) EXPECT_EQ(s.transactions[i].at, once[i].at) << "a second run changes nothing";
 }
 

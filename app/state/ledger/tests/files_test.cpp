@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "domain/platform/private_temp.h"
+#include "state/ledger/book_ledger.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -49,7 +50,7 @@ class AttachTest : public LedgerFixture {
   static void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
   TxFile saved(const std::string& name, const std::string& text) {
-    const auto file = resultOf(state->saveTxFile("b1", Bytes(text.begin(), text.end()), "text/plain", name));
+    const auto file = resultOf(state->ledger().saveTxFile("b1", Bytes(text.begin(), text.end()), "text/plain", name));
     EXPECT_TRUE(file);
     return *file;
   }
@@ -75,33 +76,33 @@ TEST_F(AttachTest, TheSizeBoundAndTheName) {
       {"a blank name", 3, "   ", "file"},
   };
   for (const Row& row : rows) {
-    const auto file = resultOf(s.saveTxFile("b1", Bytes(row.bytes, 7), "application/pdf", row.name));
+    const auto file = resultOf(s.ledger().saveTxFile("b1", Bytes(row.bytes, 7), "application/pdf", row.name));
     ASSERT_EQ(file.has_value(), row.stored.has_value()) << row.what;
     if (!file) continue;
     EXPECT_EQ(file->name, *row.stored) << row.what;
     EXPECT_EQ(file->size, static_cast<std::int64_t>(row.bytes)) << row.what;
     EXPECT_TRUE(file->id.starts_with("f-")) << row.what;
-    const auto back = resultOf(s.readTxFileBytes("b1", file->id));
+    const auto back = resultOf(s.ledger().readTxFileBytes("b1", file->id));
     ASSERT_TRUE(back) << row.what;
     EXPECT_EQ(*back, Bytes(row.bytes, 7)) << row.what;
   }
   access().bmkCache().clear();
-  EXPECT_FALSE(resultOf(s.saveTxFile("b1", Bytes{1}, "text/plain", "a"))) << "no key unwrapped, nothing stored";
+  EXPECT_FALSE(resultOf(s.ledger().saveTxFile("b1", Bytes{1}, "text/plain", "a"))) << "no key unwrapped, nothing stored";
 }
 
 TEST_F(AttachTest, DroppedFilesReadAsNothing) {
   AppState& s = withBook();
   const TxFile a = saved("a.txt", "aaa");
   const TxFile b = saved("b.txt", "bbb");
-  runToEnd(s.dropTxFiles("b1", {a, TxFile{"", "x", 1, "text/plain"}}));
-  EXPECT_FALSE(resultOf(s.readTxFileBytes("b1", a.id)));
-  EXPECT_TRUE(resultOf(s.readTxFileBytes("b1", b.id)));
+  runToEnd(s.ledger().dropTxFiles("b1", {a, TxFile{"", "x", 1, "text/plain"}}));
+  EXPECT_FALSE(resultOf(s.ledger().readTxFileBytes("b1", a.id)));
+  EXPECT_TRUE(resultOf(s.ledger().readTxFileBytes("b1", b.id)));
 }
 
 TEST_F(AttachTest, ACopyIsPrivateNamedSafelyAndReusedOnlyWhenItIsOurs) {
   AppState& s = withBook();
   const TxFile file = saved("a/b:c.txt", "hello");
-  const auto path = resultOf(s.materializeTxFile("b1", file));
+  const auto path = resultOf(s.ledger().materializeTxFile("b1", file));
   ASSERT_TRUE(path);
   EXPECT_EQ(path->parent_path(), privateDir());
   EXPECT_EQ(path->filename().string(), "voma-" + file.id + "-a_b_c.txt");
@@ -113,16 +114,16 @@ TEST_F(AttachTest, ACopyIsPrivateNamedSafelyAndReusedOnlyWhenItIsOurs) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
   write(*path, "HELLO");  // same length: taken as the copy and reused
-  EXPECT_EQ(contents(*resultOf(s.materializeTxFile("b1", file))), "HELLO");
+  EXPECT_EQ(contents(*resultOf(s.ledger().materializeTxFile("b1", file))), "HELLO");
   write(*path, "hi");  // another length: written again
-  EXPECT_EQ(contents(*resultOf(s.materializeTxFile("b1", file))), "hello");
+  EXPECT_EQ(contents(*resultOf(s.ledger().materializeTxFile("b1", file))), "hello");
 
   // A link of the right length planted at the path is neither reused nor followed.
   const fs::path elsewhere = tmp / "elsewhere.txt";
   write(elsewhere, "12345");
   fs::remove(*path);
   fs::create_symlink(elsewhere, *path);
-  EXPECT_EQ(contents(*resultOf(s.materializeTxFile("b1", file))), "hello");
+  EXPECT_EQ(contents(*resultOf(s.ledger().materializeTxFile("b1", file))), "hello");
   EXPECT_FALSE(fs::is_symlink(*path));
   EXPECT_EQ(contents(elsewhere), "12345");
 }
@@ -131,12 +132,12 @@ TEST_F(AttachTest, CopyNames) {
   AppState& s = withBook();
   const std::string longName(90, 'x');
   const TxFile tail = saved(longName + "0123456789", "t");
-  EXPECT_EQ(resultOf(s.materializeTxFile("b1", tail))->filename().string(),
+  EXPECT_EQ(resultOf(s.ledger().materializeTxFile("b1", tail))->filename().string(),
             "voma-" + tail.id + "-" + std::string(70, 'x') + "0123456789");
   TxFile dots = saved("x", "d");
   dots.name = "..";
-  EXPECT_EQ(resultOf(s.materializeTxFile("b1", dots))->filename().string(), "voma-" + dots.id + "-file");
-  EXPECT_FALSE(resultOf(s.materializeTxFile("b1", TxFile{"", "a.txt", 1, "text/plain"}))) << "no id, no copy";
+  EXPECT_EQ(resultOf(s.ledger().materializeTxFile("b1", dots))->filename().string(), "voma-" + dots.id + "-file");
+  EXPECT_FALSE(resultOf(s.ledger().materializeTxFile("b1", TxFile{"", "a.txt", 1, "text/plain"}))) << "no id, no copy";
 }
 
 TEST_F(AttachTest, ACloudFileIsDownloadedOnceAndThenReadLocally) {
@@ -146,19 +147,19 @@ TEST_F(AttachTest, ACloudFileIsDownloadedOnceAndThenReadLocally) {
   TxExtras extras;
   extras.files = {TxFile{"f-77", "note.txt", 2, "text/plain"}};
   asOwner();
-  ASSERT_EQ(s.addTx("a-cny", 1, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
+  ASSERT_EQ(s.ledger().addTx("a-cny", 1, std::nullopt, Clock::now(), TxType::expense, extras), PostTxResult::posted);
   int announced = 0;
-  const auto first = resultOf(s.readTxFileBytes("b1", "f-77", std::nullopt, [&] { ++announced; }));
+  const auto first = resultOf(s.ledger().readTxFileBytes("b1", "f-77", std::nullopt, [&] { ++announced; }));
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, (Bytes{'h', 'i'}));
   EXPECT_EQ(announced, 1);
-  const auto second = resultOf(s.readTxFileBytes("b1", "f-77", std::nullopt, [&] { ++announced; }));
+  const auto second = resultOf(s.ledger().readTxFileBytes("b1", "f-77", std::nullopt, [&] { ++announced; }));
   EXPECT_TRUE(second);
   EXPECT_EQ(announced, 1);
   EXPECT_EQ(downloads->fetched, std::vector<std::string>{"f-77"});
 
-  EXPECT_FALSE(resultOf(s.readTxFileBytes("b1", "f-78", TxFile{"f-other", "x", 1, "text/plain"})));
-  EXPECT_FALSE(resultOf(s.readTxFileBytes("b1", "f-79"))) << "bytes of a file nobody names are not kept";
+  EXPECT_FALSE(resultOf(s.ledger().readTxFileBytes("b1", "f-78", TxFile{"f-other", "x", 1, "text/plain"})));
+  EXPECT_FALSE(resultOf(s.ledger().readTxFileBytes("b1", "f-79"))) << "bytes of a file nobody names are not kept";
   EXPECT_EQ(downloads->fetched, (std::vector<std::string>{"f-77", "f-79"})) << "a wrong meta downloads nothing";
 }
 
@@ -170,7 +171,7 @@ TEST_F(AttachTest, ReleasingViewedFilesLeavesEverythingElse) {
   write(mine / "voma-view-2.png", "x");
   fs::create_directories(mine / "voma-view-folder");
   write(mine / "voma-f-1-kept.txt", "x");
-  runToEnd(s.releaseViewedFiles());
+  runToEnd(s.ledger().releaseViewedFiles());
   EXPECT_FALSE(fs::exists(mine / "voma-external-1"));
   EXPECT_FALSE(fs::exists(mine / "voma-view-2.png"));
   EXPECT_TRUE(fs::exists(mine / "voma-view-folder"));
@@ -188,7 +189,7 @@ TEST_F(AttachTest, AWipedBookTakesOnlyItsOwnCopies) {
   write(mine / "voma-f-1-a.txt", "x");
   write(mine / "voma-f-12-other.txt", "x");
   write(mine / "voma--b.txt", "x");
-  runToEnd(s.deleteOpenedFiles("b1"));
+  runToEnd(s.ledger().deleteOpenedFiles("b1"));
   EXPECT_FALSE(fs::exists(mine / "voma-f-1-a.txt"));
   EXPECT_TRUE(fs::exists(mine / "voma-f-12-other.txt")) << "f-1 is not f-12";
   EXPECT_TRUE(fs::exists(mine / "voma--b.txt")) << "an empty id matches nothing";
