@@ -8,6 +8,7 @@
 #include "domain/names/category_presets.h"
 #include "domain/common/clock.h"
 #include "domain/common/white_space.h"
+#include "state/activity/book_activity.h"
 #include "state/catalog/book_catalog.h"
 #include "state/docs/doc_desk.h"
 #include "state/profile/app_lock.h"
@@ -45,6 +46,7 @@ AppState::AppState()
       setup_(std::make_unique<BookSetup>(static_cast<StateCore&>(*this), *members_)),
       profile_(std::make_unique<AppProfile>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *members_)),
       appLock_(std::make_unique<AppLock>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *profile_)),
+      activity_(std::make_unique<BookActivity>(static_cast<const StateCore&>(*this), *members_)),
       savedClouds_(std::make_unique<SavedClouds>(*this)),
       rekey_(std::make_unique<BookRekey>(*this)),
       transfers_(std::make_unique<BookTransfers>(*this)),
