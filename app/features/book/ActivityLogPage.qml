@@ -130,7 +130,8 @@ Rectangle {
             OpAmountLine {
                 id: amount
                 anchors.right: chevron.visible ? chevron.left : parent.right
-                anchors.rightMargin: chevron.visible ? 4 : 16
+                // The chevron's glyph overflows its 8 px box by 8 on each side.
+                anchors.rightMargin: chevron.visible ? 12 : 16
                 anchors.verticalCenter: parent.verticalCenter
                 before: row.before
                 after: row.after

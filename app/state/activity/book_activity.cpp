@@ -1,7 +1,6 @@
 #include "state/activity/book_activity.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "state/members/book_members.h"
 #include "state/state_core.h"
@@ -13,34 +12,7 @@ std::int64_t millisOf(TimePoint at) { return Clock::toMillis(at); }
 
 std::uint32_t placeOf(std::size_t index) { return static_cast<std::uint32_t>(index); }
 
-// Rows whose key was already seen are dropped, the first one wins; then rows
-// of another scope than the chosen one.
-class ActivityGate {
- public:
-  ActivityGate(std::string_view scope, std::size_t expected) : scope_(scope) { records_.reserve(expected); }
-
-  bool passRecord(const OpRecord& record) {
-    if (!record.id.empty() && !records_.insert(record.id).second) return false;
-    return fits(record.scope);
-  }
-  bool passLive(const Tx& tx) {
-    if (!live_.insert(tx.id).second) return false;
-    return fits("tx");
-  }
-  bool passEvent(const BookDoc& doc, const BookDocEvent& event) {
-    std::string key = doc.id + ":" + std::to_string(millisOf(event.at)) + ":" + event.action + ":" + event.actorId;
-    if (!events_.insert(std::move(key)).second) return false;
-    return fits("doc");
-  }
-
- private:
-  bool fits(std::string_view scope) const { return scope_.empty() || scope == scope_; }
-
-  std::string_view scope_;
-  std::unordered_set<std::string_view> records_;
-  std::unordered_set<std::string_view> live_;
-  std::unordered_set<std::string> events_;
-};
+bool fits(std::string_view scope, std::string_view wanted) { return wanted.empty() || scope == wanted; }
 
 }  // namespace
 
@@ -58,34 +30,69 @@ std::vector<ActivityEntry> BookActivity::entries(const std::string& bookId, std:
   const std::vector<OpRecord>& records = bookRecords(bookId);
   std::vector<ActivityEntry> out;
   out.reserve(rows.transactions.size() * 2 + records.size());
-  ActivityGate gate(scope, out.capacity());
 
   const auto sees = members_.txVisibility(bookId);
   for (std::size_t t = 0; t < rows.transactions.size(); ++t) {
     const Tx& tx = rows.transactions[t];
     if (tx.bookId != bookId || (tx.docId && !tx.docId->empty()) || !sees(tx)) continue;
     if (tx.records.empty()) {
-      if (gate.passLive(tx)) out.push_back({millisOf(tx.happenedAt), ActivitySource::liveTx, placeOf(t), 0});
+      if (fits("tx", scope)) out.push_back({millisOf(tx.happenedAt), ActivitySource::liveTx, placeOf(t), 0});
       continue;
     }
     for (std::size_t r = 0; r < tx.records.size(); ++r) {
       const OpRecord& record = tx.records[r];
-      if (gate.passRecord(record)) out.push_back({millisOf(record.at), ActivitySource::txRecord, placeOf(t), placeOf(r)});
+      if (fits(record.scope, scope))
+        out.push_back({millisOf(record.at), ActivitySource::txRecord, placeOf(t), placeOf(r)});
     }
   }
   for (std::size_t r = 0; r < records.size(); ++r) {
-    if (gate.passRecord(records[r])) out.push_back({millisOf(records[r].at), ActivitySource::bookRecord, placeOf(r), 0});
+    if (fits(records[r].scope, scope))
+      out.push_back({millisOf(records[r].at), ActivitySource::bookRecord, placeOf(r), 0});
   }
-  for (std::size_t d = 0; d < rows.docs.size(); ++d) {
-    const BookDoc& doc = rows.docs[d];
-    if (doc.bookId != bookId || !seesDoc(bookId, doc)) continue;
-    for (std::size_t e = 0; e < doc.events.size(); ++e) {
-      if (gate.passEvent(doc, doc.events[e]))
+  if (fits("doc", scope)) {
+    for (std::size_t d = 0; d < rows.docs.size(); ++d) {
+      const BookDoc& doc = rows.docs[d];
+      if (doc.bookId != bookId || !seesDoc(bookId, doc)) continue;
+      for (std::size_t e = 0; e < doc.events.size(); ++e)
         out.push_back({millisOf(doc.events[e].at), ActivitySource::docEvent, placeOf(d), placeOf(e)});
     }
   }
+  // Newest first; rows of one time keep the order they were gathered in.
   std::stable_sort(out.begin(), out.end(), [](const ActivityEntry& a, const ActivityEntry& b) { return a.atMs > b.atMs; });
+  dropRepeats(bookId, out);
   return out;
+}
+
+std::string BookActivity::keyOf(const std::string& bookId, const ActivityEntry& entry) const {
+  if (const OpRecord* record = recordOf(bookId, entry)) return record->id;
+  if (const BookDocEvent* event = eventOf(entry)) {
+    return "doc:" + docOf(entry)->id + ":" + std::to_string(entry.atMs) + ":" + event->action + ":" + event->actorId;
+  }
+  const Tx* tx = txOf(entry);
+  return tx ? "live:" + tx->id : std::string();
+}
+
+// The copies of one row (a record an entry carries and the book keeps too, an
+// entry listed twice, an event written twice) share its time, so they stand
+// side by side after the sort: the first gathered stays.
+void BookActivity::dropRepeats(const std::string& bookId, std::vector<ActivityEntry>& entries) const {
+  std::vector<ActivityEntry> kept;
+  kept.reserve(entries.size());
+  std::vector<std::string> keysOfTime;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const bool alone = (i == 0 || entries[i - 1].atMs != entries[i].atMs) &&
+                       (i + 1 == entries.size() || entries[i + 1].atMs != entries[i].atMs);
+    if (alone) {
+      kept.push_back(entries[i]);
+      continue;
+    }
+    if (i == 0 || entries[i - 1].atMs != entries[i].atMs) keysOfTime.clear();
+    std::string key = keyOf(bookId, entries[i]);
+    if (!key.empty() && std::find(keysOfTime.begin(), keysOfTime.end(), key) != keysOfTime.end()) continue;
+    keysOfTime.push_back(std::move(key));
+    kept.push_back(entries[i]);
+  }
+  entries.swap(kept);
 }
 
 const Tx* BookActivity::txOf(const ActivityEntry& entry) const {

@@ -64,6 +64,9 @@ class BookActivity {
 
  private:
   const std::vector<OpRecord>& bookRecords(const std::string& bookId) const;
+  // "live:" and the entry's id, the record's id, or the document event's own key.
+  std::string keyOf(const std::string& bookId, const ActivityEntry& entry) const;
+  void dropRepeats(const std::string& bookId, std::vector<ActivityEntry>& entries) const;
 
   const StateCore& core_;
   const BookMembers& members_;
