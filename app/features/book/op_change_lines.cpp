@@ -142,10 +142,7 @@ QString timeSide(const QString& side, const QString& locale) {
       millis < -kReach) {
     return trimmed;
   }
-  const TimePoint at = Clock::fromMillis(millis);
-  const std::string tag = locale.toStdString();
-  return QString::fromStdString(formatDateSkeleton(at, tag, "yMMMd")) + u' ' +
-         QString::fromStdString(formatDateSkeleton(at, tag, "Hm"));
+  return opDayAndTime(Clock::fromMillis(millis), locale);
 }
 
 QString flowLine(const AppLocalizations& t, const QString& label) {
@@ -188,6 +185,12 @@ QString formatLine(const AppLocalizations& t, const QString& line, const QString
 }
 
 }  // namespace
+
+QString opDayAndTime(TimePoint at, const QString& locale) {
+  const std::string tag = locale.toStdString();
+  return QString::fromStdString(formatDateSkeleton(at, tag, "yMMMd")) + u' ' +
+         QString::fromStdString(formatDateSkeleton(at, tag, "Hm"));
+}
 
 QStringList opChangeLines(const AppLocalizations& t, const std::optional<std::string>& text, const QString& locale,
                           const std::string& scope) {

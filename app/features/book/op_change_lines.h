@@ -7,11 +7,16 @@
 #include <optional>
 #include <string>
 
+#include "domain/common/clock.h"
+
 namespace voma {
 
 struct AppLocalizations;
 
 // The record's scope decides what a "name" is (a role's, else the book's).
+// The locale's date with year, abbreviated month and day, then the 24-hour time.
+QString opDayAndTime(TimePoint at, const QString& locale);
+
 QStringList opChangeLines(const AppLocalizations& texts, const std::optional<std::string>& text, const QString& locale,
                           const std::string& scope);
 

@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-#include "domain/common/date_text.h"
 #include "features/book/op_actor_label.h"
 #include "features/book/op_amount_figures.h"
 #include "features/book/op_change_lines.h"
@@ -22,11 +21,6 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-QString dayAndTime(TimePoint at, const QString& locale) {
-  const std::string tag = locale.toStdString();
-  return q(formatDateSkeleton(at, tag, "yMMMd")) + u' ' + q(formatDateSkeleton(at, tag, "Hm"));
-}
-
 QString accountName(const AppState& state, const std::optional<std::string>& accountId) {
   if (!accountId || accountId->empty()) return {};
   const std::optional<Account> account = state.account(*accountId);
@@ -42,7 +36,7 @@ QVariantMap txCardOf(const AppState& state, const AppLocalizations& t, const Tx&
   if (const std::optional<Category> category = state.category(tx.categoryId); category && !category->name.empty())
     parts << q(category->name);
   if (const QString note = q(tx.note).trimmed(); !note.isEmpty()) parts << note;
-  parts << dayAndTime(tx.happenedAt, locale);
+  parts << opDayAndTime(tx.happenedAt, locale);
   const std::string type(txTypeName(tx.type));
   const std::int64_t signedCents = tx.type == TxType::expense ? -tx.amountCents : tx.amountCents;
   return {{"txId", q(tx.id)},
