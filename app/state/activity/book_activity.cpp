@@ -1,6 +1,7 @@
 #include "state/activity/book_activity.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "state/members/book_members.h"
 #include "state/state_core.h"
@@ -57,8 +58,12 @@ std::vector<ActivityEntry> BookActivity::entries(const std::string& bookId, std:
         out.push_back({millisOf(doc.events[e].at), ActivitySource::docEvent, placeOf(d), placeOf(e)});
     }
   }
-  // Newest first; rows of one time keep the order they were gathered in.
-  std::stable_sort(out.begin(), out.end(), [](const ActivityEntry& a, const ActivityEntry& b) { return a.atMs > b.atMs; });
+  // Newest first; rows of one time in the order they were gathered in, which the
+  // sources and places give without a buffer for a stable sort.
+  std::sort(out.begin(), out.end(), [](const ActivityEntry& a, const ActivityEntry& b) {
+    if (a.atMs != b.atMs) return a.atMs > b.atMs;
+    return std::tie(a.source, a.first, a.second) < std::tie(b.source, b.first, b.second);
+  });
   dropRepeats(bookId, out);
   return out;
 }
@@ -76,23 +81,22 @@ std::string BookActivity::keyOf(const std::string& bookId, const ActivityEntry& 
 // entry listed twice, an event written twice) share its time, so they stand
 // side by side after the sort: the first gathered stays.
 void BookActivity::dropRepeats(const std::string& bookId, std::vector<ActivityEntry>& entries) const {
-  std::vector<ActivityEntry> kept;
-  kept.reserve(entries.size());
+  std::size_t kept = 0;
   std::vector<std::string> keysOfTime;
+  std::optional<std::int64_t> lastAt;  // read before its place may be written over
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const bool alone = (i == 0 || entries[i - 1].atMs != entries[i].atMs) &&
-                       (i + 1 == entries.size() || entries[i + 1].atMs != entries[i].atMs);
-    if (alone) {
-      kept.push_back(entries[i]);
-      continue;
+    const bool startsTime = lastAt != entries[i].atMs;
+    const bool endsTime = i + 1 == entries.size() || entries[i + 1].atMs != entries[i].atMs;
+    lastAt = entries[i].atMs;
+    if (!(startsTime && endsTime)) {
+      if (startsTime) keysOfTime.clear();
+      std::string key = keyOf(bookId, entries[i]);
+      if (!key.empty() && std::find(keysOfTime.begin(), keysOfTime.end(), key) != keysOfTime.end()) continue;
+      keysOfTime.push_back(std::move(key));
     }
-    if (i == 0 || entries[i - 1].atMs != entries[i].atMs) keysOfTime.clear();
-    std::string key = keyOf(bookId, entries[i]);
-    if (!key.empty() && std::find(keysOfTime.begin(), keysOfTime.end(), key) != keysOfTime.end()) continue;
-    keysOfTime.push_back(std::move(key));
-    kept.push_back(entries[i]);
+    entries[kept++] = entries[i];
   }
-  entries.swap(kept);
+  entries.resize(kept);
 }
 
 const Tx* BookActivity::txOf(const ActivityEntry& entry) const {
