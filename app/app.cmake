@@ -109,6 +109,13 @@ qt_add_library(voma_app SHARED
   features/book/scene_drafts.cpp features/book/scene_drafts.h
   features/book/wizard_account_presets.cpp features/book/wizard_account_presets.h
   features/book/merchants_model.cpp features/book/merchants_model.h
+  features/book/activity_log_model.cpp features/book/activity_log_model.h
+  features/book/op_actor_label.cpp features/book/op_actor_label.h
+  features/book/op_amount_figures.cpp features/book/op_amount_figures.h
+  features/book/op_change_lines.cpp features/book/op_change_lines.h
+  features/book/op_record_detail_model.cpp features/book/op_record_detail_model.h
+  features/book/op_record_title.cpp features/book/op_record_title.h
+  features/book/op_subjects.cpp features/book/op_subjects.h
   features/book/setup_refusal.cpp features/book/setup_refusal.h
   features/book/step_draft.cpp features/book/step_draft.h
   features/book/step_editor.cpp features/book/step_editor.h
@@ -215,6 +222,9 @@ qt_add_qml_module(voma_app
     features/book/MemberEditPage.qml
     features/book/MembersPage.qml
     features/book/MerchantsPage.qml
+    features/book/ActivityLogPage.qml
+    features/book/OpRecordDetailPage.qml
+    features/book/OpAmountLine.qml
     features/book/RoleEditPage.qml
     features/book/RoleListPage.qml
     features/book/SectionTitle.qml
@@ -380,7 +390,7 @@ endif()
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
 qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h
   tools/book_shots.cpp tools/book_shots.h tools/cloud_shots.cpp tools/cloud_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
-  tools/accounts_shots.cpp tools/accounts_shots.h
+  tools/accounts_shots.cpp tools/accounts_shots.h tools/activity_shots.cpp tools/activity_shots.h
   tools/book_shots.cpp tools/book_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
   tools/frame_shots.cpp tools/frame_shots.h
   tools/sample_book.cpp tools/sample_book.h)

@@ -8,6 +8,7 @@
 #include "domain/names/category_presets.h"
 #include "domain/common/clock.h"
 #include "domain/common/white_space.h"
+#include "state/activity/book_activity.h"
 #include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
 #include "state/docs/doc_desk.h"
@@ -47,6 +48,7 @@ AppState::AppState()
       profile_(std::make_unique<AppProfile>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *members_)),
       appLock_(std::make_unique<AppLock>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *profile_)),
       ledger_(std::make_unique<BookLedger>(static_cast<StateCore&>(*this), static_cast<LedgerHost&>(*this), *members_)),
+      activity_(std::make_unique<BookActivity>(static_cast<const StateCore&>(*this), *members_)),
       savedClouds_(std::make_unique<SavedClouds>(*this)),
       rekey_(std::make_unique<BookRekey>(*this)),
       transfers_(std::make_unique<BookTransfers>(*this)),

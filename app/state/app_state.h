@@ -76,6 +76,7 @@ class BookCatalog;
 class BookSetup;
 class BookLedger;
 class BookMembers;
+class BookActivity;
 class AppProfile;
 class AppLock;
 class DocDesk;
@@ -155,6 +156,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // The app lock: turning it on and off, locking, unlocking, recovery and the wipe.
   AppLock& appLock() const { return *appLock_; }
   AppLock* appLockObject() const { return appLock_.get(); }
+  // The book's history as the activity log lists it, and the records of one subject.
+  BookActivity& activity() const { return *activity_; }
 
   // --- notification -------------------------------------------------------
   // Tells listeners now, or once when the outermost hold ends.
@@ -450,6 +453,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::unique_ptr<AppProfile> profile_;
   std::unique_ptr<AppLock> appLock_;
   std::unique_ptr<BookLedger> ledger_;
+  std::unique_ptr<BookActivity> activity_;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
   std::unique_ptr<BookTransfers> transfers_;

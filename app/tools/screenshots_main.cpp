@@ -18,6 +18,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "tools/accounts_shots.h"
+#include "tools/activity_shots.h"
 #include "tools/book_shots.h"
 #include "tools/cloud_shots.h"
 #include "tools/wizard_shots.h"
@@ -306,6 +307,13 @@ const QList<Screen>& screens() {
       {"invite-scan-not-card", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::inviteNotCard)},
       {"invite-confirm", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::inviteConfirm)},
       {"invite-add-device", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::addDevice), {420, 860}},
+      // These edit an entry of the sample book and give it a manual rate.
+      {"activity-log", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::log)},
+      {"activity-log-narrow", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::log), {420, 860}},
+      {"activity-log-book", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::bookFilter)},
+      {"activity-record", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::entryRecords)},
+      {"activity-record-narrow", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::entryRecords),
+       {420, 860}},
       // Last: these change the sample book's kind and this device's role in it.
       {"book-settings-owner", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::owner)},
       {"book-settings-manager", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::manager),

@@ -63,7 +63,8 @@ Rectangle {
             }).then(code => { if (code && couldPick && page.visible) hub.setBaseCurrency(code) })
             return
         }
-        PageNav.openPanelPage(page, Qt.createComponent(tile.page), { canGoBack: true })
+        const properties = tile.key === "activity" ? { canGoBack: true, bookId: hub.shownId } : { canGoBack: true }
+        PageNav.openPanelPage(page, Qt.createComponent(tile.page), properties)
     }
 
     VomaAppBar {

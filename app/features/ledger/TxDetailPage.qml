@@ -44,6 +44,11 @@ Rectangle {
             else PageNav.closePage(page)
         })
     }
+    function openHistory() {
+        PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/book/OpRecordDetailPage.qml"), {
+            canGoBack: true, bookId: detail.bookId, scope: "tx", subjectId: page.txId
+        })
+    }
     readonly property color amountTone: detail.type === "expense" ? VomaColors.amountExpense
                                         : detail.type === "income" ? VomaColors.amountIncome : VomaColors.amountTransfer
     // A copy of an attachment where the user chooses; the dialog suggests its name.
@@ -244,6 +249,29 @@ Rectangle {
                 Fact {
                     label: AppLocalizations.pick("Time", "Время", "时间")
                     value: detail.time
+                }
+            }
+
+            // The entry's change records, with who made each and when.
+            Card {
+                objectName: "txHistoryCard"
+                Item {
+                    width: parent.width
+                    height: 24
+                    Text {
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: AppLocalizations.pick("Change history", "История изменений", "修改记录")
+                        textFormat: Text.PlainText
+                        font.family: VomaFonts.family
+                        font.pixelSize: 14
+                        color: VomaColors.ink
+                    }
+                    VomaListChevron {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    TapHandler { onTapped: page.openHistory() }
                 }
             }
 

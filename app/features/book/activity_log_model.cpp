@@ -1,0 +1,164 @@
+#include "features/book/activity_log_model.h"
+
+#include <QVariantMap>
+
+#include "domain/access/book_doc.h"
+#include "features/book/op_actor_label.h"
+#include "features/book/op_amount_figures.h"
+#include "features/book/op_record_title.h"
+#include "features/book/op_subjects.h"
+#include "features/docs/doc_labels.h"
+#include "features/shell/state_follower.h"
+#include "features/shell/voma_scope.h"
+#include "l10n/app_localizations.h"
+#include "state/app_state.h"
+
+namespace voma {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+struct FilterFace {
+  const char* scope;
+  const char* en;
+  const char* ru;
+  const char* zh;
+};
+constexpr FilterFace kFilters[] = {
+    {"", "All", "Все", "全部"},           {"tx", "Transactions", "Проводки", "流水"},
+    {"book", "Book", "Книга", "账本"},     {"account", "Accounts", "Счета", "账户"},
+    {"member", "Members", "Участники", "成员"}, {"doc", "Documents", "Заявки", "单据"},
+};
+
+}  // namespace
+
+ActivityLogModel::ActivityLogModel(QObject* parent)
+    : QAbstractListModel(parent), follower_(std::make_unique<StateFollower>([this] { rebuild(); })) {
+  if (const AppState* state = VomaScope::state()) bookId_ = q(state->currentBookId);
+  rebuild();
+}
+
+ActivityLogModel::~ActivityLogModel() = default;
+
+void ActivityLogModel::setLocaleName(const QString& name) {
+  if (name == localeName_) return;
+  localeName_ = name;
+  emit settingsChanged();
+  rebuild();
+}
+
+void ActivityLogModel::setBookId(const QString& id) {
+  if (id.isEmpty() || id == bookId_) return;
+  bookId_ = id;
+  emit settingsChanged();
+  rebuild();
+}
+
+void ActivityLogModel::setScope(const QString& scope) {
+  if (scope == scope_) return;
+  scope_ = scope;
+  emit settingsChanged();
+  rebuild();
+}
+
+QVariantList ActivityLogModel::filters() const {
+  const AppLocalizations& t = lookupAppLocalizations(localeName_);
+  QVariantList list;
+  for (const FilterFace& filter : kFilters) {
+    list.append(QVariantMap{{"scope", QString::fromLatin1(filter.scope)},
+                            {"label", t.pick(QString::fromUtf8(filter.en), QString::fromUtf8(filter.ru),
+                                             QString::fromUtf8(filter.zh))}});
+  }
+  return list;
+}
+
+void ActivityLogModel::rebuild() {
+  const AppState* state = VomaScope::state();
+  std::vector<ActivityEntry> entries =
+      state ? state->activity().entries(bookId_.toStdString(), scope_.toStdString()) : std::vector<ActivityEntry>{};
+  faces_.clear();
+  // The same rows keep the list where the user scrolled it; only their texts are made again.
+  if (entries == entries_) {
+    if (!entries_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+    return;
+  }
+  beginResetModel();
+  entries_ = std::move(entries);
+  endResetModel();
+  emit rowsChanged();
+}
+
+int ActivityLogModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+QHash<int, QByteArray> ActivityLogModel::roleNames() const {
+  return {{TitleRole, "title"}, {DetailRole, "detail"}, {BeforeRole, "before"}, {AfterRole, "after"},
+          {ToneRole, "tone"},   {ScopeRole, "scope"},   {SubjectRole, "subject"}, {OpensRole, "opens"}};
+}
+
+QVariant ActivityLogModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const Face& face = faceOf(index.row());
+  switch (role) {
+    case TitleRole: return face.title;
+    case DetailRole: return face.detail;
+    case BeforeRole: return face.before;
+    case AfterRole: return face.after;
+    case ToneRole: return face.tone;
+    case ScopeRole: return face.scope;
+    case SubjectRole: return face.subject;
+    case OpensRole: return face.opens;
+    default: return {};
+  }
+}
+
+const ActivityLogModel::Face& ActivityLogModel::faceOf(int row) const {
+  const auto cached = faces_.find(row);
+  if (cached != faces_.end()) return cached->second;
+  const AppState* state = VomaScope::state();
+  Face face = state ? makeFace(*state, entries_[static_cast<std::size_t>(row)]) : Face{};
+  return faces_.emplace(row, std::move(face)).first->second;
+}
+
+ActivityLogModel::Face ActivityLogModel::makeFace(const AppState& state, const ActivityEntry& entry) const {
+  const AppLocalizations& t = lookupAppLocalizations(localeName_);
+  const std::string bookId = bookId_.toStdString();
+  const BookActivity& activity = state.activity();
+  const auto detail = [&](const std::string& actorId, const std::optional<std::string>& deviceId, TimePoint at) {
+    return opWhoAndWhen(state, t, actorId, bookId, deviceId, at, localeName_);
+  };
+
+  Face face;
+  face.scope = q(activity.scopeOf(bookId, entry));
+  face.subject = q(activity.subjectOf(bookId, entry));
+  OpAmounts amounts;
+  if (const OpRecord* record = activity.recordOf(bookId, entry)) {
+    face.title = opRecordTitle(t, *record);
+    face.detail = detail(record->actorId, record->deviceId, record->at);
+    amounts = {record->fromCents, record->toCents, record->fromCurrency, record->toCurrency, {}, {}};
+    face.tone = opAmountTone(record->txType);
+  } else if (const BookDocEvent* event = activity.eventOf(entry)) {
+    const BookDoc& doc = *activity.docOf(entry);
+    face.title = docLabel(t, doc) + QStringLiteral(" · ") + docEventLabel(t, q(event->action));
+    face.detail = detail(event->actorId, event->deviceId, event->at);
+    amounts.ownCents = doc.amountCents;
+    face.tone = QStringLiteral("doc:") + q(std::string(bookDocKindName(doc.kind)));
+  } else if (const Tx* tx = activity.txOf(entry)) {
+    const std::string type(txTypeName(tx->type));
+    face.title = opTxKindLabel(t, type);
+    face.detail = detail(tx->memberId, std::nullopt, tx->happenedAt);
+    amounts.ownCents = tx->amountCents;
+    amounts.ownCurrency = tx->currency;
+    face.tone = q(type);
+  }
+  const OpAmountFigures figures = opAmountFigures(amounts, localeName_);
+  face.before = figures.before;
+  face.after = figures.after;
+  // Document rows open the document's review, which this program does not offer yet.
+  face.opens = face.scope != QLatin1String("doc") &&
+               opSubjectExists(state, bookId, face.scope.toStdString(), face.subject.toStdString());
+  return face;
+}
+
+}  // namespace voma

@@ -1,0 +1,79 @@
+#pragma once
+// The activity log of one book: its filters and its rows, newest first. Rows are
+// gathered on every change of the state, and each row's texts are made only when
+// the view asks for it, so a long history costs little more than its rows' places.
+#include <QAbstractListModel>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "state/activity/book_activity.h"
+
+namespace voma {
+
+class AppState;
+class StateFollower;
+
+class ActivityLogModel : public QAbstractListModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY settingsChanged)
+  Q_PROPERTY(QString bookId READ bookId WRITE setBookId NOTIFY settingsChanged)
+  // The chosen scope; "" lists every row.
+  Q_PROPERTY(QString scope READ scope WRITE setScope NOTIFY settingsChanged)
+  // {label, scope} in the strip's order.
+  Q_PROPERTY(QVariantList filters READ filters NOTIFY settingsChanged)
+  Q_PROPERTY(int count READ rowCount NOTIFY rowsChanged)
+
+ public:
+  enum Role {
+    TitleRole = Qt::UserRole + 1,
+    DetailRole,
+    BeforeRole,  // the amount before an edit changed it, else empty
+    AfterRole,   // the amount shown; empty without one
+    ToneRole,    // "expense", "income", "transfer", "doc:<kind>" or ""
+    ScopeRole,
+    SubjectRole,
+    OpensRole,
+  };
+
+  explicit ActivityLogModel(QObject* parent = nullptr);
+  ~ActivityLogModel() override;
+
+  QString localeName() const { return localeName_; }
+  void setLocaleName(const QString& name);
+  QString bookId() const { return bookId_; }
+  void setBookId(const QString& id);
+  QString scope() const { return scope_; }
+  void setScope(const QString& scope);
+  QVariantList filters() const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+ signals:
+  void settingsChanged();
+  void rowsChanged();
+
+ private:
+  struct Face {
+    QString title, detail, before, after, tone, scope, subject;
+    bool opens = false;
+  };
+  void rebuild();
+  const Face& faceOf(int row) const;
+  Face makeFace(const AppState& state, const ActivityEntry& entry) const;
+
+  std::unique_ptr<StateFollower> follower_;
+  QString localeName_ = QStringLiteral("en");
+  QString bookId_;
+  QString scope_;
+  std::vector<ActivityEntry> entries_;
+  mutable std::unordered_map<int, Face> faces_;
+};
+
+}  // namespace voma

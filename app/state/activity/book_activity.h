@@ -1,0 +1,75 @@
+#pragma once
+// The history of one book as its activity log lists it: the change records its
+// entries carry, a row for each older entry without any, the book's own change
+// records, and the events of the approval documents this member may see, newest
+// first and narrowed to one scope. A row names what it shows by places in the
+// state's rows, so a list of 100,000 records is gathered without copying them;
+// the places hold until the state next notifies.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/access/book_doc.h"
+#include "domain/records/op_record.h"
+#include "domain/records/tx.h"
+
+namespace voma {
+
+class BookMembers;
+class StateCore;
+
+enum class ActivitySource : std::uint8_t {
+  txRecord,    // a change record an entry carries: entry place, record place
+  liveTx,      // an entry without change records: entry place
+  bookRecord,  // a change record of the book: record place
+  docEvent,    // an event of an approval document: document place, event place
+};
+
+struct ActivityEntry {
+  std::int64_t atMs = 0;
+  ActivitySource source = ActivitySource::bookRecord;
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  bool operator==(const ActivityEntry&) const = default;
+};
+
+class BookActivity {
+ public:
+  BookActivity(const StateCore& core, const BookMembers& members);
+
+  // The book's rows, newest first; an empty scope keeps every scope.
+  std::vector<ActivityEntry> entries(const std::string& bookId, std::string_view scope) const;
+
+  // What an entry points at; none once the rows it was gathered from have changed shape.
+  const Tx* txOf(const ActivityEntry& entry) const;
+  const OpRecord* recordOf(const std::string& bookId, const ActivityEntry& entry) const;
+  const BookDoc* docOf(const ActivityEntry& entry) const;
+  const BookDocEvent* eventOf(const ActivityEntry& entry) const;
+  // "tx", "doc", or the record's own scope.
+  std::string scopeOf(const std::string& bookId, const ActivityEntry& entry) const;
+  // The record's subject, else its entry's id; the document's id; else empty.
+  std::string subjectOf(const std::string& bookId, const ActivityEntry& entry) const;
+
+  // Who sees a document's events: a manager, its applicant, whoever may act on it
+  // now, and whoever acted on it.
+  bool seesDoc(const std::string& bookId, const BookDoc& doc) const;
+
+  // Every change record of one subject, newest first: an entry's own records, the
+  // book's records without subject for the book itself, else the book's records of
+  // that scope and subject. An entry that is not in the book has none.
+  std::vector<OpRecord> recordsOf(const std::string& bookId, const std::string& scope,
+                                  const std::string& subjectId) const;
+
+ private:
+  const std::vector<OpRecord>& bookRecords(const std::string& bookId) const;
+  // "live:" and the entry's id, the record's id, or the document event's own key.
+  std::string keyOf(const std::string& bookId, const ActivityEntry& entry) const;
+  void dropRepeats(const std::string& bookId, std::vector<ActivityEntry>& entries) const;
+
+  const StateCore& core_;
+  const BookMembers& members_;
+};
+
+}  // namespace voma
