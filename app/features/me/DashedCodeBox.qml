@@ -34,7 +34,9 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 32
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WrapAnywhere
+        // One line whatever the width: a group split across lines is easily copied wrong.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 11
         text: box.code
         textFormat: Text.PlainText
         font.family: VomaFonts.family

@@ -105,35 +105,29 @@ void ReimbursePayeeEditor::save() {
                      "请填写收款机构和收款姓名"));
     return;
   }
-  saving_ = true;
-  emit changed();
   std::function<QCoro::Task<>()> call = [save = calls_.save, made = std::move(made)] { return save(made); };
-  QCoro::connect(payeeCallWorked(std::move(call)), this, [this](bool worked) {
-    if (worked) {
-      emit finished();
-      return;
-    }
-    saving_ = false;
-    emit changed();
-    emit failed(text("The reimbursement account was not saved. Try again.",
-                     "Счёт для возмещения не сохранён. Попробуйте снова.", "报销账户没有保存，请再试一次。"));
-  });
+  store(std::move(call), text("The reimbursement account was not saved. Try again.",
+                              "Счёт для возмещения не сохранён. Попробуйте снова.", "报销账户没有保存，请再试一次。"));
 }
 
 void ReimbursePayeeEditor::remove() {
   if (isNew_ || saving_) return;
+  std::function<QCoro::Task<>()> call = [remove = calls_.remove, id = id_] { return remove(id); };
+  store(std::move(call), text("The reimbursement account was not deleted. Try again.",
+                              "Счёт для возмещения не удалён. Попробуйте снова.", "报销账户没有删除，请再试一次。"));
+}
+
+void ReimbursePayeeEditor::store(std::function<QCoro::Task<>()> call, const QString& failure) {
   saving_ = true;
   emit changed();
-  std::function<QCoro::Task<>()> call = [remove = calls_.remove, id = id_] { return remove(id); };
-  QCoro::connect(payeeCallWorked(std::move(call)), this, [this](bool worked) {
+  QCoro::connect(payeeCallWorked(std::move(call)), this, [this, failure](bool worked) {
     if (worked) {
       emit finished();
       return;
     }
     saving_ = false;
     emit changed();
-    emit failed(text("The reimbursement account was not deleted. Try again.",
-                     "Счёт для возмещения не удалён. Попробуйте снова.", "报销账户没有删除，请再试一次。"));
+    emit failed(failure);
   });
 }
 

@@ -63,6 +63,8 @@ class ReimbursePayeeEditor : public QObject {
 
  private:
   QString text(const char* en, const char* ru, const char* zh) const;
+  // Runs the change with Save disabled; the page closes after it, or stays with the failure's notice.
+  void store(std::function<QCoro::Task<>()> call, const QString& failure);
 
   Calls calls_;
   std::string id_;

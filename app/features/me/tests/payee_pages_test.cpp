@@ -1,6 +1,10 @@
 // The reimbursement payee pages, reached from the Me page: how a payee's title
 // masks its name and account, adding one (a blank institution refused), editing
 // one in place, and a save that fails.
+#include <QImage>
+#include <QImageReader>
+#include <QBuffer>
+
 #include "features/me/payee_editor.h"
 #include "features/me/payee_list.h"
 #include "features/me/tests/me_fixture.h"
@@ -126,6 +130,33 @@ TEST_F(PayeePagesTest, AFailedSaveKeepsThePageAndLetsTheUserSaveAgain) {
   ASSERT_TRUE(settleUntil([&] { return notices().empty(); }));
   ASSERT_NO_FATAL_FAILURE(clickNamed("savePayee"));
   EXPECT_EQ(attempts, 2);
+}
+
+TEST_F(PayeePagesTest, APickedPictureIsStoredShrunkAndARemovedOneIsGone) {
+  addPayee("p1", "First Bank", "Ann Lee");
+  const QString photo = dir.filePath(QStringLiteral("code.png"));
+  QImage big(3200, 1600, QImage::Format_RGB32);
+  big.fill(Qt::white);
+  ASSERT_TRUE(big.save(photo));
+  ASSERT_NO_FATAL_FAILURE(openPayees());
+  ASSERT_NO_FATAL_FAILURE(openBy("payee_p1", "payeeEditPage"));
+  ASSERT_TRUE(editor());
+  editor()->pickImage(photo);  // what the file dialog hands over
+  ASSERT_TRUE(settleUntil([&] { return shown("payeeImage"); }));
+  ASSERT_NO_FATAL_FAILURE(clickNamed("savePayee"));
+  ASSERT_TRUE(settleUntil([&] { return !shown("payeeEditPage"); }));
+  ASSERT_TRUE(s().reimbursePayees[0].image.has_value());
+  QByteArray stored = QByteArray::fromStdString(*s().reimbursePayees[0].image);
+  QBuffer buffer(&stored);
+  EXPECT_EQ(QImageReader(&buffer).size(), QSize(1600, 800));
+
+  settle(500);
+  ASSERT_NO_FATAL_FAILURE(openBy("payee_p1", "payeeEditPage"));
+  ASSERT_NO_FATAL_FAILURE(clickNamed("removePayeeImage"));
+  EXPECT_FALSE(shown("payeeImage"));
+  ASSERT_NO_FATAL_FAILURE(clickNamed("savePayee"));
+  ASSERT_TRUE(settleUntil([&] { return !shown("payeeEditPage"); }));
+  EXPECT_FALSE(s().reimbursePayees[0].image.has_value());
 }
 
 }  // namespace
