@@ -63,9 +63,14 @@ qt_add_library(voma_app SHARED
   features/ledger/state_ledger_facts.cpp features/ledger/state_ledger_facts.h
   features/ledger/tx_detail_model.cpp features/ledger/tx_detail_model.h
   features/ledger/tx_row_view.cpp features/ledger/tx_row_view.h
+  features/me/about_info.cpp features/me/about_info.h
+  features/me/app_lock_enable_flow.cpp features/me/app_lock_enable_flow.h
+  features/me/app_lock_settings.cpp features/me/app_lock_settings.h
   features/me/app_recovery_flow.cpp features/me/app_recovery_flow.h
   features/me/app_unlock_flow.cpp features/me/app_unlock_flow.h
   features/me/me_page_model.cpp features/me/me_page_model.h
+  features/me/payee_editor.cpp features/me/payee_editor.h
+  features/me/payee_list.cpp features/me/payee_list.h
   features/compose/amount_picker.cpp features/compose/amount_picker.h
   features/compose/compose_frame.cpp features/compose/compose_frame.h
   features/compose/compose_sheet.cpp features/compose/compose_sheet_save.cpp features/compose/compose_sheet.h
@@ -179,6 +184,11 @@ target_link_libraries(voma_app PRIVATE Qt6::Multimedia)
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/fonts.cmake)
 target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}")
+
+# The maker's contact address that the terms of use show; without one the
+# contact section is left out.
+set(VOMA_CONTACT_ADDRESS "" CACHE STRING "The maker's contact address shown with the terms of use")
+target_compile_definitions(voma_app PRIVATE VOMA_CONTACT_ADDRESS="${VOMA_CONTACT_ADDRESS}")
 voma_warnings(voma_app GENERATED_CODE)
 voma_unity_build(voma_app)
 
@@ -248,12 +258,20 @@ qt_add_qml_module(voma_app
     features/ledger/LedgerSummaryCard.qml
     features/ledger/TxDetailPage.qml
     features/ledger/TxRow.qml
+    features/me/AboutPage.qml
+    features/me/AppLockEnablePage.qml
+    features/me/AppLockSettingsPage.qml
     features/me/AppRecoveryPage.qml
     features/me/AppUnlockPage.qml
     features/me/AvatarSheet.qml
     features/me/ChoiceDialog.qml
+    features/me/DashedCodeBox.qml
+    features/me/LegalDocumentPage.qml
+    features/me/LicencesPage.qml
     features/me/MePage.qml
     features/me/MeSettingRow.qml
+    features/me/ReimbursePayeeEditPage.qml
+    features/me/ReimbursePayeesPage.qml
     features/me/ThemeCapsule.qml
     features/compose/AmountPickerSheet.qml
     features/compose/AmountPress.qml
@@ -380,7 +398,7 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/invite/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app voma_sync_test_support Qt6::Test Qt6::Multimedia)
+  voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app voma_sync_test_support voma_host_channels Qt6::Test Qt6::Multimedia)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
   voma_unity_build(voma_app_tests)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
@@ -392,7 +410,7 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/book_shots.cpp tools/book_shots.h tools/cloud_shots.cpp tools/cloud_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
   tools/accounts_shots.cpp tools/accounts_shots.h tools/activity_shots.cpp tools/activity_shots.h
   tools/book_shots.cpp tools/book_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
-  tools/frame_shots.cpp tools/frame_shots.h
+  tools/frame_shots.cpp tools/frame_shots.h tools/me_shots.cpp tools/me_shots.h
   tools/sample_book.cpp tools/sample_book.h)
-target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)
+target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
 voma_warnings(voma_shots)

@@ -10,29 +10,51 @@ QString readText(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-const char* const kViewerNote =
-    "The document viewer carries these rendering engines and fonts:\n"
-    "SheetJS Community Edition (Apache License 2.0)\n"
-    "docx-preview (Apache-2.0), with the viewer's colour and theme fixes\n"
-    "PPTXjs (MIT), with the viewer's font, glyph and layout fixes\n"
-    "JSZip and jQuery (MIT)\n"
-    "D3 (ISC)\n"
-    "NVD3 (Apache-2.0)\n"
-    "PDFium, distributed through the PDF renderer under its own notices\n"
-    "Carlito, Caladea, Liberation, Noto Sans Math and Noto Sans Symbols 2 (SIL OFL 1.1)\n"
-    "DejaVu Sans (Bitstream Vera / Public Domain)\n";
+struct ShippedFile {
+  const char* name;
+  const char* licenceFile;  // in the assets folder
+};
+
+// The fonts and icon sets, as fonts.cmake copies them with their licences.
+constexpr ShippedFile kShippedFiles[] = {
+    {"Noto Sans CJK SC", "fonts/NotoSansSC-OFL.txt"},
+    {"Noto Sans", "fonts/NotoSans-OFL.txt"},
+    {"Tabler Icons", "fonts/tabler-icons-LICENSE.txt"},
+    {"Phosphor Icons", "fonts/PhosphorDuotone-LICENSE.txt"},
+    {"Cryptocurrency Icons", "crypto/cryptocurrency-icons-LICENSE.txt"},
+};
+
+struct LinkedLibrary {
+  const char* name;
+  const char* licence;
+};
+
+// The libraries linked into the program.
+constexpr LinkedLibrary kLinkedLibraries[] = {
+    {"Qt 6", "GNU Lesser General Public License v3.0 (LGPL-3.0-only)"},
+    {"QCoro", "MIT License"},
+    {"Qt Keychain", "BSD 3-Clause License"},
+    {"libsodium", "ISC License"},
+    {"OpenSSL", "Apache License 2.0"},
+    {"SQLite", "Public domain"},
+    {"nlohmann/json", "MIT License"},
+    {"simdjson", "Apache License 2.0"},
+    {"ICU", "Unicode License v3"},
+    {"ZXing-C++", "Apache License 2.0"},
+};
 
 }  // namespace
 
 std::vector<LicenceEntry> licenceEntries(const QString& assetsFolder) {
-  // Both font texts are read before the list is handed out.
-  const QString sc = readText(assetsFolder + QStringLiteral("/fonts/NotoSansSC-OFL.txt"));
-  const QString sans = readText(assetsFolder + QStringLiteral("/fonts/NotoSans-OFL.txt"));
-  return {
-      {{QStringLiteral("Noto Sans SC")}, sc},
-      {{QStringLiteral("Noto Sans")}, sans},
-      {{QStringLiteral("offline_document_viewer rendering engines")}, QString::fromUtf8(kViewerNote)},
-  };
+  std::vector<LicenceEntry> entries;
+  for (const ShippedFile& shipped : kShippedFiles) {
+    entries.push_back({{QString::fromUtf8(shipped.name)},
+                       readText(assetsFolder + QLatin1Char('/') + QString::fromUtf8(shipped.licenceFile))});
+  }
+  for (const LinkedLibrary& library : kLinkedLibraries) {
+    entries.push_back({{QString::fromUtf8(library.name)}, QString::fromUtf8(library.licence)});
+  }
+  return entries;
 }
 
 }  // namespace voma

@@ -1,6 +1,9 @@
 #pragma once
-// The licence list the about page shows: the shipped text fonts with their OFL
-// texts, then the document viewer's rendering engines.
+// The project's own list of what the application ships that others made: its
+// fonts, its icon sets and the libraries linked into it, each with its licence.
+// The fonts and icon sets carry their licence texts in the assets folder; the
+// libraries are named with their licences. Keep it in step with fonts.cmake,
+// scripts/icon_fonts.sh and the libraries the CMake files link.
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -12,7 +15,7 @@ struct LicenceEntry {
   QString text;
 };
 
-// Reads the font licence texts from the assets folder; a missing text is empty.
+// Reads the licence texts from the assets folder; a missing text is empty.
 std::vector<LicenceEntry> licenceEntries(const QString& assetsFolder);
 
 }  // namespace voma

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Voma"));
   QGuiApplication::setOrganizationName(QStringLiteral("Voma"));
+  QGuiApplication::setApplicationVersion(QStringLiteral(VOMA_VERSION));
 
   QStringList arguments = QGuiApplication::arguments();
   arguments.removeFirst();  // the program name

@@ -24,6 +24,7 @@
 #include "tools/wizard_shots.h"
 #include "tools/compose_shots.h"
 #include "tools/frame_shots.h"
+#include "tools/me_shots.h"
 #include "state/app_state.h"
 #include "state/profile/app_profile.h"
 #include "theme/voma_fonts.h"
@@ -220,6 +221,18 @@ const QList<Screen>& screens() {
       {"me-narrow", sampleWith(QStringLiteral("openMe()")), {420, 860}},
       {"me-avatars", meWith("pickAvatar"), {420, 860}},
       {"me-language", meWith("pickLanguage")},
+      {"me-security-off", voma::shots::meScreen(sampleState, voma::shots::MeScreen::securityOff), {420, 860}},
+      {"me-lock-enable", voma::shots::meScreen(sampleState, voma::shots::MeScreen::enableReady), {420, 860}},
+      {"me-lock-enable-failed", voma::shots::meScreen(sampleState, voma::shots::MeScreen::enableFailed)},
+      {"me-lock-code-masked", voma::shots::meScreen(sampleState, voma::shots::MeScreen::codeMasked), {420, 860}},
+      {"me-lock-code-revealed", voma::shots::meScreen(sampleState, voma::shots::MeScreen::codeRevealed)},
+      {"me-about", voma::shots::meScreen(sampleState, voma::shots::MeScreen::about)},
+      {"me-about-narrow", voma::shots::meScreen(sampleState, voma::shots::MeScreen::about), {420, 860}},
+      {"me-licences", voma::shots::meScreen(sampleState, voma::shots::MeScreen::licences)},
+      {"me-legal", voma::shots::meScreen(sampleState, voma::shots::MeScreen::legal), {420, 860}},
+      {"me-payees-empty", voma::shots::meScreen(sampleState, voma::shots::MeScreen::payeesEmpty)},
+      {"me-payees", voma::shots::meScreen(sampleState, voma::shots::MeScreen::payees), {420, 860}},
+      {"me-payee-edit", voma::shots::meScreen(sampleState, voma::shots::MeScreen::payeeEdit)},
       {"reports-wide", sampleWith(QStringLiteral("selected = 2")), {1280, 1000}},
       {"reports-narrow", sampleWith(QStringLiteral("navMobile(1)")), {420, 1000}},
       {"ui-kit", [](QQuickView& view) { view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/UiKitGallery.qml"))); }},
@@ -319,6 +332,9 @@ const QList<Screen>& screens() {
       {"book-settings-manager", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::manager),
        {420, 860}},
       {"book-settings-member", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::member)},
+      // Last: these turn the sample state's app lock on.
+      {"me-security-on", voma::shots::meScreen(sampleState, voma::shots::MeScreen::securityOn)},
+      {"me-security-grace", voma::shots::meScreen(sampleState, voma::shots::MeScreen::graceDialog), {420, 860}},
   };
   return list;
 }

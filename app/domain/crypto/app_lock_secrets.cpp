@@ -113,8 +113,7 @@ std::string openSyncSecret(std::string_view stored, const std::optional<Bytes>& 
 }
 
 std::int64_t clampAppLockGrace(std::int64_t seconds) {
-  constexpr std::array<std::int64_t, 6> kAllowed{0, 15, 30, 60, 300, 900};
-  for (const std::int64_t allowed : kAllowed) {
+  for (const std::int64_t allowed : kAppLockGraceChoices) {
     if (allowed == seconds) return seconds;
   }
   return 15;

@@ -4,6 +4,7 @@
 // allowed grace periods and the per-book lock entry. Sealing and opening with a
 // recovery code run Argon2id (tens of MiB, a noticeable fraction of a second):
 // callers run them off the UI thread.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -46,7 +47,10 @@ bool isSyncSecretEnvelope(std::string_view stored);
 // SyncLocked; unwrapped bytes that are not UTF-8 throw std::runtime_error.
 std::string openSyncSecret(std::string_view stored, const std::optional<Bytes>& appKey, bool appLockOn);
 
-// 0, 15, 30, 60, 300 or 900 seconds; any other value gives 15.
+// The times after leaving the app that it may lock, in seconds.
+inline constexpr std::array<std::int64_t, 6> kAppLockGraceChoices{0, 15, 30, 60, 300, 900};
+
+// One of the offered times; any other value gives 15.
 std::int64_t clampAppLockGrace(std::int64_t seconds);
 
 struct BookLockValues {

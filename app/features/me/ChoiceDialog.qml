@@ -108,6 +108,8 @@ Dialog {
                     color: parent.isCurrent ? VomaColors.gold : VomaColors.inkMuted
                 }
                 TapHandler {
+                    // Grabbed from the press on, so that nothing beneath the closing dialog takes the release.
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
                     onTapped: {
                         const value = parent.modelData.value
                         dialog.close()

@@ -181,6 +181,23 @@ Rectangle {
                         onTapped: page.openPage("clouds/SavedCloudsPage.qml")
                     }
                     MeSettingRow {
+                        objectName: "openPayees"
+                        label: AppLocalizations.pick("Reimbursement accounts", "Счета для возмещения", "报销账户")
+                        onTapped: page.openPage("me/ReimbursePayeesPage.qml")
+                    }
+                    MeSettingRow {
+                        objectName: "openAppSecurity"
+                        label: AppLocalizations.pick("App security", "Безопасность приложения", "应用安全")
+                        value: me.lockOn ? AppLocalizations.pick("On", "Вкл.", "已开启")
+                                         : AppLocalizations.pick("Off", "Выкл.", "未设置")
+                        onTapped: page.openPage("me/AppLockSettingsPage.qml")
+                    }
+                    MeSettingRow {
+                        objectName: "openAbout"
+                        label: AppLocalizations.pick("About VOMA", "О VOMA", "关于Voma")
+                        onTapped: page.openPage("me/AboutPage.qml")
+                    }
+                    MeSettingRow {
                         objectName: "openHomeSettings"
                         label: AppLocalizations.pick("Home", "Главная", "主页")
                         onTapped: page.openPage("home/HomeCardsSettingsPage.qml")

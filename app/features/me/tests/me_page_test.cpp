@@ -7,7 +7,7 @@
 #include "domain/records/profile_avatars.h"
 #include "features/me/me_page_model.h"
 #include "state/profile/app_profile.h"
-#include "features/book/tests/book_page_fixture.h"
+#include "features/me/tests/me_fixture.h"
 
 namespace voma::tests {
 namespace {
@@ -35,16 +35,8 @@ TEST(MePageRules, AnAvatarIsMatchedByIconAndColourTogether) {
 }
 
 // One open local book; the page is opened from the shell as its "Me" tab opens it.
-class MePageTest : public BookPageFixture {
+class MePageTest : public MeFixture {
  protected:
-  void openMe() {
-    ASSERT_NO_FATAL_FAILURE(show(420));
-    QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
-    ASSERT_TRUE(shell);
-    QMetaObject::invokeMethod(shell, "openMe");
-    settle(800);
-    ASSERT_TRUE(find("mePage"));
-  }
   QQuickItem* find(const char* name) { return findVisibleIn(view.contentItem(), QString::fromLatin1(name)); }
   void click(const char* name, int settleMs) {
     QQuickItem* item = find(name);
