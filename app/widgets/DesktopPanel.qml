@@ -4,7 +4,7 @@ import Voma
 
 // A side panel over the dimmed window, with a page stack of its own. A request to
 // close it (a tap outside, Escape) takes away its top page first and closes the
-// panel only from its first page.
+// panel only from its first page. A page whose `backBlocked` is true stays.
 FocusScope {
     id: panel
     objectName: "desktopPanel"
@@ -17,6 +17,8 @@ FocusScope {
     signal closing
 
     function requestPop() {
+        if (stack.currentItem && stack.currentItem.backBlocked === true)
+            return
         if (!stack.popPage(undefined))
             close(undefined)
     }

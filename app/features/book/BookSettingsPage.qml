@@ -63,6 +63,10 @@ Rectangle {
             }).then(code => { if (code && couldPick && page.visible) hub.setBaseCurrency(code) })
             return
         }
+        if (tile.key === "ledgerData") {
+            PageNav.openPanelPage(page, Qt.createComponent(tile.page), { canGoBack: true, bookId: hub.shownId })
+            return
+        }
         PageNav.openPanelPage(page, Qt.createComponent(tile.page), { canGoBack: true })
     }
 
