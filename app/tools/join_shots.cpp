@@ -89,7 +89,7 @@ void showData(QQuickView& view, AppState& state, JoinScreen screen) {
   placeBook(state, cloud, screen == JoinScreen::dataLimit ? 4 : cloud ? 3 : 0);
   open(view, QStringLiteral("clouds/BookDataPage.qml"),
        QStringLiteral("{ canGoBack: true, bookId: '%1' }").arg(QString::fromStdString(state.currentBookId)));
-  const QString missing = QStringLiteral("data.missingBeforeUpload(3)");
+  const QString missing = QStringLiteral("bookData.missingBeforeUpload(3)");
   switch (screen) {
     case JoinScreen::dataDelete: onPage(view, "bookDataPage", QStringLiteral("deleteBook()"), 1300); break;
     case JoinScreen::dataOffline: onPage(view, "bookDataPage", QStringLiteral("deleteEnded('offline', '')")); break;

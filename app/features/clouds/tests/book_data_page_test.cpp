@@ -17,6 +17,14 @@ class BookDataPageTest : public TwoStatePages {
                                      QStringLiteral("{ canGoBack: true, bookId: '%1' }").arg(QString::fromStdString(id))));
   }
   QObject* question() { return openDialog(QStringLiteral("bookDataQuestion")); }
+  // A's cloud book on its page, with the server answering nothing but failures from now on.
+  void openOutOfReach(const std::string& cloudBook) {
+    saveServer(a());
+    ASSERT_NO_FATAL_FAILURE(onScreen(a()));
+    ASSERT_NO_FATAL_FAILURE(openDataPage(cloudBook));
+    two.server.expectWireFaults();
+    two.server.setFault(test::SyncFault::emptyUnavailable);
+  }
   QString questionText(QObject* dialog) { return dialog ? dialog->property("text").toString() : QString(); }
   // A's local book "Club", open, with one entry.
   std::string localBookOnA() {
@@ -139,11 +147,7 @@ TEST_F(BookDataPageTest, DeletingALocalBookWaitsTenSecondsThenTheBookIsGone) {
 
 TEST_F(BookDataPageTest, ACloudOutOfReachOffersRetryThenDeletesHereOnly) {
   const std::string cloudBook = two.cloudBookOnA();
-  saveServer(a());
-  ASSERT_NO_FATAL_FAILURE(onScreen(a()));
-  ASSERT_NO_FATAL_FAILURE(openDataPage(cloudBook));
-  two.server.expectWireFaults();
-  two.server.setFault(test::SyncFault::emptyUnavailable);
+  ASSERT_NO_FATAL_FAILURE(openOutOfReach(cloudBook));
   click(find("bookDataDelete"));
   QObject* dialog = question();
   ASSERT_TRUE(dialog);
@@ -219,11 +223,7 @@ TEST_F(BookDataPageTest, MissingAttachmentsAreCountedAndTheirRecordsListedBefore
 
 TEST_F(BookDataPageTest, ACloudOutOfReachOffersTheForcedSwitchAndRefusingCancelsTheTransfer) {
   const std::string cloudBook = two.cloudBookOnA();
-  saveServer(a());
-  ASSERT_NO_FATAL_FAILURE(onScreen(a()));
-  ASSERT_NO_FATAL_FAILURE(openDataPage(cloudBook));
-  two.server.expectWireFaults();
-  two.server.setFault(test::SyncFault::emptyUnavailable);
+  ASSERT_NO_FATAL_FAILURE(openOutOfReach(cloudBook));
   click(find("bookDataLocal"));
   QObject* dialog = question();
   ASSERT_TRUE(dialog);
