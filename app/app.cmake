@@ -392,6 +392,7 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/accounts_shots.cpp tools/accounts_shots.h
   tools/book_shots.cpp tools/book_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
   tools/frame_shots.cpp tools/frame_shots.h tools/join_shots.cpp tools/join_shots.h
+  tools/shot_steps.cpp tools/shot_steps.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app Qt6::Quick)
 voma_warnings(voma_shots)

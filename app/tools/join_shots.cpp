@@ -1,9 +1,7 @@
 #include "tools/join_shots.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QQmlContext>
-#include <QQmlExpression>
 #include <QQuickItem>
 
 #include "domain/sync/sync_device.h"
@@ -11,35 +9,20 @@
 #include "startup.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
 
-void waitAWhile(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void evaluate(QObject* scope, const QString& script) {
-  if (!scope) return;
-  QQmlExpression expression(qmlContext(scope), scope, script);
-  expression.evaluate();
-  if (expression.hasError()) qWarning().noquote() << "voma shots:" << expression.error().toString();
-}
-
-QObject* named(QQuickView& view, const char* name) {
-  return view.rootObject()->findChild<QObject*>(QString::fromLatin1(name));
-}
-
 void open(QQuickView& view, const QString& file, const QString& properties) {
-  evaluate(named(view, "shell"), QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/%1'), %2)")
+  evaluateIn(named(view, "shell"), QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/%1'), %2)")
                                      .arg(file, properties));
-  waitAWhile(600);
+  settleShot(600);
 }
 
 void onPage(QQuickView& view, const char* page, const QString& script, int ms = 500) {
-  evaluate(named(view, page), script);
-  waitAWhile(ms);
+  evaluateIn(named(view, page), script);
+  settleShot(ms);
 }
 
 // The sample book as a cloud book on the first saved cloud, or back on this device.
@@ -103,7 +86,7 @@ void showData(QQuickView& view, AppState& state, JoinScreen screen) {
       if (screen == JoinScreen::dataAffected) {
         if (auto* button = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("bookDataViewAffected"))) {
           QMetaObject::invokeMethod(button, "clicked");
-          waitAWhile(500);
+          settleShot(500);
         }
       }
       break;
@@ -121,12 +104,12 @@ void showOwner(QQuickView& view, AppState& state, JoinScreen screen) {
   QObject* warning = named(view, "ownerDeviceWarning");
   if (warning) {
     QMetaObject::invokeMethod(warning, "accept");
-    waitAWhile(400);
+    settleShot(400);
   }
   onPage(view, "ownerDevicePage", QStringLiteral("accept(`%1`)").arg(QString::fromStdString(mintSyncDevice().card().payload())));
   if (QObject* naming = named(view, "ownerDeviceNameDialog")) {
     QMetaObject::invokeMethod(naming, "submit");
-    waitAWhile(300);
+    settleShot(300);
   }
 }
 
@@ -137,7 +120,7 @@ std::function<void(QQuickView&)> joinScreen(std::function<AppState*()> sampleSta
     AppState& state = *sampleState();
     VomaScope::attach(&state);
     showAppFrame(view);
-    waitAWhile(300);
+    settleShot(300);
     if (screen <= JoinScreen::joinRetry) showJoin(view, state, screen);
     else if (screen <= JoinScreen::dataForced) showData(view, state, screen);
     else showOwner(view, state, screen);
