@@ -136,6 +136,8 @@ qt_add_library(voma_app SHARED
   features/book/member_device_rows.cpp features/book/member_device_rows.h
   features/book/member_editor.cpp features/book/member_editor.h
   features/book/grant_failure.cpp features/book/grant_failure.h
+  features/clouds/book_data.cpp features/clouds/book_data_moves.cpp features/clouds/book_data.h
+  features/clouds/book_data_texts.cpp features/clouds/book_data_texts.h
   features/clouds/cloud_connect.cpp features/clouds/cloud_connect.h
   features/clouds/cloud_share.cpp features/clouds/cloud_share.h
   features/clouds/saved_cloud_views.cpp features/clouds/saved_cloud_views.h
@@ -144,6 +146,8 @@ qt_add_library(voma_app SHARED
   features/invite/invite_member_confirm.cpp features/invite/invite_member_confirm.h
   features/invite/invite_scan.cpp features/invite/invite_scan.h
   features/invite/invite_texts.cpp features/invite/invite_texts.h
+  features/invite/join_book.cpp features/invite/join_book.h
+  features/invite/owner_device_add.cpp features/invite/owner_device_add.h
   features/invite/role_picks.cpp features/invite/role_picks.h
   features/accounts/account_editor.cpp features/accounts/account_editor.h
   features/accounts/account_notices.cpp features/accounts/account_notices.h
@@ -242,12 +246,18 @@ qt_add_qml_module(voma_app
     features/book/StepEditorDialog.qml
     features/book/SwipeRow.qml
     features/clouds/AddCloudPage.qml
+    features/clouds/BookDataPage.qml
+    features/clouds/CloudChoiceRow.qml
+    features/clouds/CountdownQuestion.qml
     features/clouds/CloudScanPage.qml
     features/clouds/CloudSharePage.qml
     features/clouds/SavedCloudsPage.qml
     features/invite/AddMemberDevicePage.qml
     features/invite/InviteMemberConfirmPage.qml
     features/invite/InviteMemberScanPage.qml
+    features/invite/JoinBookPage.qml
+    features/invite/ManualCardDialog.qml
+    features/invite/OwnerDevicePage.qml
     features/invite/RoleCard.qml
     features/ledger/CardSegment.qml
     features/ledger/ChoiceSheet.qml
@@ -409,8 +419,8 @@ endif()
 qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h
   tools/book_shots.cpp tools/book_shots.h tools/cloud_shots.cpp tools/cloud_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
   tools/accounts_shots.cpp tools/accounts_shots.h tools/activity_shots.cpp tools/activity_shots.h
-  tools/book_shots.cpp tools/book_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
   tools/frame_shots.cpp tools/frame_shots.h tools/me_shots.cpp tools/me_shots.h
+  tools/join_shots.cpp tools/join_shots.h tools/shot_steps.cpp tools/shot_steps.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
 voma_warnings(voma_shots)

@@ -1,34 +1,17 @@
 #include "tools/accounts_shots.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QQmlContext>
-#include <QQmlExpression>
 #include <QQuickItem>
 
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
 #include "state/setup/book_setup.h"
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
-
-void settleShot(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void evaluateIn(QObject* scope, const QString& script) {
-  if (!scope) return;
-  QQmlExpression expression(qmlContext(scope), scope, script);
-  expression.evaluate();
-  if (expression.hasError()) qWarning().noquote() << "voma shots:" << expression.error().toString();
-}
-
-QObject* named(QQuickView& view, const char* name) {
-  return view.rootObject()->findChild<QObject*>(QString::fromLatin1(name));
-}
 
 // Accounts of two merchants, a dollar account and a hidden one, once.
 void addSampleAccounts(AppState& state) {

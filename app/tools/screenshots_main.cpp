@@ -25,6 +25,7 @@
 #include "tools/compose_shots.h"
 #include "tools/frame_shots.h"
 #include "tools/me_shots.h"
+#include "tools/join_shots.h"
 #include "state/app_state.h"
 #include "state/profile/app_profile.h"
 #include "theme/voma_fonts.h"
@@ -327,6 +328,23 @@ const QList<Screen>& screens() {
       {"activity-record", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::entryRecords)},
       {"activity-record-narrow", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::entryRecords),
        {420, 860}},
+      // These make the sample book a cloud book with owner devices, which only grow.
+      {"join-empty", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::joinEmpty)},
+      {"join-waiting", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::joinWaiting), {1280, 1000}},
+      {"join-waiting-narrow", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::joinWaiting), {420, 860}},
+      {"join-progress", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::joinProgress)},
+      {"join-retry", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::joinRetry)},
+      {"ledger-data-local", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::dataLocal)},
+      {"ledger-data-gaps", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::dataGaps)},
+      {"ledger-data-affected", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::dataAffected)},
+      {"ledger-data-cloud", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::dataCloud), {1280, 1000}},
+      {"ledger-data-limit", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::dataLimit), {420, 860}},
+      {"ledger-data-delete", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::dataDelete)},
+      {"ledger-data-offline", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::dataOffline)},
+      {"ledger-data-busy", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::dataBusy)},
+      {"ledger-data-forced", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::dataForced)},
+      {"owner-device-warning", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::ownerWarning)},
+      {"owner-device-name", voma::shots::joinScreen(sampleState, voma::shots::JoinScreen::ownerName)},
       // Last: these change the sample book's kind and this device's role in it.
       {"book-settings-owner", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::owner)},
       {"book-settings-manager", voma::shots::bookSettingsScreen(sampleState, voma::shots::HubRole::manager),

@@ -4,7 +4,7 @@ import Voma
 
 // A side panel over the dimmed window, with a page stack of its own. A request to
 // close it (a tap outside, Escape) takes away its top page first and closes the
-// panel only from its first page; a page that holds back stays.
+// panel only from its first page. A page whose `backBlocked` is true stays.
 FocusScope {
     id: panel
     objectName: "desktopPanel"
@@ -17,8 +17,9 @@ FocusScope {
     signal closing
 
     function requestPop() {
-        // A page that must not be left this way (a one-time code on screen) says so.
-        if (stack.currentItem && stack.currentItem.holdsBack === true)
+        // A page that must not be left this way (a one-time code on screen, a join
+        // under way) says so.
+        if (stack.currentItem && stack.currentItem.backBlocked === true)
             return
         if (!stack.popPage(undefined))
             close(undefined)

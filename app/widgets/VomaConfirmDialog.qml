@@ -16,6 +16,9 @@ Dialog {
     readonly property alias confirmButton: confirm
     // The cancel button was pressed (before `rejected`), for dialogs whose way out is a choice of its own.
     signal cancelChosen
+    // False: the confirm button only says so (confirmPressed), for dialogs that check before they close.
+    property bool confirmCloses: true
+    signal confirmPressed
     readonly property real cardWidth: Math.min(420, (parent ? parent.width : 420) - 48)
 
     parent: Overlay.overlay
@@ -111,7 +114,12 @@ Dialog {
                     color: dialog.destructive ? "#C43C3C" : VomaColors.gold
                     opacity: confirm.down ? 0.85 : 1
                 }
-                onClicked: dialog.accept()
+                onClicked: {
+                    if (dialog.confirmCloses)
+                        dialog.accept()
+                    else
+                        dialog.confirmPressed()
+                }
             }
         }
     }

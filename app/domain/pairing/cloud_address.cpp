@@ -253,4 +253,11 @@ bool cloudCertPinOk(std::string_view certificateDer, std::string_view pin) {
   return lowerAscii(pin) == sha256Hex(certificateDer);
 }
 
+std::string normalizeCloudPin(std::string_view pin) {
+  std::string lowered = lowerAscii(pin);
+  constexpr std::string_view kPrefix = "sha256:";
+  if (lowered.starts_with(kPrefix)) lowered.erase(0, kPrefix.size());
+  return lowered;
+}
+
 }  // namespace voma

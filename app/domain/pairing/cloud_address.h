@@ -20,5 +20,7 @@ bool cloudHostIsLan(std::string_view address);
 // The certificate's SHA-256 (lower-case hex) equals the pin, which may carry the
 // prefix "sha256:" and be written in either case. The only trust decision for a server.
 bool cloudCertPinOk(std::string_view certificateDer, std::string_view pin);
+// A pin as pins are compared: lower case, without the prefix "sha256:".
+std::string normalizeCloudPin(std::string_view pin);
 
 }  // namespace voma

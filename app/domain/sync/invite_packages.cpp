@@ -14,19 +14,13 @@
 namespace voma {
 namespace {
 
-std::string pinOf(std::string pin) {
-  std::transform(pin.begin(), pin.end(), pin.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (pin.starts_with("sha256:")) pin.erase(0, 7);
-  return pin;
-}
-
 bool isText(const Json& object, const char* key) { return object.value(key, Json()).is_string(); }
 
 // The package's book, server and role are ones this device may act on.
 bool packageFits(const ClaimedBook& book, const std::string& polledServer, const std::string& polledPin) {
   const std::string server = normalizeCloudUrl(book.serverUrl);
   if (!validSyncId(book.bookId) || !cloudAddressOk(server)) return false;
-  if (server != normalizeCloudUrl(polledServer) || pinOf(book.tlsPin) != pinOf(polledPin)) return false;
+  if (server != normalizeCloudUrl(polledServer) || normalizeCloudPin(book.tlsPin) != normalizeCloudPin(polledPin)) return false;
   if (book.role != "owner" && book.role != "member" && book.role != "viewer") return false;
   return std::all_of(book.deks.begin(), book.deks.end(),
                      [](const auto& key) { return validSyncId(key.first) && bucketKeyFromBase64(key.second); });

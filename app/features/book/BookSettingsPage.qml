@@ -63,7 +63,8 @@ Rectangle {
             }).then(code => { if (code && couldPick && page.visible) hub.setBaseCurrency(code) })
             return
         }
-        const properties = tile.key === "activity" ? { canGoBack: true, bookId: hub.shownId } : { canGoBack: true }
+        const needsBook = tile.key === "activity" || tile.key === "ledgerData"
+        const properties = needsBook ? { canGoBack: true, bookId: hub.shownId } : { canGoBack: true }
         PageNav.openPanelPage(page, Qt.createComponent(tile.page), properties)
     }
 

@@ -355,8 +355,11 @@ Rectangle {
             destructive: true
         }
     }
-    // Members join a book on a private cloud; the way there (the ledger data
-    // page) is not part of this program yet, so the prompt only explains.
+    // Members join a book on a private cloud; the owner is offered the way there.
+    BookData {
+        id: ownership
+        localeName: AppLocalizations.localeName
+    }
     VomaConfirmDialog {
         id: cloudPrompt
         objectName: "cloudPrompt"
@@ -365,8 +368,11 @@ Rectangle {
         text: AppLocalizations.pick("Only a private-cloud ledger can add members to collaborate.",
                                     "Добавлять участников для совместной работы может только книга в частном облаке.",
                                     "只有私有云账本可以添加成员协作。")
-        cancelText: ""
-        confirmText: AppLocalizations.pick("Confirm", "Подтвердить", "确认")
+        cancelText: ownership.owner ? AppLocalizations.pick("Cancel", "Отмена", "取消") : ""
+        confirmText: ownership.owner ? AppLocalizations.pick("Ledger data", "Данные книги", "账本数据")
+                                     : AppLocalizations.pick("Confirm", "Подтвердить", "确认")
+        onAccepted: if (ownership.owner) PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/clouds/BookDataPage.qml"),
+                                                               { bookId: ownership.currentBookId, canGoBack: true })
     }
     ShortMessage {
         id: message

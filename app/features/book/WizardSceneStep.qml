@@ -41,9 +41,7 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         tone: VomaColors.accentInk
         text: AppLocalizations.pick("I already have one", "У меня уже есть книга", "已有账本，加入")
-        onClicked: {
-            const shell = PageNav.hostOf(body.host)
-            if (shell && shell.openPanel) shell.openPanel(AppLocalizations.pick("Join a ledger", "Вступить в книгу", "加入账本"))
-        }
+        onClicked: PageNav.openPanelPage(body, Qt.createComponent("qrc:/Voma/features/invite/JoinBookPage.qml"),
+                                         { canGoBack: true })
     }
 }

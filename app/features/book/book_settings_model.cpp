@@ -59,6 +59,7 @@ struct TileFace {
   const char* page;
 };
 constexpr TileFace kBuiltTiles[] = {
+    {HubTile::ledgerData, "ledgerData", 0xEA88, "qrc:/Voma/features/clouds/BookDataPage.qml"},
     {HubTile::baseCurrency, "baseCurrency", 0xF1F4, "qrc:/Voma/features/book/CurrencyPickPage.qml"},
     {HubTile::rates, "rates", 0xEB84, "qrc:/Voma/features/book/FxPage.qml"},
     {HubTile::home, "home", 0xEAC1, "qrc:/Voma/features/home/HomeCardsSettingsPage.qml"},
@@ -73,6 +74,7 @@ constexpr TileFace kBuiltTiles[] = {
 
 QString tileTitle(const AppLocalizations& t, HubTile tile) {
   switch (tile) {
+    case HubTile::ledgerData: return t.pick("Ledger data", "Данные книги", "账本数据");
     case HubTile::baseCurrency: return t.pick("Base currency", "Базовая валюта", "本位币");
     case HubTile::rates: return t.pick("Rate", "Курс", "汇率");
     case HubTile::home: return t.pick("Home", "Главная", "主页");

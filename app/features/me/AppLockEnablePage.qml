@@ -15,7 +15,7 @@ Rectangle {
     signal done
     signal started
     // Read by the panel and the stack before they take the page away.
-    readonly property bool holdsBack: onboarding || flow.hasCode
+    readonly property bool backBlocked: onboarding || flow.hasCode
     readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true
     color: inPanel ? "transparent" : VomaColors.canvas
 
@@ -30,7 +30,7 @@ Rectangle {
     }
     Keys.onBackPressed: event => {
         event.accepted = true
-        if (!page.holdsBack) page.leave()
+        if (!page.backBlocked) page.leave()
     }
 
     AppLockEnableFlow {

@@ -53,8 +53,10 @@ Popup {
         afterClose = null
         if (then) then()
     }
-    function openFromHost(title) {
-        if (host && host.openPanel) host.openPanel(title)
+    function openJoin() {
+        if (!host) return
+        PageNav.openPanelPage(host, Qt.createComponent("qrc:/Voma/features/invite/JoinBookPage.qml"),
+                              { canGoBack: true }, true)
     }
     function openSettings(bookId) {
         if (!host) return
@@ -135,6 +137,7 @@ Popup {
         }
         Rectangle {
             id: join
+            objectName: "drawerJoin"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -155,7 +158,7 @@ Popup {
                 font.weight: Font.DemiBold
                 color: "#9A6528"
             }
-            TapHandler { onTapped: drawer.act("", () => drawer.openFromHost(join.label)) }
+            TapHandler { onTapped: drawer.act("", () => drawer.openJoin()) }
         }
     }
 }

@@ -204,7 +204,8 @@ QVariantMap VomaScope::transferVeilIn(const QString& localeName) const {
           {QStringLiteral("done"), QVariant::fromValue(view.progress ? view.progress->done : 0)},
           {QStringLiteral("total"), QVariant::fromValue(view.progress ? view.progress->total : 0)},
           {QStringLiteral("percentText"), percentTextName(view.percentText)},
-          {QStringLiteral("key"), view.key}};
+          {QStringLiteral("key"), view.key},
+          {QStringLiteral("working"), in.workStage.has_value()}};
 }
 
 void VomaScope::dismissBookUploadCompletion() {

@@ -94,7 +94,8 @@ class VomaScope : public QObject {
   QString completionCloudLabel() const;
   // The transfer veil's progress in a language: "label", "hasProgress", "done",
   // "total", "percentText" ("", "switchLocal", "cloudCheck", "uploadBook") and
-  // "key". It changes whenever the scope's `changed` is emitted.
+  // "key", and "working" while a book work stage names the step. It changes
+  // whenever the scope's `changed` is emitted.
   Q_INVOKABLE QVariantMap transferVeilIn(const QString& localeName) const;
   Q_INVOKABLE void dismissBookUploadCompletion();
   Q_INVOKABLE void dismissBookTransferRecoveryError();

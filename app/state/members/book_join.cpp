@@ -5,6 +5,7 @@
 
 #include <typeinfo>
 
+#include "domain/pairing/cloud_address.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 
@@ -30,6 +31,13 @@ Book joinedBookStub(const ClaimedBook& claim) {
   book.serverUrl = claim.serverUrl;
   book.tlsPin = claim.tlsPin;
   return book;
+}
+
+bool claimMayTake(const Book* held, const ClaimedBook& claim) {
+  if (!held) return true;
+  return held->mode != BookMode::local &&
+         normalizeCloudUrl(held->serverUrl.value_or("")) == normalizeCloudUrl(claim.serverUrl) &&
+         normalizeCloudPin(held->tlsPin.value_or("")) == normalizeCloudPin(claim.tlsPin);
 }
 
 Person joinedSelfMember(const ClaimedBook& claim, const std::string& deviceId, const std::string& deviceCode,
@@ -75,6 +83,10 @@ QCoro::Task<bool> BookJoin::join(ClaimedBook claim) {
     alive.check();
   }
   if (state.sync_->hasOutbound(bookId)) co_return false;
+  if (!claimMayTake(state.bookById(bookId), claim)) {
+    qWarning().noquote() << QString::fromStdString("voma accept invite " + bookId + " refused: the book is held here apart from that cloud");
+    co_return false;
+  }
   installBook(claim);
   // What this device knew of the book's sync is read again by the next round.
   state.members().forgetKeyedBuckets(bookId);
@@ -101,15 +113,45 @@ QCoro::Task<bool> BookJoin::join(ClaimedBook claim) {
   co_return !first.status && !first.removed && !awaiting;
 }
 
+QCoro::Task<bool> BookJoin::retryJoin(ClaimedBook claim) {
+  AppState& state = state_;
+  const LifeWatch alive = state.lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = state.cloud_;
+  const std::string bookId = claim.bookId;
+  bool joinedBefore = false;
+  if (state.bookById(bookId)) {
+    joinedBefore = co_await cloud->awaitingJoinPull(bookId);
+    alive.check();
+  }
+  if (!joinedBefore) co_return co_await acceptInvite(std::move(claim));
+  const SyncRunOutcome round = co_await state.syncBook(bookId);
+  alive.check();
+  if (round.status || round.removed) co_return false;
+  const bool awaiting = co_await cloud->awaitingJoinPull(bookId);
+  alive.check();
+  co_return !awaiting;
+}
+
 QCoro::Task<std::vector<ClaimedBook>> BookJoin::pendingInvites(std::string serverUrl, std::string pin) {
   const std::shared_ptr<CloudSync> cloud = state_.cloud_;
   const LifeWatch alive = state_.lifetime_.watch();
-  std::vector<ClaimedBook> claimed = co_await cloud->pendingInvites(std::move(serverUrl), std::move(pin));
+  std::vector<ClaimedBook> claimed = co_await cloud->pendingInvites(serverUrl, pin);
   alive.check();
   // The server may hand a package out again after it was used: a book this device
   // already joined is not offered twice.
   std::erase_if(claimed, [this](const ClaimedBook& claim) {
     return state_.joinedBooks_.contains(claim.bookId) && state_.bookById(claim.bookId);
+  });
+  // Whatever sync client answered, a package counts only for the cloud polled
+  // and never takes a book held here apart from that cloud.
+  std::erase_if(claimed, [this, &pin](const ClaimedBook& claim) {
+    const bool fits = normalizeCloudPin(claim.tlsPin) == normalizeCloudPin(pin) &&
+                      claimMayTake(state_.bookById(claim.bookId), claim);
+    if (!fits) {
+      qWarning().noquote() << QString::fromStdString("voma join skipped an invite package for " + claim.bookId +
+                                                     ": another pin, or a book held here apart from that cloud");
+    }
+    return !fits;
   });
   co_return pickPendingInvites(claimed);
 }

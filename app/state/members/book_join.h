@@ -20,6 +20,10 @@ class AppState;
 
 // The catalog entry of a book joined before its header arrived.
 Book joinedBookStub(const ClaimedBook& claim);
+// Whether a claim may take the book this device holds under its id: only a cloud
+// book already on the claim's server under the same pin. Anything else would hand
+// a local book, or a book on another server, to whoever left the package.
+bool claimMayTake(const Book* held, const ClaimedBook& claim);
 // This device's member in the joined book, as the claim makes it.
 Person joinedSelfMember(const ClaimedBook& claim, const std::string& deviceId, const std::string& deviceCode,
                         const std::string& givenName);
@@ -31,10 +35,14 @@ class BookJoin {
   // True once the book is joined and its first pull has finished. False leaves
   // what was done so far (the book stays in the catalog as a joined cloud book);
   // calling again with the same claim runs the same steps again. A book with
-  // changes still waiting to be sent is left untouched.
+  // changes still waiting to be sent, or one the claim may not take, is left untouched.
   QCoro::Task<bool> acceptInvite(ClaimedBook claim);
-  // The invite packages a saved cloud holds for this device, one per book;
-  // empty when none can be read.
+  // A join that did not finish, tried again: a book that was joined and still
+  // waits for its first pull only syncs again; anything else is accepted again.
+  // True once the first pull is over.
+  QCoro::Task<bool> retryJoin(ClaimedBook claim);
+  // The invite packages a saved cloud holds for this device, one per book, each
+  // naming that cloud's pin and no book it may not take; empty when none can be read.
   QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string serverUrl, std::string pin);
 
  private:

@@ -95,9 +95,9 @@ TEST_F(BookSettingsTest, TilesOfPagesThatExistAndTheBookShownForAnUnknownId) {
   EXPECT_EQ(model.shownId(), QString::fromStdString(bookId)) << "an unknown id shows the current book";
   EXPECT_EQ(model.name(), QStringLiteral("Home"));
   EXPECT_TRUE(model.manages());
-  EXPECT_EQ(keys(model), (QStringList{"baseCurrency", "rates", "home", "accounts", "category", "ledger", "members", "merchants",
-                                       "activity"}));
-  const QVariantMap currency = model.tiles().front().toMap();
+  EXPECT_EQ(keys(model), (QStringList{"ledgerData", "baseCurrency", "rates", "home", "accounts", "category", "ledger",
+                                       "members", "merchants", "activity"}));
+  const QVariantMap currency = model.tiles().at(1).toMap();
   EXPECT_TRUE(currency.value("value").toString().endsWith(QStringLiteral("  CNY")));
   EXPECT_TRUE(currency.value("note").toString().isEmpty()) << "no entries yet";
 

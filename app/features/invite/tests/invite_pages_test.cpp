@@ -2,11 +2,9 @@
 // sync server: A's window adds the cloud, invites B's device card typed in, and
 // B finds the invitation; the scan page's refusals and its one-read-at-a-time
 // rule; the confirm page's refusals; the add-device page opened with a member.
-#include "domain/sync/sync_device.h"
-#include "features/book/tests/book_page_fixture.h"
+#include "features/invite/tests/two_state_pages.h"
 #include "state/catalog/book_catalog.h"
 #include "state/members/member_invites.h"
-#include "state/sync/tests/two_devices.h"
 #include "state/transfer/book_transfers.h"
 #include "widgets/qr_scanner.h"
 
@@ -16,18 +14,8 @@
 namespace voma::tests {
 namespace {
 
-class InvitePagesTest : public BookPageFixture {
+class InvitePagesTest : public TwoStatePages {
  protected:
-  void SetUp() override {
-    BookPageFixture::SetUp();
-    VomaScope::attach(&a());
-  }
-  void TearDown() override {
-    VomaScope::attach(&s());
-    BookPageFixture::TearDown();
-  }
-  AppState& a() { return two.a.state(); }
-
   // A's cloud book "Home" on the server, open, with the role "Staff".
   void cloudBookWithRole() {
     cloudBook = two.cloudBookOnA();
@@ -42,32 +30,7 @@ class InvitePagesTest : public BookPageFixture {
     if (!view.rootObject()) {
       ASSERT_NO_FATAL_FAILURE(show());
     }
-    // A panel closed before is deleted later, which a bare event loop here never gets to.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    run(QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/invite/%1'), %2)")
-            .arg(file, properties));
-    settle(800);  // the panel has slid in: its controls stay where they are
-    // The pointer leaves whatever it rested on, so no tooltip takes the first click.
-    QTest::mouseMove(&view, QPoint(view.width() / 2, view.height() - 4));
-    settle(100);
-  }
-  // The manual dialog of the scan page, typed into and confirmed.
-  void enterManually(const std::string& text) {
-    click(find("inviteScanManual"));
-    ASSERT_TRUE(popupOpen("inviteManualDialog"));
-    find("inviteManualField")->setProperty("text", QString::fromStdString(text));
-    click(find("inviteManualConfirm"));
-  }
-  int pagesNamed(const char* name) {
-    int count = 0;
-    for (QQuickItem* each : view.rootObject()->findChildren<QQuickItem*>(QString::fromLatin1(name))) {
-      if (each->isVisible()) ++count;
-    }
-    return count;
-  }
-  QString lastMessage() {
-    const std::vector<QString> texts = textsOf("shortMessageText");
-    return texts.empty() ? QString() : texts.back();
+    openPage(QStringLiteral("invite/") + file, properties);
   }
   QQuickItem* roleRow(const std::string& groupId) { return find("roleRow_" + QString::fromStdString(groupId)); }
   std::vector<std::string> offeredTo(TestDevice& device) {
@@ -78,7 +41,6 @@ class InvitePagesTest : public BookPageFixture {
     return ids;
   }
 
-  TwoDevices two;
   std::string cloudBook;
   std::string staffId;
   const QString notCard = QStringLiteral(
@@ -124,7 +86,7 @@ TEST_F(InvitePagesTest, AAddsTheCloudPublishesABookAndInvitesBWhoFindsTheInvitat
   settleUntil([&] { return notices().empty(); }, 8000);
 
   ASSERT_NO_FATAL_FAILURE(openInvitePage("InviteMemberScanPage.qml"));
-  ASSERT_NO_FATAL_FAILURE(enterManually(two.b.syncIdentity().card().payload()));
+  ASSERT_NO_FATAL_FAILURE(enterManually(QStringLiteral("invite"), two.b.syncIdentity().card().payload()));
   ASSERT_TRUE(find("inviteMemberConfirmPage"));
   type(find("inviteAliasField"), QStringLiteral("Bob"));
   click(roleRow(groupId));
@@ -143,7 +105,7 @@ TEST_F(InvitePagesTest, AAddsTheCloudPublishesABookAndInvitesBWhoFindsTheInvitat
 TEST_F(InvitePagesTest, AShortCodeIsNoCardAndTheCameraKeepsScanning) {
   cloudBookWithRole();
   ASSERT_NO_FATAL_FAILURE(openInvitePage("InviteMemberScanPage.qml"));
-  ASSERT_NO_FATAL_FAILURE(enterManually(deviceShortCode(two.b.syncIdentity().id)));
+  ASSERT_NO_FATAL_FAILURE(enterManually(QStringLiteral("invite"), deviceShortCode(two.b.syncIdentity().id)));
   EXPECT_EQ(lastMessage(), notCard);
   QQuickItem* page = find("inviteMemberScanPage");
   EXPECT_FALSE(page->property("busy").toBool());

@@ -4,47 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "state/members/book_join.h"
+#include "state/members/tests/join_cloud_fake.h"
 #include "state/tests/ledger_fixture.h"
 #include "state/members/book_members.h"
 #include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
-
-class JoinCloud : public OfflineCloudSync {
- public:
-  QCoro::Task<void> rememberJoin(std::string bookId, std::map<std::string, std::string> deks) override {
-    if (failRemember) throw std::runtime_error("the secure store is gone");
-    remembered[bookId] = std::move(deks);
-    co_return;
-  }
-  QCoro::Task<bool> awaitingJoinPull(std::string) override { co_return stillAwaiting; }
-  // As the secure store answers after `rememberJoin`: joined, first pull still to come.
-  QCoro::Task<std::optional<SyncBookFacts>> bookFacts(std::string bookId) override {
-    if (!remembered.contains(bookId)) co_return std::nullopt;
-    SyncBookFacts facts;
-    facts.joined = true;
-    facts.awaitingJoin = !pulled.contains(bookId);
-    co_return facts;
-  }
-  QCoro::Task<void> finishJoinPull(std::string bookId) override {
-    pulled.insert(bookId);
-    co_return;
-  }
-  QCoro::Task<SyncReport> syncBook(SyncBookArgs args) override {
-    ++rounds;
-    SyncReport answer = report;
-    if (answer.status) answer.failedKeys = args.queueKeys;
-    co_return answer;
-  }
-
-  bool failRemember = false;
-  bool stillAwaiting = false;
-  int rounds = 0;
-  SyncReport report;
-  std::map<std::string, std::map<std::string, std::string>> remembered;
-  std::set<std::string> pulled;
-};
 
 PermissionGroup group(const std::string& id, const std::string& bookId) {
   PermissionGroup g;
@@ -158,26 +124,74 @@ TEST_F(BookJoinTest, TheClaimedRoleAndMemberIdDecideThisDevicesMember) {
   }
 }
 
-TEST_F(BookJoinTest, ABookAlreadyInTheCatalogKeepsItsFaceAndTakesTheClaimsServer) {
+TEST_F(BookJoinTest, ABookAlreadyHeldIsTakenOnlyWhenItIsACloudBookOnTheClaimsServerAndPin) {
+  struct Case {
+    const char* why;
+    BookMode mode;
+    std::string serverUrl;
+    std::string pin;
+    bool taken;
+  };
+  const std::string pin(64, 'b');
+  const Case cases[] = {
+      {"the same cloud, pin written otherwise", BookMode::private_, "https://sync.example/", "SHA256:" + std::string(64, 'B'),
+       true},
+      {"a local book", BookMode::local, "", "", false},
+      {"a local book naming that server", BookMode::local, "https://sync.example", pin, false},
+      {"a cloud book on another server", BookMode::private_, "https://other.example", pin, false},
+      {"a cloud book under another pin", BookMode::private_, "https://sync.example", std::string(64, 'c'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    AppState& s = withDevice();
+    Book known;
+    known.id = "bj";
+    known.name = "Club";
+    known.baseCurrency = "EUR";
+    known.nameAt = 77;
+    known.mode = c.mode;
+    if (!c.serverUrl.empty()) known.serverUrl = c.serverUrl;
+    if (!c.pin.empty()) known.tlsPin = c.pin;
+    known.serverKey = "key-1";
+    s.books.push_back(known);
+    const std::vector<Book> before = s.books;
+    const std::vector<Person> membersBefore = s.members().membersOf("bj");
+    const std::vector<std::string> groupsBefore = groupIds("bj");
+    EXPECT_EQ(accept(claimFor("member")), c.taken);
+    const Book* held = s.bookById("bj");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(std::count_if(s.books.begin(), s.books.end(), [](const Book& b) { return b.id == "bj"; }), 1);
+    EXPECT_EQ(held->name, "Club");
+    EXPECT_EQ(held->baseCurrency, "EUR");
+    EXPECT_EQ(held->serverKey, "key-1");
+    if (c.taken) {
+      EXPECT_EQ(held->serverUrl, "https://sync.example");
+      EXPECT_EQ(s.currentBookId, "bj");
+    } else {
+      EXPECT_EQ(s.books, before) << "the book stays as it was";
+      EXPECT_EQ(s.members().membersOf("bj"), membersBefore);
+      EXPECT_EQ(groupIds("bj"), groupsBefore);
+      EXPECT_EQ(s.currentBookId, "b1");
+      EXPECT_TRUE(joinCloud->remembered.empty()) << "no keys were installed";
+    }
+    joinCloud->remembered.clear();
+  }
+}
+
+TEST_F(BookJoinTest, PackagesForAnotherPinOrNamingABookHeldHereAreNotOffered) {
   AppState& s = withDevice();
-  Book known;
-  known.id = "bj";
-  known.name = "Club";
-  known.baseCurrency = "EUR";
-  known.nameAt = 77;
-  known.mode = BookMode::local;
-  known.serverKey = "key-1";
-  s.books.push_back(known);
-  ASSERT_TRUE(accept(claimFor("member")));
-  const Book* joined = s.bookById("bj");
-  ASSERT_TRUE(joined);
-  EXPECT_EQ(joined->name, "Club");
-  EXPECT_EQ(joined->baseCurrency, "EUR");
-  EXPECT_EQ(joined->nameAt, 77);
-  EXPECT_EQ(joined->serverKey, "key-1");
-  EXPECT_EQ(joined->mode, BookMode::private_);
-  EXPECT_EQ(joined->serverUrl, "https://sync.example");
-  EXPECT_EQ(std::count_if(s.books.begin(), s.books.end(), [](const Book& b) { return b.id == "bj"; }), 1);
+  ClaimedBook fits = claimFor("member");
+  ClaimedBook otherPin = claimFor("member");
+  otherPin.bookId = "b-other-pin";
+  otherPin.tlsPin = std::string(64, 'c');
+  ClaimedBook namesLocal = claimFor("owner");
+  namesLocal.bookId = "b1";  // this device's own local book
+  joinCloud->offered = {otherPin, namesLocal, fits};
+  const std::vector<Book> before = s.books;
+  const std::vector<ClaimedBook> offered = resultOf(s.pendingInvites("https://sync.example", std::string(64, 'b')));
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].bookId, "bj");
+  EXPECT_EQ(s.books, before);
 }
 
 TEST_F(BookJoinTest, ABookWithChangesWaitingToBeSentIsLeftAlone) {

@@ -1,0 +1,28 @@
+#include "tools/shot_steps.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+
+namespace voma::shots {
+
+void settleShot(int ms) {
+  const QDeadlineTimer until(ms);
+  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void evaluateIn(QObject* scope, const QString& script) {
+  if (!scope) return;
+  QQmlExpression expression(qmlContext(scope), scope, script);
+  expression.evaluate();
+  if (expression.hasError()) qWarning().noquote() << "voma shots:" << expression.error().toString();
+}
+
+QObject* named(QQuickView& view, const char* name) {
+  return view.rootObject()->findChild<QObject*>(QString::fromLatin1(name));
+}
+
+}  // namespace voma::shots
