@@ -29,7 +29,7 @@ QStringList DocReviewPager::ids() const {
 void DocReviewPager::setIndex(int index) {
   if (index == index_) return;
   index_ = index;
-  emit changed();
+  emit indexChanged();
 }
 
 void DocReviewPager::start(const QString& docId, const QStringList& ids) {
@@ -42,7 +42,8 @@ void DocReviewPager::start(const QString& docId, const QStringList& ids) {
   bookId_ = bookOf(docId.toStdString()).value_or("");
   const auto at = std::find(ids_.begin(), ids_.end(), docId.toStdString());
   index_ = static_cast<int>(at - ids_.begin());
-  emit changed();
+  emit idsChanged();
+  emit indexChanged();
 }
 
 QString DocReviewPager::refresh() {
@@ -52,7 +53,8 @@ QString DocReviewPager::refresh() {
   if (remaining.empty()) return QStringLiteral("close");
   index_ = reviewIndexAfterRefresh(ids_, index_, remaining);
   ids_ = remaining;
-  emit changed();
+  emit idsChanged();
+  emit indexChanged();
   return QStringLiteral("moved");
 }
 
@@ -72,7 +74,8 @@ QVariantMap DocReviewPager::complete(const QString& docId) {
 void DocReviewPager::installCompletion() {
   ids_ = nextIds_;
   index_ = nextIndex_;
-  emit changed();
+  emit idsChanged();
+  emit indexChanged();
 }
 
 }  // namespace voma

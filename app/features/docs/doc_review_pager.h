@@ -15,10 +15,10 @@ namespace voma {
 class DocReviewPager : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(QStringList ids READ ids NOTIFY changed)
-  Q_PROPERTY(int index READ index WRITE setIndex NOTIFY changed)
+  Q_PROPERTY(QStringList ids READ ids NOTIFY idsChanged)
+  Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged)
   // The first document was not found: one page of it, no paging.
-  Q_PROPERTY(bool single READ single NOTIFY changed)
+  Q_PROPERTY(bool single READ single NOTIFY idsChanged)
 
  public:
   explicit DocReviewPager(QObject* parent = nullptr) : QObject(parent) {}
@@ -37,7 +37,9 @@ class DocReviewPager : public QObject {
   Q_INVOKABLE void installCompletion();
 
  signals:
-  void changed();
+  // Separate, so that moving within the list never resets the view's model.
+  void idsChanged();
+  void indexChanged();
 
  private:
   std::vector<std::string> ids_;
