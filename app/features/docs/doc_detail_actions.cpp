@@ -122,9 +122,9 @@ QCoro::Task<> DocDetailModel::runAct() {
     noteFiles_.clear();
   }
   endAct(gated);
+  rest();
   if (gated && paged_) emit completed();
   else if (options.pop) emit closeRequested();
-  else rest();
 }
 
 void DocDetailModel::rest() {

@@ -174,8 +174,8 @@ class DocDetailModel : public QObject {
 
   bool busy_ = false;
   bool rejecting_ = false;
-  // A second after an action that left the page open, the next step's button
-  // ignores the second tap of a double tap.
+  // For a second after an action, the next step's button ignores the second tap
+  // of a double tap (an action without files can end before that tap arrives).
   bool resting_ = false;
   DocCall call_;
   ActOptions options_;

@@ -1,6 +1,8 @@
 #include "features/docs/doc_inbox_lists.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 #include "domain/common/white_space.h"
 #include "state/app_state.h"
@@ -14,15 +16,33 @@ bool docIsOpen(const BookDoc& doc) {
   return doc.status == BookDocStatus::pending || doc.status == BookDocStatus::returned;
 }
 
-bool handledBy(const BookDoc& doc, const BookMembers& members, const std::string& bookId) {
-  return std::any_of(doc.events.begin(), doc.events.end(), [&](const BookDocEvent& event) {
-    return event.action != "submit" && members.isMe(event.actorId, bookId);
-  });
+// Whether an id names this member, asked once per id: a book has few actors.
+class SelfIds {
+ public:
+  SelfIds(const BookMembers& members, const std::string& bookId) : members_(members), bookId_(bookId) {}
+  bool operator()(const std::string& id) {
+    const auto known = answers_.find(id);
+    if (known != answers_.end()) return known->second;
+    return answers_[id] = members_.isMe(id, bookId_);
+  }
+
+ private:
+  const BookMembers& members_;
+  const std::string& bookId_;
+  std::unordered_map<std::string, bool> answers_;
+};
+
+bool handledBy(const BookDoc& doc, SelfIds& isMe) {
+  return std::any_of(doc.events.begin(), doc.events.end(),
+                     [&](const BookDocEvent& event) { return event.action != "submit" && isMe(event.actorId); });
 }
 
-void newestHandledFirst(std::vector<BookDoc>& docs) {
-  std::stable_sort(docs.begin(), docs.end(),
-                   [](const BookDoc& a, const BookDoc& b) { return docLastHandled(a) > docLastHandled(b); });
+void newestHandledFirst(std::vector<const BookDoc*>& docs) {
+  std::vector<std::pair<TimePoint, const BookDoc*>> keyed;
+  keyed.reserve(docs.size());
+  for (const BookDoc* doc : docs) keyed.emplace_back(docLastHandled(*doc), doc);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < docs.size(); ++i) docs[i] = keyed[i].second;
 }
 
 // Lines end at CR LF, LF, CR, U+2028 or U+2029.
@@ -70,16 +90,17 @@ DocInboxLists docInboxLists(const AppState& state) {
   const BookMembers& members = state.members();
   const Person me = members.meOf(bookId);
   const std::vector<Person> people = members.membersOf(bookId);
+  SelfIds isMe(members, bookId);
   for (const BookDoc& doc : state.bookDocs()) {
     if (doc.bookId != bookId) continue;
     const bool open = docIsOpen(doc);
     const bool acts = open && members.canActAs(doc, me, people);
     if (acts) {
-      lists.actionable.push_back(doc);
+      lists.actionable.push_back(&doc);
       continue;
     }
-    if (!members.isMe(doc.applicantId, bookId) && !handledBy(doc, members, bookId)) continue;
-    (open ? lists.inProgress : lists.closed).push_back(doc);
+    if (!isMe(doc.applicantId) && !handledBy(doc, isMe)) continue;
+    (open ? lists.inProgress : lists.closed).push_back(&doc);
   }
   newestHandledFirst(lists.actionable);
   newestHandledFirst(lists.inProgress);

@@ -15,10 +15,11 @@ namespace voma {
 
 class AppState;
 
+// The documents stay in the state: the lists are good until the state changes.
 struct DocInboxLists {
-  std::vector<BookDoc> actionable;
-  std::vector<BookDoc> inProgress;
-  std::vector<BookDoc> closed;
+  std::vector<const BookDoc*> actionable;
+  std::vector<const BookDoc*> inProgress;
+  std::vector<const BookDoc*> closed;
   std::vector<TodoHint> hints;  // announced by the server, not on this device yet
   // "Inbox (N)": actionable documents and waiting hints.
   int waitingCount() const { return static_cast<int>(actionable.size() + hints.size()); }

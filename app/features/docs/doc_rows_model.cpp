@@ -1,5 +1,7 @@
 #include "features/docs/doc_rows_model.h"
 
+#include <algorithm>
+
 #include "domain/common/date_text.h"
 #include "domain/money/currencies.h"
 #include "features/docs/doc_inbox_lists.h"
@@ -27,6 +29,11 @@ void DocRowsModel::reset(std::vector<Row> rows, const QString& localeName) {
   beginResetModel();
   rows_ = std::move(rows);
   localeName_ = localeName;
+  places_.clear();
+  if (const AppState* state = VomaScope::state()) {
+    const std::vector<BookDoc>& docs = state->bookDocs();
+    for (std::size_t i = 0; i < docs.size(); ++i) places_[docs[i].id] = i;
+  }
   endResetModel();
   if (countMoves) emit countChanged();
 }
@@ -34,7 +41,7 @@ void DocRowsModel::reset(std::vector<Row> rows, const QString& localeName) {
 QStringList DocRowsModel::docIds() const {
   QStringList ids;
   for (const Row& row : rows_) {
-    if (row.doc) ids.append(q(row.doc->id));
+    if (!row.isHint()) ids.append(q(row.docId));
   }
   return ids;
 }
@@ -47,10 +54,22 @@ QVariant DocRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
   const Row& row = rows_[static_cast<std::size_t>(index.row())];
   if (role == sectionRole) return row.section;
-  if (role == isHintRole) return !row.doc.has_value();
-  if (!row.doc) return hintData(row.hint, role);
+  if (role == isHintRole) return row.isHint();
+  if (row.isHint()) return hintData(row.hint, role);
   const AppState* state = VomaScope::state();
-  return state ? docData(*row.doc, role, *state) : QVariant();
+  const BookDoc* doc = state ? docOf(row, *state) : nullptr;
+  return doc ? docData(*doc, role, *state) : QVariant();
+}
+
+const BookDoc* DocRowsModel::docOf(const Row& row, const AppState& state) const {
+  const std::vector<BookDoc>& docs = state.bookDocs();
+  const auto place = places_.find(row.docId);
+  if (place != places_.end() && place->second < docs.size() && docs[place->second].id == row.docId) {
+    return &docs[place->second];
+  }
+  // The state changed since the reset, which follows at its notification.
+  const auto found = std::find_if(docs.begin(), docs.end(), [&](const BookDoc& d) { return d.id == row.docId; });
+  return found == docs.end() ? nullptr : &*found;
 }
 
 QVariant DocRowsModel::hintData(const TodoHint& hint, int role) const {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/access/book_doc.h"
@@ -39,10 +41,12 @@ class DocRowsModel : public QAbstractListModel {
     hasApplicantRole,
   };
 
+  // A document by its id (found again in the state when shown), or a hint.
   struct Row {
     QString section;
-    std::optional<BookDoc> doc;
+    std::string docId;
     TodoHint hint;
+    bool isHint() const { return docId.empty(); }
   };
 
   explicit DocRowsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
@@ -61,9 +65,12 @@ class DocRowsModel : public QAbstractListModel {
 
  private:
   QVariant docData(const BookDoc& doc, int role, const AppState& state) const;
+  const BookDoc* docOf(const Row& row, const AppState& state) const;
   QVariant hintData(const TodoHint& hint, int role) const;
 
   std::vector<Row> rows_;
+  // Where each document stood in the state's list at the reset; checked on use.
+  std::unordered_map<std::string, std::size_t> places_;
   QString localeName_ = QStringLiteral("en");
 };
 

@@ -39,12 +39,12 @@ void DocsInboxModel::fill(const DocInboxLists& lists) {
   std::vector<DocRowsModel::Row> open;
   const QString waitingTitle = t.pick("Waiting for me", "Ждёт меня", "待我处理");
   const QString progressTitle = t.pick("In progress", "В работе", "进行中");
-  for (const BookDoc& doc : lists.actionable) open.push_back({waitingTitle, doc, {}});
-  for (const TodoHint& hint : lists.hints) open.push_back({waitingTitle, std::nullopt, hint});
-  for (const BookDoc& doc : lists.inProgress) open.push_back({progressTitle, doc, {}});
+  for (const BookDoc* doc : lists.actionable) open.push_back({waitingTitle, doc->id, {}});
+  for (const TodoHint& hint : lists.hints) open.push_back({waitingTitle, {}, hint});
+  for (const BookDoc* doc : lists.inProgress) open.push_back({progressTitle, doc->id, {}});
   inbox_.reset(std::move(open), localeName_);
   std::vector<DocRowsModel::Row> closed;
-  for (const BookDoc& doc : lists.closed) closed.push_back({QString(), doc, {}});
+  for (const BookDoc* doc : lists.closed) closed.push_back({QString(), doc->id, {}});
   closed_.reset(std::move(closed), localeName_);
 }
 

@@ -277,7 +277,8 @@ TEST_F(DocDetailModelTest, ARejectionKeepsThePageNoteAndNeedsAReason) {
   EXPECT_EQ(after.status, BookDocStatus::returned);
   EXPECT_EQ(after.events.back().note, "wrong amount");
   EXPECT_EQ(page.noteText(), "my own note");
-  EXPECT_FALSE(page.blocked());
+  EXPECT_TRUE(page.blocked()) << "a second's rest after the action";
+  EXPECT_TRUE(settleUntil([&] { return !page.blocked(); }, 2000));
 }
 
 }  // namespace

@@ -58,9 +58,9 @@ class DocsInboxModelTest : public RealWindowFixture<LedgerFixture> {
     return access().docs().back();
   }
 
-  static std::vector<std::string> idsOf(const std::vector<BookDoc>& docs) {
+  static std::vector<std::string> idsOf(const std::vector<const BookDoc*>& docs) {
     std::vector<std::string> ids;
-    for (const BookDoc& d : docs) ids.push_back(d.id);
+    for (const BookDoc* d : docs) ids.push_back(d->id);
     return ids;
   }
 
