@@ -29,7 +29,9 @@ Rectangle {
         objectName: "docReviewPager"
     }
     Component.onCompleted: {
+        installing = true
         review.start(docId, ids)
+        installing = false
         pager.startCooldown()
         Qt.callLater(() => pager.install(review.index))
     }

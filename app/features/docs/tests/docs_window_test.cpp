@@ -57,6 +57,22 @@ class DocsWindowTest : public RealWindowFixture<StateFixture> {
     return doc ? doc->id : std::string();
   }
 
+  // The document the pager shows now, as its list and the view's current page say.
+  std::string shownDocId() {
+    QObject* pager = view.rootObject()->findChild<QObject*>(QStringLiteral("docReviewPager"));
+    QQuickItem* list = find("docReviewList", 100);
+    if (!pager || !list) return {};
+    const int index = pager->property("index").toInt();
+    if (list->property("currentIndex").toInt() != index) return {};
+    return pager->property("ids").toStringList().value(index).toStdString();
+  }
+  QQuickItem* filledOfShownPage() {
+    QQuickItem* list = find("docReviewList", 100);
+    QQuickItem* page = list ? qvariant_cast<QQuickItem*>(list->property("currentItem")) : nullptr;
+    return page ? findVisibleIn(page, "docFilledAction") : nullptr;
+  }
+  void clickFilledOfShownPage() { click(filledOfShownPage(), "the shown page's filled button"); }
+
   QQuickView view;
 };
 
@@ -68,29 +84,29 @@ TEST_F(DocsWindowTest, TheInboxButtonLeadsToTheDocumentWhoseApprovalSettlesIt) {
 
   click(find("mattersButton"), "the inbox button");
   ASSERT_TRUE(find("docsInboxPage"));
-  QQuickItem* tab = find("docsTab0");
-  ASSERT_TRUE(tab);
+  ASSERT_TRUE(find("docsTab0"));
   settle(100);
-  click(find(QString::fromStdString("docRow_" + first)), "the document's row");
+  // The second row of the tab: the pager opens on it, over both documents.
+  click(find(QString::fromStdString("docRow_" + later)), "the second row");
   ASSERT_TRUE(find("docReviewPage"));
-  QQuickItem* approve = find("docFilledAction");
+  settle(100);
+  EXPECT_EQ(shownDocId(), later);
+  QQuickItem* approve = filledOfShownPage();
   ASSERT_TRUE(approve);
   EXPECT_FALSE(approve->isEnabled()) << "the pager's first second blocks the actions";
   ASSERT_TRUE(settleUntil([&] { return approve->isEnabled(); }, 3000));
-  click(approve, "Approve");
-  ASSERT_TRUE(settleUntil([&] { return s.docDesk().docIn(first, s.currentBookId)->status == BookDocStatus::done; }));
-  const BookDoc settled = *s.docDesk().docIn(first, s.currentBookId);
+  clickFilledOfShownPage();
+  ASSERT_TRUE(settleUntil([&] { return s.docDesk().docIn(later, s.currentBookId)->status == BookDocStatus::done; }));
+  const BookDoc settled = *s.docDesk().docIn(later, s.currentBookId);
   ASSERT_TRUE(settled.txId);
   EXPECT_TRUE(s.txById(*settled.txId)) << "the settlement entry is in the ledger";
+  EXPECT_EQ(s.docDesk().docIn(first, s.currentBookId)->status, BookDocStatus::pending) << "only the shown one";
 
-  // The approved document slid away: the other one of the tab is shown now.
-  QQuickItem* next = nullptr;
-  ASSERT_TRUE(settleUntil([&] {
-    next = findVisibleIn(view.contentItem(), "docFilledAction");
-    return next && next->isEnabled();
-  }, 4000));
-  click(next, "Approve the second");
-  ASSERT_TRUE(settleUntil([&] { return s.docDesk().docIn(later, s.currentBookId)->status == BookDocStatus::done; }));
+  // The approved document slid away; the one before it came in from the left.
+  ASSERT_TRUE(settleUntil([&] { return shownDocId() == first; }, 4000));
+  ASSERT_TRUE(settleUntil([&] { return filledOfShownPage() && filledOfShownPage()->isEnabled(); }, 4000));
+  clickFilledOfShownPage();
+  ASSERT_TRUE(settleUntil([&] { return s.docDesk().docIn(first, s.currentBookId)->status == BookDocStatus::done; }));
   EXPECT_TRUE(settleUntil([&] { return findVisibleIn(view.contentItem(), "docReviewPage") == nullptr; }))
       << "with no document left the pager closes";
   EXPECT_TRUE(find("docsInboxPage"));
