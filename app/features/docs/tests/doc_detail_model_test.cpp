@@ -38,6 +38,15 @@ class DocDetailModelTest : public RealWindowFixture<LedgerFixture> {
     return access().docs().back();
   }
 
+  // An expense sent back to this device's member, who may edit it.
+  BookDoc& returnedToMe(AppState& s) {
+    BookDoc& d = pending(BookDocKind::expense, {DocStepType::approve});
+    d.status = BookDocStatus::returned;
+    d.stepIndex = -1;
+    d.applicantId = s.device.deviceId;
+    return d;
+  }
+
   void show(const BookDoc& d) { page.setDocId(QString::fromStdString(d.id)); }
   BookDoc current(const std::string& id) { return *state->docDesk().docIn(id, "b1"); }
   QVariantMap view() const { return page.view(); }
@@ -143,11 +152,7 @@ TEST_F(DocDetailModelTest, AnAdvancePaidIntoItsOwnPayingAccountIsRefusedWithoutA
 
 TEST_F(DocDetailModelTest, TheModeFollowsTheStatusAndTheRightToAct) {
   AppState& s = book();
-  BookDoc& returned = pending(BookDocKind::expense, {DocStepType::approve});
-  returned.status = BookDocStatus::returned;
-  returned.stepIndex = -1;
-  returned.applicantId = s.device.deviceId;
-  show(returned);
+  show(returnedToMe(s));
   EXPECT_EQ(view().value("mode").toString(), "editing");
   EXPECT_EQ(page.amountExpr(), "700") << "seeded from the document";
   page.setAmountExpr("800");
@@ -224,12 +229,8 @@ TEST_F(DocDetailModelTest, ARefusedActionLeavesNoNewAttachmentRows) {
 
 TEST_F(DocDetailModelTest, ResubmitTappedTwiceStoresTheDocumentsFilesOnce) {
   AppState& s = book();
-  BookDoc& d = pending(BookDocKind::expense, {DocStepType::approve});
-  d.status = BookDocStatus::returned;
-  d.stepIndex = -1;
-  d.applicantId = s.device.deviceId;
-  const std::string id = d.id;
-  show(d);
+  const std::string id = returnedToMe(s).id;
+  show(access().docs().back());
   page.addDocFile(fileOf(2048, "receipt.pdf"));
   page.runFilled();
   page.runFilled();
@@ -243,12 +244,8 @@ TEST_F(DocDetailModelTest, ResubmitTappedTwiceStoresTheDocumentsFilesOnce) {
 
 TEST_F(DocDetailModelTest, ARefusedResubmitDropsTheFilesItStored) {
   AppState& s = book();
-  BookDoc& d = pending(BookDocKind::expense, {DocStepType::approve});
-  d.status = BookDocStatus::returned;
-  d.stepIndex = -1;
-  d.applicantId = s.device.deviceId;
-  const std::string id = d.id;
-  show(d);
+  const std::string id = returnedToMe(s).id;
+  show(access().docs().back());
   page.addDocFile(fileOf(2048, "receipt.pdf"));
   page.runFilled();
   // Voided elsewhere while the page was storing the files.
