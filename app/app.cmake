@@ -92,6 +92,14 @@ qt_add_library(voma_app SHARED
   features/compose/shortcut_line.cpp features/compose/shortcut_line.h
   features/shell/dropped_files.cpp features/shell/dropped_files.h
   features/docs/doc_labels.cpp features/docs/doc_labels.h
+  features/docs/doc_inbox_lists.cpp features/docs/doc_inbox_lists.h
+  features/docs/doc_rows_model.cpp features/docs/doc_rows_model.h
+  features/docs/docs_inbox_model.cpp features/docs/docs_inbox_model.h
+  features/docs/doc_review_list.cpp features/docs/doc_review_list.h
+  features/docs/doc_review_pager.cpp features/docs/doc_review_pager.h
+  features/docs/doc_account_rows.cpp features/docs/doc_account_rows.h
+  features/docs/doc_detail_model.cpp features/docs/doc_detail_actions.cpp features/docs/doc_detail_model.h
+  features/docs/doc_status_tone.cpp features/docs/doc_status_tone.h
   features/home/card_texts.cpp features/home/card_texts.h
   features/home/chart_rules.cpp features/home/chart_rules.h
   features/home/daily_flow_chart.cpp features/home/daily_flow_chart.h
@@ -170,7 +178,8 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/book
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/invite
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/docs)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -299,6 +308,12 @@ qt_add_qml_module(voma_app
     features/compose/PayeeSheet.qml
     features/compose/ShortcutList.qml
     features/compose/WhenPicker.qml
+    features/docs/DocDetailPage.qml
+    features/docs/DocFlowStep.qml
+    features/docs/DocRejectDialog.qml
+    features/docs/DocReviewPage.qml
+    features/docs/DocsInboxPage.qml
+    features/docs/DocStatusTag.qml
     features/home/CategoryRankCard.qml
     features/home/DailyFlowCard.qml
     features/home/DashCardView.qml
@@ -421,6 +436,7 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/accounts_shots.cpp tools/accounts_shots.h tools/activity_shots.cpp tools/activity_shots.h
   tools/frame_shots.cpp tools/frame_shots.h tools/me_shots.cpp tools/me_shots.h
   tools/join_shots.cpp tools/join_shots.h tools/shot_steps.cpp tools/shot_steps.h
+  tools/docs_shots.cpp tools/docs_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
 voma_warnings(voma_shots)

@@ -19,6 +19,7 @@
 #include "startup.h"
 #include "tools/accounts_shots.h"
 #include "tools/activity_shots.h"
+#include "tools/docs_shots.h"
 #include "tools/book_shots.h"
 #include "tools/cloud_shots.h"
 #include "tools/wizard_shots.h"
@@ -283,6 +284,14 @@ const QList<Screen>& screens() {
       {"fx-key-dialog", voma::shots::fxScreen(sampleState, voma::shots::FxStep::keyDialog)},
       {"categories-page", voma::shots::categoriesScreen(sampleState, false), {420, 860}},
       {"categories-managing", voma::shots::categoriesScreen(sampleState, true)},
+      {"docs-inbox-empty", voma::shots::docsScreen(voma::shots::DocsStep::inboxEmpty)},
+      {"docs-inbox", voma::shots::docsScreen(voma::shots::DocsStep::inbox)},
+      {"docs-inbox-narrow", voma::shots::docsScreen(voma::shots::DocsStep::inbox), {420, 860}},
+      {"docs-closed", voma::shots::docsScreen(voma::shots::DocsStep::closed)},
+      {"docs-pager", voma::shots::docsScreen(voma::shots::DocsStep::pager), {1280, 1000}},
+      {"docs-cashier", voma::shots::docsScreen(voma::shots::DocsStep::cashier), {1280, 1000}},
+      {"docs-editing", voma::shots::docsScreen(voma::shots::DocsStep::editing), {1280, 1000}},
+      {"docs-read-only", voma::shots::docsScreen(voma::shots::DocsStep::readOnly), {1280, 1000}},
       {"accounts-page", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::page)},
       {"accounts-page-narrow", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::page), {420, 860}},
       {"accounts-managing", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::managing)},

@@ -100,6 +100,7 @@ Rectangle {
     }
 
     component WaitingEntry: Rectangle {
+        objectName: "waitingEntry"
         implicitHeight: 56
         radius: VomaTheme.radius
         color: VomaColors.card
@@ -158,6 +159,10 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 18
             height: 18
+        }
+        TapHandler {
+            onTapped: PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/docs/DocsInboxPage.qml"),
+                                            { canGoBack: true })
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
+#include "state/docs/doc_inbox.h"
 #include "state/pending.h"
 
 namespace voma {
@@ -106,6 +107,8 @@ void HomeBoard::setLocaleName(const QString& name) {
 void HomeBoard::rebuild() {
   AppState* state = VomaScope::state();
   cards_ = hasBook(state) ? buildCards(*state) : QVariantList{};
+  waitingHints_ = hasBook(state) ? static_cast<int>(state->docInbox().waitingHints().size()) : 0;
+  pending_ = hasBook(state) ? static_cast<int>(state->docInbox().myInbox().size()) + waitingHints_ : 0;
   emit changed();
 }
 

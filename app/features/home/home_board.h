@@ -43,8 +43,8 @@ class HomeBoard : public QObject {
   QVariantList addChoices() const;
   bool canSeeBalance() const;
   bool cloudBook() const;
-  int pending() const { return 0; }
-  int waitingHints() const { return 0; }
+  int pending() const { return pending_; }
+  int waitingHints() const { return waitingHints_; }
   bool syncing() const { return syncing_; }
 
   // "today", "span" (with the picked periods), "chart", "expense", "income",
@@ -72,6 +72,8 @@ class HomeBoard : public QObject {
   QString localeName_ = QStringLiteral("en");
   QVariantList cards_;
   bool syncing_ = false;
+  int pending_ = 0;
+  int waitingHints_ = 0;
 };
 
 }  // namespace voma

@@ -64,8 +64,8 @@ Item {
         MattersButton {
             shown: shelf.mattersShown
             count: shelf.mattersCount
-            onOpened: if (header.host && header.host.openPanel)
-                          header.host.openPanel(AppLocalizations.pick("Inbox", "Входящие", "待办"))
+            onOpened: PageNav.openPanelPage(header, Qt.createComponent("qrc:/Voma/features/docs/DocsInboxPage.qml"),
+                                            { canGoBack: true })
         }
     }
 }

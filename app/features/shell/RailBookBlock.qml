@@ -66,8 +66,8 @@ ColumnLayout {
             railForm: true
             shown: shelf.mattersShown
             count: shelf.mattersCount
-            onOpened: if (block.host && block.host.openPanel)
-                          block.host.openPanel(AppLocalizations.pick("Inbox", "Входящие", "待办"))
+            onOpened: PageNav.openPanelPage(block, Qt.createComponent("qrc:/Voma/features/docs/DocsInboxPage.qml"),
+                                            { canGoBack: true })
         }
     }
     BookCover {

@@ -131,9 +131,9 @@ TEST_F(FrameRailTest, TheInboxButtonLandsOnTheInboxInBothLayouts) {
   s.notifyListeners();
   ASSERT_TRUE(s.setup().canApplyDocs());
   VomaScope::attach(&s);
-  const auto topTitle = [](QQuickItem* stack) {
+  const auto topPage = [](QQuickItem* stack) {
     auto* top = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
-    return top ? top->property("title").toString() : QString();
+    return top ? top->objectName() : QString();
   };
   for (const int width : {1280, 600}) {
     SCOPED_TRACE(width);
@@ -146,11 +146,11 @@ TEST_F(FrameRailTest, TheInboxButtonLandsOnTheInboxInBothLayouts) {
     if (width >= 840) {
       auto* panel = view.rootObject()->findChild<QQuickItem*>("desktopPanel");
       ASSERT_TRUE(panel) << "a wide window opens the inbox as a side panel";
-      EXPECT_EQ(topTitle(panel->property("navigator").value<QQuickItem*>()), "Inbox");
+      EXPECT_EQ(topPage(panel->property("navigator").value<QQuickItem*>()), "docsInboxPage");
       EXPECT_EQ(navigator->property("depth").toInt(), 1);
     } else {
       EXPECT_EQ(navigator->property("depth").toInt(), 2) << "a narrow window pushes the inbox";
-      EXPECT_EQ(topTitle(navigator), "Inbox");
+      EXPECT_EQ(topPage(navigator), "docsInboxPage");
     }
   }
 }

@@ -1,0 +1,117 @@
+// The approval documents in the running program, used as a member does: the inbox
+// button opens the inbox, a row the review pager, and the page's buttons act.
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include "features/shell/tests/real_window_fixture.h"
+#include "state/catalog/book_catalog.h"
+#include "state/docs/doc_desk.h"
+#include "state/tests/state_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+class DocsWindowTest : public RealWindowFixture<StateFixture> {
+ protected:
+  QQuickItem* find(const QString& name, int waitMs = 3000) {
+    QQuickItem* found = nullptr;
+    settleUntil([&] { return (found = findVisibleIn(view.contentItem(), name)) != nullptr; }, waitMs);
+    return found;
+  }
+  void click(QQuickItem* item, const char* what) {
+    ASSERT_TRUE(item) << what;
+    clickMiddle(view, item, 300);
+  }
+
+  // The owner's book "Home" with a cash account and a category.
+  AppState& ownerBook() {
+    AppState& s = loadState();
+    VomaScope::attach(&s);
+    NewBookOptions options;
+    options.name = "Home";
+    options.baseCurrency = "CNY";
+    Category food;
+    food.id = "c-food";
+    food.name = "Food";
+    options.categories = {food};
+    AccountDraft cash;
+    cash.name = "Cash";
+    cash.currency = "CNY";
+    options.accounts = {cash};
+    runToEnd(s.catalog().addBook(std::move(options)));
+    s.catalog().takeBookFeedback();
+    return s;
+  }
+
+  std::string submitExpense(AppState& s, std::int64_t amount, const std::string& reason) {
+    DocSubmission d;
+    d.kind = BookDocKind::expense;
+    d.amountCents = amount;
+    d.reason = reason;
+    d.happenedAt = Clock::now();
+    d.fromAccountId = s.accountsOf(s.currentBookId).front().id;
+    d.categoryId = s.categoriesOf(s.currentBookId).front().id;
+    const std::optional<BookDoc> doc = s.submitDoc(d);
+    EXPECT_TRUE(doc);
+    return doc ? doc->id : std::string();
+  }
+
+  // The document the pager shows now, as its list and the view's current page say.
+  std::string shownDocId() {
+    QObject* pager = view.rootObject()->findChild<QObject*>(QStringLiteral("docReviewPager"));
+    QQuickItem* list = find("docReviewList", 100);
+    if (!pager || !list) return {};
+    const int index = pager->property("index").toInt();
+    if (list->property("currentIndex").toInt() != index) return {};
+    return pager->property("ids").toStringList().value(index).toStdString();
+  }
+  QQuickItem* filledOfShownPage() {
+    QQuickItem* list = find("docReviewList", 100);
+    QQuickItem* page = list ? qvariant_cast<QQuickItem*>(list->property("currentItem")) : nullptr;
+    return page ? findVisibleIn(page, "docFilledAction") : nullptr;
+  }
+  void clickFilledOfShownPage() { click(filledOfShownPage(), "the shown page's filled button"); }
+
+  QQuickView view;
+};
+
+TEST_F(DocsWindowTest, TheInboxButtonLeadsToTheDocumentWhoseApprovalSettlesIt) {
+  AppState& s = ownerBook();
+  const std::string later = submitExpense(s, 4200, "Lunch with the team");
+  const std::string first = submitExpense(s, 1800, "Taxi");
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+
+  click(find("mattersButton"), "the inbox button");
+  ASSERT_TRUE(find("docsInboxPage"));
+  ASSERT_TRUE(find("docsTab0"));
+  settle(100);
+  // The second row of the tab: the pager opens on it, over both documents.
+  click(find(QString::fromStdString("docRow_" + later)), "the second row");
+  ASSERT_TRUE(find("docReviewPage"));
+  settle(100);
+  EXPECT_EQ(shownDocId(), later);
+  QQuickItem* approve = filledOfShownPage();
+  ASSERT_TRUE(approve);
+  EXPECT_FALSE(approve->isEnabled()) << "the pager's first second blocks the actions";
+  ASSERT_TRUE(settleUntil([&] { return approve->isEnabled(); }, 3000));
+  clickFilledOfShownPage();
+  ASSERT_TRUE(settleUntil([&] { return s.docDesk().docIn(later, s.currentBookId)->status == BookDocStatus::done; }));
+  const BookDoc settled = *s.docDesk().docIn(later, s.currentBookId);
+  ASSERT_TRUE(settled.txId);
+  EXPECT_TRUE(s.txById(*settled.txId)) << "the settlement entry is in the ledger";
+  EXPECT_EQ(s.docDesk().docIn(first, s.currentBookId)->status, BookDocStatus::pending) << "only the shown one";
+
+  // The approved document slid away; the one before it came in from the left.
+  ASSERT_TRUE(settleUntil([&] { return shownDocId() == first; }, 4000));
+  ASSERT_TRUE(settleUntil([&] { return filledOfShownPage() && filledOfShownPage()->isEnabled(); }, 4000));
+  clickFilledOfShownPage();
+  ASSERT_TRUE(settleUntil([&] { return s.docDesk().docIn(first, s.currentBookId)->status == BookDocStatus::done; }));
+  EXPECT_TRUE(settleUntil([&] { return findVisibleIn(view.contentItem(), "docReviewPage") == nullptr; }))
+      << "with no document left the pager closes";
+  EXPECT_TRUE(find("docsInboxPage"));
+  EXPECT_TRUE(find("docsEmpty")) << "nothing waits any more";
+}
+
+}  // namespace
+}  // namespace voma::tests
