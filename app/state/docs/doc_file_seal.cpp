@@ -8,6 +8,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
 #include "state/pending.h"
 
 namespace voma {
@@ -34,7 +35,7 @@ PickedDocFile pickedDocFile(const QString& pathOrUrl) {
 void dropDocFiles(const QPointer<AppState>& state, const std::string& bookId, const std::vector<TxFile>& files) {
   if (!state || files.empty()) return;
   state->trackWrite(Pending::start([state, bookId, files]() -> QCoro::Task<> {
-    if (state) co_await state->dropTxFiles(bookId, files);
+    if (state) co_await state->ledger().dropTxFiles(bookId, files);
   }));
 }
 
@@ -52,7 +53,7 @@ QCoro::Task<std::optional<SealedDocFiles>> sealDocFiles(QPointer<AppState> state
     QFuture<std::optional<Bytes>> reading = QtConcurrent::run([path] { return readPicked(path); });
     std::optional<Bytes> bytes = co_await reading;
     std::optional<TxFile> stored;
-    if (bytes && state) stored = co_await state->saveTxFile(bookId, std::move(*bytes), file.mime, file.name);
+    if (bytes && state) stored = co_await state->ledger().saveTxFile(bookId, std::move(*bytes), file.mime, file.name);
     if (!stored) {
       dropDocFiles(state, bookId, out.fresh);
       co_return std::nullopt;

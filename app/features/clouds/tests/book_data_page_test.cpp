@@ -6,6 +6,7 @@
 #include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
 #include "state/transfer/book_transfers.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -203,7 +204,7 @@ TEST_F(BookDataPageTest, MissingAttachmentsAreCountedAndTheirRecordsListedBefore
   TxExtras extras;
   extras.note = "Taxi";
   extras.files = {TxFile{"f-gone", "receipt.jpg", 120, "image/jpeg"}};
-  ASSERT_EQ(a().addTx(a().accountsOf(club).front().id, 1234, std::nullopt, Clock::now(), TxType::expense, extras),
+  ASSERT_EQ(a().ledger().addTx(a().accountsOf(club).front().id, 1234, std::nullopt, Clock::now(), TxType::expense, extras),
             PostTxResult::posted);
   ASSERT_NO_FATAL_FAILURE(onScreen(a()));
   ASSERT_NO_FATAL_FAILURE(openDataPage(club));

@@ -8,6 +8,7 @@
 #include "state/catalog/book_catalog.h"
 #include "state/docs/doc_desk.h"
 #include "state/tests/state_fixture.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(DocsWindowTest, TheInboxButtonLeadsToTheDocumentWhoseApprovalSettlesIt) {
   ASSERT_TRUE(settleUntil([&] { return s.docDesk().docIn(later, s.currentBookId)->status == BookDocStatus::done; }));
   const BookDoc settled = *s.docDesk().docIn(later, s.currentBookId);
   ASSERT_TRUE(settled.txId);
-  EXPECT_TRUE(s.txById(*settled.txId)) << "the settlement entry is in the ledger";
+  EXPECT_TRUE(s.ledger().txById(*settled.txId)) << "the settlement entry is in the ledger";
   EXPECT_EQ(s.docDesk().docIn(first, s.currentBookId)->status, BookDocStatus::pending) << "only the shown one";
 
   // The approved document slid away; the one before it came in from the left.

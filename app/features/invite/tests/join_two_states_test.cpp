@@ -5,6 +5,7 @@
 #include "features/invite/tests/two_state_pages.h"
 #include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma::tests {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(JoinTwoStatesTest, BJoinsOnTheJoinPageSeesAsExpenseAndIsToldWhenABringsTh
   two.b.flush();
 
   // A posts an expense; B sees it in the ledger after B's round.
-  ASSERT_EQ(a().addTx(a().accountsOf(bookId).front().id, 4217, std::nullopt, Clock::now(), TxType::expense),
+  ASSERT_EQ(a().ledger().addTx(a().accountsOf(bookId).front().id, 4217, std::nullopt, Clock::now(), TxType::expense),
             PostTxResult::posted);
   ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
   ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
@@ -56,7 +57,7 @@ TEST_F(JoinTwoStatesTest, BJoinsOnTheJoinPageSeesAsExpenseAndIsToldWhenABringsTh
       if (text.contains(QStringLiteral("42.17"))) return true;
     }
     return false;
-  })) << "B's ledger lists A's expense; B holds " << b().bookTx(bookId).size() << " entries";
+  })) << "B's ledger lists A's expense; B holds " << b().ledger().bookTx(bookId).size() << " entries";
 
   // A brings the book back to A's device alone; B's next round is told the book is gone.
   ASSERT_NO_FATAL_FAILURE(onScreen(a()));
