@@ -44,6 +44,19 @@ class ActivityWindowTest : public RealWindowFixture<StateFixture> {
     settleUntil([&] { return (found = findVisibleIn(under ? under : view.contentItem(), name)) != nullptr; }, 2000);
     return found;
   }
+  // Scrolls the list holding the item until the item is in its middle, as a user
+  // scrolls to a tile below the panel's edge.
+  void scrollTo(QQuickItem* item) {
+    ASSERT_TRUE(item);
+    QQuickItem* list = item->parentItem();
+    while (list && !list->inherits("QQuickFlickable")) list = list->parentItem();
+    ASSERT_TRUE(list);
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    const double y = item->mapToItem(content, QPointF(0, 0)).y();
+    const double most = std::max(0.0, list->property("contentHeight").toDouble() - list->height());
+    list->setProperty("contentY", std::clamp(y - list->height() / 2, 0.0, most));
+    settle(200);
+  }
   void click(QQuickItem* item, const char* what) {
     ASSERT_TRUE(item) << what;
     clickMiddle(view, item, 500);
@@ -82,7 +95,7 @@ TEST_F(ActivityWindowTest, AnEditedExpenseReadsInTheLogAndItsRecordPage) {
   click(find(QStringLiteral("composeDone")), "done");
   ASSERT_TRUE(settleUntil([&] { return s.ledger().txById(txId.toStdString())->amountCents == 1500; }));
 
-  // The book's settings, in a window tall enough for all its tiles, then its
+  // The book's settings, scrolled down to the activity tile, then its
   // activity: the edit first, with both amounts.
   view.resize(1280, 1100);
   settle(300);
@@ -90,7 +103,9 @@ TEST_F(ActivityWindowTest, AnEditedExpenseReadsInTheLogAndItsRecordPage) {
   QQuickItem* card = find(QString::fromStdString("bookChoice-" + s.currentBookId));
   ASSERT_TRUE(card);
   click(find(QStringLiteral("bookSettingsButton"), card), "settings");
-  click(find(QStringLiteral("settingsTile_activity")), "activity tile");
+  QQuickItem* tile = find(QStringLiteral("settingsTile_activity"));
+  ASSERT_NO_FATAL_FAILURE(scrollTo(tile));
+  click(tile, "activity tile");
   QQuickItem* log = find(QStringLiteral("activityLogPage"));
   ASSERT_TRUE(log);
   settle(300);
