@@ -207,8 +207,10 @@ QCoro::Task<> AppState::openResident_(std::string bookId) {
       releaseBookPlain_(bookId);
       hydrated = false;
     }
-    if (!keepSkeleton_(bookId, generation)) {
-      if (hydrated && currentBookId != bookId) releaseBookPlain_(bookId);
+    // A book removed while it was read (a wipe, a deletion) stays gone.
+    const bool removed = !bookById(bookId);
+    if (removed || !keepSkeleton_(bookId, generation)) {
+      if (hydrated && (currentBookId != bookId || removed)) releaseBookPlain_(bookId);
       if (generation == openGeneration_) {
         clearOpening_(bookId);
         publishNow_();

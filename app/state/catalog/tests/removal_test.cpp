@@ -151,7 +151,10 @@ class RemovalTest : public StateFixture {
     EXPECT_FALSE(locks) << "lock entry";
     EXPECT_FALSE(catalog) << "catalog";
     EXPECT_FALSE(actor) << "actor";
-    EXPECT_FALSE(memory) << "memory";
+    EXPECT_FALSE(memory) << "memory: book " << (s.bookById(id) != nullptr) << ", members "
+                         << s.members().membersOf(id).size() << ", entries "
+                         << std::count_if(s.transactions.begin(), s.transactions.end(),
+                                          [&](const Tx& tx) { return tx.bookId == id; });
     return !(rows || keySlots || cover || locks || catalog || memory || actor);
   }
 
