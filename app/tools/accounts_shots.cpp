@@ -71,8 +71,13 @@ std::function<void(QQuickView&)> accountsScreen(std::function<AppState*()> sampl
                        .arg(QString::fromStdString(state->merchantsOf(state->currentBookId).back().id)));
         break;
       case AccountsStep::editor:
+      case AccountsStep::iconSheet:
         open(QStringLiteral("AccountEditorPage.qml"),
              QStringLiteral("{ canGoBack: true, accountId: '%1' }").arg(QString::fromStdString(accountInUse(*state))));
+        if (step == AccountsStep::iconSheet) {
+          evaluateIn(named(view, "accountEditorPage"), QStringLiteral("pickIcon()"));
+          settleShot(400);
+        }
         break;
       case AccountsStep::merchantPicker:
         open(QStringLiteral("MerchantPickPage.qml"),

@@ -300,6 +300,7 @@ const QList<Screen>& screens() {
       {"accounts-type-list", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::typeList)},
       {"accounts-new-form", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::newForm), {420, 860}},
       {"accounts-editor", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::editor)},
+      {"accounts-icon-sheet", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::iconSheet)},
       {"accounts-merchant-picker",
        voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::merchantPicker)},
       // These seat members and roles in the sample book.
