@@ -163,6 +163,7 @@ qt_add_library(voma_app SHARED
   features/accounts/account_type_texts.cpp features/accounts/account_type_texts.h
   features/accounts/accounts_page_model.cpp features/accounts/accounts_page_model.h
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
+  features/accounts/account_draft_map.cpp features/accounts/account_draft_map.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -256,6 +257,7 @@ qt_add_qml_module(voma_app
     features/book/SwipeRow.qml
     features/clouds/AddCloudPage.qml
     features/clouds/BookDataPage.qml
+    features/clouds/CreateTokenDialog.qml
     features/clouds/CloudChoiceRow.qml
     features/clouds/CountdownQuestion.qml
     features/clouds/CloudScanPage.qml
@@ -404,6 +406,7 @@ qt_add_qml_module(voma_app
     widgets/TaskProgress.qml
     widgets/UiKitGallery.qml
   RESOURCES
+    assets/fx/exchangerate_api.png
     assets/home/today_flow.png
 )
 
