@@ -99,10 +99,14 @@ void rowsCase() {
   resetPeak();
   const long before = residentKilobytes("VmRSS:");
   std::size_t size = 0;
-  const double millis = bench::millisOf([&] { size = buildXlsx(sheetsFor(txs), {}).size(); });
+  std::vector<XlsxSheet> sheets;
+  const double rowMillis = bench::millisOf([&] { sheets = sheetsFor(txs); });
+  const double bookMillis = bench::millisOf([&] { size = buildXlsx(sheets, {}).size(); });
   const double gained = static_cast<double>(residentKilobytes("VmHWM:") - before) / 1024.0;
-  std::printf("50,000 entries, no files: %.0f ms (target %.0f), peak +%.0f MB (target %.0f), workbook %.1f MB\n",
-              millis, kRowsTargetMillis, gained, kRowsTargetMegabytes, static_cast<double>(size) / 1048576.0);
+  std::printf("50,000 entries, no files: %.0f ms (rows %.0f, workbook %.0f; target %.0f), peak +%.0f MB (target %.0f), "
+              "workbook %.1f MB\n",
+              rowMillis + bookMillis, rowMillis, bookMillis, kRowsTargetMillis, gained, kRowsTargetMegabytes,
+              static_cast<double>(size) / 1048576.0);
 }
 
 void filesCase() {

@@ -47,8 +47,17 @@ zip_int64_t readPart(void* state, void* out, zip_uint64_t length, zip_source_cmd
       reader->offset += n;
       return static_cast<zip_int64_t>(n);
     }
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t target =
+          zip_source_seek_compute_offset(reader->offset, reader->data.size(), out, length, &reader->error);
+      if (target < 0) return -1;
+      reader->offset = static_cast<std::size_t>(target);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(reader->offset);
     case ZIP_SOURCE_CLOSE:
-      reader->made = std::string();
+      std::string().swap(reader->made);  // assigning an empty string would keep the buffer
       reader->data = {};
       return 0;
     case ZIP_SOURCE_STAT: {
@@ -64,8 +73,8 @@ zip_int64_t readPart(void* state, void* out, zip_uint64_t length, zip_source_cmd
     case ZIP_SOURCE_FREE:
       return 0;
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
+                                            ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
       zip_error_set(&reader->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
@@ -77,15 +86,75 @@ zip_int64_t readPart(void* state, void* out, zip_uint64_t length, zip_source_cmd
   throw std::runtime_error("Could not write the workbook archive: " + message);
 }
 
-std::string takeBytes(zip_source_t* buffer) {
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_source_stat(buffer, &stat) < 0 || zip_source_open(buffer) < 0) fail(zip_source_error(buffer));
-  std::string bytes(stat.size, '\0');
-  const zip_int64_t read = zip_source_read(buffer, bytes.data(), bytes.size());
-  zip_source_close(buffer);
-  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) fail(zip_source_error(buffer));
-  return bytes;
+// The archive's own bytes: libzip writes them straight into one string, which is
+// handed out at the end without a copy. Reserving the parts' total up front costs no
+// resident memory for pages never written, and spares the copies of growing.
+struct ArchiveSink {
+  std::string data;    // the committed archive
+  std::string staged;  // the archive being written
+  std::size_t readOffset = 0;
+  std::size_t writeOffset = 0;
+  std::size_t reserve = 0;
+  zip_error_t error{};
+};
+
+zip_int64_t seekTo(std::size_t& offset, std::size_t size, void* args, zip_uint64_t length, zip_error_t* error) {
+  const zip_int64_t target = zip_source_seek_compute_offset(offset, size, args, length, error);
+  if (target < 0) return -1;
+  offset = static_cast<std::size_t>(target);
+  return 0;
+}
+
+zip_int64_t sinkCommand(void* state, void* out, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* sink = static_cast<ArchiveSink*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN: sink->readOffset = 0; return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n = std::min<std::size_t>(length, sink->data.size() - std::min(sink->readOffset, sink->data.size()));
+      if (n > 0) std::memcpy(out, sink->data.data() + sink->readOffset, n);
+      sink->readOffset += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_SEEK: return seekTo(sink->readOffset, sink->data.size(), out, length, &sink->error);
+    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(sink->readOffset);
+    case ZIP_SOURCE_STAT: {
+      auto* stat = static_cast<zip_stat_t*>(out);
+      zip_stat_init(stat);
+      stat->size = sink->data.size();
+      stat->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_BEGIN_WRITE:
+      std::string().swap(sink->staged);
+      sink->staged.reserve(sink->reserve);
+      sink->writeOffset = 0;
+      return 0;
+    case ZIP_SOURCE_WRITE: {
+      const auto* bytes = static_cast<const char*>(out);
+      if (sink->writeOffset > sink->staged.size()) sink->staged.resize(sink->writeOffset, '\0');
+      const std::size_t overlap = std::min<std::size_t>(length, sink->staged.size() - sink->writeOffset);
+      sink->staged.replace(sink->writeOffset, overlap, bytes, length);
+      sink->writeOffset += length;
+      return static_cast<zip_int64_t>(length);
+    }
+    case ZIP_SOURCE_SEEK_WRITE: return seekTo(sink->writeOffset, sink->staged.size(), out, length, &sink->error);
+    case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(sink->writeOffset);
+    case ZIP_SOURCE_COMMIT_WRITE: sink->data = std::move(sink->staged); return 0;
+    case ZIP_SOURCE_ROLLBACK_WRITE: std::string().swap(sink->staged); return 0;
+    case ZIP_SOURCE_REMOVE: std::string().swap(sink->data); return 0;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink->error, out, length);
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
+                                            ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                                            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_ERROR,
+                                            ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
 }
 
 }  // namespace
@@ -106,14 +175,18 @@ std::string writeZip(const std::vector<ZipPart>& parts, const std::function<void
     before += parts[i].size;
   }
 
+  ArchiveSink sink;
+  zip_error_init(&sink.error);
+  sink.reserve = static_cast<std::size_t>(total + total / 512 + 128 * (parts.size() + 1) + 65536);
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (!buffer) fail(&error);
-  std::unique_ptr<zip_source_t, decltype(&zip_source_free)> bufferGuard(buffer, &zip_source_free);
-  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-  if (!archive) fail(&error);
-  zip_source_keep(buffer);
+  zip_source_t* target = zip_source_function_create(sinkCommand, &sink, &error);
+  if (!target) fail(&error);
+  zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+  if (!archive) {
+    zip_source_free(target);
+    fail(&error);
+  }
   std::unique_ptr<zip_t, decltype(&zip_discard)> archiveGuard(archive, &zip_discard);
   for (PartReader& reader : readers) {
     zip_source_t* source = zip_source_function(archive, readPart, &reader);
@@ -129,9 +202,8 @@ std::string writeZip(const std::vector<ZipPart>& parts, const std::function<void
   }
   if (zip_close(archive) < 0) fail(zip_get_error(archive));
   archiveGuard.release();
-  std::string bytes = takeBytes(buffer);
   if (progress) progress(1.0);
-  return bytes;
+  return std::move(sink.data);
 }
 
 }  // namespace voma
