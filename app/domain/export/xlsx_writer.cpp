@@ -33,7 +33,6 @@ class UnitCounter {
 };
 
 struct BookWriter {
-  const std::vector<XlsxSheet>& sheets;
   UnitCounter units;
   XlsxBookTables tables;
   std::vector<ZipPart> parts;
@@ -106,7 +105,7 @@ long unitTotal(const std::vector<XlsxSheet>& sheets) {
 
 std::string buildXlsx(const std::vector<XlsxSheet>& sheets, const std::function<void(double)>& progress) {
   const long total = unitTotal(sheets);
-  BookWriter book{sheets, UnitCounter(total, progress), {}, {}};
+  BookWriter book{UnitCounter(total, progress), {}, {}};
   for (std::size_t i = 0; i < sheets.size(); ++i) book.addSheet(sheets[i], static_cast<int>(i + 1));
   book.parts.push_back(textPart("xl/sharedStrings.xml", xlsxSharedStringsXml(book.tables.strings)));
   book.parts.push_back(textPart("xl/workbook.xml", xlsxWorkbookXml(sheets)));
