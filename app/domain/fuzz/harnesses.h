@@ -29,6 +29,8 @@ void fuzzSeals(std::string_view input);
 // Sync records' canonical text, catalog entries, owner rosters, bucket keys,
 // baselines and outbox items.
 void fuzzSync(std::string_view input);
+// Notes and names of any bytes written into an xlsx workbook.
+void fuzzNotes(std::string_view input);
 
 const std::vector<Harness>& harnesses();
 
