@@ -10,6 +10,7 @@ const std::vector<Harness>& harnesses() {
   static const std::vector<Harness> all{
       {"records", fuzzRecords}, {"config", fuzzConfig}, {"pairing", fuzzPairing},
       {"rates", fuzzRates},     {"seals", fuzzSeals},     {"sync", fuzzSync},
+      {"ai_reply", fuzzAiReply}, {"ai_sentence", fuzzAiSentence}, {"spreadsheet", fuzzSpreadsheet},
   };
   return all;
 }

@@ -29,6 +29,12 @@ void fuzzSeals(std::string_view input);
 // Sync records' canonical text, catalog entries, owner rosters, bucket keys,
 // baselines and outbox items.
 void fuzzSync(std::string_view input);
+// The language model's answers read into drafts and folded into one.
+void fuzzAiReply(std::string_view input);
+// The user's sentence read for dates, clock times, kinds and amounts.
+void fuzzAiSentence(std::string_view input);
+// Spreadsheets turned into text: whole workbooks, and worksheet XML alone.
+void fuzzSpreadsheet(std::string_view input);
 
 const std::vector<Harness>& harnesses();
 
