@@ -211,7 +211,6 @@ AiUtterance readAiUtterance(std::string_view text, std::string_view baseCurrency
     found.dateTime = atClock(day, clock->hour, clock->minute);
     found.hasClock = true;
   }
-  if (found.dateTime) found.dateTime = atClock(*found.dateTime, found.dateTime->hour, found.dateTime->minute);
   found.kind = kindIn(typed);
   readCrypto(work, found);
   if (found.amounts.empty()) readFiat(work, baseCurrency, found);

@@ -17,16 +17,24 @@ struct Element {
   std::size_t end = 0;  // just past the closing tag
 };
 
-// The next "<name" + boundary + attributes + ">" + content + "</name>" at or after
-// `from`, the content running to the first closing tag. With `wordBoundary`, the
-// name must not go on with a word character ("<c" is not "<col"); without, any tag
-// whose name starts so counts ("<t" also opens "<tx>"). `openEnded` attributes stop
-// at the first ">"; otherwise a "/>" before it marks a self-closing element, which
+struct Tag {
+  std::string_view open;   // "<c"
+  std::string_view close;  // "</c>"
+};
+constexpr Tag kSi{"<si", "</si>"};
+constexpr Tag kT{"<t", "</t>"};
+constexpr Tag kC{"<c", "</c>"};
+
+// The next element opened by `tag.open` at or after `from`: its attributes up to
+// the first ">", and its content up to the first `tag.close`. With `wordBoundary`
+// the name must not go on with a word character ("<c" is not "<col"); without, any
+// tag whose name starts so counts ("<t" also opens "<tx>"). With
+// `selfClosingSkips` an element whose attributes end in "/" is self-closing and
 // never matches.
-std::optional<Element> nextElement(std::string_view xml, std::size_t from, std::string_view name, bool wordBoundary,
+std::optional<Element> nextElement(std::string_view xml, std::size_t from, Tag tag, bool wordBoundary,
                                    bool selfClosingSkips) {
-  const std::string open = "<" + std::string(name);
-  const std::string close = "</" + std::string(name) + ">";
+  const std::string_view open = tag.open;
+  const std::string_view close = tag.close;
   for (std::size_t at = xml.find(open, from); at != npos; at = xml.find(open, at + 1)) {
     const std::size_t afterName = at + open.size();
     if (wordBoundary && afterName < xml.size() && isWordChar(xml[afterName])) continue;
@@ -41,7 +49,7 @@ std::optional<Element> nextElement(std::string_view xml, std::size_t from, std::
 }
 
 std::optional<std::string_view> firstText(std::string_view xml) {
-  const auto t = nextElement(xml, 0, "t", false, false);
+  const auto t = nextElement(xml, 0, kT, false, false);
   return t ? std::optional(t->content) : std::nullopt;
 }
 
@@ -125,10 +133,10 @@ std::string xlsxXmlText(std::string_view text) {
 
 std::vector<std::string> xlsxSharedStrings(std::string_view xml) {
   std::vector<std::string> strings;
-  for (auto si = nextElement(xml, 0, "si", true, false); si; si = nextElement(xml, si->end, "si", true, false)) {
+  for (auto si = nextElement(xml, 0, kSi, true, false); si; si = nextElement(xml, si->end, kSi, true, false)) {
     std::string joined;  // rich-text runs join into one string
-    for (auto t = nextElement(si->content, 0, "t", false, false); t;
-         t = nextElement(si->content, t->end, "t", false, false)) {
+    for (auto t = nextElement(si->content, 0, kT, false, false); t;
+         t = nextElement(si->content, t->end, kT, false, false)) {
       joined += xlsxXmlText(t->content);
     }
     strings.push_back(std::move(joined));
@@ -138,7 +146,7 @@ std::vector<std::string> xlsxSharedStrings(std::string_view xml) {
 
 XlsxCells xlsxCells(std::string_view xml, const std::vector<std::string>& shared) {
   XlsxCells cells;
-  for (auto c = nextElement(xml, 0, "c", true, true); c; c = nextElement(xml, c->end, "c", true, true)) {
+  for (auto c = nextElement(xml, 0, kC, true, true); c; c = nextElement(xml, c->end, kC, true, true)) {
     const auto place = placeOf(c->attributes);
     if (!place || !place->inSheet || place->column < 0) continue;
     const bool inline_ = c->attributes.find("t=\"inlineStr\"") != npos;
