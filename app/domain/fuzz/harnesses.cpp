@@ -11,6 +11,7 @@ const std::vector<Harness>& harnesses() {
       {"records", fuzzRecords}, {"config", fuzzConfig}, {"pairing", fuzzPairing},
       {"rates", fuzzRates},     {"seals", fuzzSeals},     {"sync", fuzzSync},
       {"notes", fuzzNotes},
+      {"ai_reply", fuzzAiReply}, {"ai_sentence", fuzzAiSentence}, {"spreadsheet", fuzzSpreadsheet},
   };
   return all;
 }

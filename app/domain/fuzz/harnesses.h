@@ -31,6 +31,12 @@ void fuzzSeals(std::string_view input);
 void fuzzSync(std::string_view input);
 // Notes and names of any bytes written into an xlsx workbook.
 void fuzzNotes(std::string_view input);
+// The language model's answers read into drafts and folded into one.
+void fuzzAiReply(std::string_view input);
+// The user's sentence read for dates, clock times, kinds and amounts.
+void fuzzAiSentence(std::string_view input);
+// Spreadsheets turned into text: whole workbooks, and worksheet XML alone.
+void fuzzSpreadsheet(std::string_view input);
 
 const std::vector<Harness>& harnesses();
 
