@@ -36,6 +36,8 @@ packages=(
   npm ca-certificates
   # the tests run in the Asia/Shanghai time zone
   tzdata
+  # the host's Windows parts: cross-built, and their tests run under Wine
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()
