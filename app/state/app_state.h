@@ -512,6 +512,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   void dropAccountEverywhere_(const std::string& bookId, const std::string& accountId);
   SecretStore& secrets() const override { return secrets_(); }
   const DeviceProfile& thisDevice() const override { return device; }
+  const std::string& thisDeviceCard() const override { return deviceCardText; }
   bool isJoinedBook(const std::string& bookId) const override { return joinedBooks_.contains(bookId); }
   bool keepsKeysFor(const std::string& bookId) const override { return keeperBooks_.contains(bookId); }
   bool livesOnServer(const std::string& bookId) const override { return livesOnServer_(bookId); }
