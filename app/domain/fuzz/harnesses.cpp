@@ -10,6 +10,8 @@ const std::vector<Harness>& harnesses() {
   static const std::vector<Harness> all{
       {"records", fuzzRecords}, {"config", fuzzConfig}, {"pairing", fuzzPairing},
       {"rates", fuzzRates},     {"seals", fuzzSeals},     {"sync", fuzzSync},
+      {"preflight", fuzzPreflight}, {"compound", fuzzCompound}, {"doc", fuzzDoc},
+      {"ppt", fuzzPpt},         {"rtf", fuzzRtf},
   };
   return all;
 }
