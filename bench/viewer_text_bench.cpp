@@ -4,6 +4,9 @@
 // 100 ms.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,24 +58,51 @@ double bestOf(const std::function<void()>& work) {
   return best;
 }
 
+// The process's CPU time for one run, which the machine's load changes less.
+double cpuMillisOf(const std::function<void()>& work) {
+  const std::clock_t start = std::clock();
+  work();
+  return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// Copying that many bytes into fresh memory: on a virtual machine the new pages
+// alone can cost more than the reading.
+double freshMemoryFloor(std::size_t bytes) {
+  const std::string source(bytes, 'f');
+  return bestOf([&] {
+    const std::unique_ptr<char[]> target(new char[bytes]);
+    std::memcpy(target.get(), source.data(), bytes);
+    volatile char sink = target[bytes / 2];
+    (void)sink;
+  });
+}
+
 void timeHostile(const char* what, const std::function<std::size_t()>& work) {
   std::size_t result = 0;
   const double ms = bestOf([&] { result = work(); });
   std::printf("  %-52s %8.2f ms (result size %zu; target under 100 ms)\n", what, ms, result);
 }
 
+// Every sector but the first and the last is a DIFAT sector naming FAT sector 0
+// 127 times, chained in a ring, under a header claiming four billion of each.
 std::string cyclicDifat(std::size_t sectors) {
   CompoundLayout layout;
   layout.fatSectorCount = 0xFFFFFFFF;
   layout.firstDifatSector = 1;
   layout.difatSectorCount = 0xFFFFFFFF;
-  layout.firstDirectorySector = 2;
+  const auto last = static_cast<std::uint32_t>(sectors - 1);
+  layout.firstDirectorySector = last;
   layout.miniStreamCutoff = 0;
-  std::vector<std::uint32_t> difat(128, 0);
-  difat[127] = 1;
-  layout.sectors = {tableSector({0xFFFFFFFD, 0xFFFFFFFC, kEnd, 3}), tableSector(difat),
-                    directoryEntry(u"Root Entry", 5, 3, 0xFFFFFFFF) + directoryEntry(u"WordDocument", 2, 3, 0xFFFFFFFF)};
-  layout.sectors.resize(sectors, std::string(512, 'z'));
+  std::vector<std::uint32_t> fat{0xFFFFFFFD};
+  fat.resize(128, 0xFFFFFFFC);
+  layout.sectors.push_back(tableSector(fat));
+  for (std::uint32_t sector = 1; sector < last; ++sector) {
+    std::vector<std::uint32_t> difat(127, 0);
+    difat.push_back(sector + 1 < last ? sector + 1 : 1);
+    layout.sectors.push_back(tableSector(difat));
+  }
+  layout.sectors.push_back(directoryEntry(u"Root Entry", 5, 1, 0xFFFFFFFF) +
+                           directoryEntry(u"WordDocument", 2, 1, 0xFFFFFFFF));
   return assemble(layout);
 }
 
@@ -82,18 +112,22 @@ int main() {
   const std::string doc = largeWordFile(20u << 20);
   std::size_t paragraphs = 0;
   const double docMs = bestOf([&] { paragraphs = extractDocText(doc).size(); });
-  std::printf("20 MB .doc (%zu bytes, %zu paragraphs): %.1f ms, %.0f MB/s\n", doc.size(), paragraphs, docMs,
-              doc.size() / 1e3 / docMs);
+  const double docCpu = cpuMillisOf([&] { paragraphs = extractDocText(doc).size(); });
+  std::printf("20 MB .doc (%zu bytes, %zu paragraphs): %.1f ms (CPU %.1f ms), %.0f MB/s; fresh-memory floor for "
+              "the same bytes %.1f ms\n",
+              doc.size(), paragraphs, docMs, docCpu, static_cast<double>(doc.size()) / 1e3 / docMs,
+              freshMemoryFloor(doc.size()));
 
   const std::string rtf = largeRtf(5u << 20);
   std::size_t html = 0;
   const double rtfMs = bestOf([&] { html = rtfToHtml(rtf).size(); });
-  std::printf("5 MB RTF (%zu bytes, %zu bytes of HTML): %.1f ms, %.0f MB/s\n", rtf.size(), html, rtfMs,
-              rtf.size() / 1e3 / rtfMs);
+  const double rtfCpu = cpuMillisOf([&] { html = rtfToHtml(rtf).size(); });
+  std::printf("5 MB RTF (%zu bytes, %zu bytes of HTML): %.1f ms (CPU %.1f ms), %.0f MB/s\n", rtf.size(), html, rtfMs,
+              rtfCpu, static_cast<double>(rtf.size()) / 1e3 / rtfMs);
 
   std::printf("hostile inputs (best of %d):\n", kRounds);
   const std::string difat = cyclicDifat(40000);
-  timeHostile("cyclic DIFAT, 20 MB, counts of four billion", [&] { return extractDocText(difat).size(); });
+  timeHostile("20 MB of DIFAT sectors in a ring, counts of 4 billion", [&] { return extractDocText(difat).size(); });
   WordSample many;
   many.text = std::string(1u << 20, 'w');
   many.clx = pieceTableClx(std::vector<Piece>(300000, Piece{4000000, 0x40000800}));

@@ -1,9 +1,5 @@
 #include "domain/fuzz/harnesses.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 namespace voma::fuzz {
 
 const std::vector<Harness>& harnesses() {
@@ -14,11 +10,6 @@ const std::vector<Harness>& harnesses() {
       {"ppt", fuzzPpt},         {"rtf", fuzzRtf},
   };
   return all;
-}
-
-void broken(std::string_view harness, std::string_view what) {
-  std::fprintf(stderr, "voma fuzz %s: %s\n", std::string(harness).c_str(), std::string(what).c_str());
-  std::abort();
 }
 
 }  // namespace voma::fuzz

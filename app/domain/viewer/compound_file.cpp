@@ -63,12 +63,13 @@ std::optional<std::string_view> CompoundFile::sectorBytes(std::uint32_t sector) 
 }
 
 // The FAT's own sector numbers: the header's list, then the DIFAT chain. The list
-// never holds more entries than the data has sectors, which bounds the FAT by the
-// file's size whatever the header claims.
+// stops once its FAT sectors describe every sector the data can hold: entries
+// beyond that would only describe sectors past the end, and a header claiming
+// billions of FAT sectors must not make the FAT larger than the file.
 bool CompoundFile::readDifat(std::vector<std::uint32_t>& difat) const {
   const std::uint32_t fatSectors = *le::u32(data_, 44);
   const std::uint64_t perSector = sectorSize_ / 4;
-  const std::uint64_t needed = sectorsInData();
+  const std::uint64_t needed = unitsFor(sectorsInData(), perSector);
   for (int i = 0; i < kHeaderDifatEntries && difat.size() < fatSectors && difat.size() < needed; ++i) {
     const std::uint32_t entry = *le::u32(data_, 76 + 4 * static_cast<std::uint64_t>(i));
     if (entry == kFreeSector) break;
@@ -124,6 +125,7 @@ bool CompoundFile::readMiniFat() {
 std::string CompoundFile::followChain(std::uint32_t start, std::uint64_t size) const {
   const std::uint64_t maxSteps = size > 0 ? unitsFor(size, sectorSize_) : sectorsInData();
   std::string out;
+  if (size > 0) out.reserve(std::min<std::uint64_t>(size, data_.size()));
   walkTable(fat_, start, maxSteps, [&](std::uint32_t sector) {
     std::uint64_t offset = 0;
     if (__builtin_mul_overflow(std::uint64_t{sector} + 1, sectorSize_, &offset) || offset >= data_.size()) {

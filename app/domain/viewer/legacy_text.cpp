@@ -58,9 +58,9 @@ std::u16string readPieces(std::string_view table, std::string_view mainStream) {
     const std::uint32_t position = *le::u32(table, descriptor + 2);
     const std::uint64_t characters = std::min<std::uint64_t>(end - start, mainStream.size() - text.size());
     if (position & kCompressedPiece) {
-      text += decodeCodePage1252(le::clippedSlice(mainStream, (position & kPiecePositionMask) / 2, characters));
+      appendCodePage1252(text, le::clippedSlice(mainStream, (position & kPiecePositionMask) / 2, characters));
     } else {
-      text += decodeUtf16Le(le::clippedSlice(mainStream, position & kPiecePositionMask, characters * 2));
+      appendUtf16Le(text, le::clippedSlice(mainStream, position & kPiecePositionMask, characters * 2));
     }
   }
   return text;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/viewer/viewer_text.h"
@@ -25,10 +26,65 @@ struct RtfStyle {
   bool operator==(const RtfStyle&) const = default;
 };
 
-constexpr std::string_view kSkippedDestinations[] = {
-    "fonttbl",   "stylesheet", "info",     "pict",      "object",   "header",
-    "footer",    "footnote",   "annotation", "xmlnstbl", "listtable", "listoverridetable",
-    "themedata", "colorschememapping", "latentstyles", "datastore", "generator"};
+// The style of every open group. Groups that change nothing share one level, so
+// deeply nested braces cost no memory per brace.
+class RtfStyleStack {
+ public:
+  const RtfStyle& current() const { return levels_.back().style; }
+
+  RtfStyle& changeCurrent() {
+    if (levels_.back().repeats > 1) {
+      --levels_.back().repeats;
+      Level copy{levels_.back().style, 1};
+      levels_.push_back(copy);
+    }
+    return levels_.back().style;
+  }
+
+  void push() { ++levels_.back().repeats; }
+
+  // The outermost style is never popped.
+  void pop() {
+    if (levels_.size() == 1 && levels_.back().repeats == 1) return;
+    if (--levels_.back().repeats == 0) levels_.pop_back();
+  }
+
+ private:
+  struct Level {
+    RtfStyle style;
+    std::size_t repeats;
+  };
+  std::vector<Level> levels_{Level{RtfStyle{}, 1}};
+};
+
+// The control words the converter acts on; every other word is ignored.
+enum class RtfWord {
+  skippedDestination, paragraph, line, tab, page, pard, plain, bold, italic, underline, strike, superscript,
+  subscript, underlineNone, noSuperSub, fontSize, color, alignLeft, alignRight, alignCenter, justify, leftIndent,
+  bullet, unicode, unicodeSkip, colorTable, emDash, enDash, leftQuote, rightQuote, leftDoubleQuote, rightDoubleQuote,
+};
+
+const std::unordered_map<std::string_view, RtfWord>& rtfWords() {
+  using W = RtfWord;
+  static const std::unordered_map<std::string_view, RtfWord> words{
+      {"fonttbl", W::skippedDestination}, {"stylesheet", W::skippedDestination}, {"info", W::skippedDestination},
+      {"pict", W::skippedDestination}, {"object", W::skippedDestination}, {"header", W::skippedDestination},
+      {"footer", W::skippedDestination}, {"footnote", W::skippedDestination}, {"annotation", W::skippedDestination},
+      {"xmlnstbl", W::skippedDestination}, {"listtable", W::skippedDestination},
+      {"listoverridetable", W::skippedDestination}, {"themedata", W::skippedDestination},
+      {"colorschememapping", W::skippedDestination}, {"latentstyles", W::skippedDestination},
+      {"datastore", W::skippedDestination}, {"generator", W::skippedDestination},
+      {"par", W::paragraph}, {"sect", W::paragraph}, {"line", W::line}, {"tab", W::tab}, {"page", W::page},
+      {"pard", W::pard}, {"plain", W::plain}, {"b", W::bold}, {"i", W::italic}, {"ul", W::underline},
+      {"strike", W::strike}, {"super", W::superscript}, {"sub", W::subscript}, {"ulnone", W::underlineNone},
+      {"nosupersub", W::noSuperSub}, {"fs", W::fontSize}, {"cf", W::color}, {"ql", W::alignLeft},
+      {"qr", W::alignRight}, {"qc", W::alignCenter}, {"qj", W::justify}, {"li", W::leftIndent},
+      {"bullet", W::bullet}, {"u", W::unicode}, {"uc", W::unicodeSkip}, {"colortbl", W::colorTable},
+      {"emdash", W::emDash}, {"endash", W::enDash}, {"lquote", W::leftQuote}, {"rquote", W::rightQuote},
+      {"ldblquote", W::leftDoubleQuote}, {"rdblquote", W::rightDoubleQuote},
+  };
+  return words;
+}
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -70,11 +126,11 @@ class RtfReader {
       } else if (c == '{') {
         ++pos_;
         flushRun();
-        styles_.push_back(styles_.back());
+        styles_.push();
       } else if (c == '}') {
         ++pos_;
         flushRun();
-        if (styles_.size() > 1) styles_.pop_back();
+        styles_.pop();
       } else {
         ++pos_;
         if (c != '\r' && c != '\n') emit(static_cast<unsigned char>(c));
@@ -86,7 +142,8 @@ class RtfReader {
   }
 
  private:
-  RtfStyle& style() { return styles_.back(); }
+  const RtfStyle& style() const { return styles_.current(); }
+  RtfStyle& changeStyle() { return styles_.changeCurrent(); }
 
   // Digits saturate at the int range, so no number in the text can overflow.
   std::int64_t readDigits() {
@@ -169,74 +226,60 @@ class RtfReader {
     }
   }
 
-  void applyWord(std::string_view word, std::optional<std::int64_t> parameter) {
+  void applyWord(std::string_view name, std::optional<std::int64_t> parameter) {
+    const auto found = rtfWords().find(name);
+    if (found == rtfWords().end()) return;
     const bool on = !parameter || *parameter != 0;
-    for (const std::string_view skipped : kSkippedDestinations) {
-      if (word == skipped) return skipGroup();
+    switch (found->second) {
+      case RtfWord::skippedDestination: return skipGroup();
+      case RtfWord::paragraph: return flushParagraph();
+      case RtfWord::line:
+        flushRun();
+        paragraph_ += u"<br>";
+        return;
+      case RtfWord::tab:
+        flushRun();
+        paragraph_ += u"<span class=\"tab\"></span>";
+        return;
+      case RtfWord::page:
+        flushParagraph();
+        out_ += u"<hr class=\"page-break\">";
+        return;
+      case RtfWord::pard:
+        alignment_ = u"left";
+        indent_ = 0;
+        return closeList();
+      case RtfWord::plain: changeStyle() = RtfStyle{}; return;
+      case RtfWord::bold: changeStyle().bold = on; return;
+      case RtfWord::italic: changeStyle().italic = on; return;
+      case RtfWord::underline: changeStyle().underline = on; return;
+      case RtfWord::strike: changeStyle().strike = on; return;
+      case RtfWord::superscript: changeStyle().superscript = on; return;
+      case RtfWord::subscript: changeStyle().subscript = on; return;
+      case RtfWord::underlineNone: changeStyle().underline = false; return;
+      case RtfWord::noSuperSub: changeStyle().superscript = changeStyle().subscript = false; return;
+      case RtfWord::fontSize: changeStyle().fontSize = parameter.value_or(24); return;
+      case RtfWord::color: changeStyle().colorIndex = parameter.value_or(0); return;
+      case RtfWord::alignLeft: alignment_ = u"left"; return;
+      case RtfWord::alignRight: alignment_ = u"right"; return;
+      case RtfWord::alignCenter: alignment_ = u"center"; return;
+      case RtfWord::justify: alignment_ = u"justify"; return;
+      case RtfWord::leftIndent: indent_ = parameter.value_or(0); return;
+      case RtfWord::bullet: return openList();
+      case RtfWord::unicode:
+        if (!parameter) return;
+        emit(*parameter < 0 ? *parameter + 65536 : *parameter);
+        pendingSkip_ = unicodeSkip_;
+        return;
+      case RtfWord::unicodeSkip: unicodeSkip_ = parameter.value_or(1); return;
+      case RtfWord::colorTable: return readColorTable();
+      case RtfWord::emDash: return emit(0x2014);
+      case RtfWord::enDash: return emit(0x2013);
+      case RtfWord::leftQuote: return emit(0x2018);
+      case RtfWord::rightQuote: return emit(0x2019);
+      case RtfWord::leftDoubleQuote: return emit(0x201C);
+      case RtfWord::rightDoubleQuote: return emit(0x201D);
     }
-    if (word == "par" || word == "sect") {
-      flushParagraph();
-    } else if (word == "line") {
-      flushRun();
-      paragraph_ += u"<br>";
-    } else if (word == "tab") {
-      flushRun();
-      paragraph_ += u"<span class=\"tab\"></span>";
-    } else if (word == "page") {
-      flushParagraph();
-      out_ += u"<hr class=\"page-break\">";
-    } else if (word == "pard") {
-      alignment_ = u"left";
-      indent_ = 0;
-      closeList();
-    } else if (word == "plain") {
-      style() = RtfStyle{};
-    } else if (word == "b") {
-      style().bold = on;
-    } else if (word == "i") {
-      style().italic = on;
-    } else if (word == "ul") {
-      style().underline = on;
-    } else if (word == "strike") {
-      style().strike = on;
-    } else if (word == "super") {
-      style().superscript = on;
-    } else if (word == "sub") {
-      style().subscript = on;
-    } else if (word == "ulnone") {
-      style().underline = false;
-    } else if (word == "nosupersub") {
-      style().superscript = style().subscript = false;
-    } else if (word == "fs") {
-      style().fontSize = parameter.value_or(24);
-    } else if (word == "cf") {
-      style().colorIndex = parameter.value_or(0);
-    } else if (word == "ql" || word == "qr" || word == "qc" || word == "qj") {
-      alignment_ = word == "ql" ? u"left" : word == "qr" ? u"right" : word == "qc" ? u"center" : u"justify";
-    } else if (word == "li") {
-      indent_ = parameter.value_or(0);
-    } else if (word == "bullet") {
-      openList();
-    } else if (word == "u") {
-      if (!parameter) return;
-      emit(*parameter < 0 ? *parameter + 65536 : *parameter);
-      pendingSkip_ = unicodeSkip_;
-    } else if (word == "uc") {
-      unicodeSkip_ = parameter.value_or(1);
-    } else if (word == "colortbl") {
-      readColorTable();
-    } else {
-      applyPunctuation(word);
-    }
-  }
-
-  void applyPunctuation(std::string_view word) {
-    if (word == "emdash") emit(0x2014);
-    if (word == "endash") emit(0x2013);
-    if (word == "lquote") emit(0x2018);
-    if (word == "rquote") emit(0x2019);
-    if (word == "ldblquote") emit(0x201C);
-    if (word == "rdblquote") emit(0x201D);
   }
 
   void readColorTable() {
@@ -276,71 +319,73 @@ class RtfReader {
     appendCodePoint(run_, codePoint);
   }
 
+  // Writes the run into the paragraph straight away: escaped text inside its
+  // style's tags and span, with no text made in between.
   void flushRun() {
     if (run_.empty()) {
       runStyle_.reset();
       return;
     }
-    std::u16string text;
-    appendEscaped(text, run_);
-    run_.clear();
-    wrapRun(runStyle_.value_or(RtfStyle{}), text);
-    runStyle_.reset();
-  }
-
-  void wrapRun(const RtfStyle& style, std::u16string_view text) {
+    const RtfStyle style = runStyle_.value_or(RtfStyle{});
     const std::pair<bool, std::u16string_view> tags[] = {
-        {style.bold, u"strong"},  {style.italic, u"em"},         {style.underline, u"u"},
-        {style.strike, u"s"},     {style.superscript, u"sup"},   {style.subscript, u"sub"}};
-    std::string declarations;
-    if (style.fontSize != 24) {
-      char size[48];
-      std::snprintf(size, sizeof size, "font-size:%.1fpt", static_cast<double>(style.fontSize) / 2.0);
-      declarations = size;
-    }
+        {style.bold, u"strong"}, {style.italic, u"em"},       {style.underline, u"u"},
+        {style.strike, u"s"},    {style.superscript, u"sup"}, {style.subscript, u"sub"}};
+    const bool sized = style.fontSize != 24;
     const bool colored = style.colorIndex > 0 && static_cast<std::uint64_t>(style.colorIndex) < colors_.size() &&
                          !colors_[style.colorIndex].empty();
-    if (!declarations.empty() && colored) declarations += ';';
-    if (colored) declarations += "color:" + utf8FromUtf16(colors_[style.colorIndex]);
-
-    if (!declarations.empty()) {
+    if (sized || colored) {
       paragraph_ += u"<span style=\"";
-      appendAscii(paragraph_, declarations);
+      if (sized) {
+        char size[48];
+        std::snprintf(size, sizeof size, "font-size:%.1fpt", static_cast<double>(style.fontSize) / 2.0);
+        appendAscii(paragraph_, size);
+      }
+      if (sized && colored) paragraph_ += u';';
+      if (colored) paragraph_.append(u"color:").append(colors_[style.colorIndex]);
       paragraph_ += u"\">";
     }
     for (const auto& [set, tag] : tags) {
       if (set) paragraph_.append(u"<").append(tag).append(u">");
     }
-    paragraph_ += text;
+    appendEscaped(paragraph_, run_);
     for (auto it = std::rbegin(tags); it != std::rend(tags); ++it) {
       if (it->first) paragraph_.append(u"</").append(it->second).append(u">");
     }
-    if (!declarations.empty()) paragraph_ += u"</span>";
+    if (sized || colored) paragraph_ += u"</span>";
+    run_.clear();
+    runStyle_.reset();
   }
 
   void flushParagraph() {
     flushRun();
-    const std::u16string text(trimSpace(paragraph_));
-    paragraph_.clear();
-    if (text.empty()) return;
-    if (listOpen_) {
-      out_.append(u"<li>").append(text).append(u"</li>");
+    const std::u16string_view text = trimSpace(paragraph_);
+    if (text.empty()) {
+      paragraph_.clear();
       return;
     }
-    std::string declarations;
-    if (alignment_ != u"left") declarations = "text-align:" + utf8FromUtf16(alignment_);
+    if (listOpen_) {
+      out_.append(u"<li>").append(text).append(u"</li>");
+    } else {
+      out_ += u"<p";
+      appendParagraphStyle();
+      out_.append(u">").append(text).append(u"</p>");
+    }
+    paragraph_.clear();
+  }
+
+  void appendParagraphStyle() {
+    const bool aligned = alignment_ != u"left";
+    if (!aligned && indent_ <= 0) return;
+    out_ += u" style=\"";
+    if (aligned) out_.append(u"text-align:").append(alignment_);
+    if (aligned && indent_ > 0) out_ += u';';
     if (indent_ > 0) {
-      if (!declarations.empty()) declarations += ';';
-      const auto pixels = static_cast<long long>(std::round(static_cast<double>(indent_) / 1440.0 * 96.0));
-      declarations += "margin-left:" + std::to_string(pixels) + "px";
+      char margin[48];
+      std::snprintf(margin, sizeof margin, "margin-left:%lldpx",
+                    static_cast<long long>(std::round(static_cast<double>(indent_) / 1440.0 * 96.0)));
+      appendAscii(out_, margin);
     }
-    out_ += u"<p";
-    if (!declarations.empty()) {
-      out_ += u" style=\"";
-      appendAscii(out_, declarations);
-      out_ += u"\"";
-    }
-    out_.append(u">").append(text).append(u"</p>");
+    out_ += u"\"";
   }
 
   void openList() {
@@ -359,7 +404,7 @@ class RtfReader {
 
   std::string_view in_;
   std::size_t pos_ = 0;
-  std::vector<RtfStyle> styles_{RtfStyle{}};
+  RtfStyleStack styles_;
   std::vector<std::u16string> colors_;
   std::u16string out_;
   std::u16string paragraph_;

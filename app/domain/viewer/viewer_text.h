@@ -11,9 +11,11 @@ namespace voma {
 // their own number, as every byte outside 0x80–0x9F does.
 char16_t codePage1252(std::uint8_t byte);
 std::u16string decodeCodePage1252(std::string_view bytes);
+void appendCodePage1252(std::u16string& out, std::string_view bytes);
 
 // Little-endian code units taken pairwise; a trailing odd byte is dropped.
 std::u16string decodeUtf16Le(std::string_view bytes);
+void appendUtf16Le(std::u16string& out, std::string_view bytes);
 
 // UTF-8 of the units; a surrogate without its partner becomes U+FFFD.
 std::string utf8FromUtf16(std::u16string_view units);

@@ -57,6 +57,17 @@ TEST(CompoundFileTest, StreamsComeFromSectorsOrTheMiniStreamBySize) {
   }
 }
 
+TEST(CompoundFileTest, LargeFilesListTheirFatSectorsInDifatSectors) {
+  // 109 FAT sectors in the header cover about 7 MB of 512-byte sectors.
+  const std::string big = pattern(9u << 20, 'a');
+  const std::string bytes = tests::buildCompoundFile({{u"Big", big}, {u"Small", "tiny"}});
+  ASSERT_NE(bytes.substr(68, 4), tests::u32Bytes(kEnd));
+  const auto file = CompoundFile::parse(bytes);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->read(u"Big"), big);
+  EXPECT_EQ(file->read(u"Small"), "tiny");
+}
+
 TEST(CompoundFileTest, CutoffDecidesWhereAStreamIsRead) {
   // The same 4096 bytes sit both in sectors and in the mini stream, with different
   // contents: the entry's size against the cutoff decides which is read.
@@ -162,9 +173,17 @@ TEST(CompoundFileTest, LaterStreamOfTheSameNameWins) {
 
 TEST(CompoundFileTest, TablesPointingOutsideTheDataGiveNoFile) {
   CompoundLayout fatOutside = chainLayout({0xFFFFFFFD, kEnd}, 2, 0);
-  fatOutside.headerDifat = {0, 4000};
-  fatOutside.fatSectorCount = 2;
+  fatOutside.headerDifat = {4000};
   EXPECT_FALSE(CompoundFile::parse(tests::assemble(fatOutside)));
+
+  // FAT sectors beyond those the data needs are never read: they could only
+  // describe sectors past its end.
+  CompoundLayout extraFat = chainLayout({0xFFFFFFFD, kEnd, kEnd}, 2, 512);
+  extraFat.headerDifat = {0, 4000};
+  extraFat.fatSectorCount = 2;
+  const auto forgiven = CompoundFile::parse(tests::assemble(extraFat));
+  ASSERT_TRUE(forgiven);
+  EXPECT_EQ(forgiven->read(u"S"), std::string(512, 'a'));
 
   CompoundLayout miniFatOutside = chainLayout({0xFFFFFFFD, kEnd}, 2, 0);
   miniFatOutside.firstMiniFatSector = 90;

@@ -177,18 +177,38 @@ inline std::string buildCompoundFile(const std::vector<SampleStream>& streams, s
     layout.firstMiniFatSector = plan.chain(miniFatBytes);
     layout.miniFatSectorCount = static_cast<std::uint32_t>(miniFatBytes.size() / plan.sectorSize);
   }
+  // FAT sectors beyond the header's 109 are listed in DIFAT sectors, placed last.
   const std::size_t perSector = plan.sectorSize / 4;
   std::size_t fatSectors = 1;
-  while ((plan.sectors.size() + fatSectors) > fatSectors * perSector) ++fatSectors;
-  for (std::size_t i = 0; i < fatSectors; ++i) {
-    layout.headerDifat.push_back(static_cast<std::uint32_t>(plan.sectors.size() + i));
-    plan.fat.push_back(0xFFFFFFFD);
+  std::size_t difatSectors = 0;
+  while (true) {
+    difatSectors = fatSectors > 109 ? (fatSectors - 109 + perSector - 2) / (perSector - 1) : 0;
+    if (plan.sectors.size() + fatSectors + difatSectors <= fatSectors * perSector) break;
+    ++fatSectors;
   }
+  const auto firstFat = static_cast<std::uint32_t>(plan.sectors.size());
+  const auto firstDifat = static_cast<std::uint32_t>(firstFat + fatSectors);
+  plan.fat.insert(plan.fat.end(), fatSectors, 0xFFFFFFFD);
+  plan.fat.insert(plan.fat.end(), difatSectors, 0xFFFFFFFC);
   for (std::size_t i = 0; i < fatSectors; ++i) {
     const std::vector<std::uint32_t> part(plan.fat.begin() + static_cast<std::ptrdiff_t>(std::min(i * perSector, plan.fat.size())),
                                           plan.fat.begin() + static_cast<std::ptrdiff_t>(std::min((i + 1) * perSector, plan.fat.size())));
     plan.sectors.push_back(tableSector(part, plan.sectorSize));
   }
+  for (std::size_t i = 0; i < std::min<std::size_t>(fatSectors, 109); ++i) {
+    layout.headerDifat.push_back(static_cast<std::uint32_t>(firstFat + i));
+  }
+  for (std::size_t d = 0; d < difatSectors; ++d) {
+    std::vector<std::uint32_t> entries;
+    for (std::size_t i = 109 + d * (perSector - 1); i < std::min(fatSectors, 109 + (d + 1) * (perSector - 1)); ++i) {
+      entries.push_back(static_cast<std::uint32_t>(firstFat + i));
+    }
+    entries.resize(perSector - 1, kFree);
+    entries.push_back(d + 1 < difatSectors ? static_cast<std::uint32_t>(firstDifat + d + 1) : kEnd);
+    plan.sectors.push_back(tableSector(entries, plan.sectorSize));
+  }
+  if (difatSectors > 0) layout.firstDifatSector = firstDifat;
+  layout.difatSectorCount = static_cast<std::uint32_t>(difatSectors);
   layout.fatSectorCount = static_cast<std::uint32_t>(fatSectors);
   layout.sectors = std::move(plan.sectors);
   return assemble(layout);

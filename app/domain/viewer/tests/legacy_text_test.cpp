@@ -87,6 +87,8 @@ TEST(LegacyTextTest, TextRangeEncodingIsGuessedFromItsFirstBytes) {
   const std::vector<Row> rows{
       {utf16Bytes(u"The quick brown fox jumps over the lazy dog."), {ascii64}},
       {std::string("A\0B", 3), {"AB"}},  // three bytes always use the code page
+      {std::string("A\0B\0CDEF", 8), {"ABCDEF"}},   // two zeros of eight bytes: not more than a quarter
+      {std::string("A\0B\0C\0DE", 8), {"ABC\u4544"}},  // three zeros: UTF-16
       {"Plain \x93quoted\x94", {"Plain \u201Cquoted\u201D"}},
       // Without zero bytes, UTF-16 text is read as 8-bit (the 0x16 byte is a control).
       {utf16Bytes(u"\u4F60\u597D\u4E16\u754C"), {"`O}YNLu"}},

@@ -43,6 +43,8 @@ TEST(RtfToHtmlTest, CharacterRunsCarryTheirStyle) {
        "<span style=\"color:#0080ff\"> blue</span>none</p>"},
       {R"({\rtf1 a<b & c>d})", "<p>a&lt;b &amp; c&gt;d</p>"},
       {R"({\rtf1 {\b x}}{\b y}})", "<p><strong>x</strong><strong>y</strong></p>"},
+      {R"({\rtf1 {\b a{{{\i b}c}d}e}f})",
+       "<p><strong>a</strong><strong><em>b</em></strong><strong>c</strong><strong>d</strong><strong>e</strong>f</p>"},
   });
 }
 
