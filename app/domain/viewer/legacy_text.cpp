@@ -49,6 +49,7 @@ std::u16string readPieces(std::string_view table, std::string_view mainStream) {
   std::u16string text;
   if (table.size() < 16) return text;
   const std::uint64_t count = (table.size() - 4) / 12;
+  text.reserve(mainStream.size());  // the most it can hold; pages are touched only as it fills
   for (std::uint64_t i = 0; i < count && text.size() < mainStream.size(); ++i) {
     const std::uint64_t descriptor = 4 * (count + 1) + 8 * i;
     if (!le::fits(table, descriptor, 8)) break;

@@ -40,9 +40,7 @@ char16_t codePage1252(std::uint8_t byte) {
 }
 
 void appendCodePage1252(std::u16string& out, std::string_view bytes) {
-  const std::size_t start = out.size();
-  out.resize(start + bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) out[start + i] = codePage1252(static_cast<std::uint8_t>(bytes[i]));
+  for (const char byte : bytes) out.push_back(codePage1252(static_cast<std::uint8_t>(byte)));
 }
 
 std::u16string decodeCodePage1252(std::string_view bytes) {
@@ -52,11 +50,9 @@ std::u16string decodeCodePage1252(std::string_view bytes) {
 }
 
 void appendUtf16Le(std::u16string& out, std::string_view bytes) {
-  const std::size_t start = out.size();
-  out.resize(start + bytes.size() / 2);
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    out[start + i / 2] =
-        static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+    out.push_back(
+        static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8));
   }
 }
 
