@@ -37,6 +37,14 @@ void fuzzAiReply(std::string_view input);
 void fuzzAiSentence(std::string_view input);
 // Spreadsheets turned into text: whole workbooks, and worksheet XML alone.
 void fuzzSpreadsheet(std::string_view input);
+// The document viewer's readers: the preflight (first byte: the name's length,
+// then the name, then the document), compound files, legacy Word and PowerPoint
+// text, RTF to HTML.
+void fuzzPreflight(std::string_view input);
+void fuzzCompound(std::string_view input);
+void fuzzDoc(std::string_view input);
+void fuzzPpt(std::string_view input);
+void fuzzRtf(std::string_view input);
 
 const std::vector<Harness>& harnesses();
 
