@@ -1,5 +1,6 @@
 // How a change record reads: its change lines, its title, its amount and who
 // made it, in the tables the activity log and the record page show.
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include "features/book/op_actor_label.h"
@@ -118,7 +119,16 @@ TEST(OpAmountFiguresTest, ChangedAmountsShowBothInTheirOwnMinorUnits) {
   }
 }
 
-class OpActorLabelTest : public StateFixture {};
+class OpActorLabelTest : public StateFixture {
+ protected:
+  // The program's other tests draw windows: the application they share must be a GUI one.
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  }
+};
 
 TEST_F(OpActorLabelTest, OwnersOtherDevicesByNameOrKindAndOthersSeeTheBookOwner) {
   AppState& s = loadState();
