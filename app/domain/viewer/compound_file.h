@@ -18,6 +18,8 @@ class CompoundFile {
   // None when the data is shorter than the 512-byte header, lacks the signature,
   // or a table points outside the data. The bytes must outlive the result.
   static std::optional<CompoundFile> parse(std::string_view bytes);
+  // A temporary would be gone before the result is read.
+  static std::optional<CompoundFile> parse(std::string&& bytes) = delete;
 
   // The stream of that exact name wherever it sits in the storage tree (the
   // last one listed wins), or none when there is no such stream.

@@ -157,7 +157,8 @@ TEST(CompoundFileTest, SectorPastTheDataEndsTheStream) {
 TEST(CompoundFileTest, LaterStreamOfTheSameNameWins) {
   CompoundLayout layout = chainLayout({0xFFFFFFFD, kEnd, kEnd, kEnd}, 2, 512);
   layout.sectors[1] += directoryEntry(u"S", 2, 3, 512) + directoryEntry(u"X", 1, 3, 512);
-  const auto file = CompoundFile::parse(tests::assemble(layout));
+  const std::string fileBytes = tests::assemble(layout);
+  const auto file = CompoundFile::parse(fileBytes);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->read(u"S"), std::string(512, 'b'));
   EXPECT_FALSE(file->read(u"X"));  // a storage, not a stream
@@ -165,7 +166,8 @@ TEST(CompoundFileTest, LaterStreamOfTheSameNameWins) {
   // A slot whose name length counts no more than the terminating zero is skipped.
   tests::putU16(layout.sectors[1], 128 + 64, 1);
   tests::putU16(layout.sectors[1], 256 + 64, 0);
-  const auto unnamed = CompoundFile::parse(tests::assemble(layout));
+  const std::string unnamedBytes = tests::assemble(layout);
+  const auto unnamed = CompoundFile::parse(unnamedBytes);
   ASSERT_TRUE(unnamed);
   EXPECT_FALSE(unnamed->read(u"S"));
   EXPECT_FALSE(unnamed->read(u""));
@@ -174,21 +176,24 @@ TEST(CompoundFileTest, LaterStreamOfTheSameNameWins) {
 TEST(CompoundFileTest, TablesPointingOutsideTheDataGiveNoFile) {
   CompoundLayout fatOutside = chainLayout({0xFFFFFFFD, kEnd}, 2, 0);
   fatOutside.headerDifat = {4000};
-  EXPECT_FALSE(CompoundFile::parse(tests::assemble(fatOutside)));
+  const std::string fatOutsideBytes = tests::assemble(fatOutside);
+  EXPECT_FALSE(CompoundFile::parse(fatOutsideBytes));
 
   // FAT sectors beyond those the data needs are never read: they could only
   // describe sectors past its end.
   CompoundLayout extraFat = chainLayout({0xFFFFFFFD, kEnd, kEnd}, 2, 512);
   extraFat.headerDifat = {0, 4000};
   extraFat.fatSectorCount = 2;
-  const auto forgiven = CompoundFile::parse(tests::assemble(extraFat));
+  const std::string forgivenBytes = tests::assemble(extraFat);
+  const auto forgiven = CompoundFile::parse(forgivenBytes);
   ASSERT_TRUE(forgiven);
   EXPECT_EQ(forgiven->read(u"S"), std::string(512, 'a'));
 
   CompoundLayout miniFatOutside = chainLayout({0xFFFFFFFD, kEnd}, 2, 0);
   miniFatOutside.firstMiniFatSector = 90;
   miniFatOutside.miniFatSectorCount = 1;
-  EXPECT_FALSE(CompoundFile::parse(tests::assemble(miniFatOutside)));
+  const std::string miniFatOutsideBytes = tests::assemble(miniFatOutside);
+  EXPECT_FALSE(CompoundFile::parse(miniFatOutsideBytes));
 
   // With a sector shift of 63 every sector lies past any data, and the offset of
   // all but sector 0 overflows 64 bits.
@@ -213,7 +218,8 @@ TEST(CompoundFileTest, DifatChainEndsWhateverTheHeaderClaims) {
   layout.sectors = {tableSector({0xFFFFFFFD, 0xFFFFFFFC, kEnd, kEnd}), tableSector(difat),
                     directoryEntry(u"Root Entry", 5, kEnd, 0) + directoryEntry(u"S", 2, 3, 512),
                     std::string(512, 'z')};
-  const auto file = CompoundFile::parse(tests::assemble(layout));
+  const std::string fileBytes = tests::assemble(layout);
+  const auto file = CompoundFile::parse(fileBytes);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->read(u"S"), std::string(512, 'z'));
 }
@@ -221,7 +227,8 @@ TEST(CompoundFileTest, DifatChainEndsWhateverTheHeaderClaims) {
 TEST(CompoundFileTest, DirectoryNamesStayInsideTheirField) {
   CompoundLayout layout = chainLayout({0xFFFFFFFD, kEnd, kEnd}, 2, 512);
   tests::putU16(layout.sectors[1], 128 + 64, 0xFFFF);  // the stream "S" claims a 65,535-byte name
-  const auto file = CompoundFile::parse(tests::assemble(layout));
+  const std::string fileBytes = tests::assemble(layout);
+  const auto file = CompoundFile::parse(fileBytes);
   ASSERT_TRUE(file);
   EXPECT_FALSE(file->read(u"S"));
   EXPECT_EQ(file->read(std::u16string(u"S") + std::u16string(31, u'\0')), std::string(512, 'a'));

@@ -2,7 +2,6 @@
 // post is not held up by the log's regathering, a burst of changes regathers
 // once, and no row shows another row's texts in between.
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -11,22 +10,15 @@
 #include "state/activity/book_activity.h"
 #include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
-#include "state/tests/state_fixture.h"
+#include "features/book/tests/gui_state_fixture.h"
 
 namespace voma::tests {
 namespace {
 
-class ActivityLogModelTest : public StateFixture {
+class ActivityLogModelTest : public GuiStateFixture {
  protected:
-  // The program's other tests draw windows: the application they share must be a GUI one.
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-  }
   void SetUp() override {
-    StateFixture::SetUp();
+    GuiStateFixture::SetUp();
     AppState& s = loadState();
     NewBookOptions options;
     options.name = "Home";
@@ -41,7 +33,7 @@ class ActivityLogModelTest : public StateFixture {
   }
   void TearDown() override {
     VomaScope::attach(nullptr);
-    StateFixture::TearDown();
+    GuiStateFixture::TearDown();
   }
 
   void post(std::int64_t cents, int minutesAgo) {

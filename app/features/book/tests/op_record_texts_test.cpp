@@ -1,6 +1,5 @@
 // How a change record reads: its change lines, its title, its amount and who
 // made it, in the tables the activity log and the record page show.
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include "features/book/op_actor_label.h"
@@ -9,7 +8,7 @@
 #include "features/book/op_record_title.h"
 #include "l10n/app_localizations.h"
 #include "state/members/book_members.h"
-#include "state/tests/state_fixture.h"
+#include "features/book/tests/gui_state_fixture.h"
 
 namespace voma::tests {
 namespace {
@@ -119,16 +118,7 @@ TEST(OpAmountFiguresTest, ChangedAmountsShowBothInTheirOwnMinorUnits) {
   }
 }
 
-class OpActorLabelTest : public StateFixture {
- protected:
-  // The program's other tests draw windows: the application they share must be a GUI one.
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-  }
-};
+class OpActorLabelTest : public GuiStateFixture {};
 
 TEST_F(OpActorLabelTest, OwnersOtherDevicesByNameOrKindAndOthersSeeTheBookOwner) {
   AppState& s = loadState();

@@ -40,6 +40,24 @@ class BookDataPageTest : public TwoStatePages {
     a().catalog().takeBookFeedback();
     return a().currentBookId;
   }
+  // Club, its first upload unfinished on a saved cloud without a creation token,
+  // moved there again from the data page up to the token question.
+  void askForTheMissingToken(const std::string& club, QObject*& dialog) {
+    saveServer(a(), "c-office", false);
+    for (Book& each : a().books) {
+      if (each.id != club) continue;
+      each.mode = BookMode::private_;
+      each.serverUrl = two.server.address();
+      each.tlsPin = two.server.pin();
+      each.serverKey.reset();
+      each.cloudInitializing = true;
+    }
+    ASSERT_NO_FATAL_FAILURE(onScreen(a()));
+    ASSERT_NO_FATAL_FAILURE(openDataPage(club));
+    click(find("bookDataCloud_c-office"));
+    press(question(), "confirmButton");
+    dialog = openDialog(QStringLiteral("createTokenDialog"), 10000);
+  }
   OwnerDevice ownerDevice(const std::string& ofBook, int n, std::int64_t inviteExpiresAt = 0) {
     OwnerDevice device;
     device.id = "od-" + std::to_string(n);
@@ -200,20 +218,8 @@ TEST_F(BookDataPageTest, ALocalBookMovesToACloudAndTappingItAgainDoesNothing) {
 
 TEST_F(BookDataPageTest, AnUnfinishedUploadToACloudWithoutATokenAsksForOneFirst) {
   const std::string club = localBookOnA();
-  saveServer(a(), "c-office", false);
-  for (Book& each : a().books) {
-    if (each.id != club) continue;
-    each.mode = BookMode::private_;
-    each.serverUrl = two.server.address();
-    each.tlsPin = two.server.pin();
-    each.serverKey.reset();
-    each.cloudInitializing = true;
-  }
-  ASSERT_NO_FATAL_FAILURE(onScreen(a()));
-  ASSERT_NO_FATAL_FAILURE(openDataPage(club));
-  click(find("bookDataCloud_c-office"));
-  press(question(), "confirmButton");
-  QObject* dialog = openDialog(QStringLiteral("createTokenDialog"), 10000);
+  QObject* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(askForTheMissingToken(club, dialog));
   ASSERT_TRUE(dialog);
   press(dialog, "confirmButton");
   settle(100);
@@ -235,19 +241,8 @@ TEST_F(BookDataPageTest, AnUnfinishedUploadToACloudWithoutATokenAsksForOneFirst)
 
 TEST_F(BookDataPageTest, DismissingTheTokenQuestionEndsTheMoveWithNothingSent) {
   const std::string club = localBookOnA();
-  saveServer(a(), "c-office", false);
-  for (Book& each : a().books) {
-    if (each.id != club) continue;
-    each.mode = BookMode::private_;
-    each.serverUrl = two.server.address();
-    each.tlsPin = two.server.pin();
-    each.cloudInitializing = true;
-  }
-  ASSERT_NO_FATAL_FAILURE(onScreen(a()));
-  ASSERT_NO_FATAL_FAILURE(openDataPage(club));
-  click(find("bookDataCloud_c-office"));
-  press(question(), "confirmButton");
-  QObject* dialog = openDialog(QStringLiteral("createTokenDialog"), 10000);
+  QObject* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(askForTheMissingToken(club, dialog));
   ASSERT_TRUE(dialog);
   press(dialog, "cancelButton");
   settle(300);
