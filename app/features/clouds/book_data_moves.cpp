@@ -75,29 +75,18 @@ void BookData::checkAttachments() {
   });
 }
 
-bool BookData::cloudHasToken(const QString& cloudId) const {
-  const AppState* state = VomaScope::state();
-  if (!state) return false;
-  for (const SavedCloud& cloud : state->savedClouds) {
-    if (QString::fromStdString(cloud.id) == cloudId) return cloudCanCreate(cloud);
-  }
-  return false;
-}
+bool BookData::cloudHasToken(const QString& cloudId) const { return cloudCanCreate(cloudOfMap(cloudById(cloudId))); }
 
 void BookData::saveToken(const QString& cloudId, const QString& token) {
   QPointer<AppState> state(VomaScope::state());
-  const QVariantMap cloud = cloudById(cloudId);
+  const QVariantMap found = cloudById(cloudId);
   const QString typed = token.trimmed();
-  if (!state || cloud.isEmpty() || typed.isEmpty()) {
+  if (!state || found.isEmpty() || typed.isEmpty()) {
     emit tokenSaved(false);
     return;
   }
-  SavedCloudInput input;
-  input.cloudId = cloud.value("cloudId").toString().toStdString();
-  input.token = typed.toStdString();
-  input.name = cloud.value("name").toString().toStdString();
-  input.pin = cloud.value("pin").toString().toStdString();
-  input.url = cloud.value("url").toString().toStdString();
+  const SavedCloud cloud = cloudOfMap(found);
+  const SavedCloudInput input{cloud.cloudId, typed.toStdString(), cloud.name, cloud.pin, cloud.url};
   QPointer<BookData> self(this);
   Pending::start([self, state, input]() -> QCoro::Task<> {
     std::optional<SavedCloud> saved;
