@@ -11,7 +11,7 @@ Rectangle {
     objectName: "updatePage"
     property bool canGoBack: true
     // None: the state's own updater.
-    property WindowsUpdater updater: null
+    property var updater: null
     property bool checkOnOpen: false
     readonly property alias model: model
     readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true

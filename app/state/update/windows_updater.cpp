@@ -127,9 +127,12 @@ QCoro::Task<> WindowsUpdater::checkSteps() {
   const LifeWatch alive = lifetime_.watch();
   transfer_ = std::make_shared<UpdateTransfer>();
   auto body = std::make_shared<QByteArray>();
-  co_await runOnPool(worker_, [url = setup_.manifestUrl, options = setup_.manifestHttp, transfer = transfer_, body] {
-    *body = readUpdateManifest(url, options, *transfer);
-  });
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  QCoro::Task<> reading =
+      runOnPool(worker_, [url = setup_.manifestUrl, options = setup_.manifestHttp, transfer = transfer_, body] {
+        *body = readUpdateManifest(url, options, *transfer);
+      });
+  co_await std::move(reading);
   alive.check();
   std::optional<WindowsUpdateRelease> found = WindowsUpdateRelease::parse(manifestJson(*body), setup_.manifestUrl);
   loadInstalledVersion();
@@ -168,10 +171,11 @@ QCoro::Task<> WindowsUpdater::downloadSteps() {
   transfer_ = std::make_shared<UpdateTransfer>();
   progressTimer_->start();
   auto installer = std::make_shared<QString>();
-  co_await runOnPool(worker_, [release = *release_, folder = setup_.folder, options = setup_.installerHttp,
-                               transfer = transfer_, installer] {
+  QCoro::Task<> receiving = runOnPool(worker_, [release = *release_, folder = setup_.folder,
+                                                options = setup_.installerHttp, transfer = transfer_, installer] {
     *installer = downloadInstaller(release, folder, options, *transfer);
   });
+  co_await std::move(receiving);
   alive.check();
   showProgress();
   downloadedFile_ = *installer;
@@ -191,7 +195,8 @@ QCoro::Task<> WindowsUpdater::installAndRestart() {
   emit changed();
   const LifeWatch alive = lifetime_.watch();
   try {
-    co_await installSteps(*release_, downloadedFile_);
+    QCoro::Task<> installing = installSteps(*release_, downloadedFile_);
+    co_await std::move(installing);
   } catch (const std::exception&) {
     alive.check();
     working_ = false;
@@ -209,18 +214,23 @@ QCoro::Task<> WindowsUpdater::installSteps(WindowsUpdateRelease release, QString
     verifyInstaller(*held, release);
   };
   try {
-    co_await runOnPool(worker_, verify);
+    QCoro::Task<> checking = runOnPool(worker_, verify);
+    co_await std::move(checking);
   } catch (const UpdateFailure&) {
     alive.check();
     downloadedFile_.clear();
     throw;
   }
   alive.check();
-  if (setup_.flushPendingWrites) co_await setup_.flushPendingWrites();
+  if (setup_.flushPendingWrites) {
+    const Pending flushing = setup_.flushPendingWrites();
+    co_await flushing;
+  }
   alive.check();
   // Checked once more right before the start: the flush may have taken a while.
   try {
-    co_await runOnPool(worker_, verify);
+    QCoro::Task<> checkingAgain = runOnPool(worker_, verify);
+    co_await std::move(checkingAgain);
   } catch (const UpdateFailure&) {
     alive.check();
     downloadedFile_.clear();

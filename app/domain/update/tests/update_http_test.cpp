@@ -46,15 +46,17 @@ class UpdateHttp : public ::testing::Test {
   UpdateHttpOptions options() const {
     UpdateHttpOptions o;
     o.answerLimit = 3s;
-    o.idleLimit = 500ms;
+    o.idleLimit = 3s;
     QFile cert(QString::fromStdString(kFixtures + "/loopback_cert.pem"));
     if (cert.open(QIODevice::ReadOnly)) o.extraCaCertificates = QSslCertificate::fromData(cert.readAll());
     return o;
   }
-  std::string failureOf(const QUrl& target) {
+  std::string failureOf(const QUrl& target, std::optional<std::chrono::milliseconds> idleLimit = {}) {
     UpdateTransfer transfer;
+    UpdateHttpOptions o = options();
+    if (idleLimit) o.idleLimit = *idleLimit;
     try {
-      readUpdateManifest(target, options(), transfer);
+      readUpdateManifest(target, o, transfer);
     } catch (const UpdateFailure& failure) {
       return failure.what();
     }
@@ -116,7 +118,7 @@ TEST_F(UpdateHttp, AFeedThatStallsBetweenChunksTimesOut) {
   });
   start();
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(failureOf(url("/stall")), "Update server did not answer in time");
+  EXPECT_EQ(failureOf(url("/stall"), 500ms), "Update server did not answer in time");
   EXPECT_LT(std::chrono::steady_clock::now() - began, 2500ms);
 }
 
