@@ -2,6 +2,13 @@
 
 #include "window_title.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include "win/title_bar_theme.h"
+#include "win/window_front.h"
+#endif
+
 namespace voma {
 
 MainWindow::MainWindow() {
@@ -15,6 +22,9 @@ MainWindow::MainWindow() {
 
 void MainWindow::showWhenReady_() {
   show();
+#ifdef Q_OS_WIN
+  ApplyTitleBarTheme(reinterpret_cast<HWND>(winId()));
+#endif
   if (activationPending_) bringToFront();
 }
 
@@ -24,9 +34,24 @@ void MainWindow::bringToFront() {
     return;
   }
   activationPending_ = false;
+#ifdef Q_OS_WIN
+  // Windows may refuse the foreground; the helper then flashes the taskbar button.
+  BringWindowToFront(reinterpret_cast<HWND>(winId()));
+#else
   if (windowStates() & Qt::WindowMinimized) setWindowStates(windowStates() & ~Qt::WindowMinimized);
   raise();
   requestActivate();
+#endif
 }
+
+#ifdef Q_OS_WIN
+bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+  const MSG* msg = static_cast<const MSG*>(message);
+  if (msg->message == WM_SETTINGCHANGE || msg->message == WM_DWMCOLORIZATIONCOLORCHANGED) {
+    ApplyTitleBarTheme(msg->hwnd);
+  }
+  return QQuickView::nativeEvent(eventType, message, result);
+}
+#endif
 
 }  // namespace voma

@@ -14,6 +14,12 @@ class MainWindow : public QQuickView {
   // carried out when it is.
   void bringToFront();
 
+ protected:
+#ifdef Q_OS_WIN
+  // Follows the Windows app mode in the title bar when the user switches it.
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
+
  private:
   void showWhenReady_();
 

@@ -36,8 +36,9 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   cmake --build build-win -j "$jobs"
   wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
   if [[ -x $wine ]]; then
+    # The window tests need a display: a private virtual one, ended with the tests.
     WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-      timeout 600 "$wine" build-win/voma_win_tests.exe
+      timeout 600 xvfb-run -a "$wine" build-win/voma_win_tests.exe 2> >(grep -v "X connection" >&2)
     WINEPREFIX="$scratch/wine" "$(dirname "$(readlink -f "$wine")")/wineserver" -k 2>/dev/null || true
   fi
 fi

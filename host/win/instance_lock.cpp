@@ -157,7 +157,12 @@ void InstanceLock::WakeRunningInstance(const std::wstring& applicationId) {
   SetEvent(activateEvent_);
   const std::wstring windowClass = applicationId + L".MainWindow";
   HWND window = FindWindowW(windowClass.c_str(), nullptr);
-  if (window == nullptr) return;
+  if (window == nullptr) {
+    // A window of another class (the UI toolkit's own) is woken by the event
+    // alone; let it take the foreground, which Windows grants only on our word.
+    AllowSetForegroundWindow(ASFW_ANY);
+    return;
+  }
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   AllowSetForegroundWindow(process);

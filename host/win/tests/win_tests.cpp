@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "drop_inbox.h"
 #include "hardware_key_status.h"
 #include "instance_lock.h"
+#include "title_bar_theme.h"
+#include "window_front.h"
 
 namespace {
 
@@ -151,6 +154,60 @@ void inboxCopiesListsAndDeletes() {
   fs::remove_all(root, ignored);
 }
 
+// A plain top-level window of the test's own class, hidden until shown.
+HWND testWindow() {
+  static const wchar_t* const kClass = L"VOMA.Test.Window";
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kClass;
+    registered = RegisterClassW(&windowClass) != 0;
+  }
+  return CreateWindowExW(0, kClass, L"VOMA test", WS_OVERLAPPEDWINDOW, 10, 10, 320, 200, nullptr, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+// A minimised window is restored; a hidden one is shown.
+void bringingToFrontRestoresAndShows() {
+  HWND window = testWindow();
+  CHECK(window != nullptr);
+  if (window == nullptr) return;
+  CHECK(!IsWindowVisible(window));
+  voma::BringWindowToFront(window);
+  CHECK(IsWindowVisible(window));
+  ShowWindow(window, SW_MINIMIZE);
+  CHECK(IsIconic(window));
+  voma::BringWindowToFront(window);
+  CHECK(!IsIconic(window));
+  CHECK(IsWindowVisible(window));
+  voma::BringWindowToFront(nullptr);  // no window: nothing happens
+  DestroyWindow(window);
+}
+
+// The app mode is read from the user's registry; a missing value leaves the
+// title bar alone.
+void titleBarFollowsTheAppMode() {
+  const wchar_t* const key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  DWORD saved = 0;
+  DWORD size = sizeof(saved);
+  const bool hadValue =
+      RegGetValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &saved, &size) ==
+      ERROR_SUCCESS;
+  for (const DWORD light : {DWORD{0}, DWORD{1}}) {
+    CHECK(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &light, sizeof(light)) ==
+          ERROR_SUCCESS);
+    CHECK(voma::AppsUseDarkMode() == std::optional<bool>(light == 0));
+  }
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme");
+  CHECK(!voma::AppsUseDarkMode().has_value());
+  HWND window = testWindow();
+  voma::ApplyTitleBarTheme(window);  // unreadable mode: nothing to do, and no crash
+  if (window != nullptr) DestroyWindow(window);
+  if (hadValue) RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &saved, sizeof(saved));
+}
+
 }  // namespace
 
 int main() {
@@ -159,6 +216,8 @@ int main() {
   aSquattedNameIsRefused();
   statusWordsOfTheKeyStorage();
   inboxCopiesListsAndDeletes();
+  bringingToFrontRestoresAndShows();
+  titleBarFollowsTheAppMode();
   std::printf(failures == 0 ? "voma win tests: all passed\n" : "voma win tests: %d failed\n", failures);
   return failures;
 }
