@@ -17,6 +17,8 @@ class DocsTwoStatesTest : public TwoStatePages {
     BookFeatures features = a().featuresOf(bookId);
     features.reimburse = true;
     ASSERT_TRUE(resultOf(a().setup().setBookFeatures(bookId, features)));
+    // The sheet files a reimbursement under an expense category of the book.
+    ASSERT_TRUE(resultOf(a().setup().addCategory(0xffc45c4a, "food", "Meals", TxType::expense)));
     PermissionGroup shape;
     shape.accountIds = {a().accountsOf(bookId).front().id};
     shape.viewTxs = TxScope::all;
@@ -42,14 +44,26 @@ class DocsTwoStatesTest : public TwoStatePages {
   }
   // From the inbox button to the document's page, then its filled button once the pager lets it act.
   void actInInbox(const std::string& docId) {
-    click(find("mattersButton"));
+    // The inbox stays open beside the ledger after the pager closes; the button would close it.
+    if (!find("docsInboxPage", 300)) click(find("mattersButton"));
     ASSERT_TRUE(find("docsInboxPage"));
     settle(300);
     click(find(QString::fromStdString("docRow_" + docId)));
     ASSERT_TRUE(find("docReviewPage"));
     ASSERT_TRUE(settleUntil([&] { return shownDocId() == docId; }));
     ASSERT_TRUE(settleUntil([&] { return filledOfShownPage() && filledOfShownPage()->isEnabled(); }, 4000));
+    scrollIntoView(filledOfShownPage());
     click(filledOfShownPage());
+  }
+  // Scrolls the page under the item, as the user's wheel would, until the item is on screen.
+  void scrollIntoView(QQuickItem* item) {
+    ASSERT_TRUE(item);
+    QQuickItem* flick = item->parentItem();
+    while (flick && !flick->inherits("QQuickFlickable")) flick = flick->parentItem();
+    ASSERT_TRUE(flick);
+    const qreal below = item->mapToItem(flick, QPointF(0, item->height())).y() - flick->height();
+    if (below > 0) flick->setProperty("contentY", flick->property("contentY").toReal() + below + 16);
+    settle(100);
   }
   bool ledgerLists(const QString& amount) {
     return settleUntil([&] {
@@ -63,10 +77,7 @@ class DocsTwoStatesTest : public TwoStatePages {
   std::string bookId;
 };
 
-// Not yet passing: the entry sheet on B files no document in this two-state frame
-// (the state-level test in app/state/docs/tests/doc_two_devices_test.cpp covers
-// the same road below the pages and passes). Enabled once the sheet's part is found.
-TEST_F(DocsTwoStatesTest, DISABLED_BFilesAReimbursementAApprovesAndPaysItAndBothLedgersListTheSettlement) {
+TEST_F(DocsTwoStatesTest, BFilesAReimbursementAApprovesAndPaysItAndBothLedgersListTheSettlement) {
   ASSERT_NO_FATAL_FAILURE(bookWithMemberB());
   ReimbursePayee payee;
   payee.id = "p-bob";
