@@ -8,17 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "state/incoming/share_piece.h"
+
 namespace voma {
 
-struct SharedFile {
-  std::string name;
-  std::string path;
-  std::int64_t size = 0;
-  std::optional<std::string> source;
-  bool operator==(const SharedFile&) const = default;
-
-  const std::string& ackKey() const { return source ? *source : path; }
-};
+using SharedFile = SharePiece;
 
 // The MIME type by the lower-cased text after the name's last "."; anything
 // unknown is "application/octet-stream".

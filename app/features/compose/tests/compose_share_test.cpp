@@ -10,7 +10,11 @@
 
 #include "features/compose/compose_sheet.h"
 #include "features/compose/share_targets.h"
-#include "features/shell/dropped_files.h"
+#include "domain/platform/method_channel.h"
+#include "features/shell/share_intake.h"
+#include "features/shell/voma_scope.h"
+#include "state/incoming/share_inbox.h"
+#include "state/profile/app_lock.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/tests/ledger_fixture.h"
 
@@ -192,21 +196,111 @@ TEST_F(ComposeShareTest, ATakenPictureIsSwappedForItsSmallerCopyInPlace) {
   EXPECT_TRUE(QDir::temp().entryList({"voma-share-*"}).isEmpty()) << "our copies go when the sheet closes";
 }
 
-TEST_F(ComposeShareTest, DroppedFilesWaitForTheOpenSheetOfTheirBook) {
-  DroppedFiles intake;
+// The shell's intake, fed through "voma/share" as the host feeds it: what it does
+// with the files by the books there are and the rights this device holds.
+class ShareIntakeTest : public ComposeShareTest {
+ protected:
+  void SetUp() override {
+    ComposeShareTest::SetUp();
+    ShareTargets::instance() = ShareTargets{};
+    ShareIntake::setQueueFolderForTests(queueDir.path().toStdString());
+    host.setHandler([](QString, QVariant) -> QCoro::Task<QVariant> { co_return QVariant(); });
+  }
+  void TearDown() override {
+    intake.reset();
+    host.setHandler(nullptr);
+    VomaScope::attach(nullptr);
+    ShareIntake::setQueueFolderForTests({});
+    ComposeShareTest::TearDown();
+  }
+  void startIntake() {
+    VomaScope::attach(state.get());
+    intake = std::make_unique<ShareIntake>();
+    QObject::connect(intake.get(), &ShareIntake::notice, [this](const QString& word) { words.push_back(word); });
+    QObject::connect(intake.get(), &ShareIntake::editorWanted, [this] { ++editorsWanted; });
+    intake->start();
+  }
+  // The host lists its inbox files.
+  void hostSends(const std::vector<SharedFile>& items) {
+    QStringList paths;
+    for (const SharedFile& item : items) paths.push_back(QString::fromStdString(item.path));
+    runToEnd(host.invoke(QStringLiteral("paths"), paths));
+    settle(300);
+  }
+  int badge() const { return ShareInbox::instance().pendingCount(); }
+
+  QTemporaryDir queueDir;
+  MethodChannel host{QStringLiteral("voma/share"), ChannelSide::host};
+  std::unique_ptr<ShareIntake> intake;
+  QStringList words;
+  int editorsWanted = 0;
+};
+
+TEST_F(ShareIntakeTest, AnOpenSheetTakesWhatFitsAndTheRestWaitsOnTheBadge) {
   auto sheet = openSheet();
-  QList<QUrl> urls;
-  for (const SharedFile& item : files(10)) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(item.path)));
-  urls.push_back(QUrl::fromLocalFile(dir.path()));  // a folder is left out
-  intake.drop(urls);
-  EXPECT_EQ(sheet->fileNames().size(), 9);
-  EXPECT_EQ(intake.waiting(), 1);
-  // Kept for another book: not offered to this sheet.
-  intake.add({file("other.txt")}, "b2");
-  sheet->removeFile(0);
-  intake.offer();
-  EXPECT_EQ(sheet->fileNames().size(), 9) << "the one left of the drop, not b2's file";
-  EXPECT_EQ(intake.waiting(), 1);
+  sheet->acceptShare(files(8));
+  startIntake();
+  hostSends({file("x1.txt"), file("x2.txt"), file("x3.txt")});
+  EXPECT_EQ(sheet->fileNames().size(), 9) << "one of three fits";
+  EXPECT_TRUE(intake->paused());
+  EXPECT_EQ(badge(), 2);
+  EXPECT_EQ(editorsWanted, 0);
+}
+
+TEST_F(ShareIntakeTest, WhereTheFilesCannotGoServingPausesWithTheReason) {
+  const struct {
+    const char* what;
+    std::function<void(ShareIntakeTest&)> arrange;
+    QString word;
+  } rows[] = {
+      {"no books", [](ShareIntakeTest& t) { t.state->books.clear(); t.state->currentBookId.clear(); }, "noLedgers"},
+      {"a viewer only", [](ShareIntakeTest& t) { t.asMember({}); }, "viewers"},
+      {"no accounts", [](ShareIntakeTest& t) { t.state->accounts.clear(); }, "noAccounts"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    VomaScope::attach(nullptr);
+    withBook();
+    asOwner();
+    row.arrange(*this);
+    words.clear();
+    startIntake();
+    hostSends({file(QStringLiteral("%1.pdf").arg(row.word))});
+    EXPECT_TRUE(words.contains(row.word)) << words.join(",").toStdString();
+    EXPECT_TRUE(intake->paused());
+    EXPECT_EQ(editorsWanted, 0);
+    intake.reset();
+  }
+}
+
+TEST_F(ShareIntakeTest, TheOnlyWritableBookIsChosenAndASheetIsAskedFor) {
+  withBook();
+  asOwner();
+  startIntake();
+  hostSends({file("a.pdf"), file("b.jpg")});
+  EXPECT_EQ(editorsWanted, 1);
+  ASSERT_TRUE(intake->queue()->first());
+  EXPECT_EQ(intake->queue()->first()->bookId, std::optional<std::string>("b1"));
+  EXPECT_EQ(badge(), 2);
+  auto sheet = openSheet();  // the sheet the shell opens asks again
+  settle(300);
+  EXPECT_EQ(sheet->fileNames().size(), 2);
+  EXPECT_FALSE(intake->queue()->first());
+  EXPECT_EQ(badge(), 0);
+}
+
+TEST_F(ShareIntakeTest, ALockedAppHoldsTheFilesUntilItIsUnlocked) {
+  auto sheet = openSheet();
+  state->appLock().on = true;  // no app key loaded: locked
+  startIntake();
+  const SharedFile dropped = file("a.pdf");
+  hostSends({dropped});
+  EXPECT_TRUE(sheet->fileNames().empty()) << "nothing is served while locked";
+  EXPECT_EQ(intake->queue()->items().size(), 1u) << "but the file is queued";
+  state->appLock().on = false;
+  state->notifyListeners();
+  settle(300);
+  EXPECT_EQ(sheet->fileNames().size(), 1) << "served after unlocking";
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// The incoming files' screens for the shots program: the pending badge over the
+// sample book, and the pending-attachments dialog with three files chosen.
+#include <QQuickView>
+#include <functional>
+
+namespace voma {
+class AppState;
+}
+
+namespace voma::shots {
+
+std::function<void(QQuickView&)> pendingBadgeScreen(std::function<AppState*()> sampleState);
+std::function<void(QQuickView&)> pendingDialogScreen(std::function<AppState*()> sampleState);
+
+}  // namespace voma::shots
