@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 #include <algorithm>
+#include <stdexcept>
 
 #include "features/compose/shared_file.h"
 #include "features/shell/share_intake.h"

@@ -5,6 +5,7 @@
 // through the queue at once; the selection takes effect when the dialog closes
 // with it.
 #include <QObject>
+#include <QPointer>
 #include <QCoro/QCoroTask>
 #include <QStringList>
 #include <QVariantList>

@@ -1,6 +1,7 @@
 #include "features/shell/share_intake.h"
 
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <map>
@@ -52,10 +53,10 @@ ShareIntake::ShareIntake(QObject* parent) : QObject(parent) {
   connect(&inbox, &ShareInbox::pendingCountChanged, this, &ShareIntake::pendingCountChanged);
   connect(&inbox, &ShareInbox::receivingChanged, this, &ShareIntake::receivingChanged);
   VomaScope::onSwitch(this, [this] {
-    if (AppState* state = VomaScope::state()) connect(state, &AppState::changed, this, &ShareIntake::queueChanged);
+    if (AppState* state = VomaScope::state()) connect(state, &AppState::changed, this, &ShareIntake::queueChanged, Qt::UniqueConnection);
     queueChanged();
   });
-  if (AppState* state = VomaScope::state()) connect(state, &AppState::changed, this, &ShareIntake::queueChanged);
+  if (AppState* state = VomaScope::state()) connect(state, &AppState::changed, this, &ShareIntake::queueChanged, Qt::UniqueConnection);
 }
 
 ShareIntake::~ShareIntake() {
@@ -107,7 +108,8 @@ QCoro::Task<> ShareIntake::init() {
 
 void ShareIntake::onPaths(QStringList paths) {
   startOwned(lifetime_.watch(), [this, paths]() -> QCoro::Task<> {
-    co_await paths_.enqueue([this, paths]() -> QCoro::Task<> { co_await deliver(paths); });
+    const Pending step = paths_.enqueue([this, paths]() -> QCoro::Task<> { co_await deliver(paths); });
+    co_await step;
   });
 }
 

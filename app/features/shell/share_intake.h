@@ -15,6 +15,7 @@
 #include <string>
 
 #include "domain/common/lifetime.h"
+#include "state/incoming/share_piece.h"
 #include "state/incoming/share_queue.h"
 #include "state/pending.h"
 #include "state/write_chain.h"

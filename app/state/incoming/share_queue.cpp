@@ -77,21 +77,17 @@ ShareQueue::ShareQueue(fs::path folder, QObject* parent) : QObject(parent), file
 
 ShareQueue::~ShareQueue() { lifetime_.end(); }
 
-template <class Work>
-QCoro::Task<> ShareQueue::serial(Work work) {
-  co_await chain_.enqueue(std::move(work));
-}
-
 QCoro::Task<> ShareQueue::load() {
   if (loaded_) co_return;
-  co_await serial([this]() -> QCoro::Task<> { co_await loadNow(); });
+  const Pending step = chain_.enqueue([this]() -> QCoro::Task<> { co_await loadNow(); });
+  co_await step;
 }
 
 QCoro::Task<> ShareQueue::loadNow() {
   if (loaded_) co_return;
   const LifeWatch alive = lifetime_.watch();
-  const PendingFile reader = file_;
-  const std::optional<PendingContents> stored = co_await QtConcurrent::run([reader] { return reader.read(); });
+  QFuture<std::optional<PendingContents>> reading = QtConcurrent::run([reader = file_] { return reader.read(); });
+  const std::optional<PendingContents> stored = co_await reading;
   alive.check();
   if (stored) {
     for (const std::string& source : stored->sources) {
@@ -112,8 +108,8 @@ QCoro::Task<> ShareQueue::save() {
     if (!batch->paths.empty()) contents.items.push_back(*batch);
   }
   contents.sources = sources_;
-  const PendingFile writer = file_;
-  co_await QtConcurrent::run([writer, contents] { writer.write(contents); });
+  QFuture<void> writing = QtConcurrent::run([writer = file_, contents] { writer.write(contents); });
+  co_await writing;
   alive.check();
 }
 
@@ -121,7 +117,7 @@ QCoro::Task<std::vector<std::string>> ShareQueue::receive(std::vector<std::strin
                                                           std::optional<std::string> bookId, bool chooseBook,
                                                           std::map<std::string, std::string> names) {
   auto taken = std::make_shared<std::vector<std::string>>();
-  co_await serial([this, sources, bookId, chooseBook, names, taken]() -> QCoro::Task<> {
+  const Pending step = chain_.enqueue([this, sources, bookId, chooseBook, names, taken]() -> QCoro::Task<> {
     const LifeWatch alive = lifetime_.watch();
     co_await loadNow();
     alive.check();
@@ -133,7 +129,8 @@ QCoro::Task<std::vector<std::string>> ShareQueue::receive(std::vector<std::strin
       fresh.push_back(source);
     }
     const fs::path folder = file_.folder();
-    const Copied copied = co_await QtConcurrent::run([folder, id, fresh] { return copyIntoQueue(folder, id, fresh); });
+    QFuture<Copied> copying = QtConcurrent::run([folder, id, fresh] { return copyIntoQueue(folder, id, fresh); });
+    const Copied copied = co_await copying;
     alive.check();
     std::set<std::string> copiedSources;
     if (!copied.copies.empty()) {
@@ -172,6 +169,7 @@ QCoro::Task<std::vector<std::string>> ShareQueue::receive(std::vector<std::strin
       if (known_.contains(source)) taken->push_back(source);
     }
   });
+  co_await step;
   co_return *taken;
 }
 
@@ -213,11 +211,12 @@ QCoro::Task<> ShareQueue::acknowledgeNow(Batch batch, std::set<std::string> take
 }
 
 QCoro::Task<> ShareQueue::acknowledge(Batch batch, std::set<std::string> taken) {
-  co_await serial([this, batch, taken]() -> QCoro::Task<> { co_await acknowledgeNow(batch, taken); });
+  const Pending step = chain_.enqueue([this, batch, taken]() -> QCoro::Task<> { co_await acknowledgeNow(batch, taken); });
+  co_await step;
 }
 
 QCoro::Task<> ShareQueue::selectBook(Batch batch, std::string bookId) {
-  co_await serial([this, batch, bookId]() -> QCoro::Task<> {
+  const Pending step = chain_.enqueue([this, batch, bookId]() -> QCoro::Task<> {
     const std::optional<std::string> formerBook = batch->bookId;
     const bool formerChoose = batch->chooseBook;
     batch->bookId = bookId;
@@ -233,19 +232,23 @@ QCoro::Task<> ShareQueue::selectBook(Batch batch, std::string bookId) {
     }
     emit changed();
   });
+  co_await step;
 }
 
 QCoro::Task<> ShareQueue::discard(Batch batch) {
-  co_await serial([this, batch]() -> QCoro::Task<> {
+  const Pending step = chain_.enqueue([this, batch]() -> QCoro::Task<> {
     const std::vector<std::string> files = batch->paths;
-    co_await acknowledgeNow(batch, {files.begin(), files.end()});
-    co_await QtConcurrent::run([files] { removeQuietly(files); });
+    const std::set<std::string> all(files.begin(), files.end());
+    co_await acknowledgeNow(batch, all);
+    QFuture<void> removing = QtConcurrent::run([files] { removeQuietly(files); });
+    co_await removing;
   });
+  co_await step;
 }
 
 QCoro::Task<> ShareQueue::prepareSelection(std::set<std::string> selected, std::optional<std::string> currentBookId,
                                            std::string editor) {
-  co_await serial([this, selected, currentBookId, editor]() -> QCoro::Task<> {
+  const Pending step = chain_.enqueue([this, selected, currentBookId, editor]() -> QCoro::Task<> {
     const Snapshot noted = snapshot();
     auto chosen = std::make_shared<PendingShare>();
     for (const Batch& batch : batches_) {
@@ -271,10 +274,11 @@ QCoro::Task<> ShareQueue::prepareSelection(std::set<std::string> selected, std::
     }
     emit changed();
   });
+  co_await step;
 }
 
 QCoro::Task<> ShareQueue::discardPaths(std::set<std::string> selected) {
-  co_await serial([this, selected]() -> QCoro::Task<> {
+  const Pending step = chain_.enqueue([this, selected]() -> QCoro::Task<> {
     const Snapshot noted = snapshot();
     removePaths(selected);
     try {
@@ -286,12 +290,15 @@ QCoro::Task<> ShareQueue::discardPaths(std::set<std::string> selected) {
       throw;
     }
     emit changed();
-    co_await releaseNow({selected.begin(), selected.end()});
+    const std::vector<std::string> released(selected.begin(), selected.end());
+    co_await releaseNow(released);
   });
+  co_await step;
 }
 
 QCoro::Task<> ShareQueue::releaseFiles(std::vector<std::string> paths) {
-  co_await serial([this, paths]() -> QCoro::Task<> { co_await releaseNow(paths); });
+  const Pending step = chain_.enqueue([this, paths]() -> QCoro::Task<> { co_await releaseNow(paths); });
+  co_await step;
 }
 
 QCoro::Task<> ShareQueue::releaseNow(std::vector<std::string> paths) {
@@ -305,7 +312,8 @@ QCoro::Task<> ShareQueue::releaseNow(std::vector<std::string> paths) {
     unlisted.push_back(absolute.string());
   }
   if (unlisted.empty()) co_return;
-  co_await QtConcurrent::run([unlisted] { removeQuietly(unlisted); });
+  QFuture<void> removing = QtConcurrent::run([unlisted] { removeQuietly(unlisted); });
+  co_await removing;
 }
 
 }  // namespace voma

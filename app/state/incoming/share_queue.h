@@ -63,8 +63,6 @@ class ShareQueue : public QObject {
   void changed();
 
  private:
-  template <class Work>
-  QCoro::Task<> serial(Work work);
   QCoro::Task<> loadNow();
   QCoro::Task<> save();
   // The batches' paths and order, to put back when a save fails.

@@ -88,7 +88,8 @@ QCoro::Task<ShareBatch> stageSharePaths(std::vector<std::string> paths, std::map
       continue;
     }
     try {
-      const Fitted fitted = co_await QtConcurrent::run([name, path, base] { return fitLarge(name, path, base); });
+      QFuture<Fitted> fitting = QtConcurrent::run([name, path, base] { return fitLarge(name, path, base); });
+      const Fitted fitted = co_await fitting;
       if (fitted.piece) {
         batch.pieces.push_back(*fitted.piece);
       } else {

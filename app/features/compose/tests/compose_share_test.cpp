@@ -250,19 +250,19 @@ TEST_F(ShareIntakeTest, AnOpenSheetTakesWhatFitsAndTheRestWaitsOnTheBadge) {
 TEST_F(ShareIntakeTest, WhereTheFilesCannotGoServingPausesWithTheReason) {
   const struct {
     const char* what;
-    std::function<void(ShareIntakeTest&)> arrange;
+    std::function<void()> arrange;
     QString word;
   } rows[] = {
-      {"no books", [](ShareIntakeTest& t) { t.state->books.clear(); t.state->currentBookId.clear(); }, "noLedgers"},
-      {"a viewer only", [](ShareIntakeTest& t) { t.asMember({}); }, "viewers"},
-      {"no accounts", [](ShareIntakeTest& t) { t.state->accounts.clear(); }, "noAccounts"},
+      {"no books", [this] { state->books.clear(); state->currentBookId.clear(); }, "noLedgers"},
+      {"a viewer only", [this] { asMember({}); }, "viewers"},
+      {"no accounts", [this] { state->accounts.clear(); }, "noAccounts"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     VomaScope::attach(nullptr);
     withBook();
     asOwner();
-    row.arrange(*this);
+    row.arrange();
     words.clear();
     startIntake();
     hostSends({file(QStringLiteral("%1.pdf").arg(row.word))});

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QSignalSpy>
 
 #include "domain/platform/method_channel.h"
 #include "state/incoming/share_inbox.h"
@@ -78,12 +77,14 @@ TEST_F(ShareInboxTest, OnlyListsOfNonEmptyTextsReachTheShell) {
 }
 
 TEST_F(ShareInboxTest, ReceivingAndErrorsFromTheHost) {
-  QSignalSpy changed(&inbox(), &ShareInbox::receivingChanged);
+  int changed = 0;
+  const auto counting = QObject::connect(&inbox(), &ShareInbox::receivingChanged, [&] { ++changed; });
   callApp(QStringLiteral("receiving"), true);
   EXPECT_TRUE(inbox().receiving());
   callApp(QStringLiteral("receiving"), QStringLiteral("yes"));
   EXPECT_FALSE(inbox().receiving()) << "only a true boolean turns it on";
-  EXPECT_EQ(changed.count(), 2);
+  EXPECT_EQ(changed, 2);
+  QObject::disconnect(counting);
   callApp(QStringLiteral("error"), QStringLiteral("read"));
   EXPECT_EQ(errors, 1);
   callApp(QStringLiteral("other"), {});

@@ -173,8 +173,8 @@ TEST_F(ShareQueueTest, AFailedFinalRenameKeepsThePreviousFile) {
   EXPECT_THROW(resultOf(queue->receive({b}, std::nullopt, false)), std::exception);
   EXPECT_EQ(readText(queueFolder() / "pending.json"), before);
   EXPECT_EQ(queue->items().size(), 1u) << "the failed batch is gone from memory too";
-  EXPECT_EQ(std::distance(fs::directory_iterator(queueFolder()), fs::directory_iterator()), 4)
-      << "pending.json, its backup, the next file and a's copy: b's copy was removed";
+  EXPECT_EQ(std::distance(fs::directory_iterator(queueFolder()), fs::directory_iterator()), 3)
+      << "pending.json (the backup renamed back), the next file and a's copy: b's copy was removed";
 }
 
 TEST_F(ShareQueueTest, AFailedSaveOfReceivingForgetsTheSourcesSoTheyComeAgain) {

@@ -51,13 +51,13 @@ class ShareStagingTest : public ::testing::Test {
     return bytes;
   }
   ShareBatch stage(const std::vector<std::string>& paths, std::map<std::string, std::string> names = {}) const {
+    fs::create_directories(fs::path(dir.path().toStdString()) / "tmp");
     return resultOf(stageSharePaths(paths, std::move(names), fs::path(dir.path().toStdString()) / "tmp"));
   }
   QTemporaryDir dir;
 };
 
 TEST_F(ShareStagingTest, EachFileIsCheckedAgainstTheAttachmentRules) {
-  fs::create_directories(fs::path(dir.path().toStdString()) / "tmp");
   const struct {
     std::string name;
     std::int64_t size;
@@ -99,7 +99,7 @@ TEST_F(ShareStagingTest, AFailingFileAffectsOnlyItself) {
 
 TEST_F(ShareStagingTest, ALargePictureBecomesASmallerPrivateCopy) {
   // A real picture followed by padding: 10 MiB on disk, decodable, 3000 pixels wide.
-  const std::string path = file("big.png", 10 * kMiB, png(3000, 1000));
+  const std::string path = file("big.png", 10 * kMiB, png(3000, 1500));
   const ShareBatch batch = stage({path}, {{path, "Holiday receipt.png"}});
   ASSERT_EQ(batch.pieces.size(), 1u);
   EXPECT_FALSE(batch.tooLarge || batch.unreadable);
@@ -116,7 +116,7 @@ TEST_F(ShareStagingTest, ALargePictureBecomesASmallerPrivateCopy) {
   EXPECT_EQ(info.st_mode & 0777, 0600u) << "nobody else reads the copy";
   QImageReader reader(QString::fromStdString(piece.path));
   EXPECT_EQ(reader.format(), "jpeg");
-  EXPECT_EQ(reader.size(), QSize(2048, 683));
+  EXPECT_EQ(reader.size(), QSize(2048, 1024));
   EXPECT_TRUE(fs::exists(path)) << "the queue file stays";
 }
 
