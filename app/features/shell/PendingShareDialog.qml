@@ -40,6 +40,7 @@ Dialog {
             topPadding: 24
             text: AppLocalizations.pick("Pending attachments", "Ожидающие вложения", "待处理附件")
             textFormat: Text.PlainText
+            elide: Text.ElideRight
             font.family: VomaFonts.family
             font.pixelSize: 20
             font.weight: Font.DemiBold
@@ -51,9 +52,17 @@ Dialog {
             Layout.rightMargin: 16
             flat: true
             enabled: !shares.busy
+            id: clearAll
             text: AppLocalizations.pick("Clear all", "Очистить всё", "全部清除")
             font.family: VomaFonts.family
             font.pixelSize: 14
+            contentItem: Text {
+                text: clearAll.text
+                textFormat: Text.PlainText
+                font: clearAll.font
+                color: VomaColors.accentInk
+                opacity: clearAll.enabled ? 1 : 0.38
+            }
             onClicked: shares.discardAll()
         }
     }
@@ -167,12 +176,19 @@ Dialog {
             anchors.rightMargin: 24
             spacing: 8
             Basic.Button {
+                id: later
                 objectName: "pendingLater"
                 flat: true
                 enabled: !shares.busy
                 text: AppLocalizations.pick("Later", "Позже", "稍后")
                 font.family: VomaFonts.family
                 font.pixelSize: 15
+                contentItem: Text {
+                    text: later.text
+                    textFormat: Text.PlainText
+                    font: later.font
+                    color: VomaColors.ink
+                }
                 onClicked: dialog.close()
             }
             Basic.Button {
@@ -183,6 +199,17 @@ Dialog {
                       + (shares.selectedCount > 0 ? " (" + shares.selectedCount + ")" : "")
                 font.family: VomaFonts.family
                 font.pixelSize: 15
+                background: Rectangle {
+                    radius: 20
+                    color: VomaColors.accentFill
+                    opacity: add.enabled ? 1 : 0.38
+                }
+                contentItem: Text {
+                    text: add.text
+                    textFormat: Text.PlainText
+                    font: add.font
+                    color: VomaColors.accentInk
+                }
                 onClicked: {
                     shares.add()
                     dialog.close()
