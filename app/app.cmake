@@ -90,9 +90,7 @@ qt_add_library(voma_app SHARED
   features/compose/compose_sheet_docs.cpp features/compose/compose_sheet_shortcuts.cpp features/compose/compose_sheet_share.cpp
   features/compose/doc_form.cpp features/compose/doc_form.h
   features/compose/shared_file.cpp features/compose/shared_file.h
-  features/compose/share_targets.cpp features/compose/share_targets.h
   features/compose/shortcut_line.cpp features/compose/shortcut_line.h
-  features/shell/dropped_files.cpp features/shell/dropped_files.h
   features/shell/share_intake.cpp features/shell/share_intake.h
   features/shell/pending_shares.cpp features/shell/pending_shares.h
   features/docs/doc_labels.cpp features/docs/doc_labels.h
@@ -353,6 +351,7 @@ qt_add_qml_module(voma_app
     features/shell/MattersButton.qml
     features/shell/SharePendingBadge.qml
     features/shell/PendingShareDialog.qml
+    features/shell/ShareBookDialog.qml
     features/shell/ModeChip.qml
     features/shell/RailBookBlock.qml
     features/shell/RailProfile.qml

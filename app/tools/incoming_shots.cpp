@@ -80,4 +80,17 @@ std::function<void(QQuickView&)> pendingDialogScreen(std::function<AppState*()> 
   };
 }
 
+std::function<void(QQuickView&)> chooseLedgerScreen(std::function<AppState*()> sampleState) {
+  return [sampleState](QQuickView& view) {
+    AppState* state = sampleState();
+    if (!queuedApp(view, state)) return;
+    QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("shareBookDialog"));
+    if (!dialog) return;
+    QStringList ids;
+    for (const Book& book : state->books) ids.push_back(QString::fromStdString(book.id));
+    QMetaObject::invokeMethod(dialog, "ask", Q_ARG(QVariant, ids));
+    settle(300);
+  };
+}
+
 }  // namespace voma::shots

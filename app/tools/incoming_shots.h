@@ -1,6 +1,7 @@
 #pragma once
 // The incoming files' screens for the shots program: the pending badge over the
-// sample book, and the pending-attachments dialog with three files chosen.
+// sample book, the pending-attachments dialog with three files chosen, and the
+// choice of the book that takes them.
 #include <QQuickView>
 #include <functional>
 
@@ -12,5 +13,6 @@ namespace voma::shots {
 
 std::function<void(QQuickView&)> pendingBadgeScreen(std::function<AppState*()> sampleState);
 std::function<void(QQuickView&)> pendingDialogScreen(std::function<AppState*()> sampleState);
+std::function<void(QQuickView&)> chooseLedgerScreen(std::function<AppState*()> sampleState);
 
 }  // namespace voma::shots

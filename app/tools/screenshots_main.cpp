@@ -256,6 +256,7 @@ const QList<Screen>& screens() {
       {"incoming-badge", voma::shots::pendingBadgeScreen(sampleState), {420, 860}},
       {"incoming-pending", voma::shots::pendingDialogScreen(sampleState)},
       {"incoming-pending-narrow", voma::shots::pendingDialogScreen(sampleState), {420, 860}},
+      {"incoming-choose-ledger", voma::shots::chooseLedgerScreen(sampleState)},
       {"frame-kit", voma::shots::frameKitScreen, {1460, 560}},
       // The kit's list-row controls: switch and checkbox rows, trailing icon buttons.
       {"frame-kit-rows",

@@ -19,7 +19,7 @@ using SharedFile = SharePiece;
 std::string mimeOfName(std::string_view name);
 
 // Pictures of at most 24 MiB are re-encoded off the UI thread into a smaller JPEG
-// copy in the temporary folder ("voma-share-…"); none when the file is no
+// copy in the user's private temporary folder ("voma-share-…"); none when it is no
 // picture, cannot be read, or the copy would not be smaller or would pass 8 MiB.
 QFuture<std::optional<SharedFile>> shrinkSharedImage(const SharedFile& item);
 // Whether a path is one of the copies shrinkSharedImage made.

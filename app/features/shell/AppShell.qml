@@ -66,6 +66,7 @@ Item {
     Connections {
         target: ShareIntake
         function onEditorWanted() { if (shell.bookOpened) shell.openCompose() }
+        function onBookChoiceWanted(bookIds) { shareBookDialog.ask(bookIds) }
         function onNotice(word) {
             VomaNotice.show(shell.shareNoticeText(word), word === "retry" ? "failure" : "info", 6000)
         }
@@ -450,4 +451,8 @@ Item {
         onPressed: pendingShareDialog.openWith()
     }
     PendingShareDialog { id: pendingShareDialog }
+    ShareBookDialog {
+        id: shareBookDialog
+        onAnswer: choice => ShareIntake.answerBookChoice(choice)
+    }
 }

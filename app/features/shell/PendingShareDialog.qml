@@ -195,7 +195,7 @@ Dialog {
                 id: add
                 objectName: "pendingAdd"
                 enabled: !shares.busy && shares.selectedCount > 0
-                text: AppLocalizations.pick("Add", "Добавить", "添加")
+                text: (shares.ai ? AppLocalizations.pick("AI", "ИИ", "AI") : AppLocalizations.pick("Add", "Добавить", "添加"))
                       + (shares.selectedCount > 0 ? " (" + shares.selectedCount + ")" : "")
                 font.family: VomaFonts.family
                 font.pixelSize: 15

@@ -31,7 +31,10 @@ void PendingShares::show(std::vector<ShareQueue::Batch> batches, ShareQueue* que
 }
 
 void PendingShares::load() {
-  if (ShareIntake* intake = ShareIntake::active()) show(intake->itemsForCurrentBook(), intake->queue());
+  ShareIntake* intake = ShareIntake::active();
+  if (!intake) return;
+  ai_ = intake->offersAi();
+  show(intake->itemsForCurrentBook(), intake->queue());
 }
 
 QStringList PendingShares::paths() const {
@@ -112,7 +115,9 @@ QCoro::Task<> PendingShares::discardNow(QStringList paths) {
 
 void PendingShares::add() {
   if (busy_ || selected_.isEmpty()) return;
-  if (ShareIntake* intake = ShareIntake::active()) intake->continueWith(selected_, QStringLiteral("compose"));
+  if (ShareIntake* intake = ShareIntake::active()) {
+    intake->continueWith(selected_, ai_ ? QStringLiteral("ai") : QStringLiteral("compose"));
+  }
 }
 
 }  // namespace voma

@@ -26,6 +26,8 @@ class PendingShares : public QObject {
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  // The primary action starts AI entry rather than a normal entry.
+  Q_PROPERTY(bool ai READ ai NOTIFY changed)
   // "", "limit" (nine chosen already) or "failed" (a discard failed).
   Q_PROPERTY(QString error READ error NOTIFY changed)
 
@@ -41,13 +43,14 @@ class PendingShares : public QObject {
   QVariantList rows() const;
   int selectedCount() const { return static_cast<int>(selected_.size()); }
   bool busy() const { return busy_; }
+  bool ai() const { return ai_; }
   QString error() const { return error_; }
   QStringList paths() const;
 
   Q_INVOKABLE void toggle(const QString& path);
   Q_INVOKABLE void discard(const QStringList& paths);
   Q_INVOKABLE void discardAll() { discard(paths()); }
-  // Hands the selection to the shell's intake, for a normal entry.
+  // Hands the selection to the shell's intake, for AI entry or a normal entry.
   Q_INVOKABLE void add();
 
  signals:
@@ -63,6 +66,7 @@ class PendingShares : public QObject {
   QStringList selected_;
   std::set<QString> discarded_;
   bool busy_ = false;
+  bool ai_ = false;
   QString error_;
   Lifetime lifetime_;
 };

@@ -1,17 +1,16 @@
 #include "features/shell/share_intake.h"
 
 #include <QStandardPaths>
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <map>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "domain/common/state_error.h"
 #include "domain/platform/private_share_copy.h"
-#include "features/compose/compose_sheet.h"
-#include "features/compose/share_targets.h"
+#include "state/incoming/share_targets.h"
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
 #include "state/incoming/share_inbox.h"
@@ -19,6 +18,7 @@
 #include "state/incoming/share_staging.h"
 #include "state/members/book_members.h"
 #include "state/owned_task.h"
+#include "state/user_choices.h"
 
 namespace voma {
 namespace {
@@ -79,7 +79,7 @@ void ShareIntake::start() {
   activeIntake() = this;
   ShareTargets& targets = ShareTargets::instance();
   targets.notify = [this] { schedule(); };
-  targets.keepForLater = [this](std::vector<SharedFile> pieces, std::string bookId) {
+  targets.keepForLater = [this](std::vector<SharePiece> pieces, std::string bookId) {
     return keepForLater(std::move(pieces), std::move(bookId));
   };
   targets.release = [this](std::vector<std::string> paths) { release(std::move(paths)); };
@@ -211,14 +211,13 @@ QCoro::Task<bool> ShareIntake::serve(AppState& state, ShareQueue::Batch batch) {
     co_await queue_->selectBook(batch, book);
     alive.check();
   } else {
-    // Several books could take it: it waits until the user continues.
-    pause(QStringLiteral("retained"));
+    askForBook(batch, writable);
     co_return false;
   }
 
   ShareTargets& targets = ShareTargets::instance();
   if (book != state.currentBookId) {
-    if (!targets.composeSink) {
+    if (!targets.compose && !targets.ai) {
       state.requestBook(book);  // served again once it has opened
     } else {
       pause(QStringLiteral("retained"));
@@ -233,11 +232,20 @@ QCoro::Task<bool> ShareIntake::serve(AppState& state, ShareQueue::Batch batch) {
   if (state.currentBookId != book || shareHeld(state) || !state.members().canWrite()) co_return false;
   if (staged.pieces.empty()) co_return false;  // waits, paused, until the user discards it
 
-  const QPointer<ComposeSheet> sheet = targets.composeSink;
-  if (sheet && batch->editor != std::optional<std::string>("ai") && sheet->openBookId() == book) {
-    editorOpened_ = false;
+  // Without an AI session in this program, a batch meant for it goes to the entry sheet.
+  const std::string editor = batch->editor == std::optional<std::string>("ai") && !targets.aiAvailable()
+                                 ? std::string()
+                                 : batch->editor.value_or(std::string());
+  ShareReceiver* receiver = nullptr;
+  if (editor != "ai" && targets.compose && targets.compose->shareBookId() == book) {
+    receiver = targets.compose;
+  } else if (editor != "compose" && targets.ai && targets.ai->shareBookId() == book) {
+    receiver = targets.ai;
+  }
+  if (receiver) {
+    editorOpened_.clear();
     editorSeen_ = false;
-    const std::set<std::string> taken = sheet->acceptShare(staged.pieces);
+    const std::set<std::string> taken = receiver->takeShare(staged.pieces);
     if (!taken.empty()) {
       co_await queue_->acknowledge(batch, taken);
       alive.check();
@@ -245,32 +253,84 @@ QCoro::Task<bool> ShareIntake::serve(AppState& state, ShareQueue::Batch batch) {
     if (queue_->first()) setPaused(true);
     co_return true;
   }
-  if (editorOpened_) {
-    if (sheet) {
+  if (!editorOpened_.empty() && (editor.empty() || editor == editorOpened_)) {
+    if (editorOpened_ == "ai" ? targets.ai : targets.compose) {
       editorSeen_ = true;  // it knows its book once it has opened, and asks again
     } else if (editorSeen_) {
-      // The sheet the shell opened has closed: what is left waits for the user.
-      editorOpened_ = false;
+      // The editor the shell opened has closed: what is left waits for the user.
+      editorOpened_.clear();
       editorSeen_ = false;
       setPaused(true);
     }
     co_return false;
   }
-  if (sheet) {
-    pause(QStringLiteral("retained"));  // a sheet of another kind or book is open
+  if (targets.compose || targets.ai) {
+    pause(QStringLiteral("retained"));  // an editor of another kind or book is open
     co_return false;
   }
   if (state.accountsOf(book).empty()) {
     pause(QStringLiteral("noAccounts"));
     co_return false;
   }
-  editorOpened_ = true;
+  const bool ai = editor == "ai" || (editor.empty() && targets.aiAvailable() && state.choices().aiSettings().enabled);
+  editorOpened_ = ai ? "ai" : "compose";
   editorSeen_ = false;
-  emit editorWanted();
+  if (ai) {
+    targets.openAi();
+  } else {
+    emit editorWanted();
+  }
+  // The editor registers itself on its way up; look again after this turn.
+  QTimer::singleShot(0, this, [this] { schedule(); });
   co_return false;
 }
 
+// Several books could take the batch: serving waits, paused, for the user's choice.
+void ShareIntake::askForBook(ShareQueue::Batch batch, const std::vector<std::string>& books) {
+  choosing_ = std::move(batch);
+  setPaused(true);
+  QStringList ids;
+  for (const std::string& id : books) ids.push_back(QString::fromStdString(id));
+  emit bookChoiceWanted(ids);
+}
+
+void ShareIntake::answerBookChoice(const QString& answer) {
+  const ShareQueue::Batch batch = std::exchange(choosing_, nullptr);
+  AppState* state = VomaScope::state();
+  if (!batch || !queue_ || !state) return;
+  const std::vector<std::string> writable = shareWritableBooks(*state);
+  const bool discard = answer == QLatin1String("#discard");
+  const std::string book = answer.toStdString();
+  if (!discard && std::find(writable.begin(), writable.end(), book) == writable.end()) {
+    emit notice(QStringLiteral("retained"));  // "Later": the batch waits, and so does serving
+    return;
+  }
+  startOwned(lifetime_.watch(), [this, batch, discard, book]() -> QCoro::Task<> {
+    const LifeWatch alive = lifetime_.watch();
+    try {
+      if (discard) {
+        co_await queue_->discard(batch);
+      } else {
+        co_await queue_->selectBook(batch, book);
+      }
+      alive.check();
+      setPaused(false);
+      schedule();
+    } catch (const OwnerGone&) {
+      throw;
+    } catch (...) {
+      shareError();
+    }
+  });
+}
+
 ShareIntake* ShareIntake::active() { return activeIntake(); }
+
+bool ShareIntake::offersAi() const {
+  const AppState* state = VomaScope::state();
+  return state && ShareTargets::instance().aiAvailable() && state->choices().aiSettings().enabled &&
+         state->members().canWrite();
+}
 
 std::vector<ShareQueue::Batch> ShareIntake::itemsForCurrentBook() const {
   std::vector<ShareQueue::Batch> items;

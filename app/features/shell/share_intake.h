@@ -47,6 +47,11 @@ class ShareIntake : public QObject {
   // The user continues from the badge or a notice: serving goes on.
   Q_INVOKABLE void resume();
 
+  // The answer to bookChoiceWanted: a book id, "#discard", or empty for "Later".
+  Q_INVOKABLE void answerBookChoice(const QString& answer);
+  // Whether the pending-files dialog offers AI entry for the current book.
+  Q_INVOKABLE bool offersAi() const;
+
   // The user chose these files of the current book for one new entry ("compose" or "ai").
   Q_INVOKABLE void continueWith(const QStringList& paths, const QString& editor);
   // The batches meant for the current book or for any book, in queue order.
@@ -71,6 +76,8 @@ class ShareIntake : public QObject {
   void notice(const QString& word);
   // Files wait for the current book and no entry sheet is open to take them.
   void editorWanted();
+  // Several books could take the first batch: the user chooses one of these.
+  void bookChoiceWanted(const QStringList& bookIds);
 
  private:
   QCoro::Task<> init();
@@ -78,6 +85,7 @@ class ShareIntake : public QObject {
   QCoro::Task<> deliver(QStringList paths);
   QCoro::Task<> drain();
   QCoro::Task<bool> serve(AppState& state, ShareQueue::Batch batch);
+  void askForBook(ShareQueue::Batch batch, const std::vector<std::string>& books);
   void pause(const QString& word = {});
   void queueChanged();
   void shareError();
@@ -91,7 +99,8 @@ class ShareIntake : public QObject {
   bool busy_ = false;
   bool paused_ = false;
   bool scheduled_ = false;
-  bool editorOpened_ = false;
+  ShareQueue::Batch choosing_;
+  std::string editorOpened_;  // "compose" or "ai" while an editor the shell opened is open
   bool editorSeen_ = false;
   Lifetime lifetime_;
 };

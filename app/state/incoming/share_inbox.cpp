@@ -6,6 +6,13 @@
 namespace voma {
 namespace {
 
+// The channel's encoding of a list of texts.
+QVariant listOf(const QStringList& paths) {
+  QVariantList list;
+  for (const QString& path : paths) list.push_back(path);
+  return list;
+}
+
 const MethodChannel& channel() {
   static const MethodChannel share(QStringLiteral("voma/share"));
   return share;
@@ -71,11 +78,11 @@ QCoro::Task<> ShareInbox::poll() {
 
 QCoro::Task<> ShareInbox::acknowledge(QStringList paths) {
   if (paths.isEmpty()) co_return;
-  co_await channel().invoke(QStringLiteral("acknowledge"), QVariant(paths));
+  co_await channel().invoke(QStringLiteral("acknowledge"), listOf(paths));
 }
 
 QCoro::Task<std::map<QString, QString>> ShareInbox::selectedBooks(QStringList paths) {
-  const QVariant reply = co_await channel().invoke(QStringLiteral("selectedBooks"), QVariant(paths));
+  const QVariant reply = co_await channel().invoke(QStringLiteral("selectedBooks"), listOf(paths));
   std::map<QString, QString> books;
   if (reply.typeId() != QMetaType::QVariantMap) co_return books;
   const QVariantMap map = reply.toMap();

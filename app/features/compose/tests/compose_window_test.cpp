@@ -19,7 +19,8 @@
 
 #include "features/compose/compose_sheet.h"
 #include "features/shell/share_intake.h"
-#include "linux/drop_inbox.h"
+#include "drop_inbox_channel.h"
+#include "state/catalog/book_catalog.h"
 #include <QMimeData>
 #include <QDropEvent>
 #include <filesystem>
@@ -538,18 +539,41 @@ TEST_F(ComposeOpeningTest, AFormSavedAsAShortcutFillsTheNextEntryFromTheQuickTab
 }
 
 // The whole road of a drop: the host's inbox copies the files and lists them,
-// the shell queues and acknowledges them, the only book is chosen, and a new
-// entry sheet opens with them attached; leaving it asks first.
-TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowComeThroughTheQueueIntoANewEntry) {
+// the shell queues and acknowledges them, the user chooses which of the books
+// this device may write to takes them, and a new entry sheet opens there with
+// them attached; leaving it asks first.
+TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry) {
   QTemporaryDir dir;
   const std::filesystem::path queueFolder = dir.filePath(QStringLiteral("queue")).toStdString();
   const std::filesystem::path inboxFolder = dir.filePath(QStringLiteral("inbox")).toStdString();
   ShareIntake::setQueueFolderForTests(queueFolder);
-  DropInbox host(inboxFolder);
   QQuickView view;
-  view.installEventFilter(&host);
+  DropInboxChannel host(inboxFolder, view);
   AppState& s = start(view);
+  const std::string home = s.currentBookId;
+  for (const char* name : {"Trip", "Shop"}) {
+    NewBookOptions options;
+    options.name = name;
+    options.baseCurrency = "CNY";
+    AccountDraft cash;
+    cash.name = "Cash";
+    cash.currency = "CNY";
+    options.accounts = {cash};
+    runToEnd(s.catalog().addBook(std::move(options)));
+  }
+  s.catalog().takeBookFeedback();
+  s.requestBook(home);
   settle(300);
+  ASSERT_EQ(s.books.size(), 3u);
+  const std::string trip = s.books[1].id;
+  // In the first book this device now only views.
+  Person viewer;
+  viewer.id = s.device.deviceId;
+  viewer.role = MemberRole::member;
+  access().members()[home] = {viewer};
+  s.notifyListeners();
+  settle(300);
+
   QList<QUrl> urls;
   for (const char* name : {"a.pdf", "b.txt", "c.csv"}) {
     QFile file(dir.filePath(QString::fromLatin1(name)));
@@ -562,8 +586,15 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowComeThroughTheQueueIntoANewEnt
   QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&view, &drop);
 
+  QQuickItem* tripCard = item(view, QString::fromStdString("shareBook-" + trip), 5000);
+  ASSERT_TRUE(tripCard) << "two books could take the files: the user chooses";
+  EXPECT_FALSE(item(view, QString::fromStdString("shareBook-" + home), 100)) << "not a book this device only views";
+  EXPECT_FALSE(item(view, "composePage", 100)) << "nothing opens before the choice";
+  click(view, tripCard);
+
   QQuickItem* page = item(view, "composePage", 5000);
-  ASSERT_TRUE(page) << "a drop with no sheet open opens one";
+  ASSERT_TRUE(page) << "the chosen book opens with a new entry";
+  EXPECT_EQ(s.currentBookId, trip);
   settle(300);
   auto* sheet = page->findChild<ComposeSheet*>();
   ASSERT_TRUE(sheet);

@@ -26,7 +26,10 @@ class ShareInboxTest : public ::testing::Test {
   void SetUp() override {
     host.setHandler([this](QString method, QVariant arguments) -> QCoro::Task<QVariant> {
       calls.push_back(method);
-      if (method == QLatin1String("acknowledge")) acknowledged = arguments.toStringList();
+      // The host reads a list of texts and nothing else.
+      if (method == QLatin1String("acknowledge") && arguments.typeId() == QMetaType::QVariantList) {
+        acknowledged = arguments.toStringList();
+      }
       if (fails) throw ChannelError(QStringLiteral("receipt"));
       co_return replies.value(method);
     });

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <csignal>
+#include <thread>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -261,9 +263,9 @@ TEST_F(ShareQueueTest, ReleasingDeletesOnlyUnlistedFilesOfTheQueueFolder) {
   EXPECT_TRUE(queue->items().empty());
 }
 
-// The program is killed after the files were queued and before the host heard
-// of it: the host offers them again after the restart, and the queue holds
-// each of them once.
+// The program is killed while it queues the files or after, before the host
+// heard of it: the host offers them again after the restart, and the queue
+// holds each of them once.
 TEST_F(ShareQueueTest, KilledBeforeAcknowledgingTheFilesAreOfferedAgainNoneTwiceNoneLost) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The child re-runs this test from the start: it finds the folder in the environment.
@@ -273,31 +275,45 @@ TEST_F(ShareQueueTest, KilledBeforeAcknowledgingTheFilesAreOfferedAgainNoneTwice
     qputenv("VOMA_QUEUE_KILL_DIR", QByteArray::fromStdString(base));
   }
   const fs::path inbox = fs::path(base) / "inbox";
-  const fs::path folder = fs::path(base) / "incoming-shares";
   std::vector<std::string> offered;
   for (const char* name : {"a.pdf", "b.jpg", "c.txt"}) offered.push_back((inbox / name).string());
   if (!fs::exists(inbox)) {
     fs::create_directories(inbox);
-    for (const std::string& path : offered) writeText(path, path);
+    // Large enough that a kill can land in the middle of a copy.
+    for (const std::string& path : offered) writeText(path, path + std::string(4 << 20, 'x'));
   }
-  EXPECT_EXIT(
-      {
-        ShareQueue queue(folder);
-        runToEnd(queue.load());
-        resultOf(queue.receive(offered, std::nullopt, false));
-        std::raise(SIGKILL);
-      },
-      ::testing::KilledBySignal(SIGKILL), "");
-  qunsetenv("VOMA_QUEUE_KILL_DIR");
+  // When the kill comes, in microseconds after the queueing began; none: once it is done.
+  const std::optional<int> killAfter[] = {std::nullopt, 0, 200, 1000, 5000, 20000};
+  for (const std::optional<int>& delay : killAfter) {
+    SCOPED_TRACE(delay ? std::to_string(*delay) + " us" : "after queueing");
+    const fs::path folder = fs::path(base) / ("queue-" + (delay ? std::to_string(*delay) : std::string("after")));
+    EXPECT_EXIT(
+        {
+          ShareQueue queue(folder);
+          runToEnd(queue.load());
+          if (delay) {
+            std::thread([us = *delay] {
+              std::this_thread::sleep_for(std::chrono::microseconds(us));
+              std::raise(SIGKILL);
+            }).detach();
+          }
+          resultOf(queue.receive(offered, std::nullopt, false));
+          std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
 
-  ShareQueue restarted(folder);
-  runToEnd(restarted.load());
-  EXPECT_EQ(resultOf(restarted.receive(offered, std::nullopt, false)), offered) << "all taken, so all acknowledged";
-  std::vector<std::string> contents;
-  for (const auto& batch : restarted.items()) {
-    for (const std::string& path : batch->paths) contents.push_back(readText(path));
+    ShareQueue restarted(folder);
+    runToEnd(restarted.load());
+    EXPECT_EQ(resultOf(restarted.receive(offered, std::nullopt, false)), offered) << "all taken, so all acknowledged";
+    std::vector<std::string> contents;
+    for (const auto& batch : restarted.items()) {
+      for (const std::string& path : batch->paths) contents.push_back(readText(path));
+    }
+    std::vector<std::string> expected;
+    for (const std::string& path : offered) expected.push_back(readText(path));
+    EXPECT_EQ(contents, expected) << "each file once, whole, in order";
   }
-  EXPECT_EQ(contents, offered) << "each file once, in order";
+  qunsetenv("VOMA_QUEUE_KILL_DIR");
 }
 
 }  // namespace
