@@ -90,9 +90,9 @@ qt_add_library(voma_app SHARED
   features/compose/compose_sheet_docs.cpp features/compose/compose_sheet_shortcuts.cpp features/compose/compose_sheet_share.cpp
   features/compose/doc_form.cpp features/compose/doc_form.h
   features/compose/shared_file.cpp features/compose/shared_file.h
-  features/compose/share_targets.cpp features/compose/share_targets.h
   features/compose/shortcut_line.cpp features/compose/shortcut_line.h
-  features/shell/dropped_files.cpp features/shell/dropped_files.h
+  features/shell/share_intake.cpp features/shell/share_intake.h
+  features/shell/pending_shares.cpp features/shell/pending_shares.h
   features/docs/doc_labels.cpp features/docs/doc_labels.h
   features/docs/doc_inbox_lists.cpp features/docs/doc_inbox_lists.h
   features/docs/doc_rows_model.cpp features/docs/doc_rows_model.h
@@ -209,6 +209,9 @@ voma_warnings(voma_app GENERATED_CODE)
 voma_unity_build(voma_app)
 
 # The page navigation every screen calls is one object per engine.
+# The incoming files' intake builds on its own, outside the unity batches.
+set_source_files_properties(features/shell/share_intake.cpp features/shell/pending_shares.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/compose/ComposeRoutes.qml
                             features/book/CategoryEdits.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
@@ -346,6 +349,9 @@ qt_add_qml_module(voma_app
     features/shell/BookDrawer.qml
     features/shell/BookHeader.qml
     features/shell/MattersButton.qml
+    features/shell/SharePendingBadge.qml
+    features/shell/PendingShareDialog.qml
+    features/shell/ShareBookDialog.qml
     features/shell/ModeChip.qml
     features/shell/RailBookBlock.qml
     features/shell/RailProfile.qml
@@ -444,6 +450,7 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/frame_shots.cpp tools/frame_shots.h tools/me_shots.cpp tools/me_shots.h
   tools/join_shots.cpp tools/join_shots.h tools/shot_steps.cpp tools/shot_steps.h
   tools/docs_shots.cpp tools/docs_shots.h
+  tools/incoming_shots.cpp tools/incoming_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
 voma_warnings(voma_shots)

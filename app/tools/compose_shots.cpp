@@ -18,6 +18,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
+#include "state/incoming/share_targets.h"
 #include "state/ledger/book_ledger.h"
 #include "state/profile/app_profile.h"
 #include "state/setup/book_setup.h"
@@ -105,15 +106,16 @@ void addDocumentChoices(AppState& s) {
   QCoro::waitFor(s.choices().addComposeShortcut(move));
 }
 
-QString droppedFiles() {
+// Hands the open sheet two files as the intake hands it dropped ones.
+void handDroppedFiles() {
   static QTemporaryDir folder;
-  QStringList urls;
+  std::vector<SharePiece> pieces;
   for (const char* name : {"receipt.pdf", "invoice.xlsx"}) {
     QFile file(folder.filePath(QString::fromLatin1(name)));
     if (file.open(QIODevice::WriteOnly)) file.write("sample");
-    urls << "'" + QUrl::fromLocalFile(file.fileName()).toString() + "'";
+    pieces.push_back({name, file.fileName().toStdString(), file.size(), std::nullopt});
   }
-  return "[" + urls.join(',') + "]";
+  if (ShareReceiver* sheet = ShareTargets::instance().compose) sheet->takeShare(pieces);
 }
 
 void run(QQuickView& view, const QString& script) {
@@ -173,7 +175,8 @@ QString scriptOf(const QString& step) {
   }
   if (step.endsWith(QLatin1String("shortcuts"))) return QStringLiteral("sheet.showShortcutList()");
   if (step == QLatin1String("leave")) {
-    return "DroppedFiles.drop(" + droppedFiles() + "); Qt.callLater(() => requestClose())";
+    handDroppedFiles();
+    return QStringLiteral("Qt.callLater(() => requestClose())");
   }
   if (step == QLatin1String("narrow-pad")) return QStringLiteral("['4','5','*','2'].forEach(k => sheet.pressKey(k))");
   if (step == QLatin1String("attach")) return QStringLiteral("sheet.setType(0); openAttachments()");

@@ -25,6 +25,7 @@
 #include "tools/wizard_shots.h"
 #include "tools/compose_shots.h"
 #include "tools/frame_shots.h"
+#include "tools/incoming_shots.h"
 #include "tools/me_shots.h"
 #include "tools/join_shots.h"
 #include "state/app_state.h"
@@ -251,6 +252,11 @@ const QList<Screen>& screens() {
       {"frame-drawer-wide", voma::shots::drawerScreen(sampleState)},
       {"frame-drawer-narrow", voma::shots::drawerScreen(sampleState), {420, 860}},
       {"frame-cover-crop", voma::shots::coverCropScreen, {420, 860}},
+      // Incoming files waiting for the book: the badge, the dialog with three chosen, the book choice.
+      {"incoming-badge", voma::shots::pendingBadgeScreen(sampleState), {420, 860}},
+      {"incoming-pending", voma::shots::pendingDialogScreen(sampleState)},
+      {"incoming-pending-narrow", voma::shots::pendingDialogScreen(sampleState), {420, 860}},
+      {"incoming-choose-ledger", voma::shots::chooseLedgerScreen(sampleState)},
       {"frame-kit", voma::shots::frameKitScreen, {1460, 560}},
       // The kit's list-row controls: switch and checkbox rows, trailing icon buttons.
       {"frame-kit-rows",

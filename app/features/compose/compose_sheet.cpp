@@ -20,7 +20,7 @@
 #include "features/compose/pick_panel_model.h"
 #include "features/compose/qt_amount_keys.h"
 #include "features/compose/saved_notice.h"
-#include "features/compose/share_targets.h"
+#include "state/incoming/share_targets.h"
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
@@ -52,7 +52,7 @@ ComposeSheet::ComposeSheet(QObject* parent) : QObject(parent), state_(VomaScope:
     storeRememberedPcts(out, in);
   };
   watchState();
-  ShareTargets::instance().composeSink = this;
+  ShareTargets::instance().compose = this;
 }
 
 ComposeSheet::~ComposeSheet() {

@@ -28,6 +28,7 @@
 #include "features/compose/compose_amounts.h"
 #include "features/compose/pick_panel_model.h"
 #include "features/compose/shared_file.h"
+#include "state/incoming/share_receiver.h"
 
 class QSettings;
 
@@ -49,7 +50,7 @@ struct ComposeFile {
 // Which picker is open: none, category, account (the from side), toAccount.
 enum class ComposePickTarget { none, category, account, toAccount };
 
-class ComposeSheet : public QObject {
+class ComposeSheet : public QObject, public ShareReceiver {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool editing READ editing NOTIFY changed)
@@ -307,6 +308,8 @@ class ComposeSheet : public QObject {
   // sources the offer may acknowledge. Nothing before the sheet knows its book,
   // nothing for another book.
   std::set<std::string> acceptShare(const std::vector<SharedFile>& items);
+  std::set<std::string> takeShare(const std::vector<SharePiece>& pieces) override { return acceptShare(pieces); }
+  std::string shareBookId() const override { return openBookId_; }
   bool holdsSharedFiles() const;
   // The leave dialog's answer: "keep" puts the files back for later, "discard"
   // lets them go; either lets the sheet close. False keeps the sheet open.

@@ -13,7 +13,7 @@
 #include "features/compose/entry_tabs.h"
 #include "features/compose/saved_notice.h"
 #include "features/compose/entry_when.h"
-#include "features/compose/share_targets.h"
+#include "state/incoming/share_targets.h"
 #include "features/docs/doc_labels.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"

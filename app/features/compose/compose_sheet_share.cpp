@@ -5,7 +5,7 @@
 #include <QFile>
 
 #include "features/compose/compose_sheet.h"
-#include "features/compose/share_targets.h"
+#include "state/incoming/share_targets.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
 #include "state/owned_task.h"
@@ -108,10 +108,7 @@ void ComposeSheet::releaseShared() {
   // Our own shrunk copies are either stored with the entry by now or unwanted.
   for (const std::string& copy : shrunkCopies_) QFile::remove(QString::fromStdString(copy));
   shrunkCopies_.clear();
-  if (targets.composeSink == this) {
-    targets.composeSink = nullptr;
-    targets.askAgain();
-  }
+  targets.withdraw(this);
 }
 
 }  // namespace voma

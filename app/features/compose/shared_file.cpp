@@ -6,12 +6,13 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
+
+#include "domain/platform/private_share_copy.h"
 
 namespace voma {
 namespace {
@@ -20,7 +21,6 @@ constexpr std::int64_t kMaxShrinkSource = 24LL * 1024 * 1024;
 constexpr std::int64_t kMaxAttachment = 8LL * 1024 * 1024;
 constexpr int kLongestEdge = 2560;
 constexpr int kJpegQuality = 82;
-constexpr const char* kCopyPrefix = "voma-share-";
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kMimes{{
     {"jpg", "image/jpeg"},
@@ -56,16 +56,14 @@ std::optional<SharedFile> shrinkNow(const SharedFile& item) {
   buffer.open(QIODevice::WriteOnly);
   if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", kJpegQuality)) return std::nullopt;
   if (encoded.size() >= item.size || encoded.size() > kMaxAttachment) return std::nullopt;
-  QTemporaryFile copy(QDir::tempPath() + "/" + kCopyPrefix + "XXXXXX.jpg");
-  copy.setAutoRemove(false);
-  if (!copy.open() || copy.write(encoded) != encoded.size() || !copy.flush()) {
-    copy.remove();
-    return std::nullopt;
-  }
   const QString stem = QFileInfo(QString::fromStdString(item.name)).completeBaseName();
   SharedFile smaller;
   smaller.name = (stem.isEmpty() ? QStringLiteral("image") : stem).toStdString() + ".jpg";
-  smaller.path = copy.fileName().toStdString();
+  try {
+    smaller.path = writeShareCopy(smaller.name, encoded).string();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   smaller.size = encoded.size();
   smaller.source = item.source;
   return smaller;
@@ -89,10 +87,6 @@ QFuture<std::optional<SharedFile>> shrinkSharedImage(const SharedFile& item) {
   return QtConcurrent::run(shrinkNow, item);
 }
 
-bool isSharedImageCopy(const std::string& path) {
-  const QFileInfo info(QString::fromStdString(path));
-  return info.fileName().startsWith(QLatin1String(kCopyPrefix)) &&
-         QDir(info.absolutePath()) == QDir(QDir::tempPath());
-}
+bool isSharedImageCopy(const std::string& path) { return isShareCopy(path); }
 
 }  // namespace voma

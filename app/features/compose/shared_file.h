@@ -8,24 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "state/incoming/share_piece.h"
+
 namespace voma {
 
-struct SharedFile {
-  std::string name;
-  std::string path;
-  std::int64_t size = 0;
-  std::optional<std::string> source;
-  bool operator==(const SharedFile&) const = default;
-
-  const std::string& ackKey() const { return source ? *source : path; }
-};
+using SharedFile = SharePiece;
 
 // The MIME type by the lower-cased text after the name's last "."; anything
 // unknown is "application/octet-stream".
 std::string mimeOfName(std::string_view name);
 
 // Pictures of at most 24 MiB are re-encoded off the UI thread into a smaller JPEG
-// copy in the temporary folder ("voma-share-…"); none when the file is no
+// copy in the user's private temporary folder ("voma-share-…"); none when it is no
 // picture, cannot be read, or the copy would not be smaller or would pass 8 MiB.
 QFuture<std::optional<SharedFile>> shrinkSharedImage(const SharedFile& item);
 // Whether a path is one of the copies shrinkSharedImage made.

@@ -48,7 +48,10 @@ Item {
         else if (index === 2) navigator.pushPage(accountsComponent, { canGoBack: true })
         else if (index === 3) openPage(destinations[4].title)
     }
-    Component.onCompleted: forceActiveFocus()
+    Component.onCompleted: {
+        forceActiveFocus()
+        ShareIntake.start()
+    }
     function navigate(index) { if (wide) navDesktop(index); else navMobile(index) }
     function handleKey(event) {
         if (!shortcutsOn || navigator.depth > 1) return
@@ -58,19 +61,34 @@ Item {
         if (action === 100) openCompose(); else navigate(action)
     }
 
-    // Files dropped on the window wait for an entry sheet of the book; with none
-    // open, one opens to take them.
-    DropArea {
-        anchors.fill: parent
-        onDropped: drop => {
-            if (!drop.hasUrls) return
-            drop.accept(Qt.CopyAction)
-            DroppedFiles.drop(drop.urls)
+    // Files handed over by the host wait in the incoming queue for an entry sheet
+    // of their book; with none open, one opens to take them.
+    Connections {
+        target: ShareIntake
+        function onEditorWanted() { if (shell.bookOpened) shell.openCompose() }
+        function onBookChoiceWanted(bookIds) { shareBookDialog.ask(bookIds) }
+        function onNotice(word) {
+            VomaNotice.show(shell.shareNoticeText(word), word === "retry" ? "failure" : "info", 6000)
         }
     }
-    Connections {
-        target: DroppedFiles
-        function onEditorWanted() { if (shell.bookOpened) shell.openCompose() }
+    function shareNoticeText(word) {
+        switch (word) {
+        case "noLedgers": return AppLocalizations.pick("No ledgers yet", "Книг пока нет", "还没有账本")
+        case "viewers": return AppLocalizations.pick("Viewers cannot record transactions",
+                                                     "Наблюдатели не могут добавлять записи", "查看者不能记账")
+        case "retained": return AppLocalizations.pick("Attachments kept. Continue when ready.",
+                                                      "Вложения сохранены. Продолжите, когда будете готовы.",
+                                                      "附件已保留，准备好后继续。")
+        case "tooLarge": return AppLocalizations.pick("File is too large", "Файл слишком большой", "文件过大")
+        case "unreadable": return AppLocalizations.pick("Can't open this file", "Не удаётся открыть файл", "无法打开此文件")
+        case "noAccounts": return AppLocalizations.pick(
+            "Accounts are grouped by type. Choose New account to select a type and enter details. Edit or remove existing accounts individually.",
+            "Счета сгруппированы по типам. Выберите «Новый счёт», чтобы указать тип и данные. Существующие счета меняются и удаляются по одному.",
+            "账户按类型分组。选择“新建账户”来选择类型并填写信息。已有账户可逐个编辑或删除。")
+        default: return AppLocalizations.pick("Could not receive attachments. Retry; source files are kept.",
+                                              "Не удалось принять вложения. Повторите; исходные файлы сохранены.",
+                                              "接收附件失败，请重试；原文件未被移除")
+        }
     }
 
     ComposeLauncher {
@@ -420,5 +438,21 @@ Item {
                 }
             }
         }
+    }
+
+    // Incoming files held for this book; a press continues serving them.
+    SharePendingBadge {
+        z: 10
+        visible: VomaScope.hasBook && (count > 0 || receiving)
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 100
+        onPressed: pendingShareDialog.openWith()
+    }
+    PendingShareDialog { id: pendingShareDialog }
+    ShareBookDialog {
+        id: shareBookDialog
+        onAnswer: choice => ShareIntake.answerBookChoice(choice)
     }
 }

@@ -2,15 +2,22 @@
 // the attachment limit, the smaller copy of a picture, leaving with them (kept
 // for later or removed), and letting them go when the sheet closes.
 #include <QDir>
+#include <filesystem>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "domain/platform/private_temp.h"
 #include "features/compose/compose_sheet.h"
-#include "features/compose/share_targets.h"
-#include "features/shell/dropped_files.h"
+#include "state/incoming/share_targets.h"
+#include "domain/platform/method_channel.h"
+#include "features/shell/share_intake.h"
+#include "features/shell/voma_scope.h"
+#include "state/incoming/share_inbox.h"
+#include "state/profile/app_lock.h"
+#include "state/user_choices.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/tests/ledger_fixture.h"
 
@@ -153,14 +160,14 @@ TEST_F(ComposeShareTest, ASavedEntryLetsTheSheetCloseWithoutAsking) {
 
 TEST_F(ComposeShareTest, ClosingReleasesEveryTakenPathAndFreesTheSlot) {
   auto sheet = openSheet();
-  EXPECT_EQ(ShareTargets::instance().composeSink, sheet.get());
+  EXPECT_EQ(ShareTargets::instance().compose, static_cast<ShareReceiver*>(sheet.get()));
   const std::vector<SharedFile> two = files(2);
   sheet->acceptShare(two);
   sheet->removeFile(0);
   const int before = notified;
   sheet->close();
   EXPECT_EQ(released, (std::vector<std::string>{two[0].path, two[1].path})) << "removed ones too";
-  EXPECT_EQ(ShareTargets::instance().composeSink, nullptr);
+  EXPECT_EQ(ShareTargets::instance().compose, nullptr);
   EXPECT_EQ(notified, before + 1) << "the intake looks at its queue again";
 }
 
@@ -169,7 +176,7 @@ TEST_F(ComposeShareTest, AnOlderSheetClosingLeavesANewerSheetRegistered) {
   ComposeSheet newer;
   newer.setState(state.get());
   older->close();
-  EXPECT_EQ(ShareTargets::instance().composeSink, &newer);
+  EXPECT_EQ(ShareTargets::instance().compose, static_cast<ShareReceiver*>(&newer));
 }
 
 TEST_F(ComposeShareTest, ATakenPictureIsSwappedForItsSmallerCopyInPlace) {
@@ -188,25 +195,237 @@ TEST_F(ComposeShareTest, ATakenPictureIsSwappedForItsSmallerCopyInPlace) {
   while (!until.hasExpired() && sheet->fileNames().at(1) == "photo.png") settle(20);
   EXPECT_EQ(sheet->fileNames(), QStringList({"before.txt", "photo.jpg", "after.txt"}));
   EXPECT_TRUE(sheet->sharedPaths().contains(photo.path)) << "the path as taken stays recorded";
+  const QDir privateFolder(QString::fromStdString(privateTempDirPath(std::filesystem::temp_directory_path()).string()));
+  EXPECT_FALSE(privateFolder.entryList({"voma-share-*"}).isEmpty()) << "the copy is in the private folder";
   sheet->close();
-  EXPECT_TRUE(QDir::temp().entryList({"voma-share-*"}).isEmpty()) << "our copies go when the sheet closes";
+  EXPECT_TRUE(privateFolder.entryList({"voma-share-*"}).isEmpty()) << "our copies go when the sheet closes";
 }
 
-TEST_F(ComposeShareTest, DroppedFilesWaitForTheOpenSheetOfTheirBook) {
-  DroppedFiles intake;
+// The shell's intake, fed through "voma/share" as the host feeds it: what it does
+// with the files by the books there are and the rights this device holds.
+class ShareIntakeTest : public ComposeShareTest {
+ protected:
+  void SetUp() override {
+    ComposeShareTest::SetUp();
+    ShareTargets::instance() = ShareTargets{};
+    ShareIntake::setQueueFolderForTests(queueDir.path().toStdString());
+    host.setHandler([](QString, QVariant) -> QCoro::Task<QVariant> { co_return QVariant(); });
+  }
+  void TearDown() override {
+    intake.reset();
+    host.setHandler(nullptr);
+    VomaScope::attach(nullptr);
+    ShareIntake::setQueueFolderForTests({});
+    ComposeShareTest::TearDown();
+  }
+  void startIntake() {
+    VomaScope::attach(state.get());
+    intake = std::make_unique<ShareIntake>();
+    QObject::connect(intake.get(), &ShareIntake::notice, [this](const QString& word) { words.push_back(word); });
+    QObject::connect(intake.get(), &ShareIntake::editorWanted, [this] { ++editorsWanted; });
+    QObject::connect(intake.get(), &ShareIntake::bookChoiceWanted, [this](const QStringList& ids) { choices = ids; });
+    intake->start();
+  }
+  // The host lists its inbox files.
+  void hostSends(const std::vector<SharedFile>& items) {
+    QStringList paths;
+    for (const SharedFile& item : items) paths.push_back(QString::fromStdString(item.path));
+    runToEnd(host.invoke(QStringLiteral("paths"), paths));
+    settle(300);
+  }
+  int badge() const { return ShareInbox::instance().pendingCount(); }
+  // b1 is shown, where this device only views; it owns b2 and b3, both loaded.
+  void withViewedBookAndTwoOwned() {
+    withBook();
+    asMember({});
+    for (const char* id : {"b2", "b3"}) {
+      Book book;
+      book.id = id;
+      book.name = id;
+      book.baseCurrency = "CNY";
+      state->books.push_back(book);
+      access().loaded().insert(id);
+      access().features()[id] = BookFeatures{};
+      access().bmkCache()[id] = kLedgerKey;
+      state->accounts.push_back(account(std::string("a-") + id, "CNY", id));
+      Person me;
+      me.id = state->device.deviceId;
+      me.role = MemberRole::owner;
+      access().members()[id] = {me};
+    }
+  }
+  static std::size_t queuedFiles(const QTemporaryDir& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString())) {
+      if (!entry.path().filename().string().starts_with("pending.json")) ++count;
+    }
+    return count;
+  }
+
+  QTemporaryDir queueDir;
+  MethodChannel host{QStringLiteral("voma/share"), ChannelSide::host};
+  std::unique_ptr<ShareIntake> intake;
+  QStringList words;
+  QStringList choices;
+  int editorsWanted = 0;
+};
+
+// An AI session as it takes incoming files: only the first piece.
+struct FirstPieceOnly : ShareReceiver {
+  std::string book;
+  std::vector<SharePiece> taken;
+  std::string shareBookId() const override { return book; }
+  std::set<std::string> takeShare(const std::vector<SharePiece>& pieces) override {
+    if (pieces.empty()) return {};
+    taken.push_back(pieces.front());
+    return {pieces.front().ackKey()};
+  }
+};
+
+TEST_F(ShareIntakeTest, AnOpenSheetTakesWhatFitsAndTheRestWaitsOnTheBadge) {
   auto sheet = openSheet();
-  QList<QUrl> urls;
-  for (const SharedFile& item : files(10)) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(item.path)));
-  urls.push_back(QUrl::fromLocalFile(dir.path()));  // a folder is left out
-  intake.drop(urls);
-  EXPECT_EQ(sheet->fileNames().size(), 9);
-  EXPECT_EQ(intake.waiting(), 1);
-  // Kept for another book: not offered to this sheet.
-  intake.add({file("other.txt")}, "b2");
-  sheet->removeFile(0);
-  intake.offer();
-  EXPECT_EQ(sheet->fileNames().size(), 9) << "the one left of the drop, not b2's file";
-  EXPECT_EQ(intake.waiting(), 1);
+  sheet->acceptShare(files(8));
+  startIntake();
+  hostSends({file("x1.txt"), file("x2.txt"), file("x3.txt")});
+  EXPECT_EQ(sheet->fileNames().size(), 9) << "one of three fits";
+  EXPECT_TRUE(intake->paused());
+  EXPECT_EQ(badge(), 2);
+  EXPECT_EQ(editorsWanted, 0);
+}
+
+TEST_F(ShareIntakeTest, WhereTheFilesCannotGoServingPausesWithTheReason) {
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    QString word;
+  } rows[] = {
+      {"no books", [this] { state->books.clear(); state->currentBookId.clear(); }, "noLedgers"},
+      {"a viewer only", [this] { asMember({}); }, "viewers"},
+      {"no accounts", [this] { state->accounts.clear(); }, "noAccounts"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    VomaScope::attach(nullptr);
+    withBook();
+    asOwner();
+    row.arrange();
+    words.clear();
+    startIntake();
+    hostSends({file(QStringLiteral("%1.pdf").arg(row.word))});
+    EXPECT_TRUE(words.contains(row.word)) << words.join(",").toStdString();
+    EXPECT_TRUE(intake->paused());
+    EXPECT_EQ(editorsWanted, 0);
+    intake.reset();
+  }
+}
+
+TEST_F(ShareIntakeTest, TheOnlyWritableBookIsChosenAndASheetIsAskedFor) {
+  withBook();
+  asOwner();
+  startIntake();
+  hostSends({file("a.pdf"), file("b.jpg")});
+  EXPECT_EQ(editorsWanted, 1);
+  ASSERT_TRUE(intake->queue()->first());
+  EXPECT_EQ(intake->queue()->first()->bookId, std::optional<std::string>("b1"));
+  EXPECT_EQ(badge(), 2);
+  auto sheet = openSheet();  // the sheet the shell opens asks again
+  settle(300);
+  EXPECT_EQ(sheet->fileNames().size(), 2);
+  EXPECT_FALSE(intake->queue()->first());
+  EXPECT_EQ(badge(), 0);
+}
+
+TEST_F(ShareIntakeTest, ALockedAppHoldsTheFilesUntilItIsUnlocked) {
+  auto sheet = openSheet();
+  state->appLock().on = true;  // no app key loaded: locked
+  startIntake();
+  const SharedFile dropped = file("a.pdf");
+  hostSends({dropped});
+  EXPECT_TRUE(sheet->fileNames().empty()) << "nothing is served while locked";
+  EXPECT_EQ(intake->queue()->items().size(), 1u) << "but the file is queued";
+  state->appLock().on = false;
+  state->notifyListeners();
+  settle(300);
+  EXPECT_EQ(sheet->fileNames().size(), 1) << "served after unlocking";
+}
+
+TEST_F(ShareIntakeTest, SeveralWritableBooksLetTheUserChooseOrDiscardOrWait) {
+  const struct {
+    const char* answer;
+    std::optional<std::string> batchBook;  // none: the batch is gone
+    std::size_t files;
+    std::string current;
+    bool retained;
+  } rows[] = {
+      {"", "b1", 1, "b1", true},
+      {"#discard", std::nullopt, 0, "b1", false},
+      {"b2", "b2", 1, "b2", false},
+      {"b1", "b1", 1, "b1", true},  // not a book this device may write to: as "Later"
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.answer);
+    QTemporaryDir rowQueue;  // each row starts from an empty queue
+    ShareIntake::setQueueFolderForTests(rowQueue.path().toStdString());
+    VomaScope::attach(nullptr);
+    withViewedBookAndTwoOwned();
+    words.clear();
+    choices.clear();
+    editorsWanted = 0;
+    startIntake();
+    hostSends({file("a.pdf")});
+    EXPECT_EQ(choices, QStringList({"b2", "b3"})) << "the writable books, in catalog order";
+    EXPECT_TRUE(intake->paused()) << "serving waits for the answer";
+    intake->answerBookChoice(QString::fromLatin1(row.answer));
+    settle(300);
+    const ShareQueue::Batch first = intake->queue()->first();
+    EXPECT_EQ(first ? first->bookId : std::nullopt, row.batchBook);
+    EXPECT_EQ(queuedFiles(rowQueue), row.files);
+    EXPECT_EQ(state->currentBookId, row.current);
+    EXPECT_EQ(words.contains("retained"), row.retained) << words.join(",").toStdString();
+    // The chosen book opens (what it then serves is the window test's); the viewed book takes nothing.
+    if (row.current == "b1") EXPECT_EQ(editorsWanted, 0);
+    intake.reset();
+  }
+}
+
+TEST_F(ShareIntakeTest, AnAiSessionOfTheBookTakesWhatItTakesAndTheRestWaits) {
+  withBook();
+  asOwner();
+  FirstPieceOnly session;
+  session.book = "b1";
+  int aiOpened = 0;
+  ShareTargets::instance().openAi = [&] {
+    ++aiOpened;
+    ShareTargets::instance().ai = &session;
+    ShareTargets::instance().askAgain();
+  };
+  runToEnd(state->choices().setAiEnabled(true));
+  startIntake();
+  EXPECT_TRUE(intake->offersAi());
+  hostSends({file("a.jpg"), file("b.pdf")});
+  EXPECT_EQ(aiOpened, 1) << "AI entry is on: the AI session opens rather than the entry sheet";
+  EXPECT_EQ(editorsWanted, 0);
+  ASSERT_EQ(session.taken.size(), 1u);
+  EXPECT_EQ(session.taken[0].name, "a.jpg");
+  EXPECT_EQ(badge(), 1) << "the second file waits";
+  EXPECT_TRUE(intake->paused());
+  ShareTargets::instance().withdraw(&session);
+}
+
+TEST_F(ShareIntakeTest, WithoutAnAiSessionTheEntrySheetTakesEverything) {
+  withBook();
+  asOwner();
+  runToEnd(state->choices().setAiEnabled(true));
+  startIntake();
+  EXPECT_FALSE(intake->offersAi()) << "nothing here could take them";
+  hostSends({file("a.jpg")});
+  EXPECT_EQ(editorsWanted, 1);
+  // A batch the user once meant for AI entry goes to the sheet all the same.
+  runToEnd(intake->queue()->prepareSelection({intake->queue()->first()->paths[0]}, "b1", "ai"));
+  auto sheet = openSheet();
+  settle(300);
+  EXPECT_EQ(sheet->fileNames(), QStringList{"a.jpg"});
+  EXPECT_FALSE(intake->queue()->first());
 }
 
 }  // namespace

@@ -17,7 +17,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "features/shell/dropped_files.h"
+#include "features/compose/compose_sheet.h"
+#include "features/shell/share_intake.h"
+#include "drop_inbox_channel.h"
+#include "state/catalog/book_catalog.h"
+#include <QMimeData>
+#include <QDropEvent>
+#include <filesystem>
 #include "features/book/tests/wizard_driver.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/user_choices.h"
@@ -532,33 +538,92 @@ TEST_F(ComposeOpeningTest, AFormSavedAsAShortcutFillsTheNextEntryFromTheQuickTab
   EXPECT_TRUE(item(view, "transferAccounts")) << "the shortcut's transfer is back in the form";
 }
 
-TEST_F(ComposeOpeningTest, DroppedFilesOpenTheSheetWhichAsksBeforeItIsLeftWithThem) {
-  QQuickView view;
-  AppState& s = start(view);
-  auto* intake = view.engine()->singletonInstance<DroppedFiles*>(qmlTypeId("Voma", 1, 0, "DroppedFiles"));
-  ASSERT_TRUE(intake);
+// The whole road of a drop: the host's inbox copies the files and lists them,
+// the shell queues and acknowledges them, the user chooses which of the books
+// this device may write to takes them, and a new entry sheet opens there with
+// them attached; leaving it asks first.
+TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry) {
   QTemporaryDir dir;
+  const std::filesystem::path queueFolder = dir.filePath(QStringLiteral("queue")).toStdString();
+  const std::filesystem::path inboxFolder = dir.filePath(QStringLiteral("inbox")).toStdString();
+  ShareIntake::setQueueFolderForTests(queueFolder);
+  QQuickView view;
+  DropInboxChannel host(inboxFolder, view);
+  AppState& s = start(view);
+  const std::string home = s.currentBookId;
+  for (const char* name : {"Trip", "Shop"}) {
+    NewBookOptions options;
+    options.name = name;
+    options.baseCurrency = "CNY";
+    AccountDraft cash;
+    cash.name = "Cash";
+    cash.currency = "CNY";
+    options.accounts = {cash};
+    runToEnd(s.catalog().addBook(std::move(options)));
+  }
+  s.catalog().takeBookFeedback();
+  s.requestBook(home);
+  settle(300);
+  ASSERT_EQ(s.books.size(), 3u);
+  const std::string trip = s.books[1].id;
+  // In the first book this device now only views.
+  Person viewer;
+  viewer.id = s.device.deviceId;
+  viewer.role = MemberRole::member;
+  access().members()[home] = {viewer};
+  s.notifyListeners();
+  settle(300);
+
   QList<QUrl> urls;
-  for (const char* name : {"a.pdf", "b.txt"}) {
+  for (const char* name : {"a.pdf", "b.txt", "c.csv"}) {
     QFile file(dir.filePath(QString::fromLatin1(name)));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
     urls.push_back(QUrl::fromLocalFile(file.fileName()));
   }
-  intake->drop(urls);
-  ASSERT_TRUE(item(view, "composePage")) << "a drop with no sheet open opens one";
+  QMimeData mime;
+  mime.setUrls(urls);
+  QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &drop);
+
+  QQuickItem* tripCard = item(view, QString::fromStdString("shareBook-" + trip), 5000);
+  ASSERT_TRUE(tripCard) << "two books could take the files: the user chooses";
+  EXPECT_FALSE(item(view, QString::fromStdString("shareBook-" + home), 100)) << "not a book this device only views";
+  EXPECT_FALSE(item(view, "composePage", 100)) << "nothing opens before the choice";
+  click(view, tripCard);
+
+  QQuickItem* page = item(view, "composePage", 5000);
+  ASSERT_TRUE(page) << "the chosen book opens with a new entry";
+  EXPECT_EQ(s.currentBookId, trip);
   settle(300);
-  EXPECT_EQ(intake->waiting(), 0) << "the sheet took both files";
+  auto* sheet = page->findChild<ComposeSheet*>();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->holdsSharedFiles());
+  EXPECT_EQ(sheet->sharedPaths().size(), 3u) << "all three files are attached to the new entry";
+  for (const std::string& path : sheet->sharedPaths()) {
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), queueFolder) << "the sheet reads the queue's copies";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(inboxFolder)) << "acknowledged: the host deleted its copies";
+  auto* intake = view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+  ASSERT_TRUE(intake && intake->queue());
+  EXPECT_TRUE(intake->queue()->items().empty()) << "the sheet took the whole batch";
+
   click(view, item(view, "composeClose"));
-  auto* dialog = item(view, "composePage")->findChild<QObject*>(QStringLiteral("leaveDialog"));
+  auto* dialog = page->findChild<QObject*>(QStringLiteral("leaveDialog"));
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->property("opened").toBool()) << "leaving with the files asks first";
   click(view, item(view, "leaveRemove"));
   settle(300);
   EXPECT_FALSE(item(view, "composePage", 300)) << "removed: the sheet closes";
-  EXPECT_EQ(intake->waiting(), 0);
+  settle(300);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(queueFolder)) {
+    if (!entry.path().filename().string().starts_with("pending.json")) left.push_back(entry.path().string());
+  }
+  EXPECT_TRUE(left.empty()) << "the released copies are deleted";
   EXPECT_TRUE(QFile::exists(urls[0].toLocalFile())) << "the user's own file stays where it was";
   EXPECT_TRUE(s.ledger().bookTx(s.currentBookId).empty());
+  ShareIntake::setQueueFolderForTests({});
 }
 
 TEST_F(ComposeOpeningTest, ClosingTheSheetGivesTheKeysBackToTheShell) {

@@ -1,0 +1,24 @@
+#pragma once
+// An editor that takes incoming files for one book: the entry sheet and the AI
+// session page. The intake hands it staged pieces; it takes what it can hold and
+// says which it took, by the queue path each came from.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "state/incoming/share_piece.h"
+
+namespace voma {
+
+class ShareReceiver {
+ public:
+  // The book the editor writes to; empty until it knows.
+  virtual std::string shareBookId() const = 0;
+  // The pieces' ackKey()s it took, none when it is full or shows another book.
+  virtual std::set<std::string> takeShare(const std::vector<SharePiece>& pieces) = 0;
+
+ protected:
+  ~ShareReceiver() = default;
+};
+
+}  // namespace voma

@@ -1,0 +1,19 @@
+#pragma once
+// When incoming files may go to a book, and when serving them must wait.
+#include <string>
+#include <vector>
+
+namespace voma {
+
+class AppState;
+
+// A book whose contents are not open yet counts as able; otherwise this device's
+// member must hold a right to add some kind of entry.
+bool shareCanWrite(const AppState& state, const std::string& bookId);
+// The books, in catalog order, that may take incoming files.
+std::vector<std::string> shareWritableBooks(const AppState& state);
+// Serving waits while a removed book is being told, while the app key is lost or
+// the app is locked, and while the current book is still opening.
+bool shareHeld(const AppState& state);
+
+}  // namespace voma

@@ -1,0 +1,18 @@
+#pragma once
+// The incoming files' screens for the shots program: the pending badge over the
+// sample book, the pending-attachments dialog with three files chosen, and the
+// choice of the book that takes them.
+#include <QQuickView>
+#include <functional>
+
+namespace voma {
+class AppState;
+}
+
+namespace voma::shots {
+
+std::function<void(QQuickView&)> pendingBadgeScreen(std::function<AppState*()> sampleState);
+std::function<void(QQuickView&)> pendingDialogScreen(std::function<AppState*()> sampleState);
+std::function<void(QQuickView&)> chooseLedgerScreen(std::function<AppState*()> sampleState);
+
+}  // namespace voma::shots
