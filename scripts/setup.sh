@@ -68,3 +68,6 @@ fi
 
 # The icon fonts come from npm, not from Debian.
 bash "$(dirname "$0")/icon_fonts.sh"
+
+# The document viewer's rendering engines come from npm as well.
+bash "$(dirname "$0")/viewer_engines.sh"
