@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 target=third_party/viewer-engines
-# The zip reader, the docx engine and the slide engine (a bundle of its own
-# dependencies). Spreadsheets and CSV are read by the viewer's own sheet script.
-packages=("jszip@3.10.1" "docx-preview@0.4.1" "pptx-preview@1.0.7")
+# The zip reader, the docx engine and the slide engine. Spreadsheets and CSV are
+# read by the viewer's own sheet script.
+packages=("jszip@3.10.1" "docx-preview@0.4.1" "@jvmr/pptx-to-html@1.1.2")
 
 installed_version() {
   local manifest="$target/node_modules/$1/package.json"

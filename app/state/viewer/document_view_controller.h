@@ -75,7 +75,7 @@ class DocumentViewController : public QObject {
   QString failureText() const;
   QString plainText() const { return prepared_ ? prepared_->plainText : QString(); }
   QStringList outline() const { return outline_; }
-  int units() const { return units_.value_or(0); }
+  int units() const { return static_cast<int>(units_.value_or(0)); }
   int index() const { return index_; }
   int hits() const { return hits_; }
   int generation() const { return generation_; }

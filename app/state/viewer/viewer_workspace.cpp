@@ -35,7 +35,8 @@ constexpr std::string_view kSheetExtras[] = {"viewers/sheet.css", "viewers/xlsx.
 constexpr EngineFile kDocxEngine[] = {{"engine/jszip.min.js", "engines/jszip.min.js"},
                                       {"engine/docx-preview.min.js", "engines/docx-preview.min.js"}};
 constexpr std::string_view kDocxExtras[] = {"viewers/page.css", "viewers/docx.js"};
-constexpr EngineFile kSlideEngine[] = {{"engine/pptx-preview.umd.js", "engines/pptx-preview.umd.js"}};
+constexpr EngineFile kSlideEngine[] = {{"engine/jszip.min.js", "engines/jszip.min.js"},
+                                       {"engine/pptx-to-html.js", "engines/pptx-to-html.js"}};
 constexpr std::string_view kSlideExtras[] = {"viewers/slides.css", "viewers/pptx.js"};
 
 constexpr EngineBundle kSheetBundle{"viewers/xlsx.html", kSheetEngine, kSheetExtras};

@@ -20,7 +20,7 @@ inline void writeFakeViewerAssets(const std::filesystem::path& assets) {
   writeTextFile(assets / "viewers/text.html", "<meta content=\"__CSP__\"><body>__BODY__</body>");
   for (const char* key : {"viewers/bridge.js", "viewers/sheet.css", "viewers/xlsx.js", "viewers/page.css", "viewers/docx.js",
                           "viewers/slides.css", "viewers/pptx.js", "viewers/text.js", "engines/jszip.min.js",
-                          "engines/docx-preview.min.js", "engines/pptx-preview.umd.js", "fonts/office-fonts.css"}) {
+                          "engines/docx-preview.min.js", "engines/pptx-to-html.js", "fonts/office-fonts.css"}) {
     writeTextFile(assets / key, key);
   }
 }

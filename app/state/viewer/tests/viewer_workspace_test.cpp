@@ -127,13 +127,13 @@ TEST_F(WorkspaceBuilderTest, PdfHasNoEngine) {
 }
 
 TEST_F(WorkspaceBuilderTest, FailedBuildLeavesNothingToReuse) {
-  fs::remove(assets_ / "engines/pptx-preview.umd.js");
+  fs::remove(assets_ / "engines/pptx-to-html.js");
   EXPECT_THROW(builder().build("PK slides", DocumentFormat::pptx), std::runtime_error);
   EXPECT_TRUE(rootEntries().empty());
   // Once the asset is back, the same document builds in full.
-  writeFile(assets_ / "engines/pptx-preview.umd.js", "engine");
+  writeFile(assets_ / "engines/pptx-to-html.js", "engine");
   const ViewerWorkspace workspace = builder().build("PK slides", DocumentFormat::pptx);
-  EXPECT_EQ(readFile(workspace.directory / "engine/pptx-preview.umd.js"), "engine");
+  EXPECT_EQ(readFile(workspace.directory / "engine/pptx-to-html.js"), "engine");
 }
 
 TEST_F(WorkspaceBuilderTest, InterruptedBuildIsNotReused) {
