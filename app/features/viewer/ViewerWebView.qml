@@ -10,7 +10,9 @@ WebEngineView {
     objectName: "viewerWebView"
     required property var viewer
     readonly property var controller: viewer.controller
-    url: controller.pageUrl
+    // The page loads once the web channel's script is in place.
+    property bool scriptsReady: false
+    url: scriptsReady ? controller.pageUrl : ""
 
     profile: WebEngineProfile {
         id: viewProfile
@@ -34,15 +36,24 @@ WebEngineView {
         }
     }
     webChannel: WebChannel { registeredObjects: [pageHost] }
-    userScripts.collection: [{
-        name: "webchannel",
-        sourceUrl: "qrc:///qtwebchannel/qwebchannel.js",
-        injectionPoint: WebEngineScript.DocumentCreation,
-        worldId: WebEngineScript.MainWorld
-    }]
+    Component.onCompleted: {
+        const channel = WebEngine.script()
+        channel.name = "webchannel"
+        channel.sourceUrl = "qrc:///qtwebchannel/qwebchannel.js"
+        channel.injectionPoint = WebEngineScript.DocumentCreation
+        channel.worldId = WebEngineScript.MainWorld
+        web.userScripts.insert(channel)
+        scriptsReady = true
+    }
 
     onNavigationRequested: function(request) {
         if (!web.viewer.mayNavigate(request.url)) request.action = WebEngineNavigationRequest.IgnoreRequest
+    }
+    // Some navigations (the blank page) are not offered for a decision: a page
+    // that got away anyway is brought back to its workspace.
+    onUrlChanged: {
+        if (url.toString() !== "" && !web.viewer.mayNavigate(url))
+            web.url = Qt.binding(function() { return web.scriptsReady ? web.controller.pageUrl : "" })
     }
     onNewWindowRequested: function(request) {}
     onRenderProcessTerminated: function(status, code) { web.controller.rendererGone() }

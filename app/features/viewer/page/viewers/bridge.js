@@ -73,12 +73,7 @@
 
   handlers.search = function (p) {
     var query = String(p.query || '');
-    var hits = countHits(query);
-    if (hits > 0 && window.find) {
-      window.getSelection().removeAllRanges();
-      window.find(query, false, false, true);
-    }
-    send('searchResult', { hits: hits });
+    send('searchResult', { hits: countHits(query) });
   };
 
   var lastLocated = 0;
