@@ -166,6 +166,7 @@ qt_add_library(voma_app SHARED
   features/accounts/accounts_page_model.cpp features/accounts/accounts_page_model.h
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
   features/accounts/account_draft_map.cpp features/accounts/account_draft_map.h
+  features/viewer/document_viewer.cpp features/viewer/document_viewer.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -182,7 +183,8 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/invite
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/docs)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/docs
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/viewer)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -198,7 +200,12 @@ target_link_libraries(voma_app PRIVATE ZXing::ZXing)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
 target_link_libraries(voma_app PRIVATE Qt6::Multimedia)
 
+# The document viewer's page runs in Qt WebEngine and talks over Qt WebChannel.
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineQuick WebChannel)
+target_link_libraries(voma_app PRIVATE Qt6::WebEngineQuick)
+
 include(${CMAKE_CURRENT_SOURCE_DIR}/fonts.cmake)
+include(${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/viewer_assets.cmake)
 target_compile_definitions(voma_app PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}")
 
 # The maker's contact address that the terms of use show; without one the
@@ -414,6 +421,8 @@ qt_add_qml_module(voma_app
     widgets/SmoothProgressValue.qml
     widgets/TaskProgress.qml
     widgets/UiKitGallery.qml
+    features/viewer/DocumentViewerPage.qml
+    features/viewer/ViewerWebView.qml
   RESOURCES
     assets/fx/exchangerate_api.png
     assets/home/today_flow.png
@@ -433,14 +442,24 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/book/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/invite/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app voma_sync_test_support voma_host_channels Qt6::Test Qt6::Multimedia)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
   voma_unity_build(voma_app_tests)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
                                                    VOMA_DOMAIN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/domain/tests/fixtures"
-                                                   VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders")
+                                                   VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders"
+                                                   VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")
+
+  # The viewer page with its web engine: a program of its own, since the engine is
+  # set up before the application object; it needs a display (scripts/viewer_page_tests.sh).
+  add_executable(voma_viewer_page_tests features/viewer/tests/viewer_page_webengine_main.cpp)
+  target_link_libraries(voma_viewer_page_tests PRIVATE voma_app Qt6::WebEngineQuick GTest::gtest)
+  target_compile_definitions(voma_viewer_page_tests PRIVATE
+                             VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")
+  voma_warnings(voma_viewer_page_tests)
 endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
@@ -449,8 +468,9 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/accounts_shots.cpp tools/accounts_shots.h tools/activity_shots.cpp tools/activity_shots.h
   tools/frame_shots.cpp tools/frame_shots.h tools/me_shots.cpp tools/me_shots.h
   tools/join_shots.cpp tools/join_shots.h tools/shot_steps.cpp tools/shot_steps.h
-  tools/docs_shots.cpp tools/docs_shots.h
+  tools/docs_shots.cpp tools/docs_shots.h tools/viewer_shots.cpp tools/viewer_shots.h
   tools/incoming_shots.cpp tools/incoming_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
+target_compile_definitions(voma_shots PRIVATE VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")
 voma_warnings(voma_shots)

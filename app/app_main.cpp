@@ -12,6 +12,7 @@
 #include "domain/platform/local_data_purge.h"
 #include "startup.h"
 #include "startup_options.h"
+#include "state/viewer/viewer_workspace_root.h"
 
 namespace voma {
 namespace {
@@ -43,6 +44,10 @@ void appMain(QQuickView& view, const QStringList& arguments) {
     QCoro::connect(purgeLocalData(), qApp, [](bool wiped) { QCoreApplication::exit(wiped ? 0 : 1); });
     return;
   }
+  // Workspaces hold decrypted documents: none outlives the run that made it, even
+  // one that crashed.
+  clearViewerWorkspaces(viewerWorkspaceRoot());
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { clearViewerWorkspaces(viewerWorkspaceRoot()); });
   QCoro::connect(runStartup(view, options.probePath, startApp), qApp, [] {});
 }
 

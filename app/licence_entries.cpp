@@ -22,6 +22,10 @@ constexpr ShippedFile kShippedFiles[] = {
     {"Tabler Icons", "fonts/tabler-icons-LICENSE.txt"},
     {"Phosphor Icons", "fonts/PhosphorDuotone-LICENSE.txt"},
     {"Cryptocurrency Icons", "crypto/cryptocurrency-icons-LICENSE.txt"},
+    // The document viewer's rendering engines (scripts/viewer_engines.sh).
+    {"JSZip", "viewer/licences/jszip-LICENSE.txt"},
+    {"docx-preview", "viewer/licences/docx-preview-LICENSE.txt"},
+    {"pptx-to-html", "viewer/licences/pptx-to-html-LICENSE.txt"},
 };
 
 struct LinkedLibrary {
@@ -41,6 +45,7 @@ constexpr LinkedLibrary kLinkedLibraries[] = {
     {"simdjson", "Apache License 2.0"},
     {"ICU", "Unicode License v3"},
     {"ZXing-C++", "Apache License 2.0"},
+    {"Qt WebEngine (Chromium)", "GNU Lesser General Public License v3.0, and the Chromium licences"},
 };
 
 }  // namespace

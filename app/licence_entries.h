@@ -3,7 +3,7 @@
 // fonts, its icon sets and the libraries linked into it, each with its licence.
 // The fonts and icon sets carry their licence texts in the assets folder; the
 // libraries are named with their licences. Keep it in step with fonts.cmake,
-// scripts/icon_fonts.sh and the libraries the CMake files link.
+// scripts/icon_fonts.sh, scripts/viewer_engines.sh and the libraries the CMake files link.
 #include <QString>
 #include <QStringList>
 #include <vector>

@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QTimer>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <iostream>
 
@@ -8,6 +9,7 @@
 #endif
 
 #include "app_main.h"
+#include "features/viewer/document_viewer.h"
 #include "drop_inbox_channel.h"
 #include "hardware_key_channel.h"
 #include "main_window.h"
@@ -34,6 +36,9 @@ void reportLockFailure() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The document viewer's web engine must be set up before the application object.
+  QtWebEngineQuick::initialize();
+  voma::setViewerWebEngineReady(true);
   QGuiApplication application(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Voma"));
   QGuiApplication::setOrganizationName(QStringLiteral("Voma"));

@@ -28,6 +28,8 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   # fonts
   fonts-noto-core fonts-noto-cjk
+  # the faces that stand in for office fonts in the document viewer
+  fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-dejavu-core
   # currency flags are emoji
   fonts-noto-color-emoji
   # the toolkit's own texts in Russian and Chinese
@@ -68,3 +70,6 @@ fi
 
 # The icon fonts come from npm, not from Debian.
 bash "$(dirname "$0")/icon_fonts.sh"
+
+# The document viewer's rendering engines come from npm as well.
+bash "$(dirname "$0")/viewer_engines.sh"

@@ -22,6 +22,7 @@
 #include "tools/docs_shots.h"
 #include "tools/book_shots.h"
 #include "tools/cloud_shots.h"
+#include "tools/viewer_shots.h"
 #include "tools/wizard_shots.h"
 #include "tools/compose_shots.h"
 #include "tools/frame_shots.h"
@@ -309,6 +310,14 @@ const QList<Screen>& screens() {
       {"docs-cashier", voma::shots::docsScreen(voma::shots::DocsStep::cashier), {1280, 1000}},
       {"docs-editing", voma::shots::docsScreen(voma::shots::DocsStep::editing), {1280, 1000}},
       {"docs-read-only", voma::shots::docsScreen(voma::shots::DocsStep::readOnly), {1280, 1000}},
+      {"viewer-csv", voma::shots::viewerScreen(voma::shots::ViewerShot::csv)},
+      {"viewer-docx", voma::shots::viewerScreen(voma::shots::ViewerShot::docx)},
+      {"viewer-xlsx", voma::shots::viewerScreen(voma::shots::ViewerShot::xlsx)},
+      {"viewer-pptx", voma::shots::viewerScreen(voma::shots::ViewerShot::pptx)},
+      {"viewer-text", voma::shots::viewerScreen(voma::shots::ViewerShot::text)},
+      {"viewer-text-narrow", voma::shots::viewerScreen(voma::shots::ViewerShot::text), {420, 860}},
+      {"viewer-empty", voma::shots::viewerScreen(voma::shots::ViewerShot::empty)},
+      {"viewer-unsupported", voma::shots::viewerScreen(voma::shots::ViewerShot::unsupported)},
       {"accounts-page", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::page)},
       {"accounts-page-narrow", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::page), {420, 860}},
       {"accounts-managing", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::managing)},

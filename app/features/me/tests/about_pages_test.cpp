@@ -22,7 +22,7 @@ TEST(AboutRules, TheVersionIsShownUpToItsBuildNumber) {
 TEST(AboutRules, EveryShippedFontAndIconSetHasItsLicenceText) {
   const auto entries = licenceEntries(QStringLiteral(VOMA_BUILD_ASSETS_DIR));
   for (const char* name : {"Noto Sans CJK SC", "Noto Sans", "Tabler Icons", "Phosphor Icons", "Cryptocurrency Icons",
-                           "Qt 6", "QCoro", "libsodium", "SQLite", "OpenSSL", "ZXing-C++"}) {
+                           "JSZip", "docx-preview", "pptx-to-html", "Qt 6", "QCoro", "libsodium", "SQLite", "OpenSSL", "ZXing-C++"}) {
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const LicenceEntry& entry) { return entry.packages.contains(name); });
     ASSERT_NE(found, entries.end()) << name;

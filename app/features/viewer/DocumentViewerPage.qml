@@ -1,0 +1,239 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Voma
+
+// Shows one document offline: office documents, CSV and text in a local page
+// that reaches nothing but its own workspace. Callers push it with filePath.
+// Where the web engine is not set up, the document's text is shown instead.
+Rectangle {
+    id: page
+    objectName: "documentViewerPage"
+    property bool canGoBack: true
+    property string filePath: ""
+    // The name shown in the bar; the file's own name when empty.
+    property string title: ""
+    property real zoom: 1.0
+    property bool outlineOpen: false
+    property bool searched: false
+    readonly property var controller: viewer.controller
+    readonly property string status: controller.status
+    readonly property bool textOnly: !viewer.webEngine || webLoader.status === Loader.Error
+    readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true
+    color: inPanel ? "transparent" : VomaColors.canvas
+
+    DocumentViewer {
+        id: viewer
+        filePath: page.filePath
+    }
+
+    function failureMessage(code) {
+        switch (code) {
+        case "unsupported_format": return AppLocalizations.pick("This kind of file cannot be shown here.", "Этот тип файла нельзя показать здесь.", "此类文件无法在这里显示。")
+        case "corrupt_document": return AppLocalizations.pick("The file is empty or damaged.", "Файл пуст или повреждён.", "文件为空或已损坏。")
+        case "encrypted_document": return AppLocalizations.pick("The file is protected with a password.", "Файл защищён паролем.", "文件受密码保护。")
+        case "too_large": return AppLocalizations.pick("The file is too large to show.", "Файл слишком велик для показа.", "文件太大，无法显示。")
+        case "suspicious_archive": return AppLocalizations.pick("The file looks unsafe and was not opened.", "Файл выглядит небезопасным и не был открыт.", "文件看起来不安全，未打开。")
+        case "renderer_timeout": return AppLocalizations.pick("The document took too long to show.", "Документ слишком долго открывался.", "文档显示超时。")
+        case "renderer_crashed": return AppLocalizations.pick("The document could not be shown.", "Не удалось показать документ.", "无法显示该文档。")
+        case "not_found": return AppLocalizations.pick("The file could not be read.", "Не удалось прочитать файл.", "无法读取文件。")
+        default: return AppLocalizations.pick("Something went wrong while preparing the document.", "При подготовке документа произошла ошибка.", "准备文档时出错。")
+        }
+    }
+
+    VomaAppBar {
+        id: bar
+        width: parent.width
+        backgroundColor: "transparent"
+        automaticallyImplyLeading: page.canGoBack
+        title: page.title !== "" ? page.title : viewer.fileName
+    }
+
+    RowLayout {
+        id: toolbar
+        objectName: "viewerToolbar"
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        height: 44
+        spacing: 8
+        enabled: page.status === "ready" || page.status === "rendering"
+
+        ToolButton {
+            objectName: "viewerOutlineButton"
+            text: AppLocalizations.pick("Contents", "Содержание", "目录")
+            checkable: true
+            checked: page.outlineOpen
+            visible: page.controller.outline.length > 0 && !page.textOnly
+            onToggled: page.outlineOpen = checked
+        }
+        TextField {
+            id: searchField
+            objectName: "viewerSearchField"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 320
+            visible: !page.textOnly
+            placeholderText: AppLocalizations.pick("Search in document", "Поиск в документе", "在文档中搜索")
+            onAccepted: {
+                page.searched = text.length > 0
+                page.controller.search(text)
+            }
+        }
+        Text {
+            objectName: "viewerHits"
+            visible: page.searched && !page.textOnly
+            textFormat: Text.PlainText
+            color: VomaColors.inkMuted
+            font.pixelSize: 13
+            text: page.controller.hits === 0
+                  ? AppLocalizations.pick("No matches", "Нет совпадений", "无匹配")
+                  : AppLocalizations.pick("%1 matches", "Совпадений: %1", "%1 处匹配").arg(page.controller.hits)
+        }
+        Item { Layout.fillWidth: true }
+        ToolButton {
+            objectName: "viewerZoomOut"
+            text: "\u2212"
+            enabled: page.zoom > 0.5
+            onClicked: page.zoom = Math.max(0.5, Math.round((page.zoom - 0.1) * 10) / 10)
+        }
+        Text {
+            objectName: "viewerZoom"
+            textFormat: Text.PlainText
+            color: VomaColors.ink
+            font.pixelSize: 13
+            text: Math.round(page.zoom * 100) + "%"
+        }
+        ToolButton {
+            objectName: "viewerZoomIn"
+            text: "+"
+            enabled: page.zoom < 3
+            onClicked: page.zoom = Math.min(3, Math.round((page.zoom + 0.1) * 10) / 10)
+        }
+    }
+
+    Item {
+        id: content
+        anchors.top: toolbar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+
+        ListView {
+            id: outline
+            objectName: "viewerOutline"
+            visible: page.outlineOpen && !page.textOnly && page.status === "ready"
+            width: visible ? Math.min(260, content.width / 3) : 0
+            height: parent.height
+            clip: true
+            model: page.controller.outline
+            delegate: ItemDelegate {
+                required property string modelData
+                required property int index
+                width: outline.width
+                highlighted: index === page.controller.index
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: VomaColors.ink
+                    font.pixelSize: 13
+                    text: modelData
+                }
+                onClicked: page.controller.goTo(index)
+            }
+        }
+
+        Rectangle {
+            id: documentArea
+            anchors.left: outline.right
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            color: "white"
+
+            Loader {
+                id: webLoader
+                objectName: "viewerWebLoader"
+                active: viewer.webEngine && page.controller.pageUrl.toString() !== ""
+                        && page.status !== "failed"
+                // Until the page reports it is on screen, it lays out hidden in one pixel.
+                width: page.controller.rendered ? parent.width : 1
+                height: page.controller.rendered ? parent.height : 1
+                Component.onCompleted: setSource("ViewerWebView.qml", { viewer: viewer })
+                Binding {
+                    target: webLoader.item
+                    property: "zoomFactor"
+                    value: page.zoom
+                    when: webLoader.status === Loader.Ready
+                }
+            }
+
+            ScrollView {
+                id: textFallback
+                objectName: "viewerTextFallback"
+                anchors.fill: parent
+                visible: page.textOnly && page.status !== "failed" && page.status !== "preparing"
+                contentWidth: availableWidth
+                Text {
+                    objectName: "viewerPlainText"
+                    width: textFallback.availableWidth
+                    padding: 24
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    color: "#1f2328"
+                    font.pixelSize: 15 * page.zoom
+                    text: page.controller.plainText !== ""
+                          ? page.controller.plainText
+                          : AppLocalizations.pick("This document can only be shown with its page, which is not available here.",
+                                                  "Этот документ можно показать только на его странице, а она здесь недоступна.",
+                                                  "此文档只能在其页面中显示，而这里无法使用该页面。")
+                }
+            }
+
+            BusyIndicator {
+                objectName: "viewerBusy"
+                anchors.centerIn: parent
+                running: visible
+                visible: page.status === "preparing" || (page.status === "rendering" && !page.textOnly)
+            }
+
+            ColumnLayout {
+                objectName: "viewerFailure"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                visible: page.status === "failed"
+                spacing: 8
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: "#1f2328"
+                    text: AppLocalizations.pick("Preview unavailable", "Просмотр недоступен", "无法预览")
+                }
+                Text {
+                    objectName: "viewerFailureMessage"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    color: "#57606a"
+                    text: page.failureMessage(page.controller.failureCode)
+                }
+                Text {
+                    objectName: "viewerFailureDetail"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    color: "#8c959f"
+                    font.pixelSize: 12
+                    text: page.controller.failureText
+                }
+            }
+        }
+    }
+}

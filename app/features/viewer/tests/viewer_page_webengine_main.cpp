@@ -1,0 +1,108 @@
+// The viewer page with its web engine, as a user meets it: each kind of document
+// reaches "rendered" within the render timeout and its text can be found in the
+// page; a document that reaches for a file outside its workspace gets nothing.
+// Needs a display: scripts/viewer_page_tests.sh runs it under Xvfb.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include "features/viewer/document_viewer.h"
+#include "features/viewer/tests/viewer_page_probe.h"
+
+namespace voma {
+namespace {
+
+constexpr int kRenderLimitMs = 20000;
+
+QString fixture(const QString& name) { return QStringLiteral(VOMA_VIEWER_FIXTURES "/") + name; }
+
+struct Sample {
+  const char* file;
+  const char* word;  // a word of the document that the page's search finds
+};
+
+class ViewerPageTest : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(ViewerPageTest, RendersAndShowsItsText) {
+  const Sample sample = GetParam();
+  tests::ViewerPageProbe probe;
+  ASSERT_TRUE(probe.open(fixture(QString::fromLatin1(sample.file))));
+  ASSERT_TRUE(probe.waitForStatus("ready", kRenderLimitMs))
+      << probe.status().toStdString() << " " << probe.controller()->property("failureText").toString().toStdString();
+  EXPECT_GT(probe.controller()->property("units").toInt(), 0);
+  // The text probe: the page's own search finds a word of the document.
+  QMetaObject::invokeMethod(probe.controller(), "search", Q_ARG(QString, QString::fromLatin1(sample.word)));
+  EXPECT_TRUE(tests::waitFor([&] { return probe.controller()->property("hits").toInt() > 0; }, 5000)) << sample.word;
+  QQuickItem* web = probe.item("viewerWebView");
+  ASSERT_TRUE(web);
+  EXPECT_GT(web->width(), 100);  // shown full size once rendered
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ViewerPageTest,
+                         ::testing::Values(Sample{"prices.csv", "Quince"}, Sample{"receipt.docx", "Pelican"},
+                                           Sample{"ledger.xlsx", "Marmalade"}, Sample{"quarter.pptx", "Flamingo"}),
+                         [](const auto& info) { return std::string(QString::fromLatin1(info.param.file).section('.', 1).toLatin1()); });
+
+// Runs a script in the page that writes its findings to the title.
+QJsonObject probePage(tests::ViewerPageProbe& probe, const QString& script) {
+  QQuickItem* web = probe.item("viewerWebView");
+  if (!web) return {};
+  web->setProperty("probeTitle", QString());
+  QMetaObject::invokeMethod(web, "runJavaScript", Q_ARG(QString, script));
+  QJsonObject found;
+  tests::waitFor([&] {
+    const QString title = web->property("title").toString();
+    if (!title.startsWith(QStringLiteral("probe:"))) return false;
+    found = QJsonDocument::fromJson(title.mid(6).toUtf8()).object();
+    return true;
+  }, 10000);
+  return found;
+}
+
+TEST(ViewerPageGuardTest, HostileDocumentReachesNothingOutsideItsWorkspace) {
+  const QString outside = QStringLiteral("/tmp/voma-viewer-outside.png");
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(outside));
+
+  tests::ViewerPageProbe probe;
+  ASSERT_TRUE(probe.open(fixture(QStringLiteral("hostile.docx"))));
+  ASSERT_TRUE(probe.waitForStatus("ready", kRenderLimitMs)) << probe.controller()->property("failureText").toString().toStdString();
+  const QJsonObject found = probePage(probe, QStringLiteral(R"JS(
+      var out = {};
+      try { var x = new XMLHttpRequest(); x.open('GET', 'file://%1', false); x.send(); out.xhr = 'read ' + x.responseText.length; }
+      catch (e) { out.xhr = 'refused'; }
+      out.documentImages = Array.from(document.images).filter(function (i) { return i.naturalWidth > 0; }).length;
+      out.popup = window.open('file://%1') === null ? 'none' : 'opened';
+      document.title = 'probe:' + JSON.stringify(out);)JS").arg(outside));
+  EXPECT_EQ(found.value(QStringLiteral("xhr")).toString(), QStringLiteral("refused"));
+  EXPECT_EQ(found.value(QStringLiteral("documentImages")).toInt(-1), 0);
+  EXPECT_EQ(found.value(QStringLiteral("popup")).toString(), QStringLiteral("none"));
+
+  // Navigating away is refused: the page stays where it was.
+  QQuickItem* web = probe.item("viewerWebView");
+  const QString before = web->property("url").toUrl().toString();
+  for (const QString& away : {QStringLiteral("https://example.com/"), QStringLiteral("about:blank"),
+                              QStringLiteral("data:text/html,<p>x</p>"), QStringLiteral("file://") + outside}) {
+    QMetaObject::invokeMethod(web, "runJavaScript", Q_ARG(QString, QStringLiteral("location.href = '%1';").arg(away)));
+    tests::waitFor([] { return false; }, 500);
+    EXPECT_EQ(web->property("url").toUrl().toString(), before) << away.toStdString();
+  }
+  QFile::remove(outside);
+}
+
+}  // namespace
+}  // namespace voma
+
+int main(int argc, char** argv) {
+  QtWebEngineQuick::initialize();
+  voma::setViewerWebEngineReady(true);
+  QGuiApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

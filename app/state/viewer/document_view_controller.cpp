@@ -1,0 +1,186 @@
+#include "state/viewer/document_view_controller.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "state/viewer/viewer_url_policy.h"
+
+namespace voma {
+
+DocumentViewController::DocumentViewController(Setup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)) {
+  pool_.setMaxThreadCount(1);
+  renderTimer_.setSingleShot(true);
+  connect(&renderTimer_, &QTimer::timeout, this, [this] {
+    if (status_ == Status::rendering && !rendered_) fail(rendererFailure(true));
+  });
+}
+
+DocumentViewController::~DocumentViewController() {
+  // Whatever a preparation still running finds is never reported.
+  ++generation_;
+  pool_.waitForDone();
+}
+
+void DocumentViewController::openFile(const QString& path) { open(fileDocumentSource(path)); }
+
+void DocumentViewController::open(DocumentSource source) {
+  reset();
+  const int generation = ++generation_;
+  stopwatch_.start();
+  setStatus(Status::preparing);
+  auto* watcher = new QFutureWatcher<Preparation>(this);
+  connect(watcher, &QFutureWatcher<Preparation>::finished, this, [this, watcher, generation] {
+    watcher->deleteLater();
+    if (generation == generation_) prepared(watcher->result());
+  });
+  watcher->setFuture(QtConcurrent::run(&pool_, [source = std::move(source), setup = setup_] {
+    return prepareDocument(source, setup.assets, setup.workspaceRoot);
+  }));
+}
+
+void DocumentViewController::reset() {
+  renderTimer_.stop();
+  prepared_.reset();
+  failure_.reset();
+  rendered_ = false;
+  units_.reset();
+  outline_.clear();
+  scripts_.clear();
+  awaitingScript_ = false;
+  if (index_ != 0) {
+    index_ = 0;
+    emit indexChanged();
+  }
+  if (hits_ != 0) {
+    hits_ = 0;
+    emit hitsChanged();
+  }
+}
+
+void DocumentViewController::prepared(Preparation preparation) {
+  if (auto* failure = std::get_if<DocumentFailure>(&preparation)) {
+    fail(std::move(*failure));
+    return;
+  }
+  prepared_ = std::move(std::get<PreparedDocument>(preparation));
+  if (!prepared_->workspace) {
+    // A PDF needs no page: the caller shows it with its own PDF viewer.
+    rendered_ = true;
+    reportReady({});
+    return;
+  }
+  setStatus(Status::rendering);
+  renderTimer_.start(setup_.renderTimeout);
+}
+
+void DocumentViewController::fail(DocumentFailure failure) {
+  renderTimer_.stop();
+  scripts_.clear();
+  failure_ = std::move(failure);
+  status_ = Status::failed;
+  emit statusChanged();
+}
+
+void DocumentViewController::setStatus(Status status) {
+  if (status == status_) return;
+  status_ = status;
+  emit statusChanged();
+}
+
+void DocumentViewController::reportReady(const RenderedReport& report) {
+  elapsed_ = std::chrono::milliseconds(stopwatch_.elapsed());
+  units_ = report.units;
+  outline_.clear();
+  for (const std::string& entry : report.outline) outline_.push_back(QString::fromStdString(entry));
+  status_ = Status::ready;
+  emit statusChanged();
+}
+
+void DocumentViewController::receive(const QString& text) {
+  // Messages of a page that is gone or failed, or of none yet, change nothing.
+  if (!pageIsLive()) return;
+  const std::optional<BridgeMessage> message = BridgeMessage::decode(text.toStdString());
+  if (!message) return;
+  const std::string& type = message->type;
+  if (type == "needBytes") {
+    for (const BridgeMessage& push : bytePushMessages(prepared_->workspace->bytes)) enqueue(push);
+  } else if (type == "rendered") {
+    renderTimer_.stop();
+    rendered_ = true;
+    reportReady(renderedReport(message->payload));
+  } else if (type == "located") {
+    const int index = static_cast<int>(integerMember(message->payload, "index"));
+    if (index == index_) return;
+    index_ = index;
+    emit indexChanged();
+  } else if (type == "searchResult") {
+    const int hits = static_cast<int>(integerMember(message->payload, "hits"));
+    if (hits == hits_) return;
+    hits_ = hits;
+    emit hitsChanged();
+  } else if (type == "error") {
+    fail(rendererFailure(false, pageErrorDetail(message->payload)));
+  }
+}
+
+void DocumentViewController::rendererGone() {
+  if (pageIsLive()) fail(rendererFailure(false));
+}
+
+void DocumentViewController::goTo(int index) {
+  if (pageIsLive()) enqueue({"goto", nlohmann::json{{"index", index}}});
+}
+
+void DocumentViewController::search(const QString& query) {
+  if (pageIsLive()) enqueue({"search", nlohmann::json{{"query", query.toStdString()}}});
+}
+
+void DocumentViewController::enqueue(const BridgeMessage& message) {
+  scripts_.push_back(QString::fromStdString(pageReceiveScript(message)));
+  sendNext();
+}
+
+// One script at a time: the next goes once the page finished the one before.
+void DocumentViewController::sendNext() {
+  if (awaitingScript_ || scripts_.empty()) return;
+  awaitingScript_ = true;
+  emit pageScript(scripts_.front(), generation_);
+}
+
+void DocumentViewController::scriptFinished(int generation) {
+  if (generation != generation_ || !awaitingScript_) return;
+  awaitingScript_ = false;
+  if (!scripts_.empty()) scripts_.pop_front();
+  sendNext();
+}
+
+QString DocumentViewController::statusName() const {
+  switch (status_) {
+    case Status::idle: return QStringLiteral("idle");
+    case Status::preparing: return QStringLiteral("preparing");
+    case Status::rendering: return QStringLiteral("rendering");
+    case Status::ready: return QStringLiteral("ready");
+    case Status::failed: return QStringLiteral("failed");
+  }
+  return {};
+}
+
+QString DocumentViewController::formatName() const {
+  return prepared_ ? QString::fromUtf8(formatInfo(prepared_->format).name.data(),
+                                       static_cast<qsizetype>(formatInfo(prepared_->format).name.size()))
+                   : QString();
+}
+
+QUrl DocumentViewController::pageUrl() const { return prepared_ && prepared_->workspace ? viewerPageUrl(workspaceDir()) : QUrl(); }
+
+QString DocumentViewController::workspaceDir() const {
+  return prepared_ && prepared_->workspace ? QString::fromStdString(prepared_->workspace->directory.string()) : QString();
+}
+
+QString DocumentViewController::failureCode() const { return failure_ ? QString::fromStdString(failure_->code()) : QString(); }
+
+QString DocumentViewController::failureText() const { return failure_ ? QString::fromStdString(failure_->text()) : QString(); }
+
+}  // namespace voma

@@ -1,0 +1,119 @@
+#pragma once
+// The state of one document on screen, and the program's end of the bridge to
+// the viewer page: it prepares the document on its own worker, tells the page
+// its bytes, follows what the page reports and carries go-to and search
+// requests. Every preparation carries a generation number: results, script
+// completions and timeouts of an earlier one are dropped.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "state/viewer/bridge_message.h"
+#include "state/viewer/document_preparation.h"
+
+namespace voma {
+
+class DocumentViewController : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString status READ statusName NOTIFY statusChanged)
+  Q_PROPERTY(QString format READ formatName NOTIFY statusChanged)
+  Q_PROPERTY(QUrl pageUrl READ pageUrl NOTIFY statusChanged)
+  Q_PROPERTY(QString workspaceDir READ workspaceDir NOTIFY statusChanged)
+  Q_PROPERTY(bool rendered READ rendered NOTIFY statusChanged)
+  Q_PROPERTY(QString failureCode READ failureCode NOTIFY statusChanged)
+  Q_PROPERTY(QString failureText READ failureText NOTIFY statusChanged)
+  Q_PROPERTY(QString plainText READ plainText NOTIFY statusChanged)
+  Q_PROPERTY(QStringList outline READ outline NOTIFY statusChanged)
+  Q_PROPERTY(int units READ units NOTIFY statusChanged)
+  Q_PROPERTY(int index READ index NOTIFY indexChanged)
+  Q_PROPERTY(int hits READ hits NOTIFY hitsChanged)
+  Q_PROPERTY(int generation READ generation NOTIFY statusChanged)
+
+ public:
+  enum class Status { idle, preparing, rendering, ready, failed };
+
+  struct Setup {
+    std::filesystem::path assets;                        // the viewer's asset folder
+    std::function<std::filesystem::path()> workspaceRoot;  // asked on the worker
+    std::chrono::milliseconds renderTimeout{20000};
+  };
+
+  explicit DocumentViewController(Setup setup, QObject* parent = nullptr);
+  ~DocumentViewController() override;
+
+  // Starts showing a document; whatever was shown or prepared before is dropped.
+  Q_INVOKABLE void openFile(const QString& path);
+  void open(DocumentSource source);
+
+  // A message text from the page.
+  Q_INVOKABLE void receive(const QString& text);
+  // The page finished the script of that generation.
+  Q_INVOKABLE void scriptFinished(int generation);
+  // The page's rendering process ended.
+  Q_INVOKABLE void rendererGone();
+  Q_INVOKABLE void goTo(int index);
+  Q_INVOKABLE void search(const QString& query);
+
+  Status status() const { return status_; }
+  QString statusName() const;
+  QString formatName() const;
+  QUrl pageUrl() const;
+  QString workspaceDir() const;
+  bool rendered() const { return rendered_; }
+  std::optional<DocumentFailure> failure() const { return failure_; }
+  QString failureCode() const;
+  QString failureText() const;
+  QString plainText() const { return prepared_ ? prepared_->plainText : QString(); }
+  QStringList outline() const { return outline_; }
+  int units() const { return static_cast<int>(units_.value_or(0)); }
+  int index() const { return index_; }
+  int hits() const { return hits_; }
+  int generation() const { return generation_; }
+  std::chrono::milliseconds elapsed() const { return elapsed_; }
+
+ signals:
+  void statusChanged();
+  void indexChanged();
+  void hitsChanged();
+  // Run this script in the page of the generation, then call scriptFinished.
+  void pageScript(const QString& script, int generation);
+
+ private:
+  void reset();
+  void prepared(Preparation preparation);
+  void fail(DocumentFailure failure);
+  void setStatus(Status status);
+  void reportReady(const RenderedReport& report);
+  void enqueue(const BridgeMessage& message);
+  void sendNext();
+  bool pageIsLive() const { return status_ == Status::rendering || status_ == Status::ready; }
+
+  Setup setup_;
+  QThreadPool pool_;
+  QTimer renderTimer_;
+  QElapsedTimer stopwatch_;
+  Status status_ = Status::idle;
+  int generation_ = 0;
+  std::optional<PreparedDocument> prepared_;
+  std::optional<DocumentFailure> failure_;
+  bool rendered_ = false;
+  std::optional<std::int64_t> units_;
+  QStringList outline_;
+  std::chrono::milliseconds elapsed_{0};
+  int index_ = 0;
+  int hits_ = 0;
+  std::deque<QString> scripts_;
+  bool awaitingScript_ = false;
+};
+
+}  // namespace voma

@@ -1,0 +1,281 @@
+#include "state/viewer/document_view_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+#include "state/viewer/tests/fake_viewer_assets.h"
+
+namespace voma {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+  QDeadlineTimer deadline(limit);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// Everything the controller said, as the page and the screen would see it.
+struct Record {
+  QStringList statuses;
+  QStringList scripts;
+  int scriptGeneration = -1;
+  int indexChanges = 0;
+  int hitChanges = 0;
+};
+
+class DocumentViewControllerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "document_view_controller_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    assets_ = fs::path(dir_.filePath(QStringLiteral("assets")).toStdString());
+    root_ = fs::path(dir_.filePath(QStringLiteral("root")).toStdString());
+    tests::writeFakeViewerAssets(assets_);
+  }
+
+  std::unique_ptr<DocumentViewController> make(std::chrono::milliseconds timeout = 20s,
+                                                std::chrono::milliseconds rootDelay = 0ms) {
+    DocumentViewController::Setup setup;
+    setup.assets = assets_;
+    setup.workspaceRoot = [this, rootDelay] {
+      ++rootCalls_;
+      std::this_thread::sleep_for(rootDelay);
+      return root_;
+    };
+    setup.renderTimeout = timeout;
+    auto controller = std::make_unique<DocumentViewController>(setup);
+    DocumentViewController* c = controller.get();
+    QObject::connect(c, &DocumentViewController::statusChanged, c, [this, c] { record_.statuses << c->statusName(); });
+    QObject::connect(c, &DocumentViewController::pageScript, c, [this](const QString& script, int generation) {
+      record_.scripts << script;
+      record_.scriptGeneration = generation;
+    });
+    QObject::connect(c, &DocumentViewController::indexChanged, c, [this] { ++record_.indexChanges; });
+    QObject::connect(c, &DocumentViewController::hitsChanged, c, [this] { ++record_.hitChanges; });
+    return controller;
+  }
+
+  QString writeDocument(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+  }
+
+  void openAndWaitForPage(DocumentViewController& controller, const QString& path) {
+    controller.openFile(path);
+    ASSERT_TRUE(waitUntil([&] { return controller.status() != DocumentViewController::Status::preparing; }));
+    ASSERT_EQ(controller.statusName(), QStringLiteral("rendering")) << controller.failureText().toStdString();
+  }
+
+  QTemporaryDir dir_;
+  fs::path assets_, root_;
+  std::atomic<int> rootCalls_ = 0;
+  Record record_;
+};
+
+TEST_F(DocumentViewControllerTest, CsvGoesThroughPreparingAndRenderingToReady) {
+  auto controller = make();
+  openAndWaitForPage(*controller, writeDocument(QStringLiteral("table.csv"), "name,amount\nTea,3\n"));
+  EXPECT_TRUE(fs::is_regular_file(fs::path(controller->workspaceDir().toStdString()) / "viewer.html"));
+  EXPECT_EQ(controller->pageUrl().toLocalFile(), controller->workspaceDir() + QStringLiteral("/viewer.html"));
+  EXPECT_EQ(controller->plainText(), QStringLiteral("name,amount\nTea,3\n"));
+
+  // The page asks for the bytes: one script at a time, each after the last finished.
+  controller->receive(QStringLiteral(R"({"type":"needBytes"})"));
+  ASSERT_EQ(record_.scripts.size(), 1);
+  EXPECT_TRUE(record_.scripts[0].contains(QStringLiteral("bytesBegin")));
+  controller->scriptFinished(record_.scriptGeneration);
+  controller->scriptFinished(record_.scriptGeneration);
+  controller->scriptFinished(record_.scriptGeneration);
+  ASSERT_EQ(record_.scripts.size(), 3);
+  EXPECT_TRUE(record_.scripts[1].contains(QStringLiteral("bytesChunk")));
+  EXPECT_TRUE(record_.scripts[2].contains(QStringLiteral("bytesEnd")));
+
+  controller->receive(QStringLiteral(R"({"type":"rendered","payload":{"units":2,"outline":["Sheet1",1,"Sheet2"]}})"));
+  EXPECT_EQ(record_.statuses, (QStringList{"preparing", "rendering", "ready"}));
+  EXPECT_TRUE(controller->rendered());
+  EXPECT_EQ(controller->units(), 2);
+  EXPECT_EQ(controller->outline(), (QStringList{"Sheet1", "Sheet2"}));
+}
+
+TEST_F(DocumentViewControllerTest, PositionsAndHitsNotifyOnlyWhenTheyChange) {
+  auto controller = make();
+  openAndWaitForPage(*controller, writeDocument(QStringLiteral("t.csv"), "a\n"));
+  controller->receive(QStringLiteral(R"({"type":"located"})"));  // 0: already there
+  EXPECT_EQ(record_.indexChanges, 0);
+  controller->receive(QStringLiteral(R"({"type":"located","payload":{"index":3}})"));
+  controller->receive(QStringLiteral(R"({"type":"located","payload":{"index":3}})"));
+  EXPECT_EQ(controller->index(), 3);
+  EXPECT_EQ(record_.indexChanges, 1);
+  controller->receive(QStringLiteral(R"({"type":"searchResult","payload":{"hits":5}})"));
+  controller->receive(QStringLiteral(R"({"type":"searchResult"})"));
+  EXPECT_EQ(controller->hits(), 0);
+  EXPECT_EQ(record_.hitChanges, 2);
+
+  controller->goTo(4);
+  controller->search(QStringLiteral("say \"hi\"\n"));
+  ASSERT_EQ(record_.scripts.size(), 1);  // the search waits for the go-to
+  EXPECT_TRUE(record_.scripts[0].contains(QStringLiteral(R"(\"goto\")")));
+  controller->scriptFinished(record_.scriptGeneration);
+  ASSERT_EQ(record_.scripts.size(), 2);
+  EXPECT_TRUE(record_.scripts[1].contains(QStringLiteral(R"(\"search\")")));
+}
+
+TEST_F(DocumentViewControllerTest, PageFailures) {
+  struct Row {
+    const char* name;
+    QString message;
+    QString failure;  // empty: the message is dropped
+  };
+  const Row rows[] = {
+      {"page error", QStringLiteral(R"({"type":"error","payload":{"code":"bad_zip","detail":"no part"}})"),
+       QStringLiteral("renderer_crashed (bad_zip: no part)")},
+      {"not an object", QStringLiteral("42"), QStringLiteral("renderer_crashed (bad_message: null)")},
+      {"not json", QStringLiteral("{oops"), QString()},
+      {"payload not an object", QStringLiteral(R"({"type":"error","payload":"x"})"), QString()},
+      {"unknown type", QStringLiteral(R"({"type":"hello"})"), QString()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto controller = make();
+    openAndWaitForPage(*controller, writeDocument(QStringLiteral("t.csv"), "a\n"));
+    controller->receive(row.message);
+    if (row.failure.isEmpty()) {
+      EXPECT_EQ(controller->statusName(), QStringLiteral("rendering"));
+    } else {
+      EXPECT_EQ(controller->statusName(), QStringLiteral("failed"));
+      EXPECT_EQ(controller->failureText(), row.failure);
+    }
+  }
+}
+
+TEST_F(DocumentViewControllerTest, ErrorAfterRenderedFails) {
+  auto controller = make();
+  openAndWaitForPage(*controller, writeDocument(QStringLiteral("t.csv"), "a\n"));
+  controller->receive(QStringLiteral(R"({"type":"rendered"})"));
+  controller->receive(QStringLiteral(R"({"type":"error","payload":{"code":"lost"}})"));
+  EXPECT_EQ(controller->statusName(), QStringLiteral("failed"));
+  EXPECT_EQ(controller->failureText(), QStringLiteral("renderer_crashed (lost: null)"));
+}
+
+TEST_F(DocumentViewControllerTest, SilentPageTimesOutAndALateRenderedIsIgnored) {
+  auto controller = make(50ms);
+  openAndWaitForPage(*controller, writeDocument(QStringLiteral("t.csv"), "a\n"));
+  ASSERT_TRUE(waitUntil([&] { return controller->statusName() == QStringLiteral("failed"); }));
+  EXPECT_EQ(controller->failureCode(), QStringLiteral("renderer_timeout"));
+  controller->receive(QStringLiteral(R"({"type":"rendered"})"));
+  EXPECT_EQ(controller->statusName(), QStringLiteral("failed"));
+  EXPECT_FALSE(controller->rendered());
+  EXPECT_EQ(record_.statuses, (QStringList{"preparing", "rendering", "failed"}));
+}
+
+TEST_F(DocumentViewControllerTest, RenderedInTimeStopsTheTimer) {
+  auto controller = make(100ms);
+  openAndWaitForPage(*controller, writeDocument(QStringLiteral("t.csv"), "a\n"));
+  controller->receive(QStringLiteral(R"({"type":"rendered"})"));
+  QThread::msleep(150);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(controller->statusName(), QStringLiteral("ready"));
+}
+
+TEST_F(DocumentViewControllerTest, DocumentsThatFailBeforeAnyPage) {
+  struct Row {
+    const char* name;
+    QString file;
+    QByteArray bytes;  // none: the file is not there
+    QString code;
+  };
+  const Row rows[] = {
+      {"empty file", QStringLiteral("empty.docx"), QByteArray(""), QStringLiteral("corrupt_document")},
+      {"missing file", QStringLiteral("gone.docx"), QByteArray(), QStringLiteral("not_found")},
+      {"unknown kind", QStringLiteral("x.bin"), QByteArray("\x01\x02\x03", 3), QStringLiteral("unsupported_format")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    record_ = {};
+    auto controller = make();
+    const QString path = row.bytes.isNull() ? dir_.filePath(row.file) : writeDocument(row.file, row.bytes);
+    controller->openFile(path);
+    ASSERT_TRUE(waitUntil([&] { return controller->statusName() == QStringLiteral("failed"); }));
+    EXPECT_EQ(controller->failureCode(), row.code);
+    EXPECT_TRUE(controller->pageUrl().isEmpty());
+    EXPECT_EQ(record_.statuses, (QStringList{"preparing", "failed"}));
+  }
+  EXPECT_EQ(rootCalls_, 0);  // no workspace was ever made
+}
+
+TEST_F(DocumentViewControllerTest, MissingFileDetailIsTheReadingError) {
+  auto controller = make();
+  controller->openFile(dir_.filePath(QStringLiteral("gone.csv")));
+  ASSERT_TRUE(waitUntil([&] { return controller->statusName() == QStringLiteral("failed"); }));
+  EXPECT_TRUE(controller->failureText().startsWith(QStringLiteral("not_found (")));
+  EXPECT_TRUE(controller->failureText().contains(QStringLiteral("No such file"))) << controller->failureText().toStdString();
+}
+
+TEST_F(DocumentViewControllerTest, PdfIsReadyWithoutAPage) {
+  auto controller = make();
+  controller->openFile(writeDocument(QStringLiteral("a.pdf"), "%PDF-1.7\n%%EOF\n"));
+  ASSERT_TRUE(waitUntil([&] { return controller->statusName() == QStringLiteral("ready"); }));
+  EXPECT_EQ(controller->formatName(), QStringLiteral("pdf"));
+  EXPECT_TRUE(controller->pageUrl().isEmpty());
+  EXPECT_EQ(record_.statuses, (QStringList{"preparing", "ready"}));
+}
+
+TEST_F(DocumentViewControllerTest, PlainTextShowsAsAConvertedPage) {
+  auto controller = make();
+  openAndWaitForPage(*controller, writeDocument(QStringLiteral("notes.txt"), "Caf\xc3\xa9 {x}\n\\ second"));
+  EXPECT_EQ(controller->formatName(), QStringLiteral("rtf"));
+  EXPECT_EQ(controller->plainText(), QStringLiteral("Caf\u00e9 {x}\n\\ second"));
+}
+
+TEST_F(DocumentViewControllerTest, OnlyTheLatestPreparationCounts) {
+  auto controller = make(20s, 150ms);
+  controller->openFile(writeDocument(QStringLiteral("first.csv"), "first\n"));
+  const int firstGeneration = controller->generation();
+  controller->openFile(writeDocument(QStringLiteral("second.csv"), "second\n"));
+  ASSERT_TRUE(waitUntil([&] { return controller->statusName() == QStringLiteral("rendering"); }));
+  EXPECT_EQ(controller->plainText(), QStringLiteral("second\n"));
+  ASSERT_TRUE(waitUntil([&] { return rootCalls_ == 2; }));
+  QThread::msleep(200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(controller->plainText(), QStringLiteral("second\n"));
+  EXPECT_EQ(record_.statuses, (QStringList{"preparing", "rendering"}));
+
+  // A script completion of the earlier page does not move the new page's queue.
+  controller->receive(QStringLiteral(R"({"type":"needBytes"})"));
+  ASSERT_EQ(record_.scripts.size(), 1);
+  controller->scriptFinished(firstGeneration);
+  EXPECT_EQ(record_.scripts.size(), 1);
+}
+
+TEST_F(DocumentViewControllerTest, DisposingDuringPreparationReportsNothing) {
+  auto controller = make(50ms, 150ms);
+  controller->openFile(writeDocument(QStringLiteral("t.csv"), "a\n"));
+  controller.reset();
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(record_.statuses, QStringList{"preparing"});
+}
+
+}  // namespace
+}  // namespace voma

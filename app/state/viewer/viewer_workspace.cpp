@@ -1,0 +1,211 @@
+#include "state/viewer/viewer_workspace.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <span>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "domain/common/sha256.h"
+#include "domain/common/state_error.h"
+#include "domain/viewer/legacy_text.h"
+#include "domain/viewer/rtf_to_html.h"
+
+namespace voma {
+namespace fs = std::filesystem;
+namespace {
+
+struct EngineFile {
+  std::string_view workspacePath;
+  std::string_view asset;
+};
+
+// What an engine format's page needs: its shell page (written as viewer.html),
+// the engine files and its own script and style sheet (copied to the top level).
+struct EngineBundle {
+  std::string_view shell;
+  std::span<const EngineFile> engineFiles;
+  std::span<const std::string_view> extras;
+};
+
+constexpr EngineFile kSheetEngine[] = {{"engine/jszip.min.js", "engines/jszip.min.js"}};
+constexpr std::string_view kSheetExtras[] = {"viewers/sheet.css", "viewers/xlsx.js"};
+constexpr EngineFile kDocxEngine[] = {{"engine/jszip.min.js", "engines/jszip.min.js"},
+                                      {"engine/docx-preview.min.js", "engines/docx-preview.min.js"}};
+constexpr std::string_view kDocxExtras[] = {"viewers/page.css", "viewers/docx.js"};
+constexpr EngineFile kSlideEngine[] = {{"engine/jszip.min.js", "engines/jszip.min.js"},
+                                       {"engine/pptx-to-html.js", "engines/pptx-to-html.js"}};
+constexpr std::string_view kSlideExtras[] = {"viewers/slides.css", "viewers/pptx.js"};
+
+constexpr EngineBundle kSheetBundle{"viewers/xlsx.html", kSheetEngine, kSheetExtras};
+constexpr EngineBundle kDocxBundle{"viewers/docx.html", kDocxEngine, kDocxExtras};
+constexpr EngineBundle kSlideBundle{"viewers/pptx.html", kSlideEngine, kSlideExtras};
+
+constexpr std::string_view kConvertedExtras[] = {"viewers/text.js", "viewers/page.css"};
+// Office font names mapped to the faces installed on the system.
+constexpr std::string_view kFontSheet = "fonts/office-fonts.css";
+
+const EngineBundle* bundleOf(DocumentFormat format) {
+  switch (format) {
+    case DocumentFormat::xlsx:
+    case DocumentFormat::xls:
+    case DocumentFormat::csv:
+      return &kSheetBundle;
+    case DocumentFormat::docx:
+      return &kDocxBundle;
+    case DocumentFormat::pptx:
+      return &kSlideBundle;
+    default:
+      return nullptr;
+  }
+}
+
+std::string readAsset(const fs::path& assets, std::string_view key) {
+  const fs::path path = assets / fs::path(key);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Missing viewer asset " + std::string(key));
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw std::runtime_error("Cannot write " + path.string());
+}
+
+void copyAsset(const fs::path& assets, std::string_view key, const fs::path& target) {
+  writeFile(target, readAsset(assets, key));
+}
+
+std::string lastSegment(std::string_view key) {
+  const std::size_t slash = key.rfind('/');
+  return std::string(slash == std::string_view::npos ? key : key.substr(slash + 1));
+}
+
+void replaceFirst(std::string& text, std::string_view placeholder, std::string_view value) {
+  const std::size_t at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+}
+
+std::string escapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string paragraphsHtml(const std::vector<std::string>& paragraphs) {
+  std::string out;
+  for (const std::string& paragraph : paragraphs) out += "<p>" + escapeHtml(paragraph) + "</p>";
+  return out;
+}
+
+// A sibling of the final folder that no other build picks: the final name only
+// ever appears through a rename of a complete folder.
+fs::path buildingSibling(const fs::path& folder) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  return folder.parent_path() / ("." + folder.filename().string() + ".building-" + std::to_string(random()));
+}
+
+}  // namespace
+
+bool isEngineFormat(DocumentFormat format) { return bundleOf(format) != nullptr; }
+
+bool isConvertedFormat(DocumentFormat format) {
+  return format == DocumentFormat::rtf || format == DocumentFormat::doc || format == DocumentFormat::ppt;
+}
+
+bool workspaceSupports(DocumentFormat format) { return isEngineFormat(format) || isConvertedFormat(format); }
+
+std::string workspaceFolderName(DocumentFormat format, std::string_view bytes) {
+  return "r12_" + std::string(formatInfo(format).name) + "_" + sha256Hex(bytes).substr(0, 16);
+}
+
+std::string convertedBody(DocumentFormat format, std::string_view bytes) {
+  switch (format) {
+    case DocumentFormat::rtf:
+      return rtfToHtml(bytes);
+    case DocumentFormat::doc:
+      return paragraphsHtml(extractDocText(bytes));
+    case DocumentFormat::ppt:
+      return paragraphsHtml(extractPptText(bytes));
+    default:
+      throw StateError("No engine for " + formatText(format));
+  }
+}
+
+WorkspaceBuilder::WorkspaceBuilder(fs::path assets, fs::path root) : assets_(std::move(assets)), root_(std::move(root)) {}
+
+ViewerWorkspace WorkspaceBuilder::build(std::string bytes, DocumentFormat format) const {
+  if (!workspaceSupports(format)) throw StateError("No engine for " + formatText(format));
+  const fs::path folder = root_ / workspaceFolderName(format, bytes);
+  if (fs::is_regular_file(folder / "viewer.html")) return {folder, std::move(bytes)};
+
+  fs::create_directories(root_);
+  const fs::path building = buildingSibling(folder);
+  try {
+    install(building, bytes, format);
+    // A folder without its page is what an interrupted build left: never reused.
+    if (fs::exists(folder) && !fs::is_regular_file(folder / "viewer.html")) fs::remove_all(folder);
+    std::error_code renamed;
+    fs::rename(building, folder, renamed);
+    // Another build of the same document finished first: its folder is as good.
+    if (renamed) {
+      if (!fs::is_regular_file(folder / "viewer.html")) throw fs::filesystem_error("Cannot place workspace", renamed);
+      fs::remove_all(building);
+    }
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(building, ignored);
+    throw;
+  }
+  return {folder, std::move(bytes)};
+}
+
+void WorkspaceBuilder::install(const fs::path& folder, std::string_view bytes, DocumentFormat format) const {
+  fs::create_directories(folder);
+  if (isEngineFormat(format)) {
+    installEngine(folder, bytes, format);
+  } else {
+    installConverted(folder, bytes, format);
+  }
+}
+
+// The page is written last: its presence marks a complete workspace.
+void WorkspaceBuilder::installEngine(const fs::path& folder, std::string_view bytes, DocumentFormat format) const {
+  const EngineBundle& bundle = *bundleOf(format);
+  std::string page = readAsset(assets_, bundle.shell);
+  replaceFirst(page, "__CSP__", kViewerContentPolicy);
+  copyAsset(assets_, "viewers/bridge.js", folder / "bridge.js");
+  for (const std::string_view extra : bundle.extras) copyAsset(assets_, extra, folder / lastSegment(extra));
+  for (const EngineFile& file : bundle.engineFiles) copyAsset(assets_, file.asset, folder / fs::path(file.workspacePath));
+  copyAsset(assets_, kFontSheet, folder / fs::path(kFontSheet));
+  writeFile(folder / "doc.bin", bytes);
+  writeFile(folder / "viewer.html", page);
+}
+
+void WorkspaceBuilder::installConverted(const fs::path& folder, std::string_view bytes, DocumentFormat format) const {
+  std::string body = convertedBody(format, bytes);
+  if (body.empty()) body = "<p class=\"empty\">" + std::string(kNoReadableText) + "</p>";
+  std::string page = readAsset(assets_, "viewers/text.html");
+  // The policy goes in first, so a body that itself holds the placeholder keeps it.
+  replaceFirst(page, "__CSP__", kViewerContentPolicy);
+  replaceFirst(page, "__BODY__", body);
+  copyAsset(assets_, "viewers/bridge.js", folder / "bridge.js");
+  for (const std::string_view extra : kConvertedExtras) copyAsset(assets_, extra, folder / lastSegment(extra));
+  copyAsset(assets_, kFontSheet, folder / fs::path(kFontSheet));
+  writeFile(folder / "viewer.html", page);
+}
+
+}  // namespace voma
