@@ -27,6 +27,8 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
   -DVOMA_BUILD_CORE_TESTS=OFF >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+# The document viewer's page in its web engine, on a virtual display of its own.
+scripts/viewer_page_tests.sh build-test --gtest_brief=1
 
 # The host's plain Win32 parts, cross-built with mingw-w64; their tests run
 # under Wine, in a Wine prefix of their own that goes with the scratch folder.
