@@ -19,6 +19,7 @@ qt_add_library(voma_app SHARED
   l10n/app_localizations.cpp l10n/app_localizations.h
   l10n/localizations_qml.cpp l10n/localizations_qml.h
   l10n/shared_texts.cpp l10n/shared_texts.h
+  l10n/export_labels.cpp l10n/export_labels.h
   widgets/amount_colors.cpp widgets/amount_colors.h
   widgets/money_counter.cpp widgets/money_counter.h
   widgets/money_format.cpp widgets/money_format.h
@@ -166,6 +167,11 @@ qt_add_library(voma_app SHARED
   features/accounts/accounts_page_model.cpp features/accounts/accounts_page_model.h
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
   features/accounts/account_draft_map.cpp features/accounts/account_draft_map.h
+  features/export/book_export.cpp features/export/book_export_run.cpp features/export/book_export.h
+  features/export/export_groups.cpp features/export/export_groups.h
+  features/export/export_pick_model.cpp features/export/export_pick_model.h
+  features/export/export_picture.cpp features/export/export_picture.h
+  features/export/export_sheets.cpp features/export/export_sheets.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -182,7 +188,8 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/invite
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/docs)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/docs
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/export)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -257,6 +264,9 @@ qt_add_qml_module(voma_app
     features/book/StepBadge.qml
     features/book/StepEditorDialog.qml
     features/book/SwipeRow.qml
+    features/export/BookExportPage.qml
+    features/export/ExportPickPage.qml
+    features/export/ExportRangePicker.qml
     features/clouds/AddCloudPage.qml
     features/clouds/BookDataPage.qml
     features/clouds/CreateTokenDialog.qml
@@ -427,14 +437,16 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/book/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/invite/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/export/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app voma_sync_test_support voma_host_channels Qt6::Test Qt6::Multimedia)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
   voma_unity_build(voma_app_tests)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
                                                    VOMA_DOMAIN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/domain/tests/fixtures"
-                                                   VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders")
+                                                   VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders"
+                                                   VOMA_EXPORT_CHECK_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/features/export/tests/export_check.py")
 endif()
 
 # Screenshots of every screen in every language and theme (scripts/shots.sh).
@@ -444,6 +456,7 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/frame_shots.cpp tools/frame_shots.h tools/me_shots.cpp tools/me_shots.h
   tools/join_shots.cpp tools/join_shots.h tools/shot_steps.cpp tools/shot_steps.h
   tools/docs_shots.cpp tools/docs_shots.h
+  tools/export_shots.cpp tools/export_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
 voma_warnings(voma_shots)
