@@ -19,7 +19,6 @@ qt_add_library(voma_app SHARED
   l10n/app_localizations.cpp l10n/app_localizations.h
   l10n/localizations_qml.cpp l10n/localizations_qml.h
   l10n/shared_texts.cpp l10n/shared_texts.h
-  l10n/export_labels.cpp l10n/export_labels.h
   widgets/amount_colors.cpp widgets/amount_colors.h
   widgets/money_counter.cpp widgets/money_counter.h
   widgets/money_format.cpp widgets/money_format.h
@@ -172,6 +171,7 @@ qt_add_library(voma_app SHARED
   features/export/export_pick_model.cpp features/export/export_pick_model.h
   features/export/export_picture.cpp features/export/export_picture.h
   features/export/export_sheets.cpp features/export/export_sheets.h
+  l10n/export_labels.cpp l10n/export_labels.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
