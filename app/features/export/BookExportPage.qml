@@ -255,7 +255,7 @@ Rectangle {
         objectName: "exportSaveDialog"
         title: AppLocalizations.pick("Export ledger", "Экспорт книги", "导出账本")
         fileMode: FileDialog.SaveFile
-        nameFilters: ["Excel (*.xlsx)"]
+        nameFilters: [AppLocalizations.pick("Workbook (*.xlsx)", "Таблица (*.xlsx)", "表格 (*.xlsx)")]
         defaultSuffix: "xlsx"
         onAccepted: exporter.saveTo(selectedFile.toString())
         onRejected: exporter.saveTo("")

@@ -146,21 +146,21 @@ Rectangle {
                                     value: entry.modelData.checked
                                     secondary: entry.modelData.face ? faceLead : iconLead
                                     onChanged: value => pick.setOne(group.index, entry.modelData.id, value === true)
-                                    Component {
-                                        id: iconLead
-                                        CategoryIcon {
-                                            iconKey: entry.modelData.icon
-                                            color: VomaColors.fromArgb(entry.modelData.color)
-                                            size: 24
-                                        }
+                                }
+                                Component {
+                                    id: iconLead
+                                    CategoryIcon {
+                                        iconKey: entry.modelData.icon
+                                        color: VomaColors.fromArgb(entry.modelData.color)
+                                        size: 24
                                     }
-                                    Component {
-                                        id: faceLead
-                                        MemberFace {
-                                            person: entry.modelData.icon === "" ? null
-                                                    : { icon: entry.modelData.icon, color: entry.modelData.color }
-                                            size: 28
-                                        }
+                                }
+                                Component {
+                                    id: faceLead
+                                    MemberFace {
+                                        person: entry.modelData.icon === "" ? null
+                                                : { icon: entry.modelData.icon, color: entry.modelData.color }
+                                        size: 28
                                     }
                                 }
                             }

@@ -213,6 +213,26 @@ TEST_F(BookExportRunTest, AFileOneByteShortStopsTheRunNamingIt) {
   EXPECT_TRUE(filesBeside().isEmpty());
 }
 
+TEST_F(BookExportRunTest, AnExportOverThreeHundredMebibytesAsksFirst) {
+  fillMarch();
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
+  for (Tx& tx : state->transactions) {
+    for (TxFile& file : tx.files) {
+      if (file.name == "scan.pdf") file.size = 320LL * 1024 * 1024;
+    }
+  }
+  page().setAttachments(true);
+  const RunSeen declined = run(false, target());
+  EXPECT_EQ(declined.questions, QStringList{QStringLiteral("large")});
+  EXPECT_TRUE(declined.suggested.isEmpty());
+  EXPECT_TRUE(declined.messages.isEmpty()) << "declining is no failure";
+  // Confirmed, the run reads the file, whose bytes are not what its record says.
+  const RunSeen confirmed = run(true, target());
+  EXPECT_EQ(confirmed.questions, QStringList{QStringLiteral("large")});
+  EXPECT_EQ(confirmed.messages, QStringList{exportLabelsFor("en").exportFileUnavailable("scan.pdf")});
+  EXPECT_TRUE(filesBeside().isEmpty());
+}
+
 TEST_F(BookExportRunTest, ACancelledSaveOrAnEmptyRangeWritesNothing) {
   ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
   const RunSeen empty = run(true, target());
