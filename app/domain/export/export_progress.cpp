@@ -1,7 +1,6 @@
 #include "domain/export/export_progress.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace voma {
 
@@ -23,10 +22,5 @@ std::optional<double> ExportProgress::step(std::int64_t units) {
 }
 
 double exportBuildingProgress(double p) { return kExportCollectedShare + 0.3 * std::clamp(p, 0.0, 0.99); }
-
-int exportPercent(double progress) {
-  const double tenThousandths = std::floor(std::clamp(progress, 0.0, 1.0) * 10000);
-  return static_cast<int>(tenThousandths / 100);
-}
 
 }  // namespace voma

@@ -31,9 +31,8 @@ class ExportProgress {
   double shown_ = 0;
 };
 
-// The bar for the workbook builder's own fraction p (0..1).
+// The bar for the workbook builder's own fraction p (0..1): short of the end even
+// at p = 1, which only the finished workbook reaches.
 double exportBuildingProgress(double p);
-// The whole percent a bar value shows: 99 for everything below the end.
-int exportPercent(double progress);
 
 }  // namespace voma

@@ -157,11 +157,10 @@ TEST(ExportProgress, EmptyWorkEndsAtOnceAndTheBuilderNeverShowsTheEnd) {
   EXPECT_EQ(nothing.step(0), 0.7);
   struct Row {
     double builder;
-    int percent;
+    double bar;
   };
-  const Row rows[] = {{-1, 70}, {0, 70}, {0.5, 85}, {0.99, 99}, {1.0, 99}, {2.0, 99}};
-  for (const Row& row : rows) EXPECT_EQ(exportPercent(exportBuildingProgress(row.builder)), row.percent) << row.builder;
-  EXPECT_EQ(exportPercent(1.0), 100);
+  const Row rows[] = {{-1, 0.7}, {0, 0.7}, {0.5, 0.85}, {0.99, 0.997}, {1.0, 0.997}, {2.0, 0.997}};
+  for (const Row& row : rows) EXPECT_NEAR(exportBuildingProgress(row.builder), row.bar, 1e-12) << row.builder;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <cmath>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QUrl>
 
+#include "domain/export/export_progress.h"
 #include "domain/export/export_selection.h"
 #include "features/book/tests/gui_state_fixture.h"
 #include "features/export/book_export.h"
@@ -20,6 +22,7 @@
 #include "l10n/export_labels.h"
 #include "state/ledger/book_ledger.h"
 #include "tools/sample_book.h"
+#include "widgets/task_progress.h"
 
 namespace voma::tests {
 namespace {
@@ -151,6 +154,16 @@ class BookExportRunTest : public GuiStateFixture {
   std::string wallet, other;
   std::unique_ptr<BookExport> exporter;
 };
+
+TEST(ExportProgressShown, TheBuildersEndReadsNinetyNinePercentAndOnlyTheReadyWorkbookAHundred) {
+  // The dialog hands its bar over in ten-thousandths.
+  const auto percentOf = [](double bar, bool finished) {
+    return progressPercent(true, std::floor(bar * 10000), 10000, finished).value_or(-1);
+  };
+  EXPECT_EQ(percentOf(exportBuildingProgress(1.0), false), 99);
+  EXPECT_EQ(percentOf(exportBuildingProgress(0.5), false), 85);
+  EXPECT_EQ(percentOf(1.0, true), 100);
+}
 
 TEST_F(BookExportRunTest, AMonthBecomesAWorkbookWithItsPicturesAndFiles) {
   fillMarch();
