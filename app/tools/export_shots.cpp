@@ -24,14 +24,15 @@ QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
   return nullptr;
 }
 
-// Accepts the save dialog with that file once the run opens it.
-void saveAs(QQuickItem* page, const QString& path) {
+// Answers the save dialog with that file once the run opens it, then closes the
+// dialog; the dialog itself would not take a path it cannot write to.
+void saveAs(QQuickItem* page, BookExport* exporter, const QString& path) {
   QObject* dialog = page->findChild<QObject*>(QStringLiteral("exportSaveDialog"));
   if (!dialog) return;
   const QDeadlineTimer until(20000);
   while (!dialog->property("visible").toBool() && !until.hasExpired()) settleShot(50);
-  dialog->setProperty("selectedFile", QUrl::fromLocalFile(path));
-  QMetaObject::invokeMethod(dialog, "accept");
+  exporter->saveTo(path);
+  QMetaObject::invokeMethod(dialog, "reject");
 }
 
 }  // namespace
@@ -63,14 +64,16 @@ std::function<void(QQuickView&)> exportScreen(std::function<AppState*()> sampleS
         exporter->setPreset(0);
         const QString folder = QDir::temp().filePath(QStringLiteral("voma-export-shot"));
         QDir().mkpath(folder);
-        // The failed write aims into a folder that does not exist.
-        const QString target = shot == ExportShot::done ? folder + QStringLiteral("/export.xlsx")
-                                                        : folder + QStringLiteral("/missing/export.xlsx");
+        // The failed write aims at a folder of that name, which no file can replace.
+        const QString target = folder + (shot == ExportShot::done ? QStringLiteral("/export.xlsx")
+                                                                  : QStringLiteral("/taken.xlsx"));
+        if (shot == ExportShot::failed) QDir().mkpath(target);
         exporter->startExport();
-        saveAs(page, target);
+        saveAs(page, exporter, target);
         const QDeadlineTimer until(20000);
         while (exporter->running() && !until.hasExpired()) settleShot(50);
         QFile::remove(target);
+        QDir().rmdir(target);
         return;
       }
       case ExportShot::pick: {

@@ -11,13 +11,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QUrl>
 
 #include "domain/export/export_progress.h"
 #include "domain/export/export_selection.h"
 #include "features/book/tests/gui_state_fixture.h"
 #include "features/export/book_export.h"
+#include "features/export/tests/export_read_back.h"
 #include "features/shell/voma_scope.h"
 #include "l10n/export_labels.h"
 #include "state/ledger/book_ledger.h"
@@ -121,15 +121,16 @@ class BookExportRunTest : public GuiStateFixture {
     QObject guard;
     QObject::connect(&p, &BookExport::question, &guard, [&](const QString& kind, const QString&, const QString&) {
       seen.questions << kind;
+      p.startExport();  // a second press while the question is open starts nothing
       p.answer(answer);
     });
     QObject::connect(&p, &BookExport::saveAsked, &guard, [&](const QString& name) {
       seen.suggested << name;
+      p.startExport();  // nor while the save dialog is open
       p.saveTo(target);
     });
     QObject::connect(&p, &BookExport::message, &guard, [&](const QString& text, const QString&) { seen.messages << text; });
     p.startExport();
-    p.startExport();  // a second press while the run is going starts nothing
     const QDeadlineTimer until(20000);
     while (p.running() && !until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_FALSE(p.running());
@@ -140,14 +141,6 @@ class BookExportRunTest : public GuiStateFixture {
   QString target() const { return dir.filePath(QStringLiteral("out/ledger.xlsx")); }
   QStringList filesBeside() const { return QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files); }
 
-  static QJsonObject readBack(const QString& path) {
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral(VOMA_EXPORT_CHECK_SCRIPT), path});
-    EXPECT_TRUE(python.waitForFinished(60000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-  }
 
   std::string bookId;
   std::optional<std::string> expenseLeaf, incomeLeaf;
@@ -184,7 +177,7 @@ TEST_F(BookExportRunTest, AMonthBecomesAWorkbookWithItsPicturesAndFiles) {
     EXPECT_EQ(seen.messages, QStringList{QStringLiteral("Exported")});
     EXPECT_EQ(filesBeside(), QStringList{QStringLiteral("ledger.xlsx")}) << "no temporary file stays";
 
-    const QJsonObject book = readBack(target());
+    const QJsonObject book = readExportedWorkbook(target());
     const QJsonArray sheets = book["sheets"].toArray();
     ASSERT_EQ(sheets.size(), 3);
     const QStringList names{sheets[0]["name"].toString(), sheets[1]["name"].toString(), sheets[2]["name"].toString()};

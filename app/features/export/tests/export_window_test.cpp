@@ -7,13 +7,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QUrl>
 
+#include "features/export/tests/export_read_back.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 #include "state/ledger/book_ledger.h"
@@ -69,10 +69,21 @@ class ExportWindowTest : public RealWindowFixture<StateFixture> {
     settleUntil([&] { return (found = findVisibleIn(view.contentItem(), name)) != nullptr; }, 3000);
     return found;
   }
+  // Scrolls the list holding the item until the item is in its middle, as a user
+  // scrolls to a row below the panel's edge, then clicks it.
   void click(const QString& name) {
     QQuickItem* item = find(name);
     ASSERT_TRUE(item) << name.toStdString();
-    clickMiddle(view, item, 300);
+    QQuickItem* list = item->parentItem();
+    while (list && !list->inherits("QQuickFlickable")) list = list->parentItem();
+    if (list) {
+      auto* content = list->property("contentItem").value<QQuickItem*>();
+      const double y = item->mapToItem(content, QPointF(0, 0)).y();
+      const double most = std::max(0.0, list->property("contentHeight").toDouble() - list->height());
+      list->setProperty("contentY", std::clamp(y - list->height() / 2, 0.0, most));
+      settle(200);
+    }
+    clickMiddle(view, item, 400);
   }
   void run(const QString& script) {
     QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
@@ -99,23 +110,21 @@ TEST_F(ExportWindowTest, AMonthOfTheBookIsSavedAndOpensWithItsFiles) {
   EXPECT_EQ(range->property("value").toString(), QStringLiteral("3/1/2025 - 3/31/2025"));
   ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("exportImages")));
   ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("exportAttachments")));
-  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("exportButton")));
-
+  // The save dialog looks in the test's folder, as when the user went there before.
   QObject* dialog = page->findChild<QObject*>(QStringLiteral("exportSaveDialog"));
   ASSERT_TRUE(dialog);
+  dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
+  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("exportButton")));
   ASSERT_TRUE(settleUntil([&] { return dialog->property("visible").toBool(); }, 20000)) << "the save dialog opens";
-  const QString target = dir.filePath(QStringLiteral("March.xlsx"));
-  dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
+  // Saved under the suggested name: the book's name and the month's first and last day.
+  const QString target =
+      dir.filePath(QString::fromStdString(state->books.front().name) + QStringLiteral("-20250301-20250331.xlsx"));
   QMetaObject::invokeMethod(dialog, "accept");
   QQuickItem* message = page->findChild<QQuickItem*>(QStringLiteral("exportMessage"));
   ASSERT_TRUE(message);
   ASSERT_TRUE(settleUntil([&] { return message->property("text").toString() == QStringLiteral("Exported"); }, 20000));
 
-  QProcess python;
-  python.start(QStringLiteral("python3"), {QStringLiteral(VOMA_EXPORT_CHECK_SCRIPT), target});
-  ASSERT_TRUE(python.waitForFinished(60000));
-  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-  const QJsonObject book = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+  const QJsonObject book = readExportedWorkbook(target);
   const QJsonArray sheets = book["sheets"].toArray();
   ASSERT_EQ(sheets.size(), 3);
   const QJsonArray expense = sheets[0]["rows"].toArray();
