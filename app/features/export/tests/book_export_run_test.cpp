@@ -17,6 +17,7 @@
 #include "domain/export/export_selection.h"
 #include "features/book/tests/gui_state_fixture.h"
 #include "features/export/book_export.h"
+#include "features/export/export_pick_model.h"
 #include "features/export/tests/export_read_back.h"
 #include "features/shell/voma_scope.h"
 #include "l10n/export_labels.h"
@@ -283,6 +284,28 @@ TEST_F(BookExportRunTest, ACloudBookSyncsFirstAndAFailedSyncAsks) {
     EXPECT_EQ(seen.suggested.size(), row.saves);
     EXPECT_TRUE(seen.messages.isEmpty());
   }
+}
+
+TEST_F(BookExportRunTest, ThePickPageChangesTheFilterAtOnceAndAllBecomesAnExplicitSet) {
+  ExportPickModel pick;
+  pick.setSource(&page());
+  pick.setFilter(static_cast<int>(BookExport::Filter::income));
+  const ExportIdSet all = exportPickAll(page().groupsOf(BookExport::Filter::income));
+  ASSERT_GE(all.size(), 2u);
+  const QVariantList groups = pick.groups();
+  ASSERT_FALSE(groups.isEmpty());
+  const QVariantMap first = groups[0].toMap()["items"].toList()[0].toMap();
+  EXPECT_TRUE(pick.allPicked());
+  pick.setOne(0, first["id"].toString(), false);
+  EXPECT_FALSE(pick.allPicked());
+  const QString partial = QStringLiteral("%1 of %2").arg(all.size() - 1).arg(all.size());
+  EXPECT_EQ(page().filterValues()[1], partial) << "the export page reads the change at once";
+  pick.setOne(0, first["id"].toString(), true);
+  EXPECT_EQ(page().filterValues()[1], QStringLiteral("All"));
+  EXPECT_EQ(page().effectiveSelection(BookExport::Filter::income), all);
+  pick.setAll(false);
+  EXPECT_EQ(page().filterValues()[1], QStringLiteral("0 of %1").arg(all.size()));
+  EXPECT_TRUE(page().effectiveSelection(BookExport::Filter::income).empty()) << "an explicit empty set takes nothing";
 }
 
 TEST_F(BookExportRunTest, LeavingThePageWhileWaitingEndsTheRunQuietly) {
