@@ -167,6 +167,12 @@ qt_add_library(voma_app SHARED
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
   features/accounts/account_draft_map.cpp features/accounts/account_draft_map.h
   features/viewer/document_viewer.cpp features/viewer/document_viewer.h
+  features/export/book_export.cpp features/export/book_export_run.cpp features/export/book_export.h
+  features/export/export_groups.cpp features/export/export_groups.h
+  features/export/export_pick_model.cpp features/export/export_pick_model.h
+  features/export/export_picture.cpp features/export/export_picture.h
+  features/export/export_sheets.cpp features/export/export_sheets.h
+  l10n/export_labels.cpp l10n/export_labels.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -184,7 +190,8 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/invite
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/docs
-                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/viewer)
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/viewer
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/export)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
 # Screen wake asks the desktop's screen saver over the session bus.
@@ -267,6 +274,9 @@ qt_add_qml_module(voma_app
     features/book/StepBadge.qml
     features/book/StepEditorDialog.qml
     features/book/SwipeRow.qml
+    features/export/BookExportPage.qml
+    features/export/ExportPickPage.qml
+    features/export/ExportRangePicker.qml
     features/clouds/AddCloudPage.qml
     features/clouds/BookDataPage.qml
     features/clouds/CreateTokenDialog.qml
@@ -443,7 +453,8 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/features/clouds/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/invite/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/accounts/tests/*_test.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/*_test.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/export/tests/*_test.cpp)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   voma_add_tests(voma_app_tests app SOURCES ${VOMA_APP_TEST_SOURCES} tools/sample_book.cpp LIBS voma_app voma_sync_test_support voma_host_channels Qt6::Test Qt6::Multimedia)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
@@ -451,7 +462,8 @@ if(VOMA_BUILD_TESTS)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
                                                    VOMA_DOMAIN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/domain/tests/fixtures"
                                                    VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders"
-                                                   VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")
+                                                   VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures"
+                                                   VOMA_EXPORT_CHECK_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/features/export/tests/export_check.py")
 
   # The viewer page with its web engine: a program of its own, since the engine is
   # set up before the application object; it needs a display (scripts/viewer_page_tests.sh).
@@ -470,6 +482,7 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/join_shots.cpp tools/join_shots.h tools/shot_steps.cpp tools/shot_steps.h
   tools/docs_shots.cpp tools/docs_shots.h tools/viewer_shots.cpp tools/viewer_shots.h
   tools/incoming_shots.cpp tools/incoming_shots.h
+  tools/export_shots.cpp tools/export_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
 target_compile_definitions(voma_shots PRIVATE VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")

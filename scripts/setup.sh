@@ -24,6 +24,8 @@ packages=(
   libicu-dev qtkeychain-qt6-dev libcpp-httplib-dev zlib1g-dev
   # the exported workbooks are read back in the tests by independent readers
   python3 python3-openpyxl python3-olefile
+  # pictures of exported workbooks in WebP and TIFF become PNG through these decoders
+  qt6-image-formats-plugins
   # headless runs: virtual display and a private secret service
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   # fonts

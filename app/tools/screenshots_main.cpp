@@ -19,6 +19,7 @@
 #include "startup.h"
 #include "tools/accounts_shots.h"
 #include "tools/activity_shots.h"
+#include "tools/export_shots.h"
 #include "tools/docs_shots.h"
 #include "tools/book_shots.h"
 #include "tools/cloud_shots.h"
@@ -359,6 +360,13 @@ const QList<Screen>& screens() {
       {"invite-scan-not-card", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::inviteNotCard)},
       {"invite-confirm", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::inviteConfirm)},
       {"invite-add-device", voma::shots::cloudScreen(sampleState, voma::shots::CloudScreen::addDevice), {420, 860}},
+      {"export-page", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::page)},
+      {"export-page-narrow", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::page), {420, 860}},
+      {"export-progress", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::progress)},
+      {"export-done", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::done), {420, 860}},
+      {"export-failed", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::failed)},
+      {"export-pick", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::pick)},
+      {"export-pick-narrow", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::pick), {420, 860}},
       // These edit an entry of the sample book and give it a manual rate.
       {"activity-log", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::log)},
       {"activity-log-narrow", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::log), {420, 860}},

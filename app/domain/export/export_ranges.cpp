@@ -32,6 +32,23 @@ ExportRange exportYearRange(TimePoint moment) {
   return {midnight(local.year, 1, 1), midnight(local.year + 1, 1, 1)};
 }
 
+ExportDay exportDayOf(TimePoint moment) {
+  const LocalTime local = Clock::toLocal(moment);
+  return {local.year, local.month, local.day};
+}
+
+ExportDay exportLastDay(TimePoint end) {
+  using namespace std::chrono;
+  const ExportDay day = exportDayOf(end);
+  const year_month_day before{sys_days{year{day.year} / day.month / day.day} - days{1}};
+  return {static_cast<int>(before.year()), static_cast<int>(static_cast<unsigned>(before.month())),
+          static_cast<int>(static_cast<unsigned>(before.day()))};
+}
+
+ExportRange exportDaysRange(const ExportDay& first, const ExportDay& last) {
+  return {midnight(first.year, first.month, first.day), midnight(last.year, last.month, last.day + 1)};
+}
+
 std::string exportSizeText(std::int64_t bytes) {
   constexpr double kMiB = 1048576.0, kGiB = 1073741824.0;
   char text[48];

@@ -63,7 +63,7 @@ Rectangle {
             }).then(code => { if (code && couldPick && page.visible) hub.setBaseCurrency(code) })
             return
         }
-        const needsBook = tile.key === "activity" || tile.key === "ledgerData"
+        const needsBook = tile.key === "activity" || tile.key === "ledgerData" || tile.key === "exportLedger"
         const properties = needsBook ? { canGoBack: true, bookId: hub.shownId } : { canGoBack: true }
         PageNav.openPanelPage(page, Qt.createComponent(tile.page), properties)
     }

@@ -68,6 +68,7 @@ constexpr TileFace kBuiltTiles[] = {
     {HubTile::ledger, "ledger", 0xF029, "qrc:/Voma/features/book/DocumentSettingsPage.qml"},
     {HubTile::members, "members", 0xEBF2, "qrc:/Voma/features/book/MembersPage.qml"},
     {HubTile::merchants, "merchants", 0xEA4E, "qrc:/Voma/features/book/MerchantsPage.qml"},
+    {HubTile::exportLedger, "exportLedger", 0xEEF8, "qrc:/Voma/features/export/BookExportPage.qml"},
     {HubTile::activity, "activity", 0xEF40, "qrc:/Voma/features/book/ActivityLogPage.qml"},
     {HubTile::leave, "leave", 0xEBA8, ""},
 };
@@ -83,6 +84,7 @@ QString tileTitle(const AppLocalizations& t, HubTile tile) {
     case HubTile::ledger: return t.pick("Ledger", "Учёт", "记账");
     case HubTile::members: return t.pick("Members & roles", "Участники и роли", "成员与角色");
     case HubTile::merchants: return t.pick("Merchants & customers", "Контрагенты и клиенты", "商家与客户");
+    case HubTile::exportLedger: return t.pick("Export ledger", "Экспорт книги", "导出账本");
     case HubTile::activity: return t.pick("Activity", "Операции", "操作记录");
     case HubTile::leave: return t.pick("Leave ledger", "Выйти из книги", "退出账本");
     default: return {};

@@ -191,6 +191,14 @@ Rectangle {
             }
         }
         BarButton {
+            objectName: "ledgerExportButton"
+            visible: !ledger.searching
+            text: String.fromCodePoint(0xEEF8)
+            tip: AppLocalizations.pick("Export ledger", "Экспорт книги", "导出账本")
+            onTapped: PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/export/BookExportPage.qml"),
+                                            { canGoBack: true })
+        }
+        BarButton {
             text: String.fromCodePoint(0xEB0B)
             tip: AppLocalizations.pick("Add", "Запись", "记一笔")
             onTapped: ComposeRoutes.openCompose(page.accountId || undefined)

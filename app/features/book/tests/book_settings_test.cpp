@@ -96,14 +96,14 @@ TEST_F(BookSettingsTest, TilesOfPagesThatExistAndTheBookShownForAnUnknownId) {
   EXPECT_EQ(model.name(), QStringLiteral("Home"));
   EXPECT_TRUE(model.manages());
   EXPECT_EQ(keys(model), (QStringList{"ledgerData", "baseCurrency", "rates", "home", "accounts", "category", "ledger",
-                                       "members", "merchants", "activity"}));
+                                       "members", "merchants", "exportLedger", "activity"}));
   const QVariantMap currency = model.tiles().at(1).toMap();
   EXPECT_TRUE(currency.value("value").toString().endsWith(QStringLiteral("  CNY")));
   EXPECT_TRUE(currency.value("note").toString().isEmpty()) << "no entries yet";
 
   ASSERT_NO_FATAL_FAILURE(stopManaging());
   EXPECT_FALSE(model.manages());
-  EXPECT_EQ(keys(model), QStringList{"leave"});
+  EXPECT_EQ(keys(model), (QStringList{"exportLedger", "leave"})) << "any member of a loaded book may export it";
 }
 
 TEST_F(BookSettingsTest, RenamesThatChangeNothingAreSilentAndARefusedOneSaysNoPermission) {
