@@ -43,6 +43,7 @@
 #include "domain/vault/row_reading.h"
 #include "state/app_state.h"
 #include "state/tests/run_to_end.h"
+#include "state/catalog/book_opening.h"
 
 namespace {
 using namespace voma;
@@ -292,7 +293,7 @@ Opening timeOpening(const AppStateEnv& env, int count) {
 
   // The loop sleeps until an event comes: the ticks, and the state's changes.
   QEventLoop loop;
-  const auto opened = [&] { return state->bookContentsReady(kBookId) && !state->openingBookId(); };
+  const auto opened = [&] { return state->bookContentsReady(kBookId) && !state->opening().openingBookId(); };
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     if (opened()) loop.quit();
@@ -305,7 +306,7 @@ Opening timeOpening(const AppStateEnv& env, int count) {
   QElapsedTimer clock;
   const double cpuBefore = processCpuMs();
   clock.start();
-  state->finishOpeningBook();
+  state->opening().finishOpeningBook();
   if (!opened()) loop.exec();
   Opening opening;
   opening.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;

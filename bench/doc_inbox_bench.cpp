@@ -17,6 +17,7 @@
 #include "domain/common/json.h"
 #include "domain/vault/book_payloads.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
 
   // Opens the book as the shell does after its first frame.
   QEventLoop loop;
-  const auto opened = [&] { return state->bookContentsReady("book-open") && !state->openingBookId(); };
+  const auto opened = [&] { return state->bookContentsReady("book-open") && !state->opening().openingBookId(); };
   QObject::connect(state.get(), &voma::AppState::changed, &loop, [&] {
     if (opened()) loop.quit();
   });
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     if (opened()) loop.quit();
   });
   ticker.start(5);
-  state->finishOpeningBook();
+  state->opening().finishOpeningBook();
   if (!opened()) loop.exec();
   ticker.stop();
 

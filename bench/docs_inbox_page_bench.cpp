@@ -16,6 +16,7 @@
 #include "features/docs/docs_inbox_model.h"
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 
 namespace {
 
@@ -64,13 +65,13 @@ QCoro::Task<> storeInboxBook(voma::AppState& state) {
 
 void openBook(voma::AppState& state) {
   QEventLoop loop;
-  const auto opened = [&] { return state.bookContentsReady("book-bench") && !state.openingBookId(); };
+  const auto opened = [&] { return state.bookContentsReady("book-bench") && !state.opening().openingBookId(); };
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     if (opened()) loop.quit();
   });
   ticker.start(5);
-  state.finishOpeningBook();
+  state.opening().finishOpeningBook();
   if (!opened()) loop.exec();
 }
 

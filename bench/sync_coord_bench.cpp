@@ -33,6 +33,7 @@
 #include "state/sync/cloud_coordination.h"
 #include "state/sync/outbox_journal_file.h"
 #include "state/tests/run_to_end.h"
+#include "state/catalog/book_opening.h"
 
 namespace {
 using namespace voma;
@@ -80,8 +81,8 @@ std::unique_ptr<AppState> loadCloudState(const QTemporaryDir& dir, std::shared_p
 // opening's own notifications are over before the pull starts.
 std::unique_ptr<AppState> openCloudState(const QTemporaryDir& dir, std::shared_ptr<CloudCoordination> coordination) {
   std::unique_ptr<AppState> state = loadCloudState(dir, std::move(coordination));
-  state->finishOpeningBook();
-  while (state->openingBookId()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  state->opening().finishOpeningBook();
+  while (state->opening().openingBookId()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   tests::runToEnd(state->flushPendingWrites());
   QCoreApplication::processEvents();
   return state;

@@ -1,4 +1,5 @@
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 #include "state/sync/sync_host.h"
 
@@ -50,6 +51,8 @@ AppState::AppState()
       appLock_(std::make_unique<AppLock>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *profile_)),
       ledger_(std::make_unique<BookLedger>(static_cast<StateCore&>(*this), static_cast<LedgerHost&>(*this), *members_)),
       activity_(std::make_unique<BookActivity>(static_cast<const StateCore&>(*this), *members_)),
+      opening_(std::make_unique<BookOpening>(static_cast<StateCore&>(*this), static_cast<OpeningHost&>(*this),
+                                             *members_, *profile_)),
       savedClouds_(std::make_unique<SavedClouds>(*this)),
       rekey_(std::make_unique<BookRekey>(*this)),
       transfers_(std::make_unique<BookTransfers>(*this)),
@@ -67,6 +70,9 @@ AppState::~AppState() {
   // once the members declared after the ledger are already gone.
   ledger_.reset();
   if (sync_) sync_->attach(nullptr);
+  // An opening resumed by a member torn down below (the vault, the sync) must find
+  // its watch ended, as the state's own coroutines do.
+  opening_.reset();
 }
 
 Pending AppState::startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work) {

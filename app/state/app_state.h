@@ -73,6 +73,7 @@ namespace voma {
 
 class SecretStore;
 class BookCatalog;
+class BookOpening;
 class BookSetup;
 class BookLedger;
 class BookMembers;
@@ -108,9 +109,11 @@ struct AppStateEnv {
 
 struct TxIdScan;
 
-class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost {
+class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost,
+                 private OpeningHost {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
+  Q_MOC_INCLUDE("state/catalog/book_opening.h")
   Q_MOC_INCLUDE("state/setup/book_setup.h")
   Q_MOC_INCLUDE("state/ledger/book_ledger.h")
   Q_MOC_INCLUDE("state/members/book_members.h")
@@ -119,6 +122,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   Q_MOC_INCLUDE("state/update/windows_updater.h")
   // The subsystems, one each: screens call the one that owns an operation.
   Q_PROPERTY(voma::BookCatalog* catalog READ catalogObject CONSTANT)
+  Q_PROPERTY(voma::BookOpening* opening READ openingObject CONSTANT)
   Q_PROPERTY(voma::BookSetup* setup READ setupObject CONSTANT)
   Q_PROPERTY(voma::BookLedger* ledger READ ledgerObject CONSTANT)
   Q_PROPERTY(voma::BookMembers* members READ membersObject CONSTANT)
@@ -144,6 +148,9 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // The catalog: creating books, changing their face, removing and leaving them.
   BookCatalog& catalog() const { return *catalog_; }
   BookCatalog* catalogObject() const { return catalog_.get(); }
+  // Which book is current, opening it in the background, and what of it could not be read.
+  BookOpening& opening() const { return *opening_; }
+  BookOpening* openingObject() const { return opening_.get(); }
   // The book's accounts, categories, merchants, rates, features and approval routes.
   BookSetup& setup() const { return *setup_; }
   BookSetup* setupObject() const { return setup_.get(); }
@@ -203,7 +210,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::optional<BookConfigPayload> configOf(const std::string& bookId) const;
   Pending persistTx(const Tx& tx) override;
   Pending forgetTx(const Tx& tx) override;
-  QCoro::Task<> persistTxRows(std::string bookId);
+  QCoro::Task<> persistTxRows(std::string bookId) override;
   using WriteProgress = std::function<void(std::int64_t done, std::int64_t total)>;
   Pending persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress = {}, bool requireDurable = false);
   void trackWrite(const Pending& write) override;
@@ -290,35 +297,14 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // Whether a removed-book notice of the book waits for the user (the catalog's).
   bool removalPendingFor(const std::string& bookId) const override;
 
-  // --- opening books ---------------------------------------------------------
-  // A book's contents are decrypted when it is opened and dropped when another
-  // book is opened. See app_state_open.cpp; book keys in app_state_keys.cpp.
-  void requestBook(const std::string& bookId);
-  // Opens the current book when it is not loaded; the shell calls it after its first frame.
-  void finishOpeningBook();
-  struct OpeningProgress {
-    std::int64_t done = 0;
-    std::int64_t total = 0;
-    bool operator==(const OpeningProgress&) const = default;
-  };
-  // Only once the opening has been shown for a while and its size is known.
-  std::optional<OpeningProgress> openingProgress() const;
-  const std::optional<std::string>& openingBookId() const { return openingBookId_; }
-  bool openingRevealed() const { return openingRevealed_; }
-  bool openingJoinPull() const { return openingJoinPull_; }
-  // The first pull of a book joined by invite shows its progress at once.
-  void armJoinPull(const std::string& bookId);
+  // --- books held here -------------------------------------------------------
+  // A book's contents are decrypted when it is opened (BookOpening) and dropped
+  // when another book is opened (app_state_release.cpp); book keys in app_state_keys.cpp.
   bool bookContentsReady(const std::string& bookId) const override { return loaded_.contains(bookId); }
   bool bookModeKnown(const std::string& bookId) const { return modeKnown_.contains(bookId); }
   bool isCloudBook() const { return book().mode != BookMode::local; }
   // The first saved cloud at this address, compared normalised.
   const SavedCloud* savedCloudByUrl(const std::string& url) const;
-  // Books that could not be read in full; the shell shows and takes them.
-  bool hasBookReadNotice() const { return !bookReadNotices_.empty(); }
-  std::vector<BookReadNotice> takeBookReadNotices();
-  // Ids of a book's rows of one kind that this device could not read; whole-kind
-  // writes leave them in place.
-  std::set<std::string> unreadableRows(const std::string& bookId, const std::string& kind) const;
 
   // --- report and dashboard figures -----------------------------------------
   // Every figure covers the current book, the entries this member may see and the
@@ -460,6 +446,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::unique_ptr<AppLock> appLock_;
   std::unique_ptr<BookLedger> ledger_;
   std::unique_ptr<BookActivity> activity_;
+  std::unique_ptr<BookOpening> opening_;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
   std::unique_ptr<BookTransfers> transfers_;
@@ -634,8 +621,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
 
   // what the catalog reaches of the books held here (app_state_core.cpp)
   void holdNewBook(const std::string& bookId) override;
-  QCoro::Task<std::optional<Bytes>> bookKey(std::string bookId) override { return ensureBmk_(std::move(bookId)); }
-  QCoro::Task<> dropCoverBlob(std::string bookId) override { return dropCoverBlob_(std::move(bookId)); }
+  QCoro::Task<> dropCoverBlob(std::string bookId) override;
   void stopOpening(const std::string& bookId) override;
   void forgetJoin(const std::string& bookId) override;
   void reportWriteFailure(const QString& what, const QString& error) override { emit writeFailed(what, error); }
@@ -659,34 +645,23 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // Whether a book without a usable key still has something sealed: a slot or rows.
   QCoro::Task<bool> bookKeyLost_(std::string bookId);
 
-  // opening books
-  QCoro::Task<> openResident_(std::string bookId);
-  QCoro::Task<> hydrateBook_(std::string bookId, Bytes key, BookStore::Progress onProgress);
-  QCoro::Task<> readLedgerRows_(std::string bookId, Bytes key, BookStore::Progress onProgress);
-  QCoro::Task<bool> readLegacyLedger_(std::string bookId, Bytes key);
-  void mergeConfig_(const std::string& bookId, BookConfigPayload config);
-  Book mergedFace_(const BookConfigPayload& config, const Book& row) const;
-  bool keepSkeleton_(const std::string& bookId, std::int64_t generation) const;
-  void armOpening_(const std::string& bookId);
-  void clearOpening_(const std::string& bookId);
+  // what opening a book reaches of the core (app_state_release.cpp)
   void publishNow_();
   void releaseBookPlain_(const std::string& bookId);
   void releaseAllBooks_();
-  void showOpenedBook_(const std::string& bookId);
-  QCoro::Task<> absorbHydratedCloud_(std::string bookId);
-  QCoro::Task<> dropCoverBlob_(std::string bookId);
-  void noteReadProblem_(const std::string& bookId, BookReadProblem problem, std::int64_t rows = 0);
-  std::int64_t openGeneration_ = 0;
-  int openingsRunning_ = 0;  // openings that decrypt, overtaken ones included
-  std::optional<std::string> openingBookId_;
-  std::optional<std::int64_t> openingDone_;
-  std::optional<std::int64_t> openingTotal_;
-  QTimer* revealTimer_ = nullptr;  // a child of the state
-  bool openingRevealed_ = false;
-  bool openingJoinPull_ = false;
-  std::set<std::string> categoryRepairs_;
-  std::map<std::string, std::map<std::string, std::set<std::string>>> unreadableRows_;  // book → kind → ids
-  std::vector<BookReadNotice> bookReadNotices_;
+  QCoro::Task<std::optional<Bytes>> bookKey(std::string bookId) override { return ensureBmk_(std::move(bookId)); }
+  QCoro::Task<bool> bookKeyLost(std::string bookId) override { return bookKeyLost_(std::move(bookId)); }
+  bool anyRemovalPending() const override;
+  void refreshTodo() override;
+  void noteJoined(const std::string& bookId) override { joinedBooks_.insert(bookId); }
+  void markLoaded(const std::string& bookId) override { markLoaded_(bookId); }
+  void markModeKnown(const std::string& bookId) override { modeKnown_.insert(bookId); }
+  void holdOpened(const std::string& bookId) override;
+  void releaseOthers(const std::string& keepBookId) override { releaseOthers_(keepBookId); }
+  void releaseContents(const std::string& bookId) override { releaseBookPlain_(bookId); }
+  void adoptTxIds(TxIdScan scan) override;
+  void liftIds() override { liftSeq_(); }
+  void publishNow() override { publishNow_(); }
 
   std::unique_ptr<QSettings> prefs_;
   std::unique_ptr<BookStore> store_;

@@ -1,6 +1,7 @@
 // The state's side of StateCore and BookHolding: what the subsystems reach of
 // the shared core, and the writes and sync keys that follow their changes.
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/app_state_sync_host.h"
 #include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
@@ -99,7 +100,7 @@ void AppState::holdNewBook(const std::string& bookId) {
 }
 
 void AppState::stopOpening(const std::string& bookId) {
-  if (openingBookId_ == bookId) clearOpening_(bookId);
+  if (opening_->openingBookId() == bookId) opening_->clear(bookId);
 }
 
 void AppState::forgetJoin(const std::string& bookId) {

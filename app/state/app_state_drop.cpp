@@ -6,6 +6,7 @@
 #include "domain/common/state_error.h"
 #include "domain/vault/book_cover.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/cleanup_failures.h"
 #include "state/members/book_members.h"
 #include "state/transfer/book_transfers.h"
@@ -51,15 +52,11 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
   membersByBook_.erase(bookId);
   opRecords_.erase(bookId);
   bookFx_.erase(bookId);
-  unreadableRows_.erase(bookId);
-  categoryRepairs_.erase(bookId);
+  opening_->forgetBook(bookId);
   markIdsStale();
   if (currentBookId == bookId) {
     currentBookId = books.empty() ? std::string() : books.front().id;
-    if (!currentBookId.empty() && !loaded_.contains(currentBookId)) {
-      armOpening_(currentBookId);
-      startTask_([this, next = currentBookId](LifeWatch) { return openResident_(next); });
-    }
+    if (!currentBookId.empty() && !loaded_.contains(currentBookId)) opening_->reopen(currentBookId);
   }
   const Pending catalog = persistCatalog();
   publishNow_();

@@ -1,5 +1,6 @@
 // What the profile and the app lock reach of the core.
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
 
@@ -18,9 +19,7 @@ void AppState::writeStoredConfig(const std::string& bookId, const Bytes& key, co
 
 void AppState::reopenCurrentBook() {
   if (currentBookId.empty()) return;
-  armOpening_(currentBookId);
-  const std::string bookId = currentBookId;
-  startTask_([this, bookId](LifeWatch) { return openResident_(bookId); });
+  opening_->reopen(currentBookId);
 }
 
 }  // namespace voma

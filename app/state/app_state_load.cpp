@@ -10,6 +10,7 @@
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 #include "state/devices/book_peers.h"
 #include "state/app_state_sync_host.h"
@@ -341,7 +342,7 @@ void AppState::openCatalog_(const std::string& text) {
   if (!bookById(currentBookId) && !books.empty()) currentBookId = books.front().id;
   membersByBook_[currentBookId] = {selfAsOwner_()};
   // The current book is only marked here; the shell opens it after the first frame.
-  if (!isLocked() && !currentBookId.empty()) armOpening_(currentBookId);
+  if (!isLocked() && !currentBookId.empty()) opening_->arm(currentBookId);
   if (damaged) {
     catalogDamaged_ = true;
     qWarning() << "voma load: the book catalog was not read in full; its text is kept aside";

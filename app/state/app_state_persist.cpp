@@ -10,6 +10,7 @@
 #include "domain/common/clock.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/transfer/book_rekey.h"
@@ -219,8 +220,10 @@ QCoro::Task<> AppState::writeBook_(std::string bookId, BookConfigPayload payload
   write.config = payload.toJson();
   write.configRev = ++revConfig_[bookId];
   write.ledgerRev = revLedger_[bookId];
-  if (docs) write.kinds.push_back({"doc", payloadItems(*docs), unreadableRows(bookId, "doc")});
-  if (shortcuts) write.kinds.push_back({"shortcut", payloadItems(*shortcuts), unreadableRows(bookId, "shortcut")});
+  if (docs) write.kinds.push_back({"doc", payloadItems(*docs), opening_->unreadableRows(bookId, "doc")});
+  if (shortcuts) {
+    write.kinds.push_back({"shortcut", payloadItems(*shortcuts), opening_->unreadableRows(bookId, "shortcut")});
+  }
   // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
   QCoro::Task<RevisionMarks> writing = store_->writeBookAside(*key, bookId, std::move(write));
   const RevisionMarks last = co_await std::move(writing);

@@ -12,6 +12,7 @@
 #include "domain/sync/access_material.h"
 #include "domain/sync/catalog_sync.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/devices/book_peers.h"
@@ -233,7 +234,7 @@ QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, Json rec
   const auto writer = record.find("_syncWriterDevice");
   std::string writerDevice = writer != record.end() && writer->is_string() ? writer->get<std::string>() : "";
   // The opening state tells a joined book's first pull (nothing arms it yet).
-  const bool joinPull = state_.openingJoinPull_ && state_.openingBookId_ == bookId;
+  const bool joinPull = state_.opening().openingJoinPull() && state_.opening().openingBookId() == bookId;
   PulledContext context{state_, batch, bookId, std::move(writerDevice), joinPull, std::move(queueRemote)};
   co_await pulled_.apply(std::move(record), context);
 }

@@ -10,6 +10,7 @@
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 #include "state/app_state_sync_host.h"
 #include "state/transfer/book_transfers.h"
@@ -61,13 +62,10 @@ std::vector<std::string> StateSyncHost::seedKeys(const std::string& bookId, cons
   return keys;
 }
 
-void StateSyncHost::armJoinPull(const std::string& bookId) { state_.armJoinPull(bookId); }
+void StateSyncHost::armJoinPull(const std::string& bookId) { state_.opening().armJoinPull(bookId); }
 
 void StateSyncHost::noteJoinPull(const std::string& bookId, std::int64_t done, std::int64_t total) {
-  if (!state_.openingJoinPull_ || state_.openingBookId_ != bookId) return;
-  state_.openingDone_ = done;
-  state_.openingTotal_ = total;
-  state_.notifyListeners();
+  state_.opening().noteJoinPull(bookId, done, total);
 }
 
 void StateSyncHost::noteUploadStage(const std::string& bookId, BookUploadStage stage) {
@@ -84,8 +82,8 @@ QCoro::Task<> StateSyncHost::settleCloudInitializing(std::string bookId) {
 }
 
 void StateSyncHost::clearOpening(const std::string& bookId) {
-  if (state_.openingBookId_ != bookId) return;
-  state_.clearOpening_(bookId);
+  if (state_.opening().openingBookId() != bookId) return;
+  state_.opening().clear(bookId);
   state_.notifyListeners();
 }
 

@@ -34,6 +34,7 @@ class SecretStore;
 class SyncCoordination;
 struct DocSubmission;
 struct TxChange;
+struct TxIdScan;
 
 // The optional fields of a change record.
 struct OpFields {
@@ -227,6 +228,52 @@ class LedgerHost {
 
  protected:
   ~LedgerHost() = default;
+};
+
+// What opening a book reaches of the core besides StateCore: the vault and the
+// book keys, which books' contents are in memory and letting go of the others,
+// the id mark that takes in the entries read, the writes that follow a read, and
+// the saved clouds a book's connection is matched with.
+class OpeningHost {
+ public:
+  virtual BookStore* store() const = 0;
+  virtual std::map<std::string, Bytes>& bookKeys() = 0;
+  // The stored key of a book; none while locked or when its slot does not open.
+  virtual QCoro::Task<std::optional<Bytes>> storedBookKey(std::string bookId) = 0;
+  // The key in memory, else the stored one, else a new one; none while locked.
+  virtual QCoro::Task<std::optional<Bytes>> bookKey(std::string bookId) = 0;
+  // Whether a book without a usable key still has something sealed: a slot or rows.
+  virtual QCoro::Task<bool> bookKeyLost(std::string bookId) = 0;
+  virtual bool isLocked() const = 0;
+  // A removed-book notice waits for the user: no book may be requested meanwhile.
+  virtual bool anyRemovalPending() const = 0;
+  // The to-do badges follow the book now current.
+  virtual void refreshTodo() = 0;
+
+  // Which books this device holds as joined, and whose contents and mode are known.
+  virtual void noteJoined(const std::string& bookId) = 0;
+  virtual void markLoaded(const std::string& bookId) = 0;
+  virtual void markModeKnown(const std::string& bookId) = 0;
+  // The book read is in memory and its mode known.
+  virtual void holdOpened(const std::string& bookId) = 0;
+  // Drops the contents of every other book whose sync is not running.
+  virtual void releaseOthers(const std::string& keepBookId) = 0;
+  // Drops the book's contents; its key, mode mark, rates and history stay.
+  virtual void releaseContents(const std::string& bookId) = 0;
+
+  // The id mark takes in the entries' scan, and the counter rises above every id read.
+  virtual void adoptTxIds(TxIdScan scan) = 0;
+  virtual void liftIds() = 0;
+  virtual QCoro::Task<> persistTxRows(std::string bookId) = 0;
+  virtual Pending persistCatalog() = 0;
+  // Tells listeners at once, past any hold.
+  virtual void publishNow() = 0;
+
+  virtual std::vector<SavedCloud>& clouds() = 0;
+  virtual bool appLockOn() const = 0;
+
+ protected:
+  ~OpeningHost() = default;
 };
 
 }  // namespace voma

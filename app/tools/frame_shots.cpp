@@ -12,6 +12,7 @@
 #include "startup.h"
 #include "state/app_state.h"
 #include "state/catalog/book_catalog.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::shots {
 namespace {
@@ -57,7 +58,7 @@ std::function<void(QQuickView&)> drawerScreen(std::function<AppState*()> sampleS
                                                        : "Trip to Rome";
       trip.baseCurrency = "EUR";
       QCoro::waitFor(state->catalog().addBook(std::move(trip)));
-      state->requestBook(first);
+      state->opening().requestBook(first);
       state->catalog().takeBookFeedback();  // the drawer is the subject, not the created-book notice
     }
     VomaScope::attach(state);

@@ -17,6 +17,7 @@
 #include "state/members/book_members.h"
 #include "state/pending.h"
 #include "state/sync_status.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma {
 namespace {
@@ -160,9 +161,9 @@ void BookSettingsModel::bringUp() {
   if (!state) return;
   const std::string id = bookId_.toStdString();
   if (catalogBook(*state, id) && id != state->currentBookId) {
-    state->requestBook(id);
-  } else if (!state->bookContentsReady(state->currentBookId) && state->openingBookId() != state->currentBookId) {
-    state->finishOpeningBook();
+    state->opening().requestBook(id);
+  } else if (!state->bookContentsReady(state->currentBookId) && state->opening().openingBookId() != state->currentBookId) {
+    state->opening().finishOpeningBook();
   }
 }
 

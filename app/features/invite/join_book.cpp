@@ -17,6 +17,7 @@
 #include "state/app_state.h"
 #include "state/members/book_join.h"
 #include "state/pending.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma {
 
@@ -47,7 +48,7 @@ std::optional<SavedCloud> JoinBook::chosen() const {
 
 QString JoinBook::view() const {
   const AppState* state = VomaScope::state();
-  if (joining_ || (state && state->openingJoinPull())) return QStringLiteral("progress");
+  if (joining_ || (state && state->opening().openingJoinPull())) return QStringLiteral("progress");
   if (unfinished_) return QStringLiteral("retry");
   return QStringLiteral("waiting");
 }
@@ -64,7 +65,7 @@ QString JoinBook::deviceCardText() const {
 
 int JoinBook::percent() const {
   const AppState* state = VomaScope::state();
-  const auto progress = state ? state->openingProgress() : std::nullopt;
+  const auto progress = state ? state->opening().openingProgress() : std::nullopt;
   if (!progress || progress->total <= 0) return -1;
   const double exact = static_cast<double>(progress->done) * 100.0 / static_cast<double>(progress->total);
   return std::clamp(static_cast<int>(std::lround(exact)), 0, 100);

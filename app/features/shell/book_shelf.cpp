@@ -9,6 +9,7 @@
 #include "state/profile/app_lock.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma {
 namespace {
@@ -47,7 +48,7 @@ BookShelf::BookShelf(QObject* parent)
 BookShelf::~BookShelf() = default;
 
 void BookShelf::requestBook(const QString& id) {
-  if (AppState* state = VomaScope::state()) state->requestBook(id.toStdString());
+  if (AppState* state = VomaScope::state()) state->opening().requestBook(id.toStdString());
 }
 
 bool BookShelf::mayEditCover(const QString& bookId) const {

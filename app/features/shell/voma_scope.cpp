@@ -16,6 +16,7 @@
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
 #include "state/transfer/book_transfers.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma {
 namespace {
@@ -115,7 +116,7 @@ QString VomaScope::overlay() const {
     in.appKeyLost = state->appLock().keyLost;
     in.locked = state->isLocked();
     in.removedBookPending = state->catalog().pendingRemovedBook().has_value();
-    in.openingRevealed = state->openingBookId().has_value() && state->openingRevealed();
+    in.openingRevealed = state->opening().openingBookId().has_value() && state->opening().openingRevealed();
     in.uploadCompleted = state->transferProgress().uploadDoneName().has_value();
     in.resumeRunning = state->transfers().resuming();
     in.transferRecoveryError = state->transfers().hasBookTransferRecoveryError();
@@ -138,7 +139,7 @@ AppState* VomaScope::state() { return source().state; }
 QVariantList VomaScope::openingProgress() const {
   const AppState* state = source().state;
   if (!state) return source().preview.openingProgress;
-  const auto progress = state->openingProgress();
+  const auto progress = state->opening().openingProgress();
   if (!progress) return {};
   return {QVariant::fromValue(progress->done), QVariant::fromValue(progress->total)};
 }
@@ -177,7 +178,7 @@ TransferVeilInputs veilInputs(const AppState& state) {
   in.verify = p.uploadVerifyProgress();
   in.filesDone = p.uploadFilesDone();
   in.fileTotal = p.uploadFileTotal();
-  if (const auto opening = state.openingProgress()) in.opening = ProgressPair{opening->done, opening->total};
+  if (const auto opening = state.opening().openingProgress()) in.opening = ProgressPair{opening->done, opening->total};
   return in;
 }
 
@@ -232,7 +233,7 @@ void VomaScope::resumeBookTransfer() {
 }
 
 void VomaScope::finishOpeningBook() {
-  if (AppState* state = source().state) state->finishOpeningBook();
+  if (AppState* state = source().state) state->opening().finishOpeningBook();
 }
 
 void VomaScope::addBook(const QString& name) {

@@ -7,6 +7,7 @@
 
 #include "domain/pairing/cloud_address.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 
 namespace voma {
@@ -67,7 +68,7 @@ QCoro::Task<bool> BookJoin::acceptInvite(ClaimedBook claim) {
   } catch (const std::exception& e) {
     // Only the type: a failure's text may quote what the invite carried.
     alive.check();
-    state.clearOpening_(bookId);
+    state.opening().clear(bookId);
     qWarning().noquote() << QString::fromStdString("voma accept invite " + bookId + " failed " + typeid(e).name());
     state.notifyListeners();
   }
@@ -108,7 +109,7 @@ QCoro::Task<bool> BookJoin::join(ClaimedBook claim) {
   const bool awaiting = co_await cloud->awaitingJoinPull(bookId);
   alive.check();
   // The first pull is over, whatever it brought.
-  state.clearOpening_(bookId);
+  state.opening().clear(bookId);
   state.notifyListeners();
   co_return !first.status && !first.removed && !awaiting;
 }
@@ -195,7 +196,7 @@ void BookJoin::installMember(const ClaimedBook& claim) {
 void BookJoin::openJoined(const std::string& bookId) {
   AppState& state = state_;
   state.markLoaded_(bookId);
-  state.armJoinPull(bookId);
+  state.opening().armJoinPull(bookId);
   state.joinedBooks_.insert(bookId);
   state.modeKnown_.insert(bookId);
   state.currentBookId = bookId;

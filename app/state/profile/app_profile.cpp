@@ -11,6 +11,7 @@
 #include "domain/pairing/member_device.h"
 #include "domain/vault/book_payloads.h"
 #include "domain/vault/book_store.h"
+#include "state/kept_book_key.h"
 #include "state/members/book_members.h"
 #include "state/sync_coordination.h"
 
@@ -131,13 +132,8 @@ QCoro::Task<> AppProfile::stampOwnerName_() {
   try {
     for (const std::string& bookId : ids) {
       // Reading needs no new key: a book without one has nothing to rewrite.
-      std::optional<Bytes> key;
-      if (const auto known = host_.bookKeys().find(bookId); known != host_.bookKeys().end()) {
-        key = known->second;
-      } else {
-        key = co_await host_.storedBookKey(bookId);
-        alive.check();
-      }
+      const std::optional<Bytes> key = co_await keptBookKey(host_, bookId);
+      alive.check();
       if (!key) continue;
       const std::optional<Json> stored = store->readConfigPayload(*key, bookId);
       if (!stored) continue;

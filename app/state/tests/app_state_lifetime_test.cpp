@@ -12,6 +12,7 @@
 #include "state/catalog/book_catalog.h"
 #include "state/profile/app_lock.h"
 #include "state/ledger/book_ledger.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::tests {
 namespace {
@@ -144,8 +145,8 @@ TEST_F(LifetimeTest, AnOpeningStopsWhenTheStateEnds) {
     runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(e); }());
     runToEnd(state->flushPendingWrites().settled());
 
-    state->requestBook(bookId);
-    ASSERT_EQ(state->openingBookId(), bookId) << "the opening is still under way";
+    state->opening().requestBook(bookId);
+    ASSERT_EQ(state->opening().openingBookId(), bookId) << "the opening is still under way";
     endStateMidway();
   }
 }

@@ -17,6 +17,7 @@
 #include "state/profile/app_profile.h"
 #include "state/tests/run_to_end.h"
 #include "state/catalog/book_catalog.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma {
 
@@ -39,7 +40,7 @@ struct AppStateTestAccess {
   std::optional<Bytes>& appKey() { return state.appLock().appKey_; }
   std::map<std::string, Bytes>& bmkCache() { return state.bmk_; }
   std::map<std::string, BookFx>& bookFx() { return state.bookFx_; }
-  int openingsRunning() const { return state.openingsRunning_; }
+  int openingsRunning() const { return state.opening().openingsRunning_; }
   std::map<std::string, std::vector<OpRecord>>& opRecords() { return state.opRecords_; }
   std::vector<PermissionGroup>& permGroups() { return state.permGroups_; }
   QCoro::Task<std::optional<Bytes>> ensureBmk(std::string bookId) { return state.ensureBmk_(std::move(bookId)); }

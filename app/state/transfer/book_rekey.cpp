@@ -7,6 +7,7 @@
 #include "domain/records/attachment_refs.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/fork_snap.h"
@@ -217,7 +218,7 @@ void BookRekey::retargetMemory(const std::string& oldId, const std::string& newI
   retarget(state.revConfig_, oldId, newId);
   retarget(state.revLedger_, oldId, newId);
   retarget(state.members().bookActor_, oldId, newId);
-  retarget(state.unreadableRows_, oldId, newId);
+  retarget(state.opening().unreadableRows_, oldId, newId);
   retarget(state.members().grantedAccountCaps_, oldId, newId);
   state.persistTail_.erase(oldId);
   eachLockSetting(state, [&](auto& map) { copyEntry(map, oldId, newId); });
@@ -226,7 +227,7 @@ void BookRekey::retargetMemory(const std::string& oldId, const std::string& newI
   retargetSet(state.modeKnown_, oldId, newId);
   retargetSet(state.joinedBooks_, oldId, newId);
   if (state.currentBookId == oldId) state.currentBookId = newId;
-  if (state.openingBookId_ == oldId) state.openingBookId_ = newId;
+  if (state.opening().openingBookId_ == oldId) state.opening().openingBookId_ = newId;
   state.markIdsStale();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 
 namespace voma {
@@ -77,7 +78,7 @@ void ForkSnap::pairUp(Snap& snap, State& state, Rows&& rows, Entries&& entries) 
   entries(state.bookLockUntil_, snap.lockUntil);
   entries(state.members().bookActor_, snap.actor);
   entries(state.persistTail_, snap.persistTail);
-  entries(state.unreadableRows_, snap.unreadable);
+  entries(state.opening().unreadableRows_, snap.unreadable);
   entries(state.members().grantedAccountCaps_, snap.grantedCaps);
 }
 
@@ -109,7 +110,7 @@ void ForkSnap::restore(AppState& state, const std::string& newId) const {
   putMember(state.joinedBooks_, joined, oldId, newId);
   state.members().membersHydrated_ = membersHydrated;
   if (state.currentBookId == newId) state.currentBookId = oldId;
-  if (state.openingBookId_ == newId) state.openingBookId_ = oldId;
+  if (state.opening().openingBookId_ == newId) state.opening().openingBookId_ = oldId;
   state.markIdsStale();
 }
 

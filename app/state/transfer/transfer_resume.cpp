@@ -4,6 +4,7 @@
 #include "domain/common/json.h"
 #include "domain/common/json_read.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/transfer/book_transfers.h"
 
 namespace voma {
@@ -61,7 +62,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::resumeBody(std::string bo
   AppState& state = state_;
   const LifeWatch alive = state.lifetime_.watch();
   if (!state.bookContentsReady(bookId)) {
-    co_await state.openResident_(bookId);
+    co_await state.opening().openResident(bookId);
     alive.check();
     if (!state.bookContentsReady(bookId)) co_return std::string("locked");
   }

@@ -18,6 +18,7 @@
 #include "state/tests/state_fixture.h"
 #include "widgets/notice_stack.h"
 #include "state/catalog/book_catalog.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::tests {
 
@@ -38,7 +39,7 @@ class BookPageFixture : public RealWindowFixture<StateFixture> {
     options.baseCurrency = "CNY";
     runToEnd(made.catalog().addBook(std::move(options)));
     bookId = made.books.back().id;
-    made.requestBook(bookId);
+    made.opening().requestBook(bookId);
     made.catalog().takeBookFeedback();  // no created-book notice over the pages
     s().setup().setFxFetcher([this](QString key) -> QCoro::Task<FxFetchOutcome> {
       keysSeen.push_back(key.toStdString());

@@ -2,6 +2,7 @@
 // clicks and typing only.
 #include "features/book/tests/book_page_fixture.h"
 #include "state/catalog/book_catalog.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::tests {
 namespace {
@@ -116,7 +117,7 @@ class BookSettingsRestartTest : public BookPageFixture {
     settle(100);
     VomaScope::attach(nullptr);
     loadState();
-    s().requestBook(bookId);
+    s().opening().requestBook(bookId);
     ASSERT_TRUE(settleUntil([&] { return s().currentBookId == bookId && s().bookContentsReady(bookId); }));
     VomaScope::attach(&s());
     ASSERT_NO_FATAL_FAILURE(show());
@@ -234,7 +235,7 @@ TEST_F(BookWindowTest, ARenameANewCategoryAndAReorderLastAcrossARestart) {
   AppState& again = loadState();
   ASSERT_EQ(again.books.size(), 1u);
   EXPECT_EQ(again.books.front().name, "Family");
-  again.finishOpeningBook();
+  again.opening().finishOpeningBook();
   ASSERT_TRUE(settleUntil([&] { return again.bookContentsReady(bookId); }));
   EXPECT_EQ(childrenOf(again), expected);
 }

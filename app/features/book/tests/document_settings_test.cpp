@@ -5,6 +5,7 @@
 #include "features/book/step_editor.h"
 #include "features/book/tests/book_page_fixture.h"
 #include "state/catalog/book_catalog.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::tests {
 namespace {
@@ -143,7 +144,7 @@ TEST_F(DocumentSettingsTest, ABookSwitchedWhileTheEditorIsOpenKeepsItsRoute) {
   options.baseCurrency = "CNY";
   runToEnd(s().catalog().addBook(std::move(options)));
   const std::string second = s().books.back().id;
-  s().requestBook(second);
+  s().opening().requestBook(second);
   settleUntil([&] { return s().currentBookId == second; });
   if (StepEditor* still = editor()) still->save();
   settle(300);

@@ -9,6 +9,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/tests/state_fixture.h"
 #include "state/catalog/book_catalog.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::tests {
 namespace {
@@ -23,7 +24,7 @@ class BookDrawerTest : public RealWindowFixture<StateFixture> {
       options.baseCurrency = "CNY";
       runToEnd(s.catalog().addBook(std::move(options)));
     }
-    s.requestBook(s.books[0].id);
+    s.opening().requestBook(s.books[0].id);
     // The created-book notices would lie over the drawer's first card for their 2 s.
     s.catalog().takeBookFeedback();
     settle(300);

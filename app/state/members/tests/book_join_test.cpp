@@ -8,6 +8,7 @@
 #include "state/tests/ledger_fixture.h"
 #include "state/members/book_members.h"
 #include "state/profile/app_profile.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::tests {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(BookJoinTest, ANewBookEntersWithThisDeviceAsItsOnlyMemberAndOpens) {
   EXPECT_FALSE(joined->cloudInitializing);
   EXPECT_EQ(s.currentBookId, "bj");
   EXPECT_TRUE(s.bookContentsReady("bj"));
-  EXPECT_FALSE(s.openingBookId());
+  EXPECT_FALSE(s.opening().openingBookId());
 
   const std::vector<Person> members = s.members().membersOf("bj");
   ASSERT_EQ(members.size(), 1u);
@@ -247,7 +248,7 @@ TEST_F(BookJoinTest, AFailureEndsTheJoinWithOnlyTheFailuresTypeInTheLog) {
   const bool joined = accept(claimFor("member"));
   qInstallMessageHandler(before);
   EXPECT_FALSE(joined);
-  EXPECT_FALSE(s.openingBookId());
+  EXPECT_FALSE(s.opening().openingBookId());
   EXPECT_EQ(joinCloud->rounds, 0);
   const auto failure = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
     return line.starts_with("voma accept invite bj failed ");

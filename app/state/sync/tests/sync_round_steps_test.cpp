@@ -11,6 +11,7 @@
 #include "state/members/book_members.h"
 #include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::tests {
 namespace {
@@ -163,7 +164,7 @@ TEST_P(SyncRoundStepsTest, AJoinedBooksFirstPullDropsItsQueueProtectsNothingAndN
   ASSERT_FALSE(two.b.queue(bookId).empty());
 
   bool armed = false;
-  QObject::connect(&two.b.state(), &AppState::changed, [&] { armed = armed || two.b.state().openingJoinPull(); });
+  QObject::connect(&two.b.state(), &AppState::changed, [&] { armed = armed || two.b.state().opening().openingJoinPull(); });
   const int before = postedOps(bookId);
   const SyncReport report = two.b.round(bookId);
   EXPECT_EQ(report.status, std::nullopt);
@@ -171,7 +172,7 @@ TEST_P(SyncRoundStepsTest, AJoinedBooksFirstPullDropsItsQueueProtectsNothingAndN
   EXPECT_EQ(postedOps(bookId), before) << "a join pull posts nothing";
   EXPECT_TRUE(two.b.queue(bookId).empty()) << "what was queued before the first pull is dropped";
   EXPECT_TRUE(armed) << "the opening shows the join pull";
-  EXPECT_FALSE(two.b.state().openingJoinPull()) << "and lets go of it afterwards";
+  EXPECT_FALSE(two.b.state().opening().openingJoinPull()) << "and lets go of it afterwards";
   EXPECT_EQ(notes(two.b, bookId), std::vector<std::string>{"from A"});
   EXPECT_FALSE(two.b.syncState(bookId).value("awaitPull", false)) << "the next round is an ordinary one";
 }

@@ -32,6 +32,7 @@
 #include "state/sync/cloud_coordination.h"
 #include "state/sync/tests/manual_sync_clock.h"
 #include "state/tests/run_to_end.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma {
 
@@ -127,7 +128,7 @@ class TestDevice {
   // Opens the book as the shell does and waits for its contents and the round
   // that entering it starts.
   void open(const std::string& bookId) {
-    state_->requestBook(bookId);
+    state_->opening().requestBook(bookId);
     if (!waitFor([&] { return state_->bookContentsReady(bookId); })) {
       throw std::runtime_error(label_ + ": the book never opened");
     }

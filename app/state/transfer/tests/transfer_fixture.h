@@ -10,6 +10,7 @@
 #include "state/transfer/book_transfers.h"
 #include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::tests {
 
@@ -63,7 +64,7 @@ class TransferFixture : public StateFixture {
 
   // Opens the current book as the shell does after its first frame.
   void openCurrent() {
-    state->finishOpeningBook();
+    state->opening().finishOpeningBook();
     waitUntil([&] { return state->bookContentsReady(state->currentBookId); });
   }
 

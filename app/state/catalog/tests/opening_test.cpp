@@ -16,6 +16,7 @@
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
 #include "state/ledger/book_ledger.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::tests {
 namespace {
@@ -123,7 +124,7 @@ class OpenTest : public StateFixture {
   }
 
   // No opening runs any more, overtaken ones included.
-  bool settled() { return !state->openingBookId().has_value() && access().openingsRunning() == 0; }
+  bool settled() { return !state->opening().openingBookId().has_value() && access().openingsRunning() == 0; }
 
   std::unique_ptr<BookStore> vault;
 };
@@ -135,8 +136,8 @@ TEST_F(OpenTest, OpeningAThenBLeavesOnlyB) {
   setCatalog({"book-a", "book-b"}, "book-a");
   AppState& s = loadState();
 
-  s.requestBook("book-a");
-  s.requestBook("book-b");
+  s.opening().requestBook("book-a");
+  s.opening().requestBook("book-b");
   ASSERT_TRUE(waitUntil([&] { return settled(); }));
   EXPECT_EQ(s.currentBookId, "book-b");
   EXPECT_FALSE(s.bookContentsReady("book-a"));
@@ -151,9 +152,9 @@ TEST_F(OpenTest, OpeningABAOpensAOnce) {
   setCatalog({"book-a", "book-b"}, "book-b");
   AppState& s = loadState();
 
-  s.requestBook("book-a");
-  s.requestBook("book-b");
-  s.requestBook("book-a");
+  s.opening().requestBook("book-a");
+  s.opening().requestBook("book-b");
+  s.opening().requestBook("book-a");
   ASSERT_TRUE(waitUntil([&] { return settled(); }));
   EXPECT_EQ(s.currentBookId, "book-a");
   EXPECT_TRUE(s.bookContentsReady("book-a"));
@@ -168,29 +169,29 @@ TEST_F(OpenTest, NoRevealBefore300MsAndProgressOnlyAfterIt) {
   setCatalog({"book-a"}, "book-a");
   AppState& s = loadState();
   // Start-up only marks the current book.
-  ASSERT_EQ(s.openingBookId(), std::optional<std::string>("book-a"));
+  ASSERT_EQ(s.opening().openingBookId(), std::optional<std::string>("book-a"));
   EXPECT_FALSE(s.bookContentsReady("book-a"));
 
-  std::vector<AppState::OpeningProgress> seen;
+  std::vector<BookOpening::OpeningProgress> seen;
   QObject::connect(&s, &AppState::changed, [&] {
-    if (auto progress = s.openingProgress()) seen.push_back(*progress);
+    if (auto progress = s.opening().openingProgress()) seen.push_back(*progress);
   });
   sleepMs(200);
-  EXPECT_FALSE(s.openingRevealed());
-  EXPECT_FALSE(s.openingProgress());
-  ASSERT_TRUE(waitUntil([&] { return s.openingRevealed(); }, 1000));
+  EXPECT_FALSE(s.opening().openingRevealed());
+  EXPECT_FALSE(s.opening().openingProgress());
+  ASSERT_TRUE(waitUntil([&] { return s.opening().openingRevealed(); }, 1000));
   // Revealed, but no size is known yet.
-  EXPECT_FALSE(s.openingProgress());
+  EXPECT_FALSE(s.opening().openingProgress());
 
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   ASSERT_FALSE(seen.empty());
   for (const auto& progress : seen) {
     EXPECT_EQ(progress.total, 400);
     EXPECT_LE(progress.done, progress.total);
   }
-  EXPECT_FALSE(s.openingProgress());
-  EXPECT_FALSE(s.openingRevealed());
+  EXPECT_FALSE(s.opening().openingProgress());
+  EXPECT_FALSE(s.opening().openingRevealed());
 }
 
 TEST_F(OpenTest, AQuickOpeningIsNeverRevealed) {
@@ -198,15 +199,15 @@ TEST_F(OpenTest, AQuickOpeningIsNeverRevealed) {
   storeBook("book-b", kKeyB, 3);
   setCatalog({"book-a", "book-b"}, "book-a");
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   bool revealed = false;
-  QObject::connect(&s, &AppState::changed, [&] { revealed = revealed || s.openingRevealed(); });
-  s.requestBook("book-b");
+  QObject::connect(&s, &AppState::changed, [&] { revealed = revealed || s.opening().openingRevealed(); });
+  s.opening().requestBook("book-b");
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-b") && settled(); }));
   sleepMs(400);
   EXPECT_FALSE(revealed);
-  EXPECT_FALSE(s.openingRevealed());
+  EXPECT_FALSE(s.opening().openingRevealed());
 }
 
 // A joined book's first pull shows its progress at once, and entering the book
@@ -215,21 +216,21 @@ TEST_F(OpenTest, AJoinPullIsShownAtOnceAndOutlastsEnteringTheBook) {
   storeBook("book-a", kKeyA, 3);
   setCatalog({"book-a"}, "book-a");
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   int changes = 0;
   QObject::connect(&s, &AppState::changed, [&] { ++changes; });
 
-  s.armJoinPull("book-a");
-  EXPECT_EQ(s.openingBookId(), std::optional<std::string>("book-a"));
-  EXPECT_TRUE(s.openingRevealed());
-  EXPECT_TRUE(s.openingJoinPull());
+  s.opening().armJoinPull("book-a");
+  EXPECT_EQ(s.opening().openingBookId(), std::optional<std::string>("book-a"));
+  EXPECT_TRUE(s.opening().openingRevealed());
+  EXPECT_TRUE(s.opening().openingJoinPull());
   ASSERT_TRUE(waitUntil([&] { return changes > 0; }, 1000));
 
-  s.requestBook("book-a");
+  s.opening().requestBook("book-a");
   sleepMs(100);
-  EXPECT_TRUE(s.openingJoinPull());
-  EXPECT_EQ(s.openingBookId(), std::optional<std::string>("book-a"));
+  EXPECT_TRUE(s.opening().openingJoinPull());
+  EXPECT_EQ(s.opening().openingBookId(), std::optional<std::string>("book-a"));
 }
 
 // The ids of an opened book's entries are scanned aside; minting must still stay
@@ -254,12 +255,12 @@ TEST_F(OpenTest, IdsMintedAfterAnOpeningStayAboveEveryIdOfItsEntries) {
   setCatalog({"book-a", "book-b"}, "book-a");
   AppState& s = loadState();
 
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   EXPECT_GT(idNumber(s.nextId("tx")).value_or(0), 7000);
 
   // Book A is still in memory while B's rows arrive.
-  s.requestBook("book-b");
+  s.opening().requestBook("book-b");
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-b") && settled(); }));
   EXPECT_GT(idNumber(s.nextId("tx")).value_or(0), 9000);
 }
@@ -277,11 +278,11 @@ TEST_F(OpenTest, AReleaseKeepsRatesChangeRecordsAndTheKey) {
   storeBook("book-b", kKeyB, 5);
   setCatalog({"book-a", "book-b"}, "book-a");
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   const Json fxBefore = access().bookFx().at("book-a").toJson();
 
-  s.requestBook("book-b");
+  s.opening().requestBook("book-b");
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-b") && settled(); }));
   EXPECT_FALSE(s.bookContentsReady("book-a"));
   EXPECT_EQ(access().bookFx().at("book-a").toJson(), fxBefore);
@@ -300,7 +301,7 @@ TEST_F(OpenTest, TheStoredFaceReplacesTheCatalogRowButABlankNameDoesNot) {
   storeBook("book-a", kKeyA, 0, config);
   setCatalog({"book-a"}, "book-a");
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   EXPECT_EQ(s.book().name, "book-a");
   EXPECT_EQ(s.book().baseCurrency, "USD");
@@ -315,7 +316,7 @@ TEST_F(OpenTest, AnOlderOneRowLedgerIsWrittenAsRowsOnItsFirstOpening) {
   setCatalog({"book-a"}, "book-a");
 
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   ASSERT_EQ(txsOf("book-a").size(), 2u);
   runToEnd(s.flushPendingWrites());
@@ -326,7 +327,7 @@ TEST_F(OpenTest, AnOlderOneRowLedgerIsWrittenAsRowsOnItsFirstOpening) {
   EXPECT_TRUE(vault->readPayload(kKeyA, "book-a", "meta", "ledger"));
   vault->putPayload(kKeyA, "book-a", "meta", "ledger", BookLedgerPayload{}.toJson(), 3);
   AppState& again = loadState();
-  again.finishOpeningBook();
+  again.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return again.bookContentsReady("book-a") && settled(); }));
   EXPECT_EQ(txsOf("book-a").size(), 2u);
 }
@@ -341,12 +342,12 @@ TEST_F(OpenTest, NoCategoriesGiveAnOwnBookThePresetsAndAJoinedBookNone) {
   auto sync = std::make_shared<JoinedSync>();
   sync->joined = {"book-joined"};
   AppState& s = loadWith(sync);
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-own") && settled(); }));
   EXPECT_EQ(s.categoriesOf("book-own").size(), attachLevel1(catalogCategories("book-own")).size());
   EXPECT_FALSE(s.categoriesOf("book-own").empty());
 
-  s.requestBook("book-joined");
+  s.opening().requestBook("book-joined");
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-joined") && settled(); }));
   EXPECT_TRUE(s.categoriesOf("book-joined").empty());
   EXPECT_TRUE(s.categories.empty());
@@ -362,7 +363,7 @@ TEST_F(OpenTest, AParentlessCategoryIsRepairedAndWrittenBack) {
   storeBook("book-a", kKeyA, 0, config);
   setCatalog({"book-a"}, "book-a");
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   const std::vector<Category> read = s.categoriesOf("book-a");
   ASSERT_EQ(read.size(), 2u);
@@ -382,19 +383,19 @@ TEST_F(OpenTest, ACorruptRowIsSkippedWithANoticeAndKeptByTheNextSave) {
   vault->putPayload(kOtherKey, "book-a", "t-sealed", "tx", txOf("book-a", 9).toJson(), 12);
   setCatalog({"book-a"}, "book-a");
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
 
   EXPECT_EQ(txsOf("book-a").size(), 3u);
-  EXPECT_EQ(s.unreadableRows("book-a", "tx"), (std::set<std::string>{"t-bad", "t-sealed"}));
-  EXPECT_EQ(s.unreadableRows("book-a", "doc"), (std::set<std::string>{"doc-bad"}));
-  ASSERT_TRUE(s.hasBookReadNotice());
-  const std::vector<BookReadNotice> notices = s.takeBookReadNotices();
+  EXPECT_EQ(s.opening().unreadableRows("book-a", "tx"), (std::set<std::string>{"t-bad", "t-sealed"}));
+  EXPECT_EQ(s.opening().unreadableRows("book-a", "doc"), (std::set<std::string>{"doc-bad"}));
+  ASSERT_TRUE(s.opening().hasBookReadNotice());
+  const std::vector<BookReadNotice> notices = s.opening().takeBookReadNotices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].problem, BookReadProblem::unreadableRows);
   EXPECT_EQ(notices[0].rows, 3);
   EXPECT_EQ(notices[0].bookId, "book-a");
-  EXPECT_FALSE(s.hasBookReadNotice());
+  EXPECT_FALSE(s.opening().hasBookReadNotice());
 
   // A save of every document leaves the unreadable one where it is.
   runToEnd(s.persistBook("book-a"));
@@ -410,12 +411,12 @@ TEST_F(OpenTest, AnUnreadableConfigurationIsReportedAndTheBookStaysClosed) {
   vault->putPayloadBatch(kKeyA, "book-a", {{"t-1", txOf("book-a", 1).toJson()}}, 1);
   setCatalog({"book-a"}, "book-a");
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return settled(); }));
   sleepMs(20);
   EXPECT_FALSE(s.bookContentsReady("book-a"));
   EXPECT_EQ(s.currentBookId, "book-a");
-  const std::vector<BookReadNotice> notices = s.takeBookReadNotices();
+  const std::vector<BookReadNotice> notices = s.opening().takeBookReadNotices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].problem, BookReadProblem::unreadableConfig);
   // Nothing was written over it.
@@ -430,11 +431,11 @@ TEST_F(OpenTest, AKeySlotThatDoesNotOpenIsReportedAndTheBookShownEmpty) {
   runToEnd(secrets->write("bmk_book-a", "not a wrap"));
   setCatalog({"book-a"}, "book-a");
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return settled(); }));
   EXPECT_EQ(s.currentBookId, "book-a");
   EXPECT_FALSE(s.bookContentsReady("book-a"));
-  const std::vector<BookReadNotice> notices = s.takeBookReadNotices();
+  const std::vector<BookReadNotice> notices = s.opening().takeBookReadNotices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].problem, BookReadProblem::locked);
   EXPECT_EQ(secrets->entries().at("bmk_book-a"), "not a wrap");
@@ -446,8 +447,8 @@ TEST_F(OpenTest, RequestsOfUnknownOrEmptyIdsChangeNothing) {
   AppState& s = loadState();
   int notified = 0;
   QObject::connect(&s, &AppState::changed, [&] { ++notified; });
-  s.requestBook("");
-  s.requestBook("book-nowhere");
+  s.opening().requestBook("");
+  s.opening().requestBook("book-nowhere");
   EXPECT_EQ(s.currentBookId, "book-a");
   EXPECT_EQ(notified, 0);
 }
@@ -458,14 +459,14 @@ TEST_F(OpenTest, RequestingWhileLockedOnlyRecordsTheCurrentBook) {
   setCatalog({"book-a", "book-b"}, "book-a");
   AppState& s = loadState();
   s.appLock().on = true;  // on, and no app key: locked
-  s.requestBook("book-b");
+  s.opening().requestBook("book-b");
   sleepMs(30);
   EXPECT_EQ(s.currentBookId, "book-b");
   EXPECT_FALSE(s.bookContentsReady("book-b"));
   EXPECT_TRUE(s.transactions.empty());
   runToEnd(s.flushPendingWrites());
   EXPECT_NE(pref("book_catalog").indexOf("\"currentBookId\":\"book-b\""), -1);
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   sleepMs(30);
   EXPECT_FALSE(s.bookContentsReady("book-b"));
   s.appLock().on = false;
@@ -475,12 +476,12 @@ TEST_F(OpenTest, RequestingTheLoadedBookAgainChangesNoData) {
   storeBook("book-a", kKeyA, 4);
   setCatalog({"book-a"}, "book-a");
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   const std::size_t before = s.transactions.size();
-  s.requestBook("book-a");
+  s.opening().requestBook("book-a");
   ASSERT_TRUE(waitUntil([&] { return settled(); }));
-  EXPECT_FALSE(s.openingRevealed());
+  EXPECT_FALSE(s.opening().openingRevealed());
   EXPECT_EQ(s.transactions.size(), before);
 }
 
@@ -494,7 +495,7 @@ std::pair<std::string, std::filesystem::file_time_type> fileBytes(const std::fil
 TEST_F(OpenTest, OpeningABookAgainWritesNeitherTheVaultNorTheCatalog) {
   storeBook("book-a", kKeyA, 120);
   setCatalog({"book-a"}, "book-a");
-  loadState().finishOpeningBook();
+  loadState().opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return state->bookContentsReady("book-a") && settled(); }));
   runToEnd(state->flushPendingWrites().settled());
   state.reset();
@@ -504,7 +505,7 @@ TEST_F(OpenTest, OpeningABookAgainWritesNeitherTheVaultNorTheCatalog) {
   const std::filesystem::path vaultFile = paths.appSupportDir / kVaultFileName;
   const auto vaultBefore = fileBytes(vaultFile);
   const auto prefsBefore = fileBytes(prefsFile().toStdString());
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   runToEnd(s.flushPendingWrites().settled());
   EXPECT_EQ(txsOf("book-a").size(), 120u);
@@ -518,7 +519,7 @@ TEST_F(OpenTest, ALargeBookReopensFromItsSnapshotWithTheChangesSince) {
   storeBook("book-a", kKeyA, 600);
   setCatalog({"book-a"}, "book-a");
   const std::filesystem::path snapshot = paths.appSupportDir / kLedgerSnapshotsFolderName / "book-a.snapshot";
-  loadState().finishOpeningBook();
+  loadState().opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return state->bookContentsReady("book-a") && settled(); }));
   ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(snapshot); }));
   ASSERT_TRUE(state->ledger().deleteTx(txOf("book-a", 4).id));
@@ -530,7 +531,7 @@ TEST_F(OpenTest, ALargeBookReopensFromItsSnapshotWithTheChangesSince) {
   vault->putPayload(kKeyA, "book-a", txOf("book-a", 900).id, "tx", txOf("book-a", 900).toJson(), 9001);
 
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   std::map<std::string, std::int64_t> amounts;
   for (const Tx& tx : txsOf("book-a")) amounts[tx.id] = tx.amountCents;
@@ -548,7 +549,7 @@ TEST_F(OpenTest, AStateGoneWhileItsSnapshotIsWrittenLeavesTheBookOpening) {
   const std::filesystem::path snapshot = paths.appSupportDir / kLedgerSnapshotsFolderName / "book-a.snapshot";
   for (int opening = 0; opening < 3; ++opening) {
     SCOPED_TRACE(opening);
-    loadState().finishOpeningBook();
+    loadState().opening().finishOpeningBook();
     ASSERT_TRUE(waitUntil([&] { return state->bookContentsReady("book-a") && settled(); }));
     EXPECT_EQ(txsOf("book-a").size(), 3000u);
     state.reset();
@@ -576,7 +577,7 @@ TEST_F(OpenTest, ACloudBookOnANewAddressIsSavedUnlessItHasNoPin) {
     setCatalog({"book-c"}, "book-c");
     AppState& s = loadState();
     s.savedClouds.clear();
-    s.finishOpeningBook();
+    s.opening().finishOpeningBook();
     ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-c") && settled(); }));
     ASSERT_EQ(s.savedClouds.size(), c.savedAfter);
     EXPECT_EQ(s.book().serverUrl, std::optional<std::string>("https://sync.example.org:8443/"));
@@ -610,7 +611,7 @@ TEST_F(OpenTest, ANewOwnerNameReachesStoredCloudBooksOnlyWhereItChangesSomething
   }
   setCatalog({"book-a", "book-cloud-placeholder", "book-cloud-named"}, "book-a");
   AppState& s = loadState();
-  s.finishOpeningBook();
+  s.opening().finishOpeningBook();
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   const RevisionMarks namedBefore = vault->revisionMarks("book-cloud-named");
 

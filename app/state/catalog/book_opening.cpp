@@ -1,6 +1,8 @@
 // Opening books: which book is current, decrypting a book's rows into memory in
 // the background, which of several quick openings wins, the opening state with
-// its delayed reveal, and dropping the contents of books no longer on screen.
+// its delayed reveal, and what could not be read.
+#include "state/catalog/book_opening.h"
+
 #include <QDebug>
 #include <QPointer>
 #include <QScopeGuard>
@@ -14,12 +16,14 @@
 #include "domain/records/tx_text_reader.h"
 #include "domain/vault/row_reading.h"
 #include "domain/vault/snapshot_reading.h"
-#include "state/profile/app_lock.h"
+#include "domain/vault/book_store.h"
+#include "state/kept_book_key.h"
+#include "state/owned_task.h"
 #include "state/profile/app_profile.h"
-#include "state/app_state.h"
 #include "state/members/book_members.h"
+#include "state/sync_coordination.h"
+#include "state/transfer/saved_cloud_rules.h"
 #include "state/tx_id_scan.h"
-#include "state/catalog/book_catalog.h"
 
 namespace voma {
 namespace {
@@ -92,15 +96,10 @@ void replaceBookRows(std::vector<Row>& rows, const std::string& bookId, std::vec
   std::move(fresh.begin(), fresh.end(), std::back_inserter(rows));
 }
 
-template <class Row>
-void dropBookRows(std::vector<Row>& rows, const std::string& bookId) {
-  std::erase_if(rows, [&](const Row& row) { return row.bookId == bookId; });
-}
-
 // The latest time of a book edit whose text records the change of a face field
 // to this value ("name: old → new"); 0 when there is none.
 std::int64_t legacyFaceAt(const std::vector<OpRecord>& records, const std::string& prefix, const std::string& value) {
-  const std::string ending = "→" + AppState::oneLine(value);
+  const std::string ending = "→" + singleLine(value);
   std::int64_t latest = 0;
   for (const OpRecord& record : records) {
     if (record.scope != "book" || record.action != "edit" || !record.text) continue;
@@ -125,30 +124,46 @@ std::optional<T> firstOf(std::initializer_list<std::optional<T>> choices) {
 
 }  // namespace
 
+BookOpening::BookOpening(StateCore& core, OpeningHost& host, BookMembers& members, AppProfile& profile)
+    : core_(core), host_(host), members_(members), profile_(profile) {}
+
+BookOpening::~BookOpening() { lifetime_.end(); }
+
+Pending BookOpening::startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work) {
+  const LifeWatch alive = lifetime_.watch();
+  return startOwned(alive, [alive, work = std::move(work)]() { return work(alive); });
+}
+
 // ---- requesting --------------------------------------------------------------
 
-void AppState::requestBook(const std::string& bookId) {
-  if (catalog_->anyRemovalPending() || bookId.empty() || !bookById(bookId)) return;
-  currentBookId = bookId;
-  views_->refreshTodo(false);
-  if (isLocked()) {
-    notifyListeners();
-    persistCatalog();
+void BookOpening::requestBook(const std::string& bookId) {
+  if (host_.anyRemovalPending() || bookId.empty() || !core_.bookById(bookId)) return;
+  core_.rows().currentBookId = bookId;
+  host_.refreshTodo();
+  if (host_.isLocked()) {
+    core_.notifyListeners();
+    host_.persistCatalog();
     return;
   }
-  if (!loaded_.contains(bookId)) armOpening_(bookId);
-  notifyListeners();
-  persistCatalog();
-  startTask_([this, bookId](LifeWatch) { return openResident_(bookId); });
+  if (!core_.bookContentsReady(bookId)) arm(bookId);
+  core_.notifyListeners();
+  host_.persistCatalog();
+  startTask_([this, bookId](LifeWatch) { return openResident(bookId); });
 }
 
-void AppState::finishOpeningBook() {
-  if (isLocked() || currentBookId.empty() || loaded_.contains(currentBookId)) return;
-  const std::string bookId = currentBookId;
-  startTask_([this, bookId](LifeWatch) { return openResident_(bookId); });
+void BookOpening::finishOpeningBook() {
+  const std::string& current = core_.rows().currentBookId;
+  if (host_.isLocked() || current.empty() || core_.bookContentsReady(current)) return;
+  const std::string bookId = current;
+  startTask_([this, bookId](LifeWatch) { return openResident(bookId); });
 }
 
-std::optional<AppState::OpeningProgress> AppState::openingProgress() const {
+void BookOpening::reopen(const std::string& bookId) {
+  arm(bookId);
+  startTask_([this, bookId](LifeWatch) { return openResident(bookId); });
+}
+
+std::optional<BookOpening::OpeningProgress> BookOpening::openingProgress() const {
   if (!openingBookId_ || !openingRevealed_ || !openingDone_ || !openingTotal_ || *openingTotal_ <= 0) {
     return std::nullopt;
   }
@@ -157,15 +172,15 @@ std::optional<AppState::OpeningProgress> AppState::openingProgress() const {
 
 // ---- opening -----------------------------------------------------------------
 
-QCoro::Task<> AppState::openResident_(std::string bookId) {
+QCoro::Task<> BookOpening::openResident(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
   if (bookId.empty()) co_return;
-  if (loaded_.contains(bookId)) {
+  if (core_.bookContentsReady(bookId)) {
     showOpenedBook_(bookId);
-    releaseOthers_(bookId);
-    if (!openingJoinPull_) clearOpening_(bookId);
-    publishNow_();
-    sync_->syncIfEntered(bookId);
+    host_.releaseOthers(bookId);
+    if (!openingJoinPull_) clear(bookId);
+    host_.publishNow();
+    core_.sync().syncIfEntered(bookId);
     co_return;
   }
   const std::int64_t generation = ++openGeneration_;
@@ -173,89 +188,83 @@ QCoro::Task<> AppState::openResident_(std::string bookId) {
   const auto ended = qScopeGuard([this, alive] {
     if (alive.alive()) --openingsRunning_;
   });
-  armOpening_(bookId);
+  arm(bookId);
   openingDone_.reset();
   openingTotal_.reset();
   bool hydrated = false;
   try {
-    std::optional<Bytes> key;
-    if (const auto known = bmk_.find(bookId); known != bmk_.end()) {
-      key = known->second;
-    } else {
-      key = co_await loadStoredBmk_(bookId);
-      alive.check();
-    }
-    if (!key && !isLocked()) {
-      const bool lost = co_await bookKeyLost_(bookId);
+    const std::optional<Bytes> key = co_await keptBookKey(host_, bookId);
+    alive.check();
+    if (!key && !host_.isLocked()) {
+      const bool lost = co_await host_.bookKeyLost(bookId);
       alive.check();
       if (lost) noteReadProblem_(bookId, BookReadProblem::locked);
     }
     if (key && keepSkeleton_(bookId, generation)) {
-      QPointer<AppState> self(this);
+      QPointer<BookOpening> self(this);
       BookStore::Progress progress = [self, bookId, generation](std::int64_t done, std::int64_t total) {
         if (!self || !self->keepSkeleton_(bookId, generation)) return;
         self->openingDone_ = done;
         self->openingTotal_ = total;
-        self->notifyListeners();
+        self->core_.notifyListeners();
       };
       co_await hydrateBook_(bookId, *key, std::move(progress));
       alive.check();
       hydrated = true;
     }
     // Contents decrypted while the app locked meanwhile are not kept.
-    if (hydrated && isLocked()) {
-      releaseBookPlain_(bookId);
+    if (hydrated && host_.isLocked()) {
+      host_.releaseContents(bookId);
       hydrated = false;
     }
     // A book removed while it was read (a wipe, a deletion) stays gone.
-    const bool removed = !bookById(bookId);
+    const bool removed = !core_.bookById(bookId);
     if (removed || !keepSkeleton_(bookId, generation)) {
-      if (hydrated && (currentBookId != bookId || removed)) releaseBookPlain_(bookId);
+      if (hydrated && (core_.rows().currentBookId != bookId || removed)) host_.releaseContents(bookId);
       if (generation == openGeneration_) {
-        clearOpening_(bookId);
-        publishNow_();
+        clear(bookId);
+        host_.publishNow();
       }
       co_return;
     }
     showOpenedBook_(bookId);
     if (hydrated) {
-      loaded_.insert(bookId);
-      modeKnown_.insert(bookId);
-      releaseOthers_(bookId);
+      host_.holdOpened(bookId);
+      host_.releaseOthers(bookId);
     }
-    clearOpening_(bookId);
-    publishNow_();
-    if (hydrated) sync_->syncIfEntered(bookId);
+    clear(bookId);
+    host_.publishNow();
+    if (hydrated) core_.sync().syncIfEntered(bookId);
   } catch (const std::exception& e) {
     qWarning().noquote() << "voma open: book" << QString::fromStdString(bookId) << "not opened:" << e.what();
     // A read that fails after the state went (its store closed under it) leaves
     // nothing of the state to tidy.
     if (!alive.alive()) co_return;
     if (keepSkeleton_(bookId, generation)) {
-      clearOpening_(bookId);
-      publishNow_();
+      clear(bookId);
+      host_.publishNow();
     }
   }
 }
 
-bool AppState::keepSkeleton_(const std::string& bookId, std::int64_t generation) const {
+bool BookOpening::keepSkeleton_(const std::string& bookId, std::int64_t generation) const {
   return generation == openGeneration_ && openingBookId_ == bookId;
 }
 
 // ---- hydrating ---------------------------------------------------------------
 
-QCoro::Task<> AppState::hydrateBook_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
+QCoro::Task<> BookOpening::hydrateBook_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
   const LifeWatch alive = lifetime_.watch();
-  bmk_[bookId] = key;
-  const bool joined = co_await sync_->isJoined(bookId);
+  host_.bookKeys()[bookId] = key;
+  const bool joined = co_await core_.sync().isJoined(bookId);
   alive.check();
-  if (joined) joinedBooks_.insert(bookId);
+  if (joined) host_.noteJoined(bookId);
 
   // A configuration that cannot be read leaves the book closed: shown empty it
   // would invite edits that replace what is stored.
   std::optional<BookConfigPayload> config;
   try {
-    if (const std::optional<Json> stored = store_->readConfigPayload(key, bookId)) {
+    if (const std::optional<Json> stored = host_.store()->readConfigPayload(key, bookId)) {
       config = BookConfigPayload::fromJson(*stored);
     }
   } catch (const std::exception&) {
@@ -266,43 +275,45 @@ QCoro::Task<> AppState::hydrateBook_(std::string bookId, Bytes key, BookStore::P
 
   co_await readLedgerRows_(bookId, key, std::move(onProgress));
   alive.check();
-  co_await dropCoverBlob_(bookId);
+  co_await dropCoverBlob(bookId);
   alive.check();
   co_await absorbHydratedCloud_(bookId);
   alive.check();
   // A failed catalog write is reported by the chain; the book is open all the same.
-  co_await persistCatalog().settled();
+  co_await host_.persistCatalog().settled();
 }
 
-void AppState::mergeConfig_(const std::string& bookId, BookConfigPayload config) {
-  const auto row = std::find_if(books.begin(), books.end(), [&](const Book& each) { return each.id == bookId; });
-  if (row != books.end()) *row = mergedFace_(config, *row);
-  members_->mergeMembers(bookId, config.members);
-  replaceBookRows(accounts, bookId, std::move(config.accounts));
-  replaceBookRows(merchants, bookId, std::move(config.merchants));
-  replaceBookRows(ownerDevices_, bookId, std::move(config.ownerDevices));
-  members_->setGroupsOf(bookId, config.permGroups);
-  replaceBookRows(pipelines_, bookId, std::move(config.pipelines));
-  bookFeatures_[bookId] = config.features;
-  bookFx_[bookId] = config.fx;
-  opRecords_[bookId] = std::move(config.records);
+void BookOpening::mergeConfig_(const std::string& bookId, BookConfigPayload config) {
+  BookRows& held = core_.rows();
+  const auto row =
+      std::find_if(held.books.begin(), held.books.end(), [&](const Book& each) { return each.id == bookId; });
+  if (row != held.books.end()) *row = mergedFace_(config, *row);
+  members_.mergeMembers(bookId, config.members);
+  replaceBookRows(held.accounts, bookId, std::move(config.accounts));
+  replaceBookRows(held.merchants, bookId, std::move(config.merchants));
+  replaceBookRows(held.ownerDevices, bookId, std::move(config.ownerDevices));
+  members_.setGroupsOf(bookId, config.permGroups);
+  replaceBookRows(held.pipelines, bookId, std::move(config.pipelines));
+  held.features[bookId] = config.features;
+  held.fx[bookId] = config.fx;
+  held.history[bookId] = std::move(config.records);
 
   std::vector<Category> read;
   if (config.categories) {
     read = std::move(*config.categories);
-  } else if (!joinedBooks_.contains(bookId)) {
+  } else if (!core_.isJoinedBook(bookId)) {
     read = catalogCategories(bookId);
   }
   const std::size_t before = read.size();
   for (Category& category : read) category.bookId = bookId;
   std::vector<Category> repaired = attachLevel1(read);
   if (repaired.size() != before) categoryRepairs_.insert(bookId);
-  replaceBookRows(categories, bookId, std::move(repaired));
-  markIdsStale();
-  if (bookId == currentBookId) notifyListeners();
+  replaceBookRows(held.categories, bookId, std::move(repaired));
+  core_.markIdsStale();
+  if (bookId == held.currentBookId) core_.notifyListeners();
 }
 
-Book AppState::mergedFace_(const BookConfigPayload& config, const Book& row) const {
+Book BookOpening::mergedFace_(const BookConfigPayload& config, const Book& row) const {
   const Book& stored = config.book;
   Book face = row;
   const std::string name = trimmed(stored.name);
@@ -321,7 +332,7 @@ Book AppState::mergedFace_(const BookConfigPayload& config, const Book& row) con
     face.serverKey.reset();
     return face;
   }
-  const SavedCloud* saved = savedCloudByUrl(row.serverUrl.value_or(std::string()));
+  const SavedCloud* saved = cloudByUrl(host_.clouds(), row.serverUrl.value_or(std::string()));
   if (saved && saved->cloudId.empty()) saved = nullptr;
   using Text = std::optional<std::string>;
   face.serverUrl = firstOf<std::string>({saved ? Text(saved->url) : Text(), stored.serverUrl, row.serverUrl});
@@ -331,13 +342,14 @@ Book AppState::mergedFace_(const BookConfigPayload& config, const Book& row) con
   return face;
 }
 
-QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
+QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
   const LifeWatch alive = lifetime_.watch();
+  BookRows& held = core_.rows();
   std::vector<std::string> kinds{"tx", "doc", "shortcut"};
   // The snapshot is read while the rows are listed; the task touches nothing of this state.
   QCoro::Task<SharedSnapshotSlots<Tx>> readingSnapshot =
-      readSnapshotSlots<Tx, TxTextReader>(key, bookId, "tx", store_->snapshots(), onProgress);
-  const std::vector<SharedListing> listed = co_await store_->listRows(bookId, std::move(kinds));
+      readSnapshotSlots<Tx, TxTextReader>(key, bookId, "tx", host_.store()->snapshots(), onProgress);
+  const std::vector<SharedListing> listed = co_await host_.store()->listRows(bookId, std::move(kinds));
   alive.check();
   if (std::all_of(listed.begin(), listed.end(), [](const SharedListing& rows) { return rows->empty(); })) {
     if (co_await readLegacyLedger_(bookId, key)) co_return;
@@ -348,8 +360,8 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
   QCoro::Task<OpenedRows<BookDoc>> readingDocs = openRowsAside<BookDoc>(key, listed[1]);
   QCoro::Task<OpenedRows<ComposeShortcut>> readingShortcuts = openRowsAside<ComposeShortcut>(key, listed[2]);
   SnapshotOpening<Tx> ledger =
-      co_await openRowsOnSnapshot<Tx, TxTextReader>(key, listed[0], std::move(readingSnapshot), store_->snapshots(),
-                                                    std::move(onProgress));
+      co_await openRowsOnSnapshot<Tx, TxTextReader>(key, listed[0], std::move(readingSnapshot),
+                                                    host_.store()->snapshots(), std::move(onProgress));
   alive.check();
   OpenedRows<Tx> txs = std::move(ledger.opened);
   const std::shared_ptr<TxIdScan> idScan = co_await prepareTxsAside(txs.rows, bookId);
@@ -379,29 +391,30 @@ QCoro::Task<> AppState::readLedgerRows_(std::string bookId, Bytes key, BookStore
     noteReadProblem_(bookId, BookReadProblem::unreadableRows, skipped);
   }
 
-  replaceBookRows(transactions, bookId, std::move(txs.rows), true);
-  replaceBookRows(bookDocs_, bookId, std::move(docs.rows));
-  replaceBookRows(shortcuts_, bookId, std::move(shortcuts.rows));
-  markIdsStale();
-  ensureLedgerDefaults();
-  adoptTxIdScan_(std::move(*idScan));
-  liftSeq_();
-  markLoaded_(bookId);
+  replaceBookRows(held.transactions, bookId, std::move(txs.rows), true);
+  replaceBookRows(held.docs, bookId, std::move(docs.rows));
+  replaceBookRows(held.shortcuts, bookId, std::move(shortcuts.rows));
+  core_.markIdsStale();
+  core_.ensureLedgerDefaults();
+  host_.adoptTxIds(std::move(*idScan));
+  host_.liftIds();
+  host_.markLoaded(bookId);
   // Made in the background once the book is open, from the rows as stored then;
   // never for a book removed while it opened (a removal from now on stops the write).
-  if (snapshotWanted(ledger, listed[0]->size()) && bookById(bookId)) {
-    startTask_([this, key, bookId](LifeWatch) { return renewLedgerSnapshot(*store_, key, bookId); });
+  if (snapshotWanted(ledger, listed[0]->size()) && core_.bookById(bookId)) {
+    startTask_([this, key, bookId](LifeWatch) { return renewLedgerSnapshot(*host_.store(), key, bookId); });
   }
-  if (categoryRepairs_.erase(bookId) > 0) co_await persistBook(bookId);
+  if (categoryRepairs_.erase(bookId) > 0) co_await core_.persistBook(bookId, {});
   alive.check();
-  modeKnown_.insert(bookId);
+  host_.markModeKnown(bookId);
 }
 
 // An older book kept its whole ledger in one row: it is read once more and
 // written as one row per record, and the old row is left where it is.
-QCoro::Task<bool> AppState::readLegacyLedger_(std::string bookId, Bytes key) {
+QCoro::Task<bool> BookOpening::readLegacyLedger_(std::string bookId, Bytes key) {
   const LifeWatch alive = lifetime_.watch();
-  const std::optional<Json> stored = store_->readPayload(key, bookId, "meta", "ledger");
+  BookRows& held = core_.rows();
+  const std::optional<Json> stored = host_.store()->readPayload(key, bookId, "meta", "ledger");
   if (!stored) co_return false;
   BookLedgerPayload ledger;
   try {
@@ -410,39 +423,29 @@ QCoro::Task<bool> AppState::readLegacyLedger_(std::string bookId, Bytes key) {
     noteReadProblem_(bookId, BookReadProblem::unreadableRows, 1);
     throw;
   }
-  replaceBookRows(transactions, bookId, std::move(ledger.transactions));
-  replaceBookRows(bookDocs_, bookId, std::move(ledger.bookDocs));
-  replaceBookRows(shortcuts_, bookId, std::move(ledger.shortcuts));
+  replaceBookRows(held.transactions, bookId, std::move(ledger.transactions));
+  replaceBookRows(held.docs, bookId, std::move(ledger.bookDocs));
+  replaceBookRows(held.shortcuts, bookId, std::move(ledger.shortcuts));
   unreadableRows_.erase(bookId);
-  markIdsStale();
-  ensureLedgerDefaults();
-  liftSeq_();
-  markLoaded_(bookId);
+  core_.markIdsStale();
+  core_.ensureLedgerDefaults();
+  host_.liftIds();
+  host_.markLoaded(bookId);
   categoryRepairs_.erase(bookId);
-  co_await persistTxRows(bookId);
+  co_await host_.persistTxRows(bookId);
   alive.check();
-  co_await persistBook(bookId);
+  co_await core_.persistBook(bookId, {});
   alive.check();
   co_return true;
 }
 
-void AppState::markLoaded_(const std::string& bookId) {
-  loaded_.insert(bookId);
-  sync_->stampCatalogEdits(bookId, true);
-}
-
 // ---- the book's connection and its older cover row ----------------------------
 
-const SavedCloud* AppState::savedCloudByUrl(const std::string& url) const {
-  const std::string wanted = normalizeCloudUrl(url);
-  const auto it = std::find_if(savedClouds.begin(), savedClouds.end(),
-                               [&](const SavedCloud& cloud) { return normalizeCloudUrl(cloud.url) == wanted; });
-  return it == savedClouds.end() ? nullptr : &*it;
-}
-
-QCoro::Task<> AppState::absorbHydratedCloud_(std::string bookId) {
+QCoro::Task<> BookOpening::absorbHydratedCloud_(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
-  const Book* row = bookById(bookId);
+  BookRows& held = core_.rows();
+  std::vector<SavedCloud>& clouds = host_.clouds();
+  const Book* row = core_.bookById(bookId);
   if (!row || row->mode == BookMode::local) co_return;
   const std::string address = normalizeCloudUrl(trimmed(row->serverUrl));
   if (address.empty() || !cloudAddressOk(address)) co_return;
@@ -451,53 +454,54 @@ QCoro::Task<> AppState::absorbHydratedCloud_(std::string bookId) {
   if (pin.empty()) co_return;
 
   const auto findSaved = [&] {
-    return std::find_if(savedClouds.begin(), savedClouds.end(),
+    return std::find_if(clouds.begin(), clouds.end(),
                         [&](const SavedCloud& cloud) { return normalizeCloudUrl(cloud.url) == address; });
   };
   auto saved = findSaved();
-  if (saved == savedClouds.end()) {
+  if (saved == clouds.end()) {
     SavedCloud cloud;
-    cloud.id = nextId("cloud");
+    cloud.id = core_.nextId("cloud");
     cloud.name = cloudHostLabel(address);
     cloud.url = address;
     cloud.pin = pin;
     cloud.token = key;
-    savedClouds.push_back(std::move(cloud));
-    notifyListeners();
-    co_await profile_->persist(appLock_->on);
+    clouds.push_back(std::move(cloud));
+    core_.notifyListeners();
+    co_await profile_.persist(host_.appLockOn());
     alive.check();
     co_return;
   }
   if (saved->token.empty() && !key.empty()) {
     saved->token = key;
-    notifyListeners();
-    co_await profile_->persist(appLock_->on);
+    core_.notifyListeners();
+    co_await profile_.persist(host_.appLockOn());
     alive.check();
     saved = findSaved();
-    if (saved == savedClouds.end()) co_return;
+    if (saved == clouds.end()) co_return;
   }
   const SavedCloud cloud = *saved;
   if (pin == cloud.pin && address == cloud.url && (cloud.token.empty() || cloud.token == key)) co_return;
-  const auto current = std::find_if(books.begin(), books.end(), [&](const Book& each) { return each.id == bookId; });
-  if (current == books.end()) co_return;
+  const auto current =
+      std::find_if(held.books.begin(), held.books.end(), [&](const Book& each) { return each.id == bookId; });
+  if (current == held.books.end()) co_return;
   current->serverUrl = cloud.url;
   current->tlsPin = cloud.pin;
   current->serverKey = cloud.token.empty() ? current->serverKey : std::optional<std::string>(cloud.token);
-  co_await persistBook(bookId);
+  co_await core_.persistBook(bookId, {});
 }
 
-QCoro::Task<> AppState::dropCoverBlob_(std::string bookId) {
+QCoro::Task<> BookOpening::dropCoverBlob(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
   // Once the marker is written, an opening writes nothing.
-  if (isLocked() || store_->isDeletedMarker(bookId, "cover", "meta")) co_return;
-  const std::optional<Bytes> key = co_await ensureBmk_(bookId);
+  if (host_.isLocked() || host_.store()->isDeletedMarker(bookId, "cover", "meta")) co_return;
+  const std::optional<Bytes> key = co_await host_.bookKey(bookId);
   alive.check();
-  if (key) store_->putPayload(*key, bookId, "meta", "cover", Json::object(), 0, true);
+  if (key) host_.store()->putPayload(*key, bookId, "meta", "cover", Json::object(), 0, true);
 }
 
 // ---- the opening state -------------------------------------------------------
 
-void AppState::armOpening_(const std::string& bookId) {
+void BookOpening::arm(const std::string& bookId) {
   if (openingBookId_ != bookId) {
     if (revealTimer_) revealTimer_->stop();
     openingRevealed_ = false;
@@ -508,7 +512,7 @@ void AppState::armOpening_(const std::string& bookId) {
       connect(revealTimer_, &QTimer::timeout, this, [this] {
         if (!openingBookId_) return;
         openingRevealed_ = true;
-        notifyListeners();
+        core_.notifyListeners();
       });
     }
     revealTimer_->start(kRevealMs);
@@ -517,17 +521,24 @@ void AppState::armOpening_(const std::string& bookId) {
   openingJoinPull_ = false;
 }
 
-void AppState::armJoinPull(const std::string& bookId) {
+void BookOpening::armJoinPull(const std::string& bookId) {
   if (revealTimer_) revealTimer_->stop();
   openingBookId_ = bookId;
   openingRevealed_ = true;
   openingJoinPull_ = true;
   openingDone_ = 0;
   openingTotal_.reset();
-  notifyListeners();
+  core_.notifyListeners();
 }
 
-void AppState::clearOpening_(const std::string& bookId) {
+void BookOpening::noteJoinPull(const std::string& bookId, std::int64_t done, std::int64_t total) {
+  if (!openingJoinPull_ || openingBookId_ != bookId) return;
+  openingDone_ = done;
+  openingTotal_ = total;
+  core_.notifyListeners();
+}
+
+void BookOpening::clear(const std::string& bookId) {
   if (openingBookId_ && *openingBookId_ != bookId) return;
   if (revealTimer_) revealTimer_->stop();
   openingBookId_.reset();
@@ -537,74 +548,35 @@ void AppState::clearOpening_(const std::string& bookId) {
   openingJoinPull_ = false;
 }
 
-void AppState::publishNow_() {
-  notifyPending_ = false;
-  emit changed();
-  views_->noteBadge(false);
-}
-
-void AppState::showOpenedBook_(const std::string& bookId) {
-  if (currentBookId != bookId) currentBookId = bookId;
-}
-
-// ---- releasing ---------------------------------------------------------------
-
-void AppState::releaseOthers_(const std::string& keepBookId) {
-  std::set<std::string> ids(loaded_.begin(), loaded_.end());
-  for (const Book& each : books) ids.insert(each.id);
-  for (const std::string& id : ids) {
-    if (!id.empty() && id != keepBookId && !sync_->syncRunning(id)) releaseBookPlain_(id);
-  }
-}
-
-void AppState::releaseAllBooks_() {
-  std::set<std::string> ids(loaded_.begin(), loaded_.end());
-  for (const Book& each : books) ids.insert(each.id);
-  for (const auto& [id, members] : membersByBook_) ids.insert(id);
-  for (const std::string& id : ids) {
-    if (!id.empty()) releaseBookPlain_(id);
-  }
-}
-
-// The book's key, its mode mark, exchange rates and change history stay.
-void AppState::releaseBookPlain_(const std::string& bookId) {
-  loaded_.erase(bookId);
-  membersByBook_.erase(bookId);
-  dropBookRows(accounts, bookId);
-  dropBookRows(transactions, bookId);
-  dropBookRows(merchants, bookId);
-  dropBookRows(ownerDevices_, bookId);
-  dropBookRows(permGroups_, bookId);
-  dropBookRows(pipelines_, bookId);
-  dropBookRows(bookDocs_, bookId);
-  dropBookRows(shortcuts_, bookId);
-  dropBookRows(categories, bookId);
-  bookFeatures_.erase(bookId);
-  // The id marks stay: removals never lower them, a list that shrank is read again
-  // by the next lift, and the ids of released entries only keep a new id further
-  // from them. Marking them stale would rescan every entry on the UI thread.
+void BookOpening::showOpenedBook_(const std::string& bookId) {
+  if (core_.rows().currentBookId != bookId) core_.rows().currentBookId = bookId;
 }
 
 // ---- notices -----------------------------------------------------------------
 
-void AppState::noteReadProblem_(const std::string& bookId, BookReadProblem problem, std::int64_t rows) {
-  const Book* row = bookById(bookId);
+void BookOpening::noteReadProblem_(const std::string& bookId, BookReadProblem problem, std::int64_t rows) {
+  const Book* row = core_.bookById(bookId);
   BookReadNotice notice{bookId, row ? row->name : std::string(), problem, rows};
   std::erase_if(bookReadNotices_, [&](const BookReadNotice& each) {
     return each.bookId == bookId && each.problem == problem;
   });
   bookReadNotices_.push_back(std::move(notice));
   if (bookReadNotices_.size() > kNoticeQueue) bookReadNotices_.erase(bookReadNotices_.begin());
-  notifyListeners();
+  core_.notifyListeners();
 }
 
-std::vector<BookReadNotice> AppState::takeBookReadNotices() {
+std::vector<BookReadNotice> BookOpening::takeBookReadNotices() {
   std::vector<BookReadNotice> taken;
   taken.swap(bookReadNotices_);
   return taken;
 }
 
-std::set<std::string> AppState::unreadableRows(const std::string& bookId, const std::string& kind) const {
+void BookOpening::forgetBook(const std::string& bookId) {
+  unreadableRows_.erase(bookId);
+  categoryRepairs_.erase(bookId);
+}
+
+std::set<std::string> BookOpening::unreadableRows(const std::string& bookId, const std::string& kind) const {
   const auto book = unreadableRows_.find(bookId);
   if (book == unreadableRows_.end()) return {};
   const auto ids = book->second.find(kind);
