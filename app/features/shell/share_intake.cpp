@@ -13,6 +13,7 @@
 #include "state/incoming/share_targets.h"
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 #include "state/incoming/share_inbox.h"
 #include "state/incoming/share_rules.h"
 #include "state/incoming/share_staging.h"
@@ -218,7 +219,7 @@ QCoro::Task<bool> ShareIntake::serve(AppState& state, ShareQueue::Batch batch) {
   ShareTargets& targets = ShareTargets::instance();
   if (book != state.currentBookId) {
     if (!targets.compose && !targets.ai) {
-      state.requestBook(book);  // served again once it has opened
+      state.opening().requestBook(book);  // served again once it has opened
     } else {
       pause(QStringLiteral("retained"));
     }

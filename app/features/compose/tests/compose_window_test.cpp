@@ -21,6 +21,7 @@
 #include "features/shell/share_intake.h"
 #include "drop_inbox_channel.h"
 #include "state/catalog/book_catalog.h"
+#include "state/catalog/book_opening.h"
 #include <QMimeData>
 #include <QDropEvent>
 #include <filesystem>
@@ -562,7 +563,7 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
     runToEnd(s.catalog().addBook(std::move(options)));
   }
   s.catalog().takeBookFeedback();
-  s.requestBook(home);
+  s.opening().requestBook(home);
   settle(300);
   ASSERT_EQ(s.books.size(), 3u);
   const std::string trip = s.books[1].id;
