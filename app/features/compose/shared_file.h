@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "domain/attach/attach_kind.h"
+
 namespace voma {
 
 struct SharedFile {
@@ -19,10 +21,6 @@ struct SharedFile {
 
   const std::string& ackKey() const { return source ? *source : path; }
 };
-
-// The MIME type by the lower-cased text after the name's last "."; anything
-// unknown is "application/octet-stream".
-std::string mimeOfName(std::string_view name);
 
 // Pictures of at most 24 MiB are re-encoded off the UI thread into a smaller JPEG
 // copy in the temporary folder ("voma-share-…"); none when the file is no
