@@ -163,6 +163,12 @@ qt_add_library(voma_app SHARED
   features/accounts/account_type_texts.cpp features/accounts/account_type_texts.h
   features/accounts/accounts_page_model.cpp features/accounts/accounts_page_model.h
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
+  features/compose/compose_sheet_files.cpp
+  features/compose/receipt_image.cpp features/compose/receipt_image.h
+  features/compose/attach_adding.cpp features/compose/attach_adding.h features/compose/compose_file.h
+  features/compose/attachment_viewer.cpp features/compose/attachment_viewer.h
+  features/compose/attach_face.cpp features/compose/attach_face.h
+  features/compose/external_open.cpp features/compose/external_open.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -206,7 +212,7 @@ voma_warnings(voma_app GENERATED_CODE)
 voma_unity_build(voma_app)
 
 # The page navigation every screen calls is one object per engine.
-set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/compose/ComposeRoutes.qml
+set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/compose/ComposeRoutes.qml features/compose/AttachmentRoutes.qml
                             features/book/CategoryEdits.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(voma_app
@@ -300,6 +306,10 @@ qt_add_qml_module(voma_app
     features/compose/ComposeCalcPad.qml
     features/compose/ComposeDialog.qml
     features/compose/ComposeLauncher.qml
+    features/compose/AttachFace.qml
+    features/compose/AttachSheet.qml
+    features/compose/AttachmentRoutes.qml
+    features/compose/AttachmentViewer.qml
     features/compose/ComposePage.qml
     features/compose/ComposeRise.qml
     features/compose/ComposeRoutes.qml
@@ -436,7 +446,7 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/accounts_shots.cpp tools/accounts_shots.h tools/activity_shots.cpp tools/activity_shots.h
   tools/frame_shots.cpp tools/frame_shots.h tools/me_shots.cpp tools/me_shots.h
   tools/join_shots.cpp tools/join_shots.h tools/shot_steps.cpp tools/shot_steps.h
-  tools/docs_shots.cpp tools/docs_shots.h
+  tools/docs_shots.cpp tools/docs_shots.h tools/attach_shots.cpp tools/attach_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
 voma_warnings(voma_shots)
