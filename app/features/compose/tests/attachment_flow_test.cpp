@@ -103,8 +103,12 @@ TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   click(view, waitFor(view, "pickTile_" + QString::fromStdString(*leaf)));
   for (const char c : std::string("9.5")) QTest::keyClick(&view, c);
   click(view, waitFor(view, "composeAttach"));
-  QQuickItem* attachSheet = waitFor(view, "attachSheet");
-  ASSERT_TRUE(attachSheet) << "the attachment sheet opens";
+  QObject* attachSheet = nullptr;
+  ASSERT_TRUE(settleUntil([&] {
+    attachSheet = view.rootObject()->findChild<QObject*>(QStringLiteral("attachSheet"));
+    return attachSheet && attachSheet->property("opened").toBool();
+  })) << "the attachment sheet opens";
+  ASSERT_TRUE(waitFor(view, "attachSheetChoose"));
   auto* sheet = view.rootObject()->findChild<ComposeSheet*>();
   ASSERT_TRUE(sheet);
   // What the file dialog hands over when the user picks the photo.
