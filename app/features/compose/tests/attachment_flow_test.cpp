@@ -95,7 +95,8 @@ TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   ASSERT_TRUE(photo.save(photoPath, "PNG"));
 
   QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
-  ASSERT_TRUE(waitFor(view, "composePage"));
+  QQuickItem* composePage = waitFor(view, "composePage");
+  ASSERT_TRUE(composePage);
   settle(300);
   click(view, waitFor(view, "accountRow"));
   click(view, waitFor(view, "pickTile_" + QString::fromStdString(wallet.id)));
@@ -105,11 +106,11 @@ TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   click(view, waitFor(view, "composeAttach"));
   QObject* attachSheet = nullptr;
   ASSERT_TRUE(settleUntil([&] {
-    attachSheet = view.rootObject()->findChild<QObject*>(QStringLiteral("attachSheet"));
+    attachSheet = composePage->findChild<QObject*>(QStringLiteral("attachSheet"));
     return attachSheet && attachSheet->property("opened").toBool();
   })) << "the attachment sheet opens";
   ASSERT_TRUE(waitFor(view, "attachSheetChoose"));
-  auto* sheet = view.rootObject()->findChild<ComposeSheet*>();
+  auto* sheet = composePage->findChild<ComposeSheet*>();
   ASSERT_TRUE(sheet);
   // What the file dialog hands over when the user picks the photo.
   QMetaObject::invokeMethod(attachSheet, "addRequested", Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(photoPath)})));
@@ -155,7 +156,9 @@ TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
 
   // A copy saved where the user chose holds the stored bytes.
   AttachmentViewerModel* viewerModel = nullptr;
-  for (AttachmentViewerModel* each : view.rootObject()->findChildren<AttachmentViewerModel*>()) {
+  QQuickItem* detailPage = waitFor(view, "txDetailPage");
+  ASSERT_TRUE(detailPage);
+  for (AttachmentViewerModel* each : detailPage->findChildren<AttachmentViewerModel*>()) {
     if (each->parent() && each->parent()->objectName() == "attachmentViewer") viewerModel = each;
   }
   ASSERT_TRUE(viewerModel);
@@ -174,13 +177,11 @@ TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
 
   // Deleted from the entry: edited, the file removed, saved.
   click(view, waitFor(view, "editTx"));
-  ASSERT_TRUE(waitFor(view, "composePage"));
+  composePage = waitFor(view, "composePage");
+  ASSERT_TRUE(composePage);
   settle(300);
-  sheet = nullptr;
-  for (ComposeSheet* each : view.rootObject()->findChildren<ComposeSheet*>()) {
-    if (each->editing()) sheet = each;
-  }
-  ASSERT_TRUE(sheet);
+  sheet = composePage->findChild<ComposeSheet*>();
+  ASSERT_TRUE(sheet && sheet->editing());
   ASSERT_EQ(sheet->attachmentList().size(), 1);
   sheet->removeFile(0);
   click(view, waitFor(view, "composeDone"));
