@@ -3,6 +3,7 @@
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
+#include <optional>
 #include <stdexcept>
 
 #include "domain/attach/attach_kind.h"
@@ -14,9 +15,11 @@ namespace {
 
 constexpr std::string_view kFitPrefix = "voma-fit-";
 
-QByteArray readWhole(const QString& path) {
+// None when the file cannot be read; the failure is raised on the calling side,
+// never inside the worker.
+std::optional<QByteArray> readWhole(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("Cannot read " + path.toStdString());
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   return file.readAll();
 }
 
@@ -60,7 +63,9 @@ QCoro::Task<AttachAddResult> addAttachCandidates(std::vector<ComposeFile> presen
 QCoro::Task<AttachCandidate> fitPickedFile(AttachCandidate candidate) {
   if (!isImageFileName(candidate.name.toStdString()) || candidate.size > kAttachMaxFitBytes) co_return candidate;
   const QString path = candidate.path;
-  const QByteArray bytes = co_await QtConcurrent::run(readWhole, path);
+  const std::optional<QByteArray> read = co_await QtConcurrent::run(readWhole, path);
+  if (!read) throw std::runtime_error("Cannot read " + path.toStdString());
+  const QByteArray& bytes = *read;
   const FittedImage fitted = co_await fitReceiptImage(bytes, candidate.name);
   if (!fitted.changed) co_return AttachCandidate{fitted.name, candidate.path, bytes.size()};
   const std::string copy = co_await QtConcurrent::run(writeFitCopy, fitted.bytes, fitted.name);
