@@ -71,6 +71,8 @@ qt_add_library(voma_app SHARED
   features/me/me_page_model.cpp features/me/me_page_model.h
   features/me/payee_editor.cpp features/me/payee_editor.h
   features/me/payee_list.cpp features/me/payee_list.h
+  features/me/update_host.cpp features/me/update_host.h
+  features/me/update_page_model.cpp features/me/update_page_model.h
   features/compose/amount_picker.cpp features/compose/amount_picker.h
   features/compose/compose_frame.cpp features/compose/compose_frame.h
   features/compose/compose_sheet.cpp features/compose/compose_sheet_save.cpp features/compose/compose_sheet.h
@@ -163,6 +165,7 @@ qt_add_library(voma_app SHARED
   features/accounts/account_type_texts.cpp features/accounts/account_type_texts.h
   features/accounts/accounts_page_model.cpp features/accounts/accounts_page_model.h
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
+  features/accounts/account_draft_map.cpp features/accounts/account_draft_map.h
   features/compose/compose_sheet_files.cpp
   features/compose/receipt_image.cpp features/compose/receipt_image.h
   features/compose/attach_adding.cpp features/compose/attach_adding.h features/compose/compose_file.h
@@ -262,6 +265,7 @@ qt_add_qml_module(voma_app
     features/book/SwipeRow.qml
     features/clouds/AddCloudPage.qml
     features/clouds/BookDataPage.qml
+    features/clouds/CreateTokenDialog.qml
     features/clouds/CloudChoiceRow.qml
     features/clouds/CountdownQuestion.qml
     features/clouds/CloudScanPage.qml
@@ -284,6 +288,7 @@ qt_add_qml_module(voma_app
     features/ledger/TxDetailPage.qml
     features/ledger/TxRow.qml
     features/me/AboutPage.qml
+    features/me/WindowsUpdatePage.qml
     features/me/AppLockEnablePage.qml
     features/me/AppLockSettingsPage.qml
     features/me/AppRecoveryPage.qml
@@ -414,6 +419,7 @@ qt_add_qml_module(voma_app
     widgets/TaskProgress.qml
     widgets/UiKitGallery.qml
   RESOURCES
+    assets/fx/exchangerate_api.png
     assets/home/today_flow.png
 )
 
@@ -437,6 +443,7 @@ if(VOMA_BUILD_TESTS)
   set_target_properties(voma_app_tests PROPERTIES AUTOMOC ON)
   voma_unity_build(voma_app_tests)
   target_compile_definitions(voma_app_tests PRIVATE VOMA_BUILD_ASSETS_DIR="${VOMA_ASSETS_DIR}"
+                                                   VOMA_DOMAIN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/domain/tests/fixtures"
                                                    VOMA_TEST_RENDER_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-renders")
 endif()
 

@@ -101,23 +101,27 @@ int main(int argc, char** argv) {
     std::printf("run %d: first screen of a new log %.2f ms\n", run + 1, open);
   }
 
+  // With the log open, a post: the call returns, and the log gathers its rows
+  // again in an event-loop turn of its own (run here while the writes are waited
+  // for), after which the view asks for the rows it shows.
   voma::ActivityLogModel log;
   log.setBookId(QString::fromStdString(state->currentBookId));
   double worstAfterPost = 0;
   double worstBlock = 0;
   for (int run = 0; run < kRuns; ++run) {
-    double afterPost = 0;
+    const int before = log.rowCount();
+    double post = 0;
     const double block = voma::bench::longestBlockOf(*state, [&] {
-      afterPost = voma::bench::millisOf([&] {
+      post = voma::bench::millisOf([&] {
         state->ledger().addTx("acc-1", 1234 + run, "c-1", voma::Clock::now(), voma::TxType::expense);
-        readScreen(log);
       });
     });
-    worstAfterPost = std::max(worstAfterPost, afterPost);
+    const double screen = voma::bench::millisOf([&] { readScreen(log); });
+    worstAfterPost = std::max(worstAfterPost, post);
     worstBlock = std::max(worstBlock, block);
-    std::printf("run %d: post, rows gathered again and the first screen read %.2f ms; UI thread blocked at most "
-                "%.1f ms until the writes were in\n",
-                run + 1, afterPost, block);
+    std::printf("run %d: post %.2f ms, the log's rows %d -> %d, the first screen read after %.2f ms; UI thread "
+                "blocked at most %.1f ms until the writes were in\n",
+                run + 1, post, before, log.rowCount(), screen, block);
   }
   std::printf("rows listed: %d\n", log.rowCount());
   std::printf("slowest first screen: %.2f ms; target %.0f ms: %s\n", worstOpen, kTargetMillis,

@@ -20,8 +20,10 @@ class HardwareKeyProvider {
   virtual ~HardwareKeyProvider() = default;
   // Whether the key storage can be opened.
   virtual bool available() = 0;
-  // Both create the key on first use.
+  // Creates the key on first use.
   virtual HardwareKeyReply seal(const KeyBytes& plain) = 0;
+  // Never creates the key: with none, or with bytes the key cannot open, the
+  // answer is "invalidated".
   virtual HardwareKeyReply open(const KeyBytes& packed) = 0;
   // True when the key was deleted or did not exist.
   virtual bool deleteKey() = 0;

@@ -1,10 +1,37 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <iostream>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include "app_main.h"
+#include "drop_inbox_channel.h"
 #include "hardware_key_channel.h"
 #include "main_window.h"
+#include "single_instance.h"
 #include "software_hardware_key.h"
+#include "window_title.h"
+
+namespace {
+
+// Said in both languages: the user interface that would choose one is not up yet.
+void reportLockFailure() {
+  const QString text = QStringLiteral(
+      "\u65e0\u6cd5\u521b\u5efa\u5e94\u7528\u8fd0\u884c\u9501\uff0c\u8bf7\u7a0d\u540e\u91cd\u8bd5\u3002\n"
+      "VOMA could not acquire its application lock. Please try again.");
+#ifdef Q_OS_WIN
+  const QString caption = voma::hostWindowTitle(QLocale::system());
+  MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()), reinterpret_cast<const wchar_t*>(caption.utf16()),
+              MB_ICONERROR);
+#else
+  std::cerr << text.toStdString() << std::endl;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
@@ -14,10 +41,26 @@ int main(int argc, char** argv) {
 
   QStringList arguments = QGuiApplication::arguments();
   arguments.removeFirst();  // the program name
+  // Only the exact switch: no other spelling and no value appended.
+  const bool purge = arguments.contains(QStringLiteral("--purge-local-data"));
+
+  // A purge never disturbs a running instance: it only fails.
+  voma::SingleInstance instance(QStringLiteral("VOMA.Desktop"), !purge);
+  switch (instance.status()) {
+    case voma::SingleInstance::Status::other:
+      return purge ? 1 : 0;
+    case voma::SingleInstance::Status::failed:
+      if (!purge) reportLockFailure();
+      return 1;
+    case voma::SingleInstance::Status::holder:
+      break;
+  }
 
   voma::installHardwareKeyChannel(voma::hardwareKeyProviderForThisRun());
 
   voma::MainWindow window;
+  instance.onActivation([&window] { window.bringToFront(); });
+  voma::DropInboxChannel inbox(voma::dropInboxFolder(), window);
   // The application starts inside the event loop, so that it can end the process.
   QTimer::singleShot(0, &window, [&] { voma::appMain(window, arguments); });
   return QGuiApplication::exec();

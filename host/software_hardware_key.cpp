@@ -41,9 +41,9 @@ HardwareKeyReply SoftwareHardwareKey::seal(const KeyBytes& plain) {
 HardwareKeyReply SoftwareHardwareKey::open(const KeyBytes& packed) {
   if (!forcedStatus_.empty()) return {forcedStatus_, {}};
   const auto key = readKey_();
-  if (!key) return {"failed", {}};
+  if (!key) return {"invalidated", {}};
   auto plain = BookCrypto::unwrapKey(*key, std::string(packed.begin(), packed.end()));
-  if (!plain) return {"failed", {}};
+  if (!plain) return {"invalidated", {}};
   return {"ok", std::move(*plain)};
 }
 

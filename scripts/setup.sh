@@ -21,7 +21,9 @@ packages=(
   qcoro-qt6-dev
   # storage, crypto, formats
   libsqlite3-dev libsodium-dev libssl-dev nlohmann-json3-dev libsimdjson-dev libzxing-dev libzip-dev
-  libicu-dev qtkeychain-qt6-dev libcpp-httplib-dev
+  libicu-dev qtkeychain-qt6-dev libcpp-httplib-dev zlib1g-dev
+  # the exported workbooks are read back in the tests by independent readers
+  python3 python3-openpyxl python3-olefile
   # headless runs: virtual display and a private secret service
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   # fonts
@@ -34,6 +36,8 @@ packages=(
   npm ca-certificates
   # the tests run in the Asia/Shanghai time zone
   tzdata
+  # the host's Windows parts: cross-built, and their tests run under Wine
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

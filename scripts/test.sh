@@ -28,6 +28,20 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 
+# The host's plain Win32 parts, cross-built with mingw-w64; their tests run
+# under Wine, in a Wine prefix of their own that goes with the scratch folder.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  cmake -S host/win -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/host/win/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build build-win -j "$jobs"
+  wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+  if [[ -x $wine ]]; then
+    WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+      timeout 600 "$wine" build-win/voma_win_tests.exe
+    WINEPREFIX="$scratch/wine" "$(dirname "$(readlink -f "$wine")")/wineserver" -k 2>/dev/null || true
+  fi
+fi
+
 # Under the sanitizers a program's start costs a second, so each test program runs
 # as a few processes that share its tests out rather than one process per test;
 # a test then also meets what the tests before it in its process left behind.

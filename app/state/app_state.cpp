@@ -23,6 +23,7 @@
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/saved_clouds.h"
 #include "state/user_choices.h"
+#include "state/update/windows_updater.h"
 
 namespace voma {
 namespace {
@@ -58,6 +59,7 @@ AppState::AppState()
   ownerDeviceDesk_ = std::make_unique<OwnerDeviceDesk>(*this);
   cloudIdentity_ = std::make_unique<CloudIdentity>(*this);
   bookPeers_ = std::make_unique<BookPeers>(*this);
+  updates_ = std::make_unique<WindowsUpdater>(UpdaterSetup::forThisProgram([this] { return flushPendingWrites(); }));
 }
 AppState::~AppState() {
   lifetime_.end();

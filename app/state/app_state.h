@@ -82,6 +82,7 @@ class AppLock;
 class DocDesk;
 class DocInbox;
 class UserChoices;
+class WindowsUpdater;
 class SavedClouds;
 class BookRekey;
 class BookTransfers;
@@ -115,6 +116,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   Q_MOC_INCLUDE("state/members/book_members.h")
   Q_MOC_INCLUDE("state/profile/app_profile.h")
   Q_MOC_INCLUDE("state/profile/app_lock.h")
+  Q_MOC_INCLUDE("state/update/windows_updater.h")
   // The subsystems, one each: screens call the one that owns an operation.
   Q_PROPERTY(voma::BookCatalog* catalog READ catalogObject CONSTANT)
   Q_PROPERTY(voma::BookSetup* setup READ setupObject CONSTANT)
@@ -122,6 +124,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   Q_PROPERTY(voma::BookMembers* members READ membersObject CONSTANT)
   Q_PROPERTY(voma::AppProfile* profile READ profileObject CONSTANT)
   Q_PROPERTY(voma::AppLock* appLock READ appLockObject CONSTANT)
+  Q_PROPERTY(voma::WindowsUpdater* updates READ updatesObject CONSTANT)
   Q_PROPERTY(int appearancePulse READ appearancePulse NOTIFY appearanceChanged)
   Q_PROPERTY(int syncPulse READ syncPulse NOTIFY syncStatusChanged)
   // What waits for this member in the open book: its inbox and the hints of documents not pulled yet.
@@ -158,6 +161,9 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   AppLock* appLockObject() const { return appLock_.get(); }
   // The book's history as the activity log lists it, and the records of one subject.
   BookActivity& activity() const { return *activity_; }
+  // The application's own updates: the feed, the downloaded installer, installing.
+  WindowsUpdater& updates() const { return *updates_; }
+  WindowsUpdater* updatesObject() const { return updates_.get(); }
 
   // --- notification -------------------------------------------------------
   // Tells listeners now, or once when the outermost hold ends.
@@ -460,6 +466,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::unique_ptr<DocDesk> docDesk_;
   std::unique_ptr<DocInbox> inbox_;
   std::unique_ptr<UserChoices> choices_;
+  std::unique_ptr<WindowsUpdater> updates_;
   // Device invitations and joining; made when first asked for.
   friend class MemberInvites;
   friend class BookJoin;
@@ -512,6 +519,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   void dropAccountEverywhere_(const std::string& bookId, const std::string& accountId);
   SecretStore& secrets() const override { return secrets_(); }
   const DeviceProfile& thisDevice() const override { return device; }
+  const std::string& thisDeviceCard() const override { return deviceCardText; }
   bool isJoinedBook(const std::string& bookId) const override { return joinedBooks_.contains(bookId); }
   bool keepsKeysFor(const std::string& bookId) const override { return keeperBooks_.contains(bookId); }
   bool livesOnServer(const std::string& bookId) const override { return livesOnServer_(bookId); }

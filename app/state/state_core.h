@@ -70,6 +70,8 @@ class StateCore {
 
   // This device, the catalog and how this device holds each book.
   virtual const DeviceProfile& thisDevice() const = 0;
+  // This device's card on sync servers once its identity is bound; empty before.
+  virtual const std::string& thisDeviceCard() const = 0;
   virtual const Book* bookById(const std::string& bookId) const = 0;
   virtual bool isJoinedBook(const std::string& bookId) const = 0;
   // A joined book whose keys this device keeps for the owner.

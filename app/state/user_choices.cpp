@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "domain/ai/ai_key_store.h"
+#include "domain/common/state_error.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 
@@ -76,6 +77,10 @@ QCoro::Task<> UserChoices::saveAiVendorKey(AiVendor vendor, std::string key) {
 
 QCoro::Task<> UserChoices::setAiVendorPrefs(AiVendor vendor, std::optional<std::string> endpoint,
                                             std::optional<std::string> model) {
+  // Refused before anything changes: a key must never travel in the clear.
+  if (endpoint) {
+    if (const auto problem = aiEndpointProblem(*endpoint)) throw StateError(std::string(aiEndpointProblemText(*problem)));
+  }
   const AiVendorPrefs prefs = ai_.prefsFor(vendor).copyWith(std::move(model), std::move(endpoint), false);
   co_await saveAi_(ai_.withVendor(vendor, prefs).markReady(vendor, false));
 }

@@ -32,7 +32,9 @@ class UserChoices {
   QCoro::Task<> setAiEnabled(bool enabled);
   // Only a service that passed its connection test becomes active; else nothing is written.
   QCoro::Task<> setAiActive(AiVendor vendor);
-  // A new key, model or endpoint must pass the connection test again.
+  // A new key, model or endpoint must pass the connection test again. An endpoint
+  // that is neither https nor http to this computer throws StateError with the
+  // message to show, and nothing changes.
   QCoro::Task<> saveAiVendorKey(AiVendor vendor, std::string key);
   QCoro::Task<> setAiVendorPrefs(AiVendor vendor, std::optional<std::string> endpoint,
                                  std::optional<std::string> model);

@@ -123,6 +123,19 @@ std::function<void(QQuickView&)> cloudScreen(std::function<AppState*()> sampleSt
                                 "77b0aa19c3d4…。是否改用新的指纹？'))"));
         }
         break;
+      case CloudScreen::createToken:
+      case CloudScreen::createTokenMissing: {
+        openPage(view, QStringLiteral("clouds/BookDataPage.qml"),
+                 QStringLiteral("{ canGoBack: true, bookId: '%1' }").arg(QString::fromStdString(state.currentBookId)));
+        onItem(view, "bookDataPage", QStringLiteral("ensureToken('cloud-2')"));
+        if (screen == CloudScreen::createTokenMissing) {
+          for (QObject* dialog : view.rootObject()->findChildren<QObject*>(QStringLiteral("createTokenDialog"))) {
+            dialog->setProperty("missing", true);
+          }
+          letRun(200);
+        }
+        break;
+      }
       case CloudScreen::scan:
         openPage(view, QStringLiteral("clouds/CloudScanPage.qml"));
         break;

@@ -19,6 +19,8 @@ enum class CloudScreen {
   add,
   addError,
   pinQuestion,
+  createToken,
+  createTokenMissing,
   scan,
   connecting,
   connected,

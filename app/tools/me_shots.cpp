@@ -15,6 +15,7 @@
 #include "startup.h"
 #include "state/app_state.h"
 #include "state/profile/app_lock.h"
+#include "state/update/windows_updater.h"
 
 namespace voma::shots {
 namespace {
@@ -86,6 +87,44 @@ void turnLockOn(AppState& state) {
   if (state.isLocked()) (void)QCoro::waitFor(state.appLock().unlock());
 }
 
+WindowsUpdateRelease sampleRelease(const char* version) {
+  WindowsUpdateRelease release;
+  release.version = QString::fromLatin1(version);
+  release.sha256 = QString(64, QLatin1Char('0'));
+  release.notes = QStringLiteral("Reports load faster on large books.\nThe entry sheet keeps its place after a sync.");
+  release.url = QUrl(QStringLiteral("https://updates.invalid/voma-setup.exe"));
+  release.size = 80'000'000;
+  return release;
+}
+
+// The update page over an updater shown in one state, and the page's own flags.
+void showUpdatePage(QQuickView& view, AppState& state, MeScreen screen) {
+  UpdaterPreview shown;
+  shown.installedVersion = QStringLiteral("1.1.5+51");
+  shown.checked = true;
+  const bool withRelease = screen != MeScreen::updateChecking && screen != MeScreen::updateUpToDate &&
+                           screen != MeScreen::updateCheckFailed;
+  if (withRelease) shown.release = sampleRelease(screen == MeScreen::updateSameVersion ? "1.1.5+52" : "1.2.0+60");
+  shown.working = screen == MeScreen::updateChecking || screen == MeScreen::updateDownloading;
+  shown.downloading = screen == MeScreen::updateDownloading;
+  shown.progress = screen == MeScreen::updateDownloading ? 0.424 : (withRelease ? 1.0 : 0.0);
+  shown.downloaded = screen == MeScreen::updateDownloaded || screen == MeScreen::updateInstallFailed ||
+                     screen == MeScreen::updatePreparing || screen == MeScreen::updateSameVersion;
+  if (screen == MeScreen::updateCheckFailed) shown.lastError = QStringLiteral("Update server returned 503");
+  if (screen == MeScreen::updateDownloadFailed) {
+    shown.lastError = QStringLiteral("Update download incomplete");
+    shown.downloadFailed = true;
+    shown.progress = 0.3;
+  }
+  state.updates().preview(shown);
+  openMePage(view, QStringLiteral("WindowsUpdatePage.qml"));
+  if (QObject* model = view.rootObject()->findChild<QObject*>(QStringLiteral("updatePageModel"))) {
+    model->setProperty("installFailed", screen == MeScreen::updateInstallFailed);
+    model->setProperty("installing", screen == MeScreen::updatePreparing);
+  }
+  runFor(300);
+}
+
 }  // namespace
 
 std::function<void(QQuickView&)> meScreen(std::function<AppState*()> sampleState, MeScreen screen) {
@@ -129,6 +168,18 @@ std::function<void(QQuickView&)> meScreen(std::function<AppState*()> sampleState
       case MeScreen::payeesEmpty:
       case MeScreen::payees:
         openMePage(view, QStringLiteral("ReimbursePayeesPage.qml"));
+        break;
+      case MeScreen::updateChecking:
+      case MeScreen::updateUpToDate:
+      case MeScreen::updateCheckFailed:
+      case MeScreen::updateAvailable:
+      case MeScreen::updateSameVersion:
+      case MeScreen::updateDownloading:
+      case MeScreen::updateDownloaded:
+      case MeScreen::updateDownloadFailed:
+      case MeScreen::updateInstallFailed:
+      case MeScreen::updatePreparing:
+        showUpdatePage(view, state, screen);
         break;
       case MeScreen::payeeEdit:
         openMePage(view, QStringLiteral("ReimbursePayeeEditPage.qml"), QStringLiteral("{ canGoBack: true, payeeId: 'payee-1' }"));

@@ -2,7 +2,8 @@
 // The pages under "Me" for the shots program, over the sample book: app security
 // with the lock off and on, the page that turns the lock on (ready, after a
 // failed attempt, with the code masked and revealed), the about, licence and
-// legal pages, and the reimbursement payees (none, two, the editor).
+// legal pages, the update page in each state, and the reimbursement payees (none,
+// two, the editor).
 #include <QQuickView>
 #include <functional>
 
@@ -24,6 +25,17 @@ enum class MeScreen {
   payeesEmpty,
   payees,
   payeeEdit,
+  // The update page, its updater shown in each state.
+  updateChecking,
+  updateUpToDate,
+  updateCheckFailed,
+  updateAvailable,
+  updateSameVersion,
+  updateDownloading,
+  updateDownloaded,
+  updateDownloadFailed,
+  updateInstallFailed,
+  updatePreparing,
   // The last two turn the sample state's app lock on.
   securityOn,
   graceDialog,

@@ -23,6 +23,16 @@ void evaluate(QObject* scope, const QString& script) {
   if (run.hasError()) qWarning().noquote() << "voma shots:" << run.error().toString();
 }
 
+// Loaded steps are items of the page, not its QObject children: the item tree is searched.
+QObject* itemNamed(QQuickItem* item, const QString& name) {
+  if (!item) return nullptr;
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems()) {
+    if (QObject* found = itemNamed(child, name)) return found;
+  }
+  return nullptr;
+}
+
 // The open wizard page: the one opened from the shell, else the first run's.
 QObject* wizardPage(QQuickView& view) {
   for (QObject* each : view.rootObject()->findChildren<QObject*>(QStringLiteral("createBookPage"))) {
@@ -46,6 +56,17 @@ ShowFrame wizardScreen(ShowFrame frame, int step, bool fromShell) {
       QMetaObject::invokeMethod(wizard, "nextFrom", Q_ARG(int, at));
       settle(400);
     }
+  };
+}
+
+ShowFrame wizardAccountEditScreen(ShowFrame frame) {
+  const ShowFrame toAccounts = wizardScreen(std::move(frame), 3, true);
+  return [toAccounts](QQuickView& view) {
+    toAccounts(view);
+    settle(600);
+    evaluate(itemNamed(qobject_cast<QQuickItem*>(wizardPage(view)), QStringLiteral("wizardAccountStep")),
+             QStringLiteral("editAccount(wizard.accountGroups[0].rows[0])"));
+    settle(1200);
   };
 }
 

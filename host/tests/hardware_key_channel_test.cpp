@@ -1,13 +1,14 @@
 // The host's hardware-key channel, called through the application's client.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <fstream>
 
 #include "domain/platform/platform_hardware_key.h"
 #include "hardware_key_channel.h"
+#include "hardware_key_status.h"
+#include "host_test_app.h"
 #include "software_hardware_key.h"
 
 namespace voma {
@@ -24,12 +25,7 @@ QVariant call(const QString& method, const QVariant& arguments = {}) {
 
 class HardwareKeyChannelTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "voma_host_channel_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { ensureHostTestApplication(); }
   void TearDown() override { MethodChannel(QString::fromLatin1(kHardwareKeyChannel), ChannelSide::host).setHandler({}); }
 
   std::string keyFile() const { return dir.filePath("key").toStdString(); }
@@ -43,7 +39,7 @@ TEST_F(HardwareKeyChannelTest, ThisPlatformHasNoHardwareKey) {
   EXPECT_FALSE(run(client.available()));
   const QVariantMap seal = call("seal", QVariantMap{{"bytes", "AQID"}}).toMap();
   EXPECT_EQ(seal, (QVariantMap{{"status", "unavailable"}, {"attempts", 0}}));
-  EXPECT_EQ(call("secure", QVariantMap{{"on", true}}).toMap().value("status"), "unavailable");
+  EXPECT_FALSE(call("secure", QVariantMap{{"on", true}}).isValid()) << "not served, whatever the key storage";
   EXPECT_EQ(run(client.open("x")).status, HardwareAuth::unavailable);
   EXPECT_TRUE(run(client.destroyChecked()));
 }
@@ -66,11 +62,13 @@ TEST_F(HardwareKeyChannelTest, SoftwareKeySealsOpensAndIsDestroyed) {
   EXPECT_EQ(run(client.open(*sealed.packed)).bytes, secret);
 
   EXPECT_FALSE(call("secure", QVariantMap{{"on", true}}).isValid()) << "not served";
-  EXPECT_EQ(run(client.open("not base64!")).status, HardwareAuth::failed);
+  EXPECT_EQ(run(client.open("not base64!")).status, HardwareAuth::invalidated);
+  EXPECT_EQ(run(client.open("AAAA")).status, HardwareAuth::invalidated) << "bytes this key did not seal";
 
   EXPECT_TRUE(run(client.destroyChecked()));
   EXPECT_FALSE(std::filesystem::exists(keyFile()));
-  EXPECT_EQ(run(client.open(*sealed.packed)).status, HardwareAuth::failed) << "a seal outlives no key";
+  EXPECT_EQ(run(client.open(*sealed.packed)).status, HardwareAuth::invalidated) << "a seal outlives no key";
+  EXPECT_FALSE(std::filesystem::exists(keyFile())) << "an open never makes a key";
   EXPECT_TRUE(run(client.destroyChecked())) << "no key is nothing to delete";
 }
 
@@ -86,6 +84,90 @@ TEST_F(HardwareKeyChannelTest, KeyThatCannotBeDeletedIsReported) {
   installHardwareKeyChannel(std::make_shared<SoftwareHardwareKey>(keyFile()));
   EXPECT_FALSE(run(client.destroyChecked()));
   EXPECT_NO_THROW(run(client.destroy()));
+}
+
+// Counts what reaches the key storage, which seals and opens by echoing.
+class CountingKey : public HardwareKeyProvider {
+ public:
+  bool available() override {
+    ++touched;
+    return true;
+  }
+  HardwareKeyReply seal(const KeyBytes& plain) override {
+    ++touched;
+    return {"ok", plain};
+  }
+  HardwareKeyReply open(const KeyBytes& packed) override {
+    ++touched;
+    return {"ok", packed};
+  }
+  bool deleteKey() override {
+    ++touched;
+    return true;
+  }
+  int touched = 0;
+};
+
+TEST_F(HardwareKeyChannelTest, CallsThatMustNotReachTheKeyStorage) {
+  const auto key = std::make_shared<CountingKey>();
+  installHardwareKeyChannel(key);
+  struct Row {
+    const char* method;
+    QVariant arguments;
+    QVariant reply;
+  };
+  const QVariantMap failed{{"status", "failed"}, {"attempts", 0}};
+  const QVariantMap invalidated{{"status", "invalidated"}, {"attempts", 0}};
+  const Row rows[] = {
+      {"secure", QVariantMap{{"on", true}}, QVariant()},
+      {"selectedBooks", QVariantList{}, QVariant()},
+      {"Seal", QVariantMap{{"bytes", "AQID"}}, QVariant()},
+      {"seal", QVariantMap{{"bytes", "AQ!D"}}, failed},
+      {"seal", QVariantMap{{"bytes", QString::fromUtf8("AQéD")}}, failed},
+      {"open", QVariantMap{{"packed", "not base64"}}, invalidated},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.method);
+    key->touched = 0;
+    const QVariant reply = call(row.method, row.arguments);
+    EXPECT_EQ(reply.isValid(), row.reply.isValid());
+    if (row.reply.isValid()) {
+      EXPECT_EQ(reply.toMap(), row.reply.toMap());
+    }
+    // A seal or open may ask whether the storage is there, but seals and opens nothing.
+    const bool asksAvailability = QLatin1String(row.method) == QLatin1String("seal") || QLatin1String(row.method) == QLatin1String("open");
+    EXPECT_LE(key->touched, asksAvailability ? 1 : 0);
+  }
+  // What the key does see: well-formed bytes, and no bytes for a missing entry.
+  EXPECT_EQ(call("seal", QVariantMap{{"bytes", "AQID"}}).toMap().value("packed"), "AQID");
+  EXPECT_EQ(call("seal", QVariantMap{}).toMap().value("packed"), "");
+}
+
+TEST(HardwareKeyStatusWord, ErrorCodesOfTheKeyStorage) {
+  struct Row {
+    std::uint32_t code;
+    KeyOperation operation;
+    const char* word;
+  };
+  const Row rows[] = {
+      {1223, KeyOperation::open, "cancel"},
+      {0x80090036, KeyOperation::seal, "cancel"},
+      {0x8009802F, KeyOperation::open, "lockout"},
+      // A device that is not ready is no lockout: a lockout may wipe the books.
+      {0x80090030, KeyOperation::open, "unavailable"},
+      {0x80090030, KeyOperation::seal, "unavailable"},
+      {0x80090010, KeyOperation::open, "failed"},
+      {0x80090016, KeyOperation::seal, "failed"},
+      {0x80090016, KeyOperation::open, "invalidated"},
+      {0x80090005, KeyOperation::open, "invalidated"},
+      {0x80090005, KeyOperation::seal, "failed"},
+      {0x80090004, KeyOperation::open, "invalidated"},
+      {0x80070057, KeyOperation::open, "unavailable"},
+      {0, KeyOperation::open, "unavailable"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(hardwareKeyStatusWord(row.code, row.operation), row.word) << std::hex << row.code;
+  }
 }
 
 }  // namespace

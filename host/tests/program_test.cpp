@@ -110,6 +110,7 @@ TEST_F(ProgramTest, PurgeExitsWithZeroAndWritesNoProbe) {
   seed("Documents/voma_profile.seal");
   seed("Documents/notes.txt");
   seed("tmp/voma-1.pdf");
+  seed("data/VOMA/incoming-native/1-1-a.pdf");  // dropped, not yet taken: not ours to wipe
   const QString preferences = home.filePath("config/Voma/Voma.conf");
   QSettings(preferences, QSettings::IniFormat).setValue("app_lock", R"({"on":true})");
   const QString probe = home.filePath("probe.txt");
@@ -122,6 +123,7 @@ TEST_F(ProgramTest, PurgeExitsWithZeroAndWritesNoProbe) {
   EXPECT_FALSE(exists("Documents/voma_profile.seal"));
   EXPECT_FALSE(exists("tmp/voma-1.pdf"));
   EXPECT_TRUE(exists("Documents/notes.txt"));
+  EXPECT_TRUE(exists("data/VOMA/incoming-native/1-1-a.pdf"));
   EXPECT_FALSE(QSettings(preferences, QSettings::IniFormat).contains("app_lock"));
 }
 
@@ -150,6 +152,48 @@ TEST_F(ProgramTest, PurgeRemovesNothingWhenTheHardwareKeyStays) {
   EXPECT_EQ(program.exitCode(), 1);
   EXPECT_TRUE(exists("Documents/voma_profile.seal"));
   EXPECT_TRUE(QSettings(preferences, QSettings::IniFormat).contains("app_lock"));
+}
+
+TEST_F(ProgramTest, TwoStartsAtOnceOpenOneWindowAndTheOtherEndsWithZero) {
+  QProcess other;
+  const QString firstProbe = home.filePath("first.txt");
+  const QString otherProbe = home.filePath("other.txt");
+  start({"--startup-probe=" + firstProbe});
+  // The same user's environment, started before the first is anywhere near ready.
+  other.setProcessEnvironment(program.processEnvironment());
+  other.setProcessChannelMode(QProcess::ForwardedChannels);
+  other.start(VOMA_PROGRAM, {"--startup-probe=" + otherProbe});
+  ASSERT_TRUE(other.waitForStarted(10000));
+
+  QDeadlineTimer deadline(30000);
+  while (!deadline.hasExpired() && !QFile::exists(firstProbe) && !QFile::exists(otherProbe)) QThread::msleep(20);
+  const bool firstWon = QFile::exists(firstProbe);
+  QProcess& winner = firstWon ? program : other;
+  QProcess& loser = firstWon ? other : program;
+  ASSERT_TRUE(loser.waitForFinished(30000)) << "the second start ends";
+  EXPECT_EQ(loser.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(loser.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(firstWon ? otherProbe : firstProbe)) << "exactly one window";
+  EXPECT_EQ(winner.state(), QProcess::Running);
+  if (&winner == &other) {
+    other.kill();
+    other.waitForFinished(5000);
+  }
+}
+
+TEST_F(ProgramTest, PurgeWhileAnInstanceRunsFailsAndTouchesNothing) {
+  seed("Documents/voma_profile.seal");
+  const QString probe = home.filePath("probe.txt");
+  start({"--startup-probe=" + probe});
+  ASSERT_EQ(waitForFile(probe, 30000), QByteArray("ready"));
+  QProcess purge;
+  purge.setProcessEnvironment(program.processEnvironment());
+  purge.setProcessChannelMode(QProcess::ForwardedChannels);
+  purge.start(VOMA_PROGRAM, {"--purge-local-data"});
+  ASSERT_TRUE(purge.waitForFinished(30000));
+  EXPECT_EQ(purge.exitCode(), 1);
+  EXPECT_TRUE(exists("Documents/voma_profile.seal"));
+  EXPECT_EQ(program.state(), QProcess::Running);
 }
 
 TEST_F(ProgramTest, ArgumentThatOnlyBeginsWithThePurgeOptionIsIgnored) {

@@ -1,33 +1,17 @@
 // The hardware key on Windows: one persisted per-user RSA key "voma_app_key" in
-// the TPM's key storage provider, created on first use with a strong-protection
+// the TPM's key storage provider, created by the first seal with a strong-protection
 // prompt, sealing with RSA-OAEP over SHA-256. Handles are opened per call and
 // freed before the answer; the only lasting state is the key itself.
 #include <windows.h>
 #include <ncrypt.h>
 
 #include "hardware_key_provider.h"
+#include "hardware_key_status.h"
 
 namespace voma {
 namespace {
 
 constexpr const wchar_t* kKeyName = L"voma_app_key";
-constexpr SECURITY_STATUS kLockedOut = static_cast<SECURITY_STATUS>(0x8009802F);
-
-std::string statusWord(SECURITY_STATUS code) {
-  switch (code) {
-    case static_cast<SECURITY_STATUS>(ERROR_CANCELLED):
-    case NTE_USER_CANCELLED:
-      return "cancel";
-    case NTE_DEVICE_NOT_READY:
-    case kLockedOut:
-      return "lockout";
-    case NTE_PERM:
-    case NTE_BAD_KEYSET:
-      return "failed";
-    default:
-      return "unavailable";
-  }
-}
 
 struct Provider {
   NCRYPT_PROV_HANDLE handle = 0;
@@ -63,40 +47,45 @@ void setProperties(NCRYPT_KEY_HANDLE key) {
   NCryptSetProperty(key, NCRYPT_UI_POLICY_PROPERTY, reinterpret_cast<PBYTE>(&policy), sizeof(policy), 0);
 }
 
-// Opens the key, creating it when missing; false when there is none to use.
-bool openOrCreate(NCRYPT_PROV_HANDLE provider, Key& key) {
+// Opens the key, creating it when missing and asked to; the error otherwise.
+SECURITY_STATUS openKey(NCRYPT_PROV_HANDLE provider, Key& key, bool create) {
   const SECURITY_STATUS opened = NCryptOpenKey(provider, &key.handle, kKeyName, 0, 0);
-  if (opened == ERROR_SUCCESS) return true;
+  if (opened == ERROR_SUCCESS) return ERROR_SUCCESS;
   key.handle = 0;
-  if (opened != NTE_BAD_KEYSET) return false;
-  if (NCryptCreatePersistedKey(provider, &key.handle, NCRYPT_RSA_ALGORITHM, kKeyName, 0, 0) != ERROR_SUCCESS) {
+  if (opened != NTE_BAD_KEYSET || !create) return opened;
+  const SECURITY_STATUS created = NCryptCreatePersistedKey(provider, &key.handle, NCRYPT_RSA_ALGORITHM, kKeyName, 0, 0);
+  if (created != ERROR_SUCCESS) {
     key.handle = 0;
-    return false;
+    return created;
   }
   setProperties(key.handle);
-  if (NCryptFinalizeKey(key.handle, 0) != ERROR_SUCCESS) {
+  const SECURITY_STATUS finalized = NCryptFinalizeKey(key.handle, 0);
+  if (finalized != ERROR_SUCCESS) {
     NCryptDeleteKey(key.handle, 0);  // frees the handle
     key.handle = 0;
-    return false;
   }
-  return true;
+  return finalized;
 }
 
+// A seal makes the key on first use; an open never does, since no key it could
+// make would open an older seal.
 template <class Operation>
-HardwareKeyReply run(Operation operation, const KeyBytes& input) {
+HardwareKeyReply run(Operation operation, const KeyBytes& input, KeyOperation kind) {
   Provider provider;
   if (provider.handle == 0) return {"unavailable", {}};
   Key key;
-  if (!openOrCreate(provider.handle, key)) return {"unavailable", {}};
+  const SECURITY_STATUS opened = openKey(provider.handle, key, kind == KeyOperation::seal);
+  if (opened == NTE_BAD_KEYSET && kind == KeyOperation::open) return {"invalidated", {}};
+  if (opened != ERROR_SUCCESS) return {"unavailable", {}};
   BCRYPT_OAEP_PADDING_INFO padding{BCRYPT_SHA256_ALGORITHM, nullptr, 0};
   auto* in = const_cast<PBYTE>(input.data());
   const DWORD inLength = static_cast<DWORD>(input.size());
   DWORD size = 0;
   SECURITY_STATUS status = operation(key.handle, in, inLength, &padding, nullptr, 0, &size, NCRYPT_PAD_OAEP_FLAG);
-  if (status != ERROR_SUCCESS) return {statusWord(status), {}};
+  if (status != ERROR_SUCCESS) return {hardwareKeyStatusWord(static_cast<std::uint32_t>(status), kind), {}};
   KeyBytes output(size);
   status = operation(key.handle, in, inLength, &padding, output.data(), size, &size, NCRYPT_PAD_OAEP_FLAG);
-  if (status != ERROR_SUCCESS) return {statusWord(status), {}};
+  if (status != ERROR_SUCCESS) return {hardwareKeyStatusWord(static_cast<std::uint32_t>(status), kind), {}};
   output.resize(size);
   return {"ok", std::move(output)};
 }
@@ -104,8 +93,8 @@ HardwareKeyReply run(Operation operation, const KeyBytes& input) {
 class TpmHardwareKey : public HardwareKeyProvider {
  public:
   bool available() override { return Provider().handle != 0; }
-  HardwareKeyReply seal(const KeyBytes& plain) override { return run(NCryptEncrypt, plain); }
-  HardwareKeyReply open(const KeyBytes& packed) override { return run(NCryptDecrypt, packed); }
+  HardwareKeyReply seal(const KeyBytes& plain) override { return run(NCryptEncrypt, plain, KeyOperation::seal); }
+  HardwareKeyReply open(const KeyBytes& packed) override { return run(NCryptDecrypt, packed, KeyOperation::open); }
 
   bool deleteKey() override {
     Provider provider;

@@ -11,10 +11,17 @@
 
 namespace voma {
 
+// What a draft still needs before it can be recorded, in the order they are found.
+enum class AiDraftGap { kind, amount, account, payee, counterparty };
+
+// open, or already recorded as a transaction, or submitted as a document.
+enum class AiDraftMark { open, posted, submitted };
+
 struct AiDraft {
   std::string id;
   BookDocKind kind = BookDocKind::expense;  // expense, income and transfer are plain entries
-  std::int64_t amountCents = 0;
+  std::int64_t amountCents = 0;             // minor units of `currency`
+  std::string currency = "CNY";
   std::optional<std::string> accountId;
   std::optional<std::string> toAccountId;
   std::optional<std::string> categoryId;
@@ -22,9 +29,28 @@ struct AiDraft {
   std::string fileName;
   std::optional<std::vector<std::uint8_t>> fileBytes;
   TimePoint happenedAt{};
+  std::vector<AiDraftGap> gaps;
+  AiDraftMark mark = AiDraftMark::open;
+
+  bool ready() const { return mark == AiDraftMark::open && gaps.empty(); }
+  bool operator==(const AiDraft&) const = default;
 };
 
 // posted: entered into the ledger; submitted: sent for approval.
 enum class AiPostMark { posted, submitted };
+
+// The drafts of one session, in arrival order.
+struct AiBoard {
+  std::vector<AiDraft> drafts;
+
+  void addAll(const std::vector<AiDraft>& more) { drafts.insert(drafts.end(), more.begin(), more.end()); }
+  void discard() { drafts.clear(); }
+  bool hasOpen() const {
+    for (const AiDraft& draft : drafts) {
+      if (draft.mark == AiDraftMark::open) return true;
+    }
+    return false;
+  }
+};
 
 }  // namespace voma

@@ -2,21 +2,26 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
+#include <QUrl>
+
 #include "domain/common/json.h"
+#include "domain/common/white_space.h"
 
 namespace voma {
 namespace {
 
 struct VendorFacts {
   std::string_view name;
+  std::string_view publicBase;
   std::vector<std::string_view> models;  // the first is the default
 };
 
 const VendorFacts& factsOf(AiVendor vendor) {
   static const std::array<VendorFacts, 3> facts{{
-      {"qwen", {"qwen3.6-plus", "qwen3-vl-plus"}},
-      {"gemini", {"gemini-3-flash"}},
-      {"gpt", {"gpt-5-mini", "gpt-5.6"}},
+      {"qwen", "https://dashscope.aliyuncs.com/compatible-mode/v1", {"qwen3.6-plus", "qwen3-vl-plus"}},
+      {"gemini", "https://generativelanguage.googleapis.com/v1beta", {"gemini-3-flash"}},
+      {"gpt", "https://api.openai.com/v1", {"gpt-5-mini", "gpt-5.6"}},
   }};
   return facts[static_cast<std::size_t>(vendor)];
 }
@@ -63,6 +68,33 @@ Json AiVendorPrefs::toJson() const { return Json{{"model", model}, {"endpoint", 
 AiVendorPrefs AiVendorPrefs::copyWith(std::optional<std::string> newModel, std::optional<std::string> newEndpoint,
                                       bool newReady) const {
   return AiVendorPrefs{newModel.value_or(model), newEndpoint.value_or(endpoint), newReady};
+}
+
+std::string AiVendorPrefs::rootFor(AiVendor vendor) const {
+  std::string root(trimWhiteSpace(endpoint));
+  if (root.empty()) return std::string(factsOf(vendor).publicBase);
+  if (root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::optional<AiEndpointProblem> aiEndpointProblem(std::string_view endpoint) {
+  const std::string_view text = trimWhiteSpace(endpoint);
+  if (text.empty()) return std::nullopt;
+  const QUrl url(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return AiEndpointProblem::malformed;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QStringLiteral("https")) return std::nullopt;
+  if (scheme != QStringLiteral("http")) return AiEndpointProblem::malformed;
+  static const QRegularExpression kLoopbackV4(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+  const QString host = url.host().toLower();
+  const bool loopback =
+      host == QStringLiteral("localhost") || host == QStringLiteral("::1") || kLoopbackV4.match(host).hasMatch();
+  return loopback ? std::nullopt : std::optional(AiEndpointProblem::notHttps);
+}
+
+std::string_view aiEndpointProblemText(AiEndpointProblem problem) {
+  return problem == AiEndpointProblem::malformed ? "The endpoint is not a web address"
+                                                 : "The endpoint must use https (http only for this computer)";
 }
 
 AiSettings AiSettings::defaults() {

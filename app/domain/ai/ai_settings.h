@@ -31,8 +31,19 @@ struct AiVendorPrefs {
   Json toJson() const;
   AiVendorPrefs copyWith(std::optional<std::string> newModel, std::optional<std::string> newEndpoint,
                          bool newReady) const;
+  // The request base: the endpoint trimmed, less one trailing "/", or the service's
+  // public base when it is blank.
+  std::string rootFor(AiVendor vendor) const;
   bool operator==(const AiVendorPrefs&) const = default;
 };
+
+// Why a user's own endpoint cannot be saved: it must be an https address, or http
+// to this computer only (a local model server), so a key never travels in the clear.
+enum class AiEndpointProblem { malformed, notHttps };
+// None for a blank endpoint (the public base) or an acceptable one.
+std::optional<AiEndpointProblem> aiEndpointProblem(std::string_view endpoint);
+// The message a refused endpoint is reported with.
+std::string_view aiEndpointProblemText(AiEndpointProblem problem);
 
 struct AiSettings {
   bool enabled = false;

@@ -29,6 +29,22 @@ void fuzzSeals(std::string_view input);
 // Sync records' canonical text, catalog entries, owner rosters, bucket keys,
 // baselines and outbox items.
 void fuzzSync(std::string_view input);
+// Notes and names of any bytes written into an xlsx workbook.
+void fuzzNotes(std::string_view input);
+// The language model's answers read into drafts and folded into one.
+void fuzzAiReply(std::string_view input);
+// The user's sentence read for dates, clock times, kinds and amounts.
+void fuzzAiSentence(std::string_view input);
+// Spreadsheets turned into text: whole workbooks, and worksheet XML alone.
+void fuzzSpreadsheet(std::string_view input);
+// The document viewer's readers: the preflight (first byte: the name's length,
+// then the name, then the document), compound files, legacy Word and PowerPoint
+// text, RTF to HTML.
+void fuzzPreflight(std::string_view input);
+void fuzzCompound(std::string_view input);
+void fuzzDoc(std::string_view input);
+void fuzzPpt(std::string_view input);
+void fuzzRtf(std::string_view input);
 
 const std::vector<Harness>& harnesses();
 

@@ -92,7 +92,10 @@ Json aclPersonFor(const Person& person, const Person& viewer) {
   entry["color"] = person.color;
   entry["icon"] = person.icon;
   entry["deviceCode"] = self ? ownDeviceCode(person) : Json(nullptr);
-  entry["devices"] = self ? recordsToJson(person.boundDevices()) : Json::array();
+  // A member seals what it files to the owner's devices, which it trusts only by
+  // the cards its copy of the members holds: the owner's cards go to everyone.
+  const bool cardsShown = self || person.role == MemberRole::owner;
+  entry["devices"] = cardsShown ? recordsToJson(person.boundDevices()) : Json::array();
   if (person.role == MemberRole::owner) {
     const std::string whole = person.alias.value_or("");
     const std::string_view alias = trimWhiteSpace(whole);

@@ -5,10 +5,14 @@ import Voma
 // The form of a new account of one type: icon, name, opening balance, currency
 // and, for an account of a merchant, the merchant or customer. Save adds it to
 // the open book and closes the form with true; a refusal stays here with a notice.
+// With draft options (the create-book wizard's) it stores nothing: the merchant is
+// typed by name and Save closes the form with the draft.
 Rectangle {
     id: page
     objectName: "accountEditPage"
     property bool canGoBack: true
+    property var draftOptions: null
+    readonly property bool editingDraft: form.drafting && form.draftOptions.editing >= 0
     property alias type: form.type
     property string currency: "CNY"
     property string chosenIcon: ""
@@ -26,6 +30,7 @@ Rectangle {
         id: form
         objectName: "newAccountForm"
         localeName: AppLocalizations.localeName
+        draftOptions: page.draftOptions || ({})
         onRefused: (notice, why) => {
             VomaNotice.show(notice, "failure")
             if (why === "name") nameField.forceActiveFocus()
@@ -35,7 +40,16 @@ Rectangle {
     Timer {
         running: true
         interval: 0
-        onTriggered: page.currency = form.bookCurrency()
+        onTriggered: {
+            page.currency = form.bookCurrency()
+            const draft = form.editingDraft()
+            if (!draft.currency) return
+            page.currency = draft.currency
+            page.chosenIcon = draft.icon
+            page.merchantName = draft.merchantName
+            nameField.text = draft.name
+            openingField.text = draft.opening
+        }
     }
 
     function settleName() {
@@ -57,6 +71,21 @@ Rectangle {
         }
     }
     function pickMerchant() {
+        if (form.drafting) {
+            Prompts.promptName(page, AppLocalizations.pick("Choose a merchant or customer", "Выбрать контрагента или клиента", "选择商客"), {
+                hint: AppLocalizations.pick("Merchant or customer", "Контрагент или клиент", "商客"), initial: merchantName
+            }).then(name => {
+                if (!name || !page.visible) return
+                const settled = name.trim()
+                if (settled === "") return
+                if (nameField.text.trim().length === 0 || nameFromMerchant) {
+                    nameField.text = form.settleName(settled)
+                    nameFromMerchant = true
+                }
+                merchantName = settled
+            })
+            return
+        }
         PageNav.navigatorOf(page).pushPage(merchantPage, { canGoBack: true, selectedId: merchantId }).then(id => {
             if (id && page.visible) page.selectMerchant(id)
         })
@@ -76,6 +105,11 @@ Rectangle {
     }
     function save() {
         settleName()
+        if (form.drafting) {
+            const draft = form.saveDraft(nameField.text, openingField.text, currency, merchantName, chosenIcon)
+            if (draft.type) PageNav.closePage(page, draft)
+            return
+        }
         if (form.save(nameField.text, openingField.text, currency, merchantId, chosenIcon || merchantIcon))
             PageNav.closePage(page, true)
     }
@@ -85,7 +119,8 @@ Rectangle {
         width: parent.width
         backgroundColor: "transparent"
         automaticallyImplyLeading: page.canGoBack
-        title: AppLocalizations.pick("New account", "Новый счёт", "新建账户")
+        title: page.editingDraft ? AppLocalizations.pick("Edit account", "Изменить счёт", "修改账户")
+                                 : AppLocalizations.pick("New account", "Новый счёт", "新建账户")
         AccountSaveAction {
             objectName: "saveAccount"
             onTapped: page.save()

@@ -4,10 +4,12 @@ import Voma
 
 // The first step of a new account: the eight account types with a hint each.
 // A type opens the form; once the form has added the account this page closes too.
+// With draft options (the create-book wizard's) it closes with the form's draft.
 Rectangle {
     id: page
     objectName: "accountTypePage"
     property bool canGoBack: true
+    property var draftOptions: null
     readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true
     color: inPanel ? "transparent" : VomaColors.canvas
     readonly property color cardColor: inPanel ? VomaColors.canvas : VomaColors.card
@@ -17,9 +19,8 @@ Rectangle {
         localeName: AppLocalizations.localeName
     }
     function choose(type) {
-        PageNav.navigatorOf(page).pushPage(editPage, { canGoBack: true, type: type }).then(added => {
-            if (added === true && page.visible) PageNav.closePage(page, true)
-        })
+        PageNav.navigatorOf(page).pushPage(editPage, { canGoBack: true, type: type, draftOptions: page.draftOptions })
+            .then(added => { if (added && page.visible) PageNav.closePage(page, added) })
     }
 
     VomaAppBar {

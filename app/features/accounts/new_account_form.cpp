@@ -1,10 +1,13 @@
 #include "features/accounts/new_account_form.h"
 
+#include <algorithm>
+
 #include "domain/money/currencies.h"
 #include "domain/money/opening_amount.h"
 #include "domain/names/book_name.h"
 #include "domain/common/white_space.h"
 #include "domain/records/account_look.h"
+#include "features/accounts/account_draft_map.h"
 #include "features/accounts/account_notices.h"
 #include "features/accounts/account_type_texts.h"
 #include "features/book/merchants_model.h"
@@ -18,6 +21,16 @@ namespace voma {
 namespace {
 
 AccountType typeOf(const QString& name) { return accountTypeNamed(name).value_or(AccountType::cash); }
+
+// A merchant named only in the wizard gets an id of its own until the book is made.
+std::string freshDraftMerchantId(const std::vector<AccountDraft>& drafts) {
+  for (int n = 1;; ++n) {
+    const std::string id = "draft-merchant-" + std::to_string(n);
+    const bool used = std::any_of(drafts.begin(), drafts.end(),
+                                  [&](const AccountDraft& each) { return each.merchant && each.merchant->id == id; });
+    if (!used) return id;
+  }
+}
 
 }  // namespace
 
@@ -46,6 +59,7 @@ double NewAccountForm::typeColor() const { return static_cast<double>(accountTyp
 bool NewAccountForm::usesMerchant() const { return voma::usesMerchant(typeOf(type_)); }
 
 QString NewAccountForm::bookCurrency() const {
+  if (drafting()) return draftOptions_.value("baseCurrency").toString();
   const AppState* state = VomaScope::state();
   return state ? QString::fromStdString(state->book().baseCurrency) : QStringLiteral("CNY");
 }
@@ -62,6 +76,81 @@ QVariantMap NewAccountForm::merchant(const QString& id) const {
 }
 
 QStringList NewAccountForm::iconsFor(const QString& current) { return MerchantsModel::iconsFor(current); }
+
+void NewAccountForm::setDraftOptions(const QVariantMap& options) {
+  if (options == draftOptions_) return;
+  draftOptions_ = options;
+  emit changed();
+}
+
+std::vector<AccountDraft> NewAccountForm::drafts() const {
+  std::vector<AccountDraft> list;
+  for (const QVariant& each : draftOptions_.value("drafts").toList()) {
+    if (const std::optional<AccountDraft> draft = accountDraftOf(each.toMap())) list.push_back(*draft);
+  }
+  return list;
+}
+
+std::optional<std::size_t> NewAccountForm::editingIndex() const {
+  const int index = draftOptions_.value("editing", -1).toInt();
+  if (index < 0 || index >= static_cast<int>(drafts().size())) return std::nullopt;
+  return static_cast<std::size_t>(index);
+}
+
+QVariantMap NewAccountForm::editingDraft() const {
+  const std::optional<std::size_t> index = editingIndex();
+  if (!index) return {};
+  const AccountDraft draft = drafts()[*index];
+  const std::string currency = draft.followsBook ? bookCurrency().toStdString() : draft.currency;
+  return {{"name", QString::fromStdString(draft.name)},
+          {"opening", plainOpeningText(draft.openingCents, currency)},
+          {"currency", QString::fromStdString(currency)},
+          {"icon", QString::fromStdString(draft.icon)},
+          {"merchantName", draft.merchant ? QString::fromStdString(draft.merchant->name) : QString()}};
+}
+
+QVariantMap NewAccountForm::saveDraft(const QString& typedName, const QString& opening, const QString& currency,
+                                      const QString& merchantName, const QString& icon) {
+  const AppLocalizations& t = lookupAppLocalizations(localeName_);
+  const AccountType type = typeOf(type_);
+  const std::string name = settleName(typedName).toStdString();
+  const std::string merchantTyped(trimWhiteSpace(merchantName.toStdString()));
+  if (voma::usesMerchant(type) && merchantTyped.empty()) {
+    refuse(t.pick("Pick a merchant or customer first", "Сначала выберите контрагента или клиента", "先选一个商客"),
+           "merchant");
+    return {};
+  }
+  if (name.empty()) {
+    refuse(enterAccountNameNotice(t), "name");
+    return {};
+  }
+  const std::vector<AccountDraft> others = drafts();
+  std::optional<Merchant> merchant;
+  if (voma::usesMerchant(type)) {
+    for (const AccountDraft& each : others) {
+      if (each.merchant && each.merchant->name == merchantTyped) merchant = each.merchant;
+    }
+    if (!merchant) {
+      merchant = Merchant{};
+      merchant->name = merchantTyped;
+      merchant->id = freshDraftMerchantId(others);
+    }
+  }
+  const std::optional<std::string> merchantId = merchant ? std::optional(merchant->id) : std::nullopt;
+  if (draftNameTaken(others, editingIndex(), type, name, merchantId)) {
+    refuse(duplicateNameNotice(t, type), "duplicate");
+    return {};
+  }
+  AccountDraft draft;
+  draft.type = type;
+  draft.name = name;
+  draft.icon = icon.isEmpty() ? std::string(accountTypeLook(type).icon) : icon.toStdString();
+  draft.currency = currency.toStdString();
+  draft.openingCents = openingUnits(opening.toStdString(), draft.currency);
+  draft.merchant = merchant;
+  draft.followsBook = false;
+  return accountDraftMap(draft);
+}
 
 bool NewAccountForm::refuse(const QString& notice, const QString& why) {
   emit refused(notice, why);

@@ -4,7 +4,7 @@ import Voma
 
 // The history of one book, newest first: who changed what and when, narrowed to
 // one kind by the filter strip. A row whose subject is still in the book opens
-// the subject's change records.
+// the subject's change records; a document's row opens the document's page.
 Rectangle {
     id: page
     objectName: "activityLogPage"
@@ -25,6 +25,12 @@ Rectangle {
         return VomaColors.ink
     }
     function open(row) {
+        if (row.scope === "doc") {
+            PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/docs/DocDetailPage.qml"), {
+                docId: row.subject
+            })
+            return
+        }
         PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/book/OpRecordDetailPage.qml"), {
             canGoBack: true, bookId: log.bookId, scope: row.scope, subjectId: row.subject
         })

@@ -68,7 +68,7 @@ Rectangle {
             }
             SourceCard {
                 objectName: "fxProviderCard"
-                glyph: 0xF9DE
+                logo: "qrc:/Voma/assets/fx/exchangerate_api.png"
                 title: "ExchangeRate-API"
                 value: fx.providerLabel
                 valueColor: fx.providerStatus === "ok" ? "#1F8A5B" : fx.providerStatus === "error" ? "#C43C3C" : VomaColors.inkMuted
@@ -152,6 +152,8 @@ Rectangle {
     component SourceCard: Rectangle {
         id: card
         property int glyph
+        // A picture in place of the icon (the rate service's logo).
+        property url logo
         property string title
         property string value
         property color valueColor: VomaColors.inkMuted
@@ -167,11 +169,20 @@ Rectangle {
             anchors.rightMargin: 12
             spacing: 12
             Text {
+                visible: card.logo.toString() === ""
                 text: String.fromCodePoint(card.glyph)
                 textFormat: Text.PlainText
                 font.family: VomaFonts.outlineIcons
                 font.pixelSize: 24
                 color: "#9A6528"
+            }
+            Image {
+                visible: card.logo.toString() !== ""
+                source: card.logo
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                sourceSize: Qt.size(56, 56)
+                smooth: true
             }
             Column {
                 Layout.fillWidth: true

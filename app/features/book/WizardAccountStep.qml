@@ -2,18 +2,25 @@ import QtQuick
 import QtQuick.Layouts
 import Voma
 
-// Step 3: the starting accounts, grouped by type; a row is renamed by a tap and
-// removed at once by its delete button.
+// Step 3: the starting accounts, grouped by type. New account and a row's edit
+// open the account form on the wizard's drafts; nothing is stored until the book
+// is made. The delete button removes a draft at once.
 Column {
     id: body
+    objectName: "wizardAccountStep"
     property var wizard
     property Item host
     spacing: 14
 
-    function askName(title, initial) {
-        return Prompts.promptName(body.host, title, {
-            hint: AppLocalizations.pick("Account name", "Название счёта", "账户名称"), initial: initial || ""
-        })
+    function addAccount() {
+        PageNav.openPanelPage(body.host, Qt.createComponent("qrc:/Voma/features/accounts/AccountTypePage.qml"),
+                              { canGoBack: true, draftOptions: body.wizard.accountDraftOptions(-1) })
+            .then(draft => { if (draft && draft.type) body.wizard.putAccount(-1, draft) })
+    }
+    function editAccount(row) {
+        PageNav.openPanelPage(body.host, Qt.createComponent("qrc:/Voma/features/accounts/AccountEditPage.qml"),
+                              { canGoBack: true, type: row.type, draftOptions: body.wizard.accountDraftOptions(row.index) })
+            .then(draft => { if (draft && draft.type) body.wizard.putAccount(row.index, draft) })
     }
 
     Text {
@@ -31,7 +38,7 @@ Column {
         objectName: "wizard-add-account"
         tone: VomaColors.accentInk
         text: "+ " + AppLocalizations.pick("New account", "Новый счёт", "新建账户")
-        onClicked: body.askName(text).then(name => { if (name) body.wizard.addAccount(name) })
+        onClicked: body.addAccount()
     }
     Repeater {
         model: body.wizard ? body.wizard.accountGroups : []
@@ -70,11 +77,13 @@ Column {
                             CategoryIcon {
                                 Layout.leftMargin: 16
                                 iconKey: account.modelData.icon
-                                color: VomaColors.accentInk
+                                color: VomaColors.fromArgb(account.modelData.color)
                                 size: 26
                             }
                             Column {
                                 Layout.fillWidth: true
+                                // Tapping the row's text edits it too; the buttons keep their own taps.
+                                TapHandler { onTapped: body.editAccount(account.modelData) }
                                 Text {
                                     width: parent.width
                                     textFormat: Text.PlainText
@@ -96,10 +105,10 @@ Column {
                                 }
                             }
                             VomaListIconButton {
+                                objectName: "wizardAccountEdit-" + account.modelData.index
                                 icon: 0xEB04
                                 tooltip: AppLocalizations.pick("Edit account", "Изменить счёт", "修改账户")
-                                onPressed: body.askName(tooltip, account.modelData.name)
-                                    .then(name => { if (name) body.wizard.renameAccount(account.modelData.index, name) })
+                                onPressed: body.editAccount(account.modelData)
                             }
                             VomaListIconButton {
                                 Layout.rightMargin: 4

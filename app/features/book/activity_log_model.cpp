@@ -33,7 +33,12 @@ constexpr FilterFace kFilters[] = {
 }  // namespace
 
 ActivityLogModel::ActivityLogModel(QObject* parent)
-    : QAbstractListModel(parent), follower_(std::make_unique<StateFollower>([this] { rebuild(); })) {
+    : QAbstractListModel(parent), follower_(std::make_unique<StateFollower>([this] { rebuildSoon(); })) {
+  regather_.setSingleShot(true);
+  regather_.setInterval(0);
+  connect(&regather_, &QTimer::timeout, this, [this] {
+    if (stale_) rebuild();
+  });
   if (const AppState* state = VomaScope::state()) bookId_ = q(state->currentBookId);
   rebuild();
 }
@@ -72,7 +77,14 @@ QVariantList ActivityLogModel::filters() const {
   return list;
 }
 
+void ActivityLogModel::rebuildSoon() {
+  stale_ = true;
+  // A timer rather than a posted call: input and frames already waiting go first.
+  if (!regather_.isActive()) regather_.start();
+}
+
 void ActivityLogModel::rebuild() {
+  stale_ = false;
   const AppState* state = VomaScope::state();
   std::vector<ActivityEntry> entries =
       state ? state->activity().entries(bookId_.toStdString(), scope_.toStdString()) : std::vector<ActivityEntry>{};
@@ -116,6 +128,10 @@ QVariant ActivityLogModel::data(const QModelIndex& index, int role) const {
 const ActivityLogModel::Face& ActivityLogModel::faceOf(int row) const {
   const auto cached = faces_.find(row);
   if (cached != faces_.end()) return cached->second;
+  // Places gathered before the change may point at other rows now: the texts wait
+  // for the regathering, a turn of the event loop away.
+  static const Face waiting;
+  if (stale_) return waiting;
   const AppState* state = VomaScope::state();
   Face face = state ? makeFace(*state, entries_[static_cast<std::size_t>(row)]) : Face{};
   return faces_.emplace(row, std::move(face)).first->second;
@@ -155,9 +171,7 @@ ActivityLogModel::Face ActivityLogModel::makeFace(const AppState& state, const A
   const OpAmountFigures figures = opAmountFigures(amounts, localeName_);
   face.before = figures.before;
   face.after = figures.after;
-  // Document rows open the document's review, which this program does not offer yet.
-  face.opens = face.scope != QLatin1String("doc") &&
-               opSubjectExists(state, bookId, face.scope.toStdString(), face.subject.toStdString());
+  face.opens = opSubjectExists(state, bookId, face.scope.toStdString(), face.subject.toStdString());
   return face;
 }
 

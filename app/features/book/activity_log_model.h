@@ -1,9 +1,12 @@
 #pragma once
 // The activity log of one book: its filters and its rows, newest first. Rows are
-// gathered on every change of the state, and each row's texts are made only when
-// the view asks for it, so a long history costs little more than its rows' places.
+// gathered again after a change of the state, once per burst of notifications and
+// in an event-loop turn of its own, so that the change that notified (a post, an
+// edit) is not held up by a long history; each row's texts are made only when the
+// view asks for it, so a long history costs little more than its rows' places.
 #include <QAbstractListModel>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -65,6 +68,7 @@ class ActivityLogModel : public QAbstractListModel {
     bool opens = false;
   };
   void rebuild();
+  void rebuildSoon();
   const Face& faceOf(int row) const;
   Face makeFace(const AppState& state, const ActivityEntry& entry) const;
 
@@ -74,6 +78,9 @@ class ActivityLogModel : public QAbstractListModel {
   QString scope_;
   std::vector<ActivityEntry> entries_;
   mutable std::unordered_map<int, Face> faces_;
+  // The state changed since the rows were gathered: their places may be stale.
+  bool stale_ = false;
+  QTimer regather_;
 };
 
 }  // namespace voma

@@ -110,8 +110,10 @@ class CreateBookWizard : public QObject {
   Q_INVOKABLE QVariantMap childDraft(const QString& parentId, const QString& childId = {});
   Q_INVOKABLE void putChild(const QVariantMap& edited);
   Q_INVOKABLE void removeCategory(const QString& id);
-  Q_INVOKABLE void addAccount(const QString& name);
-  Q_INVOKABLE void renameAccount(int index, const QString& name);
+  // What the account form is given to add (editing -1) or edit the draft at that index.
+  Q_INVOKABLE QVariantMap accountDraftOptions(int editing) const;
+  // Puts the form's answer (account_draft_map.h) at the index, or appends it for -1.
+  Q_INVOKABLE void putAccount(int index, const QVariantMap& draft);
   Q_INVOKABLE void removeAccount(int index);
 
  signals:

@@ -6,6 +6,8 @@
 #include "domain/money/currencies.h"
 #include "domain/names/book_name.h"
 #include "domain/pairing/cloud_address.h"
+#include "domain/records/account_look.h"
+#include "features/accounts/account_draft_map.h"
 #include "features/accounts/account_type_texts.h"
 #include "features/book/create_book_wizard.h"
 #include "features/compose/pick_lists.h"
@@ -59,6 +61,8 @@ QVariantList CreateBookWizard::accountGroups() const {
       rows.append(QVariantMap{{QStringLiteral("index"), static_cast<int>(i)},
                               {QStringLiteral("name"), QString::fromStdString(draft.name)},
                               {QStringLiteral("icon"), QString::fromStdString(draft.icon)},
+                              {QStringLiteral("type"), QString::fromLatin1(kAccountTypeNames[each])},
+                              {QStringLiteral("color"), static_cast<double>(accountTypeLook(type).color)},
                               {QStringLiteral("currency"), currency},
                               {QStringLiteral("opening"), formatPlainMoney(draft.openingCents, language_, currencyDecimals(draft.currency))}});
     }
@@ -151,22 +155,19 @@ void CreateBookWizard::removeCategory(const QString& id) {
   emit changed();
 }
 
-void CreateBookWizard::addAccount(const QString& name) {
-  const std::string settled = clampAccountName(trimmed(name));
-  if (creating_ || settled.empty()) return;
-  AccountDraft draft;
-  draft.name = settled;
-  draft.icon = "coins";
-  draft.currency = text(baseCurrency_);
-  currentDrafts().accounts.push_back(draft);
-  emit changed();
+QVariantMap CreateBookWizard::accountDraftOptions(int editing) const {
+  return accountDraftOptionsMap(text(baseCurrency_), drafts().accounts, editing);
 }
 
-void CreateBookWizard::renameAccount(int index, const QString& name) {
+void CreateBookWizard::putAccount(int index, const QVariantMap& map) {
   auto& accounts = currentDrafts().accounts;
-  const std::string settled = clampAccountName(trimmed(name));
-  if (creating_ || settled.empty() || index < 0 || index >= static_cast<int>(accounts.size())) return;
-  accounts[static_cast<std::size_t>(index)].name = settled;
+  const std::optional<AccountDraft> draft = accountDraftOf(map);
+  if (creating_ || !draft || index >= static_cast<int>(accounts.size())) return;
+  if (index < 0) {
+    accounts.push_back(*draft);
+  } else {
+    accounts[static_cast<std::size_t>(index)] = *draft;
+  }
   emit changed();
 }
 

@@ -160,6 +160,26 @@ Rectangle {
     function askGaps(title, text, confirmLabel, rows) {
         return ask({ title: title, text: text, confirmText: confirmLabel, rows: rows }, gapsQuestion)
     }
+    // True once the cloud carries a creation token: at once when it has one, else
+    // after the user typed one and the cloud was saved again with it.
+    function ensureToken(cloudId) {
+        if (bookData.cloudHasToken(cloudId)) return Promise.resolve(true)
+        return new Promise(resolve => {
+            const answered = typed => {
+                if (typed === "") {
+                    resolve(false)
+                    return
+                }
+                const saved = ok => {
+                    bookData.tokenSaved.disconnect(saved)
+                    resolve(ok)
+                }
+                bookData.tokenSaved.connect(saved)
+                bookData.saveToken(cloudId, typed)
+            }
+            tokenDialog.createObject(dialogHost(), { resolve: answered }).open()
+        })
+    }
     function pickCloud(row) {
         if (bookData.switching || bookData.alreadyOn(row.id)) return
         ask({ title: row.title, confirmText: AppLocalizations.pick("Confirm", "Подтвердить", "确认"),
@@ -181,8 +201,8 @@ Rectangle {
                         : askGaps(AppLocalizations.pick("Some attachments are missing locally", "Некоторых вложений нет на устройстве", "部分附件本机缺失"),
                                   bookData.missingBeforeUpload(found.count),
                                   AppLocalizations.pick("Remove links and upload", "Убрать ссылки и загрузить", "移除链接并上传"), found.rows)
-                    go.then(agreed => {
-                        if (!agreed) {
+                    go.then(agreed => agreed ? ensureToken(row.id) : false).then(ready => {
+                        if (!ready) {
                             endMove()
                             return
                         }
@@ -631,6 +651,10 @@ Rectangle {
                 }
             }
         }
+    }
+    Component {
+        id: tokenDialog
+        CreateTokenDialog {}
     }
     Component {
         id: affected

@@ -155,6 +155,7 @@ Rectangle {
     }
     FileDialog {
         id: picker
+        objectName: "cloudScanPicker"
         title: AppLocalizations.pick("Choose from photos", "Выбрать из фото", "从相册选择")
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.heic *.gif)"]
         onAccepted: if (!page.busy) scanner.readImage(FrameKit.localPath(selectedFile))

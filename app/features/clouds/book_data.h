@@ -87,6 +87,11 @@ class BookData : public QObject {
   Q_INVOKABLE void finishMove();
   // Ends with gapsChecked.
   Q_INVOKABLE void checkAttachments();
+  // A book is put on a cloud only with the cloud's creation token: false when the
+  // page must ask for one first.
+  Q_INVOKABLE bool cloudHasToken(const QString& cloudId) const;
+  // Saves the cloud again with the typed token; ends with tokenSaved.
+  Q_INVOKABLE void saveToken(const QString& cloudId, const QString& token);
   // Ends with moveEnded.
   Q_INVOKABLE void publish(const QString& cloudId);
   // Ends with leaveEnded; `forced` cuts the book loose without the cloud,
@@ -106,6 +111,8 @@ class BookData : public QObject {
   void gapsChecked(bool inspected, int missingCount, const QVariantList& rows);
   // `home`: the book now lives under another id, or is gone from this page.
   void moveEnded(const QString& errorText, bool home);
+  // `saved`: the cloud now carries the token; false when the save was refused.
+  void tokenSaved(bool saved);
   // "home", "message" (with the text) or "offline".
   void leaveEnded(const QString& step, const QString& text);
 

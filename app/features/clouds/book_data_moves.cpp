@@ -7,6 +7,7 @@
 #include "domain/pairing/cloud_address.h"
 #include "features/clouds/book_data.h"
 #include "features/clouds/book_data_texts.h"
+#include "features/clouds/saved_cloud_views.h"
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
@@ -71,6 +72,30 @@ void BookData::checkAttachments() {
     const QVariantList rows = affectedRecordRows(lookupAppLocalizations(self->localeName_), gaps,
                                                  [&held](const BookDoc& doc) { return docCurrencyIn(held, doc); });
     emit self->gapsChecked(gaps.checked, static_cast<int>(gaps.missing.size()), rows);
+  });
+}
+
+bool BookData::cloudHasToken(const QString& cloudId) const { return cloudCanCreate(cloudOfMap(cloudById(cloudId))); }
+
+void BookData::saveToken(const QString& cloudId, const QString& token) {
+  QPointer<AppState> state(VomaScope::state());
+  const QVariantMap found = cloudById(cloudId);
+  const QString typed = token.trimmed();
+  if (!state || found.isEmpty() || typed.isEmpty()) {
+    emit tokenSaved(false);
+    return;
+  }
+  const SavedCloud cloud = cloudOfMap(found);
+  const SavedCloudInput input{cloud.cloudId, typed.toStdString(), cloud.name, cloud.pin, cloud.url};
+  QPointer<BookData> self(this);
+  Pending::start([self, state, input]() -> QCoro::Task<> {
+    std::optional<SavedCloud> saved;
+    try {
+      if (state) saved = co_await state->upsertSavedCloud(input);
+    } catch (const std::exception&) {
+      saved.reset();
+    }
+    if (self) emit self->tokenSaved(saved.has_value());
   });
 }
 

@@ -85,6 +85,14 @@ std::string docReasonPreview(std::string_view reason) {
 }
 
 DocInboxLists docInboxLists(const AppState& state) {
+  DocInboxLists lists = docInboxGroups(state);
+  newestHandledFirst(lists.actionable);
+  newestHandledFirst(lists.inProgress);
+  newestHandledFirst(lists.closed);
+  return lists;
+}
+
+DocInboxLists docInboxGroups(const AppState& state) {
   DocInboxLists lists;
   const std::string& bookId = state.currentBookId;
   const BookMembers& members = state.members();
@@ -102,9 +110,6 @@ DocInboxLists docInboxLists(const AppState& state) {
     if (!isMe(doc.applicantId) && !handledBy(doc, isMe)) continue;
     (open ? lists.inProgress : lists.closed).push_back(&doc);
   }
-  newestHandledFirst(lists.actionable);
-  newestHandledFirst(lists.inProgress);
-  newestHandledFirst(lists.closed);
   lists.hints = state.docInbox().waitingHints();
   return lists;
 }

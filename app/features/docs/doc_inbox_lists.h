@@ -26,6 +26,8 @@ struct DocInboxLists {
 };
 
 DocInboxLists docInboxLists(const AppState& state);
+// The same lists in the state's order, for a caller that orders only what it shows.
+DocInboxLists docInboxGroups(const AppState& state);
 
 // The latest of the document's time and its events' times.
 TimePoint docLastHandled(const BookDoc& doc);

@@ -17,6 +17,9 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+// Rows put in order when the tab is made: more than one screen holds.
+constexpr std::size_t kFirstRows = 24;
+
 QString rowAmountCode(const BookDoc& doc, const AppState& state) {
   return docAmountCode(doc.toAccountId ? state.account(*doc.toAccountId) : std::nullopt,
                        q(state.book().baseCurrency), doc.kind);
@@ -24,52 +27,85 @@ QString rowAmountCode(const BookDoc& doc, const AppState& state) {
 
 }  // namespace
 
-void DocRowsModel::reset(std::vector<Row> rows, const QString& localeName) {
-  const bool countMoves = rows.size() != rows_.size();
+void DocRowsModel::reset(std::vector<Block> blocks, const QString& localeName) {
+  const AppState* state = VomaScope::state();
   beginResetModel();
-  rows_ = std::move(rows);
+  const int before = count_;
+  parts_.clear();
+  count_ = 0;
   localeName_ = localeName;
-  places_.clear();
-  if (const AppState* state = VomaScope::state()) {
-    const std::vector<BookDoc>& docs = state->bookDocs();
-    for (std::size_t i = 0; i < docs.size(); ++i) places_[docs[i].id] = i;
+  docsBase_ = state ? state->bookDocs().data() : nullptr;
+  docsSize_ = state ? state->bookDocs().size() : 0;
+  for (Block& block : blocks) {
+    Part part{std::move(block.section), {}, 0, std::move(block.hints)};
+    part.docs.reserve(block.docs.size());
+    for (const BookDoc* doc : block.docs) {
+      part.docs.push_back({docLastHandled(*doc), static_cast<std::uint32_t>(doc - docsBase_)});
+    }
+    count_ += static_cast<int>(part.docs.size() + part.hints.size());
+    // The first screen's rows are put in order now, the others once asked for.
+    orderUpTo(part, kFirstRows - 1);
+    parts_.push_back(std::move(part));
   }
   endResetModel();
-  if (countMoves) emit countChanged();
+  if (count_ != before) emit countChanged();
+}
+
+// Most recently handled first; documents handled at once keep the state's order.
+void DocRowsModel::orderUpTo(Part& part, std::size_t index) const {
+  if (index < part.ordered || part.ordered == part.docs.size()) return;
+  const auto newer = [](const Placed& a, const Placed& b) {
+    return a.handled != b.handled ? a.handled > b.handled : a.place < b.place;
+  };
+  const auto from = part.docs.begin() + static_cast<std::ptrdiff_t>(part.ordered);
+  if (index + 1 >= part.docs.size() || part.ordered > 0) {
+    std::sort(from, part.docs.end(), newer);
+    part.ordered = part.docs.size();
+    return;
+  }
+  const auto until = part.docs.begin() + static_cast<std::ptrdiff_t>(index + 1);
+  std::partial_sort(from, until, part.docs.end(), newer);
+  part.ordered = index + 1;
 }
 
 QStringList DocRowsModel::docIds() const {
   QStringList ids;
-  for (const Row& row : rows_) {
-    if (!row.isHint()) ids.append(q(row.docId));
+  const AppState* state = VomaScope::state();
+  if (!state) return ids;
+  for (Part& part : parts_) {
+    orderUpTo(part, part.docs.size());
+    for (const Placed& placed : part.docs) {
+      if (const BookDoc* doc = docAt(placed, *state)) ids.append(q(doc->id));
+    }
   }
   return ids;
 }
 
-int DocRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
+int DocRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
 
 QVariant DocRowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-  const Row& row = rows_[static_cast<std::size_t>(index.row())];
-  if (role == sectionRole) return row.section;
-  if (role == isHintRole) return row.isHint();
-  if (row.isHint()) return hintData(row.hint, role);
+  if (!index.isValid() || index.row() >= count_) return {};
+  auto offset = static_cast<std::size_t>(index.row());
+  Part* part = parts_.data();
+  while (offset >= part->docs.size() + part->hints.size()) {
+    offset -= part->docs.size() + part->hints.size();
+    ++part;
+  }
+  if (role == sectionRole) return part->section;
+  const bool hint = offset >= part->docs.size();
+  if (role == isHintRole) return hint;
+  if (hint) return hintData(part->hints[offset - part->docs.size()], role);
+  orderUpTo(*part, offset);
   const AppState* state = VomaScope::state();
-  const BookDoc* doc = state ? docOf(row, *state) : nullptr;
+  const BookDoc* doc = state ? docAt(part->docs[offset], *state) : nullptr;
   return doc ? docData(*doc, role, *state) : QVariant();
 }
 
-const BookDoc* DocRowsModel::docOf(const Row& row, const AppState& state) const {
+// None once the state's list changed shape: the rows are made again at its notification.
+const BookDoc* DocRowsModel::docAt(const Placed& placed, const AppState& state) const {
   const std::vector<BookDoc>& docs = state.bookDocs();
-  const auto place = places_.find(row.docId);
-  if (place != places_.end() && place->second < docs.size() && docs[place->second].id == row.docId) {
-    return &docs[place->second];
-  }
-  // The state changed since the reset, which follows at its notification.
-  const auto found = std::find_if(docs.begin(), docs.end(), [&](const BookDoc& d) { return d.id == row.docId; });
-  return found == docs.end() ? nullptr : &*found;
+  if (docs.data() != docsBase_ || docs.size() != docsSize_ || placed.place >= docs.size()) return nullptr;
+  return &docs[placed.place];
 }
 
 QVariant DocRowsModel::hintData(const TodoHint& hint, int role) const {

@@ -1,14 +1,15 @@
 #pragma once
 // The rows of one inbox tab, in display order: documents and, after the documents
 // of the waiting section, the server's hints. A row is formatted only when the
-// view asks for it, so that a long inbox opens as fast as a short one.
+// view asks for it, and documents are put in order only as far as rows are asked
+// for, so that a long inbox opens as fast as a short one.
 #include <QAbstractListModel>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "domain/access/book_doc.h"
@@ -41,18 +42,18 @@ class DocRowsModel : public QAbstractListModel {
     hasApplicantRole,
   };
 
-  // A document by its id (found again in the state when shown), or a hint.
-  struct Row {
+  // One section's rows: its documents, listed most recently handled first, then
+  // its hints. The documents are the state's own, in any order.
+  struct Block {
     QString section;
-    std::string docId;
-    TodoHint hint;
-    bool isHint() const { return docId.empty(); }
+    std::vector<const BookDoc*> docs;
+    std::vector<TodoHint> hints;
   };
 
   explicit DocRowsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
-  void reset(std::vector<Row> rows, const QString& localeName);
-  int count() const { return static_cast<int>(rows_.size()); }
+  void reset(std::vector<Block> blocks, const QString& localeName);
+  int count() const { return count_; }
   // The documents' ids in display order, hints left out.
   QStringList docIds() const;
 
@@ -64,13 +65,28 @@ class DocRowsModel : public QAbstractListModel {
   void countChanged();
 
  private:
+  // A document by its place in the state's list of documents.
+  struct Placed {
+    TimePoint handled;
+    std::uint32_t place = 0;
+  };
+  struct Part {
+    QString section;
+    std::vector<Placed> docs;  // in display order up to `ordered`
+    std::size_t ordered = 0;
+    std::vector<TodoHint> hints;
+  };
+
+  void orderUpTo(Part& part, std::size_t index) const;
+  const BookDoc* docAt(const Placed& placed, const AppState& state) const;
   QVariant docData(const BookDoc& doc, int role, const AppState& state) const;
-  const BookDoc* docOf(const Row& row, const AppState& state) const;
   QVariant hintData(const TodoHint& hint, int role) const;
 
-  std::vector<Row> rows_;
-  // Where each document stood in the state's list at the reset; checked on use.
-  std::unordered_map<std::string, std::size_t> places_;
+  mutable std::vector<Part> parts_;
+  int count_ = 0;
+  // The state's list of documents at the reset; the places hold while it stays.
+  const BookDoc* docsBase_ = nullptr;
+  std::size_t docsSize_ = 0;
   QString localeName_ = QStringLiteral("en");
 };
 

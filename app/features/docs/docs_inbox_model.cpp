@@ -26,7 +26,7 @@ QStringList DocsInboxModel::idsOfTab(int tab) const { return tab == 0 ? inbox_.d
 
 void DocsInboxModel::rebuild() {
   const AppState* state = VomaScope::state();
-  fill(state ? docInboxLists(*state) : DocInboxLists{});
+  fill(state ? docInboxGroups(*state) : DocInboxLists{});
   canApply_ = state && state->setup().canApplyDocs();
   emit changed();
 }
@@ -36,15 +36,14 @@ void DocsInboxModel::fill(const DocInboxLists& lists) {
   const int waiting = lists.waitingCount();
   inboxTitle_ = waiting == 0 ? t.pick("Inbox", "Входящие", "待办")
                              : t.pick("Inbox (%1)", "Входящие (%1)", "待办 (%1)").arg(waiting);
-  std::vector<DocRowsModel::Row> open;
   const QString waitingTitle = t.pick("Waiting for me", "Ждёт меня", "待我处理");
   const QString progressTitle = t.pick("In progress", "В работе", "进行中");
-  for (const BookDoc* doc : lists.actionable) open.push_back({waitingTitle, doc->id, {}});
-  for (const TodoHint& hint : lists.hints) open.push_back({waitingTitle, {}, hint});
-  for (const BookDoc* doc : lists.inProgress) open.push_back({progressTitle, doc->id, {}});
+  std::vector<DocRowsModel::Block> open;
+  open.push_back({waitingTitle, lists.actionable, lists.hints});
+  open.push_back({progressTitle, lists.inProgress, {}});
   inbox_.reset(std::move(open), localeName_);
-  std::vector<DocRowsModel::Row> closed;
-  for (const BookDoc* doc : lists.closed) closed.push_back({QString(), doc->id, {}});
+  std::vector<DocRowsModel::Block> closed;
+  closed.push_back({QString(), lists.closed, {}});
   closed_.reset(std::move(closed), localeName_);
 }
 

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Voma
 
 // "About VOMA": what the application is, its version, and the ways to the
-// licences of what it ships and to the privacy policy and terms of use.
+// licences of what it ships, to the update page and to the privacy policy and
+// terms of use.
 Rectangle {
     id: page
     objectName: "aboutPage"
@@ -93,6 +94,22 @@ Rectangle {
                     objectName: "openLicences"
                     label: AppLocalizations.pick("Licenses", "Лицензии", "许可")
                     onTapped: page.openPage("LicencesPage.qml")
+                }
+            }
+            Rectangle {
+                width: parent.width
+                height: updateRows.height
+                radius: VomaTheme.radius
+                color: page.cardColor
+                Column {
+                    id: updateRows
+                    width: parent.width
+                    MeSettingRow {
+                        objectName: "openUpdates"
+                        label: AppLocalizations.pick("App updates", "Обновления", "应用更新")
+                        onTapped: PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/me/WindowsUpdatePage.qml"),
+                                                        { canGoBack: true, checkOnOpen: true })
+                    }
                 }
             }
             Rectangle {

@@ -86,6 +86,21 @@ Rectangle {
         }
     }
 
+    // Checks for updates in the background and opens the update page by itself,
+    // once per new version, over the main screen only.
+    UpdateHost {
+        id: updateHost
+        objectName: "updateHost"
+        mainOnTop: pageHost.navigator.depth <= 1 && pageHost.panelCount === 0 && gate.pagesTakeInput
+        Component.onCompleted: start()
+        onOpenPage: {
+            const closed = () => updateHost.promptOpen = false
+            PageNav.openPanelPage(pageHost.navigator.currentItem,
+                                  Qt.createComponent("qrc:/Voma/features/me/WindowsUpdatePage.qml"),
+                                  { canGoBack: true, updater: updateHost.updater, checkOnOpen: false }).then(closed, closed)
+        }
+    }
+
     // A book that left this device: a blocking dialog until "OK" wipes it.
     Dialog {
         id: removedBookDialog

@@ -112,7 +112,10 @@ Person BookMembers::soleOwner() const {
   owner.kind = DeviceKind::human;
   owner.role = MemberRole::owner;
   owner.deviceCode = device_().deviceCode;
-  owner.devices = std::vector<MemberDevice>{MemberDevice{self, device_().deviceCode, 0}};
+  // The card, once bound, lets the members' devices trust this device's key: a
+  // document a member files is sealed to the owner only then.
+  const std::string& card = core_.thisDeviceCard();
+  owner.devices = std::vector<MemberDevice>{MemberDevice{self, card.empty() ? device_().deviceCode : card, 0}};
   owner.alias = owner.name;
   return owner;
 }

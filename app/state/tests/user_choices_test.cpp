@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "domain/ai/ai_key_store.h"
+#include "domain/common/state_error.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -44,6 +45,21 @@ TEST_F(UserChoicesTest, OnlyAReadyServiceBecomesActive) {
   EXPECT_EQ(s.choices().aiSettings().prefsFor(AiVendor::gemini).model, "gemini-3-flash");
   runToEnd(s.choices().setAiEnabled(true));
   EXPECT_TRUE(loadState().choices().aiSettings().enabled);
+}
+
+TEST_F(UserChoicesTest, AnEndpointInTheClearIsRefusedUnlessLocal) {
+  AppState& s = withBook();
+  runToEnd(s.choices().markAiVendorReady(AiVendor::qwen, true));
+  const auto stored = pref("ai_ledger");
+  for (const char* endpoint : {"http://proxy.example/v1", "ftp://proxy.example", "not a url"}) {
+    EXPECT_THROW(runToEnd(s.choices().setAiVendorPrefs(AiVendor::qwen, std::string(endpoint), std::nullopt)),
+                 StateError)
+        << endpoint;
+  }
+  EXPECT_TRUE(s.choices().aiSettings().prefsFor(AiVendor::qwen).ready);  // nothing changed
+  EXPECT_EQ(pref("ai_ledger"), stored);
+  runToEnd(s.choices().setAiVendorPrefs(AiVendor::qwen, std::string("http://127.0.0.1:8080/v1"), std::nullopt));
+  EXPECT_EQ(s.choices().aiSettings().prefsFor(AiVendor::qwen).endpoint, "http://127.0.0.1:8080/v1");
 }
 
 TEST_F(UserChoicesTest, PayeesKeepTheirPlaceAndSurviveARestart) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/ai/ai_key_store.h"
 #include "domain/common/json.h"
 
 namespace voma {
@@ -56,6 +57,51 @@ TEST(AiSettings, ActiveHandsOverToTheNextReadyService) {
   EXPECT_EQ(two.clearVendor(AiVendor::gemini).active, AiVendor::gpt);
   EXPECT_EQ(two.clearVendor(AiVendor::gpt).active, AiVendor::gemini);
   EXPECT_EQ(two.clearVendor(AiVendor::gpt).prefsFor(AiVendor::gpt), AiVendorPrefs::defaults(AiVendor::gpt));
+}
+
+
+TEST(AiSettings, RootIsTheTrimmedEndpointOrThePublicBase) {
+  const struct {
+    const char* endpoint;
+    AiVendor vendor;
+    const char* root;
+  } rows[] = {
+      {"  https://proxy.example/v1/ \t", AiVendor::gpt, "https://proxy.example/v1"},
+      {"https://proxy.example/v1//", AiVendor::gpt, "https://proxy.example/v1/"},
+      {"   ", AiVendor::gemini, "https://generativelanguage.googleapis.com/v1beta"},
+      {"", AiVendor::qwen, "https://dashscope.aliyuncs.com/compatible-mode/v1"},
+      {"", AiVendor::gpt, "https://api.openai.com/v1"},
+  };
+  for (const auto& row : rows) {
+    AiVendorPrefs prefs = AiVendorPrefs::defaults(row.vendor);
+    prefs.endpoint = row.endpoint;
+    EXPECT_EQ(prefs.rootFor(row.vendor), row.root) << row.endpoint;
+  }
+}
+
+TEST(AiSettings, AnEndpointInTheClearMustStayOnThisComputer) {
+  const struct {
+    const char* endpoint;
+    std::optional<AiEndpointProblem> problem;
+  } rows[] = {
+      {"", std::nullopt},
+      {"https://proxy.example/v1", std::nullopt},
+      {" HTTPS://Proxy.Example ", std::nullopt},
+      {"http://localhost:11434/v1", std::nullopt},
+      {"http://127.0.0.2:8080", std::nullopt},
+      {"http://[::1]:8080/v1", std::nullopt},
+      {"http://proxy.example/v1", AiEndpointProblem::notHttps},
+      {"http://192.168.1.5:8080", AiEndpointProblem::notHttps},
+      {"http://localhost.example.com", AiEndpointProblem::notHttps},
+      {"ftp://proxy.example", AiEndpointProblem::malformed},
+      {"proxy.example/v1", AiEndpointProblem::malformed},
+      {"https://", AiEndpointProblem::malformed},
+  };
+  for (const auto& row : rows) EXPECT_EQ(aiEndpointProblem(row.endpoint), row.problem) << row.endpoint;
+}
+
+TEST(AiSettings, TheKeyEntryIsNamedForTheService) {
+  EXPECT_EQ(aiKeyEntry(AiVendor::gemini), "voma_ai_key_gemini");
 }
 
 }  // namespace

@@ -147,7 +147,8 @@ TEST(AclSync, ARightToAddDocumentsBringsTheRoute) {
 }
 
 TEST(AclSync, OthersAppearWithoutTheirPrivateFields) {
-  const AclBook book = sampleBook();
+  AclBook book = sampleBook();
+  book.members[0].devices = std::vector<MemberDevice>{{"d0000000009", "VOMA-CARD-OF-THE-OWNER", 0}};
   const Json members = book.aclFor(book.members[1])["members"];
   const Json& owner = members[0];
   const Json& self = members[1];
@@ -168,6 +169,8 @@ TEST(AclSync, OthersAppearWithoutTheirPrivateFields) {
   EXPECT_EQ(other["grantedAccountIds"], Json::array());
   EXPECT_EQ(other["permGroupIds"], Json::array());
   EXPECT_EQ(owner["alias"], "Name of m-owner") << "a blank alias of the owner falls back to its name";
+  EXPECT_EQ(owner["devices"], Json::parse(R"([{"id":"d0000000009","code":"VOMA-CARD-OF-THE-OWNER"}])"))
+      << "every member holds the owner's device cards, to seal what it files to them";
 }
 
 TEST(AclSync, RecordsOnlyWhenGiven) {

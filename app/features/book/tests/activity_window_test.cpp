@@ -7,6 +7,8 @@
 
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
+#include "state/docs/doc_desk.h"
+#include "state/docs/doc_submission.h"
 #include "state/ledger/book_ledger.h"
 #include "state/tests/state_fixture.h"
 #include "tools/sample_book.h"
@@ -76,6 +78,22 @@ class ActivityWindowTest : public RealWindowFixture<StateFixture> {
     return texts;
   }
 
+  // The book's settings, scrolled down to the activity tile, then its activity.
+  void openActivityLog(QQuickItem*& log) {
+    view.resize(1280, 1100);
+    settle(300);
+    click(find(QStringLiteral("railBookName")), "book name");
+    QQuickItem* card = find(QString::fromStdString("bookChoice-" + state->currentBookId));
+    ASSERT_TRUE(card);
+    click(find(QStringLiteral("bookSettingsButton"), card), "settings");
+    QQuickItem* tile = find(QStringLiteral("settingsTile_activity"));
+    ASSERT_NO_FATAL_FAILURE(scrollTo(tile));
+    click(tile, "activity tile");
+    log = find(QStringLiteral("activityLogPage"));
+    ASSERT_TRUE(log);
+    settle(300);
+  }
+
   QQuickView view;
   QString txId;
 };
@@ -95,20 +113,9 @@ TEST_F(ActivityWindowTest, AnEditedExpenseReadsInTheLogAndItsRecordPage) {
   click(find(QStringLiteral("composeDone")), "done");
   ASSERT_TRUE(settleUntil([&] { return s.ledger().txById(txId.toStdString())->amountCents == 1500; }));
 
-  // The book's settings, scrolled down to the activity tile, then its
-  // activity: the edit first, with both amounts.
-  view.resize(1280, 1100);
-  settle(300);
-  click(find(QStringLiteral("railBookName")), "book name");
-  QQuickItem* card = find(QString::fromStdString("bookChoice-" + s.currentBookId));
-  ASSERT_TRUE(card);
-  click(find(QStringLiteral("bookSettingsButton"), card), "settings");
-  QQuickItem* tile = find(QStringLiteral("settingsTile_activity"));
-  ASSERT_NO_FATAL_FAILURE(scrollTo(tile));
-  click(tile, "activity tile");
-  QQuickItem* log = find(QStringLiteral("activityLogPage"));
-  ASSERT_TRUE(log);
-  settle(300);
+  // The book's settings, then its activity: the edit first, with both amounts.
+  QQuickItem* log = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openActivityLog(log));
   QQuickItem* edit = find(QStringLiteral("activityRow_0"), log);
   ASSERT_TRUE(edit);
   EXPECT_EQ(textOf(QStringLiteral("activityTitle"), edit), QStringLiteral("Edit expense·Note"));
@@ -140,6 +147,32 @@ TEST_F(ActivityWindowTest, AnEditedExpenseReadsInTheLogAndItsRecordPage) {
   ASSERT_TRUE(added);
   EXPECT_EQ(textOf(QStringLiteral("opRecordTitle"), added), QStringLiteral("Expense"));
   EXPECT_EQ(textOf(QStringLiteral("amountAfter"), added), QStringLiteral("10.00"));
+}
+
+TEST_F(ActivityWindowTest, ADocumentsRowOpensTheDocumentsPage) {
+  AppState& s = *state;
+  DocSubmission submission;
+  submission.kind = BookDocKind::expense;
+  submission.amountCents = 4200;
+  submission.reason = "Team lunch";
+  submission.happenedAt = Clock::now();
+  submission.fromAccountId = s.accountsOf(s.currentBookId).front().id;
+  const std::optional<BookDoc> doc = s.submitDoc(submission);
+  ASSERT_TRUE(doc);
+
+  QQuickItem* log = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openActivityLog(log));
+  click(find(QStringLiteral("activityFilter_doc"), log), "documents filter");
+  QQuickItem* row = find(QStringLiteral("activityRow_0"), log);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(textOf(QStringLiteral("activityTitle"), row).contains(QStringLiteral("Expense")))
+      << textOf(QStringLiteral("activityTitle"), row).toStdString();
+  click(row, "document row");
+  QQuickItem* page = find(QStringLiteral("docDetailPage"));
+  ASSERT_TRUE(page) << "the row opens the document's page";
+  EXPECT_EQ(page->property("docId").toString().toStdString(), doc->id);
+  EXPECT_TRUE(settleUntil([&] { return textOf(QStringLiteral("docHeadAmount"), page) == QStringLiteral("42.00"); }))
+      << textOf(QStringLiteral("docHeadAmount"), page).toStdString();
 }
 
 TEST_F(ActivityWindowTest, AnEntrysChangeHistoryOpensFromItsDetail) {

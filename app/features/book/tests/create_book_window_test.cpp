@@ -1,6 +1,8 @@
 // A new book made from the running shell in Russian, as the user clicks and
 // types, and a manual rate typed with a decimal comma.
+#include <QQmlExpression>
 #include <QQuickItem>
+#include <QtQml/qqml.h>
 #include <QQuickView>
 
 #include <algorithm>
@@ -63,7 +65,54 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   ASSERT_TRUE(wizard.click("saveCategory"));
   EXPECT_TRUE(settleUntil([&] { return !isPopupOpen(view, "categoryEditor"); }));
 
-  ASSERT_TRUE(wizard.next(2) && wizard.next(3));
+  // An account of its own through the account form, which stores nothing until the book is made.
+  ASSERT_TRUE(wizard.next(2));
+  ASSERT_TRUE(wizard.click("wizard-add-account"));
+  ASSERT_TRUE(settleUntil([&] { return find("account-type-debit") != nullptr; })) << "the account types";
+  ASSERT_TRUE(wizard.click("account-type-debit"));
+  ASSERT_TRUE(settleUntil([&] { return find("account-name") != nullptr; })) << "the account form";
+  ASSERT_TRUE(wizard.typeInto("account-name", QString::fromUtf8("Сбер")));
+  ASSERT_TRUE(wizard.typeInto("account-opening", "1234.5"));
+  ASSERT_TRUE(wizard.click("saveAccount"));
+  ASSERT_TRUE(settleUntil([&] { return find("wizard-account-group-debit") != nullptr; })) << "back on the account step";
+  EXPECT_EQ(s.books.size(), 1u) << "nothing is made before the last step";
+  QString ownIndex;
+  for (const QVariant& group : wizardModel->property("accountGroups").toList()) {
+    for (const QVariant& row : group.toMap().value("rows").toList()) {
+      if (row.toMap().value("name") == QString::fromUtf8("Сбер")) ownIndex = row.toMap().value("index").toString();
+    }
+  }
+  ASSERT_FALSE(ownIndex.isEmpty());
+  ASSERT_TRUE(wizard.click("wizardAccountEdit-" + ownIndex));
+  ASSERT_TRUE(settleUntil([&] { return find("account-name") != nullptr; })) << "the form on the draft";
+  settle(600);  // the form has slid in
+  EXPECT_EQ(find("account-name")->property("text").toString(), QString::fromUtf8("Сбер"));
+  EXPECT_EQ(find("account-opening")->property("text").toString(), "1234.50");
+  ASSERT_TRUE(wizard.typeInto("account-opening", "2000"));
+  ASSERT_TRUE(wizard.click("saveAccount"));
+  ASSERT_TRUE(settleUntil([&] { return !find("accountEditPage"); }));
+  settle(600);
+  ASSERT_TRUE(wizard.click("wizard-add-account"));
+  ASSERT_TRUE(settleUntil([&] { return find("account-type-debit") != nullptr; }));
+  ASSERT_TRUE(wizard.click("account-type-debit"));
+  ASSERT_TRUE(settleUntil([&] { return find("account-name") != nullptr; }));
+  ASSERT_TRUE(wizard.typeInto("account-name", QString::fromUtf8("Сбер")));
+  ASSERT_TRUE(wizard.click("saveAccount"));
+  EXPECT_TRUE(find("account-name")) << "a second draft of the same name and type is refused";
+  QQuickItem* form = find("accountEditPage");
+  ASSERT_TRUE(form);
+  QQmlExpression closeForm(qmlContext(form), form, QStringLiteral("PageNav.closePage(page)"));
+  closeForm.evaluate();
+  settle(400);
+  QQuickItem* types = find("accountTypePage");
+  if (types) {
+    QQmlExpression closeTypes(qmlContext(types), types, QStringLiteral("PageNav.closePage(page)"));
+    closeTypes.evaluate();
+    settle(400);
+  }
+  ASSERT_TRUE(settleUntil([&] { return !find("accountTypePage") && !find("accountEditPage"); }));
+  settle(600);  // the panel has slid away
+  ASSERT_TRUE(wizard.next(3));
   ASSERT_TRUE(wizard.find("wizardPlace-local"));
   ASSERT_TRUE(wizard.next(4));
   ASSERT_TRUE(settleUntil([&] { return s.books.size() == 2; }));
@@ -73,6 +122,13 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   EXPECT_EQ(s.currentBookId, made.id) << "the new book is the open one";
   EXPECT_EQ(s.accountsOf(made.id).front().name, "Наличные");
   EXPECT_EQ(s.accountsOf(made.id).front().currency, "RUB");
+  const std::vector<Account> accounts = s.accountsOf(made.id);
+  const auto own = std::find_if(accounts.begin(), accounts.end(), [](const Account& each) { return each.name == "Сбер"; });
+  ASSERT_NE(own, accounts.end()) << "the account made in the form is in the book";
+  EXPECT_EQ(own->type, AccountType::debit);
+  EXPECT_EQ(own->openingCents, 200000) << "as edited";
+  EXPECT_EQ(own->currency, "RUB");
+  EXPECT_EQ(std::count_if(accounts.begin(), accounts.end(), [](const Account& each) { return each.name == "Сбер"; }), 1);
   const auto pets = std::find_if(s.categories.begin(), s.categories.end(), [&](const Category& each) {
     return each.bookId == made.id && each.name == "Аквариум";
   });

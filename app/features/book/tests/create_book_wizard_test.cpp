@@ -133,7 +133,7 @@ TEST_F(CreateBookWizardTest, CustomNeedsAnExpenseAndAnIncomePairBeforeItMovesOn)
   wizard.nextFrom(2);
   ASSERT_EQ(wizard.step(), 3);
   EXPECT_FALSE(wizard.ready(3)) << "custom starts with no account";
-  wizard.addAccount("Wallet");
+  wizard.putAccount(-1, QVariantMap{{"type", "cash"}, {"name", "Wallet"}, {"currency", "USD"}});
   wizard.nextFrom(3);
   EXPECT_EQ(wizard.step(), 4);
   wizard.removeCategory(home);
@@ -213,7 +213,7 @@ TEST_F(CreateBookWizardTest, NamesAreCheckedAsTypedAndCutWhenSettled) {
 TEST_F(CreateBookWizardTest, AddBookGetsTheResolvedDraftsOnce) {
   clouds = {cloud("no-token", "https://a.example:8443", " "), cloud("home", "https://home.example:8443", "tok")};
   open("ru");
-  wizard.addAccount("Visa");  // an account of its own keeps its currency
+  wizard.putAccount(-1, QVariantMap{{"type", "credit"}, {"name", "Visa"}, {"currency", "RUB"}});  // an account of its own keeps its currency
   wizard.pickCurrency("EUR");
   wizard.setProperty("coverPath", "/covers/cropped.jpg");
   ASSERT_NO_FATAL_FAILURE(toPlace());

@@ -8,7 +8,7 @@
 #include "features/book/op_record_title.h"
 #include "l10n/app_localizations.h"
 #include "state/members/book_members.h"
-#include "state/tests/state_fixture.h"
+#include "features/book/tests/gui_state_fixture.h"
 
 namespace voma::tests {
 namespace {
@@ -118,7 +118,7 @@ TEST(OpAmountFiguresTest, ChangedAmountsShowBothInTheirOwnMinorUnits) {
   }
 }
 
-class OpActorLabelTest : public StateFixture {};
+class OpActorLabelTest : public GuiStateFixture {};
 
 TEST_F(OpActorLabelTest, OwnersOtherDevicesByNameOrKindAndOthersSeeTheBookOwner) {
   AppState& s = loadState();

@@ -40,6 +40,24 @@ class BookDataPageTest : public TwoStatePages {
     a().catalog().takeBookFeedback();
     return a().currentBookId;
   }
+  // Club, its first upload unfinished on a saved cloud without a creation token,
+  // moved there again from the data page up to the token question.
+  void askForTheMissingToken(const std::string& club, QObject*& dialog) {
+    saveServer(a(), "c-office", false);
+    for (Book& each : a().books) {
+      if (each.id != club) continue;
+      each.mode = BookMode::private_;
+      each.serverUrl = two.server.address();
+      each.tlsPin = two.server.pin();
+      each.serverKey.reset();
+      each.cloudInitializing = true;
+    }
+    ASSERT_NO_FATAL_FAILURE(onScreen(a()));
+    ASSERT_NO_FATAL_FAILURE(openDataPage(club));
+    click(find("bookDataCloud_c-office"));
+    press(question(), "confirmButton");
+    dialog = openDialog(QStringLiteral("createTokenDialog"), 10000);
+  }
   OwnerDevice ownerDevice(const std::string& ofBook, int n, std::int64_t inviteExpiresAt = 0) {
     OwnerDevice device;
     device.id = "od-" + std::to_string(n);
@@ -196,6 +214,42 @@ TEST_F(BookDataPageTest, ALocalBookMovesToACloudAndTappingItAgainDoesNothing) {
   ASSERT_TRUE(settleUntil([&] { return find("bookDataDevices", 0) != nullptr; }));
   click(find("bookDataCloud_c-office"));
   EXPECT_EQ(openDialog(QStringLiteral("bookDataQuestion"), 500), nullptr) << "the book already syncs there";
+}
+
+TEST_F(BookDataPageTest, AnUnfinishedUploadToACloudWithoutATokenAsksForOneFirst) {
+  const std::string club = localBookOnA();
+  QObject* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(askForTheMissingToken(club, dialog));
+  ASSERT_TRUE(dialog);
+  press(dialog, "confirmButton");
+  settle(100);
+  EXPECT_TRUE(find("createTokenError")) << "an empty token is refused with the reason";
+  EXPECT_TRUE(popupOpen(QStringLiteral("createTokenDialog")));
+
+  find("createTokenField")->setProperty("text", QStringLiteral("  create-token "));
+  EXPECT_FALSE(find("createTokenError", 100)) << "typing clears the reason";
+  press(dialog, "confirmButton");
+  ASSERT_TRUE(settleUntil(
+      [&] {
+        const Book* now = a().bookById(a().currentBookId);
+        return now && now->mode != BookMode::local && !now->cloudInitializing && !a().transfers().runningBookId();
+      },
+      30000));
+  EXPECT_EQ(a().savedClouds.front().token, "create-token") << "the cloud keeps the typed token";
+  EXPECT_TRUE(two.server.hasBook(a().currentBookId));
+}
+
+TEST_F(BookDataPageTest, DismissingTheTokenQuestionEndsTheMoveWithNothingSent) {
+  const std::string club = localBookOnA();
+  QObject* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(askForTheMissingToken(club, dialog));
+  ASSERT_TRUE(dialog);
+  press(dialog, "cancelButton");
+  settle(300);
+  EXPECT_FALSE(a().transfers().hasPendingBookTransfer(club));
+  EXPECT_FALSE(two.server.hasBook(club));
+  EXPECT_TRUE(a().savedClouds.front().token.empty());
+  EXPECT_TRUE(find("bookDataCloud_c-office")->isEnabled()) << "the page is free for another try";
 }
 
 TEST_F(BookDataPageTest, MissingAttachmentsAreCountedAndTheirRecordsListedBeforeAnUpload) {

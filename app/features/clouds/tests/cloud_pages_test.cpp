@@ -224,6 +224,50 @@ TEST_F(CloudPagesTest, AReadTextThatIsNoTicketOffersToScanAgain) {
   EXPECT_TRUE(s().savedClouds.empty());
 }
 
+TEST_F(CloudPagesTest, AChosenPhotoIsReadForItsTicket) {
+  QTemporaryDir dir;
+  const QString withTicket = dir.filePath(QStringLiteral("ticket photo.png"));
+  const QString withCard = dir.filePath(QStringLiteral("card.png"));
+  const QString blank = dir.filePath(QStringLiteral("blank.png"));
+  const DeviceCard card{"dev-1", "human", std::string(44, 'A'), std::string(44, 'B')};
+  ASSERT_TRUE(drawQr(QString::fromStdString(ticketOf("loopback-cloud-0001")), 640).save(withTicket));
+  ASSERT_TRUE(drawQr(QString::fromStdString(card.payload()), 640).save(withCard));
+  QImage white(400, 400, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  ASSERT_TRUE(white.save(blank));
+  struct Case {
+    const char* why;
+    QString path;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"a picture without a code", blank, false},
+      {"a code that is no cloud ticket", withCard, false},
+      {"the ticket's code, in a folder name with a space", withTicket, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    s().savedClouds.clear();
+    ASSERT_NO_FATAL_FAILURE(openCloudPage("CloudScanPage.qml"));
+    connectOf("cloudScanConnect");
+    QObject* picker = view.rootObject()->findChild<QObject*>(QStringLiteral("cloudScanPicker"));
+    ASSERT_TRUE(picker);
+    picker->setProperty("selectedFile", QUrl::fromLocalFile(c.path));
+    QMetaObject::invokeMethod(picker, "accepted");
+    if (!c.saved) {
+      ASSERT_TRUE(popupOpen("cloudScanMessage", 5000));
+      EXPECT_TRUE(s().savedClouds.empty());
+      click(answerButton("cloudScanMessage", "cancelButton"));
+      settle(300);
+      continue;
+    }
+    ASSERT_TRUE(settleUntil([&] { return connectingText() == "Connected"; }, 10000));
+    ASSERT_EQ(s().savedClouds.size(), 1u);
+    EXPECT_EQ(s().savedClouds.front().url, server.address());
+    settle(1000);
+  }
+}
+
 TEST_F(CloudPagesTest, TheSharedQrPictureHoldsTheTicketAndLivesOnlyWhileThePageIsOpen) {
   QTemporaryDir base;
   const SavedCloud cloud{"cloud-1", "Office", server.address(), server.pin(), "create-token", "loopback-cloud-0001"};

@@ -103,6 +103,35 @@ TEST_F(DocsInboxModelTest, DocumentsGoToTheTabTheirMemberTakesPartIn) {
   EXPECT_EQ(first.data(DocRowsModel::codeRole).toString(), "CNY");
 }
 
+// A tab longer than a screen is put in order only as far as rows are asked for:
+// rows asked in any order, and the ids the pager goes over, follow the full order.
+TEST_F(DocsInboxModelTest, ALongTabReadsInTheSameOrderHoweverItsRowsAreAskedFor) {
+  AppState& s = book();
+  std::vector<std::string> ids;
+  for (int i = 0; i < 60; ++i) {
+    ids.push_back("d" + std::to_string(i));
+    doc(ids.back(), "boss", {me}, BookDocStatus::pending, (i * 37) % 23);  // shuffled, with ties
+  }
+  std::vector<std::string> expected = idsOf(docInboxLists(s).actionable);
+  ASSERT_EQ(expected.size(), 60u);
+  for (const int first : {0, 40, 59}) {
+    SCOPED_TRACE(first);
+    DocsInboxModel model;
+    DocRowsModel& rows = *model.inbox();
+    ASSERT_EQ(rows.count(), 60);
+    std::vector<std::string> read(60);
+    const auto readRow = [&](int row) {
+      read[static_cast<std::size_t>(row)] = rows.index(row).data(DocRowsModel::docIdRole).toString().toStdString();
+    };
+    readRow(first);
+    for (int row = 0; row < 60; ++row) readRow(row);
+    EXPECT_EQ(read, expected);
+    QStringList paged;
+    for (const std::string& id : expected) paged.append(QString::fromStdString(id));
+    EXPECT_EQ(model.idsOfTab(0), paged);
+  }
+}
+
 TEST_F(DocsInboxModelTest, HintsCountInTheTitleAndFollowTheWaitingDocuments) {
   AppState& s = book();
   DocsInboxModel model;

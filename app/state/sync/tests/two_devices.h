@@ -108,6 +108,7 @@ class TestDevice {
     // As binding the cloud identity will: this device's ids and member carry
     // its sync device id, so two devices never mint the same entry id.
     state_->device.deviceId = syncIdentity().id;
+    state_->deviceCardText = syncIdentity().card().payload();
     return *state_;
   }
 
