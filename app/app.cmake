@@ -167,7 +167,6 @@ qt_add_library(voma_app SHARED
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
   features/accounts/account_draft_map.cpp features/accounts/account_draft_map.h
   features/compose/compose_sheet_files.cpp
-  features/compose/receipt_image.cpp features/compose/receipt_image.h
   features/compose/attach_adding.cpp features/compose/attach_adding.h features/compose/compose_file.h
   features/compose/attachment_viewer.cpp features/compose/attachment_viewer.h
   features/compose/attach_face.cpp features/compose/attach_face.h

@@ -8,7 +8,7 @@
 
 #include "domain/attach/attach_kind.h"
 #include "domain/platform/private_temp.h"
-#include "features/compose/receipt_image.h"
+#include "state/ai/receipt_image.h"
 
 namespace voma {
 namespace {
@@ -60,25 +60,30 @@ QCoro::Task<AttachAddResult> addAttachCandidates(std::vector<ComposeFile> presen
   co_return result;
 }
 
-QCoro::Task<AttachCandidate> fitPickedFile(AttachCandidate candidate) {
+QCoro::Task<AttachCandidate> fitPickedFile(QThreadPool& pool, AttachCandidate candidate) {
   if (!isImageFileName(candidate.name.toStdString()) || candidate.size > kAttachMaxFitBytes) co_return candidate;
-  const QString path = candidate.path;
-  const std::optional<QByteArray> read = co_await QtConcurrent::run(readWhole, path);
-  if (!read) throw std::runtime_error("Cannot read " + path.toStdString());
-  const QByteArray& bytes = *read;
-  const FittedImage fitted = co_await fitReceiptImage(bytes, candidate.name);
-  if (!fitted.changed) co_return AttachCandidate{fitted.name, candidate.path, bytes.size()};
-  const std::string copy = co_await QtConcurrent::run(writeFitCopy, fitted.bytes, fitted.name);
-  co_return AttachCandidate{fitted.name, QString::fromStdString(copy), fitted.bytes.size()};
+  // One step on the pool: after it nothing here touches the pool again, so an owner
+  // that goes meanwhile only has to stop its own loop.
+  QFuture<std::optional<AttachCandidate>> fitting =
+      QtConcurrent::run(&pool, [candidate]() -> std::optional<AttachCandidate> {
+        const std::optional<QByteArray> bytes = readWhole(candidate.path);
+        if (!bytes) return std::nullopt;
+        const FittedImage fitted = fitReceiptImageSync(*bytes, candidate.name);
+        if (!fitted.changed) return AttachCandidate{fitted.name, candidate.path, bytes->size()};
+        const std::string copy = writeFitCopy(fitted.bytes, fitted.name);
+        return AttachCandidate{fitted.name, QString::fromStdString(copy), fitted.bytes.size()};
+      });
+  const std::optional<AttachCandidate> fitted = co_await fitting;
+  if (!fitted) throw std::runtime_error("Cannot read " + candidate.path.toStdString());
+  co_return *fitted;
 }
 
-void dropFitCopies(std::vector<std::string> paths) {
-  if (paths.empty()) return;
-  (void)QtConcurrent::run([paths = std::move(paths)] {
+std::function<void()> fitCopiesDropper(std::vector<std::string> paths) {
+  return [paths = std::move(paths)] {
     for (const std::string& path : paths) {
       if (isFitCopy(path)) removePrivateTemp(path);
     }
-  });
+  };
 }
 
 bool isFitCopy(const std::string& path) {

@@ -4,6 +4,7 @@
 // the file is within the size limit. Files added before a stop stay.
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QThreadPool>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -34,13 +35,15 @@ QCoro::Task<AttachAddResult> addAttachCandidates(std::vector<ComposeFile> presen
                                                  std::vector<AttachCandidate> candidates, AttachFitter fit,
                                                  std::function<bool()> alive);
 
-// A picture within the fitting limit, read and fitted off the UI thread; a changed
+// A picture within the fitting limit, read and fitted on the caller's pool; a changed
 // one is written to a new private "voma-fit-" copy whose path and size it returns.
-QCoro::Task<AttachCandidate> fitPickedFile(AttachCandidate candidate);
+// Fails (throws) when the file cannot be read.
+QCoro::Task<AttachCandidate> fitPickedFile(QThreadPool& pool, AttachCandidate candidate);
 
 // Whether the path is a fitted copy (deleted with the editor that made it).
 bool isFitCopy(const std::string& path);
-// Deletes fitted copies off the UI thread; anything else is left alone.
-void dropFitCopies(std::vector<std::string> paths);
+// The work that deletes fitted copies, for the owner's file pool; anything else
+// among the paths is left alone.
+std::function<void()> fitCopiesDropper(std::vector<std::string> paths);
 
 }  // namespace voma

@@ -64,10 +64,10 @@ AttachmentViewerModel::AttachmentViewerModel(QObject* parent) : QObject(parent),
 
 AttachmentViewerModel::~AttachmentViewerModel() {
   lifetime_.end();
-  if (!workspace_.empty()) {
-    // Deleted off the UI thread; copies still being written fail quietly.
-    (void)QtConcurrent::run([dir = workspace_] { removePrivateTemp(dir); });
-  }
+  // Deleted after any copy still being written there, without waiting for it.
+  filePool_.retire([dir = workspace_] {
+    if (!dir.empty()) removePrivateTemp(dir);
+  });
 }
 
 void AttachmentViewerModel::setBookId(const QString& id) {
@@ -83,6 +83,7 @@ void AttachmentViewerModel::setFiles(const QVariantList& files) {
 }
 
 void AttachmentViewerModel::rebuild() {
+  ++generation_;
   pages_.clear();
   for (const QVariant& entry : files_) {
     const QVariantMap map = entry.toMap();
@@ -124,7 +125,7 @@ bool AttachmentViewerModel::opensInViewer(int index) const {
 
 QCoro::Task<std::optional<Bytes>> AttachmentViewerModel::bytesOf(ComposeFile file) {
   if (!file.localPath.empty()) {
-    co_return co_await QtConcurrent::run(readLocal, QString::fromStdString(file.localPath));
+    co_return co_await QtConcurrent::run(&filePool_.pool(), readLocal, QString::fromStdString(file.localPath));
   }
   if (file.fileId.empty() || !state_) co_return std::nullopt;
   const TxFile meta{file.fileId, file.name, file.size, file.mime};
@@ -135,21 +136,24 @@ void AttachmentViewerModel::prepare(int index) {
   if (index < 0 || index >= static_cast<int>(pages_.size()) || pages_[index].state != PageState::idle) return;
   pages_[index].state = PageState::loading;
   emit pagesChanged();
+  const ComposeFile file = pages_[index].file;
+  const int generation = generation_;
   const LifeWatch watch = lifetime_.watch();
-  startOwned(watch, [this, index, watch]() -> QCoro::Task<> {
+  startOwned(watch, [this, index, file, generation, watch]() -> QCoro::Task<> {
     QString path;
     try {
-      const std::optional<Bytes> bytes = co_await bytesOf(pages_[index].file);
+      const std::optional<Bytes> bytes = co_await bytesOf(file);
       watch.check();
-      if (bytes) {
+      if (bytes && generation == generation_) {
         if (workspace_.empty()) workspace_ = makePrivateTempFolder("voma-preview-");
-        path = co_await QtConcurrent::run(writePageCopy, workspace_, index, *bytes, pages_[index].file.name);
+        path = co_await QtConcurrent::run(&filePool_.pool(), writePageCopy, workspace_, index, *bytes, file.name);
         watch.check();
       }
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma viewer: a page could not be prepared:" << e.what();
     }
     watch.check();
+    if (generation != generation_) co_return;  // the list changed meanwhile; the copy goes with the folder
     pages_[index].state = path.isEmpty() ? PageState::failed : PageState::ready;
     pages_[index].path = path;
     emit pagesChanged();
@@ -169,7 +173,7 @@ void AttachmentViewerModel::openExternally(int index) {
       if (mayOpenExternally(cleanTempFileName(file.name, 100, "file"))) {
         const std::optional<Bytes> bytes = co_await bytesOf(file);
         watch.check();
-        if (bytes) ok = co_await voma::openExternally(*bytes, file.name);
+        if (bytes) ok = co_await voma::openExternally(filePool_.pool(), *bytes, file.name, [watch] { return watch.alive(); });
       }
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma viewer: a file could not be opened:" << e.what();
@@ -192,7 +196,7 @@ void AttachmentViewerModel::saveCopy(int index, const QUrl& target) {
     try {
       const std::optional<Bytes> bytes = co_await bytesOf(file);
       watch.check();
-      if (bytes) ok = co_await QtConcurrent::run(writeTarget, path, *bytes);
+      if (bytes) ok = co_await QtConcurrent::run(&filePool_.pool(), writeTarget, path, *bytes);
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma viewer: a copy could not be saved:" << e.what();
     }

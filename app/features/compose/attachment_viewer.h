@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "domain/common/file_work_pool.h"
 #include "domain/common/lifetime.h"
 #include "domain/crypto/book_crypto.h"
 #include "features/compose/compose_file.h"
@@ -81,6 +82,8 @@ class AttachmentViewerModel : public QObject {
   QVariantList files_;
   std::vector<Page> pages_;
   std::filesystem::path workspace_;
+  int generation_ = 0;  // bumped when the files change: pages being prepared for old ones are dropped
+  FileWorkPool filePool_;
   Lifetime lifetime_;
 };
 

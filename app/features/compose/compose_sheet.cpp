@@ -59,7 +59,7 @@ ComposeSheet::ComposeSheet(QObject* parent) : QObject(parent), state_(VomaScope:
 ComposeSheet::~ComposeSheet() {
   lifetime_.end();
   releaseShared();
-  dropFitCopies(std::move(fitCopies_));
+  filePool_.retire(fitCopiesDropper(std::move(fitCopies_)));
 }
 
 void ComposeSheet::setState(AppState* state) {

@@ -22,6 +22,7 @@
 #include "domain/access/book_doc.h"
 #include "domain/ai/ai_draft.h"
 #include "domain/amounts/compose_last.h"
+#include "domain/common/file_work_pool.h"
 #include "domain/common/lifetime.h"
 #include "domain/records/compose_shortcut.h"
 #include "domain/records/tx.h"
@@ -430,6 +431,7 @@ class ComposeSheet : public QObject {
   std::vector<SharedFile> sharedFiles_;
   bool addingFiles_ = false;
   std::vector<std::string> fitCopies_;  // deleted with the sheet
+  FileWorkPool filePool_;              // picked pictures are fitted here
   std::set<std::string> sharedPaths_;
   bool sharedReleased_ = false;
   bool leaveAsked_ = false;

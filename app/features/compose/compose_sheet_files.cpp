@@ -36,7 +36,8 @@ void ComposeSheet::addFiles(const QList<QUrl>& urls) {
   startOwned(watch, [this, watch, candidates = std::move(candidates)]() -> QCoro::Task<> {
     std::optional<AttachAddResult> added;
     try {
-      added = co_await addAttachCandidates(files_, candidates, fitPickedFile, [watch] { return watch.alive(); });
+      const AttachFitter fit = [this](AttachCandidate candidate) { return fitPickedFile(filePool_.pool(), candidate); };
+      added = co_await addAttachCandidates(files_, candidates, fit, [watch] { return watch.alive(); });
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma compose: a picked file could not be read:" << e.what();
     }

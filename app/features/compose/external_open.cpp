@@ -35,11 +35,11 @@ std::optional<std::pair<std::filesystem::path, std::filesystem::path>> writeCopy
 
 void setSystemOpener(SystemOpener replacement) { opener() = std::move(replacement); }
 
-QCoro::Task<bool> openExternally(Bytes bytes, std::string name) {
+QCoro::Task<bool> openExternally(QThreadPool& pool, Bytes bytes, std::string name, std::function<bool()> alive) {
   if (!mayOpenExternally(cleanTempFileName(name, 100, "file"))) co_return false;
-  const auto copy = co_await QtConcurrent::run(writeCopy, std::move(bytes), name);
+  const auto copy = co_await QtConcurrent::run(&pool, writeCopy, std::move(bytes), name);
   if (!copy) co_return false;
-  if (opener()(QUrl::fromLocalFile(QString::fromStdString(copy->second.string())))) co_return true;
+  if (alive() && opener()(QUrl::fromLocalFile(QString::fromStdString(copy->second.string())))) co_return true;
   removePrivateTemp(copy->first);
   co_return false;
 }

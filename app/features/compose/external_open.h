@@ -5,6 +5,7 @@
 // system is asked to open that copy; a refused launch deletes the folder again.
 // Opened copies stay until the program next comes back to the foreground.
 #include <QCoro/QCoroTask>
+#include <QThreadPool>
 #include <QUrl>
 #include <functional>
 #include <string>
@@ -18,7 +19,8 @@ using SystemOpener = std::function<bool(const QUrl&)>;
 void setSystemOpener(SystemOpener opener);
 
 // False when the name is not allowed, the copy cannot be written or the system
-// reports no program for it.
-QCoro::Task<bool> openExternally(Bytes bytes, std::string name);
+// reports no program for it. The copy is written on the caller's pool; `alive`
+// false after that drops the copy instead of launching anything.
+QCoro::Task<bool> openExternally(QThreadPool& pool, Bytes bytes, std::string name, std::function<bool()> alive);
 
 }  // namespace voma

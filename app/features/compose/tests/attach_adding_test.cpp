@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "domain/attach/attach_kind.h"
+#include "domain/common/file_work_pool.h"
 #include "state/tests/run_to_end.h"
 
 namespace voma {
@@ -65,9 +66,7 @@ TEST(AttachAddingTest, ClosedEditorAddsNothingMore) {
   EXPECT_EQ(result.notice, AttachNotice::none);
 }
 
-// Hangs under the test loop: the fitting worker's result never reaches the awaiting
-// coroutine here; left off until that is found (the addition itself is unproven).
-TEST(AttachAddingTest, DISABLED_PickedPngIsAddedAsItsFittedCopy) {
+TEST(AttachAddingTest, PickedPngIsAddedAsItsFittedCopy) {
   QTemporaryDir dir;
   const QString path = dir.filePath("IMG_7.png");
   QImage picture(300, 200, QImage::Format_RGB32);
@@ -75,8 +74,9 @@ TEST(AttachAddingTest, DISABLED_PickedPngIsAddedAsItsFittedCopy) {
   ASSERT_TRUE(picture.save(path, "PNG"));
   const AttachCandidate picked{"IMG_7.png", path, QFile(path).size()};
 
-  const AttachAddResult result =
-      resultOf(addAttachCandidates({}, {picked}, fitPickedFile, [] { return true; }));
+  FileWorkPool files;
+  const AttachFitter fit = [&files](AttachCandidate candidate) { return fitPickedFile(files.pool(), candidate); };
+  const AttachAddResult result = resultOf(addAttachCandidates({}, {picked}, fit, [] { return true; }));
   ASSERT_EQ(result.files.size(), 1u);
   const ComposeFile& added = result.files[0];
   EXPECT_EQ(added.name, "IMG_7.jpg");
@@ -88,7 +88,7 @@ TEST(AttachAddingTest, DISABLED_PickedPngIsAddedAsItsFittedCopy) {
 
   // An unreadable picture ends the addition with a failure.
   EXPECT_ANY_THROW(resultOf(
-      addAttachCandidates({}, {{"gone.jpg", dir.filePath("gone.jpg"), 10}}, fitPickedFile, [] { return true; })));
+      addAttachCandidates({}, {{"gone.jpg", dir.filePath("gone.jpg"), 10}}, fit, [] { return true; })));
 }
 
 }  // namespace

@@ -183,7 +183,10 @@ TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   sheet = composePage->findChild<ComposeSheet*>();
   ASSERT_TRUE(sheet && sheet->editing());
   ASSERT_EQ(sheet->attachmentList().size(), 1);
-  sheet->removeFile(0);
+  click(view, waitFor(view, "composeAttach"));
+  click(view, waitFor(view, "attachSheetRemove"));
+  ASSERT_TRUE(settleUntil([&] { return sheet->attachmentList().isEmpty(); })) << "the sheet's remove button";
+  click(view, waitFor(view, "attachSheetSave"));
   click(view, waitFor(view, "composeDone"));
   settle(600);
   ASSERT_TRUE(s.ledger().txById(posted.id));
