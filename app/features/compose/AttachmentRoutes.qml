@@ -7,7 +7,9 @@ import Voma
 // system associates with them, until the program shows them itself.
 QtObject {
     id: routes
-    property Component viewer: Qt.createComponent("qrc:/Voma/features/compose/AttachmentViewer.qml")
+    // Made on the first opening: compiling the viewer while this singleton is being
+    // made would load the page singletons it uses in the middle of that.
+    property Component viewer: null
     property Component opener: Component {
         AttachmentViewerModel {
             onOpenFinished: ok => {
@@ -26,6 +28,8 @@ QtObject {
             return null
         }
         probe.destroy()
+        if (!viewer) viewer = Qt.createComponent("qrc:/Voma/features/compose/AttachmentViewer.qml")
+        if (viewer.status === Component.Error) console.warn("voma attach:", viewer.errorString())
         const page = viewer.createObject(host, { bookId: bookId, files: files, startIndex: index })
         page.open()
         return page

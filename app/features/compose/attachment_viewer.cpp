@@ -125,7 +125,10 @@ bool AttachmentViewerModel::opensInViewer(int index) const {
 
 QCoro::Task<std::optional<Bytes>> AttachmentViewerModel::bytesOf(ComposeFile file) {
   if (!file.localPath.empty()) {
-    co_return co_await QtConcurrent::run(&filePool_.pool(), readLocal, QString::fromStdString(file.localPath));
+    // Futures are built apart from the co_await: GCC 12 mishandles temporaries inside it.
+    QFuture<std::optional<Bytes>> reading =
+        QtConcurrent::run(&filePool_.pool(), readLocal, QString::fromStdString(file.localPath));
+    co_return co_await reading;
   }
   if (file.fileId.empty() || !state_) co_return std::nullopt;
   const TxFile meta{file.fileId, file.name, file.size, file.mime};
@@ -146,7 +149,8 @@ void AttachmentViewerModel::prepare(int index) {
       watch.check();
       if (bytes && generation == generation_) {
         if (workspace_.empty()) workspace_ = makePrivateTempFolder("voma-preview-");
-        path = co_await QtConcurrent::run(&filePool_.pool(), writePageCopy, workspace_, index, *bytes, file.name);
+        QFuture<QString> writing = QtConcurrent::run(&filePool_.pool(), writePageCopy, workspace_, index, *bytes, file.name);
+        path = co_await writing;
         watch.check();
       }
     } catch (const std::exception& e) {
@@ -173,7 +177,11 @@ void AttachmentViewerModel::openExternally(int index) {
       if (mayOpenExternally(cleanTempFileName(file.name, 100, "file"))) {
         const std::optional<Bytes> bytes = co_await bytesOf(file);
         watch.check();
-        if (bytes) ok = co_await voma::openExternally(filePool_.pool(), *bytes, file.name, [watch] { return watch.alive(); });
+        if (bytes) {
+          QCoro::Task<bool> opening =
+              voma::openExternally(filePool_.pool(), *bytes, file.name, [watch] { return watch.alive(); });
+          ok = co_await std::move(opening);
+        }
       }
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma viewer: a file could not be opened:" << e.what();
@@ -196,7 +204,10 @@ void AttachmentViewerModel::saveCopy(int index, const QUrl& target) {
     try {
       const std::optional<Bytes> bytes = co_await bytesOf(file);
       watch.check();
-      if (bytes) ok = co_await QtConcurrent::run(&filePool_.pool(), writeTarget, path, *bytes);
+      if (bytes) {
+        QFuture<bool> writing = QtConcurrent::run(&filePool_.pool(), writeTarget, path, *bytes);
+        ok = co_await writing;
+      }
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma viewer: a copy could not be saved:" << e.what();
     }

@@ -37,7 +37,9 @@ void setSystemOpener(SystemOpener replacement) { opener() = std::move(replacemen
 
 QCoro::Task<bool> openExternally(QThreadPool& pool, Bytes bytes, std::string name, std::function<bool()> alive) {
   if (!mayOpenExternally(cleanTempFileName(name, 100, "file"))) co_return false;
-  const auto copy = co_await QtConcurrent::run(&pool, writeCopy, std::move(bytes), name);
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  auto writing = QtConcurrent::run(&pool, writeCopy, std::move(bytes), name);
+  const auto copy = co_await writing;
   if (!copy) co_return false;
   if (alive() && opener()(QUrl::fromLocalFile(QString::fromStdString(copy->second.string())))) co_return true;
   removePrivateTemp(copy->first);

@@ -10,12 +10,16 @@
 
 #include "domain/attach/attach_kind.h"
 #include "domain/common/file_work_pool.h"
+#include "features/book/tests/gui_state_fixture.h"
 #include "state/tests/run_to_end.h"
 
 namespace voma {
 namespace {
 
 using tests::resultOf;
+
+// Fitting resumes through the event loop, which needs the program's application.
+class AttachAddingTest : public tests::GuiStateFixture {};
 
 std::vector<ComposeFile> filesOfCount(int count) {
   std::vector<ComposeFile> files;
@@ -27,7 +31,7 @@ AttachFitter keepAsPicked() {
   return [](AttachCandidate candidate) -> QCoro::Task<AttachCandidate> { co_return candidate; };
 }
 
-TEST(AttachAddingTest, StopsAtNineAndSkipsTooLargeFiles) {
+TEST_F(AttachAddingTest, StopsAtNineAndSkipsTooLargeFiles) {
   const struct {
     const char* what;
     int present;
@@ -54,7 +58,7 @@ TEST(AttachAddingTest, StopsAtNineAndSkipsTooLargeFiles) {
   EXPECT_EQ(blank.files[1].localPath, "/x.TXT");
 }
 
-TEST(AttachAddingTest, ClosedEditorAddsNothingMore) {
+TEST_F(AttachAddingTest, ClosedEditorAddsNothingMore) {
   int fitted = 0;
   const AttachFitter counting = [&fitted](AttachCandidate candidate) -> QCoro::Task<AttachCandidate> {
     ++fitted;
@@ -66,7 +70,7 @@ TEST(AttachAddingTest, ClosedEditorAddsNothingMore) {
   EXPECT_EQ(result.notice, AttachNotice::none);
 }
 
-TEST(AttachAddingTest, PickedPngIsAddedAsItsFittedCopy) {
+TEST_F(AttachAddingTest, PickedPngIsAddedAsItsFittedCopy) {
   QTemporaryDir dir;
   const QString path = dir.filePath("IMG_7.png");
   QImage picture(300, 200, QImage::Format_RGB32);

@@ -3,8 +3,10 @@
 // handed to other programs only when their kind is one we accept.
 #include "features/compose/attachment_viewer.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +22,13 @@ namespace fs = std::filesystem;
 
 class AttachmentViewerTest : public LedgerFixture {
  protected:
+  // The program's other tests draw windows: the shared application must be a GUI one.
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  }
   void SetUp() override {
     LedgerFixture::SetUp();
     runtime = fs::path(dir.path().toStdString()) / "run";
@@ -54,10 +63,11 @@ class AttachmentViewerTest : public LedgerFixture {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  // Waits up to five seconds of real time: work on the viewer's pool posts no event
+  // until it is done, so counting idle passes of the event loop would give up at once.
   template <typename Done>
   static bool waitUntil(Done done) {
-    for (int i = 0; i < 500 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return QTest::qWaitFor(done, 5000);
   }
 
   fs::path runtime;
