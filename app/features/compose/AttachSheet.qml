@@ -183,6 +183,8 @@ Popup {
             visible: attachSheet.editable
             enabled: attachSheet.files.length < 9 && !attachSheet.busy
             leftPadding: 20
+            // The style's own background is light in both themes.
+            background: Rectangle { color: parent.down ? VomaColors.hairline : "transparent" }
             contentItem: RowLayout {
                 spacing: 16
                 Text {
