@@ -173,6 +173,11 @@ qt_add_library(voma_app SHARED
   features/export/export_picture.cpp features/export/export_picture.h
   features/export/export_sheets.cpp features/export/export_sheets.h
   l10n/export_labels.cpp l10n/export_labels.h
+  features/compose/compose_sheet_files.cpp
+  features/compose/attach_adding.cpp features/compose/attach_adding.h features/compose/compose_file.h
+  features/compose/attachment_viewer.cpp features/compose/attachment_viewer.h
+  features/compose/attach_face.cpp features/compose/attach_face.h
+  features/compose/external_open.cpp features/compose/external_open.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -226,7 +231,7 @@ voma_unity_build(voma_app)
 # The incoming files' intake builds on its own, outside the unity batches.
 set_source_files_properties(features/shell/share_intake.cpp features/shell/pending_shares.cpp
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/compose/ComposeRoutes.qml
+set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/compose/ComposeRoutes.qml features/compose/AttachmentRoutes.qml
                             features/book/CategoryEdits.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 qt_add_qml_module(voma_app
@@ -325,6 +330,10 @@ qt_add_qml_module(voma_app
     features/compose/ComposeCalcPad.qml
     features/compose/ComposeDialog.qml
     features/compose/ComposeLauncher.qml
+    features/compose/AttachFace.qml
+    features/compose/AttachSheet.qml
+    features/compose/AttachmentRoutes.qml
+    features/compose/AttachmentViewer.qml
     features/compose/ComposePage.qml
     features/compose/ComposeRise.qml
     features/compose/ComposeRoutes.qml
@@ -483,6 +492,7 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/docs_shots.cpp tools/docs_shots.h tools/viewer_shots.cpp tools/viewer_shots.h
   tools/incoming_shots.cpp tools/incoming_shots.h
   tools/export_shots.cpp tools/export_shots.h
+  tools/attach_shots.cpp tools/attach_shots.h
   tools/sample_book.cpp tools/sample_book.h)
 target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
 target_compile_definitions(voma_shots PRIVATE VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "domain/platform/private_temp.h"
 #include "features/clouds/cloud_share.h"
 #include "features/shell/voma_scope.h"
 #include "startup_probe.h"
@@ -40,6 +41,8 @@ QCoro::Task<> startAppWith(QQuickView& view, AppStateEnv env) {
   VomaFonts::preload();
   // Cloud QR pictures carry creation tokens; one left by a crash goes now.
   sweepCloudPictures();
+  // Fitted, staged, previewed and handed-out copies of attachments a crash left.
+  sweepPrivateTemp({"voma-fit-", "voma-share-", "voma-preview-", "voma-external-", "voma-view-"});
   std::unique_ptr<AppState> state = co_await AppState::load(std::move(env));
   AppState* live = state.release();
   live->setParent(&view);  // lives as long as the window

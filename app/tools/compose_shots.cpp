@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QImage>
 #include <QUrl>
 #include <QQmlExpression>
 #include <QQmlContext>
@@ -118,6 +119,24 @@ void handDroppedFiles() {
   if (ShareReceiver* sheet = ShareTargets::instance().compose) sheet->takeShare(pieces);
 }
 
+// A receipt photo, a PDF and a file of a kind nobody knows, as the file dialog
+// hands them to the attachment sheet.
+QString pickedFiles() {
+  static QTemporaryDir folder;
+  QStringList urls;
+  QImage photo(1200, 1600, QImage::Format_RGB32);
+  photo.fill(QColor("#e9e2d3"));
+  const QString photoPath = folder.filePath(QStringLiteral("receipt-cafe.jpg"));
+  photo.save(photoPath, "JPEG", 90);
+  urls << "'" + QUrl::fromLocalFile(photoPath).toString() + "'";
+  for (const char* name : {"invoice-2026-118.pdf", "notes.txt"}) {
+    QFile file(folder.filePath(QString::fromLatin1(name)));
+    if (file.open(QIODevice::WriteOnly)) file.write("sample");
+    urls << "'" + QUrl::fromLocalFile(file.fileName()).toString() + "'";
+  }
+  return "[" + urls.join(',') + "]";
+}
+
 void run(QQuickView& view, const QString& script) {
   QObject* page = nullptr;
   for (QObject* each : view.rootObject()->findChildren<QObject*>()) {
@@ -180,6 +199,9 @@ QString scriptOf(const QString& step) {
   }
   if (step == QLatin1String("narrow-pad")) return QStringLiteral("['4','5','*','2'].forEach(k => sheet.pressKey(k))");
   if (step == QLatin1String("attach")) return QStringLiteral("sheet.setType(0); openAttachments()");
+  if (step == QLatin1String("attach-files")) {
+    return "sheet.setType(0); sheet.addFiles(" + pickedFiles() + "); openAttachments()";
+  }
   return QStringLiteral("0");
 }
 
@@ -215,7 +237,8 @@ std::vector<std::pair<QString, QSize>> composeSteps() {
           {"amount-picker", wide}, {"transfer", wide},   {"narrow-transfer", narrow},
           {"reimburse", wide},     {"collect", wide},    {"payees", wide},
           {"shortcuts", wide},     {"narrow-shortcuts", narrow}, {"leave", wide},
-          {"edit", wide},          {"narrow-edit", narrow},      {"attach", wide}};
+          {"edit", wide},          {"narrow-edit", narrow},      {"attach", wide},
+          {"attach-files", wide}};
 }
 
 }  // namespace voma::shots

@@ -18,6 +18,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "tools/accounts_shots.h"
+#include "tools/attach_shots.h"
 #include "tools/activity_shots.h"
 #include "tools/export_shots.h"
 #include "tools/docs_shots.h"
@@ -399,6 +400,11 @@ const QList<Screen>& screens() {
       // Last: these turn the sample state's app lock on.
       {"me-security-on", voma::shots::meScreen(sampleState, voma::shots::MeScreen::securityOn)},
       {"me-security-grace", voma::shots::meScreen(sampleState, voma::shots::MeScreen::graceDialog), {420, 860}},
+      {"attach-detail", voma::shots::attachScreen(sampleState, "detail")},
+      {"attach-viewer-image", voma::shots::attachScreen(sampleState, "image")},
+      {"attach-viewer-image-narrow", voma::shots::attachScreen(sampleState, "image"), {420, 860}},
+      {"attach-viewer-pdf", voma::shots::attachScreen(sampleState, "pdf")},
+      {"attach-viewer-other", voma::shots::attachScreen(sampleState, "other")},
   };
   return list;
 }

@@ -44,21 +44,21 @@ void removeOlderVaults(const std::vector<fs::path>& folders) {
 
 // Plain files directly in the temporary folder whose names begin with "voma-";
 // links and folders stay, except our own private folder.
-void removeTempFiles(const fs::path& tempDir) {
-  if (!fs::is_directory(tempDir)) return;
+void removeTempFiles(const fs::path& tempDir, const fs::path& privateBase) {
   std::vector<fs::path> doomed;
-  for (const fs::directory_entry& entry : fs::directory_iterator(tempDir)) {
+  std::error_code missing;
+  for (const fs::directory_entry& entry : fs::directory_iterator(tempDir, missing)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("voma-", 0) == 0 && entry.is_regular_file() && !entry.is_symlink()) doomed.push_back(entry.path());
   }
   for (const fs::path& path : doomed) fs::remove(path);
-  const fs::path privateDir = privateTempDirPath(tempDir);
+  const fs::path privateDir = privateTempDirPath(privateBase.empty() ? tempDir : privateBase);
   if (fs::is_directory(fs::symlink_status(privateDir))) fs::remove_all(privateDir);
 }
 
 }  // namespace
 
-PurgePaths PurgePaths::standard() { return PurgePaths{BookStorePaths::standard(), fs::temp_directory_path()}; }
+PurgePaths PurgePaths::standard() { return PurgePaths{BookStorePaths::standard(), fs::temp_directory_path(), voma::privateTempBase()}; }
 
 QCoro::Task<void> purgeWindowsLocalData(PurgePaths paths, std::shared_ptr<SecretStore> secrets) {
   if (!co_await PlatformHardwareKey::instance().destroyChecked()) throw StateError("Could not remove hardware key");
@@ -71,7 +71,7 @@ QCoro::Task<void> purgeWindowsLocalData(PurgePaths paths, std::shared_ptr<Secret
     removeTree(documents / kBookCoversFolderName);
   }
   removeOlderVaults(paths.store.olderVaultDirs);
-  removeTempFiles(paths.tempDir);
+  removeTempFiles(paths.tempDir, paths.privateTempBase);
 }
 
 QCoro::Task<void> purgeWindowsLocalData() {

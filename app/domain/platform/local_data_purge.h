@@ -17,6 +17,8 @@ class SecretStore;
 struct PurgePaths {
   BookStorePaths store;
   std::filesystem::path tempDir;
+  // Where the private temporary folder lives (empty: in tempDir).
+  std::filesystem::path privateTempBase;
 
   // The platform's folders and the system's temporary folder.
   static PurgePaths standard();

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "domain/platform/private_temp.h"
+
 namespace voma {
 
 inline constexpr int kCloudQrSide = 640;
@@ -19,7 +21,7 @@ inline constexpr int kCloudQrSide = 640;
 // The ticket text's QR code as a 640 × 640 picture.
 QImage cloudQrPicture(const QString& ticketText);
 // Removes the ticket pictures in the private folder below base.
-void sweepCloudPictures(const std::filesystem::path& base = std::filesystem::temp_directory_path());
+void sweepCloudPictures(const std::filesystem::path& base = privateTempBase());
 
 class CloudShare : public QObject {
   Q_OBJECT
@@ -68,7 +70,7 @@ class CloudShare : public QObject {
   QVariantMap cloud_;
   bool sending_ = false;
   Sender sender_;
-  std::filesystem::path tempBase_ = std::filesystem::temp_directory_path();
+  std::filesystem::path tempBase_ = privateTempBase();
   std::vector<std::filesystem::path> written_;
 };
 

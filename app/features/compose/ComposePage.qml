@@ -581,6 +581,7 @@ Rectangle {
                             required property int index
                             width: parent.width
                             Text {
+                                objectName: "composeFileName"
                                 Layout.fillWidth: true
                                 text: parent.modelData
                                 textFormat: Text.PlainText
@@ -588,8 +589,11 @@ Rectangle {
                                 font.family: VomaFonts.family
                                 font.pixelSize: 13
                                 color: VomaColors.inkMuted
+                                TapHandler {
+                                    onTapped: AttachmentRoutes.open(page, sheet.attachmentBookId(), sheet.attachmentList(), parent.parent.index)
+                                }
                             }
-                            ClearMark { onCleared: sheet.removeFile(parent.index) }
+                            ClearMark { enabled: !sheet.addingFiles; onCleared: sheet.removeFile(parent.index) }
                         }
                     }
                 }
@@ -861,11 +865,15 @@ Rectangle {
 
     function openAttachments() {
         page.collapsePad()
-        FileDialogGuard.open(fileDialog)
+        attachSheet.open()
     }
-    FileDialog {
-        id: fileDialog
-        onAccepted: sheet.addFile(selectedFile.toString())
+    AttachSheet {
+        id: attachSheet
+        bookId: sheet.attachmentBookId()
+        files: sheet.attachments
+        busy: sheet.addingFiles
+        onAddRequested: urls => sheet.addFiles(urls)
+        onRemoveRequested: index => sheet.removeFile(index)
     }
 
     Dialog {

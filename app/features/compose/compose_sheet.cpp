@@ -12,6 +12,7 @@
 #include "domain/amounts/entry_memory_store.h"
 #include "domain/common/white_space.h"
 #include "domain/names/search_text.h"
+#include "features/compose/attach_adding.h"
 #include "features/compose/entry_check.h"
 #include "features/compose/entry_restore.h"
 #include "features/compose/entry_tabs.h"
@@ -58,6 +59,7 @@ ComposeSheet::ComposeSheet(QObject* parent) : QObject(parent), state_(VomaScope:
 ComposeSheet::~ComposeSheet() {
   lifetime_.end();
   releaseShared();
+  filePool_.retire(fitCopiesDropper(std::move(fitCopies_)));
 }
 
 void ComposeSheet::setState(AppState* state) {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -21,12 +22,14 @@
 #include "domain/access/book_doc.h"
 #include "domain/ai/ai_draft.h"
 #include "domain/amounts/compose_last.h"
+#include "domain/common/file_work_pool.h"
 #include "domain/common/lifetime.h"
 #include "domain/records/compose_shortcut.h"
 #include "domain/records/tx.h"
 #include "features/compose/asset_preview.h"
 #include "features/compose/compose_amounts.h"
 #include "features/compose/pick_panel_model.h"
+#include "features/compose/compose_file.h"
 #include "features/compose/shared_file.h"
 #include "state/incoming/share_receiver.h"
 
@@ -36,16 +39,6 @@ namespace voma {
 
 class AppState;
 struct AppLocalizations;
-
-// An attachment of the entry: already stored with the edited entry (fileId), or
-// picked on this device and not stored yet (localPath).
-struct ComposeFile {
-  std::string name;
-  std::int64_t size = 0;
-  std::string mime;
-  std::string fileId;
-  std::string localPath;
-};
 
 // Which picker is open: none, category, account (the from side), toAccount.
 enum class ComposePickTarget { none, category, account, toAccount };
@@ -131,6 +124,8 @@ class ComposeSheet : public QObject, public ShareReceiver {
   // Shared files (compose_sheet_share.cpp): the sheet holds files taken from outside
   // and asks before it is left with them.
   Q_PROPERTY(bool holdsSharedFiles READ holdsSharedFiles NOTIFY changed)
+  Q_PROPERTY(bool addingFiles READ addingFiles NOTIFY changed)
+  Q_PROPERTY(QVariantList attachments READ attachmentList NOTIFY changed)
 
  public:
   explicit ComposeSheet(QObject* parent = nullptr);
@@ -270,6 +265,14 @@ class ComposeSheet : public QObject, public ShareReceiver {
 
   // --- attachments and fees ---------------------------------------------------
   Q_INVOKABLE void addFile(const QString& localPath);
+  // Files chosen in the file dialog (compose_sheet_files.cpp): pictures are fitted,
+  // then each is taken while the entry has room and it is within the size limit.
+  Q_INVOKABLE void addFiles(const QList<QUrl>& urls);
+  // The attachments as maps for the viewer: {id, name, mime, size, path}, and the
+  // book whose store holds the ones already saved.
+  Q_INVOKABLE QVariantList attachmentList() const;
+  Q_INVOKABLE QString attachmentBookId() const;
+  bool addingFiles() const { return addingFiles_; }
   Q_INVOKABLE void removeFile(int index);
   // Typed fees of a transfer, as the amount keys would leave them.
   void setFees(bool on, const std::string& outExpr, const std::string& inExpr);
@@ -429,6 +432,9 @@ class ComposeSheet : public QObject, public ShareReceiver {
   std::optional<std::string> payeeId_;
   std::optional<AiPostMark> postMark_;
   std::vector<SharedFile> sharedFiles_;
+  bool addingFiles_ = false;
+  std::vector<std::string> fitCopies_;  // deleted with the sheet
+  FileWorkPool filePool_;              // picked pictures are fitted here
   std::set<std::string> sharedPaths_;
   bool sharedReleased_ = false;
   bool leaveAsked_ = false;

@@ -22,24 +22,6 @@ constexpr std::int64_t kMaxAttachment = 8LL * 1024 * 1024;
 constexpr int kLongestEdge = 2560;
 constexpr int kJpegQuality = 82;
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kMimes{{
-    {"jpg", "image/jpeg"},
-    {"jpeg", "image/jpeg"},
-    {"png", "image/png"},
-    {"heic", "image/heic"},
-    {"heif", "image/heic"},
-    {"webp", "image/webp"},
-    {"gif", "image/gif"},
-    {"pdf", "application/pdf"},
-    {"xls", "application/vnd.ms-excel"},
-    {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-    {"csv", "text/csv"},
-    {"tsv", "text/tab-separated-values"},
-    {"txt", "text/plain"},
-    {"doc", "application/msword"},
-    {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-}};
-
 std::optional<SharedFile> shrinkNow(const SharedFile& item) {
   if (!mimeOfName(item.name).starts_with("image/")) return std::nullopt;
   const QString path = QString::fromStdString(item.path);
@@ -70,18 +52,6 @@ std::optional<SharedFile> shrinkNow(const SharedFile& item) {
 }
 
 }  // namespace
-
-std::string mimeOfName(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return "application/octet-stream";
-  std::string extension(name.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const auto& [known, mime] : kMimes) {
-    if (known == extension) return std::string(mime);
-  }
-  return "application/octet-stream";
-}
 
 QFuture<std::optional<SharedFile>> shrinkSharedImage(const SharedFile& item) {
   return QtConcurrent::run(shrinkNow, item);

@@ -8,15 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "domain/attach/attach_kind.h"
 #include "state/incoming/share_piece.h"
 
 namespace voma {
 
 using SharedFile = SharePiece;
-
-// The MIME type by the lower-cased text after the name's last "."; anything
-// unknown is "application/octet-stream".
-std::string mimeOfName(std::string_view name);
 
 // Pictures of at most 24 MiB are re-encoded off the UI thread into a smaller JPEG
 // copy in the user's private temporary folder ("voma-share-…"); none when it is no

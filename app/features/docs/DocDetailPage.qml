@@ -232,14 +232,24 @@ Rectangle {
                         required property int index
                         width: details.contentWidth
                         height: 44
+                        AttachFace {
+                            side: 40
+                            bookId: page.view.bookId || ""
+                            file: modelData
+                        }
                         Text {
+                            objectName: "docFileName"
                             Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            verticalAlignment: Text.AlignVCenter
                             textFormat: Text.PlainText
                             text: modelData.name
                             elide: Text.ElideMiddle
                             font.family: VomaFonts.family
                             font.pixelSize: 14
                             color: VomaColors.ink
+                            TapHandler { onTapped: AttachmentRoutes.open(page, page.view.bookId, page.view.files, index) }
+                            HoverHandler { cursorShape: Qt.PointingHandCursor }
                         }
                         VomaListIconButton {
                             visible: page.mode === "editing"

@@ -30,7 +30,10 @@ QVariant argb(std::int64_t color) { return QVariant::fromValue(static_cast<qint6
 
 QVariantList filesView(const std::vector<TxFile>& files) {
   QVariantList list;
-  for (const TxFile& file : files) list.append(QVariantMap{{"name", q(file.name)}, {"id", q(file.id)}});
+  for (const TxFile& file : files) {
+    list.append(QVariantMap{{"name", q(file.name)}, {"id", q(file.id)}, {"mime", q(file.mime)},
+                            {"size", QVariant::fromValue(file.size)}});
+  }
   return list;
 }
 
@@ -244,6 +247,7 @@ QVariantMap DocDetailModel::buildView(const AppState& state, const BookDoc& doc,
   const bool editing = mode == DocPageMode::editing;
   QVariantMap view{
       {"found", true},
+      {"bookId", q(doc.bookId)},
       {"title", docLabel(t, doc)},
       {"headTitle", q(members.memberLabel(applicant)) + QStringLiteral("·") + docLabel(t, doc)},
       {"status", q(std::string(bookDocStatusName(doc.status)))},
@@ -272,7 +276,10 @@ QVariantMap DocDetailModel::buildView(const AppState& state, const BookDoc& doc,
   const QString reason = editing ? q(std::string(trimWhiteSpace(reasonText_.toStdString()))) : q(doc.reason);
   QVariantList files;
   if (editing) {
-    for (const PickedDocFile& file : docFiles_) files.append(QVariantMap{{"name", q(file.name)}, {"id", q(file.fileId)}});
+    for (const PickedDocFile& file : docFiles_) {
+      files.append(QVariantMap{{"name", q(file.name)}, {"id", q(file.fileId)}, {"mime", q(file.mime)},
+                               {"size", QVariant::fromValue(file.size)}, {"path", q(file.localPath)}});
+    }
   } else {
     files = filesView(doc.files);
   }

@@ -397,24 +397,24 @@ Rectangle {
                     model: detail.files
                     Item {
                         id: fileRow
+                        objectName: "txFileRow"
                         required property var modelData
+                        required property int index
                         width: parent.width
                         height: 48
-                        Rectangle {
-                            id: face
-                            width: 40
-                            height: 40
-                            radius: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            color: VomaColors.canvas
-                            Text {
-                                textFormat: Text.PlainText
-                                anchors.centerIn: parent
-                                text: String.fromCodePoint(0xEB02)
-                                font.family: VomaFonts.outlineIcons
-                                font.pixelSize: 20
-                                color: VomaColors.inkMuted
+                        // The whole row but its save button opens the attachment.
+                        TapHandler {
+                            onTapped: point => {
+                                if (point.position.x < saveButton.x) AttachmentRoutes.open(page, detail.bookId, detail.files, fileRow.index)
                             }
+                        }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        AttachFace {
+                            id: face
+                            side: 40
+                            anchors.verticalCenter: parent.verticalCenter
+                            bookId: detail.bookId
+                            file: fileRow.modelData
                         }
                         Text {
                             textFormat: Text.PlainText
@@ -432,6 +432,7 @@ Rectangle {
                             ToolTip.visible: saveHover.hovered
                             ToolTip.text: AppLocalizations.pick("Save", "Сохранить", "保存")
                             HoverHandler { id: saveHover }
+                            objectName: "txFileSave"
                             TapHandler { onTapped: page.saveCopy(fileRow.modelData) }
                         }
                         Text {

@@ -5,6 +5,7 @@
 
 #include "features/shell/voma_scope.h"
 #include "state/pending.h"
+#include "state/ledger/book_ledger.h"
 #include "state/setup/book_setup.h"
 #include "widgets/screen_wake.h"
 #include "state/profile/app_lock.h"
@@ -23,9 +24,13 @@ LockGateCalls WindowLifeWatch::stateCalls() {
           [](Lifecycle life) {
             if (AppState* state = VomaScope::state()) state->appLock().windowLifeChanged(life);
           },
-      // Viewed attachment files are not part of the state yet; this is where their
-      // release will be called.
-      .releaseViewedFiles = [] {},
+      // Copies handed to other programs go once the user is back with us.
+      .releaseViewedFiles =
+          [] {
+            if (AppState* state = VomaScope::state()) {
+              Pending::start([&ledger = state->ledger()]() -> QCoro::Task<> { co_await ledger.releaseViewedFiles(); });
+            }
+          },
       // The fetch runs on its own; the window never waits for it. The setup's
       // lifetime ends it quietly when the state goes first.
       .maybeRefreshFx =

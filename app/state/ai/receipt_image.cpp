@@ -26,12 +26,22 @@ bool isJpegBytes(const QByteArray& bytes) {
 
 bool needsDecoding(const QString& name) { return aiImageFile(name.toStdString()) && !isGif(name); }
 
+// Null when no decoder takes the bytes or the picture would pass the decoding
+// limit, checked from the header before any pixel is allocated.
 QImage decodedUpright(const QByteArray& bytes) {
+  // The reader's own limit too, for formats whose header tells no size.
+  static const bool limited = [] {
+    QImageReader::setAllocationLimit(static_cast<int>(kReceiptDecodeLimitBytes / (1024 * 1024)));
+    return true;
+  }();
+  (void)limited;
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);  // the format comes from the content, not the name
   reader.setAutoTransform(true);  // the EXIF orientation applied to the pixels
+  const QSize size = reader.size();
+  if (size.isValid() && qint64(size.width()) * size.height() * 4 > kReceiptDecodeLimitBytes) return {};
   return reader.read();
 }
 

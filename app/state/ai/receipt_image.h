@@ -16,6 +16,9 @@ struct FittedImage {
 
 inline constexpr int kReceiptLongSide = 2048;
 inline constexpr qsizetype kReceiptJpegKeepBytes = 1'572'864;
+// Pixels we agree to decode, counted at four bytes each: ordinary 48 MP photos fit,
+// a picture that would need gigabytes is treated as one that does not decode.
+inline constexpr qint64 kReceiptDecodeLimitBytes = 512LL * 1024 * 1024;
 
 // On the calling thread.
 FittedImage fitReceiptImageSync(const QByteArray& bytes, const QString& name);

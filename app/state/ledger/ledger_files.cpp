@@ -57,7 +57,7 @@ bool isOwnCopy(const std::filesystem::path& path, std::int64_t size) {
 
 // The private folder when it exists; nothing is created.
 std::optional<std::filesystem::path> existingPrivateDir() {
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  const std::filesystem::path base = privateTempBase();
   struct stat info {};
   if (lstat(privateTempDirPath(base).c_str(), &info) != 0) return std::nullopt;
   return privateTempDir(base);

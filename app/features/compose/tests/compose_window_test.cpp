@@ -735,6 +735,7 @@ TEST_F(ComposeOpeningTest, AFileDialogThatCannotLoadIsANoticeAndTheTypedEntrySta
   settle(300);
   for (const char c : std::string("42")) QTest::keyClick(&view, c);
   click(view, item(view, "composeAttach"));
+  click(view, item(view, "attachSheetChoose"));  // the attachment sheet's own picker button
   const auto shown = notices(view);
   EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("Can't open the file picker")), shown.end());
   ASSERT_TRUE(item(view, "composePage", 200)) << "the sheet stays open";

@@ -28,18 +28,23 @@ class AttachTest : public LedgerFixture {
  protected:
   void SetUp() override {
     LedgerFixture::SetUp();
-    const char* old = std::getenv("TMPDIR");
-    if (old) oldTmp = old;
     tmp = fs::path(dir.path().toStdString()) / "tmp";
     fs::create_directories(tmp);
-    setenv("TMPDIR", tmp.c_str(), 1);
+    // The private folder goes to the runtime folder when there is one.
+    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name, tmp.c_str(), 1);
+    }
   }
   void TearDown() override {
     LedgerFixture::TearDown();
-    if (oldTmp) {
-      setenv("TMPDIR", oldTmp->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
+    for (const auto& [name, old] : saved_) {
+      if (old) {
+        setenv(name, old->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
     }
   }
 
@@ -58,7 +63,7 @@ class AttachTest : public LedgerFixture {
   fs::path privateDir() const { return privateTempDirPath(tmp); }
 
   fs::path tmp;
-  std::optional<std::string> oldTmp;
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 TEST_F(AttachTest, TheSizeBoundAndTheName) {

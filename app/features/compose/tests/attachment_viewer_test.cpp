@@ -1,0 +1,156 @@
+// The viewer's pages and hand-outs over a real ledger: stored files are copied
+// into the viewer's private folder (gone with the viewer), saved as copies, and
+// handed to other programs only when their kind is one we accept.
+#include "features/compose/attachment_viewer.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "domain/platform/private_temp.h"
+#include "features/compose/external_open.h"
+#include "state/ledger/book_ledger.h"
+#include "state/tests/ledger_fixture.h"
+
+namespace voma::tests {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AttachmentViewerTest : public LedgerFixture {
+ protected:
+  // The program's other tests draw windows: the shared application must be a GUI one.
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  }
+  void SetUp() override {
+    LedgerFixture::SetUp();
+    runtime = fs::path(dir.path().toStdString()) / "run";
+    fs::create_directories(runtime);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    if (old) oldRuntime = old;
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setSystemOpener([this](const QUrl& url) {
+      opened.push_back(url.toLocalFile().toStdString());
+      return launches;
+    });
+  }
+  void TearDown() override {
+    setSystemOpener([](const QUrl&) { return false; });
+    LedgerFixture::TearDown();
+    if (oldRuntime) {
+      setenv("XDG_RUNTIME_DIR", oldRuntime->c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+
+  QVariantMap stored(AppState& s, const std::string& name, const std::string& text, const std::string& mime) {
+    const auto file = resultOf(s.ledger().saveTxFile("b1", Bytes(text.begin(), text.end()), mime, name));
+    EXPECT_TRUE(file);
+    return {{"id", QString::fromStdString(file->id)}, {"name", QString::fromStdString(name)},
+            {"mime", QString::fromStdString(mime)}, {"size", static_cast<qint64>(text.size())}};
+  }
+
+  static std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  // Waits up to five seconds of real time: work on the viewer's pool posts no event
+  // until it is done, so counting idle passes of the event loop would give up at once.
+  template <typename Done>
+  static bool waitUntil(Done done) {
+    return QTest::qWaitFor(done, 5000);
+  }
+
+  fs::path runtime;
+  std::optional<std::string> oldRuntime;
+  std::vector<std::string> opened;
+  bool launches = true;
+};
+
+TEST_F(AttachmentViewerTest, PagesAreCopiedPrivatelyAndGoWithTheViewer) {
+  AppState& s = withBook();
+  auto viewer = std::make_unique<AttachmentViewerModel>();
+  viewer->setState(&s);
+  viewer->setBookId("b1");
+  viewer->setFiles({stored(s, "receipt.pdf", "%PDF-1.4 body", "application/pdf"),
+                    stored(s, "a/b:c.txt", "text", "text/plain")});
+  EXPECT_TRUE(viewer->opensInViewer(0));
+  EXPECT_FALSE(viewer->opensInViewer(1)) << "office and text files go to another program";
+
+  viewer->prepare(1);
+  ASSERT_TRUE(waitUntil([&] { return viewer->pages()[1].toMap()["state"].toString() == "ready"; }));
+  const fs::path copy = viewer->pages()[1].toMap()["url"].toUrl().toLocalFile().toStdString();
+  EXPECT_EQ(copy.filename(), "a_b_c.txt");
+  EXPECT_EQ(contents(copy), "text");
+  EXPECT_EQ(copy.parent_path().parent_path(), viewer->workspace());
+  EXPECT_EQ(viewer->workspace().parent_path(), privateTempDirPath(runtime));
+  EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // A stored file the ledger no longer has: the page fails, nothing is written.
+  viewer->setFiles({QVariantMap{{"id", "gone"}, {"name", "x.png"}, {"mime", "image/png"}}});
+  viewer->prepare(0);
+  ASSERT_TRUE(waitUntil([&] { return viewer->pages()[0].toMap()["state"].toString() == "failed"; }));
+
+  const fs::path workspace = viewer->workspace();
+  viewer.reset();
+  EXPECT_TRUE(waitUntil([&] { return !fs::exists(workspace); })) << "the viewer's copies go with it";
+}
+
+TEST_F(AttachmentViewerTest, OnlyAcceptedKindsAreHandedToOtherPrograms) {
+  AppState& s = withBook();
+  AttachmentViewerModel viewer;
+  viewer.setState(&s);
+  viewer.setBookId("b1");
+  const struct {
+    std::string name;
+    bool handedOut;
+  } rows[] = {{"receipt.pdf", true}, {"Sheet.XLSX", true}, {"x.exe", false},
+              {"run.sh", false},     {"app.desktop", false}, {"invoice.pdf.exe", false}};
+  for (const auto& row : rows) {
+    opened.clear();
+    viewer.setFiles({stored(s, row.name, "bytes", "application/octet-stream")});
+    QSignalSpy finished(&viewer, &AttachmentViewerModel::openFinished);
+    viewer.openExternally(0);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; })) << row.name;
+    EXPECT_EQ(finished.at(0).at(0).toBool(), row.handedOut) << row.name;
+    ASSERT_EQ(opened.size(), row.handedOut ? 1u : 0u) << row.name;
+    if (row.handedOut) {
+      const fs::path copy = opened[0];
+      EXPECT_EQ(copy.filename(), row.name);
+      EXPECT_TRUE(copy.parent_path().filename().string().starts_with("voma-external-"));
+      EXPECT_EQ(contents(copy), "bytes");
+    }
+  }
+
+  // No program for the type: the copy is deleted again and the user told.
+  launches = false;
+  opened.clear();
+  viewer.setFiles({stored(s, "notes.txt", "bytes", "text/plain")});
+  QSignalSpy finished(&viewer, &AttachmentViewerModel::openFinished);
+  viewer.openExternally(0);
+  ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+  EXPECT_FALSE(finished.at(0).at(0).toBool());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_FALSE(fs::exists(fs::path(opened[0]).parent_path()));
+
+  // Saving a copy works whatever the kind.
+  QTemporaryDir target;
+  viewer.setFiles({stored(s, "x.exe", "MZ", "application/octet-stream")});
+  QSignalSpy saved(&viewer, &AttachmentViewerModel::saveFinished);
+  viewer.saveCopy(0, QUrl::fromLocalFile(target.filePath("copy.exe")));
+  ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
+  EXPECT_TRUE(saved.at(0).at(0).toBool());
+  EXPECT_EQ(contents(target.filePath("copy.exe").toStdString()), "MZ");
+}
+
+}  // namespace
+}  // namespace voma::tests

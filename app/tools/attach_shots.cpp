@@ -1,0 +1,125 @@
+#include "tools/attach_shots.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <map>
+
+#include "features/shell/voma_scope.h"
+#include "startup.h"
+#include "state/app_state.h"
+#include "state/ledger/book_ledger.h"
+#include "tools/shot_steps.h"
+
+namespace voma::shots {
+namespace {
+
+Bytes bytesOf(const QByteArray& data) { return Bytes(data.begin(), data.end()); }
+
+QByteArray receiptPhoto() {
+  QImage photo(900, 1400, QImage::Format_RGB32);
+  photo.fill(QColor("#f4efe6"));
+  QPainter paint(&photo);
+  paint.setPen(QColor("#333333"));
+  QFont font = paint.font();
+  font.setPixelSize(48);
+  paint.setFont(font);
+  paint.drawText(QRect(0, 80, 900, 80), Qt::AlignCenter, QStringLiteral("CAFE LUMEN"));
+  font.setPixelSize(36);
+  paint.setFont(font);
+  const char* lines[] = {"Flat white      4.50", "Croissant       3.20", "Water           1.80", "",
+                         "TOTAL          9.50"};
+  int y = 260;
+  for (const char* line : lines) {
+    paint.drawText(QRect(120, y, 700, 60), Qt::AlignLeft, QString::fromLatin1(line));
+    y += 80;
+  }
+  paint.end();
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  photo.save(&buffer, "JPEG", 90);
+  return data;
+}
+
+QByteArray invoicePdf() {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setTitle(QStringLiteral("Invoice"));
+  QPainter paint(&writer);
+  QFont font = paint.font();
+  font.setPointSize(24);
+  paint.setFont(font);
+  paint.drawText(QRect(600, 600, 8000, 1000), Qt::AlignLeft, QStringLiteral("Invoice 2026-118"));
+  font.setPointSize(12);
+  paint.setFont(font);
+  paint.drawText(QRect(600, 2000, 8000, 600), Qt::AlignLeft, QStringLiteral("Office chairs x 2 ........ 310.00"));
+  paint.drawText(QRect(600, 2600, 8000, 600), Qt::AlignLeft, QStringLiteral("Delivery ................... 25.00"));
+  paint.end();
+  return data;
+}
+
+// The entry that carries the three files, made once per sample state.
+std::string entryWithFiles(AppState& s) {
+  static std::map<AppState*, std::string> made;
+  if (auto found = made.find(&s); found != made.end()) return found->second;
+  std::vector<TxFile> files;
+  const std::pair<const char*, std::pair<QByteArray, const char*>> sources[] = {
+      {"receipt-cafe.jpg", {receiptPhoto(), "image/jpeg"}},
+      {"invoice-2026-118.pdf", {invoicePdf(), "application/pdf"}},
+      {"bank-export.ofx", {QByteArray("OFXHEADER:100\nDATA:OFXSGML\n"), "application/octet-stream"}},
+  };
+  for (const auto& [name, source] : sources) {
+    const auto stored = QCoro::waitFor(s.ledger().saveTxFile(s.currentBookId, bytesOf(source.first), source.second, name));
+    if (stored) files.push_back(*stored);
+  }
+  std::string id;
+  for (const Tx& tx : s.transactions) {
+    if (tx.bookId == s.currentBookId && tx.type == TxType::expense && tx.toAccountId == std::nullopt) id = tx.id;
+  }
+  if (id.empty()) return id;
+  const Tx tx = *s.ledger().txById(id);
+  TxEdit edit;
+  edit.id = tx.id;
+  edit.accountId = tx.accountId;
+  edit.amountCents = tx.amountCents;
+  edit.categoryId = tx.categoryId;
+  edit.files = files;
+  edit.happenedAt = tx.happenedAt;
+  edit.note = tx.note;
+  edit.type = tx.type;
+  s.ledger().updateTx(edit);
+  made[&s] = id;
+  return id;
+}
+
+}  // namespace
+
+std::function<void(QQuickView&)> attachScreen(std::function<AppState*()> sampleState, const QString& which) {
+  return [sampleState, which](QQuickView& view) {
+    AppState* s = sampleState();
+    const QString id = QString::fromStdString(entryWithFiles(*s));
+    VomaScope::attach(s);
+    showAppFrame(view);
+    QObject* shell = named(view, "shell");
+    if (!shell) return;
+    shell->setProperty("selected", 1);
+    settleShot(300);
+    QObject* ledger = named(view, "ledgerPage");
+    if (ledger) QMetaObject::invokeMethod(ledger, "openTx", Q_ARG(QVariant, id));
+    settleShot(500);
+    if (which == QLatin1String("detail")) return;
+    const int index = which == QLatin1String("image") ? 0 : which == QLatin1String("pdf") ? 1 : 2;
+    QObject* detail = named(view, "txDetailPage");
+    evaluateIn(detail, QStringLiteral("AttachmentRoutes.open(page, detail.bookId, detail.files, %1)").arg(index));
+  };
+}
+
+}  // namespace voma::shots
