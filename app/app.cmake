@@ -227,10 +227,10 @@ target_compile_definitions(voma_app PRIVATE VOMA_CONTACT_ADDRESS="${VOMA_CONTACT
 voma_warnings(voma_app GENERATED_CODE)
 voma_unity_build(voma_app)
 
-# The page navigation every screen calls is one object per engine.
 # The incoming files' intake builds on its own, outside the unity batches.
 set_source_files_properties(features/shell/share_intake.cpp features/shell/pending_shares.cpp
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The page navigation every screen calls is one object per engine.
 set_source_files_properties(widgets/PageNav.qml widgets/Prompts.qml features/compose/ComposeRoutes.qml features/compose/AttachmentRoutes.qml
                             features/book/CategoryEdits.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
