@@ -97,17 +97,16 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Loader {
+                id: slot
                 anchors.centerIn: parent
                 sourceComponent: !card.draft.open ? recordedMark
                                : card.selecting ? selectBox
                                : card.draft.ready ? confirmButton : null
-                opacity: 1
-                Behavior on sourceComponent { enabled: false }
                 onLoaded: if (!VomaTheme.reducedMotion) appear.restart()
                 ParallelAnimation {
                     id: appear
-                    NumberAnimation { target: parent; property: "opacity"; from: 0; to: 1; duration: 280 }
-                    NumberAnimation { target: parent; property: "scale"; from: 0.86; to: 1; duration: 280; easing.type: Easing.OutCubic }
+                    NumberAnimation { target: slot; property: "opacity"; from: 0; to: 1; duration: 280 }
+                    NumberAnimation { target: slot; property: "scale"; from: 0.86; to: 1; duration: 280; easing.type: Easing.OutCubic }
                 }
             }
         }
@@ -126,8 +125,8 @@ Item {
         id: selectBox
         VomaCheckbox {
             objectName: "draftSelect"
-            checked: card.draft.selected
-            onToggled: card.tapped()
+            value: card.draft.selected
+            onChanged: card.tapped()
         }
     }
     Component {

@@ -26,13 +26,12 @@ Popup {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: VomaTheme.reducedMotion ? 0 : 160 }
     }
     // Escape asks the page first: open drafts are not dropped without a word.
-    Keys.onEscapePressed: event => {
-        event.accepted = true
-        if (stack.depth > 1) stack.popPage(undefined)
-        else session.requestClose()
-    }
-
     contentItem: Rectangle {
+        Keys.onEscapePressed: event => {
+            event.accepted = true
+            if (stack.depth > 1) stack.popPage(undefined)
+            else session.requestClose()
+        }
         radius: frame.wide ? 20 : 0
         color: VomaColors.canvas
         clip: true

@@ -228,7 +228,7 @@ Rectangle {
     Component {
         id: lineView
         Item {
-            readonly property var data: parent ? parent.turnData : ({})
+            readonly property var turnInfo: parent && parent.turnData ? parent.turnData : ({ kind: "", text: "", imageUrl: "", fileName: "", cards: [] })
             width: parent ? parent.width : 0
             height: bubble.height
             Rectangle {
@@ -236,19 +236,19 @@ Rectangle {
                 width: Math.min(lineText.implicitWidth + 28, parent.width * 0.8)
                 height: lineText.implicitHeight + 20
                 radius: 14
-                color: data.kind === "error" ? "transparent" : VomaColors.card
+                color: turnInfo.kind === "error" ? "transparent" : VomaColors.card
                 Text {
                     id: lineText
-                    objectName: data.kind === "error" ? "aiErrorLine" : "aiGreetLine"
+                    objectName: turnInfo.kind === "error" ? "aiErrorLine" : "aiGreetLine"
                     x: 14
                     y: 10
                     width: Math.min(implicitWidth, bubble.parent.width * 0.8 - 28)
-                    text: data.text
+                    text: turnInfo.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.family: VomaFonts.family
                     font.pixelSize: 14
-                    color: data.kind === "error" ? VomaColors.inkMuted : VomaColors.ink
+                    color: turnInfo.kind === "error" ? VomaColors.inkMuted : VomaColors.ink
                 }
             }
         }
@@ -256,7 +256,7 @@ Rectangle {
     Component {
         id: userView
         Item {
-            readonly property var data: parent ? parent.turnData : ({})
+            readonly property var turnInfo: parent && parent.turnData ? parent.turnData : ({ kind: "", text: "", imageUrl: "", fileName: "", cards: [] })
             width: parent ? parent.width : 0
             height: userBubble.height
             Rectangle {
@@ -273,25 +273,25 @@ Rectangle {
                     width: parent.width - 28
                     spacing: 8
                     Image {
-                        visible: data.imageUrl.length > 0
+                        visible: turnInfo.imageUrl.length > 0
                         Layout.alignment: Qt.AlignRight
                         Layout.preferredWidth: 56
                         Layout.preferredHeight: 56
-                        source: data.imageUrl
+                        source: turnInfo.imageUrl
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                     }
                     AiDocFace {
-                        visible: data.fileName.length > 0
+                        visible: turnInfo.fileName.length > 0
                         Layout.alignment: Qt.AlignRight
-                        name: data.fileName
+                        name: turnInfo.fileName
                     }
                     Text {
                         objectName: "aiUserLine"
-                        visible: data.text.length > 0
+                        visible: turnInfo.text.length > 0
                         Layout.alignment: Qt.AlignRight
                         Layout.maximumWidth: userBubble.parent.width * 0.8 - 28
-                        text: data.text
+                        text: turnInfo.text
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.family: VomaFonts.family
@@ -305,11 +305,11 @@ Rectangle {
     Component {
         id: replyView
         Column {
-            readonly property var data: parent ? parent.turnData : ({})
+            readonly property var turnInfo: parent && parent.turnData ? parent.turnData : ({ kind: "", text: "", imageUrl: "", fileName: "", cards: [] })
             width: parent ? parent.width : 0
             spacing: 10
             Repeater {
-                model: data.cards
+                model: turnInfo.cards
                 AiDraftCard {
                     required property var modelData
                     objectName: "aiDraft_" + modelData.id

@@ -101,14 +101,16 @@ Rectangle {
                 Column {
                     id: vendorRows
                     width: parent.width
+                    // Three fixed rows: the services never change, only their state does.
                     Repeater {
-                        model: ai.vendors
+                        model: 3
                         MeSettingRow {
-                            required property var modelData
-                            objectName: "aiVendor_" + modelData.vendor
-                            label: modelData.label
-                            value: page.stateWord(modelData.state)
-                            onTapped: page.openVendor(modelData.vendor)
+                            required property int index
+                            readonly property var vendorRow: ai.vendors[index] || ({ vendor: "", label: "", state: "" })
+                            objectName: "aiVendor_" + ["qwen", "gemini", "gpt"][index]
+                            label: vendorRow.label
+                            value: page.stateWord(vendorRow.state)
+                            onTapped: page.openVendor(vendorRow.vendor)
                         }
                     }
                 }

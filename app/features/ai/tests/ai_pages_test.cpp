@@ -110,15 +110,15 @@ TEST_F(AiPagesTest, ATypedSentenceBecomesAnEntryDatedYesterday) {
                    R"("note":"lunch","happenedAt":")" + date + R"("}]})");
   QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
   ASSERT_TRUE(shell);
-  QMetaObject::invokeMethod(shell, "openCompose");  // AI bookkeeping is on: the session opens
+  QMetaObject::invokeMethod(shell, "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));  // AI bookkeeping is on: the session opens
   ASSERT_TRUE(find(QStringLiteral("aiSessionPage")));
   settle(300);
   ASSERT_NO_FATAL_FAILURE(type(find(QStringLiteral("aiComposerField")), QStringLiteral("lunch 35 yesterday")));
   ASSERT_NO_FATAL_FAILURE(clickNamed("aiSend"));
   ASSERT_TRUE(settleUntil([&] { return find(QStringLiteral("draftConfirm"), 0) != nullptr; }, 10000));
   EXPECT_TRUE(textOf("aiComposerField").isEmpty());
-  ASSERT_EQ(vendor.requests().size(), 3u);  // two tests and the send
-  EXPECT_NE(vendor.requests()[2].body.dump().find("lunch 35 yesterday"), std::string::npos);
+  ASSERT_EQ(vendor.requests().size(), 2u);  // the test and the send
+  EXPECT_NE(vendor.requests()[1].body.dump().find("lunch 35 yesterday"), std::string::npos);
 
   ASSERT_NO_FATAL_FAILURE(clickNamed("draftConfirm"));
   ASSERT_TRUE(settleUntil([&] { return !s().transactions.empty(); }));
@@ -145,7 +145,7 @@ TEST_F(AiPagesTest, ClosingWithAnOpenDraftAsksFirst) {
   ASSERT_NO_FATAL_FAILURE(show(420));
   QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
   ASSERT_TRUE(shell);
-  QMetaObject::invokeMethod(shell, "openCompose");
+  QMetaObject::invokeMethod(shell, "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
   ASSERT_TRUE(find(QStringLiteral("aiSessionPage")));
   settle(300);
   ASSERT_NO_FATAL_FAILURE(type(find(QStringLiteral("aiComposerField")), QStringLiteral("coffee 12")));
