@@ -1,37 +1,23 @@
 pragma Singleton
 import QtQuick
-import Voma
 
-// Where any page opens an attachment of a list: pictures, PDFs and unknown files
-// in the viewer (paging through the whole list), office files in the program the
-// system associates with them, until the program shows them itself.
+// Where any page opens an attachment of a list. It imports nothing of the
+// application's own module: a singleton that does waits for the module's other
+// singletons while they wait for it. The work is AttachmentOpener's, made on the
+// first opening.
 QtObject {
-    id: routes
-    // Made on the first opening: compiling the viewer while this singleton is being
-    // made would load the page singletons it uses in the middle of that.
-    property Component viewer: null
-    property Component opener: Component {
-        AttachmentViewerModel {
-            onOpenFinished: ok => {
-                if (!ok) VomaNotice.show(AppLocalizations.pick("Could not open this file", "Не удалось открыть файл", "无法打开此文件"), "failure")
-                destroy()
-            }
-        }
-    }
+    property var opener: null
 
     // files: maps of {id, name, mime, size} or {name, mime, size, path}.
     function open(host, bookId, files, index) {
-        if (!files || index < 0 || index >= files.length) return null
-        const probe = opener.createObject(host, { bookId: bookId, files: files })
-        if (!probe.opensInViewer(index)) {
-            probe.openExternally(index)
-            return null
+        if (!opener) {
+            const component = Qt.createComponent("qrc:/Voma/features/compose/AttachmentOpener.qml")
+            if (component.status !== Component.Ready) {
+                console.warn("voma attach:", component.errorString())
+                return null
+            }
+            opener = component.createObject(null)
         }
-        probe.destroy()
-        if (!viewer) viewer = Qt.createComponent("qrc:/Voma/features/compose/AttachmentViewer.qml")
-        if (viewer.status === Component.Error) console.warn("voma attach:", viewer.errorString())
-        const page = viewer.createObject(host, { bookId: bookId, files: files, startIndex: index })
-        page.open()
-        return page
+        return opener.open(host, bookId, files, index)
     }
 }

@@ -73,9 +73,8 @@ class AttachmentFlowTest : public RealWindowFixture<StateFixture> {
   std::optional<std::string> oldRuntime;
 };
 
-// Left off: since the latest merge the viewer does not open in the running frame
-// (the engine reports a cyclic dependency between AttachmentRoutes and PageNav) and
-// the posted entry is not found in s.transactions. Attaching and fitting pass.
+// Left off: attaching and fitting pass, but the entry sheet stays open after Done
+// in this frame and nothing is posted; the viewer part below has not run since.
 TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   AppState& s = loadState();
   runToEnd(fillSampleBook(s, "en", 0));
@@ -121,10 +120,20 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
   ASSERT_TRUE(settleUntil([&] { return !sheet->addingFiles() && sheet->attachmentList().size() == 1; }));
   ASSERT_TRUE(waitFor(view, "attachSheetRow"));
   click(view, waitFor(view, "attachSheetSave"));
+  ASSERT_TRUE(settleUntil([&] { return !attachSheet->property("visible").toBool(); })) << "the attachment sheet closes";
   click(view, waitFor(view, "composeDone"));
-  settle(600);
-  ASSERT_FALSE(s.transactions.empty());
-  const Tx posted = s.transactions.back();
+  std::optional<Tx> found;
+  ASSERT_TRUE(settleUntil([&] {
+    for (const Tx& tx : s.ledger().bookTx(s.currentBookId)) {
+      if (tx.amountCents == 950 && !tx.files.empty()) found = tx;
+    }
+    return found.has_value();
+  })) << "the expense is posted with its photo" << [&] {
+    std::string seen;
+    for (const Tx& tx : s.ledger().bookTx(s.currentBookId)) seen += std::to_string(tx.amountCents) + "/" + std::to_string(tx.files.size()) + " ";
+    return seen + " sheet open: " + std::to_string(waitFor(view, "composePage", 10) != nullptr) + " amount " + sheet->amountText().toStdString();
+  }();
+  const Tx posted = *found;
   ASSERT_EQ(posted.files.size(), 1u);
   EXPECT_EQ(posted.files[0].name, "IMG_0042.jpg") << "fitted into a JPEG";
   EXPECT_EQ(posted.files[0].mime, "image/jpeg");
