@@ -2,8 +2,10 @@
 // actions' guards: one call per tap, note files up to 8 MiB, and no stored file
 // left behind by an action that was refused.
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "features/docs/doc_detail_model.h"
 #include "features/shell/tests/real_window_fixture.h"
@@ -247,9 +249,15 @@ TEST_F(DocDetailModelTest, ARefusedResubmitDropsTheFilesItStored) {
   const std::string id = returnedToMe(s).id;
   show(access().docs().back());
   page.addDocFile(fileOf(2048, "receipt.pdf"));
+  // The workers are held, so that the voiding surely comes while the files are stored.
+  QSemaphore held;
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int workers = pool.maxThreadCount();
+  for (int i = 0; i < workers; ++i) pool.start([&held] { held.acquire(); });
   page.runFilled();
   // Voided elsewhere while the page was storing the files.
   access().docs().back().status = BookDocStatus::voided;
+  held.release(workers);
   waitIdle();
   EXPECT_EQ(current(id).status, BookDocStatus::voided);
   EXPECT_EQ(lastNotice(), "The action could not be completed. Check the document status, permissions, and accounts.");
