@@ -31,7 +31,7 @@ bool isShareImageName(const std::string& name) {
   return std::find(kImages.begin(), kImages.end(), ext) != kImages.end();
 }
 
-std::optional<FittedImage> fitShareImage(const QByteArray& bytes, const std::string& name) {
+std::optional<FittedSharePicture> fitShareImage(const QByteArray& bytes, const std::string& name) {
   QBuffer source;
   source.setData(bytes);
   source.open(QIODevice::ReadOnly);
@@ -41,7 +41,7 @@ std::optional<FittedImage> fitShareImage(const QByteArray& bytes, const std::str
   QImage image = reader.read();
   if (image.isNull()) return std::nullopt;
   const bool small = std::max(image.width(), image.height()) <= kLongSide;
-  if (format == "jpeg" && small && bytes.size() <= kMaxAttachment) return FittedImage{bytes, false, name};
+  if (format == "jpeg" && small && bytes.size() <= kMaxAttachment) return FittedSharePicture{bytes, false, name};
   if (!small) image = image.scaled(kLongSide, kLongSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QByteArray encoded;
   QBuffer out(&encoded);
@@ -49,7 +49,7 @@ std::optional<FittedImage> fitShareImage(const QByteArray& bytes, const std::str
   if (!image.convertToFormat(QImage::Format_RGB888).save(&out, "JPEG", kJpegQuality)) return std::nullopt;
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-  return FittedImage{encoded, true, (stem.empty() ? std::string("photo") : stem) + ".jpg"};
+  return FittedSharePicture{encoded, true, (stem.empty() ? std::string("photo") : stem) + ".jpg"};
 }
 
 }  // namespace voma

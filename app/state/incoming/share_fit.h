@@ -8,7 +8,9 @@
 
 namespace voma {
 
-struct FittedImage {
+// Named apart from the receipt fitting's FittedImage: two classes of one name in one
+// program share a destructor, and one of them then frees the other's members wrongly.
+struct FittedSharePicture {
   QByteArray bytes;
   bool changed = false;
   std::string name;  // ".jpg" in place of the extension when re-encoded
@@ -16,6 +18,6 @@ struct FittedImage {
 
 bool isShareImageName(const std::string& name);
 // None when the bytes are no picture this program can decode.
-std::optional<FittedImage> fitShareImage(const QByteArray& bytes, const std::string& name);
+std::optional<FittedSharePicture> fitShareImage(const QByteArray& bytes, const std::string& name);
 
 }  // namespace voma

@@ -30,7 +30,7 @@ Fitted fitLarge(const std::string& name, const std::string& path, const fs::path
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("unreadable");
   const QByteArray bytes = file.readAll();
-  const std::optional<FittedImage> fitted = fitShareImage(bytes, name);
+  const std::optional<FittedSharePicture> fitted = fitShareImage(bytes, name);
   if (!fitted || fitted->bytes.size() > kMaxAttachment) return {};
   if (!fitted->changed) return {SharePiece{fitted->name, path, bytes.size(), path}};
   const fs::path copy = writeShareCopy(fitted->name, fitted->bytes, base);
