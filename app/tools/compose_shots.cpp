@@ -110,7 +110,7 @@ void addDocumentChoices(AppState& s) {
 // Hands the open sheet two files as the intake hands it dropped ones.
 void handDroppedFiles() {
   static QTemporaryDir folder;
-  std::vector<SharePiece> pieces;
+  std::vector<ShareItem> pieces;
   for (const char* name : {"receipt.pdf", "invoice.xlsx"}) {
     QFile file(folder.filePath(QString::fromLatin1(name)));
     if (file.open(QIODevice::WriteOnly)) file.write("sample");

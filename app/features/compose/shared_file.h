@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "domain/attach/attach_kind.h"
-#include "state/incoming/share_piece.h"
+#include "state/incoming/share_item.h"
 
 namespace voma {
 
-using SharedFile = SharePiece;
+using SharedFile = ShareItem;
 
 // Pictures of at most 24 MiB are re-encoded off the UI thread into a smaller JPEG
 // copy in the user's private temporary folder ("voma-share-…"); none when it is no

@@ -80,7 +80,7 @@ void ShareIntake::start() {
   activeIntake() = this;
   ShareTargets& targets = ShareTargets::instance();
   targets.notify = [this] { schedule(); };
-  targets.keepForLater = [this](std::vector<SharePiece> pieces, std::string bookId) {
+  targets.keepForLater = [this](std::vector<ShareItem> pieces, std::string bookId) {
     return keepForLater(std::move(pieces), std::move(bookId));
   };
   targets.release = [this](std::vector<std::string> paths) { release(std::move(paths)); };
@@ -394,14 +394,14 @@ void ShareIntake::shareError() {
   QTimer::singleShot(0, this, [this] { emit notice(QStringLiteral("retry")); });
 }
 
-QCoro::Task<> ShareIntake::keepForLater(std::vector<SharePiece> pieces, std::string bookId) {
+QCoro::Task<> ShareIntake::keepForLater(std::vector<ShareItem> pieces, std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
   if (init_) co_await init_->settled();
   alive.check();
   if (!queue_) throw StateError("Incoming queue unavailable");
   std::vector<std::string> paths;
   std::map<std::string, std::string> names;
-  for (const SharePiece& piece : pieces) {
+  for (const ShareItem& piece : pieces) {
     paths.push_back(piece.path);
     names[piece.path] = piece.name;
   }

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "domain/common/lifetime.h"
-#include "state/incoming/share_piece.h"
+#include "state/incoming/share_item.h"
 #include "state/incoming/share_queue.h"
 #include "state/pending.h"
 #include "state/write_chain.h"
@@ -89,7 +89,7 @@ class ShareIntake : public QObject {
   void pause(const QString& word = {});
   void queueChanged();
   void shareError();
-  QCoro::Task<> keepForLater(std::vector<SharePiece> pieces, std::string bookId);
+  QCoro::Task<> keepForLater(std::vector<ShareItem> pieces, std::string bookId);
   void release(std::vector<std::string> paths);
 
   std::unique_ptr<ShareQueue> queue_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "state/incoming/share_piece.h"
+#include "state/incoming/share_item.h"
 
 namespace voma {
 
@@ -15,7 +15,7 @@ class ShareReceiver {
   // The book the editor writes to; empty until it knows.
   virtual std::string shareBookId() const = 0;
   // The pieces' ackKey()s it took, none when it is full or shows another book.
-  virtual std::set<std::string> takeShare(const std::vector<SharePiece>& pieces) = 0;
+  virtual std::set<std::string> takeShare(const std::vector<ShareItem>& pieces) = 0;
 
  protected:
   ~ShareReceiver() = default;

@@ -21,7 +21,7 @@ constexpr std::int64_t kMaxAttachment = 8'388'608;
 constexpr std::int64_t kMaxFitted = 25'165'824;
 
 struct Fitted {
-  std::optional<SharePiece> piece;  // none: fitting cannot bring it under the limit
+  std::optional<ShareItem> piece;  // none: fitting cannot bring it under the limit
 };
 
 // Worker: reads a large picture whole and fits it; throws when it cannot be read.
@@ -32,9 +32,9 @@ Fitted fitLarge(const std::string& name, const std::string& path, const fs::path
   const QByteArray bytes = file.readAll();
   const std::optional<FittedSharePicture> fitted = fitShareImage(bytes, name);
   if (!fitted || fitted->bytes.size() > kMaxAttachment) return {};
-  if (!fitted->changed) return {SharePiece{fitted->name, path, bytes.size(), path}};
+  if (!fitted->changed) return {ShareItem{fitted->name, path, bytes.size(), path}};
   const fs::path copy = writeShareCopy(fitted->name, fitted->bytes, base);
-  return {SharePiece{fitted->name, copy.string(), fitted->bytes.size(), path}};
+  return {ShareItem{fitted->name, copy.string(), fitted->bytes.size(), path}};
 }
 
 }  // namespace

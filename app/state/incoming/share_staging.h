@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "state/incoming/share_piece.h"
+#include "state/incoming/share_item.h"
 
 namespace voma {
 

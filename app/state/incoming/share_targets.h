@@ -27,7 +27,7 @@ struct ShareTargets {
   // Hooks of the intake; empty until it is installed.
   std::function<void()> notify;
   // Puts the pieces back as one batch for the book; throws when there is nowhere to keep them.
-  std::function<QCoro::Task<>(std::vector<SharePiece>, std::string bookId)> keepForLater;
+  std::function<QCoro::Task<>(std::vector<ShareItem>, std::string bookId)> keepForLater;
   std::function<void(std::vector<std::string> paths)> release;
 
   static ShareTargets& instance();

@@ -273,9 +273,9 @@ class ShareIntakeTest : public ComposeShareTest {
 // An AI session as it takes incoming files: only the first piece.
 struct FirstPieceOnly : ShareReceiver {
   std::string book;
-  std::vector<SharePiece> taken;
+  std::vector<ShareItem> taken;
   std::string shareBookId() const override { return book; }
-  std::set<std::string> takeShare(const std::vector<SharePiece>& pieces) override {
+  std::set<std::string> takeShare(const std::vector<ShareItem>& pieces) override {
     if (pieces.empty()) return {};
     taken.push_back(pieces.front());
     return {pieces.front().ackKey()};

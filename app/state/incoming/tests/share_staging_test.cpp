@@ -79,7 +79,7 @@ TEST_F(ShareStagingTest, EachFileIsCheckedAgainstTheAttachmentRules) {
     EXPECT_EQ(batch.tooLarge, row.tooLarge) << row.name;
     EXPECT_EQ(batch.unreadable, row.unreadable) << row.name;
     if (row.piece) {
-      EXPECT_EQ(batch.pieces[0], (SharePiece{row.name, path, row.size, path})) << row.name;
+      EXPECT_EQ(batch.pieces[0], (ShareItem{row.name, path, row.size, path})) << row.name;
     }
   }
 }
@@ -103,7 +103,7 @@ TEST_F(ShareStagingTest, ALargePictureBecomesASmallerPrivateCopy) {
   const ShareBatch batch = stage({path}, {{path, "Holiday receipt.png"}});
   ASSERT_EQ(batch.pieces.size(), 1u);
   EXPECT_FALSE(batch.tooLarge || batch.unreadable);
-  const SharePiece& piece = batch.pieces[0];
+  const ShareItem& piece = batch.pieces[0];
   EXPECT_EQ(piece.name, "Holiday receipt.jpg");
   EXPECT_EQ(piece.source, std::optional<std::string>(path));
   const fs::path copy(piece.path);

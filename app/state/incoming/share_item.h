@@ -9,19 +9,19 @@
 
 namespace voma {
 
-struct SharePiece {
+struct ShareItem {
   std::string name;
   std::string path;
   std::int64_t size = 0;
   std::optional<std::string> source;
-  bool operator==(const SharePiece&) const = default;
+  bool operator==(const ShareItem&) const = default;
 
   const std::string& ackKey() const { return source ? *source : path; }
 };
 
 // One queue batch made ready for an editor.
 struct ShareBatch {
-  std::vector<SharePiece> pieces;  // in the batch's path order
+  std::vector<ShareItem> pieces;  // in the batch's path order
   bool tooLarge = false;           // a file over 8 MiB that fitting does not bring under it
   bool unreadable = false;         // missing, empty, of a kind not allowed, or failed
 };
