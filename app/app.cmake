@@ -495,6 +495,6 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/export_shots.cpp tools/export_shots.h
   tools/attach_shots.cpp tools/attach_shots.h
   tools/sample_book.cpp tools/sample_book.h)
-target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
+target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick Qt6::WebEngineQuick)
 target_compile_definitions(voma_shots PRIVATE VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")
 voma_warnings(voma_shots)

@@ -49,6 +49,7 @@ void DocumentViewController::reset() {
   outline_.clear();
   scripts_.clear();
   awaitingScript_ = false;
+  pageReloading_ = false;
   if (index_ != 0) {
     index_ = 0;
     emit indexChanged();
@@ -80,13 +81,21 @@ void DocumentViewController::fail(DocumentFailure failure) {
   scripts_.clear();
   failure_ = std::move(failure);
   status_ = Status::failed;
-  emit statusChanged();
+  announceStatus();
 }
 
 void DocumentViewController::setStatus(Status status) {
   if (status == status_) return;
   status_ = status;
+  announceStatus();
+}
+
+void DocumentViewController::announceStatus() {
   emit statusChanged();
+  const QUrl url = pageUrl();
+  if (url == announcedUrl_) return;
+  announcedUrl_ = url;
+  emit pageUrlChanged();
 }
 
 void DocumentViewController::reportReady(const RenderedReport& report) {
@@ -95,7 +104,7 @@ void DocumentViewController::reportReady(const RenderedReport& report) {
   outline_.clear();
   for (const std::string& entry : report.outline) outline_.push_back(QString::fromStdString(entry));
   status_ = Status::ready;
-  emit statusChanged();
+  announceStatus();
 }
 
 void DocumentViewController::receive(const QString& text) {
@@ -103,8 +112,15 @@ void DocumentViewController::receive(const QString& text) {
   if (!pageIsLive()) return;
   const std::optional<BridgeMessage> message = BridgeMessage::decode(text.toStdString());
   if (!message) return;
+  // A page that speaks again after losing a script can receive the rest.
+  if (pageReloading_) {
+    pageReloading_ = false;
+    sendNext();
+  }
   const std::string& type = message->type;
   if (type == "needBytes") {
+    // A page asks once per load: a push still queued for an earlier load is stale.
+    dropBytePush();
     for (const BridgeMessage& push : bytePushMessages(prepared_->workspace->bytes)) enqueue(push);
   } else if (type == "rendered") {
     renderTimer_.stop();
@@ -138,22 +154,43 @@ void DocumentViewController::search(const QString& query) {
 }
 
 void DocumentViewController::enqueue(const BridgeMessage& message) {
-  scripts_.push_back(QString::fromStdString(pageReceiveScript(message)));
+  const bool bytePush = message.type.starts_with("bytes");
+  scripts_.push_back({bytePush, QString::fromStdString(pageReceiveScript(message))});
   sendNext();
 }
 
 // One script at a time: the next goes once the page finished the one before.
 void DocumentViewController::sendNext() {
-  if (awaitingScript_ || scripts_.empty()) return;
+  if (awaitingScript_ || pageReloading_ || scripts_.empty()) return;
   awaitingScript_ = true;
-  emit pageScript(scripts_.front(), generation_);
+  emit pageScript(scripts_.front().text, generation_);
 }
 
-void DocumentViewController::scriptFinished(int generation) {
+void DocumentViewController::scriptFinished(int generation, bool delivered) {
   if (generation != generation_ || !awaitingScript_) return;
   awaitingScript_ = false;
-  if (!scripts_.empty()) scripts_.pop_front();
+  if (delivered) {
+    if (!scripts_.empty()) scripts_.pop_front();
+  } else {
+    // The page is loading again: it asks for its bytes anew, and the requests
+    // wait until it can hear them.
+    pageReloading_ = true;
+    dropBytePush();
+    return;
+  }
   sendNext();
+}
+
+void DocumentViewController::dropBytePush() {
+  // The script on its way to the page is finished (or lost) by the page itself.
+  const bool keepFront = awaitingScript_ && !scripts_.empty();
+  std::optional<PageScript> front;
+  if (keepFront) {
+    front = std::move(scripts_.front());
+    scripts_.pop_front();
+  }
+  std::erase_if(scripts_, [](const PageScript& script) { return script.bytePush; });
+  if (front) scripts_.push_front(std::move(*front));
 }
 
 QString DocumentViewController::statusName() const {

@@ -27,7 +27,7 @@ class DocumentViewController : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString status READ statusName NOTIFY statusChanged)
   Q_PROPERTY(QString format READ formatName NOTIFY statusChanged)
-  Q_PROPERTY(QUrl pageUrl READ pageUrl NOTIFY statusChanged)
+  Q_PROPERTY(QUrl pageUrl READ pageUrl NOTIFY pageUrlChanged)
   Q_PROPERTY(QString workspaceDir READ workspaceDir NOTIFY statusChanged)
   Q_PROPERTY(bool rendered READ rendered NOTIFY statusChanged)
   Q_PROPERTY(QString failureCode READ failureCode NOTIFY statusChanged)
@@ -53,12 +53,15 @@ class DocumentViewController : public QObject {
 
   // Starts showing a document; whatever was shown or prepared before is dropped.
   Q_INVOKABLE void openFile(const QString& path);
+  // For the documents opened from now on.
+  void setRenderTimeout(std::chrono::milliseconds timeout) { setup_.renderTimeout = timeout; }
   void open(DocumentSource source);
 
   // A message text from the page.
   Q_INVOKABLE void receive(const QString& text);
-  // The page finished the script of that generation.
-  Q_INVOKABLE void scriptFinished(int generation);
+  // The page finished the script of that generation; undelivered when the
+  // page had no receiver for it (it was being loaded again).
+  Q_INVOKABLE void scriptFinished(int generation, bool delivered = true);
   // The page's rendering process ended.
   Q_INVOKABLE void rendererGone();
   Q_INVOKABLE void goTo(int index);
@@ -83,6 +86,8 @@ class DocumentViewController : public QObject {
 
  signals:
   void statusChanged();
+  // Only when the address differs: loading the same page again would restart it.
+  void pageUrlChanged();
   void indexChanged();
   void hitsChanged();
   // Run this script in the page of the generation, then call scriptFinished.
@@ -93,6 +98,7 @@ class DocumentViewController : public QObject {
   void prepared(Preparation preparation);
   void fail(DocumentFailure failure);
   void setStatus(Status status);
+  void announceStatus();
   void reportReady(const RenderedReport& report);
   void enqueue(const BridgeMessage& message);
   void sendNext();
@@ -112,8 +118,17 @@ class DocumentViewController : public QObject {
   std::chrono::milliseconds elapsed_{0};
   int index_ = 0;
   int hits_ = 0;
-  std::deque<QString> scripts_;
+  struct PageScript {
+    bool bytePush = false;
+    QString text;
+  };
+  void dropBytePush();
+
+  std::deque<PageScript> scripts_;
   bool awaitingScript_ = false;
+  // The page lost a script: it is loading again and speaks up once it can receive.
+  bool pageReloading_ = false;
+  QUrl announcedUrl_;
 };
 
 }  // namespace voma
