@@ -116,6 +116,10 @@ class ExportWindowTest : public RealWindowFixture<StateFixture> {
     return names;
   }
   bool shown(const QString& name) { return findVisibleIn(view.contentItem(), name) != nullptr; }
+  // Key by key into the focused field, as the user types.
+  void typeText(const QString& text) {
+    for (const QChar c : text) QTest::keyClick(&view, c.toLatin1());
+  }
 
   QQuickView view;
   std::string bookId;
@@ -253,7 +257,7 @@ TEST_F(ExportWindowTest, ThePickPageSearchFindsItemsAndTicksWhatItShows) {
   for (const Search& search : searches) {
     SCOPED_TRACE(search.typed.toStdString());
     find(QStringLiteral("exportPickQuery"))->setProperty("text", QString());
-    QTest::keyClicks(&view, search.typed);
+    typeText(search.typed);
     settle(200);
     QStringList found = shownPickItems(pickPage);
     found.sort();
@@ -269,7 +273,7 @@ TEST_F(ExportWindowTest, ThePickPageSearchFindsItemsAndTicksWhatItShows) {
   EXPECT_EQ(exporter->filterValues()[2], QStringLiteral("3 of 4"));
 
   find(QStringLiteral("exportPickQuery"))->setProperty("text", QString());
-  QTest::keyClicks(&view, QStringLiteral("zzz"));
+  typeText(QStringLiteral("zzz"));
   settle(200);
   EXPECT_TRUE(shown(QStringLiteral("exportPickNothing")));
   EXPECT_TRUE(shownPickItems(pickPage).isEmpty());
