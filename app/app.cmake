@@ -73,6 +73,7 @@ qt_add_library(voma_app SHARED
   features/me/payee_list.cpp features/me/payee_list.h
   features/me/update_host.cpp features/me/update_host.h
   features/me/update_page_model.cpp features/me/update_page_model.h
+  features/me/update_work.h
   features/compose/amount_picker.cpp features/compose/amount_picker.h
   features/compose/compose_frame.cpp features/compose/compose_frame.h
   features/compose/compose_sheet.cpp features/compose/compose_sheet_save.cpp features/compose/compose_sheet.h

@@ -377,6 +377,9 @@ const QList<Screen>& screens() {
       {"export-failed", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::failed)},
       {"export-pick", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::pick)},
       {"export-pick-narrow", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::pick), {420, 860}},
+      {"export-range-picker", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::rangePicker)},
+      {"export-range-picker-narrow", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::rangePicker),
+       {420, 860}},
       // These edit an entry of the sample book and give it a manual rate.
       {"activity-log", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::log)},
       {"activity-log-narrow", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::log), {420, 860}},
