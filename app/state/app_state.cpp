@@ -58,7 +58,7 @@ AppState::AppState()
       transfers_(std::make_unique<BookTransfers>(*this)),
       docDesk_(std::make_unique<DocDesk>(*this)),
       inbox_(std::make_unique<DocInbox>(*this)),
-      choices_(std::make_unique<UserChoices>(*this)) {
+      choices_(std::make_unique<UserChoices>(static_cast<StateCore&>(*this), reimbursePayees, *profile_, *appLock_)) {
   ownerDeviceDesk_ = std::make_unique<OwnerDeviceDesk>(*this);
   cloudIdentity_ = std::make_unique<CloudIdentity>(*this);
   bookPeers_ = std::make_unique<BookPeers>(*this);

@@ -171,6 +171,9 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // The application's own updates: the feed, the downloaded installer, installing.
   WindowsUpdater& updates() const { return *updates_; }
   WindowsUpdater* updatesObject() const { return updates_.get(); }
+  // The shared core as the subsystems see it, read only: for rules outside the
+  // state that take the narrow interfaces instead of the whole state.
+  const StateCore& core() const { return *this; }
 
   // --- notification -------------------------------------------------------
   // Tells listeners now, or once when the outermost hold ends.
