@@ -53,8 +53,10 @@
 #include "state/cloud_sync.h"
 #include "state/completer.h"
 #include "state/docs/doc_submission.h"
+#include "state/devices/device_host.h"
 #include "state/devices/extra_device.h"
 #include "state/members/invite_types.h"
+#include "state/members/join_host.h"
 #include "state/ledger_views.h"
 #include "state/owned_task.h"
 #include "state/pending.h"
@@ -110,7 +112,7 @@ struct AppStateEnv {
 struct TxIdScan;
 
 class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost,
-                 private OpeningHost {
+                 private OpeningHost, private DeviceHost, private JoinHost {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/catalog/book_opening.h")
@@ -188,7 +190,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
 
   // --- books --------------------------------------------------------------
   // The current book, else the first catalog book, else a placeholder; never nothing.
-  Book book() const;
+  Book book() const override;
   const Book* bookById(const std::string& id) const override;
   std::vector<Category> categoriesOf(const std::string& bookId) const;
   void ensureLedgerDefaults() override;
@@ -338,7 +340,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // nothing waits.
   const SyncStatusSource* syncStatus() const;
   // Runs (or joins) the sync of a book; "connect" when nothing can run it.
-  QCoro::Task<SyncRunOutcome> syncBook(std::string bookId);
+  QCoro::Task<SyncRunOutcome> syncBook(std::string bookId) override;
   // Runs (or joins) the sync of the open book and ends with it; failures are the
   // sync layer's to report.
   QCoro::Task<> syncCurrentBook();
@@ -377,7 +379,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
 
   // --- device invitations and joining ------------------------------------------
   // Owned by MemberInvites and BookJoin (state/members/); these forward.
-  MemberInvites& memberInvites();
+  MemberInvites& memberInvites() override;
   // Invites a device into the current book; a join ticket or a code word.
   QCoro::Task<InviteOutcome> inviteDevice(InviteRequest request);
   // After a successful invite: the device joins the current book's members.
@@ -433,10 +435,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   friend class BookRekey;
   friend class BookTransfers;
   friend struct ForkSnap;
-  // Owner devices, the cloud identity and the keys of other devices.
-  friend class OwnerDeviceDesk;
-  friend class CloudIdentity;
-  friend class BookPeers;
   std::unique_ptr<OwnerDeviceDesk> ownerDeviceDesk_;
   std::unique_ptr<CloudIdentity> cloudIdentity_;
   std::unique_ptr<BookPeers> bookPeers_;
@@ -458,8 +456,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::unique_ptr<UserChoices> choices_;
   std::unique_ptr<WindowsUpdater> updates_;
   // Device invitations and joining; made when first asked for.
-  friend class MemberInvites;
-  friend class BookJoin;
   std::shared_ptr<MemberInvites> memberInvites_;  // shared: this header never sees the type whole
   std::shared_ptr<BookJoin> bookJoin_;
   AppState();
@@ -533,6 +529,13 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   void reopenCurrentBook() override;
   QCoro::Task<> bindCloudIdentity() override { return bindCloudIdentity_(); }
   QCoro::Task<> dropBookLocal(std::string bookId) override { return dropBookLocal_(std::move(bookId)); }
+
+  // --- what the device code and joining reach of the core ----------------------
+  DeviceProfile& deviceRecord() override { return device; }
+  std::string& deviceCardRecord() override { return deviceCardText; }
+  std::set<std::string> loadedBooks() const override { return loaded_; }
+  Pending rewriteTxRows(std::vector<Tx> txs) override { return persistPulledTxs(std::move(txs)); }
+  std::shared_ptr<CloudSync> sharedCloud() const override { return cloud_; }
 
   // --- figures ----------------------------------------------------------------
   // The walk every figure shares, kept until the next notification, book switch

@@ -6,7 +6,7 @@
 namespace voma {
 
 MemberInvites& AppState::memberInvites() {
-  if (!memberInvites_) memberInvites_ = std::make_shared<MemberInvites>(*this);
+  if (!memberInvites_) memberInvites_ = std::make_shared<MemberInvites>(static_cast<StateCore&>(*this), static_cast<DeviceHost&>(*this), *members_);
   return *memberInvites_;
 }
 
@@ -20,7 +20,8 @@ std::optional<Person> AppState::addDeviceMember(const std::string& alias, const 
 }
 
 BookJoin& AppState::bookJoin() {
-  if (!bookJoin_) bookJoin_ = std::make_shared<BookJoin>(*this);
+  if (!bookJoin_) bookJoin_ = std::make_shared<BookJoin>(static_cast<StateCore&>(*this), static_cast<OpeningHost&>(*this),
+                                                      static_cast<JoinHost&>(*this), *opening_, *members_, *profile_);
   return *bookJoin_;
 }
 
