@@ -29,7 +29,6 @@
 #include "domain/records/book_features.h"
 #include "domain/records/book_feedback.h"
 #include "domain/vault/book_payloads.h"
-#include "domain/records/book_read_notice.h"
 #include "domain/vault/book_store.h"
 #include "domain/records/category.h"
 #include "domain/records/compose_shortcut.h"
@@ -54,8 +53,6 @@
 #include "state/completer.h"
 #include "state/docs/doc_submission.h"
 #include "state/devices/device_host.h"
-#include "state/devices/extra_device.h"
-#include "state/members/invite_types.h"
 #include "state/members/join_host.h"
 #include "state/ledger_views.h"
 #include "state/owned_task.h"
@@ -69,7 +66,6 @@
 #include "state/write_chain.h"
 
 class QSettings;
-class QTimer;
 
 namespace voma {
 
@@ -196,7 +192,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   void ensureLedgerDefaults() override;
   // Appends change records not yet in the book's history; false when none was new.
   bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records) override;
-  std::optional<std::string> consumePendingSettings() { return std::nullopt; }
   static std::string oneLine(const std::string& text);
   bool isLocked() const override;
 
@@ -365,31 +360,14 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   BookRekey& rekeys() const { return *rekey_; }
 
   // --- owner devices, cloud identity and key distribution ----------------------
-  // Owned by OwnerDeviceDesk, CloudIdentity and BookPeers (state/devices/); these
-  // forward. Code words as in owner_device_desk.h; none on success.
-  std::optional<OwnerDevice> addOwnerDevice(const std::string& bookId, const std::string& cardText,
-                                            std::int64_t inviteExpiresAt, const std::string& name);
-  QCoro::Task<CloudWord> addExtraDevice(ExtraDevice request);
-  QCoro::Task<CloudWord> revokeOwnerDevice(std::string recordId);
-  QCoro::Task<CloudWord> removeMemberDevice(std::string deviceId, std::string memberId, std::string code = {});
-  // Labels change records by device: the book's record with that cloud id, dropped or not.
-  std::optional<OwnerDevice> ownerDeviceOf(const std::string& bookId, const std::string& cloudId) const;
+  // Owned by OwnerDeviceDesk, CloudIdentity and BookPeers (state/devices/).
   OwnerDeviceDesk& ownerDeviceDesk() const { return *ownerDeviceDesk_; }
   BookPeers& bookPeers() const { return *bookPeers_; }
 
   // --- device invitations and joining ------------------------------------------
-  // Owned by MemberInvites and BookJoin (state/members/); these forward.
+  // Owned by MemberInvites and BookJoin (state/members/).
   MemberInvites& memberInvites() override;
-  // Invites a device into the current book; a join ticket or a code word.
-  QCoro::Task<InviteOutcome> inviteDevice(InviteRequest request);
-  // After a successful invite: the device joins the current book's members.
-  std::optional<Person> addDeviceMember(const std::string& alias, const std::string& cardText, DeviceKind kind,
-                                        const std::string& note, const std::vector<std::string>& groupIds);
   BookJoin& bookJoin();
-  // The invite packages a saved cloud holds for this device, one per book.
-  QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string serverUrl, std::string pin);
-  // Joins the claimed book; true once its first pull has finished.
-  QCoro::Task<bool> acceptInvite(ClaimedBook claim);
   // --- attachment files, covers and transfer progress ---------------------------
   // Uploads, covers and document files of cloud books (state/sync/files/), and
   // what a running transfer shows (state/transfer/transfer_progress.h).

@@ -41,7 +41,7 @@ class OwnerDeviceDesk {
                                             std::int64_t inviteExpiresAt, const std::string& name);
   QCoro::Task<CloudWord> revokeOwnerDevice(std::string recordId);
   // On the current book; `code` names the device when its id is not known.
-  QCoro::Task<CloudWord> removeMemberDevice(std::string deviceId, std::string memberId, std::string code);
+  QCoro::Task<CloudWord> removeMemberDevice(std::string deviceId, std::string memberId, std::string code = {});
 
   std::optional<OwnerDevice> ownerDeviceOf(const std::string& bookId, const std::string& cloudId) const;
   bool isSelfMember(const std::string& memberId, const std::string& bookId) const;
