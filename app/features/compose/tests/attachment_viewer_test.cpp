@@ -152,5 +152,35 @@ TEST_F(AttachmentViewerTest, OnlyAcceptedKindsAreHandedToOtherPrograms) {
   EXPECT_EQ(contents(target.filePath("copy.exe").toStdString()), "MZ");
 }
 
+// Which viewer an attachment opens in: pictures and PDFs here, what the document
+// viewer reads there, plain text in another program, anything else here by its kind.
+TEST_F(AttachmentViewerTest, EachKindOpensWhereItCanBeShown) {
+  enum class Opens { viewer, document, elsewhere };
+  const struct {
+    const char* name;
+    const char* mime;
+    Opens opens;
+  } rows[] = {
+      {"receipt.JPG", "image/jpeg", Opens::viewer},
+      {"scan.pdf", "application/pdf", Opens::viewer},
+      {"bank.csv", "text/csv", Opens::document},
+      {"Letter.DOCX", "", Opens::document},
+      {"budget.xlsx", "", Opens::document},
+      {"old.xls", "application/vnd.ms-excel", Opens::document},
+      {"deck.pptx", "", Opens::document},
+      {"notes.txt", "text/plain", Opens::elsewhere},
+      {"setup.exe", "application/octet-stream", Opens::viewer},
+      {"statement.pdf", "text/csv", Opens::viewer},
+  };
+  AttachmentViewerModel viewer;
+  QVariantList files;
+  for (const auto& row : rows) files.push_back(QVariantMap{{"name", row.name}, {"mime", row.mime}, {"path", "/nowhere"}});
+  viewer.setFiles(files);
+  for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
+    EXPECT_EQ(viewer.opensInViewer(i), rows[i].opens == Opens::viewer) << rows[i].name;
+    EXPECT_EQ(viewer.opensInDocumentViewer(i), rows[i].opens == Opens::document) << rows[i].name;
+  }
+}
+
 }  // namespace
 }  // namespace voma::tests
