@@ -3,6 +3,7 @@
 // viewer, zooms, is saved as a copy, and is deleted from the entry again.
 #include <QImage>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -22,6 +23,7 @@
 #include "state/tests/run_to_end.h"
 #include "state/tests/state_fixture.h"
 #include "tools/sample_book.h"
+#include "widgets/notice_stack.h"
 
 namespace voma::tests {
 namespace {
@@ -78,7 +80,7 @@ class AttachmentFlowTest : public RealWindowFixture<StateFixture> {
 
 // Left off: attaching and fitting pass, but the entry sheet stays open after Done
 // in this frame and nothing is posted; the viewer part below has not run since.
-TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) {
+TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   AppState& s = loadState();
   runToEnd(fillSampleBook(s, "en", 0));
   QQuickView view;
@@ -134,7 +136,12 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
   })) << "the expense is posted with its photo" << [&] {
     std::string seen;
     for (const Tx& tx : s.ledger().bookTx(s.currentBookId)) seen += std::to_string(tx.amountCents) + "/" + std::to_string(tx.files.size()) + " ";
-    return seen + " sheet open: " + std::to_string(waitFor(view, "composePage", 10) != nullptr) + " amount " + sheet->amountText().toStdString();
+    seen += " sheet open: " + std::to_string(waitFor(view, "composePage", 10) != nullptr) + " amount " + sheet->amountText().toStdString();
+    auto* stack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+    if (stack) {
+      for (const auto& notice : stack->items()) seen += " notice: " + notice.text.toStdString();
+    }
+    return seen;
   }();
   const Tx posted = *found;
   ASSERT_EQ(posted.files.size(), 1u);

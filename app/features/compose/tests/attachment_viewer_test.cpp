@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "domain/attach/attach_kind.h"
 #include "domain/platform/private_temp.h"
+#include "features/compose/attach_face.h"
 #include "features/compose/external_open.h"
 #include "state/ledger/book_ledger.h"
 #include "state/tests/ledger_fixture.h"
@@ -180,6 +182,19 @@ TEST_F(AttachmentViewerTest, EachKindOpensWhereItCanBeShown) {
     EXPECT_EQ(viewer.opensInViewer(i), rows[i].opens == Opens::viewer) << rows[i].name;
     EXPECT_EQ(viewer.opensInDocumentViewer(i), rows[i].opens == Opens::document) << rows[i].name;
   }
+}
+
+// A face whose name arrives after its bindings first read it still shows the
+// kind's glyph and tint: they tell their readers when the name or type changes.
+TEST_F(AttachmentViewerTest, FaceGlyphAndTintFollowALateName) {
+  AttachFaceSource face;
+  const int blank = face.property("icon").toInt();
+  QSignalSpy changed(&face, &AttachFaceSource::kindChanged);
+  face.setProperty("name", QStringLiteral("invoice.pdf"));
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_NE(face.property("icon").toInt(), blank);
+  EXPECT_EQ(face.property("icon").toInt(), static_cast<int>(attachIconOf(AttachKind::pdf, "invoice.pdf")));
+  EXPECT_FALSE(face.property("tint").toString().isEmpty());
 }
 
 }  // namespace
