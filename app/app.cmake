@@ -333,6 +333,7 @@ qt_add_qml_module(voma_app
     features/compose/ComposeLauncher.qml
     features/compose/AttachFace.qml
     features/compose/AttachSheet.qml
+    features/compose/AttachmentDocumentPage.qml
     features/compose/AttachmentOpener.qml
     features/compose/AttachmentRoutes.qml
     features/compose/AttachmentViewer.qml

@@ -117,7 +117,7 @@ std::function<void(QQuickView&)> attachScreen(std::function<AppState*()> sampleS
     settleShot(500);
     if (which == QLatin1String("detail")) return;
     const int index = which == QLatin1String("image") ? 0 : which == QLatin1String("pdf") ? 1 : 2;
-    QObject* detail = named(view, "txDetailPage");
+    QObject* detail = shownItemNamed(view, "txDetailPage");
     evaluateIn(detail, QStringLiteral("AttachmentRoutes.open(page, detail.bookId, detail.files, %1)").arg(index));
   };
 }
