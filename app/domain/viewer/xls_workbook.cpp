@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "domain/viewer/compound_file.h"
-#include "domain/viewer/le_bytes.h"
+#include "domain/common/le_bytes.h"
 #include "domain/viewer/viewer_text.h"
 
 namespace voma {
