@@ -118,7 +118,7 @@ std::function<void(QQuickView&)> attachScreen(std::function<AppState*()> sampleS
     if (which == QLatin1String("detail")) return;
     const int index = which == QLatin1String("image") ? 0 : which == QLatin1String("pdf") ? 1 : 2;
     QObject* detail = shownItemNamed(view, "txDetailPage");
-    evaluateIn(detail, QStringLiteral("AttachmentRoutes.open(page, detail.bookId, detail.files, %1)").arg(index));
+    if (detail) QMetaObject::invokeMethod(detail, "openFile", Q_ARG(QVariant, index));
   };
 }
 
