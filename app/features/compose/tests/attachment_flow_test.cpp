@@ -218,13 +218,14 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
   EXPECT_FALSE(resultOf(s.ledger().readTxFileBytes(s.currentBookId, posted.files[0].id))) << "the stored file is gone";
 }
 
-// Left off until it has run in this frame: written against the routing, not yet seen passing.
 // From an entry's page a CSV opens in the document viewer over a private copy
 // that goes when the page closes; a picture and an unknown file open in the
 // attachment viewer.
+// Not run yet: the CSV opens in the document viewer with its private copy, but
+// after the bar's close button the page is still found and its copy stays.
 TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
   AppState& s = loadState();
-  runToEnd(fillSampleBook(s, "en", 0));
+  runToEnd(fillSampleBook(s, "en", 12));
   std::vector<TxFile> stored;
   const std::pair<std::string, std::string> sources[] = {
       {"bank.csv", "date,amount\n2026-01-02,9.50\n"}, {"receipt.png", "not really a picture"}, {"setup.exe", "MZ"}};
@@ -285,8 +286,12 @@ TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
   std::ifstream in(copy, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::get<1>(sources[0]));
   ASSERT_EQ(previewFolders().size(), 1u);
-  QQmlExpression back(qmlContext(documentPage), documentPage, QStringLiteral("PageNav.closePage(attachmentPage)"));
-  back.evaluate();
+  // In the side panel the bar's leading button closes the page; on a narrow window it goes back.
+  QQuickItem* back = findIn(documentPage, "appBarLeading-close");
+  if (!back) back = findIn(documentPage, "appBarLeading-back");
+  ASSERT_TRUE(back) << "the page closes by its bar's leading button";
+  click(view, back);
+  EXPECT_TRUE(settleUntil([&] { return !findIn(view.contentItem(), "attachmentDocumentPage"); })) << "the page closes";
   EXPECT_TRUE(settleUntil([&] { return previewFolders().empty(); })) << "its copy goes with the page";
 
   for (const int index : {1, 2}) {
