@@ -49,7 +49,6 @@ void DocumentViewController::reset() {
   outline_.clear();
   scripts_.clear();
   awaitingScript_ = false;
-  pageReloading_ = false;
   if (index_ != 0) {
     index_ = 0;
     emit indexChanged();
@@ -112,11 +111,6 @@ void DocumentViewController::receive(const QString& text) {
   if (!pageIsLive()) return;
   const std::optional<BridgeMessage> message = BridgeMessage::decode(text.toStdString());
   if (!message) return;
-  // A page that speaks again after losing a script can receive the rest.
-  if (pageReloading_) {
-    pageReloading_ = false;
-    sendNext();
-  }
   const std::string& type = message->type;
   if (type == "needBytes") {
     // A page asks once per load: a push still queued for an earlier load is stale.
@@ -161,23 +155,15 @@ void DocumentViewController::enqueue(const BridgeMessage& message) {
 
 // One script at a time: the next goes once the page finished the one before.
 void DocumentViewController::sendNext() {
-  if (awaitingScript_ || pageReloading_ || scripts_.empty()) return;
+  if (awaitingScript_ || scripts_.empty()) return;
   awaitingScript_ = true;
   emit pageScript(scripts_.front().text, generation_);
 }
 
-void DocumentViewController::scriptFinished(int generation, bool delivered) {
+void DocumentViewController::scriptFinished(int generation) {
   if (generation != generation_ || !awaitingScript_) return;
   awaitingScript_ = false;
-  if (delivered) {
-    if (!scripts_.empty()) scripts_.pop_front();
-  } else {
-    // The page is loading again: it asks for its bytes anew, and the requests
-    // wait until it can hear them.
-    pageReloading_ = true;
-    dropBytePush();
-    return;
-  }
+  if (!scripts_.empty()) scripts_.pop_front();
   sendNext();
 }
 

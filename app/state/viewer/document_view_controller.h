@@ -59,9 +59,8 @@ class DocumentViewController : public QObject {
 
   // A message text from the page.
   Q_INVOKABLE void receive(const QString& text);
-  // The page finished the script of that generation; undelivered when the
-  // page had no receiver for it (it was being loaded again).
-  Q_INVOKABLE void scriptFinished(int generation, bool delivered = true);
+  // The page finished the script of that generation.
+  Q_INVOKABLE void scriptFinished(int generation);
   // The page's rendering process ended.
   Q_INVOKABLE void rendererGone();
   Q_INVOKABLE void goTo(int index);
@@ -127,7 +126,6 @@ class DocumentViewController : public QObject {
   std::deque<PageScript> scripts_;
   bool awaitingScript_ = false;
   // The page lost a script: it is loading again and speaks up once it can receive.
-  bool pageReloading_ = false;
   QUrl announcedUrl_;
 };
 

@@ -156,26 +156,21 @@ TEST_F(DocumentViewControllerTest, PageAddressIsAnnouncedOncePerDocument) {
   EXPECT_EQ(record_.urlChanges, 1);  // a late error leaves the page where it is
 }
 
-// A page loaded again mid-conversation never hears what was sent meanwhile: its
-// requests wait until it speaks, and its bytes are pushed once, whole.
-TEST_F(DocumentViewControllerTest, ScriptsThePageMissedWaitUntilItCanHear) {
+// A page asks for its bytes once per load: when it asks again (it was loaded
+// anew), the rest of the earlier push is dropped and the bytes go again, whole.
+TEST_F(DocumentViewControllerTest, ASecondAskForTheBytesReplacesTheQueuedPush) {
   auto controller = make();
   openAndWaitForPage(*controller, writeDocument(QStringLiteral("t.csv"), "a\n"));
   const int generation = controller->generation();
   controller->receive(QStringLiteral(R"({"type":"needBytes"})"));
-  controller->scriptFinished(generation);  // bytesBegin
-  controller->scriptFinished(generation, false);  // the chunk was lost: the page is loading again
-  controller->search(QStringLiteral("Tea"));
-  controller->goTo(1);
-  ASSERT_EQ(record_.scripts.size(), 2);  // nothing goes to a page that cannot hear it
-
+  controller->scriptFinished(generation);  // bytesBegin; bytesChunk is on its way
   controller->receive(QStringLiteral(R"({"type":"needBytes"})"));
   for (int i = 0; i < 8; ++i) controller->scriptFinished(generation);
   QStringList kinds;
-  for (const QString& script : record_.scripts.mid(2)) {
+  for (const QString& script : record_.scripts) {
     kinds << script.section(QStringLiteral("\\\"type\\\":\\\""), 1).section(QStringLiteral("\\\""), 0, 0);
   }
-  EXPECT_EQ(kinds, (QStringList{"search", "goto", "bytesBegin", "bytesChunk", "bytesEnd"}));
+  EXPECT_EQ(kinds, (QStringList{"bytesBegin", "bytesChunk", "bytesBegin", "bytesChunk", "bytesEnd"}));
 }
 
 TEST_F(DocumentViewControllerTest, PageFailures) {
