@@ -45,10 +45,8 @@ class UpdateHttp : public ::testing::Test {
   }
   UpdateHttpOptions options() const {
     UpdateHttpOptions o;
-    // Generous, so that a loaded machine never turns a size or status check into a
-    // timeout; the stall test sets its own short limit.
-    o.answerLimit = 30s;
-    o.idleLimit = 30s;
+    o.answerLimit = 3s;
+    o.idleLimit = 3s;
     QFile cert(QString::fromStdString(kFixtures + "/loopback_cert.pem"));
     if (cert.open(QIODevice::ReadOnly)) o.extraCaCertificates = QSslCertificate::fromData(cert.readAll());
     return o;
