@@ -19,6 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 const std::string kFixtures = VOMA_DOMAIN_FIXTURES;
+// The loopback server compresses a JSON answer for a client that accepts it, with
+// brotli at its slowest setting: megabytes then take seconds and reach the reader
+// in a few late batches, so a busy machine ran into the pause limits. Answers of
+// this type go as they are, and the sizes and times here are the wire's own.
+const char* const kUncompressed = "application/octet-stream";
 
 class UpdateHttp : public ::testing::Test {
  protected:
@@ -72,8 +77,8 @@ class UpdateHttp : public ::testing::Test {
 
 TEST_F(UpdateHttp, AManifestOfExactlyTheLimitIsReadAndOneByteMoreIsNot) {
   const std::string atLimit(kMaxUpdateManifestBytes, 'a');
-  serve("/exact", [&](const httplib::Request&, httplib::Response& r) { r.set_content(atLimit, "application/json"); });
-  serve("/over", [&](const httplib::Request&, httplib::Response& r) { r.set_content(atLimit + "a", "application/json"); });
+  serve("/exact", [&](const httplib::Request&, httplib::Response& r) { r.set_content(atLimit, kUncompressed); });
+  serve("/over", [&](const httplib::Request&, httplib::Response& r) { r.set_content(atLimit + "a", kUncompressed); });
   start();
   UpdateTransfer transfer;
   EXPECT_EQ(readUpdateManifest(url("/exact"), options(), transfer).size(), kMaxUpdateManifestBytes);
@@ -83,7 +88,7 @@ TEST_F(UpdateHttp, AManifestOfExactlyTheLimitIsReadAndOneByteMoreIsNot) {
 // A manifest that never ends is stopped at the limit, not read to its end.
 TEST_F(UpdateHttp, AnEndlessManifestStopsAtTheLimit) {
   serve("/endless", [&](const httplib::Request&, httplib::Response& r) {
-    r.set_chunked_content_provider("application/json", [&](size_t, httplib::DataSink& sink) {
+    r.set_chunked_content_provider(kUncompressed, [&](size_t, httplib::DataSink& sink) {
       if (released_) return false;
       const std::string block(64 * 1024, ' ');
       return sink.write(block.data(), block.size());
@@ -110,7 +115,7 @@ TEST_F(UpdateHttp, OnlyA200OverHttpsIsAnAnswer) {
 
 TEST_F(UpdateHttp, AFeedThatStallsBetweenChunksTimesOut) {
   serve("/stall", [&](const httplib::Request&, httplib::Response& r) {
-    r.set_chunked_content_provider("application/json", [&](size_t offset, httplib::DataSink& sink) {
+    r.set_chunked_content_provider(kUncompressed, [&](size_t offset, httplib::DataSink& sink) {
       if (offset == 0) return sink.write("{\"version\":", 11);
       while (!released_) std::this_thread::sleep_for(10ms);
       return false;
