@@ -104,9 +104,7 @@ TEST_F(UpdatePagesTest, AFailedCheckShowsTheBareVersionAndTheCheckMessage) {
 
 // The frame's own host opens the update page by itself over the main screen when
 // a check finds a newer release, and not again for that version once closed.
-// Not run yet: the page the host opened is still shown after its back button is
-// clicked; whether the page or the test is at fault is not yet known.
-TEST_F(UpdatePagesTest, DISABLED_TheFramesHostOpensTheUpdatePageOnceForANewRelease) {
+TEST_F(UpdatePagesTest, TheFramesHostOpensTheUpdatePageOnceForANewRelease) {
   announce(feed, "1.2.0+60", "Faster reports");
   ASSERT_NO_FATAL_FAILURE(show(420));
   ASSERT_NO_FATAL_FAILURE(useLoopbackFeed());
@@ -119,7 +117,10 @@ TEST_F(UpdatePagesTest, DISABLED_TheFramesHostOpensTheUpdatePageOnceForANewRelea
   const TimePoint began = Clock::now();
   Clock::pin(began + 61min);
   host->lifecycleChanged(Qt::ApplicationActive);
-  ASSERT_TRUE(find(QStringLiteral("updatePage"))) << "opened by the host";
+  QQuickItem* page = find(QStringLiteral("updatePage"));
+  ASSERT_TRUE(page) << "opened by the host";
+  // A page stack takes no taps while a page slides in.
+  ASSERT_TRUE(settleUntil([&] { return !page->parentItem()->property("busy").toBool(); }));
   EXPECT_TRUE(host->promptOpen());
   ASSERT_TRUE(settleUntil([&] { return s().updates().hasDownload(); }, 10000));
   settle(200);
