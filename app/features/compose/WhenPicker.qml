@@ -85,10 +85,13 @@ Rectangle {
             month: picker.shownMonth
             year: picker.shownYear
             locale: Qt.locale(AppLocalizations.localeName)
-            onClicked: date => picker.day = new Date(date.getFullYear(), date.getMonth(), date.getDate())
+            // The grid hands a day over as the start of its day in UTC, which west of
+            // UTC is the evening before in local time: read the day in UTC.
+            onClicked: date => picker.day = new Date(date.getUTCFullYear(), date.getUTCMonth(), date.getUTCDate())
             delegate: Item {
                 id: dayCell
                 required property var model
+                objectName: model.month === grid.month ? "whenDay_" + model.day : ""
                 readonly property bool chosen: model.year === picker.day.getFullYear() && model.month === picker.day.getMonth()
                                                && model.day === picker.day.getDate()
                 implicitHeight: 34

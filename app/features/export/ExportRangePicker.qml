@@ -117,7 +117,9 @@ Dialog {
             month: picker.shownMonth
             year: picker.shownYear
             locale: Qt.locale(AppLocalizations.localeName)
-            onClicked: date => picker.tap(new Date(date.getFullYear(), date.getMonth(), date.getDate()))
+            // The grid hands a day over as the start of its day in UTC, which west of
+            // UTC is the evening before in local time: read the day in UTC.
+            onClicked: date => picker.tap(new Date(date.getUTCFullYear(), date.getUTCMonth(), date.getUTCDate()))
             delegate: Item {
                 id: cell
                 required property var model

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "domain/tests/zone_guard.h"
 #include "features/shell/tests/real_window_fixture.h"
 
 namespace voma::tests {
@@ -75,6 +76,24 @@ TEST_F(WhenPickerTest, ATapOnTheNowRowTurnsTheTimeOfDayOnAndOff) {
   tapRow();
   EXPECT_TRUE(wheelShown(picker));
   EXPECT_TRUE(confirm(picker).second);
+}
+
+// A tapped day is that day east and west of UTC: the grid gives it as UTC's start
+// of the day, the evening before in New York.
+TEST_F(WhenPickerTest, ATappedDayIsThatDayInEveryZone) {
+  for (const char* zone : {"Asia/Shanghai", "America/New_York", "UTC"}) {
+    SCOPED_TRACE(zone);
+    ZoneGuard inZone(zone);
+    QQuickView view;
+    QQuickItem* picker = show(view, QDateTime(QDate(2026, 3, 10), QTime(14, 25)), false);
+    picker->setWidth(420);
+    settle(50);
+    QQuickItem* cell = findVisibleIn(picker, QStringLiteral("whenDay_12"));
+    ASSERT_TRUE(cell);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, cell->mapToScene(cell->boundingRect().center()).toPoint());
+    settle(50);
+    EXPECT_EQ(confirm(picker), std::make_pair(QDateTime(QDate(2026, 3, 12), QTime(0, 0)), false));
+  }
 }
 
 }  // namespace

@@ -169,10 +169,9 @@ TEST_F(ExportWindowTest, AMonthOfTheBookIsSavedAndOpensWithItsFiles) {
 
 // Days picked on the grid are the days the run exports, in a zone east of UTC as
 // well as west of it (a date handed between the page and the picker must not
-// slip to the day before).
-// Not run yet: after the picker is cancelled, a click on Export opens no save
-// dialog within 20 s; whether the page or the test is at fault is not yet known.
-TEST_F(ExportWindowTest, DISABLED_ThePresetsAndTheDayPickerSetTheRangeTheRunExports) {
+// slip to the day before). The picked days take in the expense of 8 March, since a
+// range without entries is answered with a message, not a save dialog.
+TEST_F(ExportWindowTest, ThePresetsAndTheDayPickerSetTheRangeTheRunExports) {
   for (const char* zone : {"Asia/Shanghai", "America/New_York"}) {
     SCOPED_TRACE(zone);
     ZoneGuard inZone(zone);
@@ -198,33 +197,35 @@ TEST_F(ExportWindowTest, DISABLED_ThePresetsAndTheDayPickerSetTheRangeTheRunExpo
     ASSERT_TRUE(value);
     EXPECT_EQ(value->property("text").toString(), shortDay(3, 1) + " - " + shortDay(3, 31)) << "opens on the range";
     // An earlier day than the first starts again there; the last day may lie in the next month.
-    for (const char* name : {"rangeDay_12", "rangeDay_10", "rangePickerNext", "rangeDay_2"})
+    for (const char* name : {"rangeDay_12", "rangeDay_8", "rangePickerNext", "rangeDay_2"})
       ASSERT_NO_FATAL_FAILURE(click(QString::fromLatin1(name)));
-    EXPECT_EQ(value->property("text").toString(), shortDay(3, 10) + " - " + shortDay(4, 2));
+    EXPECT_EQ(value->property("text").toString(), shortDay(3, 8) + " - " + shortDay(4, 2));
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("rangePickerSave")));
-    EXPECT_EQ(rangeRow(), QStringLiteral("3/10/2025 - 4/2/2025"));
+    EXPECT_EQ(rangeRow(), QStringLiteral("3/8/2025 - 4/2/2025"));
 
     // Cancelling the picker keeps the range.
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("exportRange")));
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("choice-3")));
     EXPECT_EQ(find(QStringLiteral("rangePickerValue"))->property("text").toString(),
-              shortDay(3, 10) + " - " + shortDay(4, 2));
+              shortDay(3, 8) + " - " + shortDay(4, 2));
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("rangeDay_5")));
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("rangePickerCancel")));
-    EXPECT_EQ(rangeRow(), QStringLiteral("3/10/2025 - 4/2/2025"));
+    EXPECT_EQ(rangeRow(), QStringLiteral("3/8/2025 - 4/2/2025"));
 
     // The run takes the picked days: the suggested name carries them.
     QObject* dialog = page->findChild<QObject*>(QStringLiteral("exportSaveDialog"));
     ASSERT_TRUE(dialog);
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("exportButton")));
     ASSERT_TRUE(settleUntil([&] { return dialog->property("visible").toBool(); }, 20000));
-    EXPECT_TRUE(dialog->property("selectedFile").toUrl().toString().endsWith(QStringLiteral("-20250310-20250402.xlsx")))
+    EXPECT_TRUE(dialog->property("selectedFile").toUrl().toString().endsWith(QStringLiteral("-20250308-20250402.xlsx")))
         << dialog->property("selectedFile").toUrl().toString().toStdString();
     QMetaObject::invokeMethod(dialog, "reject");
     auto* exporter = page->findChild<BookExport*>(QStringLiteral("bookExport"));
     ASSERT_TRUE(settleUntil([&] { return !exporter->running(); }));
-    ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("navigator.pop()")));
-    settle(300);
+    // Closed as the user closes it, so the next zone's page is the only one.
+    ASSERT_NO_FATAL_FAILURE(click(shown(QStringLiteral("appBarLeading-close")) ? QStringLiteral("appBarLeading-close")
+                                                                                : QStringLiteral("appBarLeading-back")));
+    ASSERT_TRUE(settleUntil([&] { return !shown(QStringLiteral("bookExportPage")); }));
   }
   ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("Date.timeZoneUpdated()")));
 }
