@@ -26,6 +26,7 @@ Item {
             delegate: NoticeCard {
                 width: cards.width
                 onRemoveRequested: id => VomaNotice.remove(id)
+                onActionPressed: id => VomaNotice.act(id)
             }
         }
     }
