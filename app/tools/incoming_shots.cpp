@@ -80,6 +80,15 @@ std::function<void(QQuickView&)> pendingDialogScreen(std::function<AppState*()> 
   };
 }
 
+std::function<void(QQuickView&)> keptNoticeScreen(std::function<AppState*()> sampleState) {
+  return [sampleState](QQuickView& view) {
+    ShareIntake* intake = queuedApp(view, sampleState());
+    if (!intake) return;
+    emit intake->notice(QStringLiteral("retained"));
+    settle(800);
+  };
+}
+
 std::function<void(QQuickView&)> chooseLedgerScreen(std::function<AppState*()> sampleState) {
   return [sampleState](QQuickView& view) {
     AppState* state = sampleState();

@@ -1,7 +1,7 @@
 #pragma once
 // The incoming files' screens for the shots program: the pending badge over the
 // sample book, the pending-attachments dialog with three files chosen, and the
-// choice of the book that takes them.
+// choice of the book that takes them, and the notice that waits for the user.
 #include <QQuickView>
 #include <functional>
 
@@ -13,6 +13,8 @@ namespace voma::shots {
 
 std::function<void(QQuickView&)> pendingBadgeScreen(std::function<AppState*()> sampleState);
 std::function<void(QQuickView&)> pendingDialogScreen(std::function<AppState*()> sampleState);
+// The intake's notice that stays until the user goes on from its action.
+std::function<void(QQuickView&)> keptNoticeScreen(std::function<AppState*()> sampleState);
 std::function<void(QQuickView&)> chooseLedgerScreen(std::function<AppState*()> sampleState);
 
 }  // namespace voma::shots
