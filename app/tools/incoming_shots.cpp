@@ -89,6 +89,16 @@ std::function<void(QQuickView&)> keptNoticeScreen(std::function<AppState*()> sam
   };
 }
 
+std::function<void(QQuickView&)> emptyBatchScreen(std::function<AppState*()> sampleState) {
+  return [sampleState](QQuickView& view) {
+    if (!queuedApp(view, sampleState())) return;
+    QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("shareEmptyBatchDialog"));
+    if (!dialog) return;
+    QMetaObject::invokeMethod(dialog, "ask", Q_ARG(QVariant, QStringLiteral("tooLarge")));
+    settle(300);
+  };
+}
+
 std::function<void(QQuickView&)> chooseLedgerScreen(std::function<AppState*()> sampleState) {
   return [sampleState](QQuickView& view) {
     AppState* state = sampleState();

@@ -261,6 +261,7 @@ const QList<Screen>& screens() {
       {"incoming-pending-narrow", voma::shots::pendingDialogScreen(sampleState), {420, 860}},
       {"incoming-choose-ledger", voma::shots::chooseLedgerScreen(sampleState)},
       {"incoming-kept-notice", voma::shots::keptNoticeScreen(sampleState), {420, 860}},
+      {"incoming-empty-batch", voma::shots::emptyBatchScreen(sampleState)},
       {"frame-kit", voma::shots::frameKitScreen, {1460, 560}},
       // The kit's list-row controls: switch and checkbox rows, trailing icon buttons.
       {"frame-kit-rows",
