@@ -114,8 +114,9 @@ QCoro::Task<> ShareQueue::save() {
 }
 
 // A change is announced once it is saved; a failed save puts the queue back as
-// the change found it and passes the failure on.
-QCoro::Task<> ShareQueue::saveOrUndo(std::function<void()> undo) {
+// the change found it and passes the failure on. The undo is the caller's named
+// local: a temporary in a co_await expression is not reliably destroyed once.
+QCoro::Task<> ShareQueue::saveOrUndo(const std::function<void()>& undo) {
   try {
     co_await save();
   } catch (const OwnerGone&) {
@@ -164,12 +165,13 @@ QCoro::Task<std::vector<std::string>> ShareQueue::receive(std::vector<std::strin
         sources_.push_back(source);
         known_.insert(source);
       }
-      co_await saveOrUndo([this, batch, knownBefore] {
+      const std::function<void()> undo = [this, batch, knownBefore] {
         std::erase(batches_, batch);
         for (std::size_t i = knownBefore; i < sources_.size(); ++i) known_.erase(sources_[i]);
         sources_.resize(knownBefore);
         removeQuietly(batch->paths);
-      });
+      };
+      co_await saveOrUndo(undo);
     }
     offered.clear();
     for (const std::string& source : sources) {
@@ -207,7 +209,8 @@ QCoro::Task<> ShareQueue::acknowledgeNow(Batch batch, std::set<std::string> take
   const Snapshot noted = snapshot();
   std::erase_if(batch->paths, [&](const std::string& path) { return taken.contains(path); });
   std::erase_if(batches_, [](const Batch& each) { return each->paths.empty(); });
-  co_await saveOrUndo([this, noted] { restore(noted); });
+  const std::function<void()> undo = [this, noted] { restore(noted); };
+  co_await saveOrUndo(undo);
 }
 
 QCoro::Task<> ShareQueue::acknowledge(Batch batch, std::set<std::string> taken) {
@@ -221,10 +224,11 @@ QCoro::Task<> ShareQueue::selectBook(Batch batch, std::string bookId) {
     const bool formerChoose = batch->chooseBook;
     batch->bookId = bookId;
     batch->chooseBook = false;
-    co_await saveOrUndo([batch, formerBook, formerChoose] {
+    const std::function<void()> undo = [batch, formerBook, formerChoose] {
       batch->bookId = formerBook;
       batch->chooseBook = formerChoose;
-    });
+    };
+    co_await saveOrUndo(undo);
   });
   co_await step;
 }
@@ -258,7 +262,8 @@ QCoro::Task<> ShareQueue::prepareSelection(std::set<std::string> selected, std::
     chosen->bookId = currentBookId;
     chosen->editor = editor;
     batches_.insert(batches_.begin(), chosen);
-    co_await saveOrUndo([this, noted] { restore(noted); });
+    const std::function<void()> undo = [this, noted] { restore(noted); };
+  co_await saveOrUndo(undo);
   });
   co_await step;
 }
@@ -267,7 +272,8 @@ QCoro::Task<> ShareQueue::discardPaths(std::set<std::string> selected) {
   const Pending step = chain_.enqueue([this, selected]() -> QCoro::Task<> {
     const Snapshot noted = snapshot();
     removePaths(selected);
-    co_await saveOrUndo([this, noted] { restore(noted); });
+    const std::function<void()> undo = [this, noted] { restore(noted); };
+  co_await saveOrUndo(undo);
     const std::vector<std::string> released(selected.begin(), selected.end());
     co_await releaseNow(released);
   });

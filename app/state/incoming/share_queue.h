@@ -66,7 +66,7 @@ class ShareQueue : public QObject {
  private:
   QCoro::Task<> loadNow();
   QCoro::Task<> save();
-  QCoro::Task<> saveOrUndo(std::function<void()> undo);
+  QCoro::Task<> saveOrUndo(const std::function<void()>& undo);
   // The batches' paths and order, to put back when a save fails.
   struct Snapshot {
     std::vector<Batch> batches;
