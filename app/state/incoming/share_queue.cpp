@@ -210,7 +210,7 @@ QCoro::Task<> ShareQueue::acknowledgeNow(Batch batch, std::set<std::string> take
   std::erase_if(batch->paths, [&](const std::string& path) { return taken.contains(path); });
   std::erase_if(batches_, [](const Batch& each) { return each->paths.empty(); });
   const std::function<void()> undo = [this, noted] { restore(noted); };
-  co_await saveOrUndo(undo);
+    co_await saveOrUndo(undo);
 }
 
 QCoro::Task<> ShareQueue::acknowledge(Batch batch, std::set<std::string> taken) {
@@ -263,7 +263,7 @@ QCoro::Task<> ShareQueue::prepareSelection(std::set<std::string> selected, std::
     chosen->editor = editor;
     batches_.insert(batches_.begin(), chosen);
     const std::function<void()> undo = [this, noted] { restore(noted); };
-  co_await saveOrUndo(undo);
+    co_await saveOrUndo(undo);
   });
   co_await step;
 }
@@ -273,7 +273,7 @@ QCoro::Task<> ShareQueue::discardPaths(std::set<std::string> selected) {
     const Snapshot noted = snapshot();
     removePaths(selected);
     const std::function<void()> undo = [this, noted] { restore(noted); };
-  co_await saveOrUndo(undo);
+    co_await saveOrUndo(undo);
     const std::vector<std::string> released(selected.begin(), selected.end());
     co_await releaseNow(released);
   });

@@ -9,6 +9,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
 #include <functional>
 
 #include "widgets/notice_stack.h"
@@ -51,6 +53,21 @@ class NoticeLayerView : public ::testing::Test {
     return false;
   }
 
+  QQuickItem* named(QQuickItem* from, const QString& name) {
+    if (!from) return nullptr;
+    if (from->objectName() == name && from->isVisible()) return from;
+    for (QQuickItem* child : from->childItems()) {
+      if (QQuickItem* found = named(child, name)) return found;
+    }
+    return nullptr;
+  }
+
+  void tap(QQuickItem* target) {
+    ASSERT_TRUE(target);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+  }
+
   QQuickView view;
   NoticeStack* stack = nullptr;
 };
@@ -73,6 +90,32 @@ TEST_F(NoticeLayerView, CardsStayAtLeastTheirDuration) {
   stack->show("stays", "info", 600);
   ASSERT_TRUE(waitUntil([&] { return stack->count() == 0; }, 5000));
   EXPECT_GE(clock.elapsed(), 460 + 600 + 460);
+}
+
+TEST_F(NoticeLayerView, ANoticeWithAnActionStaysUntilItsActionIsPressed) {
+  QSignalSpy actions(stack, &NoticeStack::actionTriggered);
+  const int kept = stack->showWithAction("Files wait", "info", "Continue");
+  const int passing = stack->show("passing", "info", 100);
+  ASSERT_TRUE(waitUntil([&] { return !holds(stack, passing); }, 3000));
+  QCoreApplication::processEvents();
+  waitUntil([] { return false; }, 1500);  // well past any timer a card could have
+  ASSERT_TRUE(holds(stack, kept)) << "it waits for the user";
+  EXPECT_EQ(actions.count(), 0);
+
+  tap(named(view.rootObject(), "noticeAction"));
+  ASSERT_TRUE(waitUntil([&] { return actions.count() == 1; }, 2000));
+  EXPECT_EQ(actions.first().first().toInt(), kept);
+  EXPECT_FALSE(holds(stack, kept)) << "pressed, it goes";
+}
+
+TEST_F(NoticeLayerView, ANoticeWithAnActionSentAwayTriggersNothing) {
+  QSignalSpy actions(stack, &NoticeStack::actionTriggered);
+  stack->showWithAction("Files wait", "info", "Continue");
+  ASSERT_TRUE(waitUntil([&] { return named(view.rootObject(), "noticeAction") != nullptr; }, 2000));
+  waitUntil([] { return false; }, 600);  // in place
+  tap(named(view.rootObject(), "noticeClose"));
+  ASSERT_TRUE(waitUntil([&] { return stack->count() == 0; }, 3000));
+  EXPECT_EQ(actions.count(), 0);
 }
 
 }  // namespace

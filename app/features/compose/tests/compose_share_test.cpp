@@ -389,6 +389,49 @@ TEST_F(ShareIntakeTest, SeveralWritableBooksLetTheUserChooseOrDiscardOrWait) {
   }
 }
 
+// Files kept for another book while an entry sheet of this one is open: the
+// sheet steps back as its back action would, but what the user put in is never
+// dropped without asking; the files wait, paused, with the notice.
+TEST_F(ShareIntakeTest, FilesForAnotherBookStepTheOpenSheetBackButKeepWhatWasTyped) {
+  const struct {
+    const char* what;
+    std::function<void(ComposeSheet&)> arrange;
+    int closes;
+    int asks;
+  } rows[] = {
+      {"nothing typed", [](ComposeSheet&) {}, 1, 0},
+      {"an amount", [](ComposeSheet& sheet) { sheet.setAmountExpr("12"); }, 0, 0},
+      {"a note", [](ComposeSheet& sheet) { sheet.setNote("taxi"); }, 0, 0},
+      {"files shared into it", [this](ComposeSheet& sheet) { sheet.acceptShare({file("held.pdf")}); }, 0, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    QTemporaryDir rowQueue;
+    ShareIntake::setQueueFolderForTests(rowQueue.path().toStdString());
+    VomaScope::attach(nullptr);
+    withViewedBookAndTwoOwned();
+    asOwner();
+    words.clear();
+    auto sheet = openSheet();
+    row.arrange(*sheet);
+    QSignalSpy closes(sheet.get(), &ComposeSheet::closeRequested);
+    QSignalSpy asks(sheet.get(), &ComposeSheet::leaveAsked);
+    startIntake();
+    ASSERT_TRUE(settleUntil([&] { return intake->queue() != nullptr; })) << "the queue is set up off the UI thread";
+    runToEnd(intake->queue()->receive({file("for-b2.pdf").path}, "b2", false));
+    settle(300);
+    EXPECT_EQ(closes.count(), row.closes);
+    EXPECT_EQ(asks.count(), row.asks);
+    EXPECT_EQ(words, QStringList{"retained"});
+    EXPECT_TRUE(intake->paused()) << "the files wait until the user goes on";
+    EXPECT_EQ(state->currentBookId, "b1") << "the book stays while an editor is open";
+    ASSERT_TRUE(intake->queue()->first());
+    EXPECT_EQ(intake->queue()->first()->bookId, std::optional<std::string>("b2"));
+    if (row.closes == 0) EXPECT_TRUE(sheet->holdsTypedEntry() || sheet->holdsSharedFiles());
+    intake.reset();
+  }
+}
+
 // A batch none of whose files can be attached: the user is asked; "Discard this
 // batch" deletes its copy and serving goes on with the next batch, "Later"
 // leaves it first in the queue with serving paused.

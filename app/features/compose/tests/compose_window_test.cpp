@@ -200,6 +200,17 @@ class ComposeOpeningTest : public ComposeWindowTest {
     runToEnd(s.catalog().addBook(std::move(options)));
     s.catalog().takeBookFeedback();
   }
+  // Every shown item of that name, in tree order.
+  static std::vector<QQuickItem*> itemsNamed(QQuickItem* from, const QString& name) {
+    std::vector<QQuickItem*> found;
+    if (!from || !from->isVisible()) return found;
+    if (from->objectName() == name) found.push_back(from);
+    for (QQuickItem* child : from->childItems()) {
+      const std::vector<QQuickItem*> below = itemsNamed(child, name);
+      found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+  }
 };
 
 TEST_F(ComposeOpeningTest, AViewerIsToldAndNoSheetOpens) {
@@ -626,6 +637,133 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
   EXPECT_TRUE(left.empty()) << "the released copies are deleted";
   EXPECT_TRUE(QFile::exists(urls[0].toLocalFile())) << "the user's own file stays where it was";
   EXPECT_TRUE(s.ledger().bookTx(s.currentBookId).empty());
+  ShareIntake::setQueueFolderForTests({});
+}
+
+// Files kept for another book reach an entry sheet open in this one: a typed
+// entry stays open with what was typed, an untouched sheet steps back; either
+// way the notice stays until the user goes on from its action, which opens the
+// files' book with a new entry holding them.
+TEST_F(ComposeOpeningTest, FilesForAnotherBookWaitForTheOpenSheetAndGoOnFromTheNotice) {
+  QTemporaryDir dir;
+  ShareIntake::setQueueFolderForTests(dir.filePath(QStringLiteral("queue")).toStdString());
+  QQuickView view;
+  AppState& s = start(view);
+  const std::string home = s.currentBookId;
+  addBookWithCash(s, "Trip");
+  s.opening().requestBook(home);
+  settle(300);
+  const std::string trip = s.books[1].id;
+  auto* intake = view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+  auto* notices = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+  ASSERT_TRUE(intake && intake->queue() && notices);
+  const QString kept = QStringLiteral("Attachments kept. Continue when ready.");
+  auto keptNotices = [&] {
+    int count = 0;
+    for (const NoticeItem& notice : notices->items()) {
+      if (notice.text == kept && notice.action == QStringLiteral("Pending attachments") && notice.durationMs == 0) ++count;
+    }
+    return count;
+  };
+
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  QQuickItem* page = item(view, "composePage");
+  ASSERT_TRUE(page);
+  settle(300);
+  auto* typed = page->findChild<ComposeSheet*>();
+  ASSERT_TRUE(typed);
+  for (const char key : {'4', '2'}) QTest::keyClick(&view, key);
+  settle(100);
+  ASSERT_EQ(typed->amountExpr(), "42");
+  QFile receipt(dir.filePath(QStringLiteral("receipt.pdf")));
+  ASSERT_TRUE(receipt.open(QIODevice::WriteOnly));
+  receipt.write("x");
+  receipt.close();
+  runToEnd(intake->queue()->receive({receipt.fileName().toStdString()}, trip, false));
+  settle(500);
+  EXPECT_TRUE(item(view, "composePage", 100)) << "a typed entry is not closed under the user";
+  EXPECT_EQ(typed->amountExpr(), "42");
+  EXPECT_EQ(s.currentBookId, home);
+  EXPECT_EQ(keptNotices(), 1);
+
+  // The user leaves that entry and starts another, untouched one.
+  QTest::keyClick(&view, Qt::Key_Escape);
+  settle(400);
+  ASSERT_FALSE(item(view, "composePage", 200));
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(item(view, "composePage"));
+  settle(300);
+  click(view, item(view, "noticeAction"));
+  settle(500);
+  EXPECT_FALSE(item(view, "composePage", 200)) << "nothing typed: the sheet steps back";
+  EXPECT_EQ(s.currentBookId, home);
+  EXPECT_EQ(keptNotices(), 1) << "the notice is back, once";
+
+  click(view, item(view, "noticeAction"));
+  QQuickItem* opened = item(view, "composePage", 5000);
+  ASSERT_TRUE(opened) << "going on opens the files' book with a new entry";
+  EXPECT_EQ(s.currentBookId, trip);
+  settle(300);
+  auto* sheet = opened->findChild<ComposeSheet*>();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->fileNames(), QStringList{"receipt.pdf"});
+  EXPECT_TRUE(intake->queue()->items().empty());
+  ShareIntake::setQueueFolderForTests({});
+}
+
+// Files waiting for the book, taken from the badge: the pending dialog shows
+// them, a thumbnail previews one, three chosen read "Add (3)", and adding them
+// opens a new entry holding those three while the fourth keeps waiting.
+TEST_F(ComposeOpeningTest, TheBadgeOpensThePendingFilesAndThreeChosenGoIntoANewEntry) {
+  QTemporaryDir dir;
+  ShareIntake::setQueueFolderForTests(dir.filePath(QStringLiteral("queue")).toStdString());
+  QQuickView view;
+  AppState& s = start(view);
+  auto* intake = view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+  ASSERT_TRUE(intake && intake->queue());
+  intake->setPaused(true);  // as after an earlier notice: the files wait for the user
+  std::vector<std::string> sources;
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("photo.png"))));
+  sources.push_back(dir.filePath(QStringLiteral("photo.png")).toStdString());
+  for (const char* name : {"a.pdf", "b.txt", "c.csv"}) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    sources.push_back(file.fileName().toStdString());
+  }
+  runToEnd(intake->queue()->receive(sources, s.currentBookId, false));
+  settle(300);
+  ASSERT_EQ(intake->pendingCount(), 4);
+
+  click(view, item(view, "sharePendingBadge"));
+  QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("pendingShareDialog"));
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(dialog->property("opened").toBool());
+  const QString photoCopy = QString::fromStdString(intake->queue()->first()->paths[0]);
+  click(view, item(view, "preview-" + photoCopy));
+  EXPECT_TRUE(item(view, "attachmentViewer", 3000)) << "a thumbnail previews its file";
+  QTest::keyClick(&view, Qt::Key_Escape);
+  settle(400);
+  ASSERT_FALSE(item(view, "attachmentViewer", 100));
+  ASSERT_TRUE(dialog->property("opened").toBool());
+
+  const std::vector<QQuickItem*> rows = itemsNamed(view.contentItem(), QStringLiteral("pendingRow"));
+  ASSERT_EQ(rows.size(), 4u);
+  for (int i = 1; i < 4; ++i) click(view, rows[i]);
+  QQuickItem* add = item(view, "pendingAdd");
+  ASSERT_TRUE(add);
+  EXPECT_EQ(add->property("text").toString(), QStringLiteral("Add (3)"));
+  click(view, add);
+
+  QQuickItem* page = item(view, "composePage", 5000);
+  ASSERT_TRUE(page) << "the chosen files open a new entry";
+  settle(300);
+  auto* sheet = page->findChild<ComposeSheet*>();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->fileNames(), (QStringList{"a.pdf", "b.txt", "c.csv"}));
+  EXPECT_EQ(intake->pendingCount(), 1) << "the photo keeps waiting";
   ShareIntake::setQueueFolderForTests({});
 }
 
