@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -29,10 +30,15 @@ class NoticeLayerView : public ::testing::Test {
 
   void SetUp() override {
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/NoticeLayer.qml")));
-    ASSERT_EQ(view.status(), QQuickView::Ready);
-    view.resize(600, 400);
+    // The layer as a window holds it: a child of a page-sized root, whose
+    // overlay it then moves into.
+    auto* window = new QQmlComponent(view.engine(), &view);
+    window->setData("import QtQuick\nimport Voma\nItem { width: 600; height: 400; NoticeLayer {} }\n", QUrl());
+    QObject* root = window->create();
+    ASSERT_TRUE(root) << window->errorString().toStdString();
+    view.setContent(QUrl(), window, root);
     view.show();
+    ASSERT_EQ(view.size(), QSize(600, 400));
     stack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
     ASSERT_NE(stack, nullptr);
   }
@@ -102,7 +108,7 @@ TEST_F(NoticeLayerView, ANoticeWithAnActionStaysUntilItsActionIsPressed) {
   ASSERT_TRUE(holds(stack, kept)) << "it waits for the user";
   EXPECT_EQ(actions.count(), 0);
 
-  tap(named(view.rootObject(), "noticeAction"));
+  tap(named(view.contentItem(), "noticeAction"));
   ASSERT_TRUE(waitUntil([&] { return actions.count() == 1; }, 2000));
   EXPECT_EQ(actions.first().first().toInt(), kept);
   EXPECT_FALSE(holds(stack, kept)) << "pressed, it goes";
@@ -111,9 +117,9 @@ TEST_F(NoticeLayerView, ANoticeWithAnActionStaysUntilItsActionIsPressed) {
 TEST_F(NoticeLayerView, ANoticeWithAnActionSentAwayTriggersNothing) {
   QSignalSpy actions(stack, &NoticeStack::actionTriggered);
   stack->showWithAction("Files wait", "info", "Continue");
-  ASSERT_TRUE(waitUntil([&] { return named(view.rootObject(), "noticeAction") != nullptr; }, 2000));
+  ASSERT_TRUE(waitUntil([&] { return named(view.contentItem(), "noticeAction") != nullptr; }, 2000));
   waitUntil([] { return false; }, 600);  // in place
-  tap(named(view.rootObject(), "noticeClose"));
+  tap(named(view.contentItem(), "noticeClose"));
   ASSERT_TRUE(waitUntil([&] { return stack->count() == 0; }, 3000));
   EXPECT_EQ(actions.count(), 0);
 }

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -104,10 +105,20 @@ TEST_F(PendingSharesTest, DiscardingGoesThroughTheQueueAndTheLastFileClosesTheDi
     QStringList chosen;
     for (const int at : row.discard) chosen.push_back(shares.paths()[at]);
     shares.toggle(chosen.first());
+    // The save is held on its worker, so the toggle surely comes while the discard runs.
+    QSemaphore gate;
+    queue.file().rename = [&gate](const fs::path& from, const fs::path& to) {
+      gate.acquire();
+      gate.release();
+      fs::rename(from, to);
+    };
     shares.discard(chosen);
     EXPECT_TRUE(shares.busy());
     shares.toggle(shares.paths().last());
-    settle();
+    gate.release();
+    const QDeadlineTimer until(5000);
+    while (shares.busy() && !until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    queue.file().rename = [](const fs::path& from, const fs::path& to) { fs::rename(from, to); };
     EXPECT_FALSE(shares.busy());
     EXPECT_EQ(shares.selectedCount(), 0) << "a discarded file leaves the selection; nothing is chosen while busy";
     EXPECT_EQ(shares.rows().size(), row.rowsLeft);
