@@ -1,6 +1,7 @@
 // Notice cards on screen: each leaves on its own timer, the others stay, and the
 // layer is empty once the last one has gone; a notice with an action stays until
-// the user presses it or sends the notice away.
+// the user presses it or sends the notice away, and its action takes a tap even
+// over a modal dialog.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -30,10 +31,15 @@ class NoticeLayerView : public ::testing::Test {
 
   void SetUp() override {
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    // The layer as a window holds it: a child of a page-sized root, whose
-    // overlay it then moves into.
+    // The layer as a window holds it: a child of a page-sized root, with a
+    // modal dialog like the entry sheet's at hand.
     auto* window = new QQmlComponent(view.engine(), &view);
-    window->setData("import QtQuick\nimport Voma\nItem { width: 600; height: 400; NoticeLayer {} }\n", QUrl());
+    window->setData("import QtQuick\nimport QtQuick.Controls\nimport Voma\n"
+                    "Item { width: 600; height: 400\n"
+                    "  Popup { objectName: 'modalSheet'; modal: true; closePolicy: Popup.NoAutoClose;"
+                    " width: 600; height: 400 }\n"
+                    "  NoticeLayer {} }\n",
+                    QUrl());
     QObject* root = window->create();
     ASSERT_TRUE(root) << window->errorString().toStdString();
     view.setContent(QUrl(), window, root);
@@ -112,6 +118,21 @@ TEST_F(NoticeLayerView, ANoticeWithAnActionStaysUntilItsActionIsPressed) {
   ASSERT_TRUE(waitUntil([&] { return actions.count() == 1; }, 2000));
   EXPECT_EQ(actions.first().first().toInt(), kept);
   EXPECT_FALSE(holds(stack, kept)) << "pressed, it goes";
+}
+
+TEST_F(NoticeLayerView, ANoticesActionTakesATapOverAModalDialog) {
+  QObject* sheet = view.rootObject()->findChild<QObject*>(QStringLiteral("modalSheet"));
+  ASSERT_TRUE(sheet);
+  QMetaObject::invokeMethod(sheet, "open");
+  ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }, 2000));
+  QSignalSpy actions(stack, &NoticeStack::actionTriggered);
+  const int kept = stack->showWithAction("Files wait", "info", "Continue");
+  ASSERT_TRUE(waitUntil([&] { return named(view.contentItem(), "noticeAction") != nullptr; }, 2000));
+  waitUntil([] { return false; }, 600);  // in place
+  tap(named(view.contentItem(), "noticeAction"));
+  ASSERT_TRUE(waitUntil([&] { return actions.count() == 1; }, 2000));
+  EXPECT_EQ(actions.first().first().toInt(), kept);
+  EXPECT_TRUE(sheet->property("opened").toBool()) << "the dialog under it stays";
 }
 
 TEST_F(NoticeLayerView, ANoticeWithAnActionSentAwayTriggersNothing) {
