@@ -743,15 +743,16 @@ TEST_F(ComposeOpeningTest, TheBadgeOpensThePendingFilesAndThreeChosenGoIntoANewE
   ASSERT_TRUE(dialog->property("opened").toBool());
   const QString photoCopy = QString::fromStdString(intake->queue()->first()->paths[0]);
   click(view, item(view, "preview-" + photoCopy));
-  EXPECT_TRUE(item(view, "attachmentViewer", 3000)) << "a thumbnail previews its file";
+  EXPECT_TRUE(item(view, "previewPager", 3000)) << "a thumbnail previews its file";
   QTest::keyClick(&view, Qt::Key_Escape);
   settle(400);
-  ASSERT_FALSE(item(view, "attachmentViewer", 100));
+  ASSERT_FALSE(item(view, "previewPager", 100));
   ASSERT_TRUE(dialog->property("opened").toBool());
 
-  const std::vector<QQuickItem*> rows = itemsNamed(view.contentItem(), QStringLiteral("pendingRow"));
-  ASSERT_EQ(rows.size(), 4u);
-  for (int i = 1; i < 4; ++i) click(view, rows[i]);
+  const auto rows = [&] { return itemsNamed(view.contentItem(), QStringLiteral("pendingRow")); };
+  ASSERT_EQ(rows().size(), 4u);
+  // A choice draws the rows again: each row is looked up afresh.
+  for (std::size_t i = 1; i < 4; ++i) click(view, rows().at(i));
   QQuickItem* add = item(view, "pendingAdd");
   ASSERT_TRUE(add);
   EXPECT_EQ(add->property("text").toString(), QStringLiteral("Add (3)"));
