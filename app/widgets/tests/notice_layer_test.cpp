@@ -4,31 +4,21 @@
 // over a modal dialog.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
-#include <QTest>
-#include <functional>
 
+#include "features/shell/tests/real_window_fixture.h"
 #include "widgets/notice_stack.h"
 
 namespace voma {
 namespace {
 
-class NoticeLayerView : public ::testing::Test {
+class NoticeLayerView : public tests::RealWindowFixture<> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "notice_layer_test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-  }
-
   void SetUp() override {
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     // The layer as a window holds it: a child of a page-sized root, with a
@@ -49,15 +39,6 @@ class NoticeLayerView : public ::testing::Test {
     ASSERT_NE(stack, nullptr);
   }
 
-  static bool waitUntil(const std::function<bool()>& done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-  }
-
   static bool holds(NoticeStack* stack, int id) {
     for (const NoticeItem& item : stack->items()) {
       if (item.id == id) return true;
@@ -65,19 +46,10 @@ class NoticeLayerView : public ::testing::Test {
     return false;
   }
 
-  QQuickItem* named(QQuickItem* from, const QString& name) {
-    if (!from) return nullptr;
-    if (from->objectName() == name && from->isVisible()) return from;
-    for (QQuickItem* child : from->childItems()) {
-      if (QQuickItem* found = named(child, name)) return found;
-    }
-    return nullptr;
-  }
-
+  QQuickItem* named(const QString& name) { return findVisibleIn(view.contentItem(), name); }
   void tap(QQuickItem* target) {
     ASSERT_TRUE(target);
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+    clickMiddle(view, target, 0);
   }
 
   QQuickView view;
@@ -87,20 +59,20 @@ class NoticeLayerView : public ::testing::Test {
 TEST_F(NoticeLayerView, EachCardLeavesOnItsOwnTimer) {
   const int shortOne = stack->show("first", "success", 100);
   const int longOne = stack->show("second", "failure", 1500);
-  ASSERT_TRUE(waitUntil([&] { return !holds(stack, shortOne); }, 3000));
+  ASSERT_TRUE(settleUntil([&] { return !holds(stack, shortOne); }, 3000));
   EXPECT_TRUE(holds(stack, longOne));
-  ASSERT_TRUE(waitUntil([&] { return stack->count() == 0; }, 5000));
+  ASSERT_TRUE(settleUntil([&] { return stack->count() == 0; }, 5000));
   // A new notice after the last one left shows again.
   const int again = stack->show("again", "info", 100);
   EXPECT_TRUE(holds(stack, again));
-  EXPECT_TRUE(waitUntil([&] { return stack->count() == 0; }, 3000));
+  EXPECT_TRUE(settleUntil([&] { return stack->count() == 0; }, 3000));
 }
 
 TEST_F(NoticeLayerView, CardsStayAtLeastTheirDuration) {
   QElapsedTimer clock;
   clock.start();
   stack->show("stays", "info", 600);
-  ASSERT_TRUE(waitUntil([&] { return stack->count() == 0; }, 5000));
+  ASSERT_TRUE(settleUntil([&] { return stack->count() == 0; }, 5000));
   EXPECT_GE(clock.elapsed(), 460 + 600 + 460);
 }
 
@@ -108,14 +80,14 @@ TEST_F(NoticeLayerView, ANoticeWithAnActionStaysUntilItsActionIsPressed) {
   QSignalSpy actions(stack, &NoticeStack::actionTriggered);
   const int kept = stack->showWithAction("Files wait", "info", "Continue");
   const int passing = stack->show("passing", "info", 100);
-  ASSERT_TRUE(waitUntil([&] { return !holds(stack, passing); }, 3000));
+  ASSERT_TRUE(settleUntil([&] { return !holds(stack, passing); }, 3000));
   QCoreApplication::processEvents();
-  waitUntil([] { return false; }, 1500);  // well past any timer a card could have
+  settle(1500);  // well past any timer a card could have
   ASSERT_TRUE(holds(stack, kept)) << "it waits for the user";
   EXPECT_EQ(actions.count(), 0);
 
-  tap(named(view.contentItem(), "noticeAction"));
-  ASSERT_TRUE(waitUntil([&] { return actions.count() == 1; }, 2000));
+  tap(named("noticeAction"));
+  ASSERT_TRUE(settleUntil([&] { return actions.count() == 1; }, 2000));
   EXPECT_EQ(actions.first().first().toInt(), kept);
   EXPECT_FALSE(holds(stack, kept)) << "pressed, it goes";
 }
@@ -124,13 +96,13 @@ TEST_F(NoticeLayerView, ANoticesActionTakesATapOverAModalDialog) {
   QObject* sheet = view.rootObject()->findChild<QObject*>(QStringLiteral("modalSheet"));
   ASSERT_TRUE(sheet);
   QMetaObject::invokeMethod(sheet, "open");
-  ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }, 2000));
+  ASSERT_TRUE(settleUntil([&] { return sheet->property("opened").toBool(); }, 2000));
   QSignalSpy actions(stack, &NoticeStack::actionTriggered);
   const int kept = stack->showWithAction("Files wait", "info", "Continue");
-  ASSERT_TRUE(waitUntil([&] { return named(view.contentItem(), "noticeAction") != nullptr; }, 2000));
-  waitUntil([] { return false; }, 600);  // in place
-  tap(named(view.contentItem(), "noticeAction"));
-  ASSERT_TRUE(waitUntil([&] { return actions.count() == 1; }, 2000));
+  ASSERT_TRUE(settleUntil([&] { return named("noticeAction") != nullptr; }, 2000));
+  settle(600);  // in place
+  tap(named("noticeAction"));
+  ASSERT_TRUE(settleUntil([&] { return actions.count() == 1; }, 2000));
   EXPECT_EQ(actions.first().first().toInt(), kept);
   EXPECT_TRUE(sheet->property("opened").toBool()) << "the dialog under it stays";
 }
@@ -138,10 +110,10 @@ TEST_F(NoticeLayerView, ANoticesActionTakesATapOverAModalDialog) {
 TEST_F(NoticeLayerView, ANoticeWithAnActionSentAwayTriggersNothing) {
   QSignalSpy actions(stack, &NoticeStack::actionTriggered);
   stack->showWithAction("Files wait", "info", "Continue");
-  ASSERT_TRUE(waitUntil([&] { return named(view.contentItem(), "noticeAction") != nullptr; }, 2000));
-  waitUntil([] { return false; }, 600);  // in place
-  tap(named(view.contentItem(), "noticeClose"));
-  ASSERT_TRUE(waitUntil([&] { return stack->count() == 0; }, 3000));
+  ASSERT_TRUE(settleUntil([&] { return named("noticeAction") != nullptr; }, 2000));
+  settle(600);  // in place
+  tap(named("noticeClose"));
+  ASSERT_TRUE(settleUntil([&] { return stack->count() == 0; }, 3000));
   EXPECT_EQ(actions.count(), 0);
 }
 

@@ -235,6 +235,14 @@ class ShareIntakeTest : public ComposeShareTest {
     settle(300);
   }
   int badge() const { return ShareInbox::instance().pendingCount(); }
+  // A row of a table starts over: an empty queue in its own folder, no state, nothing heard.
+  void startRow(const QTemporaryDir& rowQueue) {
+    ShareIntake::setQueueFolderForTests(rowQueue.path().toStdString());
+    VomaScope::attach(nullptr);
+    words.clear();
+    choices.clear();
+    editorsWanted = 0;
+  }
   // b1 is shown, where this device only views; it owns b2 and b3, both loaded.
   void withViewedBookAndTwoOwned() {
     withBook();
@@ -365,13 +373,9 @@ TEST_F(ShareIntakeTest, SeveralWritableBooksLetTheUserChooseOrDiscardOrWait) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.answer);
-    QTemporaryDir rowQueue;  // each row starts from an empty queue
-    ShareIntake::setQueueFolderForTests(rowQueue.path().toStdString());
-    VomaScope::attach(nullptr);
+    QTemporaryDir rowQueue;
+    startRow(rowQueue);
     withViewedBookAndTwoOwned();
-    words.clear();
-    choices.clear();
-    editorsWanted = 0;
     startIntake();
     hostSends({file("a.pdf")});
     EXPECT_EQ(choices, QStringList({"b2", "b3"})) << "the writable books, in catalog order";
@@ -407,11 +411,9 @@ TEST_F(ShareIntakeTest, FilesForAnotherBookStepTheOpenSheetBackButKeepWhatWasTyp
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     QTemporaryDir rowQueue;
-    ShareIntake::setQueueFolderForTests(rowQueue.path().toStdString());
-    VomaScope::attach(nullptr);
+    startRow(rowQueue);
     withViewedBookAndTwoOwned();
     asOwner();
-    words.clear();
     auto sheet = openSheet();
     row.arrange(*sheet);
     QSignalSpy closes(sheet.get(), &ComposeSheet::closeRequested);
@@ -439,12 +441,9 @@ TEST_F(ShareIntakeTest, ABatchWithNothingToAttachIsDiscardedOrLeftByTheUser) {
   for (const bool discard : {true, false}) {
     SCOPED_TRACE(discard ? "discard" : "later");
     QTemporaryDir rowQueue;
-    ShareIntake::setQueueFolderForTests(rowQueue.path().toStdString());
-    VomaScope::attach(nullptr);
+    startRow(rowQueue);
     withBook();
     asOwner();
-    words.clear();
-    editorsWanted = 0;
     startIntake();
     QStringList asked;
     QObject::connect(intake.get(), &ShareIntake::emptyBatchWanted, [&](const QString& word) { asked.push_back(word); });

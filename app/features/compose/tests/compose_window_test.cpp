@@ -63,6 +63,17 @@ class ComposeWindowTest : public RealWindowFixture<StateFixture> {
     return nullptr;
   }
 
+  // The user leaves the open entry with Escape and starts a new one with Ctrl+N; whether both happened.
+  bool startAnotherEntry(QQuickView& view) {
+    QTest::keyClick(&view, Qt::Key_Escape);
+    settle(400);
+    if (item(view, "composePage", 200)) return false;
+    QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+    if (!item(view, "composePage")) return false;
+    settle(300);
+    return true;
+  }
+
   void click(QQuickView& view, QQuickItem* target) {
     ASSERT_TRUE(target);
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
@@ -199,6 +210,33 @@ class ComposeOpeningTest : public ComposeWindowTest {
     options.accounts = {cash};
     runToEnd(s.catalog().addBook(std::move(options)));
     s.catalog().takeBookFeedback();
+  }
+  void TearDown() override {
+    ShareIntake::setQueueFolderForTests({});
+    ComposeWindowTest::TearDown();
+  }
+  // The incoming-file queue keeps its files in the folder's "queue" for this test.
+  static std::filesystem::path queueIn(const QTemporaryDir& dir) {
+    const std::filesystem::path folder = dir.filePath(QStringLiteral("queue")).toStdString();
+    ShareIntake::setQueueFolderForTests(folder);
+    return folder;
+  }
+  static ShareIntake* intakeOf(QQuickView& view) {
+    return view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+  }
+  // A one-byte file of that name in the folder; its path.
+  static QString smallFile(const QTemporaryDir& dir, const QString& name) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    return file.fileName();
+  }
+  // The entry sheet of the page that opens within 5 s, once it has settled; none when no page opens.
+  ComposeSheet* openedSheet(QQuickView& view) {
+    QQuickItem* page = item(view, "composePage", 5000);
+    if (!page) return nullptr;
+    settle(300);
+    return page->findChild<ComposeSheet*>();
   }
   // Every shown item of that name, in tree order.
   static std::vector<QQuickItem*> itemsNamed(QQuickItem* from, const QString& name) {
@@ -548,13 +586,7 @@ TEST_F(ComposeOpeningTest, AFormSavedAsAShortcutFillsTheNextEntryFromTheQuickTab
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].name, "To savings");
   EXPECT_EQ(saved[0].type, TxType::transfer);
-  QTest::keyClick(&view, Qt::Key_Escape);
-  settle(400);
-  ASSERT_FALSE(item(view, "composePage", 200));
-
-  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
-  ASSERT_TRUE(item(view, "composePage"));
-  settle(300);
+  ASSERT_TRUE(startAnotherEntry(view));
   click(view, item(view, "typeTab0"));
   click(view, item(view, "quickTab"));
   EXPECT_FALSE(item(view, "composeDone", 100)) << "the list replaces the form and its bar";
@@ -568,9 +600,8 @@ TEST_F(ComposeOpeningTest, AFormSavedAsAShortcutFillsTheNextEntryFromTheQuickTab
 // them attached; leaving it asks first.
 TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry) {
   QTemporaryDir dir;
-  const std::filesystem::path queueFolder = dir.filePath(QStringLiteral("queue")).toStdString();
+  const std::filesystem::path queueFolder = queueIn(dir);
   const std::filesystem::path inboxFolder = dir.filePath(QStringLiteral("inbox")).toStdString();
-  ShareIntake::setQueueFolderForTests(queueFolder);
   QQuickView view;
   DropInboxChannel host(inboxFolder, view);
   AppState& s = start(view);
@@ -589,12 +620,7 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
   settle(300);
 
   QList<QUrl> urls;
-  for (const char* name : {"a.pdf", "b.txt", "c.csv"}) {
-    QFile file(dir.filePath(QString::fromLatin1(name)));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-    urls.push_back(QUrl::fromLocalFile(file.fileName()));
-  }
+  for (const char* name : {"a.pdf", "b.txt", "c.csv"}) urls.push_back(QUrl::fromLocalFile(smallFile(dir, name)));
   QMimeData mime;
   mime.setUrls(urls);
   QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -606,23 +632,22 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
   EXPECT_FALSE(item(view, "composePage", 100)) << "nothing opens before the choice";
   click(view, tripCard);
 
-  QQuickItem* page = item(view, "composePage", 5000);
-  ASSERT_TRUE(page) << "the chosen book opens with a new entry";
+  ComposeSheet* sheet = openedSheet(view);
+  ASSERT_TRUE(sheet) << "the chosen book opens with a new entry";
   EXPECT_EQ(s.currentBookId, trip);
-  settle(300);
-  auto* sheet = page->findChild<ComposeSheet*>();
-  ASSERT_TRUE(sheet);
   EXPECT_TRUE(sheet->holdsSharedFiles());
   EXPECT_EQ(sheet->sharedPaths().size(), 3u) << "all three files are attached to the new entry";
   for (const std::string& path : sheet->sharedPaths()) {
     EXPECT_EQ(std::filesystem::path(path).parent_path(), queueFolder) << "the sheet reads the queue's copies";
   }
   EXPECT_TRUE(std::filesystem::is_empty(inboxFolder)) << "acknowledged: the host deleted its copies";
-  auto* intake = view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+  auto* intake = intakeOf(view);
   ASSERT_TRUE(intake && intake->queue());
   EXPECT_TRUE(intake->queue()->items().empty()) << "the sheet took the whole batch";
 
   click(view, item(view, "composeClose"));
+  QQuickItem* page = item(view, "composePage");
+  ASSERT_TRUE(page);
   auto* dialog = page->findChild<QObject*>(QStringLiteral("leaveDialog"));
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->property("opened").toBool()) << "leaving with the files asks first";
@@ -637,7 +662,6 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
   EXPECT_TRUE(left.empty()) << "the released copies are deleted";
   EXPECT_TRUE(QFile::exists(urls[0].toLocalFile())) << "the user's own file stays where it was";
   EXPECT_TRUE(s.ledger().bookTx(s.currentBookId).empty());
-  ShareIntake::setQueueFolderForTests({});
 }
 
 // Files kept for another book reach an entry sheet open in this one: a typed
@@ -646,7 +670,7 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
 // files' book with a new entry holding them.
 TEST_F(ComposeOpeningTest, FilesForAnotherBookWaitForTheOpenSheetAndGoOnFromTheNotice) {
   QTemporaryDir dir;
-  ShareIntake::setQueueFolderForTests(dir.filePath(QStringLiteral("queue")).toStdString());
+  queueIn(dir);
   QQuickView view;
   AppState& s = start(view);
   const std::string home = s.currentBookId;
@@ -654,7 +678,7 @@ TEST_F(ComposeOpeningTest, FilesForAnotherBookWaitForTheOpenSheetAndGoOnFromTheN
   s.opening().requestBook(home);
   settle(300);
   const std::string trip = s.books[1].id;
-  auto* intake = view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+  auto* intake = intakeOf(view);
   auto* notices = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
   ASSERT_TRUE(intake && intake->queue() && notices);
   const QString kept = QStringLiteral("Attachments kept. Continue when ready.");
@@ -675,11 +699,7 @@ TEST_F(ComposeOpeningTest, FilesForAnotherBookWaitForTheOpenSheetAndGoOnFromTheN
   for (const char key : {'4', '2'}) QTest::keyClick(&view, key);
   settle(100);
   ASSERT_EQ(typed->amountExpr(), "42");
-  QFile receipt(dir.filePath(QStringLiteral("receipt.pdf")));
-  ASSERT_TRUE(receipt.open(QIODevice::WriteOnly));
-  receipt.write("x");
-  receipt.close();
-  runToEnd(intake->queue()->receive({receipt.fileName().toStdString()}, trip, false));
+  runToEnd(intake->queue()->receive({smallFile(dir, "receipt.pdf").toStdString()}, trip, false));
   settle(500);
   EXPECT_TRUE(item(view, "composePage", 100)) << "a typed entry is not closed under the user";
   EXPECT_EQ(typed->amountExpr(), "42");
@@ -687,12 +707,7 @@ TEST_F(ComposeOpeningTest, FilesForAnotherBookWaitForTheOpenSheetAndGoOnFromTheN
   EXPECT_EQ(keptNotices(), 1);
 
   // The user leaves that entry and starts another, untouched one.
-  QTest::keyClick(&view, Qt::Key_Escape);
-  settle(400);
-  ASSERT_FALSE(item(view, "composePage", 200));
-  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
-  ASSERT_TRUE(item(view, "composePage"));
-  settle(300);
+  ASSERT_TRUE(startAnotherEntry(view));
   click(view, item(view, "noticeAction"));
   settle(500);
   EXPECT_FALSE(item(view, "composePage", 200)) << "nothing typed: the sheet steps back";
@@ -700,15 +715,11 @@ TEST_F(ComposeOpeningTest, FilesForAnotherBookWaitForTheOpenSheetAndGoOnFromTheN
   EXPECT_EQ(keptNotices(), 1) << "the notice is back, once";
 
   click(view, item(view, "noticeAction"));
-  QQuickItem* opened = item(view, "composePage", 5000);
-  ASSERT_TRUE(opened) << "going on opens the files' book with a new entry";
+  ComposeSheet* sheet = openedSheet(view);
+  ASSERT_TRUE(sheet) << "going on opens the files' book with a new entry";
   EXPECT_EQ(s.currentBookId, trip);
-  settle(300);
-  auto* sheet = opened->findChild<ComposeSheet*>();
-  ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->fileNames(), QStringList{"receipt.pdf"});
   EXPECT_TRUE(intake->queue()->items().empty());
-  ShareIntake::setQueueFolderForTests({});
 }
 
 // Files waiting for the book, taken from the badge: the pending dialog shows
@@ -716,10 +727,10 @@ TEST_F(ComposeOpeningTest, FilesForAnotherBookWaitForTheOpenSheetAndGoOnFromTheN
 // opens a new entry holding those three while the fourth keeps waiting.
 TEST_F(ComposeOpeningTest, TheBadgeOpensThePendingFilesAndThreeChosenGoIntoANewEntry) {
   QTemporaryDir dir;
-  ShareIntake::setQueueFolderForTests(dir.filePath(QStringLiteral("queue")).toStdString());
+  queueIn(dir);
   QQuickView view;
   AppState& s = start(view);
-  auto* intake = view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+  auto* intake = intakeOf(view);
   ASSERT_TRUE(intake && intake->queue());
   intake->setPaused(true);  // as after an earlier notice: the files wait for the user
   std::vector<std::string> sources;
@@ -727,12 +738,7 @@ TEST_F(ComposeOpeningTest, TheBadgeOpensThePendingFilesAndThreeChosenGoIntoANewE
   picture.fill(Qt::darkCyan);
   ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("photo.png"))));
   sources.push_back(dir.filePath(QStringLiteral("photo.png")).toStdString());
-  for (const char* name : {"a.pdf", "b.txt", "c.csv"}) {
-    QFile file(dir.filePath(QString::fromLatin1(name)));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-    sources.push_back(file.fileName().toStdString());
-  }
+  for (const char* name : {"a.pdf", "b.txt", "c.csv"}) sources.push_back(smallFile(dir, name).toStdString());
   runToEnd(intake->queue()->receive(sources, s.currentBookId, false));
   settle(300);
   ASSERT_EQ(intake->pendingCount(), 4);
@@ -758,14 +764,10 @@ TEST_F(ComposeOpeningTest, TheBadgeOpensThePendingFilesAndThreeChosenGoIntoANewE
   EXPECT_EQ(add->property("text").toString(), QStringLiteral("Add (3)"));
   click(view, add);
 
-  QQuickItem* page = item(view, "composePage", 5000);
-  ASSERT_TRUE(page) << "the chosen files open a new entry";
-  settle(300);
-  auto* sheet = page->findChild<ComposeSheet*>();
-  ASSERT_TRUE(sheet);
+  ComposeSheet* sheet = openedSheet(view);
+  ASSERT_TRUE(sheet) << "the chosen files open a new entry";
   EXPECT_EQ(sheet->fileNames(), (QStringList{"a.pdf", "b.txt", "c.csv"}));
   EXPECT_EQ(intake->pendingCount(), 1) << "the photo keeps waiting";
-  ShareIntake::setQueueFolderForTests({});
 }
 
 TEST_F(ComposeOpeningTest, ClosingTheSheetGivesTheKeysBackToTheShell) {
