@@ -379,6 +379,7 @@ qt_add_qml_module(voma_app
     features/shell/BookHeader.qml
     features/shell/MattersButton.qml
     features/shell/SharePendingBadge.qml
+    features/shell/ShareEmptyBatchDialog.qml
     features/shell/PendingShareDialog.qml
     features/shell/ShareBookDialog.qml
     features/shell/ModeChip.qml

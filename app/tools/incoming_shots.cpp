@@ -80,6 +80,25 @@ std::function<void(QQuickView&)> pendingDialogScreen(std::function<AppState*()> 
   };
 }
 
+std::function<void(QQuickView&)> keptNoticeScreen(std::function<AppState*()> sampleState) {
+  return [sampleState](QQuickView& view) {
+    ShareIntake* intake = queuedApp(view, sampleState());
+    if (!intake) return;
+    emit intake->notice(QStringLiteral("retained"));
+    settle(800);
+  };
+}
+
+std::function<void(QQuickView&)> emptyBatchScreen(std::function<AppState*()> sampleState) {
+  return [sampleState](QQuickView& view) {
+    if (!queuedApp(view, sampleState())) return;
+    QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("shareEmptyBatchDialog"));
+    if (!dialog) return;
+    QMetaObject::invokeMethod(dialog, "ask", Q_ARG(QVariant, QStringLiteral("tooLarge")));
+    settle(300);
+  };
+}
+
 std::function<void(QQuickView&)> chooseLedgerScreen(std::function<AppState*()> sampleState) {
   return [sampleState](QQuickView& view) {
     AppState* state = sampleState();

@@ -260,11 +260,14 @@ const QList<Screen>& screens() {
       {"frame-drawer-wide", voma::shots::drawerScreen(sampleState)},
       {"frame-drawer-narrow", voma::shots::drawerScreen(sampleState), {420, 860}},
       {"frame-cover-crop", voma::shots::coverCropScreen, {420, 860}},
-      // Incoming files waiting for the book: the badge, the dialog with three chosen, the book choice.
+      // Incoming files waiting for the book: the badge, the dialog with three chosen, the book choice,
+      // the lasting notice and the question for a batch with nothing to attach.
       {"incoming-badge", voma::shots::pendingBadgeScreen(sampleState), {420, 860}},
       {"incoming-pending", voma::shots::pendingDialogScreen(sampleState)},
       {"incoming-pending-narrow", voma::shots::pendingDialogScreen(sampleState), {420, 860}},
       {"incoming-choose-ledger", voma::shots::chooseLedgerScreen(sampleState)},
+      {"incoming-kept-notice", voma::shots::keptNoticeScreen(sampleState), {420, 860}},
+      {"incoming-empty-batch", voma::shots::emptyBatchScreen(sampleState)},
       {"frame-kit", voma::shots::frameKitScreen, {1460, 560}},
       // The kit's list-row controls: switch and checkbox rows, trailing icon buttons.
       {"frame-kit-rows",

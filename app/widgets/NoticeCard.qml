@@ -2,7 +2,8 @@ import QtQuick
 import Voma
 
 // One notice: slides in from above (460 ms), stays for its duration, slides out;
-// a tap or the close button sends it away early, an upward swipe at once.
+// a tap or the close button sends it away early, an upward swipe at once. A
+// notice with an action stays until the user presses the action or sends it away.
 Item {
     id: root
     required property int noticeId
@@ -10,11 +11,14 @@ Item {
     required property color tint
     required property string glyph
     required property int duration
+    required property string action
     property bool leaving: false
+    property bool acted: false
     // 0 hidden above its place, 1 in place.
     property real reveal: 0
 
     signal removeRequested(int noticeId)
+    signal actionPressed(int noticeId)
 
     width: parent ? parent.width : 0
     height: (card.height + 8) * root.reveal
@@ -43,7 +47,7 @@ Item {
         to: 1
         duration: 460
         easing.type: Easing.OutCubic
-        onFinished: if (!root.leaving) stay.start()
+        onFinished: if (!root.leaving && root.duration > 0) stay.start()
     }
     NumberAnimation {
         id: slideOut
@@ -102,7 +106,7 @@ Item {
             Item { width: 10; height: 1 }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                width: content.width - 4 - 20 - 10 - 36
+                width: content.width - 4 - 20 - 10 - 36 - actionButton.width
                 text: root.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -112,6 +116,34 @@ Item {
                 color: VomaColors.ink
             }
             Item {
+                id: actionButton
+                objectName: "noticeAction"
+                visible: root.action !== ""
+                width: visible ? actionLabel.implicitWidth + 20 : 0
+                height: 36
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    id: actionLabel
+                    anchors.centerIn: parent
+                    text: root.action
+                    textFormat: Text.PlainText
+                    font.family: VomaFonts.family
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: VomaColors.accentInk
+                }
+                TapHandler {
+                    // The card's own tap may start it leaving too; the action still counts.
+                    onTapped: {
+                        if (root.acted) return
+                        root.acted = true
+                        stay.stop()
+                        Qt.callLater(() => root.actionPressed(root.noticeId))
+                    }
+                }
+            }
+            Item {
+                objectName: "noticeClose"
                 width: 36
                 height: 36
                 Text {

@@ -7,10 +7,13 @@ import Voma
 // and right edges, 8 below the top, oldest on top. Put one in each window.
 Item {
     id: root
-    // Move into the window's overlay, above popups and panels, once there is a window.
+    // Beside the window's popup overlay and above it, once there is a window: a
+    // modal dialog filters every press inside the overlay, so a notice there
+    // could be seen but never tapped while the entry sheet is open.
     readonly property var hostWindow: Window.window
-    onHostWindowChanged: if (hostWindow && Overlay.overlay) parent = Overlay.overlay
-    z: 1000000
+    readonly property Item overlay: hostWindow ? Overlay.overlay : null
+    onOverlayChanged: if (overlay && overlay.parent) parent = overlay.parent
+    z: overlay ? overlay.z + 1 : 1000000
     x: 16
     y: 8
     width: (parent ? parent.width : 0) - 32
@@ -26,6 +29,7 @@ Item {
             delegate: NoticeCard {
                 width: cards.width
                 onRemoveRequested: id => VomaNotice.remove(id)
+                onActionPressed: id => VomaNotice.act(id)
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "widgets/notice_stack.h"
 
 #include <atomic>
+#include <utility>
 
 #include "theme/outline_glyphs.h"
 #include "theme/voma_icons.h"
@@ -40,13 +41,26 @@ char32_t noticeKindGlyph(NoticeKind kind) {
 }
 
 int NoticeStack::show(const QString& text, const QString& kind, int durationMs) {
-  if (text.isEmpty()) return -1;
+  return add({0, text, noticeKindFromName(kind), durationMs, {}});
+}
+
+int NoticeStack::showWithAction(const QString& text, const QString& kind, const QString& action) {
+  return add({0, text, noticeKindFromName(kind), 0, action});
+}
+
+int NoticeStack::add(NoticeItem item) {
+  if (item.text.isEmpty()) return -1;
+  item.id = nextNoticeId();
   const int row = count();
   beginInsertRows({}, row, row);
-  items_.push_back({nextNoticeId(), text, noticeKindFromName(kind), durationMs});
+  items_.push_back(std::move(item));
   endInsertRows();
   emit countChanged();
   return items_.back().id;
+}
+
+void NoticeStack::act(int id) {
+  if (remove(id)) emit actionTriggered(id);
 }
 
 bool NoticeStack::remove(int id) {
@@ -74,13 +88,15 @@ QVariant NoticeStack::data(const QModelIndex& index, int role) const {
     case DurationRole: return item.durationMs;
     case ColorRole: return QColor::fromRgba(noticeKindColor(item.kind));
     case GlyphRole: return VomaIcons::glyph(noticeKindGlyph(item.kind));
+    case ActionRole: return item.action;
     default: return {};
   }
 }
 
 QHash<int, QByteArray> NoticeStack::roleNames() const {
   return {{IdRole, "noticeId"},      {TextRole, "text"},   {KindRole, "kind"},
-          {DurationRole, "duration"}, {ColorRole, "tint"}, {GlyphRole, "glyph"}};
+          {DurationRole, "duration"}, {ColorRole, "tint"}, {GlyphRole, "glyph"},
+          {ActionRole, "action"}};
 }
 
 }  // namespace voma

@@ -1,7 +1,8 @@
 #pragma once
 // Notices: short message cards that slide down from the top of the window, stay a
 // while and slide away; pending notices of a window stack up in arrival order.
-// The stack is the list model the window's notice layer draws.
+// A notice with an action stays until the user presses its action or dismisses
+// it. The stack is the list model the window's notice layer draws.
 #include <QAbstractListModel>
 #include <QColor>
 #include <QString>
@@ -16,7 +17,8 @@ struct NoticeItem {
   int id;
   QString text;
   NoticeKind kind;
-  int durationMs;
+  int durationMs;  // 0: stays until the user acts on it
+  QString action;  // the label of its action; empty for none
 };
 
 // Kind by its word ("success", "failure", "info"); anything else is info.
@@ -31,15 +33,20 @@ class NoticeStack : public QAbstractListModel {
   Q_PROPERTY(int count READ count NOTIFY countChanged)
 
  public:
-  enum Role { IdRole = Qt::UserRole + 1, TextRole, KindRole, DurationRole, ColorRole, GlyphRole };
+  enum Role { IdRole = Qt::UserRole + 1, TextRole, KindRole, DurationRole, ColorRole, GlyphRole, ActionRole };
 
   using QAbstractListModel::QAbstractListModel;
 
   // Adds a notice unless the text is empty; returns its id, or -1 when nothing
   // was added. Ids grow by one per notice across the whole process.
   Q_INVOKABLE int show(const QString& text, const QString& kind = QStringLiteral("info"), int durationMs = 2000);
+  // A notice that stays until the user presses its action (labelled `action`) or
+  // dismisses it; the press comes back as actionTriggered with its id.
+  Q_INVOKABLE int showWithAction(const QString& text, const QString& kind, const QString& action);
   // Removes the notice with that id; false when there was none.
   Q_INVOKABLE bool remove(int id);
+  // The user pressed the notice's action: it goes, and its owner hears of it.
+  Q_INVOKABLE void act(int id);
 
   int count() const { return static_cast<int>(items_.size()); }
   const std::vector<NoticeItem>& items() const { return items_; }
@@ -50,8 +57,11 @@ class NoticeStack : public QAbstractListModel {
 
  signals:
   void countChanged();
+  void actionTriggered(int id);
 
  private:
+  int add(NoticeItem item);
+
   std::vector<NoticeItem> items_;
 };
 

@@ -54,6 +54,7 @@ Rectangle {
         onCloseRequested: deleted => page.finished(deleted)
         onPadRequested: open => page.padOpen = open
         onLeaveSettled: Qt.callLater(() => page.finished(false))
+        onLeaveAsked: page.requestClose()
     }
     // Files taken from outside hold the sheet until they are saved, kept or removed.
     function requestClose() {

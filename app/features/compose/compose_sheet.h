@@ -314,6 +314,12 @@ class ComposeSheet : public QObject, public ShareReceiver {
   std::set<std::string> takeShare(const std::vector<ShareItem>& pieces) override { return acceptShare(pieces); }
   std::string shareBookId() const override { return openBookId_; }
   bool holdsSharedFiles() const;
+  // Something the user put in that closing would drop: an amount, a note, a file
+  // or a payee. An edit always counts: its form holds the stored entry.
+  bool holdsTypedEntry() const;
+  // Files wait for another book: leaves as the back action does (asking first
+  // when it holds shared files); a typed entry stays open.
+  void stepBack() override;
   // The leave dialog's answer: "keep" puts the files back for later, "discard"
   // lets them go; either lets the sheet close. False keeps the sheet open.
   Q_INVOKABLE void leaveWithShared(const QString& answer);
@@ -344,6 +350,8 @@ class ComposeSheet : public QObject, public ShareReceiver {
   void padRequested(bool open);
   // Leaving with shared files was settled: the sheet may close now.
   void leaveSettled();
+  // The sheet is asked to leave while it holds shared files: the page asks the user.
+  void leaveAsked();
 
  protected:
   // The two waits of a save that the state answers: storing a picked file, and

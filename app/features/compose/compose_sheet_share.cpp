@@ -66,6 +66,19 @@ QCoro::Task<> ComposeSheet::shrinkShared(SharedFile item) {
 
 bool ComposeSheet::holdsSharedFiles() const { return !sharedFiles_.empty() && !sharedReleased_; }
 
+bool ComposeSheet::holdsTypedEntry() const {
+  return editId_ || !amounts_.amountExpr().empty() || !amounts_.toAmountExpr().empty() || !note_.isEmpty() ||
+         !files_.empty() || payeeId_;
+}
+
+void ComposeSheet::stepBack() {
+  if (holdsSharedFiles()) {
+    emit leaveAsked();
+  } else if (!holdsTypedEntry()) {
+    emit closeRequested(false);
+  }
+}
+
 void ComposeSheet::leaveWithShared(const QString& answer) {
   startOwned(lifetime_.watch(), [this, answer]() -> QCoro::Task<> { co_await settleShared(answer); });
 }

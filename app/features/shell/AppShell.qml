@@ -62,13 +62,30 @@ Item {
     }
 
     // Files handed over by the host wait in the incoming queue for an entry sheet
-    // of their book; with none open, one opens to take them.
+    // of their book; with none open, one opens to take them. Where the intake
+    // cannot go on by itself, its notice stays until the user acts: its action,
+    // like the pending badge, continues with the waiting files. A newer notice of
+    // the intake takes the place of the one before.
+    property int shareNoticeId: -1
     Connections {
         target: ShareIntake
         function onEditorWanted() { if (shell.bookOpened) shell.openCompose() }
         function onBookChoiceWanted(bookIds) { shareBookDialog.ask(bookIds) }
+        function onPendingDialogWanted() { pendingShareDialog.openWith() }
+        function onEmptyBatchWanted(word) { shareEmptyBatchDialog.ask(word) }
         function onNotice(word) {
-            VomaNotice.show(shell.shareNoticeText(word), word === "retry" ? "failure" : "info", 6000)
+            if (shell.shareNoticeId >= 0) VomaNotice.remove(shell.shareNoticeId)
+            shell.shareNoticeId = VomaNotice.showWithAction(
+                        shell.shareNoticeText(word), word === "retry" ? "failure" : "info",
+                        AppLocalizations.pick("Pending attachments", "Ожидающие вложения", "待处理附件"))
+        }
+    }
+    Connections {
+        target: VomaNotice
+        function onActionTriggered(id) {
+            if (id !== shell.shareNoticeId) return
+            shell.shareNoticeId = -1
+            ShareIntake.retry()
         }
     }
     function shareNoticeText(word) {
@@ -448,11 +465,15 @@ Item {
         anchors.rightMargin: 16
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 100
-        onPressed: pendingShareDialog.openWith()
+        onPressed: ShareIntake.retry()
     }
     PendingShareDialog { id: pendingShareDialog }
     ShareBookDialog {
         id: shareBookDialog
         onAnswer: choice => ShareIntake.answerBookChoice(choice)
+    }
+    ShareEmptyBatchDialog {
+        id: shareEmptyBatchDialog
+        onAnswer: discard => ShareIntake.answerEmptyBatch(discard)
     }
 }

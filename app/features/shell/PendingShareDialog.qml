@@ -28,6 +28,12 @@ Dialog {
         id: shares
         onEmptied: dialog.close()
     }
+    // Every file still shown, paged in the viewer from the one tapped.
+    function preview(index) {
+        if (shares.busy) return
+        const files = shares.rows.map(row => ({ name: row.name, mime: row.mime, path: row.path }))
+        AttachmentRoutes.open(dialog.parent, "", files, index)
+    }
 
     background: Rectangle {
         radius: 28
@@ -79,6 +85,7 @@ Dialog {
                 delegate: Item {
                     id: row
                     required property var modelData
+                    required property int index
                     width: list.width
                     height: Math.max(56, title.implicitHeight + 16) + (modelData.first ? 9 : 0)
                     Rectangle {
@@ -95,35 +102,22 @@ Dialog {
                         radius: 12
                         color: row.modelData.selected ? Qt.rgba(VomaColors.accentInk.r, VomaColors.accentInk.g,
                                                                  VomaColors.accentInk.b, 0.12) : "transparent"
-                        TapHandler { onTapped: shares.toggle(row.modelData.path) }
+                        TapHandler {
+                            onTapped: point => {
+                                if (point.position.x < face.x + face.width + 8) dialog.preview(row.index)
+                                else shares.toggle(row.modelData.path)
+                            }
+                        }
                         RowLayout {
                             anchors.fill: parent
                             anchors.leftMargin: 8
                             spacing: 12
-                            Rectangle {
-                                Layout.preferredWidth: 48
-                                Layout.preferredHeight: 48
-                                radius: 8
-                                clip: true
-                                color: VomaColors.canvas
-                                Image {
-                                    id: thumb
-                                    anchors.fill: parent
-                                    visible: row.modelData.image && status === Image.Ready
-                                    source: row.modelData.image ? "file://" + row.modelData.path : ""
-                                    sourceSize.width: 144
-                                    fillMode: Image.PreserveAspectCrop
-                                    asynchronous: true
-                                }
-                                Text {
-                                    anchors.centerIn: parent
-                                    visible: !thumb.visible
-                                    textFormat: Text.PlainText
-                                    text: String.fromCodePoint(row.modelData.mime === "application/pdf" ? 0xFB10 : 0xEAA4)
-                                    font.family: VomaFonts.outlineIcons
-                                    font.pixelSize: 24
-                                    color: row.modelData.mime === "application/pdf" ? "#E24B4B" : VomaColors.inkMuted
-                                }
+                            // Its picture or the tile of its kind; a tap previews it among the others.
+                            AttachFace {
+                                id: face
+                                objectName: "preview-" + row.modelData.path
+                                side: 48
+                                file: ({ name: row.modelData.name, mime: row.modelData.mime, path: row.modelData.path })
                             }
                             Text {
                                 id: title

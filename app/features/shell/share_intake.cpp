@@ -1,5 +1,6 @@
 #include "features/shell/share_intake.h"
 
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
@@ -87,6 +88,14 @@ void ShareIntake::start() {
   };
   targets.release = [this](std::vector<std::string> paths) { release(std::move(paths)); };
   init_ = startOwned(lifetime_.watch(), [this]() -> QCoro::Task<> { co_await init(); });
+  // Back in the foreground: the host may hold files that came meanwhile.
+  if (qGuiApp) {
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState now) {
+      if (now != Qt::ApplicationActive) return;
+      startOwned(lifetime_.watch(), [] { return ShareInbox::instance().poll(); });
+      schedule();
+    });
+  }
   ShareInbox::instance().listen([this](QStringList paths) { onPaths(std::move(paths)); }, [this] { shareError(); });
 }
 
@@ -170,6 +179,28 @@ void ShareIntake::schedule() {
   });
 }
 
+void ShareIntake::retry() {
+  if (busy_ || settingUp_) return;
+  startOwned(lifetime_.watch(), [this]() -> QCoro::Task<> { co_await retryNow(); });
+}
+
+// The current book's files go to the pending-files dialog; with none here,
+// serving goes on, so that files kept for another book reach it.
+QCoro::Task<> ShareIntake::retryNow() {
+  const LifeWatch alive = lifetime_.watch();
+  if (!queue_) {
+    co_await init();
+    alive.check();
+    if (!queue_) co_return;
+  }
+  if (itemsForCurrentBook().empty()) {
+    resume();
+    co_return;
+  }
+  setPaused(true);  // while the dialog is open nothing is handed out behind it
+  emit pendingDialogWanted();
+}
+
 void ShareIntake::resume() {
   setPaused(false);
   ShareInbox::instance().setPendingCount(pendingCount());
@@ -223,6 +254,9 @@ QCoro::Task<bool> ShareIntake::serve(AppState& state, ShareQueue::Batch batch) {
     if (!targets.compose && !targets.ai) {
       state.opening().requestBook(book);  // served again once it has opened
     } else {
+      // An editor of this book is open: it steps back (asking first when it
+      // holds anything), and the files wait until the user goes on.
+      (targets.compose ? targets.compose : targets.ai)->stepBack();
       pause(QStringLiteral("retained"));
     }
     co_return false;
@@ -233,7 +267,12 @@ QCoro::Task<bool> ShareIntake::serve(AppState& state, ShareQueue::Batch batch) {
   alive.check();
   if (staged.tooLarge || staged.unreadable) pause(staged.tooLarge ? QStringLiteral("tooLarge") : QStringLiteral("unreadable"));
   if (state.currentBookId != book || servingHeld(state) || !state.members().canWrite()) co_return false;
-  if (staged.pieces.empty()) co_return false;  // waits, paused, until the user discards it
+  if (staged.pieces.empty()) {
+    // Nothing here can be attached: the user discards the batch or leaves it for later.
+    emptied_ = batch;
+    emit emptyBatchWanted(staged.tooLarge ? QStringLiteral("tooLarge") : QStringLiteral("unreadable"));
+    co_return false;
+  }
 
   // Without an AI session in this program, a batch meant for it goes to the entry sheet.
   const std::string editor = batch->editor == std::optional<std::string>("ai") && !targets.aiAvailable()
@@ -308,14 +347,28 @@ void ShareIntake::answerBookChoice(const QString& answer) {
     emit notice(QStringLiteral("retained"));  // "Later": the batch waits, and so does serving
     return;
   }
-  startOwned(lifetime_.watch(), [this, batch, discard, book]() -> QCoro::Task<> {
+  goOnAfter([this, batch, discard, book]() -> QCoro::Task<> {
+    if (discard) {
+      co_await queue_->discard(batch);
+    } else {
+      co_await queue_->selectBook(batch, book);
+    }
+  });
+}
+
+void ShareIntake::answerEmptyBatch(bool discard) {
+  const ShareQueue::Batch batch = std::exchange(emptied_, nullptr);
+  if (!discard || !batch || !queue_) return;  // "Later": it waits, and so does serving
+  goOnAfter([this, batch]() -> QCoro::Task<> { co_await queue_->discard(batch); });
+}
+
+// The user settled what held serving up: the queue changes, then serving goes
+// on; a failure shows the retry notice and serving stays paused.
+void ShareIntake::goOnAfter(std::function<QCoro::Task<>()> change) {
+  startOwned(lifetime_.watch(), [this, change]() -> QCoro::Task<> {
     const LifeWatch alive = lifetime_.watch();
     try {
-      if (discard) {
-        co_await queue_->discard(batch);
-      } else {
-        co_await queue_->selectBook(batch, book);
-      }
+      co_await change();
       alive.check();
       setPaused(false);
       schedule();
@@ -356,19 +409,11 @@ void ShareIntake::continueWith(const QStringList& paths, const QString& editor) 
   }
   if (chosen.empty()) return;
   const std::string book = state->currentBookId;
-  startOwned(lifetime_.watch(), [this, chosen, book, editor]() -> QCoro::Task<> {
+  goOnAfter([this, chosen, book, editor]() -> QCoro::Task<> {
     const LifeWatch alive = lifetime_.watch();
-    try {
-      co_await queue_->prepareSelection(chosen, book, editor.toStdString());
-      alive.check();
-      setPaused(false);
-      startOwned(alive, [] { return ShareInbox::instance().poll(); });
-      schedule();
-    } catch (const OwnerGone&) {
-      throw;
-    } catch (...) {
-      shareError();
-    }
+    co_await queue_->prepareSelection(chosen, book, editor.toStdString());
+    alive.check();
+    startOwned(alive, [] { return ShareInbox::instance().poll(); });
   });
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,11 +45,17 @@ class ShareIntake : public QObject {
   Q_INVOKABLE void start();
   // Serves the queue after the next turn of the event loop.
   Q_INVOKABLE void schedule();
-  // The user continues from the badge or a notice: serving goes on.
+  // The user continues from the badge or a notice's action: the pending-files
+  // dialog when files wait for the current book, else serving goes on. Sets the
+  // queue up first when it could not be set up before.
+  Q_INVOKABLE void retry();
+  // Serving goes on and the host is asked again for what waits.
   Q_INVOKABLE void resume();
 
   // The answer to bookChoiceWanted: a book id, "#discard", or empty for "Later".
   Q_INVOKABLE void answerBookChoice(const QString& answer);
+  // The answer to emptyBatchWanted: true discards that batch, false leaves it.
+  Q_INVOKABLE void answerEmptyBatch(bool discard);
   // Whether the pending-files dialog offers AI entry for the current book.
   Q_INVOKABLE bool offersAi() const;
 
@@ -78,13 +85,20 @@ class ShareIntake : public QObject {
   void editorWanted();
   // Several books could take the first batch: the user chooses one of these.
   void bookChoiceWanted(const QStringList& bookIds);
+  // The user continues with the files waiting for the current book.
+  void pendingDialogWanted();
+  // No file of the first batch can be attached ("tooLarge" or "unreadable"): the
+  // user discards the batch or leaves it for later.
+  void emptyBatchWanted(const QString& word);
 
  private:
   QCoro::Task<> init();
   void onPaths(QStringList paths);
   QCoro::Task<> deliver(QStringList paths);
   QCoro::Task<> drain();
+  QCoro::Task<> retryNow();
   QCoro::Task<bool> serve(AppState& state, ShareQueue::Batch batch);
+  void goOnAfter(std::function<QCoro::Task<>()> change);
   void askForBook(ShareQueue::Batch batch, const std::vector<std::string>& books);
   void pause(const QString& word = {});
   void queueChanged();
@@ -100,6 +114,7 @@ class ShareIntake : public QObject {
   bool paused_ = false;
   bool scheduled_ = false;
   ShareQueue::Batch choosing_;
+  ShareQueue::Batch emptied_;
   std::string editorOpened_;  // "compose" or "ai" while an editor the shell opened is open
   bool editorSeen_ = false;
   Lifetime lifetime_;

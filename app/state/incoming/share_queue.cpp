@@ -113,6 +113,21 @@ QCoro::Task<> ShareQueue::save() {
   alive.check();
 }
 
+// A change is announced once it is saved; a failed save puts the queue back as
+// the change found it and passes the failure on. The undo is the caller's named
+// local: a temporary in a co_await expression is not reliably destroyed once.
+QCoro::Task<> ShareQueue::saveOrUndo(const std::function<void()>& undo) {
+  try {
+    co_await save();
+  } catch (const OwnerGone&) {
+    throw;
+  } catch (...) {
+    undo();
+    throw;
+  }
+  emit changed();
+}
+
 QCoro::Task<std::vector<std::string>> ShareQueue::receive(std::vector<std::string> sources,
                                                           std::optional<std::string> bookId, bool chooseBook,
                                                           std::map<std::string, std::string> names) {
@@ -150,18 +165,13 @@ QCoro::Task<std::vector<std::string>> ShareQueue::receive(std::vector<std::strin
         sources_.push_back(source);
         known_.insert(source);
       }
-      try {
-        co_await save();
-      } catch (const OwnerGone&) {
-        throw;
-      } catch (...) {
+      const std::function<void()> undo = [this, batch, knownBefore] {
         std::erase(batches_, batch);
         for (std::size_t i = knownBefore; i < sources_.size(); ++i) known_.erase(sources_[i]);
         sources_.resize(knownBefore);
         removeQuietly(batch->paths);
-        throw;
-      }
-      emit changed();
+      };
+      co_await saveOrUndo(undo);
     }
     offered.clear();
     for (const std::string& source : sources) {
@@ -199,15 +209,8 @@ QCoro::Task<> ShareQueue::acknowledgeNow(Batch batch, std::set<std::string> take
   const Snapshot noted = snapshot();
   std::erase_if(batch->paths, [&](const std::string& path) { return taken.contains(path); });
   std::erase_if(batches_, [](const Batch& each) { return each->paths.empty(); });
-  try {
-    co_await save();
-  } catch (const OwnerGone&) {
-    throw;
-  } catch (...) {
-    restore(noted);
-    throw;
-  }
-  emit changed();
+  const std::function<void()> undo = [this, noted] { restore(noted); };
+    co_await saveOrUndo(undo);
 }
 
 QCoro::Task<> ShareQueue::acknowledge(Batch batch, std::set<std::string> taken) {
@@ -221,16 +224,11 @@ QCoro::Task<> ShareQueue::selectBook(Batch batch, std::string bookId) {
     const bool formerChoose = batch->chooseBook;
     batch->bookId = bookId;
     batch->chooseBook = false;
-    try {
-      co_await save();
-    } catch (const OwnerGone&) {
-      throw;
-    } catch (...) {
+    const std::function<void()> undo = [batch, formerBook, formerChoose] {
       batch->bookId = formerBook;
       batch->chooseBook = formerChoose;
-      throw;
-    }
-    emit changed();
+    };
+    co_await saveOrUndo(undo);
   });
   co_await step;
 }
@@ -264,15 +262,8 @@ QCoro::Task<> ShareQueue::prepareSelection(std::set<std::string> selected, std::
     chosen->bookId = currentBookId;
     chosen->editor = editor;
     batches_.insert(batches_.begin(), chosen);
-    try {
-      co_await save();
-    } catch (const OwnerGone&) {
-      throw;
-    } catch (...) {
-      restore(noted);
-      throw;
-    }
-    emit changed();
+    const std::function<void()> undo = [this, noted] { restore(noted); };
+    co_await saveOrUndo(undo);
   });
   co_await step;
 }
@@ -281,15 +272,8 @@ QCoro::Task<> ShareQueue::discardPaths(std::set<std::string> selected) {
   const Pending step = chain_.enqueue([this, selected]() -> QCoro::Task<> {
     const Snapshot noted = snapshot();
     removePaths(selected);
-    try {
-      co_await save();
-    } catch (const OwnerGone&) {
-      throw;
-    } catch (...) {
-      restore(noted);
-      throw;
-    }
-    emit changed();
+    const std::function<void()> undo = [this, noted] { restore(noted); };
+    co_await saveOrUndo(undo);
     const std::vector<std::string> released(selected.begin(), selected.end());
     co_await releaseNow(released);
   });

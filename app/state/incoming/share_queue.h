@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QCoro/QCoroTask>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,6 +66,7 @@ class ShareQueue : public QObject {
  private:
   QCoro::Task<> loadNow();
   QCoro::Task<> save();
+  QCoro::Task<> saveOrUndo(const std::function<void()>& undo);
   // The batches' paths and order, to put back when a save fails.
   struct Snapshot {
     std::vector<Batch> batches;

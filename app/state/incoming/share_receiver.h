@@ -16,6 +16,9 @@ class ShareReceiver {
   virtual std::string shareBookId() const = 0;
   // The pieces' ackKey()s it took, none when it is full or shows another book.
   virtual std::set<std::string> takeShare(const std::vector<ShareItem>& pieces) = 0;
+  // Files wait for another book: the editor leaves as its back action does, but
+  // never drops what the user put in without asking. By default it stays open.
+  virtual void stepBack() {}
 
  protected:
   ~ShareReceiver() = default;

@@ -1,46 +1,42 @@
 // Notice cards on screen: each leaves on its own timer, the others stay, and the
-// layer is empty once the last one has gone.
+// layer is empty once the last one has gone; a notice with an action stays until
+// the user presses it or sends the notice away, and its action takes a tap even
+// over a modal dialog.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <functional>
+#include <QSignalSpy>
 
+#include "features/shell/tests/real_window_fixture.h"
 #include "widgets/notice_stack.h"
 
 namespace voma {
 namespace {
 
-class NoticeLayerView : public ::testing::Test {
+class NoticeLayerView : public tests::RealWindowFixture<> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "notice_layer_test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-  }
-
   void SetUp() override {
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/NoticeLayer.qml")));
-    ASSERT_EQ(view.status(), QQuickView::Ready);
-    view.resize(600, 400);
+    // The layer as a window holds it: a child of a page-sized root, with a
+    // modal dialog like the entry sheet's at hand.
+    auto* window = new QQmlComponent(view.engine(), &view);
+    window->setData("import QtQuick\nimport QtQuick.Controls\nimport Voma\n"
+                    "Item { width: 600; height: 400\n"
+                    "  Popup { objectName: 'modalSheet'; modal: true; closePolicy: Popup.NoAutoClose;"
+                    " width: 600; height: 400 }\n"
+                    "  NoticeLayer {} }\n",
+                    QUrl());
+    QObject* root = window->create();
+    ASSERT_TRUE(root) << window->errorString().toStdString();
+    view.setContent(QUrl(), window, root);
     view.show();
+    ASSERT_EQ(view.size(), QSize(600, 400));
     stack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
     ASSERT_NE(stack, nullptr);
-  }
-
-  static bool waitUntil(const std::function<bool()>& done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
   }
 
   static bool holds(NoticeStack* stack, int id) {
@@ -50,6 +46,12 @@ class NoticeLayerView : public ::testing::Test {
     return false;
   }
 
+  QQuickItem* named(const QString& name) { return findVisibleIn(view.contentItem(), name); }
+  void tap(QQuickItem* target) {
+    ASSERT_TRUE(target);
+    clickMiddle(view, target, 0);
+  }
+
   QQuickView view;
   NoticeStack* stack = nullptr;
 };
@@ -57,21 +59,62 @@ class NoticeLayerView : public ::testing::Test {
 TEST_F(NoticeLayerView, EachCardLeavesOnItsOwnTimer) {
   const int shortOne = stack->show("first", "success", 100);
   const int longOne = stack->show("second", "failure", 1500);
-  ASSERT_TRUE(waitUntil([&] { return !holds(stack, shortOne); }, 3000));
+  ASSERT_TRUE(settleUntil([&] { return !holds(stack, shortOne); }, 3000));
   EXPECT_TRUE(holds(stack, longOne));
-  ASSERT_TRUE(waitUntil([&] { return stack->count() == 0; }, 5000));
+  ASSERT_TRUE(settleUntil([&] { return stack->count() == 0; }, 5000));
   // A new notice after the last one left shows again.
   const int again = stack->show("again", "info", 100);
   EXPECT_TRUE(holds(stack, again));
-  EXPECT_TRUE(waitUntil([&] { return stack->count() == 0; }, 3000));
+  EXPECT_TRUE(settleUntil([&] { return stack->count() == 0; }, 3000));
 }
 
 TEST_F(NoticeLayerView, CardsStayAtLeastTheirDuration) {
   QElapsedTimer clock;
   clock.start();
   stack->show("stays", "info", 600);
-  ASSERT_TRUE(waitUntil([&] { return stack->count() == 0; }, 5000));
+  ASSERT_TRUE(settleUntil([&] { return stack->count() == 0; }, 5000));
   EXPECT_GE(clock.elapsed(), 460 + 600 + 460);
+}
+
+TEST_F(NoticeLayerView, ANoticeWithAnActionStaysUntilItsActionIsPressed) {
+  QSignalSpy actions(stack, &NoticeStack::actionTriggered);
+  const int kept = stack->showWithAction("Files wait", "info", "Continue");
+  const int passing = stack->show("passing", "info", 100);
+  ASSERT_TRUE(settleUntil([&] { return !holds(stack, passing); }, 3000));
+  QCoreApplication::processEvents();
+  settle(1500);  // well past any timer a card could have
+  ASSERT_TRUE(holds(stack, kept)) << "it waits for the user";
+  EXPECT_EQ(actions.count(), 0);
+
+  tap(named("noticeAction"));
+  ASSERT_TRUE(settleUntil([&] { return actions.count() == 1; }, 2000));
+  EXPECT_EQ(actions.first().first().toInt(), kept);
+  EXPECT_FALSE(holds(stack, kept)) << "pressed, it goes";
+}
+
+TEST_F(NoticeLayerView, ANoticesActionTakesATapOverAModalDialog) {
+  QObject* sheet = view.rootObject()->findChild<QObject*>(QStringLiteral("modalSheet"));
+  ASSERT_TRUE(sheet);
+  QMetaObject::invokeMethod(sheet, "open");
+  ASSERT_TRUE(settleUntil([&] { return sheet->property("opened").toBool(); }, 2000));
+  QSignalSpy actions(stack, &NoticeStack::actionTriggered);
+  const int kept = stack->showWithAction("Files wait", "info", "Continue");
+  ASSERT_TRUE(settleUntil([&] { return named("noticeAction") != nullptr; }, 2000));
+  settle(600);  // in place
+  tap(named("noticeAction"));
+  ASSERT_TRUE(settleUntil([&] { return actions.count() == 1; }, 2000));
+  EXPECT_EQ(actions.first().first().toInt(), kept);
+  EXPECT_TRUE(sheet->property("opened").toBool()) << "the dialog under it stays";
+}
+
+TEST_F(NoticeLayerView, ANoticeWithAnActionSentAwayTriggersNothing) {
+  QSignalSpy actions(stack, &NoticeStack::actionTriggered);
+  stack->showWithAction("Files wait", "info", "Continue");
+  ASSERT_TRUE(settleUntil([&] { return named("noticeAction") != nullptr; }, 2000));
+  settle(600);  // in place
+  tap(named("noticeClose"));
+  ASSERT_TRUE(settleUntil([&] { return stack->count() == 0; }, 3000));
+  EXPECT_EQ(actions.count(), 0);
 }
 
 }  // namespace

@@ -49,6 +49,26 @@ TEST(NoticeStack, RemovingOneLeavesTheOthersInOrder) {
   EXPECT_EQ(stack.rowCount(), 0);
 }
 
+TEST(NoticeStack, AnActionIsHeardOnceAndOnlyForANoticeStillShown) {
+  NoticeStack stack;
+  QSignalSpy actions(&stack, &NoticeStack::actionTriggered);
+  const int kept = stack.showWithAction("Files wait", "failure", "Continue");
+  ASSERT_EQ(stack.count(), 1);
+  EXPECT_EQ(stack.items()[0].durationMs, 0) << "it has no timer of its own";
+  EXPECT_EQ(stack.items()[0].action, "Continue");
+  EXPECT_EQ(stack.items()[0].kind, NoticeKind::failure);
+  stack.act(kept);
+  stack.act(kept);
+  ASSERT_EQ(actions.count(), 1);
+  EXPECT_EQ(actions.first().first().toInt(), kept);
+  EXPECT_EQ(stack.count(), 0);
+  // Dismissed first, its action no longer counts.
+  const int dismissed = stack.showWithAction("Files wait", "info", "Continue");
+  stack.remove(dismissed);
+  stack.act(dismissed);
+  EXPECT_EQ(actions.count(), 1);
+}
+
 TEST(NoticeStack, KindsHaveTheirColourAndGlyph) {
   EXPECT_EQ(noticeKindColor(NoticeKind::success), 0xFF1F8A5Bu);
   EXPECT_EQ(noticeKindColor(NoticeKind::failure), 0xFFC43C3Cu);

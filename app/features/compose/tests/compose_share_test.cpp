@@ -4,6 +4,7 @@
 #include <QDir>
 #include <filesystem>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -234,6 +235,14 @@ class ShareIntakeTest : public ComposeShareTest {
     settle(300);
   }
   int badge() const { return ShareInbox::instance().pendingCount(); }
+  // A row of a table starts over: an empty queue in its own folder, no state, nothing heard.
+  void startRow(const QTemporaryDir& rowQueue) {
+    ShareIntake::setQueueFolderForTests(rowQueue.path().toStdString());
+    VomaScope::attach(nullptr);
+    words.clear();
+    choices.clear();
+    editorsWanted = 0;
+  }
   // b1 is shown, where this device only views; it owns b2 and b3, both loaded.
   void withViewedBookAndTwoOwned() {
     withBook();
@@ -364,13 +373,9 @@ TEST_F(ShareIntakeTest, SeveralWritableBooksLetTheUserChooseOrDiscardOrWait) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.answer);
-    QTemporaryDir rowQueue;  // each row starts from an empty queue
-    ShareIntake::setQueueFolderForTests(rowQueue.path().toStdString());
-    VomaScope::attach(nullptr);
+    QTemporaryDir rowQueue;
+    startRow(rowQueue);
     withViewedBookAndTwoOwned();
-    words.clear();
-    choices.clear();
-    editorsWanted = 0;
     startIntake();
     hostSends({file("a.pdf")});
     EXPECT_EQ(choices, QStringList({"b2", "b3"})) << "the writable books, in catalog order";
@@ -386,6 +391,120 @@ TEST_F(ShareIntakeTest, SeveralWritableBooksLetTheUserChooseOrDiscardOrWait) {
     if (row.current == "b1") EXPECT_EQ(editorsWanted, 0);
     intake.reset();
   }
+}
+
+// Files kept for another book while an entry sheet of this one is open: the
+// sheet steps back as its back action would, but what the user put in is never
+// dropped without asking; the files wait, paused, with the notice.
+TEST_F(ShareIntakeTest, FilesForAnotherBookStepTheOpenSheetBackButKeepWhatWasTyped) {
+  const struct {
+    const char* what;
+    std::function<void(ComposeSheet&)> arrange;
+    int closes;
+    int asks;
+  } rows[] = {
+      {"nothing typed", [](ComposeSheet&) {}, 1, 0},
+      {"an amount", [](ComposeSheet& sheet) { sheet.setAmountExpr("12"); }, 0, 0},
+      {"a note", [](ComposeSheet& sheet) { sheet.setNote("taxi"); }, 0, 0},
+      {"files shared into it", [this](ComposeSheet& sheet) { sheet.acceptShare({file("held.pdf")}); }, 0, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    QTemporaryDir rowQueue;
+    startRow(rowQueue);
+    withViewedBookAndTwoOwned();
+    asOwner();
+    auto sheet = openSheet();
+    row.arrange(*sheet);
+    QSignalSpy closes(sheet.get(), &ComposeSheet::closeRequested);
+    QSignalSpy asks(sheet.get(), &ComposeSheet::leaveAsked);
+    startIntake();
+    ASSERT_TRUE(settleUntil([&] { return intake->queue() != nullptr; })) << "the queue is set up off the UI thread";
+    runToEnd(intake->queue()->receive({file("for-b2.pdf").path}, "b2", false));
+    settle(300);
+    EXPECT_EQ(closes.count(), row.closes);
+    EXPECT_EQ(asks.count(), row.asks);
+    EXPECT_EQ(words, QStringList{"retained"});
+    EXPECT_TRUE(intake->paused()) << "the files wait until the user goes on";
+    EXPECT_EQ(state->currentBookId, "b1") << "the book stays while an editor is open";
+    ASSERT_TRUE(intake->queue()->first());
+    EXPECT_EQ(intake->queue()->first()->bookId, std::optional<std::string>("b2"));
+    if (row.closes == 0) EXPECT_TRUE(sheet->holdsTypedEntry() || sheet->holdsSharedFiles());
+    intake.reset();
+  }
+}
+
+// A batch none of whose files can be attached: the user is asked; "Discard this
+// batch" deletes its copy and serving goes on with the next batch, "Later"
+// leaves it first in the queue with serving paused.
+TEST_F(ShareIntakeTest, ABatchWithNothingToAttachIsDiscardedOrLeftByTheUser) {
+  for (const bool discard : {true, false}) {
+    SCOPED_TRACE(discard ? "discard" : "later");
+    QTemporaryDir rowQueue;
+    startRow(rowQueue);
+    withBook();
+    asOwner();
+    startIntake();
+    QStringList asked;
+    QObject::connect(intake.get(), &ShareIntake::emptyBatchWanted, [&](const QString& word) { asked.push_back(word); });
+    hostSends({file("empty.pdf", "")});
+    runToEnd(intake->queue()->receive({file("fine.pdf").path}, "b1", false));
+    settle(300);
+    EXPECT_EQ(asked, QStringList{"unreadable"});
+    EXPECT_TRUE(words.contains("unreadable"));
+    EXPECT_EQ(editorsWanted, 0) << "the next batch waits behind it";
+    ASSERT_EQ(intake->queue()->items().size(), 2u);
+    const std::string emptyCopy = intake->queue()->first()->paths.at(0);
+    intake->answerEmptyBatch(discard);
+    settle(300);
+    EXPECT_EQ(std::filesystem::exists(emptyCopy), !discard);
+    EXPECT_EQ(intake->queue()->items().size(), discard ? 1u : 2u);
+    EXPECT_EQ(intake->paused(), !discard);
+    EXPECT_EQ(editorsWanted, discard ? 1 : 0) << "discarded, the next batch is served";
+    intake.reset();
+  }
+}
+
+TEST_F(ShareIntakeTest, BackInTheForegroundTheHostIsAskedAgain) {
+  int asked = 0;
+  host.setHandler([&](QString method, QVariant) -> QCoro::Task<QVariant> {
+    if (method == QLatin1String("pending")) ++asked;
+    co_return QVariantList{};
+  });
+  withBook();
+  asOwner();
+  startIntake();
+  settle(100);
+  ASSERT_EQ(asked, 1) << "once when the shell starts";
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  settle(100);
+  EXPECT_EQ(asked, 1);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  settle(100);
+  EXPECT_EQ(asked, 2);
+}
+
+TEST_F(ShareIntakeTest, AQueueThatCouldNotBeSetUpIsSetUpWhenTheUserRetries) {
+  const QString blocked = queueDir.filePath(QStringLiteral("blocked"));
+  QFile occupant(blocked);  // a file where the queue folder should be
+  ASSERT_TRUE(occupant.open(QIODevice::WriteOnly));
+  occupant.close();
+  ShareIntake::setQueueFolderForTests(blocked.toStdString());
+  withBook();
+  asOwner();
+  startIntake();
+  settle(300);
+  EXPECT_FALSE(intake->queue());
+  EXPECT_EQ(words, QStringList{"retry"});
+  hostSends({file("a.pdf")});
+  EXPECT_TRUE(QFile::exists(dir.filePath("a.pdf"))) << "dropped: the host keeps its file";
+
+  ASSERT_TRUE(QFile::remove(blocked));
+  intake->retry();
+  settle(300);
+  ASSERT_TRUE(intake->queue()) << "set up on the user's retry";
+  hostSends({file("a.pdf")});
+  EXPECT_EQ(editorsWanted, 1) << "and files are served again";
 }
 
 TEST_F(ShareIntakeTest, AnAiSessionOfTheBookTakesWhatItTakesAndTheRestWaits) {

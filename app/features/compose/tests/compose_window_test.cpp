@@ -63,6 +63,17 @@ class ComposeWindowTest : public RealWindowFixture<StateFixture> {
     return nullptr;
   }
 
+  // The user leaves the open entry with Escape and starts a new one with Ctrl+N; whether both happened.
+  bool startAnotherEntry(QQuickView& view) {
+    QTest::keyClick(&view, Qt::Key_Escape);
+    settle(400);
+    if (item(view, "composePage", 200)) return false;
+    QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+    if (!item(view, "composePage")) return false;
+    settle(300);
+    return true;
+  }
+
   void click(QQuickView& view, QQuickItem* target) {
     ASSERT_TRUE(target);
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
@@ -188,6 +199,56 @@ class ComposeOpeningTest : public ComposeWindowTest {
     return s;
   }
   QObject* shell(QQuickView& view) { return view.rootObject()->findChild<QObject*>(QStringLiteral("shell")); }
+  // Another book with one cash account, made here; the current book stays.
+  static void addBookWithCash(AppState& s, const char* name) {
+    NewBookOptions options;
+    options.name = name;
+    options.baseCurrency = "CNY";
+    AccountDraft cash;
+    cash.name = "Cash";
+    cash.currency = "CNY";
+    options.accounts = {cash};
+    runToEnd(s.catalog().addBook(std::move(options)));
+    s.catalog().takeBookFeedback();
+  }
+  void TearDown() override {
+    ShareIntake::setQueueFolderForTests({});
+    ComposeWindowTest::TearDown();
+  }
+  // The incoming-file queue keeps its files in the folder's "queue" for this test.
+  static std::filesystem::path queueIn(const QTemporaryDir& dir) {
+    const std::filesystem::path folder = dir.filePath(QStringLiteral("queue")).toStdString();
+    ShareIntake::setQueueFolderForTests(folder);
+    return folder;
+  }
+  static ShareIntake* intakeOf(QQuickView& view) {
+    return view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+  }
+  // A one-byte file of that name in the folder; its path.
+  static QString smallFile(const QTemporaryDir& dir, const QString& name) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    return file.fileName();
+  }
+  // The entry sheet of the page that opens within 5 s, once it has settled; none when no page opens.
+  ComposeSheet* openedSheet(QQuickView& view) {
+    QQuickItem* page = item(view, "composePage", 5000);
+    if (!page) return nullptr;
+    settle(300);
+    return page->findChild<ComposeSheet*>();
+  }
+  // Every shown item of that name, in tree order.
+  static std::vector<QQuickItem*> itemsNamed(QQuickItem* from, const QString& name) {
+    std::vector<QQuickItem*> found;
+    if (!from || !from->isVisible()) return found;
+    if (from->objectName() == name) found.push_back(from);
+    for (QQuickItem* child : from->childItems()) {
+      const std::vector<QQuickItem*> below = itemsNamed(child, name);
+      found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+  }
 };
 
 TEST_F(ComposeOpeningTest, AViewerIsToldAndNoSheetOpens) {
@@ -525,13 +586,7 @@ TEST_F(ComposeOpeningTest, AFormSavedAsAShortcutFillsTheNextEntryFromTheQuickTab
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].name, "To savings");
   EXPECT_EQ(saved[0].type, TxType::transfer);
-  QTest::keyClick(&view, Qt::Key_Escape);
-  settle(400);
-  ASSERT_FALSE(item(view, "composePage", 200));
-
-  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
-  ASSERT_TRUE(item(view, "composePage"));
-  settle(300);
+  ASSERT_TRUE(startAnotherEntry(view));
   click(view, item(view, "typeTab0"));
   click(view, item(view, "quickTab"));
   EXPECT_FALSE(item(view, "composeDone", 100)) << "the list replaces the form and its bar";
@@ -545,24 +600,13 @@ TEST_F(ComposeOpeningTest, AFormSavedAsAShortcutFillsTheNextEntryFromTheQuickTab
 // them attached; leaving it asks first.
 TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry) {
   QTemporaryDir dir;
-  const std::filesystem::path queueFolder = dir.filePath(QStringLiteral("queue")).toStdString();
+  const std::filesystem::path queueFolder = queueIn(dir);
   const std::filesystem::path inboxFolder = dir.filePath(QStringLiteral("inbox")).toStdString();
-  ShareIntake::setQueueFolderForTests(queueFolder);
   QQuickView view;
   DropInboxChannel host(inboxFolder, view);
   AppState& s = start(view);
   const std::string home = s.currentBookId;
-  for (const char* name : {"Trip", "Shop"}) {
-    NewBookOptions options;
-    options.name = name;
-    options.baseCurrency = "CNY";
-    AccountDraft cash;
-    cash.name = "Cash";
-    cash.currency = "CNY";
-    options.accounts = {cash};
-    runToEnd(s.catalog().addBook(std::move(options)));
-  }
-  s.catalog().takeBookFeedback();
+  for (const char* name : {"Trip", "Shop"}) addBookWithCash(s, name);
   s.opening().requestBook(home);
   settle(300);
   ASSERT_EQ(s.books.size(), 3u);
@@ -576,12 +620,7 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
   settle(300);
 
   QList<QUrl> urls;
-  for (const char* name : {"a.pdf", "b.txt", "c.csv"}) {
-    QFile file(dir.filePath(QString::fromLatin1(name)));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-    urls.push_back(QUrl::fromLocalFile(file.fileName()));
-  }
+  for (const char* name : {"a.pdf", "b.txt", "c.csv"}) urls.push_back(QUrl::fromLocalFile(smallFile(dir, name)));
   QMimeData mime;
   mime.setUrls(urls);
   QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -593,23 +632,22 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
   EXPECT_FALSE(item(view, "composePage", 100)) << "nothing opens before the choice";
   click(view, tripCard);
 
-  QQuickItem* page = item(view, "composePage", 5000);
-  ASSERT_TRUE(page) << "the chosen book opens with a new entry";
+  ComposeSheet* sheet = openedSheet(view);
+  ASSERT_TRUE(sheet) << "the chosen book opens with a new entry";
   EXPECT_EQ(s.currentBookId, trip);
-  settle(300);
-  auto* sheet = page->findChild<ComposeSheet*>();
-  ASSERT_TRUE(sheet);
   EXPECT_TRUE(sheet->holdsSharedFiles());
   EXPECT_EQ(sheet->sharedPaths().size(), 3u) << "all three files are attached to the new entry";
   for (const std::string& path : sheet->sharedPaths()) {
     EXPECT_EQ(std::filesystem::path(path).parent_path(), queueFolder) << "the sheet reads the queue's copies";
   }
   EXPECT_TRUE(std::filesystem::is_empty(inboxFolder)) << "acknowledged: the host deleted its copies";
-  auto* intake = view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+  auto* intake = intakeOf(view);
   ASSERT_TRUE(intake && intake->queue());
   EXPECT_TRUE(intake->queue()->items().empty()) << "the sheet took the whole batch";
 
   click(view, item(view, "composeClose"));
+  QQuickItem* page = item(view, "composePage");
+  ASSERT_TRUE(page);
   auto* dialog = page->findChild<QObject*>(QStringLiteral("leaveDialog"));
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->property("opened").toBool()) << "leaving with the files asks first";
@@ -624,7 +662,112 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
   EXPECT_TRUE(left.empty()) << "the released copies are deleted";
   EXPECT_TRUE(QFile::exists(urls[0].toLocalFile())) << "the user's own file stays where it was";
   EXPECT_TRUE(s.ledger().bookTx(s.currentBookId).empty());
-  ShareIntake::setQueueFolderForTests({});
+}
+
+// Files kept for another book reach an entry sheet open in this one: a typed
+// entry stays open with what was typed, an untouched sheet steps back; either
+// way the notice stays until the user goes on from its action, which opens the
+// files' book with a new entry holding them.
+TEST_F(ComposeOpeningTest, FilesForAnotherBookWaitForTheOpenSheetAndGoOnFromTheNotice) {
+  QTemporaryDir dir;
+  queueIn(dir);
+  QQuickView view;
+  AppState& s = start(view);
+  const std::string home = s.currentBookId;
+  addBookWithCash(s, "Trip");
+  s.opening().requestBook(home);
+  settle(300);
+  const std::string trip = s.books[1].id;
+  auto* intake = intakeOf(view);
+  auto* notices = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+  ASSERT_TRUE(intake && intake->queue() && notices);
+  const QString kept = QStringLiteral("Attachments kept. Continue when ready.");
+  auto keptNotices = [&] {
+    int count = 0;
+    for (const NoticeItem& notice : notices->items()) {
+      if (notice.text == kept && notice.action == QStringLiteral("Pending attachments") && notice.durationMs == 0) ++count;
+    }
+    return count;
+  };
+
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  QQuickItem* page = item(view, "composePage");
+  ASSERT_TRUE(page);
+  settle(300);
+  auto* typed = page->findChild<ComposeSheet*>();
+  ASSERT_TRUE(typed);
+  for (const char key : {'4', '2'}) QTest::keyClick(&view, key);
+  settle(100);
+  ASSERT_EQ(typed->amountExpr(), "42");
+  runToEnd(intake->queue()->receive({smallFile(dir, "receipt.pdf").toStdString()}, trip, false));
+  settle(500);
+  EXPECT_TRUE(item(view, "composePage", 100)) << "a typed entry is not closed under the user";
+  EXPECT_EQ(typed->amountExpr(), "42");
+  EXPECT_EQ(s.currentBookId, home);
+  EXPECT_EQ(keptNotices(), 1);
+
+  // The user leaves that entry and starts another, untouched one.
+  ASSERT_TRUE(startAnotherEntry(view));
+  click(view, item(view, "noticeAction"));
+  settle(500);
+  EXPECT_FALSE(item(view, "composePage", 200)) << "nothing typed: the sheet steps back";
+  EXPECT_EQ(s.currentBookId, home);
+  EXPECT_EQ(keptNotices(), 1) << "the notice is back, once";
+
+  click(view, item(view, "noticeAction"));
+  ComposeSheet* sheet = openedSheet(view);
+  ASSERT_TRUE(sheet) << "going on opens the files' book with a new entry";
+  EXPECT_EQ(s.currentBookId, trip);
+  EXPECT_EQ(sheet->fileNames(), QStringList{"receipt.pdf"});
+  EXPECT_TRUE(intake->queue()->items().empty());
+}
+
+// Files waiting for the book, taken from the badge: the pending dialog shows
+// them, a thumbnail previews one, three chosen read "Add (3)", and adding them
+// opens a new entry holding those three while the fourth keeps waiting.
+TEST_F(ComposeOpeningTest, TheBadgeOpensThePendingFilesAndThreeChosenGoIntoANewEntry) {
+  QTemporaryDir dir;
+  queueIn(dir);
+  QQuickView view;
+  AppState& s = start(view);
+  auto* intake = intakeOf(view);
+  ASSERT_TRUE(intake && intake->queue());
+  intake->setPaused(true);  // as after an earlier notice: the files wait for the user
+  std::vector<std::string> sources;
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("photo.png"))));
+  sources.push_back(dir.filePath(QStringLiteral("photo.png")).toStdString());
+  for (const char* name : {"a.pdf", "b.txt", "c.csv"}) sources.push_back(smallFile(dir, name).toStdString());
+  runToEnd(intake->queue()->receive(sources, s.currentBookId, false));
+  settle(300);
+  ASSERT_EQ(intake->pendingCount(), 4);
+
+  click(view, item(view, "sharePendingBadge"));
+  QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("pendingShareDialog"));
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(dialog->property("opened").toBool());
+  const QString photoCopy = QString::fromStdString(intake->queue()->first()->paths[0]);
+  click(view, item(view, "preview-" + photoCopy));
+  EXPECT_TRUE(item(view, "previewPager", 3000)) << "a thumbnail previews its file";
+  QTest::keyClick(&view, Qt::Key_Escape);
+  settle(400);
+  ASSERT_FALSE(item(view, "previewPager", 100));
+  ASSERT_TRUE(dialog->property("opened").toBool());
+
+  const auto rows = [&] { return itemsNamed(view.contentItem(), QStringLiteral("pendingRow")); };
+  ASSERT_EQ(rows().size(), 4u);
+  // A choice draws the rows again: each row is looked up afresh.
+  for (std::size_t i = 1; i < 4; ++i) click(view, rows().at(i));
+  QQuickItem* add = item(view, "pendingAdd");
+  ASSERT_TRUE(add);
+  EXPECT_EQ(add->property("text").toString(), QStringLiteral("Add (3)"));
+  click(view, add);
+
+  ComposeSheet* sheet = openedSheet(view);
+  ASSERT_TRUE(sheet) << "the chosen files open a new entry";
+  EXPECT_EQ(sheet->fileNames(), (QStringList{"a.pdf", "b.txt", "c.csv"}));
+  EXPECT_EQ(intake->pendingCount(), 1) << "the photo keeps waiting";
 }
 
 TEST_F(ComposeOpeningTest, ClosingTheSheetGivesTheKeysBackToTheShell) {
