@@ -56,14 +56,15 @@ AppState::AppState()
       savedClouds_(std::make_unique<SavedClouds>(*this)),
       rekey_(std::make_unique<BookRekey>(*this)),
       transfers_(std::make_unique<BookTransfers>(*this)),
-      docDesk_(std::make_unique<DocDesk>(*this)),
-      inbox_(std::make_unique<DocInbox>(*this)),
       choices_(std::make_unique<UserChoices>(static_cast<StateCore&>(*this), reimbursePayees, *profile_, *appLock_)) {
   StateCore& core = *this;
   DeviceHost& deviceHost = *this;
   ownerDeviceDesk_ = std::make_unique<OwnerDeviceDesk>(core, deviceHost, *members_, *catalog_);
   cloudIdentity_ = std::make_unique<CloudIdentity>(core, deviceHost, *members_);
   bookPeers_ = std::make_unique<BookPeers>(core, deviceHost, *members_, *catalog_, *ownerDeviceDesk_);
+  DocHost& docHost = *this;
+  docDesk_ = std::make_unique<DocDesk>(core, docHost, *members_, *setup_, *ledger_, *choices_);
+  inbox_ = std::make_unique<DocInbox>(core, docHost, *members_, *docDesk_, *appLock_);
   updates_ = std::make_unique<WindowsUpdater>(UpdaterSetup::forThisProgram([this] { return flushPendingWrites(); }));
 }
 AppState::~AppState() {

@@ -51,6 +51,7 @@
 #include "domain/records/tx.h"
 #include "state/cloud_sync.h"
 #include "state/completer.h"
+#include "state/docs/doc_host.h"
 #include "state/docs/doc_submission.h"
 #include "state/devices/device_host.h"
 #include "state/members/join_host.h"
@@ -108,7 +109,7 @@ struct AppStateEnv {
 struct TxIdScan;
 
 class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost,
-                 private OpeningHost, private DeviceHost, private JoinHost {
+                 private OpeningHost, private DeviceHost, private JoinHost, private DocHost {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/catalog/book_opening.h")
@@ -380,7 +381,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
 
   BookStore* store() const override { return store_.get(); }
   QSettings& preferences() const override { return *prefs_; }
-  bool started() const { return started_; }
+  bool started() const override { return started_; }
   bool inForeground() const override { return inForeground_; }
   // The catalog text as stored when it could not be read in full; kept aside
   // under "book_catalog_unreadable" so that nothing of it is lost.
@@ -403,8 +404,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // Applying pulled records: the book's face, catalog, accounts, owners and access lists.
   friend class PulledRows;
   // Subsystems of the state that work on its rows and chains.
-  friend class DocDesk;
-  friend class DocInbox;
   friend class UserChoices;
   // Applying pulled transactions, voids and documents.
   friend class PulledLedger;
@@ -514,6 +513,12 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::set<std::string> loadedBooks() const override { return loaded_; }
   Pending rewriteTxRows(std::vector<Tx> txs) override { return persistPulledTxs(std::move(txs)); }
   std::shared_ptr<CloudSync> sharedCloud() const override { return cloud_; }
+
+  // --- what the approval documents reach of the core (app_state_docs.cpp) ------
+  LifeWatch stateWatch() const override { return lifetime_.watch(); }
+  std::optional<Pending> lastConfigWrite(const std::string& bookId) const override;
+  Pending queueSettlement(const std::string& bookId, std::function<QCoro::Task<>()> work) override;
+  std::int64_t nextLedgerRev(const std::string& bookId) override { return ++revLedger_[bookId]; }
 
   // --- figures ----------------------------------------------------------------
   // The walk every figure shares, kept until the next notification, book switch
