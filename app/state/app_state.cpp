@@ -23,6 +23,7 @@
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/saved_clouds.h"
+#include "state/sync/files/cloud_files.h"
 #include "state/user_choices.h"
 #include "state/update/windows_updater.h"
 
@@ -65,6 +66,7 @@ AppState::AppState()
   DocHost& docHost = *this;
   docDesk_ = std::make_unique<DocDesk>(core, docHost, *members_, *setup_, *ledger_, *choices_);
   inbox_ = std::make_unique<DocInbox>(core, docHost, *members_, *docDesk_, *appLock_);
+  cloudFiles_ = std::make_unique<CloudFiles>(pulledState());
   updates_ = std::make_unique<WindowsUpdater>(UpdaterSetup::forThisProgram([this] { return flushPendingWrites(); }));
 }
 AppState::~AppState() {
@@ -76,6 +78,10 @@ AppState::~AppState() {
   // An opening resumed by a member torn down below (the vault, the sync) must find
   // its watch ended, as the state's own coroutines do.
   opening_.reset();
+}
+
+PulledState AppState::pulledState() {
+  return {*this, *this, *members_, *catalog_, *bookPeers_, *docDesk_, *ledger_, *transfers_, transferProgress_};
 }
 
 Pending AppState::startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work) {

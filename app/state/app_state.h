@@ -59,6 +59,7 @@
 #include "state/owned_task.h"
 #include "state/pending.h"
 #include "state/sync/files/cloud_files.h"
+#include "state/sync/pulled/pulled_state.h"
 #include "state/transfer/attachment_checks.h"
 #include "state/transfer/transfer_progress.h"
 #include "state/state_core.h"
@@ -109,7 +110,8 @@ struct AppStateEnv {
 struct TxIdScan;
 
 class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost,
-                 private OpeningHost, private DeviceHost, private JoinHost, private DocHost {
+                 private OpeningHost, private DeviceHost, private JoinHost, private DocHost,
+                 private PulledHost {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/catalog/book_opening.h")
@@ -372,7 +374,9 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // --- attachment files, covers and transfer progress ---------------------------
   // Uploads, covers and document files of cloud books (state/sync/files/), and
   // what a running transfer shows (state/transfer/transfer_progress.h).
-  CloudFiles& cloudFiles() { return cloudFiles_; }
+  CloudFiles& cloudFiles() { return *cloudFiles_; }
+  // What applying pulled records and the cloud files work on.
+  PulledState pulledState();
   TransferProgress& transferProgress() { return transferProgress_; }
   const TransferProgress& transferProgress() const { return transferProgress_; }
   // Closes the notice of a finished upload.
@@ -401,12 +405,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
  private:
   friend struct AppStateTestAccess;  // tests look at the private rows
   friend class StateSyncHost;        // the sync coordination's view of the state
-  // Applying pulled records: the book's face, catalog, accounts, owners and access lists.
-  friend class PulledRows;
   // Subsystems of the state that work on its rows and chains.
   friend class UserChoices;
-  // Applying pulled transactions, voids and documents.
-  friend class PulledLedger;
   // Saved clouds, re-keying and book transfers.
   friend class SavedClouds;
   friend class BookRekey;
@@ -519,6 +519,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::optional<Pending> lastConfigWrite(const std::string& bookId) const override;
   Pending queueSettlement(const std::string& bookId, std::function<QCoro::Task<>()> work) override;
   std::int64_t nextLedgerRev(const std::string& bookId) override { return ++revLedger_[bookId]; }
+  std::shared_ptr<SyncCoordination> sharedSync() const override { return sync_; }
 
   // --- figures ----------------------------------------------------------------
   // The walk every figure shares, kept until the next notification, book switch
@@ -696,9 +697,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   int syncPulse_ = 0;
 
   // attachment files, covers and transfer progress
-  friend class CloudFiles;
   friend class AttachmentChecks;
-  CloudFiles cloudFiles_{*this};
+  std::unique_ptr<CloudFiles> cloudFiles_;
   AttachmentChecks attachmentChecks_{*this};
   TransferProgress transferProgress_{[this] { notifyListeners(); }};
 };

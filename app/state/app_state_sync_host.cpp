@@ -235,7 +235,7 @@ QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, Json rec
   std::string writerDevice = writer != record.end() && writer->is_string() ? writer->get<std::string>() : "";
   // The opening state tells a joined book's first pull (nothing arms it yet).
   const bool joinPull = state_.opening().openingJoinPull() && state_.opening().openingBookId() == bookId;
-  PulledContext context{state_, batch, bookId, std::move(writerDevice), joinPull, std::move(queueRemote)};
+  PulledContext context{state_.pulledState(), batch, bookId, std::move(writerDevice), joinPull, std::move(queueRemote)};
   co_await pulled_.apply(std::move(record), context);
 }
 
