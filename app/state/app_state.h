@@ -92,8 +92,6 @@ class CloudIdentity;
 class BookPeers;
 class MemberInvites;
 class BookJoin;
-struct DocPayment;
-struct DocRevision;
 
 // Where the state finds its stores. Every field left empty means the real one:
 // the user's preference store, the vault in the platform's folders with the
@@ -256,42 +254,21 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::optional<BookDoc> docById(const std::optional<std::string>& docId) const;
 
   // --- approval documents -----------------------------------------------------
-  // Owned by DocDesk (state/docs/doc_desk.h) and DocInbox (state/docs/doc_inbox.h);
-  // these forward. Every action answers at once: false changes nothing.
+  // Owned by DocDesk (state/docs/doc_desk.h) and DocInbox (state/docs/doc_inbox.h).
+  // Every action answers at once: false changes nothing.
   DocDesk& docDesk() const { return *docDesk_; }
   DocInbox& docInbox() const { return *inbox_; }
   // Hands an entry that needs approval to its route; none when refused.
   std::optional<BookDoc> submitDoc(const DocSubmission& submission) override;
-  std::vector<BookDoc> docsOf(const std::string& bookId) const;
-  bool canApply(BookDocKind kind) const;
-  std::vector<Account> cashierAccounts(const BookDoc& doc) const;
-  std::optional<std::string> defaultDocFromAccount(const BookDoc& doc) const;
-  bool approveDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note);
-  bool prepareDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note);
-  bool dunningDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note);
-  bool cashierDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note,
-                  const DocPayment& payment);
-  bool rejectDoc(const std::string& docId, const std::string& note, const std::vector<TxFile>& files = {});
-  bool reviseDoc(const std::string& docId, const DocRevision& revision, const std::vector<TxFile>& files = {});
-  bool voidDoc(const std::string& docId, const std::vector<TxFile>& files = {});
-  // Whether a pulled done document's settlement, written by that device, may stand.
-  bool validSettlement(const BookDoc& doc, const std::string& bookId,
-                       const std::optional<std::string>& writerDeviceId) const;
-  std::vector<BookDoc> myInbox() const;
-  std::vector<TodoHint> waitingHints() const;
-  int inboxCount(const std::string& bookId) const;
-  int currentInboxCount() const { return inboxCount(currentBookId); }
-  Q_INVOKABLE int inboxCountOf(const QString& bookId) const { return inboxCount(bookId.toStdString()); }
+  // The open book's inbox count, for the badge.
+  int currentInboxCount() const;
+  Q_INVOKABLE int inboxCountOf(const QString& bookId) const;
   // Recounts every book (the book drawer asks when it opens).
-  QCoro::Task<> refreshInboxCounts();
   Q_INVOKABLE void startInboxRecount();
-  // The sync round of a book ended; a complete one reconciles the book's to-do hints.
-  void noteSyncRound(const std::string& bookId, bool complete);
 
   // --- shortcuts, AI settings and payees ---------------------------------------
   // Owned by UserChoices (state/user_choices.h).
   UserChoices& choices() const { return *choices_; }
-  std::optional<ReimbursePayee> reimbursePayee(const std::string& payeeId) const;
 
   // --- change records ----------------------------------------------------------
   // Builds a change record of this device's member in the open book; the caller keeps it.
