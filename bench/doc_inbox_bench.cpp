@@ -18,6 +18,7 @@
 #include "domain/vault/book_payloads.h"
 #include "state/app_state.h"
 #include "state/catalog/book_opening.h"
+#include "state/docs/doc_inbox.h"
 
 namespace {
 
@@ -98,17 +99,17 @@ int main(int argc, char** argv) {
   const double badgeMs = std::chrono::duration<double, std::milli>(Steady::now() - start).count() / kNotifications;
   std::printf("badge after a notification, %d documents in the open book (%zu loaded), inbox %d: %.3f ms; "
               "target %.1f ms: %s\n",
-              kOpenDocs, state->bookDocs().size(), state->inboxCount("book-open"), badgeMs, kBadgeTargetMillis,
+              kOpenDocs, state->bookDocs().size(), state->docInbox().inboxCount("book-open"), badgeMs, kBadgeTargetMillis,
               badgeMs < kBadgeTargetMillis ? "met" : "MISSED");
 
   for (int run = 0; run < 3; ++run) {
     voma::bench::StallMeter stalls;
     const auto recountStart = Steady::now();
-    QCoro::waitFor(state->refreshInboxCounts());
+    QCoro::waitFor(state->docInbox().refreshInboxCounts());
     const double recountMs = std::chrono::duration<double, std::milli>(Steady::now() - recountStart).count();
     std::printf("run %d: recount of %d stored books of %d documents each: %.1f ms (book-0 counts %d); "
                 "target %.0f ms: %s; UI thread blocked at most %.1f ms\n",
-                run + 1, kOtherBooks, kOtherDocs, recountMs, state->inboxCount(bookIdOf(0)), kRecountTargetMillis,
+                run + 1, kOtherBooks, kOtherDocs, recountMs, state->docInbox().inboxCount(bookIdOf(0)), kRecountTargetMillis,
                 recountMs < kRecountTargetMillis ? "met" : "MISSED", stalls.worstMs());
   }
   QCoro::waitFor(state->flushPendingWrites().settled());

@@ -23,6 +23,7 @@
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/saved_clouds.h"
+#include "state/sync/files/cloud_files.h"
 #include "state/user_choices.h"
 #include "state/update/windows_updater.h"
 
@@ -56,14 +57,16 @@ AppState::AppState()
       savedClouds_(std::make_unique<SavedClouds>(*this)),
       rekey_(std::make_unique<BookRekey>(*this)),
       transfers_(std::make_unique<BookTransfers>(*this)),
-      docDesk_(std::make_unique<DocDesk>(*this)),
-      inbox_(std::make_unique<DocInbox>(*this)),
       choices_(std::make_unique<UserChoices>(static_cast<StateCore&>(*this), reimbursePayees, *profile_, *appLock_)) {
   StateCore& core = *this;
   DeviceHost& deviceHost = *this;
   ownerDeviceDesk_ = std::make_unique<OwnerDeviceDesk>(core, deviceHost, *members_, *catalog_);
   cloudIdentity_ = std::make_unique<CloudIdentity>(core, deviceHost, *members_);
   bookPeers_ = std::make_unique<BookPeers>(core, deviceHost, *members_, *catalog_, *ownerDeviceDesk_);
+  DocHost& docHost = *this;
+  docDesk_ = std::make_unique<DocDesk>(core, docHost, *members_, *setup_, *ledger_, *choices_);
+  inbox_ = std::make_unique<DocInbox>(core, docHost, *members_, *docDesk_, *appLock_);
+  cloudFiles_ = std::make_unique<CloudFiles>(pulledState());
   updates_ = std::make_unique<WindowsUpdater>(UpdaterSetup::forThisProgram([this] { return flushPendingWrites(); }));
 }
 AppState::~AppState() {
@@ -75,6 +78,10 @@ AppState::~AppState() {
   // An opening resumed by a member torn down below (the vault, the sync) must find
   // its watch ended, as the state's own coroutines do.
   opening_.reset();
+}
+
+PulledState AppState::pulledState() {
+  return {*this, *this, *members_, *catalog_, *bookPeers_, *docDesk_, *ledger_, *transfers_, transferProgress_};
 }
 
 Pending AppState::startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work) {

@@ -51,6 +51,7 @@
 #include "domain/records/tx.h"
 #include "state/cloud_sync.h"
 #include "state/completer.h"
+#include "state/docs/doc_host.h"
 #include "state/docs/doc_submission.h"
 #include "state/devices/device_host.h"
 #include "state/members/join_host.h"
@@ -58,6 +59,7 @@
 #include "state/owned_task.h"
 #include "state/pending.h"
 #include "state/sync/files/cloud_files.h"
+#include "state/sync/pulled/pulled_state.h"
 #include "state/transfer/attachment_checks.h"
 #include "state/transfer/transfer_progress.h"
 #include "state/state_core.h"
@@ -90,8 +92,6 @@ class CloudIdentity;
 class BookPeers;
 class MemberInvites;
 class BookJoin;
-struct DocPayment;
-struct DocRevision;
 
 // Where the state finds its stores. Every field left empty means the real one:
 // the user's preference store, the vault in the platform's folders with the
@@ -108,7 +108,8 @@ struct AppStateEnv {
 struct TxIdScan;
 
 class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost,
-                 private OpeningHost, private DeviceHost, private JoinHost {
+                 private OpeningHost, private DeviceHost, private JoinHost, private DocHost,
+                 private PulledHost {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/catalog/book_opening.h")
@@ -253,42 +254,21 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::optional<BookDoc> docById(const std::optional<std::string>& docId) const;
 
   // --- approval documents -----------------------------------------------------
-  // Owned by DocDesk (state/docs/doc_desk.h) and DocInbox (state/docs/doc_inbox.h);
-  // these forward. Every action answers at once: false changes nothing.
+  // Owned by DocDesk (state/docs/doc_desk.h) and DocInbox (state/docs/doc_inbox.h).
+  // Every action answers at once: false changes nothing.
   DocDesk& docDesk() const { return *docDesk_; }
   DocInbox& docInbox() const { return *inbox_; }
   // Hands an entry that needs approval to its route; none when refused.
   std::optional<BookDoc> submitDoc(const DocSubmission& submission) override;
-  std::vector<BookDoc> docsOf(const std::string& bookId) const;
-  bool canApply(BookDocKind kind) const;
-  std::vector<Account> cashierAccounts(const BookDoc& doc) const;
-  std::optional<std::string> defaultDocFromAccount(const BookDoc& doc) const;
-  bool approveDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note);
-  bool prepareDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note);
-  bool dunningDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note);
-  bool cashierDoc(const std::string& docId, const std::vector<TxFile>& files, const std::string& note,
-                  const DocPayment& payment);
-  bool rejectDoc(const std::string& docId, const std::string& note, const std::vector<TxFile>& files = {});
-  bool reviseDoc(const std::string& docId, const DocRevision& revision, const std::vector<TxFile>& files = {});
-  bool voidDoc(const std::string& docId, const std::vector<TxFile>& files = {});
-  // Whether a pulled done document's settlement, written by that device, may stand.
-  bool validSettlement(const BookDoc& doc, const std::string& bookId,
-                       const std::optional<std::string>& writerDeviceId) const;
-  std::vector<BookDoc> myInbox() const;
-  std::vector<TodoHint> waitingHints() const;
-  int inboxCount(const std::string& bookId) const;
-  int currentInboxCount() const { return inboxCount(currentBookId); }
-  Q_INVOKABLE int inboxCountOf(const QString& bookId) const { return inboxCount(bookId.toStdString()); }
+  // The open book's inbox count, for the badge.
+  int currentInboxCount() const;
+  Q_INVOKABLE int inboxCountOf(const QString& bookId) const;
   // Recounts every book (the book drawer asks when it opens).
-  QCoro::Task<> refreshInboxCounts();
   Q_INVOKABLE void startInboxRecount();
-  // The sync round of a book ended; a complete one reconciles the book's to-do hints.
-  void noteSyncRound(const std::string& bookId, bool complete);
 
   // --- shortcuts, AI settings and payees ---------------------------------------
   // Owned by UserChoices (state/user_choices.h).
   UserChoices& choices() const { return *choices_; }
-  std::optional<ReimbursePayee> reimbursePayee(const std::string& payeeId) const;
 
   // --- change records ----------------------------------------------------------
   // Builds a change record of this device's member in the open book; the caller keeps it.
@@ -371,7 +351,9 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // --- attachment files, covers and transfer progress ---------------------------
   // Uploads, covers and document files of cloud books (state/sync/files/), and
   // what a running transfer shows (state/transfer/transfer_progress.h).
-  CloudFiles& cloudFiles() { return cloudFiles_; }
+  CloudFiles& cloudFiles() { return *cloudFiles_; }
+  // What applying pulled records and the cloud files work on.
+  PulledState pulledState();
   TransferProgress& transferProgress() { return transferProgress_; }
   const TransferProgress& transferProgress() const { return transferProgress_; }
   // Closes the notice of a finished upload.
@@ -380,7 +362,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
 
   BookStore* store() const override { return store_.get(); }
   QSettings& preferences() const override { return *prefs_; }
-  bool started() const { return started_; }
+  bool started() const override { return started_; }
   bool inForeground() const override { return inForeground_; }
   // The catalog text as stored when it could not be read in full; kept aside
   // under "book_catalog_unreadable" so that nothing of it is lost.
@@ -400,14 +382,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
  private:
   friend struct AppStateTestAccess;  // tests look at the private rows
   friend class StateSyncHost;        // the sync coordination's view of the state
-  // Applying pulled records: the book's face, catalog, accounts, owners and access lists.
-  friend class PulledRows;
   // Subsystems of the state that work on its rows and chains.
-  friend class DocDesk;
-  friend class DocInbox;
   friend class UserChoices;
-  // Applying pulled transactions, voids and documents.
-  friend class PulledLedger;
   // Saved clouds, re-keying and book transfers.
   friend class SavedClouds;
   friend class BookRekey;
@@ -514,6 +490,13 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::set<std::string> loadedBooks() const override { return loaded_; }
   Pending rewriteTxRows(std::vector<Tx> txs) override { return persistPulledTxs(std::move(txs)); }
   std::shared_ptr<CloudSync> sharedCloud() const override { return cloud_; }
+
+  // --- what the approval documents reach of the core (app_state_docs.cpp) ------
+  LifeWatch stateWatch() const override { return lifetime_.watch(); }
+  std::optional<Pending> lastConfigWrite(const std::string& bookId) const override;
+  Pending queueSettlement(const std::string& bookId, std::function<QCoro::Task<>()> work) override;
+  std::int64_t nextLedgerRev(const std::string& bookId) override { return ++revLedger_[bookId]; }
+  std::shared_ptr<SyncCoordination> sharedSync() const override { return sync_; }
 
   // --- figures ----------------------------------------------------------------
   // The walk every figure shares, kept until the next notification, book switch
@@ -691,9 +674,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   int syncPulse_ = 0;
 
   // attachment files, covers and transfer progress
-  friend class CloudFiles;
   friend class AttachmentChecks;
-  CloudFiles cloudFiles_{*this};
+  std::unique_ptr<CloudFiles> cloudFiles_;
   AttachmentChecks attachmentChecks_{*this};
   TransferProgress transferProgress_{[this] { notifyListeners(); }};
 };

@@ -196,7 +196,7 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
       [self = QPointer<AppState>(state.get())](const std::string& bookId) { return self && self->livesOnServer_(bookId); });
   state->cloud_ = env.cloud ? env.cloud : serverCloud_(*state, env.secrets ? env.secrets : vomaSecretStore());
   auto host = std::make_unique<StateSyncHost>(*state);
-  host->setFileSteps(std::make_unique<StateRoundFiles>(state->cloudFiles_));
+  host->setFileSteps(std::make_unique<StateRoundFiles>(*state->cloudFiles_));
   state->syncHost_ = std::move(host);
   state->sync_->attach(state->syncHost_.get());
   // Without views of the caller's, the state's own inbox answers; the state owns it.

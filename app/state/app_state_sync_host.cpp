@@ -19,6 +19,7 @@
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
 #include "state/catalog/book_catalog.h"
+#include "state/docs/doc_inbox.h"
 
 namespace voma {
 namespace {
@@ -101,7 +102,7 @@ bool StateSyncHost::hasRemovedNotice(const std::string& bookId) const {
 void StateSyncHost::releaseBook(const std::string& bookId) { state_.releaseBookPlain_(bookId); }
 void StateSyncHost::pulse() { state_.pingSync(); }
 void StateSyncHost::notify() { state_.notifyListeners(); }
-void StateSyncHost::roundEnded(const std::string& bookId, bool complete) { state_.noteSyncRound(bookId, complete); }
+void StateSyncHost::roundEnded(const std::string& bookId, bool complete) { state_.docInbox().noteSyncRound(bookId, complete); }
 QSettings& StateSyncHost::preferences() { return state_.preferences(); }
 Pending StateSyncHost::persistOutbox() { return state_.persistOutbox_(); }
 
@@ -235,7 +236,7 @@ QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, Json rec
   std::string writerDevice = writer != record.end() && writer->is_string() ? writer->get<std::string>() : "";
   // The opening state tells a joined book's first pull (nothing arms it yet).
   const bool joinPull = state_.opening().openingJoinPull() && state_.opening().openingBookId() == bookId;
-  PulledContext context{state_, batch, bookId, std::move(writerDevice), joinPull, std::move(queueRemote)};
+  PulledContext context{state_.pulledState(), batch, bookId, std::move(writerDevice), joinPull, std::move(queueRemote)};
   co_await pulled_.apply(std::move(record), context);
 }
 

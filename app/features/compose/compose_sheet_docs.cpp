@@ -20,6 +20,8 @@
 #include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
+#include "state/docs/doc_desk.h"
+#include "state/user_choices.h"
 
 namespace voma {
 namespace {
@@ -56,10 +58,10 @@ std::vector<EntryTab> shownTabs(const AppState& s, bool editing) {
   rights.expense = s.ledger().canCompose(TxType::expense);
   rights.income = s.ledger().canCompose(TxType::income);
   rights.transfer = s.ledger().canCompose(TxType::transfer);
-  rights.advance = s.canApply(BookDocKind::advance);
-  rights.payment = s.canApply(BookDocKind::payment);
-  rights.collect = s.canApply(BookDocKind::collect);
-  rights.reimburse = s.canApply(BookDocKind::reimburse);
+  rights.advance = s.docDesk().canApply(BookDocKind::advance);
+  rights.payment = s.docDesk().canApply(BookDocKind::payment);
+  rights.collect = s.docDesk().canApply(BookDocKind::collect);
+  rights.reimburse = s.docDesk().canApply(BookDocKind::reimburse);
   rights.corporatePayment = s.setup().corpPaymentOn(s.currentBookId) && s.members().myPerms().addPayment;
   return entryTabs(rights);
 }
@@ -103,7 +105,7 @@ void ComposeSheet::tapTab(int index) {
 
 // --- kinds and their defaults ------------------------------------------------------
 
-bool ComposeSheet::mayApply(BookDocKind kind) const { return state_ && state_->canApply(kind); }
+bool ComposeSheet::mayApply(BookDocKind kind) const { return state_ && state_->docDesk().canApply(kind); }
 
 TxType ComposeSheet::categoryType() const {
   if (docKind_ == BookDocKind::reimburse || docKind_ == BookDocKind::payment) return TxType::expense;
@@ -241,7 +243,7 @@ QString ComposeSheet::docAccountLabel() const {
 
 QString ComposeSheet::payeeLabel() const {
   if (!state_ || !payeeId_) return {};
-  const std::optional<ReimbursePayee> payee = state_->reimbursePayee(*payeeId_);
+  const std::optional<ReimbursePayee> payee = state_->choices().reimbursePayee(*payeeId_);
   return payee ? QString::fromStdString(payee->label()) : QString();
 }
 
@@ -282,10 +284,10 @@ QCoro::Task<bool> ComposeSheet::submitDoc(bool again) {
 
   DocCheckInputs in;
   in.kind = kind;
-  in.mayApply = corp ? s.setup().canApplyCorp() : s.canApply(kind);
+  in.mayApply = corp ? s.setup().canApplyCorp() : s.docDesk().canApply(kind);
   in.amountExpr = amounts_.amountExpr();
   in.currency = currencyOf(accountId_);
-  in.payeeFound = payeeId_ && s.reimbursePayee(*payeeId_);
+  in.payeeFound = payeeId_ && s.choices().reimbursePayee(*payeeId_);
   in.accountId = accountId_;
   in.toAccountId = toAccountId_;
   in.categoryIsExpenseLeaf = categoryId_ && isLeafCategory(*categoryId_, TxType::expense);

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
 #include "state/docs/doc_desk.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/owned_task.h"
 
@@ -96,23 +97,24 @@ QCoro::Task<> DocDetailModel::runAct() {
     co_return;
   }
   const std::string bookId = state->currentBookId;
+  const QPointer<BookLedger> ledger = state->ledgerObject();
   const std::vector<TxFile> extraFresh = options.extraFresh;
   // Named, not a temporary of the awaited call: the coroutine takes its own copy.
   const std::vector<PickedDocFile> picked = options.source.value_or(noteFiles_);
-  std::optional<SealedDocFiles> sealed = co_await sealDocFiles(state, bookId, picked);
+  std::optional<SealedDocFiles> sealed = co_await sealDocFiles(ledger, bookId, picked);
   if (!alive.alive() || !state) {
     // The page went away meanwhile: nothing will carry what was stored.
-    dropDocFiles(state, bookId, joined(sealed ? sealed->fresh : std::vector<TxFile>{}, extraFresh));
+    dropDocFiles(ledger, bookId, joined(sealed ? sealed->fresh : std::vector<TxFile>{}, extraFresh));
     co_return;
   }
   if (!sealed) {
-    dropDocFiles(state, bookId, extraFresh);
+    dropDocFiles(ledger, bookId, extraFresh);
     emit notice(tooLargeText(texts()));
     endAct(gated);
     co_return;
   }
   if (!call(*state, sealed->files)) {
-    dropDocFiles(state, bookId, joined(sealed->fresh, extraFresh));
+    dropDocFiles(ledger, bookId, joined(sealed->fresh, extraFresh));
     emit notice(refusedText(texts()));
     endAct(gated);
     co_return;
@@ -229,10 +231,11 @@ QCoro::Task<> DocDetailModel::resubmitStored() {
     co_return;
   }
   const std::string bookId = owner->currentBookId;
+  const QPointer<BookLedger> ledger = owner->ledgerObject();
   const std::vector<PickedDocFile> picked = docFiles_;
-  std::optional<SealedDocFiles> sealed = co_await sealDocFiles(owner, bookId, picked);
+  std::optional<SealedDocFiles> sealed = co_await sealDocFiles(ledger, bookId, picked);
   if (!alive.alive()) {
-    if (sealed) dropDocFiles(owner, bookId, sealed->fresh);
+    if (sealed) dropDocFiles(ledger, bookId, sealed->fresh);
     co_return;
   }
   if (!sealed) {

@@ -66,7 +66,7 @@ ReimbursePayeeEditor::ReimbursePayeeEditor(QObject* parent) : QObject(parent) {
 void ReimbursePayeeEditor::load(const QString& payeeId) {
   const AppState* state = VomaScope::state();
   const std::optional<ReimbursePayee> found =
-      state && !payeeId.isEmpty() ? state->reimbursePayee(payeeId.toStdString()) : std::nullopt;
+      state && !payeeId.isEmpty() ? state->choices().reimbursePayee(payeeId.toStdString()) : std::nullopt;
   if (found) {
     id_ = found->id;
     isNew_ = false;

@@ -10,12 +10,13 @@
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 #include "state/catalog/book_opening.h"
+#include "state/docs/doc_inbox.h"
 
 namespace voma {
 namespace {
 
 // The documents waiting for this member in a book and its fresh to-do hints.
-int inboxCountOf(const AppState& state, const std::string& bookId) { return state.inboxCount(bookId); }
+int inboxCountOf(const AppState& state, const std::string& bookId) { return state.docInbox().inboxCount(bookId); }
 
 bool hasOwnDocument(const AppState& state) {
   for (const BookDoc& doc : state.bookDocs())

@@ -8,10 +8,13 @@
 #include "domain/access/doc_route.h"
 #include "domain/common/json.h"
 #include "domain/pairing/member_device.h"
-#include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/preferences.h"
 #include "state/setup/book_setup.h"
+#include "state/user_choices.h"
+#include "state/docs/doc_host.h"
+#include "state/docs/doc_submission.h"
+#include "state/state_core.h"
 
 namespace voma {
 namespace {
@@ -65,7 +68,7 @@ std::string upper(std::string text) {
 // ---- look-ups -----------------------------------------------------------------
 
 std::optional<BookDoc> DocDesk::docIn(const std::string& docId, const std::string& bookId) const {
-  const auto& docs = state_.bookDocs_;
+  const auto& docs = core_.rows().docs;
   const auto found =
       std::find_if(docs.begin(), docs.end(), [&](const BookDoc& doc) { return doc.id == docId && doc.bookId == bookId; });
   if (found == docs.end()) return std::nullopt;
@@ -74,7 +77,7 @@ std::optional<BookDoc> DocDesk::docIn(const std::string& docId, const std::strin
 
 std::vector<BookDoc> DocDesk::docsOf(const std::string& bookId) const {
   std::vector<BookDoc> docs;
-  for (const BookDoc& doc : state_.bookDocs_) {
+  for (const BookDoc& doc : core_.rows().docs) {
     if (doc.bookId == bookId) docs.push_back(doc);
   }
   std::stable_sort(docs.begin(), docs.end(),
@@ -83,22 +86,22 @@ std::vector<BookDoc> DocDesk::docsOf(const std::string& bookId) const {
 }
 
 bool DocDesk::canApply(BookDocKind kind) const {
-  const std::string& bookId = state_.currentBookId;
-  if (!featureOn(state_.featuresOf(bookId), kind)) return false;
-  const Person me = state_.members().meOf(bookId);
-  return me.role == MemberRole::owner || addRight(state_.members().permsOf(me, bookId), kind);
+  const std::string& bookId = core_.rows().currentBookId;
+  if (!featureOn(core_.rows().featuresOf(bookId), kind)) return false;
+  const Person me = members_.meOf(bookId);
+  return me.role == MemberRole::owner || addRight(members_.permsOf(me, bookId), kind);
 }
 
 std::vector<Account> DocDesk::cashierAccounts(const BookDoc& doc) const {
-  const Person me = state_.members().meOf(state_.currentBookId);
-  if (me.role != MemberRole::owner && !addsTxType(state_.members().permsOf(me, state_.currentBookId), txTypeOfDoc(doc.kind))) {
+  const Person me = members_.meOf(core_.rows().currentBookId);
+  if (me.role != MemberRole::owner && !addsTxType(members_.permsOf(me, core_.rows().currentBookId), txTypeOfDoc(doc.kind))) {
     return {};
   }
   std::vector<Account> allowed;
-  for (const Account& account : state_.accountsOf(doc.bookId)) {
+  for (const Account& account : members_.visibleAccountsOf(doc.bookId)) {
     const std::string currency = upper(account.currency);
     if (account.hidden || currency == "BTC" || currency == "ETH") continue;
-    if (state_.members().canWriteAccount(doc.bookId, account.id)) allowed.push_back(account);
+    if (members_.canWriteAccount(doc.bookId, account.id)) allowed.push_back(account);
   }
   return allowed;
 }
@@ -119,7 +122,7 @@ std::optional<std::string> DocDesk::defaultDocFromAccount(const BookDoc& doc) co
 
 std::optional<BookDoc> DocDesk::submitDoc(const DocSubmission& s) {
   if (s.amountCents < 0 || s.feeOutCents < 0 || s.feeInCents < 0) return std::nullopt;
-  if (s.corp && (s.kind != BookDocKind::payment || !state_.setup().canApplyCorp())) return std::nullopt;
+  if (s.corp && (s.kind != BookDocKind::payment || !setup_.canApplyCorp())) return std::nullopt;
   if (s.kind != BookDocKind::transfer && (s.feeOutCents > 0 || s.feeInCents > 0)) return std::nullopt;
   const bool applied = s.kind == BookDocKind::reimburse || s.kind == BookDocKind::advance ||
                        s.kind == BookDocKind::collect || s.kind == BookDocKind::payment;
@@ -128,23 +131,23 @@ std::optional<BookDoc> DocDesk::submitDoc(const DocSubmission& s) {
   if (s.kind == BookDocKind::payment && !given(s.fromAccountId)) return std::nullopt;
   std::optional<ReimbursePayee> payee;
   if (s.kind == BookDocKind::reimburse) {
-    payee = s.payeeId ? state_.reimbursePayee(*s.payeeId) : std::nullopt;
+    payee = s.payeeId ? choices_.reimbursePayee(*s.payeeId) : std::nullopt;
     if (!payee) return std::nullopt;
   }
   if (sameAccount_(s.kind, s.fromAccountId, s.toAccountId)) return std::nullopt;
-  state_.members().stampOwnerAlias();
+  members_.stampOwnerAlias();
 
-  const std::string bookId = state_.currentBookId;
+  const std::string bookId = core_.rows().currentBookId;
   BookDoc doc;
-  doc.id = state_.nextId("doc");
+  doc.id = core_.nextId("doc");
   doc.bookId = bookId;
   doc.kind = s.kind;
   doc.status = BookDocStatus::pending;
-  doc.steps = s.corp ? state_.setup().corpSteps(bookId) : state_.setup().pipelineSteps(bookId, s.kind);
+  doc.steps = s.corp ? setup_.corpSteps(bookId) : setup_.pipelineSteps(bookId, s.kind);
   doc.stepIndex = 0;
   doc.amountCents = s.amountCents;
   doc.happenedAt = s.happenedAt;
-  doc.applicantId = state_.members().meOf(bookId).id;
+  doc.applicantId = members_.meOf(bookId).id;
   doc.reason = s.reason;
   doc.fromAccountId = s.fromAccountId;
   doc.toAccountId = s.toAccountId;
@@ -167,11 +170,11 @@ std::optional<BookDoc> DocDesk::submitDoc(const DocSubmission& s) {
   submitted.deviceId = actor_().deviceId;
   doc.events = {submitted};
 
-  state_.bookDocs_.push_back(doc);
+  core_.rows().docs.push_back(doc);
   keepEventFiles_(doc, s.files);
-  state_.enqueue_(bookId, {"doc:" + doc.id});
-  state_.notifyListeners();
-  state_.trackWrite(state_.startTask_([this](LifeWatch) { return state_.persistLedger(); }));
+  core_.enqueueKeys(bookId, {"doc:" + doc.id});
+  core_.notifyListeners();
+  core_.persistLedgerSoon();
   return doc;
 }
 
@@ -181,17 +184,22 @@ bool DocDesk::sameAccount_(BookDocKind kind, const std::optional<std::string>& f
   return crossing && given(from) && given(to) && *from == *to;
 }
 
+bool DocDesk::isCloudBook_(const std::string& bookId) const {
+  const Book* found = core_.bookById(bookId);
+  return !found || found->mode != BookMode::local;
+}
+
 DocActor DocDesk::actor_() const {
   DocActor actor;
-  actor.memberId = state_.members().meOf(state_.currentBookId).id;
-  if (looksLikeDeviceId(state_.device.deviceId)) actor.deviceId = state_.device.deviceId;
+  actor.memberId = members_.meOf(core_.rows().currentBookId).id;
+  if (looksLikeDeviceId(core_.thisDevice().deviceId)) actor.deviceId = core_.thisDevice().deviceId;
   return actor;
 }
 
 // ---- the remembered paying account ------------------------------------------------
 
 std::string DocDesk::fromAccountKey_(const BookDoc& doc) const {
-  const Json key = Json::array({doc.bookId, std::string(bookDocKindName(doc.kind)), state_.members().meOf(doc.bookId).id});
+  const Json key = Json::array({doc.bookId, std::string(bookDocKindName(doc.kind)), members_.meOf(doc.bookId).id});
   return key.dump();
 }
 
@@ -200,8 +208,8 @@ void DocDesk::rememberFromAccount_(const BookDoc& doc, const std::string& accoun
   Json all = Json::object();
   for (const auto& [key, account] : fromAccounts_) all[key] = account;
   const QString text = QString::fromStdString(all.dump());
-  state_.trackWrite(Pending::start([this, text]() -> QCoro::Task<> {
-    writePreference(*state_.prefs_, kFromAccountsKey, text);
+  core_.trackWrite(Pending::start([this, text]() -> QCoro::Task<> {
+    writePreference(core_.preferences(), kFromAccountsKey, text);
     co_return;
   }));
 }

@@ -19,7 +19,12 @@ class QSettings;
 
 namespace voma {
 
-class AppState;
+class BookLedger;
+class BookMembers;
+class BookSetup;
+class DocHost;
+class StateCore;
+class UserChoices;
 struct DocSubmission;
 
 // What a cashier confirms: the paying and receiving accounts (none keeps the
@@ -32,7 +37,9 @@ struct DocPayment {
 
 class DocDesk {
  public:
-  explicit DocDesk(AppState& state) : state_(state) {}
+  DocDesk(StateCore& core, DocHost& host, BookMembers& members, const BookSetup& setup, BookLedger& ledger,
+          const UserChoices& choices)
+      : core_(core), host_(host), members_(members), setup_(setup), ledger_(ledger), choices_(choices) {}
 
   // --- look-ups -------------------------------------------------------------
   std::optional<BookDoc> docIn(const std::string& docId, const std::string& bookId) const;
@@ -82,8 +89,15 @@ class DocDesk {
   QCoro::Task<> commitSettlement_(Tx tx, std::vector<Tx> fees, BookDoc doc);
   std::string fromAccountKey_(const BookDoc& doc) const;
   void rememberFromAccount_(const BookDoc& doc, const std::string& accountId);
+  // Not kept on this device only; a book not in the catalog counts as one.
+  bool isCloudBook_(const std::string& bookId) const;
 
-  AppState& state_;
+  StateCore& core_;
+  DocHost& host_;
+  BookMembers& members_;
+  const BookSetup& setup_;
+  BookLedger& ledger_;
+  const UserChoices& choices_;
   std::map<std::string, std::string> fromAccounts_;
 };
 

@@ -2,10 +2,12 @@
 #include <algorithm>
 
 #include "domain/common/white_space.h"
-#include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/docs/doc_desk.h"
 #include "state/setup/book_setup.h"
+#include "state/sync_coordination.h"
+#include "state/docs/doc_host.h"
+#include "state/state_core.h"
 
 namespace voma {
 namespace {
@@ -24,8 +26,8 @@ bool givenId(const std::optional<std::string>& id) { return id && !id->empty(); 
 }  // namespace
 
 std::optional<BookDoc> DocDesk::actionable_(const std::string& docId) const {
-  const std::optional<BookDoc> doc = docIn(docId, state_.currentBookId);
-  if (!doc || !state_.members().canActOnDoc(*doc)) return std::nullopt;
+  const std::optional<BookDoc> doc = docIn(docId, core_.rows().currentBookId);
+  if (!doc || !members_.canActOnDoc(*doc)) return std::nullopt;
   return doc;
 }
 
@@ -90,7 +92,7 @@ bool DocDesk::rejectDoc(const std::string& docId, const std::string& note, const
   const std::optional<BookDoc> doc = actionable_(docId);
   if (!doc || doc->status != BookDocStatus::pending || !doc->currentStep()) return false;
   const std::optional<BookDoc> returned =
-      returnOpenDoc(*doc, actor_(), files, state_.setup().docLiveSteps(*doc), trimmedNote);
+      returnOpenDoc(*doc, actor_(), files, setup_.docLiveSteps(*doc), trimmedNote);
   if (!returned) return false;
   saveDoc_(*returned);
   keepEventFiles_(*doc, files);
@@ -98,13 +100,13 @@ bool DocDesk::rejectDoc(const std::string& docId, const std::string& note, const
 }
 
 bool DocDesk::reviseDoc(const std::string& docId, const DocRevision& revision, const std::vector<TxFile>& files) {
-  const std::optional<BookDoc> doc = docIn(docId, state_.currentBookId);
-  if (!doc || !state_.members().canActOn(*doc)) return false;
+  const std::optional<BookDoc> doc = docIn(docId, core_.rows().currentBookId);
+  if (!doc || !members_.canActOn(*doc)) return false;
   DocRevision scaled = revision;
   scaled.toAmountCents = revisedToAmountCents(*doc, revision.amountCents);
   const BookDoc withCashier = withRequiredCashier_(*doc);
   const std::optional<DocAdvance> moved =
-      resubmitReturnedDoc(withCashier, actor_(), scaled, files, state_.setup().docLiveSteps(*doc));
+      resubmitReturnedDoc(withCashier, actor_(), scaled, files, setup_.docLiveSteps(*doc));
   if (!moved) return false;
   if (moved->passedLast) {
     if (!settleDoc(moved->doc)) return false;
@@ -117,8 +119,8 @@ bool DocDesk::reviseDoc(const std::string& docId, const DocRevision& revision, c
 }
 
 bool DocDesk::voidDoc(const std::string& docId, const std::vector<TxFile>& files) {
-  const std::optional<BookDoc> doc = docIn(docId, state_.currentBookId);
-  if (!doc || !state_.members().canActOn(*doc)) return false;
+  const std::optional<BookDoc> doc = docIn(docId, core_.rows().currentBookId);
+  if (!doc || !members_.canActOn(*doc)) return false;
   const std::optional<BookDoc> voided = voidReturnedDoc(*doc, actor_(), files);
   if (!voided) return false;
   saveDoc_(*voided);
@@ -132,7 +134,7 @@ bool DocDesk::advance_(const BookDoc& doc, const std::string& action, const std:
                        const std::string& note, std::optional<std::int64_t> payCents) {
   const BookDoc withCashier = withRequiredCashier_(doc);
   const std::optional<DocAdvance> moved =
-      advanceOpenDoc(withCashier, action, actor_(), files, note, state_.setup().docLiveSteps(doc));
+      advanceOpenDoc(withCashier, action, actor_(), files, note, setup_.docLiveSteps(doc));
   if (!moved) return false;
   if (moved->passedLast) {
     if (!settleDoc(moved->doc, payCents)) return false;
@@ -147,7 +149,7 @@ bool DocDesk::advance_(const BookDoc& doc, const std::string& action, const std:
 // route's last one, so that someone pays them before they settle.
 BookDoc DocDesk::withRequiredCashier_(const BookDoc& doc) const {
   if (!needsCashier(doc.kind) || hasCashier(doc.steps)) return doc;
-  const std::vector<DocStep> live = state_.setup().docLiveSteps(doc);
+  const std::vector<DocStep> live = setup_.docLiveSteps(doc);
   const auto cashier = std::find_if(live.rbegin(), live.rend(),
                                     [](const DocStep& step) { return step.type == DocStepType::cashier; });
   if (cashier == live.rend()) return doc;
@@ -159,7 +161,7 @@ BookDoc DocDesk::withRequiredCashier_(const BookDoc& doc) const {
 }
 
 void DocDesk::putDoc_(const BookDoc& doc) {
-  std::vector<BookDoc> docs = state_.bookDocs_;
+  std::vector<BookDoc> docs = core_.rows().docs;
   const auto same = std::find_if(docs.begin(), docs.end(), [&](const BookDoc& each) {
     return each.id == doc.id && each.bookId == doc.bookId;
   });
@@ -168,20 +170,20 @@ void DocDesk::putDoc_(const BookDoc& doc) {
   } else {
     *same = doc;
   }
-  state_.bookDocs_ = std::move(docs);
+  core_.rows().docs = std::move(docs);
 }
 
 void DocDesk::saveDoc_(const BookDoc& doc) {
-  state_.enqueue_(doc.bookId, {"doc:" + doc.id});
+  core_.enqueueKeys(doc.bookId, {"doc:" + doc.id});
   putDoc_(doc);
-  state_.notifyListeners();
-  state_.trackWrite(state_.startTask_([this](LifeWatch) { return state_.persistLedger(); }));
+  core_.notifyListeners();
+  core_.persistLedgerSoon();
 }
 
 // Event files, like the document's attachments, go to the document's own bucket.
 void DocDesk::keepEventFiles_(const BookDoc& doc, const std::vector<TxFile>& files) {
-  if (files.empty() || !state_.isCloudBook_(doc.bookId)) return;
-  state_.sync_->wantUpload(doc.bookId, doc.id, files);
+  if (files.empty() || !isCloudBook_(doc.bookId)) return;
+  core_.sync().wantUpload(doc.bookId, doc.id, files);
 }
 
 }  // namespace voma

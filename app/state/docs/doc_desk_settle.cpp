@@ -8,10 +8,13 @@
 #include "domain/common/state_error.h"
 #include "domain/docs/doc_settlement.h"
 #include "domain/sync/owner_roster.h"
-#include "state/app_state.h"
+#include "domain/vault/book_store.h"
+#include "state/sync_coordination.h"
 #include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/docs/doc_desk.h"
+#include "state/docs/doc_host.h"
+#include "state/state_core.h"
 
 namespace voma {
 namespace {
@@ -26,9 +29,8 @@ bool given(const std::optional<std::string>& id) { return id && !id->empty(); }
 }  // namespace
 
 bool DocDesk::settleDoc(const BookDoc& doc, std::optional<std::int64_t> payCents) {
-  AppState& s = state_;
-  const std::string bookId = s.currentBookId;
-  if (doc.bookId != bookId || !s.members().canSettleDocAs(doc, s.members().meOf(bookId))) return false;
+  const std::string bookId = core_.rows().currentBookId;
+  if (doc.bookId != bookId || !members_.canSettleDocAs(doc, members_.meOf(bookId))) return false;
   if (doc.feeOutCents < 0 || doc.feeInCents < 0) return false;
   if (doc.kind != BookDocKind::transfer && (doc.feeOutCents > 0 || doc.feeInCents > 0)) return false;
 
@@ -50,20 +52,20 @@ bool DocDesk::settleDoc(const BookDoc& doc, std::optional<std::int64_t> payCents
   const std::int64_t amount = paidAcross ? *payCents : doc.amountCents;
 
   // Every part is posted in memory only; a refused one takes all of them back.
-  std::vector<Tx> before = s.transactions;
+  std::vector<Tx> before = core_.rows().transactions;
   auto rollBack = [&] {
-    s.transactions = std::move(before);
-    s.markIdsStale();
+    core_.rows().transactions = std::move(before);
+    core_.markIdsStale();
     return false;
   };
   const std::optional<Tx> settlement =
-      s.ledger().postTx(*paying, amount, doc.categoryId, doc.id, doc.happenedAt, type, extras, false);
+      ledger_.postTx(*paying, amount, doc.categoryId, doc.id, doc.happenedAt, type, extras, false);
   if (!settlement) return rollBack();
   std::vector<Tx> fees;
   for (const SettlementFeePart& part : settlementFeeParts(paying, receiving, doc.feeOutCents, doc.feeInCents)) {
     TxExtras feeExtras;
     feeExtras.memberId = doc.applicantId;
-    const std::optional<Tx> fee = s.ledger().postTx(part.account.value_or(""), part.amount, doc.feeCategoryId, doc.id,
+    const std::optional<Tx> fee = ledger_.postTx(part.account.value_or(""), part.amount, doc.feeCategoryId, doc.id,
                                             doc.happenedAt, TxType::expense, feeExtras, false, part.suffix);
     if (!fee) return rollBack();
     fees.push_back(*fee);
@@ -82,53 +84,50 @@ bool DocDesk::settleDoc(const BookDoc& doc, std::optional<std::int64_t> payCents
   const BookDoc done = doc.copyWith(changes);
   putDoc_(done);
 
-  const Pending write = s.enqueueReported_(
-      s.txChain_, QStringLiteral("document settlement"),
-      [this, tx = *settlement, fees, done]() { return commitSettlement_(tx, fees, done); });
-  s.settleWrites_.insert_or_assign(bookId, write);
-  s.trackWrite(write);
-  s.notifyListeners();
-  s.trackWrite(s.startTask_([this](LifeWatch) { return state_.persistLedger(); }));
+  const Pending write = host_.queueSettlement(
+      bookId, [this, tx = *settlement, fees, done]() { return commitSettlement_(tx, fees, done); });
+  core_.trackWrite(write);
+  core_.notifyListeners();
+  core_.persistLedgerSoon();
   return true;
 }
 
 QCoro::Task<> DocDesk::commitSettlement_(Tx tx, std::vector<Tx> fees, BookDoc doc) {
-  AppState& s = state_;
-  const LifeWatch alive = s.lifetime_.watch();
+  const LifeWatch alive = host_.stateWatch();
   const std::string bookId = doc.bookId;
-  if (s.store_) {
-    const std::optional<Bytes> key = co_await s.ensureBmk_(bookId);
+  if (host_.store()) {
+    const std::optional<Bytes> key = co_await host_.bookKey(bookId);
     alive.check();
     if (!key) throw StateError("Locked document settlement");
-    const std::int64_t rev = ++s.revLedger_[bookId];
+    const std::int64_t rev = host_.nextLedgerRev(bookId);
     std::vector<Json> feeRows;
     for (const Tx& fee : fees) feeRows.push_back(fee.toJson());
-    s.store_->putDocSettlement(*key, bookId, doc.id, doc.toJson(), tx.id, tx.toJson(), feeRows, rev);
+    host_.store()->putDocSettlement(*key, bookId, doc.id, doc.toJson(), tx.id, tx.toJson(), feeRows, rev);
   }
-  if (s.isCloudBook_(bookId) && !tx.accountId.empty()) s.sync_->wantUpload(bookId, tx.accountId, tx.files);
+  if (isCloudBook_(bookId) && !tx.accountId.empty()) core_.sync().wantUpload(bookId, tx.accountId, tx.files);
   std::vector<std::string> keys{"doc:" + doc.id, "tx:" + tx.id};
   for (const Tx& fee : fees) keys.push_back("tx:" + fee.id);
-  s.enqueue_(bookId, keys);
-  const Pending outbox = s.persistOutbox_();
+  core_.enqueueKeys(bookId, keys);
+  const Pending outbox = core_.persistOutbox();
   co_await outbox;
   alive.check();
-  s.sync_->pushCloud(bookId);
+  core_.sync().pushCloud(bookId);
 }
 
 bool DocDesk::validSettlement(const BookDoc& doc, const std::string& bookId,
                               const std::optional<std::string>& writerDeviceId) const {
   SettlementBook book;
   book.recordedOwnerDevice = recordedOwnerDevice(bookId);
-  for (const OwnerDevice& owner : state_.members().ownerDevicesOf(bookId)) {
+  for (const OwnerDevice& owner : members_.ownerDevicesOf(bookId)) {
     if (!owner.revoked && !owner.dropped && !owner.cloudId.empty()) book.liveOwnerDeviceIds.push_back(owner.cloudId);
   }
   book.writerOf = [this, bookId](const std::string& deviceId) -> std::optional<SettlementWriter> {
-    for (const Person& member : state_.members().membersOf(bookId)) {
+    for (const Person& member : members_.membersOf(bookId)) {
       if (member.id != deviceId && !member.ownsDevice(deviceId)) continue;
       SettlementWriter writer;
       writer.owner = member.role == MemberRole::owner;
-      writer.readOnly = state_.members().bookCapForGroups(member.permGroupIds, bookId) == "read";
-      writer.accountIds = state_.members().accountIdsFor(bookId, member);
+      writer.readOnly = members_.bookCapForGroups(member.permGroupIds, bookId) == "read";
+      writer.accountIds = members_.accountIdsFor(bookId, member);
       return writer;
     }
     return std::nullopt;

@@ -7,9 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
-#include "state/app_state.h"
 #include "state/ledger/book_ledger.h"
-#include "state/pending.h"
 
 namespace voma {
 namespace {
@@ -32,14 +30,12 @@ PickedDocFile pickedDocFile(const QString& pathOrUrl) {
   return {info.fileName().toStdString(), info.size(), mime.toStdString(), {}, path.toStdString()};
 }
 
-void dropDocFiles(const QPointer<AppState>& state, const std::string& bookId, const std::vector<TxFile>& files) {
-  if (!state || files.empty()) return;
-  state->trackWrite(Pending::start([state, bookId, files]() -> QCoro::Task<> {
-    if (state) co_await state->ledger().dropTxFiles(bookId, files);
-  }));
+void dropDocFiles(const QPointer<BookLedger>& ledger, const std::string& bookId, const std::vector<TxFile>& files) {
+  if (!ledger || files.empty()) return;
+  ledger->dropTxFilesSoon(bookId, files);
 }
 
-QCoro::Task<std::optional<SealedDocFiles>> sealDocFiles(QPointer<AppState> state, std::string bookId,
+QCoro::Task<std::optional<SealedDocFiles>> sealDocFiles(QPointer<BookLedger> ledger, std::string bookId,
                                                         std::vector<PickedDocFile> picked) {
   SealedDocFiles out;
   for (const PickedDocFile& file : picked) {
@@ -53,9 +49,9 @@ QCoro::Task<std::optional<SealedDocFiles>> sealDocFiles(QPointer<AppState> state
     QFuture<std::optional<Bytes>> reading = QtConcurrent::run([path] { return readPicked(path); });
     std::optional<Bytes> bytes = co_await reading;
     std::optional<TxFile> stored;
-    if (bytes && state) stored = co_await state->ledger().saveTxFile(bookId, std::move(*bytes), file.mime, file.name);
+    if (bytes && ledger) stored = co_await ledger->saveTxFile(bookId, std::move(*bytes), file.mime, file.name);
     if (!stored) {
-      dropDocFiles(state, bookId, out.fresh);
+      dropDocFiles(ledger, bookId, out.fresh);
       co_return std::nullopt;
     }
     out.fresh.push_back(*stored);

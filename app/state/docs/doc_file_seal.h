@@ -16,7 +16,7 @@
 
 namespace voma {
 
-class AppState;
+class BookLedger;
 
 inline constexpr std::int64_t kDocFileMaxBytes = 8'388'608;
 
@@ -37,10 +37,10 @@ struct SealedDocFiles {
   std::vector<TxFile> fresh;  // what this call stored
 };
 
-QCoro::Task<std::optional<SealedDocFiles>> sealDocFiles(QPointer<AppState> state, std::string bookId,
+QCoro::Task<std::optional<SealedDocFiles>> sealDocFiles(QPointer<BookLedger> ledger, std::string bookId,
                                                         std::vector<PickedDocFile> picked);
 
 // Drops stored files no document carries; safe to call after the caller is gone.
-void dropDocFiles(const QPointer<AppState>& state, const std::string& bookId, const std::vector<TxFile>& files);
+void dropDocFiles(const QPointer<BookLedger>& ledger, const std::string& bookId, const std::vector<TxFile>& files);
 
 }  // namespace voma

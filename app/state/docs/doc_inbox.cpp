@@ -5,9 +5,13 @@
 #include <algorithm>
 
 #include "domain/vault/book_payloads.h"
-#include "state/app_state.h"
+#include "domain/vault/book_store.h"
+#include "state/cloud_sync.h"
+#include "state/sync_coordination.h"
 #include "state/members/book_members.h"
 #include "state/docs/doc_desk.h"
+#include "state/docs/doc_host.h"
+#include "state/state_core.h"
 
 namespace voma {
 namespace {
@@ -53,24 +57,24 @@ bool storedBookSettles(const std::string& bookId, const BookConfigPayload& confi
 // ---- the open book ----------------------------------------------------------------
 
 std::vector<BookDoc> DocInbox::myInbox() const {
-  const std::string& bookId = state_.currentBookId;
-  const Person me = state_.members().meOf(bookId);
-  const std::vector<Person> members = state_.members().membersOf(bookId);
+  const std::string& bookId = core_.rows().currentBookId;
+  const Person me = members_.meOf(bookId);
+  const std::vector<Person> members = members_.membersOf(bookId);
   std::vector<BookDoc> inbox;
-  for (const BookDoc& doc : state_.docDesk().docsOf(bookId)) {
-    if (isOpen(doc) && state_.members().canActAs(doc, me, members)) inbox.push_back(doc);
+  for (const BookDoc& doc : desk_.docsOf(bookId)) {
+    if (isOpen(doc) && members_.canActAs(doc, me, members)) inbox.push_back(doc);
   }
   return inbox;
 }
 
 // The badge follows every notification: it counts without copying or sorting.
 int DocInbox::myInboxCount_() const {
-  const std::string& bookId = state_.currentBookId;
-  const Person me = state_.members().meOf(bookId);
-  const std::vector<Person> members = state_.members().membersOf(bookId);
+  const std::string& bookId = core_.rows().currentBookId;
+  const Person me = members_.meOf(bookId);
+  const std::vector<Person> members = members_.membersOf(bookId);
   int count = 0;
-  for (const BookDoc& doc : state_.bookDocs_) {
-    if (doc.bookId == bookId && isOpen(doc) && state_.members().canActAs(doc, me, members)) ++count;
+  for (const BookDoc& doc : core_.rows().docs) {
+    if (doc.bookId == bookId && isOpen(doc) && members_.canActAs(doc, me, members)) ++count;
   }
   return count;
 }
@@ -85,7 +89,7 @@ std::vector<TodoHint> DocInbox::freshHints_(const std::string& bookId) const {
 }
 
 std::vector<TodoHint> DocInbox::waitingHints() const {
-  const std::vector<TodoHint> fresh = freshHints_(state_.currentBookId);
+  const std::vector<TodoHint> fresh = freshHints_(core_.rows().currentBookId);
   if (fresh.empty()) return {};
   std::set<std::string> inboxIds;
   for (const BookDoc& doc : myInbox()) inboxIds.insert(doc.id);
@@ -96,10 +100,10 @@ std::vector<TodoHint> DocInbox::waitingHints() const {
   return waiting;
 }
 
-bool DocInbox::lockOpen_() const { return !state_.isLocked(); }
+bool DocInbox::lockOpen_() const { return !host_.isLocked(); }
 
 int DocInbox::inboxCount(const std::string& bookId) const {
-  if (bookId == state_.currentBookId && state_.bookContentsReady(bookId) && lockOpen_()) {
+  if (bookId == core_.rows().currentBookId && core_.bookContentsReady(bookId) && lockOpen_()) {
     return myInboxCount_() + static_cast<int>(waitingHints().size());
   }
   const auto stored = inboxCounts_.find(bookId);
@@ -108,17 +112,17 @@ int DocInbox::inboxCount(const std::string& bookId) const {
 }
 
 void DocInbox::noteBadge(bool force) {
-  if (!state_.started() || !state_.inForeground()) return;
-  if (!lockOpen_() && !state_.appLock().keyLost) return;
-  const std::string bookId = state_.currentBookId;
-  if (bookId.empty() || !state_.bookContentsReady(bookId)) return;
-  if (state_.livesOnServer_(bookId) && !force && !syncedOnce_.contains(bookId)) return;
+  if (!host_.started() || !host_.inForeground()) return;
+  if (!lockOpen_() && !appLock_.keyLost) return;
+  const std::string bookId = core_.rows().currentBookId;
+  if (bookId.empty() || !core_.bookContentsReady(bookId)) return;
+  if (core_.livesOnServer(bookId) && !force && !syncedOnce_.contains(bookId)) return;
   inboxCounts_[bookId] = myInboxCount_();
 }
 
 void DocInbox::refreshBadgeAfterSync() {
   // A running round calls noteSyncRound when it ends, which notes the badge then.
-  if (state_.sync_->syncRunning(state_.currentBookId)) return;
+  if (core_.sync().syncRunning(core_.rows().currentBookId)) return;
   noteBadge(true);
 }
 
@@ -126,23 +130,23 @@ void DocInbox::noteSyncRound(const std::string& bookId, bool complete) {
   syncedOnce_.insert(bookId);
   if (complete) {
     lastSyncedAt_[bookId] = Clock::now();
-    state_.trackWrite(state_.startTask_([this, bookId](LifeWatch) { return settleTodo_(bookId); }));
+    core_.trackWrite(host_.startTask([this, bookId](LifeWatch) { return settleTodo_(bookId); }));
   }
-  if (state_.inForeground() && bookId == state_.currentBookId) noteBadge(true);
+  if (host_.inForeground() && bookId == core_.rows().currentBookId) noteBadge(true);
 }
 
 // ---- to-do hints ---------------------------------------------------------------------
 
 void DocInbox::refreshTodo(bool force) {
-  state_.startTask_([this, force](LifeWatch) { return fetchTodo(force); });
+  host_.startTask([this, force](LifeWatch) { return fetchTodo(force); });
 }
 
 QCoro::Task<> DocInbox::fetchTodo(bool force) {
-  const LifeWatch alive = state_.lifetime_.watch();
-  if (!lockOpen_() && !state_.appLock().keyLost) co_return;
+  const LifeWatch alive = host_.stateWatch();
+  if (!lockOpen_() && !appLock_.keyLost) co_return;
   const TimePoint now = Clock::now();
   std::vector<Pending> fetches;
-  for (const Book& book : state_.books) {
+  for (const Book& book : core_.rows().books) {
     if (book.mode == BookMode::local) continue;
     const auto checked = todoCheckedAt_.find(book.id);
     if (!force && checked != todoCheckedAt_.end() && now - checked->second < kTodoInterval) continue;
@@ -153,14 +157,14 @@ QCoro::Task<> DocInbox::fetchTodo(bool force) {
   const std::uint64_t fetchedBefore = fetchSerial_;
   co_await awaitAll(fetches);
   alive.check();
-  if (fetchSerial_ != fetchedBefore) state_.notifyListeners();
+  if (fetchSerial_ != fetchedBefore) core_.notifyListeners();
 }
 
 QCoro::Task<> DocInbox::fetchBook_(Book book) {
-  const LifeWatch alive = state_.lifetime_.watch();
+  const LifeWatch alive = host_.stateWatch();
   std::optional<std::vector<TodoHint>> hints;
   try {
-    hints = co_await state_.cloud_->todo(book);
+    hints = co_await core_.cloud().todo(book);
   } catch (const std::exception& e) {
     alive.check();
     qDebug().noquote() << "voma todo: fetch failed:" << e.what();
@@ -174,10 +178,10 @@ QCoro::Task<> DocInbox::fetchBook_(Book book) {
 }
 
 QCoro::Task<> DocInbox::settleTodo_(std::string bookId) {
-  const LifeWatch alive = state_.lifetime_.watch();
+  const LifeWatch alive = host_.stateWatch();
   const auto hints = todoHints_.find(bookId);
   if (hints == todoHints_.end() || hints->second.empty()) co_return;
-  if (bookId != state_.currentBookId || !state_.bookContentsReady(bookId) || !state_.livesOnServer_(bookId)) co_return;
+  if (bookId != core_.rows().currentBookId || !core_.bookContentsReady(bookId) || !core_.livesOnServer(bookId)) co_return;
   std::vector<std::string> inboxIds;
   for (const BookDoc& doc : myInbox()) inboxIds.push_back(doc.id);
   std::vector<TodoHint> kept;
@@ -186,11 +190,11 @@ QCoro::Task<> DocInbox::settleTodo_(std::string bookId) {
   }
   if (kept.size() == hints->second.size()) co_return;
   hints->second = std::move(kept);
-  state_.notifyListeners();
-  const Book* book = state_.bookById(bookId);
+  core_.notifyListeners();
+  const Book* book = core_.bookById(bookId);
   if (!book) co_return;
   try {
-    co_await state_.cloud_->keepTodo(*book, inboxIds);
+    co_await core_.cloud().keepTodo(*book, inboxIds);
   } catch (const std::exception& e) {
     alive.check();
     qDebug().noquote() << "voma todo: keep failed:" << e.what();
@@ -202,14 +206,14 @@ QCoro::Task<> DocInbox::settleTodo_(std::string bookId) {
 // ---- books that are not open -----------------------------------------------------------
 
 QCoro::Task<> DocInbox::refreshInboxCounts() {
-  const LifeWatch alive = state_.lifetime_.watch();
+  const LifeWatch alive = host_.stateWatch();
   refreshTodo(false);
   const std::uint64_t generation = ++inboxGeneration_;
   std::map<std::string, int> result;
-  const std::string current = state_.currentBookId;
-  const bool currentCounted = !current.empty() && state_.bookContentsReady(current) && lockOpen_();
+  const std::string current = core_.rows().currentBookId;
+  const bool currentCounted = !current.empty() && core_.bookContentsReady(current) && lockOpen_();
   if (currentCounted) result[current] = static_cast<int>(myInbox().size());
-  const std::vector<Book> books = state_.books;
+  const std::vector<Book> books = core_.rows().books;
   for (const Book& book : books) {
     if (inboxGeneration_ != generation) co_return;
     if (currentCounted && book.id == current) continue;
@@ -229,35 +233,35 @@ QCoro::Task<> DocInbox::refreshInboxCounts() {
     differs = differs || before == inboxCounts_.end() || before->second != count;
     inboxCounts_[bookId] = count;
   }
-  if (differs) state_.notifyListeners();
+  if (differs) core_.notifyListeners();
 }
 
 QCoro::Task<std::optional<int>> DocInbox::countStoredInbox(std::string bookId) {
-  const LifeWatch alive = state_.lifetime_.watch();
-  if (!lockOpen_() || !state_.store_ || bookId.empty()) co_return std::nullopt;
+  const LifeWatch alive = host_.stateWatch();
+  if (!lockOpen_() || !host_.store() || bookId.empty()) co_return std::nullopt;
   std::optional<Bytes> key;
-  if (const auto cached = state_.bmk_.find(bookId); cached != state_.bmk_.end()) {
+  if (const auto cached = host_.bookKeys().find(bookId); cached != host_.bookKeys().end()) {
     key = cached->second;
   } else {
-    key = co_await state_.loadStoredBmk_(bookId);
+    key = co_await host_.storedBookKey(bookId);
     alive.check();
   }
   if (!key) co_return std::nullopt;
-  if (const auto tail = state_.persistTail_.find(bookId); tail != state_.persistTail_.end()) {
-    const Pending write = tail->second;
+  if (const std::optional<Pending> tail = host_.lastConfigWrite(bookId)) {
+    const Pending write = *tail;
     co_await write.settled();
     alive.check();
   }
-  if (!state_.store_) co_return std::nullopt;
-  const std::optional<Json> configJson = state_.store_->readConfigPayload(*key, bookId);
+  if (!host_.store()) co_return std::nullopt;
+  const std::optional<Json> configJson = host_.store()->readConfigPayload(*key, bookId);
   if (!configJson) co_return std::nullopt;
   const BookConfigPayload config = BookConfigPayload::fromJson(*configJson);
   std::vector<BookDoc> docs;
-  const std::vector<Json> rows = co_await state_.store_->listPayloads(*key, bookId, "doc");
+  const std::vector<Json> rows = co_await host_.store()->listPayloads(*key, bookId, "doc");
   alive.check();
   for (const Json& row : rows) docs.push_back(BookDoc::fromJson(row));
   if (rows.empty()) {
-    const std::optional<Json> ledger = state_.store_->readPayload(*key, bookId, "ledger", "meta");
+    const std::optional<Json> ledger = host_.store()->readPayload(*key, bookId, "ledger", "meta");
     if (!ledger) co_return 0;
     docs = BookLedgerPayload::fromJson(*ledger).bookDocs;
   }
@@ -275,7 +279,7 @@ int DocInbox::countStored_(const std::string& bookId, const BookConfigPayload& c
   int count = 0;
   for (const BookDoc& doc : docs) {
     if (!doc.bookId.empty() && doc.bookId != bookId) continue;
-    if (isOpen(doc) && state_.members().canActAs(doc, *me, config.members, settles)) ++count;
+    if (isOpen(doc) && members_.canActAs(doc, *me, config.members, settles)) ++count;
   }
   return count;
 }
@@ -286,17 +290,17 @@ std::optional<Person> DocInbox::selfAmong_(const std::string& bookId, const std:
     if (found == members.end()) return std::nullopt;
     return *found;
   };
-  if (const auto actor = state_.members().actorOf(bookId)) {
+  if (const auto actor = members_.actorOf(bookId)) {
     if (auto chosen = byId(*actor)) return chosen;
   }
-  const std::string& deviceId = state_.device.deviceId;
+  const std::string& deviceId = core_.thisDevice().deviceId;
   if (auto self = byId(deviceId)) return self;
   const auto owning =
       std::find_if(members.begin(), members.end(), [&](const Person& p) { return p.ownsDevice(deviceId); });
   if (owning != members.end()) return *owning;
-  const Book* book = state_.bookById(bookId);
-  if (book && book->mode == BookMode::local && !state_.joinedBooks_.contains(bookId)) {
-    return members.empty() ? state_.members().soleOwner() : members.front();
+  const Book* book = core_.bookById(bookId);
+  if (book && book->mode == BookMode::local && !core_.isJoinedBook(bookId)) {
+    return members.empty() ? members_.soleOwner() : members.front();
   }
   return std::nullopt;
 }

@@ -21,12 +21,17 @@
 
 namespace voma {
 
-class AppState;
+class AppLock;
+class BookMembers;
+class DocDesk;
+class DocHost;
+class StateCore;
 struct BookConfigPayload;
 
 class DocInbox : public LedgerViews {
  public:
-  explicit DocInbox(AppState& state) : state_(state) {}
+  DocInbox(StateCore& core, DocHost& host, BookMembers& members, const DocDesk& desk, const AppLock& appLock)
+      : core_(core), host_(host), members_(members), desk_(desk), appLock_(appLock) {}
 
   // The open book's documents this member can act on now, latest first.
   std::vector<BookDoc> myInbox() const;
@@ -57,7 +62,11 @@ class DocInbox : public LedgerViews {
   std::optional<Person> selfAmong_(const std::string& bookId, const std::vector<Person>& members) const;
   int countStored_(const std::string& bookId, const BookConfigPayload& config, const std::vector<BookDoc>& docs) const;
 
-  AppState& state_;
+  StateCore& core_;
+  DocHost& host_;
+  BookMembers& members_;
+  const DocDesk& desk_;
+  const AppLock& appLock_;
   std::map<std::string, int> inboxCounts_;
   std::map<std::string, std::vector<TodoHint>> todoHints_;
   std::map<std::string, TimePoint> todoFetchedAt_;

@@ -114,6 +114,8 @@ class BookLedger : public QObject {
   // Only what the vault holds; uploads and their checks read this.
   QCoro::Task<std::optional<Bytes>> localTxFileBytes(std::string bookId, std::string fileId);
   QCoro::Task<> dropTxFiles(std::string bookId, std::vector<TxFile> files);
+  // The same in the background; the next flush waits for it.
+  void dropTxFilesSoon(std::string bookId, std::vector<TxFile> files);
   QCoro::Task<std::optional<std::filesystem::path>> materializeTxFile(std::string bookId, TxFile file);
   QCoro::Task<> releaseViewedFiles();
   QCoro::Task<> deleteOpenedFiles(std::string bookId);

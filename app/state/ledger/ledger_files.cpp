@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDebug>
+#include <QPointer>
 #include <algorithm>
 #include <set>
 
@@ -177,6 +178,13 @@ QCoro::Task<> BookLedger::dropTxFiles(std::string bookId, std::vector<TxFile> fi
     if (file.id.empty()) continue;
     host_.vault()->putPayload(*key, bookId, file.id, "attach", Json::object(), storedAtMillis(), true);
   }
+}
+
+void BookLedger::dropTxFilesSoon(std::string bookId, std::vector<TxFile> files) {
+  const QPointer<BookLedger> self = this;
+  core_.trackWrite(Pending::start([self, bookId, files]() -> QCoro::Task<> {
+    if (self) co_await self->dropTxFiles(bookId, files);
+  }));
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> BookLedger::materializeTxFile(std::string bookId, TxFile file) {

@@ -79,9 +79,9 @@ TEST_F(UserChoicesTest, PayeesKeepTheirPlaceAndSurviveARestart) {
   runToEnd(s.choices().deleteReimbursePayee("p2"));
   flush();
   AppState& again = loadState();
-  ASSERT_TRUE(again.reimbursePayee("p1"));
-  EXPECT_EQ(again.reimbursePayee("p1")->name, "Li Lei");
-  EXPECT_FALSE(again.reimbursePayee("p2"));
+  ASSERT_TRUE(again.choices().reimbursePayee("p1"));
+  EXPECT_EQ(again.choices().reimbursePayee("p1")->name, "Li Lei");
+  EXPECT_FALSE(again.choices().reimbursePayee("p2"));
 }
 
 TEST_F(UserChoicesTest, ShortcutsFollowTheirBook) {

@@ -51,7 +51,7 @@ class ComposeDocsTest : public RealWindowFixture<LedgerFixture> {
   }
 
   bool submit() { return resultOf(sheet.commit(false)); }
-  std::vector<BookDoc> docs() { return state->docsOf("b1"); }
+  std::vector<BookDoc> docs() { return state->docDesk().docsOf("b1"); }
   std::string lastNotice() const { return notices.empty() ? "" : notices.back(); }
 
   ComposeSheet sheet;

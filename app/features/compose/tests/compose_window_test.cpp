@@ -33,6 +33,8 @@
 #include "widgets/notice_stack.h"
 #include "state/members/book_members.h"
 #include "state/ledger/book_ledger.h"
+#include "state/docs/doc_desk.h"
+#include "state/docs/doc_inbox.h"
 
 namespace voma::tests {
 namespace {
@@ -507,7 +509,7 @@ TEST_F(ComposeOpeningTest, AMembersReimbursementReachesTheOwnersInbox) {
   click(view, item(view, "composeDone"));
   settle(600);
 
-  const std::vector<BookDoc> docs = s.docsOf(bookId);
+  const std::vector<BookDoc> docs = s.docDesk().docsOf(bookId);
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(docs[0].kind, BookDocKind::reimburse);
   EXPECT_EQ(docs[0].amountCents, 5000);
@@ -515,10 +517,10 @@ TEST_F(ComposeOpeningTest, AMembersReimbursementReachesTheOwnersInbox) {
   const auto shown = notices(view);
   EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("Submitted, waiting")), shown.end());
   EXPECT_FALSE(item(view, "composePage", 200)) << "the sheet closes after submitting";
-  EXPECT_EQ(s.inboxCount(bookId), 0) << "nothing for the applicant to act on";
+  EXPECT_EQ(s.docInbox().inboxCount(bookId), 0) << "nothing for the applicant to act on";
 
   s.device.deviceId = "m-owner";
-  EXPECT_EQ(s.inboxCount(bookId), 1);
+  EXPECT_EQ(s.docInbox().inboxCount(bookId), 1);
 }
 
 
@@ -561,7 +563,7 @@ TEST_F(ComposeOpeningTest, ThePayeeRowOpensTheSavedPayeesAndTheOnePickedShowsOnT
   for (const char c : std::string("12")) QTest::keyClick(&view, c);
   click(view, item(view, "composeDone"));
   settle(600);
-  const std::vector<BookDoc> docs = s.docsOf(s.currentBookId);
+  const std::vector<BookDoc> docs = s.docDesk().docsOf(s.currentBookId);
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(docs[0].payeeId, "p-han") << "the payee picked is the one submitted";
 }

@@ -92,8 +92,8 @@ TEST_F(DocsTwoStatesTest, BFilesAReimbursementAApprovesAndPaysItAndBothLedgersLi
   click(find("docTab" + QString::number(static_cast<int>(BookDocKind::reimburse))));
   for (const char c : std::string("26.5")) QTest::keyClick(&view, c);
   click(find("composeDone"));
-  ASSERT_TRUE(settleUntil([&] { return b().docsOf(bookId).size() == 1; }));
-  const BookDoc filed = b().docsOf(bookId).front();
+  ASSERT_TRUE(settleUntil([&] { return b().docDesk().docsOf(bookId).size() == 1; }));
+  const BookDoc filed = b().docDesk().docsOf(bookId).front();
   EXPECT_EQ(filed.amountCents, 2650);
   ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
 

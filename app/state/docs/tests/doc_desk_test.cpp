@@ -164,26 +164,26 @@ TEST_F(DocDeskTest, CorporatePaymentsTakeTheCorporateRoute) {
 TEST_F(DocDeskTest, RejectNeedsANoteAndGoesBackToTheApplicantFromTheFirstStep) {
   AppState& s = ownerBook();
   const BookDoc submitted = *s.submitDoc(submission(BookDocKind::expense));
-  EXPECT_FALSE(s.rejectDoc(submitted.id, "   \n"));
+  EXPECT_FALSE(s.docDesk().rejectDoc(submitted.id, "   \n"));
   EXPECT_EQ(doc(submitted.id).toJson(), submitted.toJson());
 
-  ASSERT_TRUE(s.rejectDoc(submitted.id, "  receipt missing "));
+  ASSERT_TRUE(s.docDesk().rejectDoc(submitted.id, "  receipt missing "));
   const BookDoc returned = doc(submitted.id);
   EXPECT_EQ(returned.status, BookDocStatus::returned);
   EXPECT_EQ(returned.stepIndex, -1);
   EXPECT_EQ(returned.events.back().action, "reject");
   EXPECT_EQ(returned.events.back().note, "receipt missing");
-  EXPECT_FALSE(s.rejectDoc(submitted.id, "again"));  // only pending documents go back
+  EXPECT_FALSE(s.docDesk().rejectDoc(submitted.id, "again"));  // only pending documents go back
 
   DocRevision revision = revised(900);
-  ASSERT_TRUE(s.reviseDoc(submitted.id, revision));
+  ASSERT_TRUE(s.docDesk().reviseDoc(submitted.id, revision));
   EXPECT_EQ(doc(submitted.id).status, BookDocStatus::pending);
   EXPECT_EQ(doc(submitted.id).stepIndex, 0);
   EXPECT_EQ(doc(submitted.id).amountCents, 900);
-  ASSERT_TRUE(s.rejectDoc(submitted.id, "no"));
-  ASSERT_TRUE(s.voidDoc(submitted.id));
+  ASSERT_TRUE(s.docDesk().rejectDoc(submitted.id, "no"));
+  ASSERT_TRUE(s.docDesk().voidDoc(submitted.id));
   EXPECT_EQ(doc(submitted.id).status, BookDocStatus::voided);
-  EXPECT_FALSE(s.voidDoc(submitted.id));
+  EXPECT_FALSE(s.docDesk().voidDoc(submitted.id));
 }
 
 TEST_F(DocDeskTest, StepActionsMatchTheCurrentStep) {
@@ -192,13 +192,13 @@ TEST_F(DocDeskTest, StepActionsMatchTheCurrentStep) {
   d.steps = {DocStep{"own", DocStepType::ownerApprove, {}}, DocStep{"prep", DocStepType::prepare, {}},
              DocStep{"s-cash", DocStepType::cashier, {}}};
   keep(d);
-  EXPECT_FALSE(s.prepareDoc("doc-1", {}, ""));
-  EXPECT_FALSE(s.dunningDoc("doc-1", {}, ""));
-  EXPECT_FALSE(s.approveDoc("doc-missing", {}, ""));
-  ASSERT_TRUE(s.approveDoc("doc-1", {}, ""));
+  EXPECT_FALSE(s.docDesk().prepareDoc("doc-1", {}, ""));
+  EXPECT_FALSE(s.docDesk().dunningDoc("doc-1", {}, ""));
+  EXPECT_FALSE(s.docDesk().approveDoc("doc-missing", {}, ""));
+  ASSERT_TRUE(s.docDesk().approveDoc("doc-1", {}, ""));
   EXPECT_EQ(doc("doc-1").events.back().action, "ownerApprove");
-  EXPECT_FALSE(s.approveDoc("doc-1", {}, ""));
-  ASSERT_TRUE(s.prepareDoc("doc-1", {}, "checked"));
+  EXPECT_FALSE(s.docDesk().approveDoc("doc-1", {}, ""));
+  ASSERT_TRUE(s.docDesk().prepareDoc("doc-1", {}, "checked"));
   EXPECT_EQ(doc("doc-1").events.back().action, "prepare");
   EXPECT_EQ(doc("doc-1").stepIndex, 2);
   EXPECT_EQ(doc("doc-1").version, 3);
@@ -209,7 +209,7 @@ TEST_F(DocDeskTest, ALegacyDocumentGainsACashierStep) {
   BookDoc legacy = atCashier("doc-old", BookDocKind::reimburse, 700);
   legacy.steps = {DocStep{"ap", DocStepType::approve, {}}};
   keep(legacy);
-  ASSERT_TRUE(s.approveDoc("doc-old", {}, ""));
+  ASSERT_TRUE(s.docDesk().approveDoc("doc-old", {}, ""));
   const BookDoc moved = doc("doc-old");
   EXPECT_EQ(moved.status, BookDocStatus::pending);  // not settled by the approval
   ASSERT_EQ(moved.steps.size(), 2u);
@@ -222,20 +222,20 @@ TEST_F(DocDeskTest, CashierRefusesBadPaymentsAndRemembersThePayingAccount) {
   s.accounts[1].hidden = true;  // a-usd
   keep(atCashier("doc-1", BookDocKind::reimburse, 700));
   std::vector<std::string> allowed;
-  for (const Account& a : s.cashierAccounts(doc("doc-1"))) allowed.push_back(a.id);
+  for (const Account& a : s.docDesk().cashierAccounts(doc("doc-1"))) allowed.push_back(a.id);
   EXPECT_EQ(allowed, (std::vector<std::string>{"a-cny", "a-eur", "a-kpw"}));  // no hidden, no BTC
 
-  EXPECT_FALSE(s.cashierDoc("doc-1", {}, "", DocPayment{"a-cny", std::nullopt, 0}));
-  EXPECT_FALSE(s.cashierDoc("doc-1", {}, "", DocPayment{"a-btc", std::nullopt, std::nullopt}));
-  EXPECT_FALSE(s.cashierDoc("doc-1", {}, "", DocPayment{"a-usd", std::nullopt, std::nullopt}));
+  EXPECT_FALSE(s.docDesk().cashierDoc("doc-1", {}, "", DocPayment{"a-cny", std::nullopt, 0}));
+  EXPECT_FALSE(s.docDesk().cashierDoc("doc-1", {}, "", DocPayment{"a-btc", std::nullopt, std::nullopt}));
+  EXPECT_FALSE(s.docDesk().cashierDoc("doc-1", {}, "", DocPayment{"a-usd", std::nullopt, std::nullopt}));
   EXPECT_EQ(doc("doc-1").status, BookDocStatus::pending);
 
-  ASSERT_TRUE(s.cashierDoc("doc-1", {}, "", DocPayment{"a-eur", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(s.docDesk().cashierDoc("doc-1", {}, "", DocPayment{"a-eur", std::nullopt, std::nullopt}));
   EXPECT_EQ(doc("doc-1").status, BookDocStatus::done);
   keep(atCashier("doc-2", BookDocKind::reimburse, 300));
-  EXPECT_EQ(s.defaultDocFromAccount(doc("doc-2")), "a-eur");
+  EXPECT_EQ(s.docDesk().defaultDocFromAccount(doc("doc-2")), "a-eur");
   keep(atCashier("doc-3", BookDocKind::payment, 300));
-  EXPECT_EQ(s.defaultDocFromAccount(doc("doc-3")), "a-cny");  // another kind: the first allowed
+  EXPECT_EQ(s.docDesk().defaultDocFromAccount(doc("doc-3")), "a-cny");  // another kind: the first allowed
 
   flush();
   EXPECT_NE(pref("doc_last_from_accounts").toStdString().find("a-eur"), std::string::npos);
@@ -248,7 +248,7 @@ TEST_F(DocDeskTest, ABrokenRememberedAccountListIsIgnoredWhole) {
   auto remember = [&](const Json& stored) {
     s.preferences().setValue("doc_last_from_accounts", QString::fromStdString(stored.dump()));
     s.docDesk().loadFromPreferences(s.preferences());
-    return s.defaultDocFromAccount(doc("doc-1"));
+    return s.docDesk().defaultDocFromAccount(doc("doc-1"));
   };
   EXPECT_EQ(remember(Json{{key, "a-eur"}}), "a-eur");
   EXPECT_EQ(remember(Json{{key, "a-eur"}, {"other", 5}}), "a-cny");
@@ -260,7 +260,7 @@ TEST_F(DocDeskTest, ReimbursementPaidAcrossCurrencies) {
   BookDoc d = atCashier("doc-1", BookDocKind::reimburse, 700);
   d.toAccountId = "a-eur";  // a reimbursement settles without a receiving account
   keep(d);
-  ASSERT_TRUE(s.cashierDoc("doc-1", {}, "", DocPayment{"a-usd", std::nullopt, 5000}));
+  ASSERT_TRUE(s.docDesk().cashierDoc("doc-1", {}, "", DocPayment{"a-usd", std::nullopt, 5000}));
   const BookDoc done = doc("doc-1");
   ASSERT_TRUE(done.settlement);
   EXPECT_EQ(done.settlement->type, TxType::expense);
@@ -309,7 +309,7 @@ TEST_F(DocDeskTest, SettlementPostsDerivedIdsInOneWrite) {
   EXPECT_FALSE(done.filesReady);
   EXPECT_EQ(s.transactions.size(), 2u);
   // A settlement written here may stand: the owner wrote it.
-  EXPECT_TRUE(s.validSettlement(done, "b1", s.device.deviceId));
+  EXPECT_TRUE(s.docDesk().validSettlement(done, "b1", s.device.deviceId));
 
   flush();
   EXPECT_TRUE(row(kFeeOutId));
@@ -362,7 +362,7 @@ TEST_F(DocDeskTest, AFailingFeeRollsTheWholeSettlementBack) {
   last.stepIndex = 0;
   last.steps = {DocStep{"ap", DocStepType::approve, {}}};
   access().docs() = {last};
-  EXPECT_FALSE(s.approveDoc("doc-7", {}, ""));
+  EXPECT_FALSE(s.docDesk().approveDoc("doc-7", {}, ""));
   EXPECT_EQ(doc("doc-7").toJson(), last.toJson());
 }
 

@@ -85,17 +85,17 @@ TEST_F(DocInboxTest, HintsCountUntilTheNextCompleteSync) {
   pendingDoc("doc-1");
   cloud->hints = {TodoHint{"doc-1", "expense"}, TodoHint{"doc-9", "reimburse"}};
   fetchAt(std::chrono::seconds(0));
-  ASSERT_EQ(s.myInbox().size(), 1u);
-  ASSERT_EQ(s.waitingHints().size(), 1u);  // doc-1 is already in the inbox
-  EXPECT_EQ(s.waitingHints()[0].docId, "doc-9");
-  EXPECT_EQ(s.inboxCount("b1"), 2);
+  ASSERT_EQ(s.docInbox().myInbox().size(), 1u);
+  ASSERT_EQ(s.docInbox().waitingHints().size(), 1u);  // doc-1 is already in the inbox
+  EXPECT_EQ(s.docInbox().waitingHints()[0].docId, "doc-9");
+  EXPECT_EQ(s.docInbox().inboxCount("b1"), 2);
   EXPECT_EQ(cloud->fetches, 2);
-  EXPECT_EQ(s.inboxCount("b2"), 2);  // not open: its fresh hints
+  EXPECT_EQ(s.docInbox().inboxCount("b2"), 2);  // not open: its fresh hints
 
   Clock::pin(kStart + std::chrono::seconds(5));
-  s.noteSyncRound("b1", true);
-  EXPECT_TRUE(s.waitingHints().empty());
-  EXPECT_EQ(s.inboxCount("b1"), 1);
+  s.docInbox().noteSyncRound("b1", true);
+  EXPECT_TRUE(s.docInbox().waitingHints().empty());
+  EXPECT_EQ(s.docInbox().inboxCount("b1"), 1);
   // doc-9 turned out not to be ours: the server keeps the inbox alone.
   ASSERT_EQ(cloud->kept.size(), 1u);
   EXPECT_EQ(cloud->kept[0], std::vector<std::string>{"doc-1"});
@@ -104,7 +104,7 @@ TEST_F(DocInboxTest, HintsCountUntilTheNextCompleteSync) {
   cloud->hints = {TodoHint{"doc-1", "expense"}};
   fetchAt(std::chrono::seconds(30));
   Clock::pin(kStart + std::chrono::seconds(31));
-  s.noteSyncRound("b1", true);
+  s.docInbox().noteSyncRound("b1", true);
   EXPECT_EQ(cloud->kept.size(), 1u);
 }
 
@@ -114,14 +114,14 @@ TEST_F(DocInboxTest, ABookNotOpenCountsTheLargerOfItsStoredCountAndItsHints) {
   pendingDoc("doc-2");
   pendingDoc("doc-3");
   s.docInbox().noteBadge(true);
-  EXPECT_EQ(s.inboxCount("b1"), 3);
+  EXPECT_EQ(s.docInbox().inboxCount("b1"), 3);
   cloud->hints = {TodoHint{"doc-1", "expense"}};
   fetchAt(std::chrono::seconds(0));
   s.currentBookId = "b2";  // b1's count is now the stored one
-  EXPECT_EQ(s.inboxCount("b1"), 3);
+  EXPECT_EQ(s.docInbox().inboxCount("b1"), 3);
   cloud->hints = {TodoHint{"a", ""}, TodoHint{"b", ""}, TodoHint{"c", ""}, TodoHint{"d", ""}};
   fetchAt(std::chrono::seconds(20));
-  EXPECT_EQ(s.inboxCount("b1"), 4);
+  EXPECT_EQ(s.docInbox().inboxCount("b1"), 4);
 }
 
 // Stores book b2 as another device left it: its configuration with these members
@@ -155,15 +155,15 @@ TEST_F(DocInboxTest, StoredBooksAreCountedFromTheirDocuments) {
   owner.id = s.device.deviceId;
   owner.role = MemberRole::owner;
   storeOtherBook(s, {owner});
-  runToEnd(s.refreshInboxCounts());
+  runToEnd(s.docInbox().refreshInboxCounts());
   // d-2 went back to step 0 of its route, where the owner acts as well.
-  EXPECT_EQ(s.inboxCount("b2"), 3);
+  EXPECT_EQ(s.docInbox().inboxCount("b2"), 3);
 
   Person stranger;
   stranger.id = "m-else";
   storeOtherBook(s, {stranger});
-  runToEnd(s.refreshInboxCounts());
-  EXPECT_EQ(s.inboxCount("b2"), 0);
+  runToEnd(s.docInbox().refreshInboxCounts());
+  EXPECT_EQ(s.docInbox().inboxCount("b2"), 0);
   storeOtherBook(s, {});
   EXPECT_EQ(resultOf(s.docInbox().countStoredInbox("b2")), 0);
 }

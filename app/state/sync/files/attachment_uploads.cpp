@@ -3,7 +3,10 @@
 
 #include "domain/common/json.h"
 #include "domain/sync/upload_plan.h"
-#include "state/app_state.h"
+#include "state/cloud_sync.h"
+#include "state/docs/doc_desk.h"
+#include "state/state_core.h"
+#include "state/sync_coordination.h"
 #include "state/ledger/book_ledger.h"
 #include "state/sync/files/cloud_files.h"
 #include "state/transfer/book_transfers.h"
@@ -12,9 +15,9 @@
 namespace voma {
 namespace {
 
-std::vector<Tx> txsOf(const AppState& state, const std::string& bookId) {
+std::vector<Tx> txsOf(StateCore& core, const std::string& bookId) {
   std::vector<Tx> txs;
-  for (const Tx& tx : state.transactions) {
+  for (const Tx& tx : core.rows().transactions) {
     if (tx.bookId == bookId) txs.push_back(tx);
   }
   return txs;
@@ -30,24 +33,24 @@ std::optional<std::int64_t> storedFileTotal(const std::optional<Json>& record) {
 }  // namespace
 
 void CloudFiles::dropUpload(const std::string& bookId, const std::string& fileId) {
-  state_.sync_->dropUploads(bookId, [&](const SyncFileUp& up) { return up.fileId == fileId; });
+  state_.core.sync().dropUploads(bookId, [&](const SyncFileUp& up) { return up.fileId == fileId; });
 }
 
 QCoro::Task<std::optional<std::string>> CloudFiles::uploadPending(std::string bookId, std::vector<std::string> doneKeys,
                                                                   std::set<std::string> gaps) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  const Book* book = state.bookById(bookId);
+  StateCore& core = state_.core;
+  const LifeWatch alive = state_.host.stateWatch();
+  const Book* book = core.bookById(bookId);
   if (!book || book->mode == BookMode::local) co_return std::nullopt;
-  const std::shared_ptr<SyncCoordination> sync = state.sync_;
-  const UploadSets sets = uploadSets(txsOf(state, bookId), state.docsOf(bookId), gaps);
+  const std::shared_ptr<SyncCoordination> sync = state_.host.sharedSync();
+  const UploadSets sets = uploadSets(txsOf(core, bookId), state_.docs.docsOf(bookId), gaps);
   if (sync->dropUploads(bookId, [&](const SyncFileUp& up) { return !sets.known.contains(up.fileId); })) {
-    state.persistOutbox_();
+    core.persistOutbox();
   }
   const std::vector<SyncFileUp> work = sync->uploadsOf(bookId);
-  TransferProgress& progress = state.transferProgress();
+  TransferProgress& progress = state_.progress;
   if (!work.empty() && progress.uploading(bookId)) {
-    const std::optional<Json> record = co_await state.transfers_->readRecord(bookId);
+    const std::optional<Json> record = co_await state_.transfers.readRecord(bookId);
     alive.check();
     const UploadCounts counts = uploadCounts(storedFileTotal(record), work.size());
     progress.noteUploadFiles(bookId, counts.done, counts.total);
@@ -65,7 +68,7 @@ QCoro::Task<std::optional<std::string>> CloudFiles::uploadPending(std::string bo
     if (word && !failure) failure = word;
     if (stored) progress.countUploadedFile(bookId);
   }
-  co_await state.persistOutbox_();
+  co_await core.persistOutbox();
   alive.check();
   co_return failure;
 }
@@ -73,9 +76,9 @@ QCoro::Task<std::optional<std::string>> CloudFiles::uploadPending(std::string bo
 // `stored`: the object is on the server now (and its entry gone).
 QCoro::Task<std::optional<std::string>> CloudFiles::uploadOne(const std::string& bookId, const std::string& fileId,
                                                               const std::string& bucketId, bool referenced, bool& stored) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  std::optional<Bytes> bytes = co_await state.ledger().localTxFileBytes(bookId, fileId);
+  StateCore& core = state_.core;
+  const LifeWatch alive = state_.host.stateWatch();
+  std::optional<Bytes> bytes = co_await state_.ledger.localTxFileBytes(bookId, fileId);
   alive.check();
   if (!bytes && !referenced) {
     // Only a voided document keeps it, and its bytes are gone: nobody will ask.
@@ -83,13 +86,13 @@ QCoro::Task<std::optional<std::string>> CloudFiles::uploadOne(const std::string&
     co_return std::nullopt;
   }
   if (!bytes) {
-    bytes = co_await state.ledger().readTxFileBytes(bookId, fileId);
+    bytes = co_await state_.ledger.readTxFileBytes(bookId, fileId);
     alive.check();
   }
   if (!bytes) co_return std::string("attachment_missing");
-  const Book* book = state.bookById(bookId);
+  const Book* book = core.bookById(bookId);
   if (!book) co_return std::string("missing");
-  const std::shared_ptr<CloudSync> cloud = state.cloud_;
+  const std::shared_ptr<CloudSync> cloud = state_.host.sharedCloud();
   const std::optional<std::string> word = co_await cloud->putObject(*book, bucketId, fileId, std::move(*bytes));
   alive.check();
   if (word) {
@@ -98,36 +101,36 @@ QCoro::Task<std::optional<std::string>> CloudFiles::uploadOne(const std::string&
     co_return word;
   }
   dropUpload(bookId, fileId);
-  co_await state.persistOutbox_();
+  co_await core.persistOutbox();
   alive.check();
   stored = true;
   co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<std::string>> CloudFiles::eraseCloudFile(std::string bookId, std::string fileId) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  const Book* known = state.bookById(bookId);
+  StateCore& core = state_.core;
+  const LifeWatch alive = state_.host.stateWatch();
+  const Book* known = core.bookById(bookId);
   if (!known) co_return std::nullopt;
   const Book book = *known;
   // Named, not a temporary of the co_await: g++ 12 mishandles such initialisers.
   std::vector<TxFile> gone{TxFile{fileId, "", 0, "application/octet-stream"}};
-  co_await state.ledger().dropTxFiles(bookId, std::move(gone));
+  co_await state_.ledger.dropTxFiles(bookId, std::move(gone));
   alive.check();
   dropUpload(bookId, fileId);
-  state.persistOutbox_();
-  const std::shared_ptr<CloudSync> cloud = state.cloud_;
+  core.persistOutbox();
+  const std::shared_ptr<CloudSync> cloud = state_.host.sharedCloud();
   co_return co_await cloud->deleteObject(book, std::move(fileId));
 }
 
 bool CloudFiles::docFilesPending(const BookDoc& doc) const {
-  return voma::docFilesPending(doc, state_.sync_->uploadsOf(doc.bookId));
+  return voma::docFilesPending(doc, state_.core.sync().uploadsOf(doc.bookId));
 }
 
 std::set<std::string> CloudFiles::pendingDocIds(const std::string& bookId) const {
-  const std::vector<SyncFileUp> ups = state_.sync_->uploadsOf(bookId);
+  const std::vector<SyncFileUp> ups = state_.core.sync().uploadsOf(bookId);
   std::set<std::string> ids;
-  for (const BookDoc& doc : state_.bookDocs_) {
+  for (const BookDoc& doc : state_.core.rows().docs) {
     if (doc.bookId == bookId && voma::docFilesPending(doc, ups)) ids.insert(doc.id);
   }
   return ids;

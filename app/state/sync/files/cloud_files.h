@@ -13,14 +13,14 @@
 
 #include "domain/access/book_doc.h"
 #include "domain/records/book.h"
+#include "state/sync/pulled/pulled_state.h"
 
 namespace voma {
 
-class AppState;
 
 class CloudFiles {
  public:
-  explicit CloudFiles(AppState& state) : state_(state) {}
+  explicit CloudFiles(PulledState state) : state_(state) {}
 
   // Stores the book's queued files on its server, in queue order. Files the book
   // no longer refers to leave the queue; files behind pull `gaps`, or whose
@@ -54,7 +54,7 @@ class CloudFiles {
                                                     const std::string& bucketId, bool referenced, bool& stored);
   void dropUpload(const std::string& bookId, const std::string& fileId);
 
-  AppState& state_;
+  PulledState state_;
 };
 
 }  // namespace voma

@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include "domain/sync/sync_objects.h"
-#include "state/app_state.h"
+#include "state/cloud_sync.h"
+#include "state/state_core.h"
+#include "state/sync_coordination.h"
 #include "state/members/book_members.h"
 #include "state/sync/files/cloud_files.h"
 #include "state/sync/pulled/cover_fetch.h"
@@ -40,16 +42,15 @@ bool CloudFiles::coverReadyToAnnounce(const Book& book) {
 }
 
 QCoro::Task<bool> CloudFiles::publishCover(std::string bookId) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  const Book* known = state.bookById(bookId);
+  const LifeWatch alive = state_.host.stateWatch();
+  const Book* known = state_.core.bookById(bookId);
   if (!known || known->mode == BookMode::local) co_return false;
-  if (!state.members().isOwnerOf(bookId) && !state.members().managesBook(bookId)) co_return false;
-  if (!state.sync_->isQueued(bookId, "cover")) co_return false;
+  if (!state_.members.isOwnerOf(bookId) && !state_.members.managesBook(bookId)) co_return false;
+  if (!state_.core.sync().isQueued(bookId, "cover")) co_return false;
   const Book book = *known;
   const bool published = book.coverFileId && !book.coverFileId->empty();
   std::optional<Bytes> bytes = readCoverFile(book.coverPath);
-  const std::shared_ptr<CloudSync> cloud = state.cloud_;
+  const std::shared_ptr<CloudSync> cloud = state_.host.sharedCloud();
   BookChanges changes;
   if (bytes && !bytes->empty()) {
     if (published) co_return false;
@@ -71,9 +72,9 @@ QCoro::Task<bool> CloudFiles::publishCover(std::string bookId) {
     changes.clearCoverFile = true;
   }
   // A cover edited meanwhile is a new cover: the object just stored is not its.
-  const Book* now = state.bookById(bookId);
+  const Book* now = state_.core.bookById(bookId);
   if (!now || now->coverAt != book.coverAt || now->coverPath != book.coverPath) co_return true;
-  PulledRows(state).patchCover(bookId, changes);
+  PulledRows(state_).patchCover(bookId, changes);
   co_return true;
 }
 

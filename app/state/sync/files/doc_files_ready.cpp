@@ -2,7 +2,7 @@
 #include "domain/pairing/member_device.h"
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"
-#include "state/app_state.h"
+#include "state/state_core.h"
 #include "state/members/book_members.h"
 #include "state/sync/files/cloud_files.h"
 
@@ -23,11 +23,11 @@ bool onServer(const BookDoc& doc, const std::map<std::string, std::string>& sync
 }  // namespace
 
 QCoro::Task<bool> CloudFiles::acknowledgeDocFiles(std::string bookId) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  const std::map<std::string, std::string> syncedDigests = state.members().syncedDocDigests(bookId);
-  const std::string deviceId = looksLikeDeviceId(state.device.deviceId) ? state.device.deviceId : std::string();
-  const std::string memberId = state.members().meOf(bookId).id;
+  StateCore& core = state_.core;
+  const LifeWatch alive = state_.host.stateWatch();
+  const std::map<std::string, std::string> syncedDigests = state_.members.syncedDocDigests(bookId);
+  const std::string deviceId = looksLikeDeviceId(core.thisDevice().deviceId) ? core.thisDevice().deviceId : std::string();
+  const std::string memberId = state_.members.meOf(bookId).id;
   // Only the device that made the last move declares the files: it is the one
   // that queued them.
   const auto lastIsMine = [&](const BookDoc& doc) {
@@ -37,7 +37,7 @@ QCoro::Task<bool> CloudFiles::acknowledgeDocFiles(std::string bookId) {
     return last.actorId == memberId;
   };
   std::vector<std::string> keys;
-  std::vector<BookDoc> next = state.bookDocs_;
+  std::vector<BookDoc> next = core.rows().docs;
   for (BookDoc& doc : next) {
     if (doc.bookId != bookId || !closed(doc) || doc.filesReady || docFilesPending(doc)) continue;
     if (!lastIsMine(doc) || !onServer(doc, syncedDigests)) continue;
@@ -48,10 +48,10 @@ QCoro::Task<bool> CloudFiles::acknowledgeDocFiles(std::string bookId) {
     keys.push_back("doc:" + doc.id);
   }
   if (keys.empty()) co_return false;
-  state.bookDocs_ = std::move(next);
-  state.enqueue_(bookId, keys);
-  state.notifyListeners();
-  co_await state.persistBook(bookId);
+  core.rows().docs = std::move(next);
+  core.enqueueKeys(bookId, keys);
+  core.notifyListeners();
+  co_await core.persistBook(bookId, {});
   alive.check();
   co_return true;
 }

@@ -5,7 +5,8 @@
 
 #include "domain/common/wire_id.h"
 #include "domain/vault/book_cover.h"
-#include "state/app_state.h"
+#include "state/state_core.h"
+#include "state/sync_coordination.h"
 #include "state/sync/pulled/cover_image.h"
 #include "state/sync/pulled/pulled_rows.h"
 
@@ -23,7 +24,7 @@ void say(const std::string& bookId, const std::string& what) {
 
 }  // namespace
 
-QCoro::Task<bool> fetchWantedCover(AppState& state, std::string bookId) {
+QCoro::Task<bool> fetchWantedCover(PulledState state, std::string bookId) {
   PulledRows rows(state);
   const LifeWatch alive = rows.watch();
   const Book* book = rows.book(bookId);

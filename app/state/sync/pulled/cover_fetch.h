@@ -8,13 +8,13 @@
 
 namespace voma {
 
-class AppState;
+struct PulledState;
 
 // A cover picture is on disk at that path.
 bool coverFileExists(const std::optional<std::string>& path);
 
 // False only when a wanted cover could not be fetched or was refused; a refused
 // picture is not wanted again and the cover kept before stays.
-QCoro::Task<bool> fetchWantedCover(AppState& state, std::string bookId);
+QCoro::Task<bool> fetchWantedCover(PulledState state, std::string bookId);
 
 }  // namespace voma

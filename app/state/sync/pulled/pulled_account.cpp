@@ -5,7 +5,7 @@
 
 #include "domain/common/json.h"
 #include "domain/records/account.h"
-#include "state/app_state.h"
+#include "state/state_core.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/pulled/pulled_face_kinds.h"
 #include "state/sync/pulled/pulled_rows.h"
@@ -22,7 +22,7 @@ void applyPulledAccount(PulledContext& c, const Json& record) {
   absorbPulledOps(rows, c.batch, c.bookId, pulledField(record, "records"));
   if (c.batch.skips(c.bookId, "account:" + pulled.id)) return;
 
-  std::vector<Account>& accounts = c.state.accounts;
+  std::vector<Account>& accounts = c.state.core.rows().accounts;
   const auto same = [&](const Account& a) { return a.bookId == c.bookId && a.id == pulled.id; };
   const auto local = std::find_if(accounts.begin(), accounts.end(), same);
   const bool take = local == accounts.end() || local->at < pulled.at || (local->at == pulled.at && pulled.at <= 0);
@@ -32,7 +32,7 @@ void applyPulledAccount(PulledContext& c, const Json& record) {
   } else {
     std::replace_if(accounts.begin(), accounts.end(), same, pulled);
   }
-  c.state.markIdsStale();
+  c.state.core.markIdsStale();
   c.batch.markDirty(c.bookId);
 }
 

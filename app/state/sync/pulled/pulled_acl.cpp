@@ -9,7 +9,8 @@
 #include "domain/common/json.h"
 #include "domain/records/account.h"
 #include "domain/sync/sync_merge.h"
-#include "state/app_state.h"
+#include "state/state_core.h"
+#include "state/sync_coordination.h"
 #include "state/members/book_members.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/pulled/pulled_face_kinds.h"
@@ -24,8 +25,8 @@ void writeWithoutBatch(PulledContext& c) {
     c.batch.markDirty(c.bookId);
     return;
   }
-  c.state.notifyListeners();
-  c.state.trackWrite(c.state.persistBook(c.bookId));
+  c.state.core.notifyListeners();
+  c.state.core.trackWrite(c.state.core.persistBook(c.bookId, {}));
 }
 
 void mergeAclAccounts(PulledContext& c, PulledRows& rows, const Json& list) {
@@ -38,11 +39,11 @@ void mergeAclAccounts(PulledContext& c, PulledRows& rows, const Json& list) {
   options.deletedIds = syncDeletedIds(rows.records(c.bookId), "account");
   options.preferLocal = true;
   options.preserveLocalOrder = true;
-  std::vector<Account>& accounts = c.state.accounts;
+  std::vector<Account>& accounts = c.state.core.rows().accounts;
   accounts = mergeSyncedById(
       c.bookId, [](const Account& a) { return a.bookId; }, [](const Account& a) { return a.id; }, candidates,
       accounts, options);
-  c.state.markIdsStale();
+  c.state.core.markIdsStale();
 }
 
 // The book's groups with the pulled ones put in place or added; true when any changed.
@@ -78,13 +79,13 @@ bool applyOwnGroups(PulledContext& c, PulledRows& rows, const Json& list) {
   }
   if (!changed) return false;
   rows.groups() = std::move(next);
-  c.state.markIdsStale();
+  c.state.core.markIdsStale();
   return true;
 }
 
 bool applyOwnMember(PulledContext& c, PulledRows& rows, const Json& list) {
   if (!list.is_array()) return false;
-  const std::string meId = c.state.members().meOf(c.bookId).id;
+  const std::string meId = c.state.members.meOf(c.bookId).id;
   for (const Json& item : list) {
     if (!item.is_object()) continue;
     Person pulled;
@@ -102,7 +103,7 @@ bool applyOwnMember(PulledContext& c, PulledRows& rows, const Json& list) {
     rights.permGroupIds = pulled.permGroupIds;
     rights.grantedAccountIds = pulled.accountGrants();
     *mine = mine->copyWith(rights);
-    c.state.markIdsStale();
+    c.state.core.markIdsStale();
     return true;
   }
   return false;
@@ -113,7 +114,7 @@ bool applyOwnAccess(PulledContext& c, PulledRows& rows, const Json& record) {
   changed = applyOwnMember(c, rows, pulledField(record, "members")) || changed;
   // A member who no longer manages the book has no catalog to push, unless it
   // still holds edits of its own.
-  if (!c.state.members().managesBook(c.bookId) && !rows.sync().hasCatalogEdits(c.bookId)) rows.dequeue(c.bookId, {"catalog"});
+  if (!c.state.members.managesBook(c.bookId) && !rows.sync().hasCatalogEdits(c.bookId)) rows.dequeue(c.bookId, {"catalog"});
   return changed;
 }
 
@@ -124,19 +125,19 @@ void applyPulledAcl(PulledContext& c, const Json& record, const FaceMemory& memo
   PulledRows rows(c.state);
   const bool added = absorbPulledOps(rows, c.batch, c.bookId, pulledField(record, "records"));
   if (c.batch.skips(c.bookId, "acl")) {
-    if (added && !c.batch.isOpen()) c.state.trackWrite(c.state.persistBook(c.bookId));
+    if (added && !c.batch.isOpen()) c.state.core.trackWrite(c.state.core.persistBook(c.bookId, {}));
     return;
   }
   const Json& memberId = pulledField(record, "memberId");
   if (memberId.is_string() && !memberId.get<std::string>().empty() && memberId.get<std::string>() != rows.selfId(c.bookId)) {
-    if (added && !c.batch.isOpen()) c.state.trackWrite(c.state.persistBook(c.bookId));
+    if (added && !c.batch.isOpen()) c.state.core.trackWrite(c.state.core.persistBook(c.bookId, {}));
     return;
   }
   const Json& accounts = pulledField(record, "accounts");
   if (accounts.is_array()) mergeAclAccounts(c, rows, accounts);
   // A device that pushes the catalog holds its key: its tables come from there.
   const bool catalogSeen =
-      memory.catalogSeen.contains(c.bookId) || rows.owns(c.bookId) || c.state.members().managesBook(c.bookId);
+      memory.catalogSeen.contains(c.bookId) || rows.owns(c.bookId) || c.state.members.managesBook(c.bookId);
   if (!catalogSeen) {
     mergeCatalogTables(rows, c.bookId, record, false);
     rows.sync().stampCatalogEdits(c.bookId, true);

@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "domain/common/json_fwd.h"
+#include "state/sync/pulled/pulled_state.h"
 
 namespace voma {
 
-class AppState;
 class PullBatchWriter;
 
 // One record's surroundings: whose book, which device wrote it (as the server
 // names it: never proof of a right), whether this is the book's join pull, and the
 // coordination's batch and queue.
 struct PulledContext {
-  AppState& state;
+  PulledState state;
   PullBatchWriter& batch;
   std::string bookId;
   std::string writerDevice;

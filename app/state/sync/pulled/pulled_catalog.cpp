@@ -9,7 +9,8 @@
 #include "domain/records/account.h"
 #include "domain/sync/catalog_sync.h"
 #include "domain/sync/sync_merge.h"
-#include "state/app_state.h"
+#include "state/state_core.h"
+#include "state/sync_coordination.h"
 #include "state/catalog/book_catalog.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/pulled/face_rules.h"
@@ -40,7 +41,7 @@ bool mergeCatalogFace(PulledContext& c, PulledRows& rows, const Json& record, Fa
     taking.currency = !faceCurrencyProtected(c.batch, c.bookId) &&
                       takesBookField(values.currencyAt, local.currencyAt, values.currency, book->baseCurrency, false) &&
                       !values.currency.empty() && isBaseCurrencyAllowed(values.currency) &&
-                      !rows.state().catalog().bookHasEntries(c.bookId);
+                      !rows.state().catalog.bookHasEntries(c.bookId);
     taken = takeFace(rows, c.bookId, values, taking);
   }
   if (const auto list = record.find("categories"); list != record.end() && list->is_array()) {
@@ -70,7 +71,7 @@ std::set<std::string> accountTombstones(PulledContext& c, PulledRows& rows) {
 
 AccountsOutcome mergeCatalogAccounts(PulledContext& c, PulledRows& rows, const Json& record,
                                      const std::set<std::string>& tombstones) {
-  std::vector<Account>& accounts = rows.state().accounts;
+  std::vector<Account>& accounts = rows.state().core.rows().accounts;
   const auto before = accountTexts(accounts, c.bookId);
   const auto list = record.find("accounts");
   if (list != record.end() && list->is_array()) {
@@ -90,7 +91,7 @@ AccountsOutcome mergeCatalogAccounts(PulledContext& c, PulledRows& rows, const J
     if (tombstones.empty()) return {};
     std::erase_if(accounts, [&](const Account& a) { return a.bookId == c.bookId && tombstones.contains(a.id); });
   }
-  rows.state().markIdsStale();
+  rows.state().core.markIdsStale();
   return accountsOutcome(before, accountTexts(accounts, c.bookId));
 }
 

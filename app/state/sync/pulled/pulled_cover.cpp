@@ -4,7 +4,7 @@
 #include "domain/common/json.h"
 #include "domain/common/wire_id.h"
 #include "domain/vault/book_cover.h"
-#include "state/app_state.h"
+#include "state/state_core.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/pulled/cover_fetch.h"
 #include "state/sync/pulled/pulled_face_kinds.h"
@@ -53,7 +53,7 @@ QCoro::Task<void> applyPulledCover(PulledContext& c, Json record) {
   BookChanges stamped;
   stamped.coverAt = at;
   if (Book* row = rows.book(bookId)) *row = row->copyWith(stamped);
-  c.state.trackWrite(c.state.persistBook(bookId));
+  c.state.core.trackWrite(c.state.core.persistBook(bookId, {}));
   const Book* now = rows.book(bookId);
   if (!now || !now->coverWant) co_return;
   co_await fetchWantedCover(c.state, bookId);

@@ -7,7 +7,7 @@
 #include "domain/records/category.h"
 #include "domain/sync/catalog_sync.h"
 #include "domain/sync/sync_merge.h"
-#include "state/app_state.h"
+#include "state/state_core.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/pulled/pulled_rows.h"
 
@@ -45,7 +45,7 @@ bool takeFace(PulledRows& rows, const std::string& bookId, const PulledFaceValue
     book->baseCurrency = values.currency;
     if (values.currencyAt > 0) book->currencyAt = values.currencyAt;
   }
-  rows.state().trackWrite(rows.state().persistCatalog());
+  rows.state().core.trackWrite(rows.state().host.persistCatalog());
   return true;
 }
 
@@ -63,7 +63,7 @@ bool mergePulledCategories(PulledRows& rows, const PullBatchWriter& batch, const
   for (Category& category : pulledRowsOf<Category>(list, bookId, true)) {
     if (!batch.skips(bookId, "catalog/categories/" + catalogEncodeId(category.id))) pulled.push_back(category);
   }
-  std::vector<Category>& categories = rows.state().categories;
+  std::vector<Category>& categories = rows.state().core.rows().categories;
   const auto textOf = [&] {
     Json all = Json::array();
     for (const Category& category : categories) {
@@ -79,7 +79,7 @@ bool mergePulledCategories(PulledRows& rows, const PullBatchWriter& batch, const
   categories = mergeSyncedById(
       bookId, [](const Category& category) { return category.bookId; },
       [](const Category& category) { return category.id; }, pulled, categories, options);
-  rows.state().markIdsStale();
+  rows.state().core.markIdsStale();
   return textOf() != before;
 }
 

@@ -4,7 +4,8 @@
 #include "domain/common/json.h"
 #include "domain/money/currencies.h"
 #include "domain/names/book_name.h"
-#include "state/app_state.h"
+#include "state/state_core.h"
+#include "state/sync_coordination.h"
 #include "state/catalog/book_catalog.h"
 #include "state/sync/pull_batch.h"
 #include "state/sync/pulled/face_rules.h"
@@ -53,7 +54,7 @@ void applyPulledHeader(PulledContext& c, const Json& record) {
                 takesBookField(values.nameAt, book->nameAt, values.name, book->name, true);
   taking.currency = !values.currency.empty() && isBaseCurrencyAllowed(values.currency) &&
                     !faceCurrencyProtected(c.batch, c.bookId) &&
-                    (c.joinPull || !rows.state().catalog().bookHasEntries(c.bookId)) &&
+                    (c.joinPull || !rows.state().catalog.bookHasEntries(c.bookId)) &&
                     takesBookField(values.currencyAt, book->currencyAt, values.currency, book->baseCurrency, true);
   const bool taken = takeFace(rows, c.bookId, values, taking);
   const Json& categories = pulledField(record, "categories");

@@ -20,17 +20,17 @@
 #include "domain/records/op_record.h"
 #include "domain/records/owner_device.h"
 #include "domain/records/person.h"
+#include "state/sync/pulled/pulled_state.h"
 
 namespace voma {
 
-class AppState;
 class PullBatchWriter;
 class SyncCoordination;
 
 class PulledRows {
  public:
-  explicit PulledRows(AppState& state) : state_(state) {}
-  AppState& state() { return state_; }
+  explicit PulledRows(PulledState state) : state_(state) {}
+  PulledState& state() { return state_; }
 
   std::vector<Person>& members(const std::string& bookId);
   std::vector<PermissionGroup>& groups();
@@ -59,7 +59,7 @@ class PulledRows {
   void dequeue(const std::string& bookId, const std::vector<std::string>& keys);
 
  private:
-  AppState& state_;
+  PulledState state_;
 };
 
 // A key of a pulled record; null when the record is no object or lacks it.

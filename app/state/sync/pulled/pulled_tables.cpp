@@ -3,7 +3,7 @@
 #include "domain/common/json.h"
 #include "domain/records/merchant.h"
 #include "domain/sync/sync_merge.h"
-#include "state/app_state.h"
+#include "state/state_core.h"
 #include "state/members/book_members.h"
 #include "state/sync/pulled/pulled_rows.h"
 
@@ -38,7 +38,7 @@ void mergeGroups(PulledRows& rows, const std::string& bookId, const Json& list, 
 
 void mergeMerchants(PulledRows& rows, const std::string& bookId, const Json& list, bool preferLocal) {
   const auto pulled = pulledRowsOf<Merchant>(list, bookId);
-  std::vector<Merchant>& merchants = rows.state().merchants;
+  std::vector<Merchant>& merchants = rows.state().core.rows().merchants;
   merchants = mergedRows(bookId, idOfRow, pulled, merchants, syncDeletedIds(rows.records(bookId), "book"), preferLocal);
 }
 
@@ -51,14 +51,14 @@ void mergePipelines(PulledRows& rows, const std::string& bookId, const Json& lis
 
 void mergeFeatures(PulledRows& rows, const std::string& bookId, const Json& value, bool preferLocal) {
   const BookFeatures pulled = BookFeatures::fromJson(value);
-  const BookFeatures local = rows.state().featuresOf(bookId);
+  const BookFeatures local = rows.state().core.rows().featuresOf(bookId);
   if (preferLocal && local.changedAt >= pulled.changedAt) return;
   rows.features()[bookId] = mergeSyncedFeatures(local, pulled);
 }
 
 void mergeFx(PulledRows& rows, const std::string& bookId, const Json& value, bool preferLocal) {
   const BookFx pulled = BookFx::fromJson(value);
-  const BookFx local = rows.state().fxOf(bookId);
+  const BookFx local = rows.state().core.rows().fxOf(bookId);
   if (!preferLocal) {
     rows.fx()[bookId] = mergeSyncedFx(local, pulled, syncClearedFxCodes(rows.records(bookId)));
     return;
@@ -77,7 +77,7 @@ void mergeMembers(PulledRows& rows, const std::string& bookId, const Json& list,
     if (!item.is_object()) continue;
     try {
       Person person = Person::fromJson(item);
-      pulled.push_back(rows.joined(bookId) ? person : rows.state().members().withSelfProfile(person));
+      pulled.push_back(rows.joined(bookId) ? person : rows.state().members.withSelfProfile(person));
     } catch (const std::exception&) {
       // A member that does not read is left out.
     }
@@ -111,7 +111,7 @@ bool mergeCatalogTables(PulledRows& rows, const std::string& bookId, const Json&
   mergeSection(record, "features", false, [&](const Json& v) { mergeFeatures(rows, bookId, v, preferLocal); });
   mergeSection(record, "fx", false, [&](const Json& v) { mergeFx(rows, bookId, v, preferLocal); });
   mergeSection(record, "members", true, [&](const Json& v) { mergeMembers(rows, bookId, v, preferLocal); });
-  rows.state().markIdsStale();
+  rows.state().core.markIdsStale();
   return rows.accessShape(bookId) != before;
 }
 

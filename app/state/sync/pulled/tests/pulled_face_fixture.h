@@ -61,7 +61,7 @@ class PulledFaceFixture : public StateFixture {
 
   // Hands one record to the face applier as a pull of b1 would.
   void apply(const Json& record, bool joinPull = false) {
-    PulledContext context{*state, batch, "b1", "", joinPull,
+    PulledContext context{state->pulledState(), batch, "b1", "", joinPull,
                           [this](const std::vector<std::string>& keys) {
                             queued.insert(queued.end(), keys.begin(), keys.end());
                           }};
