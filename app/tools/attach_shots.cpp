@@ -85,16 +85,8 @@ std::string entryWithFiles(AppState& s) {
     if (tx.bookId == s.currentBookId && tx.type == TxType::expense && tx.toAccountId == std::nullopt) id = tx.id;
   }
   if (id.empty()) return id;
-  const Tx tx = *s.ledger().txById(id);
-  TxEdit edit;
-  edit.id = tx.id;
-  edit.accountId = tx.accountId;
-  edit.amountCents = tx.amountCents;
-  edit.categoryId = tx.categoryId;
+  TxEdit edit = unchangedEditOf(*s.ledger().txById(id));
   edit.files = files;
-  edit.happenedAt = tx.happenedAt;
-  edit.note = tx.note;
-  edit.type = tx.type;
   s.ledger().updateTx(edit);
   made[&s] = id;
   return id;

@@ -57,6 +57,23 @@ struct TxEdit {
   TxType type = TxType::expense;
 };
 
+// An edit that changes nothing of the entry, for callers that change one field.
+inline TxEdit unchangedEditOf(const Tx& tx) {
+  TxEdit edit;
+  edit.id = tx.id;
+  edit.accountId = tx.accountId;
+  edit.amountCents = tx.amountCents;
+  edit.categoryId = tx.categoryId;
+  edit.noIncoming = !tx.toAmountCents;
+  edit.files = tx.files;
+  edit.happenedAt = tx.happenedAt;
+  edit.note = tx.note;
+  edit.toAccountId = tx.toAccountId;
+  edit.toAmountCents = tx.toAmountCents;
+  edit.type = tx.type;
+  return edit;
+}
+
 class BookLedger : public QObject {
   Q_OBJECT
 

@@ -20,23 +20,6 @@ class EditTest : public LedgerFixture {
     return state->transactions.back();
   }
 
-  // An edit that changes nothing of the entry.
-  static TxEdit sameAs(const Tx& tx) {
-    TxEdit edit;
-    edit.id = tx.id;
-    edit.accountId = tx.accountId;
-    edit.amountCents = tx.amountCents;
-    edit.categoryId = tx.categoryId;
-    edit.noIncoming = !tx.toAmountCents;
-    edit.files = tx.files;
-    edit.happenedAt = tx.happenedAt;
-    edit.note = tx.note;
-    edit.toAccountId = tx.toAccountId;
-    edit.toAmountCents = tx.toAmountCents;
-    edit.type = tx.type;
-    return edit;
-  }
-
   void setRate(const std::string& code, double perUsd) { access().fx()["b1"].manualPerUsd[code] = perUsd; }
 };
 
@@ -46,7 +29,7 @@ TEST_F(EditTest, SavingWithoutAChangeWritesNothing) {
   const std::int64_t rev = access().revLedger()["b1"];
   int notices = 0;
   QObject::connect(&s, &AppState::changed, &s, [&] { ++notices; });
-  EXPECT_TRUE(s.ledger().updateTx(sameAs(tx)));
+  EXPECT_TRUE(s.ledger().updateTx(unchangedEditOf(tx)));
   flush();
   const Tx after = *s.ledger().txById(tx.id);
   EXPECT_EQ(after.at, tx.at) << "the sync stamp stays";
@@ -60,7 +43,7 @@ TEST_F(EditTest, ANoteOnlyEditKeepsTheBookedRate) {
   const Tx tx = post("a-usd", 1000);
   EXPECT_EQ(tx.baseCents, 7000);
   setRate("CNY", 8.0);  // today's rate moved on
-  TxEdit edit = sameAs(tx);
+  TxEdit edit = unchangedEditOf(tx);
   edit.note = "lunch\nwith team";
   edit.amountCents = 2000;
   ASSERT_TRUE(s.ledger().updateTx(edit));
@@ -104,7 +87,7 @@ TEST_F(EditTest, MintingStaysAboveEveryIdAfterEditsAndDeletions) {
     if (c.deleted >= 0) {
       ASSERT_TRUE(s.ledger().deleteTx(posted[c.deleted].id));
     } else {
-      TxEdit edit = sameAs(posted[1]);
+      TxEdit edit = unchangedEditOf(posted[1]);
       edit.files = {TxFile::fromJson(Json{{"id", "f-7000"}, {"name", "r.png"}})};
       ASSERT_TRUE(s.ledger().updateTx(edit));
       highest = 7000;
@@ -134,7 +117,7 @@ TEST_F(EditTest, MintingStaysAboveEveryIdAfterEditsAndDeletions) {
 TEST_F(EditTest, AnotherAccountTakesTodaysQuote) {
   AppState& s = withBook();
   const Tx tx = post("a-usd", 1000);
-  TxEdit edit = sameAs(tx);
+  TxEdit edit = unchangedEditOf(tx);
   edit.accountId = "a-eur";
   ASSERT_TRUE(s.ledger().updateTx(edit));
   const Tx after = *s.ledger().txById(tx.id);
@@ -150,7 +133,7 @@ TEST_F(EditTest, TheChangeTextListsFieldsInItsOrder) {
   TxExtras extras;
   extras.note = "old";
   const Tx tx = post("a-cny", 500, TxType::expense, extras, "c-food");
-  TxEdit edit = sameAs(tx);
+  TxEdit edit = unchangedEditOf(tx);
   edit.type = TxType::transfer;
   edit.note = "new";
   edit.accountId = "a-usd";
@@ -174,7 +157,7 @@ TEST_F(EditTest, ATransferTurnedIntoAnExpenseLosesItsTarget) {
   extras.toAccountId = "a-cny";
   const Tx tx = post("a-btc", 1'000'000, TxType::transfer, extras);
   EXPECT_EQ(tx.toAmountCents, 500);
-  TxEdit edit = sameAs(tx);
+  TxEdit edit = unchangedEditOf(tx);
   edit.type = TxType::expense;
   edit.toAccountId.reset();
   ASSERT_TRUE(s.ledger().updateTx(edit));
@@ -211,21 +194,21 @@ TEST_F(EditTest, EditsPassTheChecksOfPosting) {
   const Row rows[] = {
       {"a transfer edit to the same account", [] {},
        [&] {
-         TxEdit e = sameAs(transfer);
+         TxEdit e = unchangedEditOf(transfer);
          e.toAccountId = "a-cny";
          return e;
        },
        false},
       {"a transfer edit to no account", [] {},
        [&] {
-         TxEdit e = sameAs(transfer);
+         TxEdit e = unchangedEditOf(transfer);
          e.toAccountId = "a-gone";
          return e;
        },
        false},
       {"into a transfer without the right to post one", [&] { member(false, false, {}); },
        [&] {
-         TxEdit e = sameAs(expense);
+         TxEdit e = unchangedEditOf(expense);
          e.type = TxType::transfer;
          e.toAccountId = "a-usd";
          return e;
@@ -233,28 +216,28 @@ TEST_F(EditTest, EditsPassTheChecksOfPosting) {
        false},
       {"onto an account the rights do not cover", [&] { member(true, false, {"a-cny"}); },
        [&] {
-         TxEdit e = sameAs(expense);
+         TxEdit e = unchangedEditOf(expense);
          e.accountId = "a-usd";
          return e;
        },
        false},
       {"an amount under approval", [&] { member(true, true, {}); },
        [&] {
-         TxEdit e = sameAs(expense);
+         TxEdit e = unchangedEditOf(expense);
          e.amountCents = 600;
          return e;
        },
        false},
       {"an account under approval", [&] { member(true, true, {}); },
        [&] {
-         TxEdit e = sameAs(expense);
+         TxEdit e = unchangedEditOf(expense);
          e.accountId = "a-usd";
          return e;
        },
        false},
       {"a note under approval", [&] { member(true, true, {}); },
        [&] {
-         TxEdit e = sameAs(expense);
+         TxEdit e = unchangedEditOf(expense);
          e.note = "fine";
          return e;
        },
@@ -282,7 +265,7 @@ TEST_F(EditTest, ACloudEditQueuesDropsInTheOldBucketAndUploadsInTheNew) {
   // The post's round ends first: its upload step would let go of f-2 as soon as
   // the edit is in memory, before the edit's row is in and f-3 queued.
   runToEnd(outbox->settleRound("b1"));
-  TxEdit edit = sameAs(tx);
+  TxEdit edit = unchangedEditOf(tx);
   edit.accountId = "a-usd";
   edit.files = {tx.files[0], TxFile{"f-3", "c", 1, "text/plain"}};
   ASSERT_TRUE(s.ledger().updateTx(edit));
@@ -307,7 +290,7 @@ TEST_F(EditTest, ALocalEditMarksRemovedFilesDeleted) {
   TxExtras extras;
   extras.files = {*file};
   const Tx tx = post("a-cny", 500, TxType::expense, extras);
-  TxEdit edit = sameAs(tx);
+  TxEdit edit = unchangedEditOf(tx);
   edit.files.clear();
   ASSERT_TRUE(s.ledger().updateTx(edit));
   flush();
@@ -369,7 +352,7 @@ TEST_F(EditTest, SettlementEntriesCannotBeEditedOrDeleted) {
   AppState& s = withBook();
   const Tx tx = post("a-cny", 500);
   s.transactions.back().docId = "doc-1";
-  TxEdit edit = sameAs(tx);
+  TxEdit edit = unchangedEditOf(tx);
   edit.note = "x";
   EXPECT_FALSE(s.ledger().updateTx(edit));
   EXPECT_FALSE(s.ledger().deleteTx(tx.id));
