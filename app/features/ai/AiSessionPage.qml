@@ -446,6 +446,7 @@ Rectangle {
                             Layout.fillWidth: true
                             Layout.maximumHeight: 4 * 22 + 16
                             placeholderText: AppLocalizations.pick("Text, or one file", "Текст или один файл", "文字，或加上一个文件")
+                            textFormat: TextEdit.PlainText
                             wrapMode: TextEdit.Wrap
                             background: null
                             font.family: VomaFonts.family
