@@ -181,6 +181,7 @@ qt_add_library(voma_app SHARED
   features/compose/attachment_viewer.cpp features/compose/attachment_viewer.h
   features/compose/attach_face.cpp features/compose/attach_face.h
   features/compose/external_open.cpp features/compose/external_open.h
+  features/ai/ai_session_opener.cpp features/ai/ai_session_opener.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -11,11 +11,13 @@
 #include "domain/money/currencies.h"
 #include "features/ai/ai_texts.h"
 #include "features/compose/compose_sheet.h"
+#include "features/compose/shared_file.h"
 #include "features/docs/doc_labels.h"
 #include "features/shell/state_follower.h"
 #include "features/shell/voma_scope.h"
 #include "state/ai/receipt_image.h"
 #include "state/app_state.h"
+#include "state/incoming/share_targets.h"
 #include "state/pending.h"
 #include "state/setup/book_setup.h"
 #include "state/user_choices.h"
@@ -47,6 +49,13 @@ bool allowedFile(const QString& name) {
   return false;
 }
 
+// A file's bytes, none when it cannot be read.
+std::optional<QByteArray> readWhole(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
 std::optional<std::string> idOrNone(const QString& id) {
   if (id.isEmpty()) return std::nullopt;
   return id.toStdString();
@@ -61,11 +70,16 @@ AiSessionModel::AiSessionModel(QObject* parent) : QObject(parent) {
     session_ = std::make_unique<AiSession>(*state, std::move(completer));
     connect(session_.get(), &AiSession::changed, this, &AiSessionModel::changed);
     connect(session_.get(), &AiSession::sendStarted, this, &AiSessionModel::sendStarted);
+    // A newer session takes the files from an older one still open.
+    receiving_ = true;
+    ShareTargets::instance().ai = this;
+    ShareTargets::instance().askAgain();
   }
   follower_ = std::make_unique<StateFollower>([this] { follow(); });
 }
 
 AiSessionModel::~AiSessionModel() {
+  letGoOfShares();
   if (session_) session_->close();
   files_.waitForDone();
 }
@@ -368,13 +382,17 @@ void AiSessionModel::removeHeld() {
   if (session_) session_->dropHeld();
 }
 
+void AiSessionModel::keptNotice() {
+  emit notice(texts().pick(QStringLiteral("Attachments kept. Continue when ready."),
+                           QStringLiteral("Вложения сохранены. Можно продолжить позже."),
+                           QStringLiteral("附件已保留，可稍后继续处理")),
+              QStringLiteral("info"));
+}
+
 QString AiSessionModel::acceptFile(const QString& name, const QByteArray& bytes) {
   if (!session_) return QStringLiteral("kept");
   if (picking_) {
-    emit notice(texts().pick(QStringLiteral("Attachments kept. Continue when ready."),
-                             QStringLiteral("Вложения сохранены. Можно продолжить позже."),
-                             QStringLiteral("附件已保留，可稍后继续处理")),
-                QStringLiteral("info"));
+    keptNotice();
     return QStringLiteral("kept");
   }
   switch (session_->acceptFile(name.toStdString(), bytes.toStdString())) {
@@ -386,11 +404,64 @@ QString AiSessionModel::acceptFile(const QString& name, const QByteArray& bytes)
     case AiIntake::kept:
       break;
   }
-  emit notice(texts().pick(QStringLiteral("Attachments kept. Continue when ready."),
-                           QStringLiteral("Вложения сохранены. Можно продолжить позже."),
-                           QStringLiteral("附件已保留，可稍后继续处理")),
-              QStringLiteral("info"));
+  keptNotice();
   return QStringLiteral("kept");
+}
+
+// --- files from outside ---
+
+std::string AiSessionModel::shareBookId() const {
+  return session_ && !session_->closed() ? session_->bookId() : std::string();
+}
+
+// Only the first piece is taken; the others stay queued for a later turn. A file
+// that cannot be read goes back to the intake as a failure.
+QCoro::Task<std::set<std::string>> AiSessionModel::takeShare(std::vector<ShareItem> pieces) {
+  if (pieces.empty() || !session_ || session_->closed()) co_return {};
+  if (picking_ || session_->sending() || session_->held()) {
+    keptNotice();
+    co_return {};
+  }
+  const ShareItem piece = pieces.front();
+  QPointer<AiSessionModel> self(this);
+  const std::optional<QByteArray> bytes =
+      co_await QtConcurrent::run(&files_, [path = piece.path] { return readWhole(path); });
+  if (!self || !session_ || session_->closed()) co_return {};
+  if (!bytes) throw std::runtime_error("an incoming file could not be read");
+  if (acceptFile(QString::fromStdString(piece.name), *bytes) != QLatin1String("taken")) co_return {};
+  takenPaths_.push_back(piece.path);
+  Pending::start([self, piece, held = bytes->toStdString()]() -> QCoro::Task<> {
+    if (self) co_await self->shrinkTaken(piece, held);
+  });
+  co_return {piece.ackKey()};
+}
+
+// A smaller copy of a taken picture takes its place, unless the user has removed
+// or replaced the file meanwhile.
+QCoro::Task<> AiSessionModel::shrinkTaken(ShareItem piece, std::string bytes) {
+  QPointer<AiSessionModel> self(this);
+  const std::optional<ShareItem> smaller = co_await shrinkSharedImage(piece);
+  if (!smaller) co_return;
+  const auto stillTaken = [&] { return self && session_ && session_->held() && session_->held()->bytes == bytes; };
+  if (!stillTaken()) {
+    QFile::remove(QString::fromStdString(smaller->path));
+    co_return;
+  }
+  const std::optional<QByteArray> copy = co_await QtConcurrent::run(&files_, [path = smaller->path] {
+    std::optional<QByteArray> read = readWhole(path);
+    QFile::remove(QString::fromStdString(path));  // held in memory from here on
+    return read;
+  });
+  if (copy && stillTaken()) session_->hold(smaller->name, copy->toStdString());
+}
+
+void AiSessionModel::letGoOfShares() {
+  if (!receiving_) return;
+  receiving_ = false;
+  ShareTargets& targets = ShareTargets::instance();
+  if (targets.release && !takenPaths_.empty()) targets.release(takenPaths_);
+  takenPaths_.clear();
+  targets.withdraw(this);
 }
 
 // --- sending and drafts ---
@@ -470,6 +541,7 @@ void AiSessionModel::sheetClosed(ComposeSheet* sheet, const QString& id) {
 
 void AiSessionModel::close() {
   if (session_) session_->close();
+  letGoOfShares();
 }
 
 }  // namespace voma

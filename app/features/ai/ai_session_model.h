@@ -11,13 +11,17 @@
 
 #include "features/compose/compose_sheet.h"
 #include "state/ai/ai_session.h"
+#include "state/incoming/share_receiver.h"
 
 namespace voma {
 
 class StateFollower;
 struct AppLocalizations;
 
-class AiSessionModel : public QObject {
+// While the page is open it is the receiver of files dropped on the window or
+// shared into the program: it takes the first one into the composer when idle
+// with nothing held; the rest stay queued.
+class AiSessionModel : public QObject, public ShareReceiver {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString localeName MEMBER localeName_ WRITE setLocaleName NOTIFY changed)
@@ -97,6 +101,9 @@ class AiSessionModel : public QObject {
   Q_INVOKABLE void sheetClosed(voma::ComposeSheet* sheet, const QString& id);
   Q_INVOKABLE void close();
 
+  std::string shareBookId() const override;
+  QCoro::Task<std::set<std::string>> takeShare(std::vector<ShareItem> pieces) override;
+
  signals:
   void changed();
   void sendStarted();
@@ -113,12 +120,18 @@ class AiSessionModel : public QObject {
   QString welcome(const AiTurn& turn) const;
   void fail(const QString& en, const QString& ru, const QString& zh);
   void follow();
+  void keptNotice();
+  QCoro::Task<> shrinkTaken(ShareItem piece, std::string bytes);
+  // Lets the intake have its files back and stops receiving; once.
+  void letGoOfShares();
 
   QString localeName_ = QStringLiteral("en");
   std::unique_ptr<AiSession> session_;
   std::unique_ptr<StateFollower> follower_;
   QThreadPool files_;
   bool picking_ = false;
+  std::vector<std::string> takenPaths_;
+  bool receiving_ = false;
 };
 
 }  // namespace voma

@@ -113,6 +113,8 @@ Item {
     Component { id: dialogComponent; ComposeDialog {} }
     Component { id: riseComponent; ComposeRise {} }
     Component { id: aiSessionComponent; AiSessionFrame {} }
+    // Incoming files meant for AI entry open the session through this.
+    AiSessionOpener { onOpenWanted: launcher.openAiSession() }
     Component { id: amountComponent; AmountPickerSheet {} }
     Component {
         id: editPage

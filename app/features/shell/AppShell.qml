@@ -71,7 +71,8 @@ Item {
     // of their book; with none open, one opens to take them.
     Connections {
         target: ShareIntake
-        function onEditorWanted() { if (shell.bookOpened) shell.openCompose() }
+        // The intake chose the entry sheet, even while AI entry is on.
+        function onEditorWanted() { if (shell.bookOpened) composeLauncher.openCompose() }
         function onBookChoiceWanted(bookIds) { shareBookDialog.ask(bookIds) }
         function onNotice(word) {
             VomaNotice.show(shell.shareNoticeText(word), word === "retry" ? "failure" : "info", 6000)

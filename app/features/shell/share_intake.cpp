@@ -246,7 +246,8 @@ QCoro::Task<bool> ShareIntake::serve(AppState& state, ShareQueue::Batch batch) {
   if (receiver) {
     editorOpened_.clear();
     editorSeen_ = false;
-    const std::set<std::string> taken = receiver->takeShare(staged.pieces);
+    const std::set<std::string> taken = co_await receiver->takeShare(staged.pieces);
+    alive.check();
     if (!taken.empty()) {
       co_await queue_->acknowledge(batch, taken);
       alive.check();
