@@ -76,6 +76,7 @@ qt_add_library(voma_app SHARED
   features/me/payee_list.cpp features/me/payee_list.h
   features/me/update_host.cpp features/me/update_host.h
   features/me/update_page_model.cpp features/me/update_page_model.h
+  features/me/update_work.h
   features/compose/amount_picker.cpp features/compose/amount_picker.h
   features/compose/compose_frame.cpp features/compose/compose_frame.h
   features/compose/compose_sheet.cpp features/compose/compose_sheet_save.cpp features/compose/compose_sheet.h
@@ -344,6 +345,7 @@ qt_add_qml_module(voma_app
     features/compose/ComposeLauncher.qml
     features/compose/AttachFace.qml
     features/compose/AttachSheet.qml
+    features/compose/AttachmentDocumentPage.qml
     features/compose/AttachmentOpener.qml
     features/compose/AttachmentRoutes.qml
     features/compose/AttachmentViewer.qml
@@ -508,6 +510,6 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
   tools/export_shots.cpp tools/export_shots.h
   tools/attach_shots.cpp tools/attach_shots.h
   tools/sample_book.cpp tools/sample_book.h)
-target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick)
+target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick Qt6::WebEngineQuick)
 target_compile_definitions(voma_shots PRIVATE VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")
 voma_warnings(voma_shots)

@@ -58,10 +58,12 @@ AppState::AppState()
       transfers_(std::make_unique<BookTransfers>(*this)),
       docDesk_(std::make_unique<DocDesk>(*this)),
       inbox_(std::make_unique<DocInbox>(*this)),
-      choices_(std::make_unique<UserChoices>(*this)) {
-  ownerDeviceDesk_ = std::make_unique<OwnerDeviceDesk>(*this);
-  cloudIdentity_ = std::make_unique<CloudIdentity>(*this);
-  bookPeers_ = std::make_unique<BookPeers>(*this);
+      choices_(std::make_unique<UserChoices>(static_cast<StateCore&>(*this), reimbursePayees, *profile_, *appLock_)) {
+  StateCore& core = *this;
+  DeviceHost& deviceHost = *this;
+  ownerDeviceDesk_ = std::make_unique<OwnerDeviceDesk>(core, deviceHost, *members_, *catalog_);
+  cloudIdentity_ = std::make_unique<CloudIdentity>(core, deviceHost, *members_);
+  bookPeers_ = std::make_unique<BookPeers>(core, deviceHost, *members_, *catalog_, *ownerDeviceDesk_);
   updates_ = std::make_unique<WindowsUpdater>(UpdaterSetup::forThisProgram([this] { return flushPendingWrites(); }));
 }
 AppState::~AppState() {

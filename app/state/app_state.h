@@ -29,7 +29,6 @@
 #include "domain/records/book_features.h"
 #include "domain/records/book_feedback.h"
 #include "domain/vault/book_payloads.h"
-#include "domain/records/book_read_notice.h"
 #include "domain/vault/book_store.h"
 #include "domain/records/category.h"
 #include "domain/records/compose_shortcut.h"
@@ -53,8 +52,8 @@
 #include "state/cloud_sync.h"
 #include "state/completer.h"
 #include "state/docs/doc_submission.h"
-#include "state/devices/extra_device.h"
-#include "state/members/invite_types.h"
+#include "state/devices/device_host.h"
+#include "state/members/join_host.h"
 #include "state/ledger_views.h"
 #include "state/owned_task.h"
 #include "state/pending.h"
@@ -67,7 +66,6 @@
 #include "state/write_chain.h"
 
 class QSettings;
-class QTimer;
 
 namespace voma {
 
@@ -110,7 +108,7 @@ struct AppStateEnv {
 struct TxIdScan;
 
 class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost,
-                 private OpeningHost {
+                 private OpeningHost, private DeviceHost, private JoinHost {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/catalog/book_opening.h")
@@ -171,6 +169,9 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // The application's own updates: the feed, the downloaded installer, installing.
   WindowsUpdater& updates() const { return *updates_; }
   WindowsUpdater* updatesObject() const { return updates_.get(); }
+  // The shared core as the subsystems see it, read only: for rules outside the
+  // state that take the narrow interfaces instead of the whole state.
+  const StateCore& core() const { return *this; }
 
   // --- notification -------------------------------------------------------
   // Tells listeners now, or once when the outermost hold ends.
@@ -185,13 +186,12 @@ class AppState : public QObject, private StateCore, private BookHolding, private
 
   // --- books --------------------------------------------------------------
   // The current book, else the first catalog book, else a placeholder; never nothing.
-  Book book() const;
+  Book book() const override;
   const Book* bookById(const std::string& id) const override;
   std::vector<Category> categoriesOf(const std::string& bookId) const;
   void ensureLedgerDefaults() override;
   // Appends change records not yet in the book's history; false when none was new.
   bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records) override;
-  std::optional<std::string> consumePendingSettings() { return std::nullopt; }
   static std::string oneLine(const std::string& text);
   bool isLocked() const override;
 
@@ -335,7 +335,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // nothing waits.
   const SyncStatusSource* syncStatus() const;
   // Runs (or joins) the sync of a book; "connect" when nothing can run it.
-  QCoro::Task<SyncRunOutcome> syncBook(std::string bookId);
+  QCoro::Task<SyncRunOutcome> syncBook(std::string bookId) override;
   // Runs (or joins) the sync of the open book and ends with it; failures are the
   // sync layer's to report.
   QCoro::Task<> syncCurrentBook();
@@ -360,31 +360,14 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   BookRekey& rekeys() const { return *rekey_; }
 
   // --- owner devices, cloud identity and key distribution ----------------------
-  // Owned by OwnerDeviceDesk, CloudIdentity and BookPeers (state/devices/); these
-  // forward. Code words as in owner_device_desk.h; none on success.
-  std::optional<OwnerDevice> addOwnerDevice(const std::string& bookId, const std::string& cardText,
-                                            std::int64_t inviteExpiresAt, const std::string& name);
-  QCoro::Task<CloudWord> addExtraDevice(ExtraDevice request);
-  QCoro::Task<CloudWord> revokeOwnerDevice(std::string recordId);
-  QCoro::Task<CloudWord> removeMemberDevice(std::string deviceId, std::string memberId, std::string code = {});
-  // Labels change records by device: the book's record with that cloud id, dropped or not.
-  std::optional<OwnerDevice> ownerDeviceOf(const std::string& bookId, const std::string& cloudId) const;
+  // Owned by OwnerDeviceDesk, CloudIdentity and BookPeers (state/devices/).
   OwnerDeviceDesk& ownerDeviceDesk() const { return *ownerDeviceDesk_; }
   BookPeers& bookPeers() const { return *bookPeers_; }
 
   // --- device invitations and joining ------------------------------------------
-  // Owned by MemberInvites and BookJoin (state/members/); these forward.
-  MemberInvites& memberInvites();
-  // Invites a device into the current book; a join ticket or a code word.
-  QCoro::Task<InviteOutcome> inviteDevice(InviteRequest request);
-  // After a successful invite: the device joins the current book's members.
-  std::optional<Person> addDeviceMember(const std::string& alias, const std::string& cardText, DeviceKind kind,
-                                        const std::string& note, const std::vector<std::string>& groupIds);
+  // Owned by MemberInvites and BookJoin (state/members/).
+  MemberInvites& memberInvites() override;
   BookJoin& bookJoin();
-  // The invite packages a saved cloud holds for this device, one per book.
-  QCoro::Task<std::vector<ClaimedBook>> pendingInvites(std::string serverUrl, std::string pin);
-  // Joins the claimed book; true once its first pull has finished.
-  QCoro::Task<bool> acceptInvite(ClaimedBook claim);
   // --- attachment files, covers and transfer progress ---------------------------
   // Uploads, covers and document files of cloud books (state/sync/files/), and
   // what a running transfer shows (state/transfer/transfer_progress.h).
@@ -430,10 +413,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   friend class BookRekey;
   friend class BookTransfers;
   friend struct ForkSnap;
-  // Owner devices, the cloud identity and the keys of other devices.
-  friend class OwnerDeviceDesk;
-  friend class CloudIdentity;
-  friend class BookPeers;
   std::unique_ptr<OwnerDeviceDesk> ownerDeviceDesk_;
   std::unique_ptr<CloudIdentity> cloudIdentity_;
   std::unique_ptr<BookPeers> bookPeers_;
@@ -455,8 +434,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::unique_ptr<UserChoices> choices_;
   std::unique_ptr<WindowsUpdater> updates_;
   // Device invitations and joining; made when first asked for.
-  friend class MemberInvites;
-  friend class BookJoin;
   std::shared_ptr<MemberInvites> memberInvites_;  // shared: this header never sees the type whole
   std::shared_ptr<BookJoin> bookJoin_;
   AppState();
@@ -530,6 +507,13 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   void reopenCurrentBook() override;
   QCoro::Task<> bindCloudIdentity() override { return bindCloudIdentity_(); }
   QCoro::Task<> dropBookLocal(std::string bookId) override { return dropBookLocal_(std::move(bookId)); }
+
+  // --- what the device code and joining reach of the core ----------------------
+  DeviceProfile& deviceRecord() override { return device; }
+  std::string& deviceCardRecord() override { return deviceCardText; }
+  std::set<std::string> loadedBooks() const override { return loaded_; }
+  Pending rewriteTxRows(std::vector<Tx> txs) override { return persistPulledTxs(std::move(txs)); }
+  std::shared_ptr<CloudSync> sharedCloud() const override { return cloud_; }
 
   // --- figures ----------------------------------------------------------------
   // The walk every figure shares, kept until the next notification, book switch

@@ -7,8 +7,8 @@
 
 #include "domain/ai/ai_key_store.h"
 #include "domain/common/state_error.h"
-#include "state/app_state.h"
 #include "state/preferences.h"
+#include "state/state_core.h"
 
 namespace voma {
 namespace {
@@ -21,30 +21,30 @@ const QString kAiKey = QStringLiteral("ai_ledger");
 
 std::vector<ComposeShortcut> UserChoices::shortcutsOf(const std::string& bookId) const {
   std::vector<ComposeShortcut> shortcuts;
-  for (const ComposeShortcut& shortcut : state_.shortcuts_) {
+  for (const ComposeShortcut& shortcut : core_.rows().shortcuts) {
     if (shortcut.bookId == bookId) shortcuts.push_back(shortcut);
   }
   return shortcuts;
 }
 
 QCoro::Task<> UserChoices::addComposeShortcut(ComposeShortcut shortcut) {
-  const LifeWatch alive = state_.lifetime_.watch();
-  std::vector<ComposeShortcut> shortcuts = state_.shortcuts_;
+  const LifeWatch alive = lifetime_.watch();
+  std::vector<ComposeShortcut> shortcuts = core_.rows().shortcuts;
   shortcuts.push_back(std::move(shortcut));
-  state_.shortcuts_ = std::move(shortcuts);
-  state_.notifyListeners();
-  co_await state_.persistShortcuts();
+  core_.rows().shortcuts = std::move(shortcuts);
+  core_.notifyListeners();
+  co_await core_.persistBook(core_.rows().currentBookId, {});
   alive.check();
 }
 
 QCoro::Task<> UserChoices::removeComposeShortcut(std::string id) {
-  const LifeWatch alive = state_.lifetime_.watch();
-  std::vector<ComposeShortcut> shortcuts = state_.shortcuts_;
+  const LifeWatch alive = lifetime_.watch();
+  std::vector<ComposeShortcut> shortcuts = core_.rows().shortcuts;
   std::erase_if(shortcuts, [&](const ComposeShortcut& shortcut) { return shortcut.id == id; });
-  state_.shortcuts_ = std::move(shortcuts);
-  state_.markIdsStale();
-  state_.notifyListeners();
-  co_await state_.persistShortcuts();
+  core_.rows().shortcuts = std::move(shortcuts);
+  core_.markIdsStale();
+  core_.notifyListeners();
+  co_await core_.persistBook(core_.rows().currentBookId, {});
   alive.check();
 }
 
@@ -56,8 +56,8 @@ void UserChoices::loadFromPreferences(QSettings& preferences) {
 
 QCoro::Task<> UserChoices::saveAi_(AiSettings settings) {
   ai_ = std::move(settings);
-  writePreference(state_.preferences(), kAiKey, QString::fromStdString(ai_.encode()));
-  state_.notifyListeners();
+  writePreference(core_.preferences(), kAiKey, QString::fromStdString(ai_.encode()));
+  core_.notifyListeners();
   co_return;
 }
 
@@ -69,8 +69,8 @@ QCoro::Task<> UserChoices::setAiActive(AiVendor vendor) {
 }
 
 QCoro::Task<> UserChoices::saveAiVendorKey(AiVendor vendor, std::string key) {
-  const LifeWatch alive = state_.lifetime_.watch();
-  co_await writeAiKey(state_.secrets_(), vendor, std::move(key));
+  const LifeWatch alive = lifetime_.watch();
+  co_await writeAiKey(core_.secrets(), vendor, std::move(key));
   alive.check();
   co_await saveAi_(ai_.markReady(vendor, false));
 }
@@ -94,8 +94,8 @@ QCoro::Task<> UserChoices::markAiVendorReady(AiVendor vendor, bool ready) {
 }
 
 QCoro::Task<> UserChoices::clearAiVendor(AiVendor vendor) {
-  const LifeWatch alive = state_.lifetime_.watch();
-  co_await deleteAiKey(state_.secrets_(), vendor);
+  const LifeWatch alive = lifetime_.watch();
+  co_await deleteAiKey(core_.secrets(), vendor);
   alive.check();
   co_await saveAi_(ai_.clearVendor(vendor));
 }
@@ -103,38 +103,38 @@ QCoro::Task<> UserChoices::clearAiVendor(AiVendor vendor) {
 // ---- payees --------------------------------------------------------------------------
 
 std::optional<ReimbursePayee> UserChoices::reimbursePayee(const std::string& id) const {
-  const auto& payees = state_.reimbursePayees;
+  const auto& payees = payees_;
   const auto found = std::find_if(payees.begin(), payees.end(), [&](const ReimbursePayee& p) { return p.id == id; });
   if (found == payees.end()) return std::nullopt;
   return *found;
 }
 
 QCoro::Task<> UserChoices::saveReimbursePayee(ReimbursePayee payee) {
-  std::vector<ReimbursePayee> payees = state_.reimbursePayees;
+  std::vector<ReimbursePayee> payees = payees_;
   const auto same = std::find_if(payees.begin(), payees.end(), [&](const ReimbursePayee& p) { return p.id == payee.id; });
   if (same == payees.end()) {
     payees.push_back(std::move(payee));
   } else {
     *same = std::move(payee);
   }
-  state_.reimbursePayees = std::move(payees);
-  state_.notifyListeners();
+  payees_ = std::move(payees);
+  core_.notifyListeners();
   co_await persistProfile_();
 }
 
 QCoro::Task<> UserChoices::deleteReimbursePayee(std::string id) {
-  std::vector<ReimbursePayee> payees = state_.reimbursePayees;
+  std::vector<ReimbursePayee> payees = payees_;
   std::erase_if(payees, [&](const ReimbursePayee& p) { return p.id == id; });
-  state_.reimbursePayees = std::move(payees);
-  state_.markIdsStale();
-  state_.notifyListeners();
+  payees_ = std::move(payees);
+  core_.markIdsStale();
+  core_.notifyListeners();
   co_await persistProfile_();
 }
 
 // Sealed under the app key while the app lock is on, under the device key otherwise.
 QCoro::Task<> UserChoices::persistProfile_() {
-  const LifeWatch alive = state_.lifetime_.watch();
-  co_await state_.profile().persist(state_.appLock().on);
+  const LifeWatch alive = lifetime_.watch();
+  co_await profile_.persist(lock_.on);
   alive.check();
 }
 

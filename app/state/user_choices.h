@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "domain/ai/ai_settings.h"
+#include "domain/common/lifetime.h"
 #include "domain/records/compose_shortcut.h"
 #include "domain/records/reimburse_payee.h"
 
@@ -18,11 +19,16 @@ class QSettings;
 
 namespace voma {
 
-class AppState;
+class AppLock;
+class AppProfile;
+class StateCore;
 
 class UserChoices {
  public:
-  explicit UserChoices(AppState& state) : state_(state) {}
+  // The payees are the profile's list: they are sealed with it.
+  UserChoices(StateCore& core, std::vector<ReimbursePayee>& payees, AppProfile& profile, const AppLock& lock)
+      : core_(core), payees_(payees), profile_(profile), lock_(lock) {}
+  ~UserChoices() { lifetime_.end(); }
 
   std::vector<ComposeShortcut> shortcutsOf(const std::string& bookId) const;
   QCoro::Task<> addComposeShortcut(ComposeShortcut shortcut);
@@ -54,7 +60,11 @@ class UserChoices {
   QCoro::Task<> saveAi_(AiSettings settings);
   QCoro::Task<> persistProfile_();
 
-  AppState& state_;
+  StateCore& core_;
+  std::vector<ReimbursePayee>& payees_;
+  AppProfile& profile_;
+  const AppLock& lock_;
+  Lifetime lifetime_;
   AiSettings ai_ = AiSettings::defaults();
 };
 

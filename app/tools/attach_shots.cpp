@@ -117,8 +117,8 @@ std::function<void(QQuickView&)> attachScreen(std::function<AppState*()> sampleS
     settleShot(500);
     if (which == QLatin1String("detail")) return;
     const int index = which == QLatin1String("image") ? 0 : which == QLatin1String("pdf") ? 1 : 2;
-    QObject* detail = named(view, "txDetailPage");
-    evaluateIn(detail, QStringLiteral("AttachmentRoutes.open(page, detail.bookId, detail.files, %1)").arg(index));
+    QObject* detail = shownItemNamed(view, "txDetailPage");
+    if (detail) QMetaObject::invokeMethod(detail, "openFile", Q_ARG(QVariant, index));
   };
 }
 

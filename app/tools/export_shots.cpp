@@ -85,6 +85,12 @@ std::function<void(QQuickView&)> exportScreen(std::function<AppState*()> sampleS
         settleShot(600);
         return;
       }
+      case ExportShot::rangePicker:
+        evaluateIn(page, QStringLiteral("rangePicker.openWith("
+                                        "new Date(exporter.firstDay.getFullYear(), exporter.firstDay.getMonth(), 6), "
+                                        "new Date(exporter.firstDay.getFullYear(), exporter.firstDay.getMonth(), 17))"));
+        settleShot(600);
+        return;
     }
   };
 }

@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "tools/shot_steps.h"
+#include "state/devices/owner_device_desk.h"
 
 namespace voma::shots {
 namespace {
@@ -41,7 +42,7 @@ void placeBook(AppState& state, bool cloud, int ownerDevices) {
   const char* names[] = {"Work laptop", "  ", "Tablet", "Old phone"};
   for (std::size_t n = state.members().ownerDevicesOf(state.currentBookId).size();
        n < static_cast<std::size_t>(ownerDevices); ++n) {
-    state.addOwnerDevice(state.currentBookId, mintSyncDevice().card().payload(), n == 2 ? 1 : 0, names[n % 4]);
+    state.ownerDeviceDesk().addOwnerDevice(state.currentBookId, mintSyncDevice().card().payload(), n == 2 ? 1 : 0, names[n % 4]);
   }
   state.notifyListeners();
 }

@@ -15,7 +15,10 @@
 #include <map>
 #include <memory>
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
 #include "features/shell/voma_scope.h"
+#include "features/viewer/document_viewer.h"
 #include "startup.h"
 #include "tools/accounts_shots.h"
 #include "tools/attach_shots.h"
@@ -43,6 +46,8 @@ struct Screen {
   QString name;
   std::function<void(QQuickView&)> show;
   QSize size{1280, 720};
+  // Drawn by the web engine pass only (--web, on a display).
+  bool web = false;
 };
 
 using Describe = std::function<void(voma::VomaScope::Preview&)>;
@@ -321,14 +326,18 @@ const QList<Screen>& screens() {
       {"docs-cashier", voma::shots::docsScreen(voma::shots::DocsStep::cashier), {1280, 1000}},
       {"docs-editing", voma::shots::docsScreen(voma::shots::DocsStep::editing), {1280, 1000}},
       {"docs-read-only", voma::shots::docsScreen(voma::shots::DocsStep::readOnly), {1280, 1000}},
-      {"viewer-csv", voma::shots::viewerScreen(voma::shots::ViewerShot::csv)},
-      {"viewer-docx", voma::shots::viewerScreen(voma::shots::ViewerShot::docx)},
-      {"viewer-xlsx", voma::shots::viewerScreen(voma::shots::ViewerShot::xlsx)},
-      {"viewer-pptx", voma::shots::viewerScreen(voma::shots::ViewerShot::pptx)},
-      {"viewer-text", voma::shots::viewerScreen(voma::shots::ViewerShot::text)},
-      {"viewer-text-narrow", voma::shots::viewerScreen(voma::shots::ViewerShot::text), {420, 860}},
-      {"viewer-empty", voma::shots::viewerScreen(voma::shots::ViewerShot::empty)},
-      {"viewer-unsupported", voma::shots::viewerScreen(voma::shots::ViewerShot::unsupported)},
+      {"viewer-csv", voma::shots::viewerScreen(voma::shots::ViewerShot::csv), {1280, 720}, true},
+      {"viewer-docx", voma::shots::viewerScreen(voma::shots::ViewerShot::docx), {1280, 720}, true},
+      {"viewer-xlsx", voma::shots::viewerScreen(voma::shots::ViewerShot::xlsx), {1280, 720}, true},
+      {"viewer-pptx", voma::shots::viewerScreen(voma::shots::ViewerShot::pptx), {1280, 720}, true},
+      {"viewer-text", voma::shots::viewerScreen(voma::shots::ViewerShot::text), {1280, 720}, true},
+      {"viewer-text-narrow", voma::shots::viewerScreen(voma::shots::ViewerShot::text), {420, 860}, true},
+      {"viewer-empty", voma::shots::viewerScreen(voma::shots::ViewerShot::empty), {1280, 720}, true},
+      {"viewer-unsupported", voma::shots::viewerScreen(voma::shots::ViewerShot::unsupported), {1280, 720}, true},
+      {"viewer-timeout", voma::shots::viewerScreen(voma::shots::ViewerShot::timeout), {1280, 720}, true},
+      // Where the web engine is not set up: the text, or why there is none.
+      {"viewer-no-engine-text", voma::shots::viewerScreen(voma::shots::ViewerShot::text)},
+      {"viewer-no-engine-docx", voma::shots::viewerScreen(voma::shots::ViewerShot::docx)},
       {"accounts-page", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::page)},
       {"accounts-page-narrow", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::page), {420, 860}},
       {"accounts-managing", voma::shots::accountsScreen(sampleState, voma::shots::AccountsStep::managing)},
@@ -377,6 +386,9 @@ const QList<Screen>& screens() {
       {"export-failed", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::failed)},
       {"export-pick", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::pick)},
       {"export-pick-narrow", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::pick), {420, 860}},
+      {"export-range-picker", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::rangePicker)},
+      {"export-range-picker-narrow", voma::shots::exportScreen(sampleState, voma::shots::ExportShot::rangePicker),
+       {420, 860}},
       // These edit an entry of the sample book and give it a manual rate.
       {"activity-log", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::log)},
       {"activity-log-narrow", voma::shots::activityScreen(sampleState, voma::shots::ActivityShot::log), {420, 860}},
@@ -445,15 +457,25 @@ bool render(const Screen& screen, const QString& language, bool dark, const QStr
 }  // namespace
 
 int main(int argc, char** argv) {
+  // "--web" draws the screens of the document viewer's web engine, which is set
+  // up before the application object and needs a display; the other screens
+  // are drawn without it.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const bool web = arguments.removeAll(QStringLiteral("--web")) > 0;
+  if (web) {
+    QtWebEngineQuick::initialize();
+    voma::setViewerWebEngineReady(true);
+  }
   QGuiApplication application(argc, argv);
   voma::VomaFonts::preload();
-  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+  const QString folder = arguments.value(0, QStringLiteral("shots"));
   QDir().mkpath(folder);
   // An optional second argument renders only the screens whose names start with it.
-  const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  const QString only = arguments.value(1);
   int failures = 0;
   for (const Screen& screen : screens()) {
-    if (!screen.name.startsWith(only)) continue;
+    if (!screen.name.startsWith(only) || screen.web != web) continue;
     for (const QString language : {"en", "ru", "zh"}) {
       for (const bool dark : {false, true}) {
         const QString file = QDir(folder).filePath(
@@ -464,7 +486,7 @@ int main(int argc, char** argv) {
   }
   // The entry sheet needs a book in a loaded state, made once for its screens.
   for (const auto& [step, size] : voma::shots::composeSteps()) {
-    if (!("compose-" + step).startsWith(only)) continue;
+    if (web || !("compose-" + step).startsWith(only)) continue;
     for (const QString language : {"en", "ru", "zh"}) {
       for (const bool dark : {false, true}) {
         const Screen screen{"compose-" + step, voma::shots::composeScreen(step, language), size};

@@ -25,4 +25,21 @@ QObject* named(QQuickView& view, const char* name) {
   return view.rootObject()->findChild<QObject*>(QString::fromLatin1(name));
 }
 
+namespace {
+
+QQuickItem* shownIn(QQuickItem* item, const QString& name) {
+  if (!item || !item->isVisible()) return nullptr;
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems()) {
+    if (QQuickItem* found = shownIn(child, name)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QQuickItem* shownItemNamed(QQuickView& view, const char* name) {
+  return shownIn(view.contentItem(), QString::fromLatin1(name));
+}
+
 }  // namespace voma::shots

@@ -7,6 +7,8 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 
+#include "state/viewer/document_view_controller.h"
+
 namespace voma::shots {
 namespace {
 
@@ -44,6 +46,7 @@ QString documentOf(ViewerShot shot) {
                            QStringLiteral("Receipts for March\n\nTea and pastries, 42.50\n\u65e9\u9910 \u00b7 "
                                           "\u0417\u0430\u0432\u0442\u0440\u0430\u043a\n")
                                .toUtf8());
+    case ViewerShot::timeout: return fixtures + QStringLiteral("receipt.docx");
     case ViewerShot::empty: return writeShotFile(QStringLiteral("empty.docx"), QByteArray());
     case ViewerShot::unsupported: return writeShotFile(QStringLiteral("archive.bin"), QByteArray("\x01\x02\x03\x04", 4));
   }
@@ -58,8 +61,12 @@ std::function<void(QQuickView&)> viewerScreen(ViewerShot shot) {
     const QString page = writeShotFile(QStringLiteral("ViewerShot.qml"), kWrapper);
     view.setSource(QUrl::fromLocalFile(page));
     if (view.status() != QQuickView::Ready) return;
+    auto* controller = qobject_cast<DocumentViewController*>(qvariant_cast<QObject*>(view.rootObject()->property("controller")));
+    // A page given no time at all shows how a page that never answers ends.
+    if (shot == ViewerShot::timeout) controller->setRenderTimeout(std::chrono::milliseconds(1));
     view.rootObject()->setProperty("filePath", documentOf(shot));
-    auto* controller = qvariant_cast<QObject*>(view.rootObject()->property("controller"));
+    // The web engine lays the page out only in a window on screen.
+    view.show();
     const QDeadlineTimer limit(20000);
     while (!limit.hasExpired()) {
       const QString status = controller->property("status").toString();

@@ -7,7 +7,7 @@
 
 namespace voma::shots {
 
-enum class ViewerShot { csv, docx, xlsx, pptx, text, empty, unsupported };
+enum class ViewerShot { csv, docx, xlsx, pptx, text, empty, unsupported, timeout };
 
 std::function<void(QQuickView&)> viewerScreen(ViewerShot shot);
 

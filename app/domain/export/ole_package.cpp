@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "domain/common/le_bytes.h"
+
 namespace voma {
 namespace {
 
@@ -16,18 +18,6 @@ constexpr std::uint64_t kHeaderFatSlots = 109;
 
 bool isAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-void put16(std::string& out, std::size_t at, std::uint16_t v) {
-  out[at] = static_cast<char>(v & 0xFF);
-  out[at + 1] = static_cast<char>(v >> 8);
-}
-void put32(std::string& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put64(std::string& out, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void append16(std::string& out, std::uint16_t v) { out.append(2, '\0'), put16(out, out.size() - 2, v); }
-void append32(std::string& out, std::uint32_t v) { out.append(4, '\0'), put32(out, out.size() - 4, v); }
 void appendZeroEnded(std::string& out, std::string_view text) { out.append(text), out.push_back('\0'); }
 
 std::string oleStream() { return std::string("\x01\x00\x00\x02", 4); }
@@ -35,11 +25,11 @@ std::string oleStream() { return std::string("\x01\x00\x00\x02", 4); }
 std::string compObjStream() {
   std::string s("\x01\x00\xFE\xFF\x03\x0A\x00\x00\xFF\xFF\xFF\xFF", 12);
   s.append(16, '\0');
-  append32(s, 8), appendZeroEnded(s, "Package");  // user type
-  append32(s, 0);                                 // no clipboard format
-  append32(s, 8), appendZeroEnded(s, "Package");  // program identifier
-  append32(s, 0x71B239F4);                        // Unicode marker
-  append32(s, 0), append32(s, 0), append32(s, 0);
+  le::append32(s, 8), appendZeroEnded(s, "Package");  // user type
+  le::append32(s, 0);                                 // no clipboard format
+  le::append32(s, 8), appendZeroEnded(s, "Package");  // program identifier
+  le::append32(s, 0x71B239F4);                        // Unicode marker
+  le::append32(s, 0), le::append32(s, 0), le::append32(s, 0);
   return s;
 }
 
@@ -48,16 +38,16 @@ std::string compObjStream() {
 std::string nativeHead(std::string_view label, std::uint64_t fileBytes) {
   const auto labelBytes = static_cast<std::uint32_t>(label.size() + 1);
   std::string s;
-  append32(s, 0);  // the native data's length, set below
-  append16(s, 2);
+  le::append32(s, 0);  // the native data's length, set below
+  le::append16(s, 2);
   appendZeroEnded(s, label);  // display name
   appendZeroEnded(s, label);  // source path
-  append16(s, 0);
-  append16(s, 3);
-  append32(s, labelBytes);
+  le::append16(s, 0);
+  le::append16(s, 3);
+  le::append32(s, labelBytes);
   appendZeroEnded(s, label);  // temporary path
-  append32(s, static_cast<std::uint32_t>(fileBytes));
-  put32(s, 0, static_cast<std::uint32_t>(s.size() - 4 + fileBytes));
+  le::append32(s, static_cast<std::uint32_t>(fileBytes));
+  le::put32(s, 0, static_cast<std::uint32_t>(s.size() - 4 + fileBytes));
   return s;
 }
 
@@ -90,38 +80,38 @@ Layout layoutFor(std::uint64_t nativeLength) {
 
 void writeHeader(std::string& out, const Layout& layout) {
   std::memcpy(out.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-  put16(out, 24, 0x003E);
-  put16(out, 26, 4);
-  put16(out, 28, 0xFFFE);
-  put16(out, 30, 12);
-  put16(out, 32, 6);
-  put32(out, 40, 1);
-  put32(out, 44, static_cast<std::uint32_t>(layout.fatSectors));
-  put32(out, 48, 0);
-  put32(out, 56, 4096);
-  put32(out, 60, kEndOfChain);
-  put32(out, 64, 0);
-  put32(out, 68, kEndOfChain);
-  put32(out, 72, 0);
+  le::put16(out, 24, 0x003E);
+  le::put16(out, 26, 4);
+  le::put16(out, 28, 0xFFFE);
+  le::put16(out, 30, 12);
+  le::put16(out, 32, 6);
+  le::put32(out, 40, 1);
+  le::put32(out, 44, static_cast<std::uint32_t>(layout.fatSectors));
+  le::put32(out, 48, 0);
+  le::put32(out, 56, 4096);
+  le::put32(out, 60, kEndOfChain);
+  le::put32(out, 64, 0);
+  le::put32(out, 68, kEndOfChain);
+  le::put32(out, 72, 0);
   for (std::uint64_t j = 0; j < kHeaderFatSlots; ++j) {
     const bool used = j < layout.fatSectors;
-    put32(out, 76 + 4 * j, used ? static_cast<std::uint32_t>(layout.streamSectors + 1 + j) : kFree);
+    le::put32(out, 76 + 4 * j, used ? static_cast<std::uint32_t>(layout.streamSectors + 1 + j) : kFree);
   }
 }
 
 void writeFat(std::string& out, const Layout& layout) {
   const std::uint64_t fatOffset = (layout.streamSectors + 2) * kSector;
   const std::uint64_t entries = layout.fatSectors * 1024;
-  for (std::uint64_t e = 0; e < entries; ++e) put32(out, fatOffset + 4 * e, kFree);
-  put32(out, fatOffset, kEndOfChain);  // the directory
+  for (std::uint64_t e = 0; e < entries; ++e) le::put32(out, fatOffset + 4 * e, kFree);
+  le::put32(out, fatOffset, kEndOfChain);  // the directory
   for (std::size_t i = 0; i < 3; ++i) {
     const std::uint64_t first = layout.starts[i];
     const std::uint64_t last = first + sectorsOf(layout.sizes[i]) - 1;
-    for (std::uint64_t s = first; s < last; ++s) put32(out, fatOffset + 4 * s, static_cast<std::uint32_t>(s + 1));
-    put32(out, fatOffset + 4 * last, kEndOfChain);
+    for (std::uint64_t s = first; s < last; ++s) le::put32(out, fatOffset + 4 * s, static_cast<std::uint32_t>(s + 1));
+    le::put32(out, fatOffset + 4 * last, kEndOfChain);
   }
   for (std::uint64_t j = 0; j < layout.fatSectors; ++j) {
-    put32(out, fatOffset + 4 * (layout.streamSectors + 1 + j), kFatSectorMark);
+    le::put32(out, fatOffset + 4 * (layout.streamSectors + 1 + j), kFatSectorMark);
   }
 }
 
@@ -139,16 +129,16 @@ struct DirectoryEntry {
 
 void writeDirectoryEntry(std::string& out, std::size_t index, const DirectoryEntry& entry) {
   const std::size_t at = kSector + index * 128;
-  for (std::size_t i = 0; i < entry.name.size(); ++i) put16(out, at + 2 * i, entry.name[i]);
-  if (!entry.name.empty()) put16(out, at + 64, static_cast<std::uint16_t>(2 * entry.name.size() + 2));
+  for (std::size_t i = 0; i < entry.name.size(); ++i) le::put16(out, at + 2 * i, entry.name[i]);
+  if (!entry.name.empty()) le::put16(out, at + 64, static_cast<std::uint16_t>(2 * entry.name.size() + 2));
   out[at + 66] = static_cast<char>(entry.type);
   out[at + 67] = static_cast<char>(entry.color);
-  put32(out, at + 68, entry.left);
-  put32(out, at + 72, entry.right);
-  put32(out, at + 76, entry.child);
+  le::put32(out, at + 68, entry.left);
+  le::put32(out, at + 72, entry.right);
+  le::put32(out, at + 76, entry.child);
   if (entry.classId) std::memcpy(out.data() + at + 80, entry.classId, 16);
-  put32(out, at + 116, entry.start);
-  put64(out, at + 120, entry.size);
+  le::put32(out, at + 116, entry.start);
+  le::put64(out, at + 120, entry.size);
 }
 
 void writeDirectory(std::string& out, const Layout& layout) {

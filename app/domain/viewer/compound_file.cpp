@@ -1,6 +1,6 @@
 #include "domain/viewer/compound_file.h"
 
-#include "domain/viewer/le_bytes.h"
+#include "domain/common/le_bytes.h"
 #include "domain/viewer/viewer_text.h"
 
 namespace voma {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "domain/viewer/compound_file.h"
-#include "domain/viewer/le_bytes.h"
+#include "domain/common/le_bytes.h"
 #include "domain/viewer/text_paragraphs.h"
 #include "domain/viewer/viewer_text.h"
 

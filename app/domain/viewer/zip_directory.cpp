@@ -1,7 +1,7 @@
 #include "domain/viewer/zip_directory.h"
 
 #include "domain/common/utf8.h"
-#include "domain/viewer/le_bytes.h"
+#include "domain/common/le_bytes.h"
 
 namespace voma {
 

@@ -18,6 +18,8 @@
 #include "state/members/book_members.h"
 #include "state/members/invite_types.h"
 #include "state/pending.h"
+#include "state/devices/owner_device_desk.h"
+#include "state/members/member_invites.h"
 
 namespace voma {
 namespace {
@@ -223,7 +225,7 @@ void MemberEditor::enrolFirstDevice(AppState& state, const std::string& alias, c
   QPointer<AppState> guard(&state);
   QPointer<MemberEditor> self(this);
   Pending::start([guard, self, request, alias, note]() -> QCoro::Task<> {
-    const InviteOutcome outcome = co_await guard->inviteDevice(request);
+    const InviteOutcome outcome = co_await guard->memberInvites().inviteDevice(request);
     if (!self || !guard) co_return;
     self->setBusy(false);
     if (!outcome.ticket) {
@@ -281,7 +283,7 @@ void MemberEditor::removeDevice(const QString& deviceId, const QString& code) {
   QPointer<MemberEditor> self(this);
   const std::string memberId = memberId_.toStdString();
   Pending::start([state, self, memberId, id = deviceId.toStdString(), text = code.toStdString()]() -> QCoro::Task<> {
-    const CloudWord word = co_await state->removeMemberDevice(id, memberId, text);
+    const CloudWord word = co_await state->ownerDeviceDesk().removeMemberDevice(id, memberId, text);
     if (!self || !state) co_return;
     self->setBusy(false);
     if (word == "left") {

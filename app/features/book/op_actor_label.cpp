@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
+#include "state/devices/owner_device_desk.h"
 
 namespace voma {
 
@@ -15,7 +16,7 @@ QString opActorLabel(const AppState& state, const AppLocalizations& t, const std
   if (!person || person->role != MemberRole::owner) return label;
   if (!members.isMe(actorId, bookId)) return t.pick("Book owner", "Владелец книги", "账本主人");
   if (!deviceId || deviceId->empty() || *deviceId == state.device.deviceId) return label;
-  const std::optional<OwnerDevice> device = state.ownerDeviceOf(bookId, *deviceId);
+  const std::optional<OwnerDevice> device = state.ownerDeviceDesk().ownerDeviceOf(bookId, *deviceId);
   if (!device) return label;
   // A device still under the default name "我" ("me") is named by its kind.
   const QString name = QString::fromStdString(device->name).trimmed();

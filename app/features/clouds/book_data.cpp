@@ -13,6 +13,7 @@
 #include "state/members/book_members.h"
 #include "state/pending.h"
 #include "state/transfer/book_transfers.h"
+#include "state/devices/owner_device_desk.h"
 
 namespace voma {
 
@@ -168,7 +169,7 @@ void BookData::removeDevice(const QString& id) {
   Pending::start([self, state, id]() -> QCoro::Task<> {
     CloudWord word;
     try {
-      word = co_await state->revokeOwnerDevice(id.toStdString());
+      word = co_await state->ownerDeviceDesk().revokeOwnerDevice(id.toStdString());
     } catch (const std::exception&) {
       word = std::string("connect");
     }

@@ -119,7 +119,7 @@ Popup {
                         PdfDocument {
                             id: pdf
                             source: pageLoader.pageData.url
-                            onStatusChanged: if (status === PdfDocument.Ready) pdfView.scaleToWidth(pdfView.width, pdfView.height)
+                            onStatusChanged: if (pdf.status === PdfDocument.Ready) pdfView.scaleToWidth(pdfView.width, pdfView.height)
                         }
                         PdfMultiPageView {
                             id: pdfView

@@ -22,13 +22,15 @@ class AttachFaceSource : public QObject, public QQmlParserStatus {
   Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QString bookId MEMBER bookId_)
   Q_PROPERTY(QString fileId MEMBER fileId_)
-  Q_PROPERTY(QString name MEMBER name_)
-  Q_PROPERTY(QString mime MEMBER mime_)
+  // The glyph and tint follow the name and type whenever they are set: bindings
+  // may set them after the face's own bindings first read the kind.
+  Q_PROPERTY(QString name MEMBER name_ NOTIFY kindChanged)
+  Q_PROPERTY(QString mime MEMBER mime_ NOTIFY kindChanged)
   Q_PROPERTY(QString path MEMBER path_)
   Q_PROPERTY(qint64 size MEMBER size_)
   Q_PROPERTY(QUrl picture READ picture NOTIFY pictureChanged)
-  Q_PROPERTY(int icon READ icon CONSTANT)
-  Q_PROPERTY(QString tint READ tint CONSTANT)
+  Q_PROPERTY(int icon READ icon NOTIFY kindChanged)
+  Q_PROPERTY(QString tint READ tint NOTIFY kindChanged)
 
  public:
   explicit AttachFaceSource(QObject* parent = nullptr);
@@ -44,6 +46,7 @@ class AttachFaceSource : public QObject, public QQmlParserStatus {
 
  signals:
   void pictureChanged();
+  void kindChanged();
 
  private:
   QPointer<AppState> state_;

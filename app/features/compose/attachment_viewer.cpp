@@ -10,6 +10,7 @@
 #include "domain/attach/attach_kind.h"
 #include "domain/attach/preview_scale.h"
 #include "domain/platform/private_temp.h"
+#include "domain/viewer/document_format.h"
 #include "features/compose/external_open.h"
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
@@ -112,6 +113,7 @@ QVariantList AttachmentViewerModel::pages() const {
         {"tint", tint ? QStringLiteral("#%1").arg(tint, 8, 16, QLatin1Char('0')) : QString()},
         {"state", QString::fromLatin1(kStates[static_cast<int>(page.state)])},
         {"url", page.path.isEmpty() ? QUrl() : QUrl::fromLocalFile(page.path)},
+        {"path", page.path},
     });
   }
   return out;
@@ -120,7 +122,17 @@ QVariantList AttachmentViewerModel::pages() const {
 bool AttachmentViewerModel::opensInViewer(int index) const {
   if (index < 0 || index >= static_cast<int>(pages_.size())) return false;
   const AttachKind kind = kindOf(pages_[index].file);
-  return kind != AttachKind::doc && kind != AttachKind::sheet;
+  if (kind == AttachKind::image || kind == AttachKind::pdf) return true;
+  return !opensInDocumentViewer(index) && kind == AttachKind::other;
+}
+
+bool AttachmentViewerModel::opensInDocumentViewer(int index) const {
+  if (index < 0 || index >= static_cast<int>(pages_.size())) return false;
+  const ComposeFile& file = pages_[index].file;
+  const AttachKind kind = kindOf(file);
+  if (kind == AttachKind::image || kind == AttachKind::pdf) return false;
+  // By name, as the document viewer itself tells formats apart.
+  return formatFromExtension(file.name).has_value();
 }
 
 QCoro::Task<std::optional<Bytes>> AttachmentViewerModel::bytesOf(ComposeFile file) {

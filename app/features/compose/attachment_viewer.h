@@ -34,7 +34,7 @@ class AttachmentViewerModel : public QObject {
   Q_PROPERTY(QVariantList files READ files WRITE setFiles NOTIFY inputsChanged)
   // Per page: name, kind ("image", "pdf", "sheet", "doc", "other"), icon (code point),
   // tint (colour name, empty for the muted ink), state ("idle", "loading", "ready",
-  // "failed") and url of the copy when ready.
+  // "failed"), and url and path of the copy when ready.
   Q_PROPERTY(QVariantList pages READ pages NOTIFY pagesChanged)
 
  public:
@@ -47,8 +47,11 @@ class AttachmentViewerModel : public QObject {
   void setFiles(const QVariantList& files);
   QVariantList pages() const;
 
-  // Whether the attachment is shown in the viewer; office files go to another program.
+  // Whether the attachment is shown in this viewer: pictures, PDFs and files of no
+  // kind we show elsewhere.
   Q_INVOKABLE bool opensInViewer(int index) const;
+  // Whether the attachment is shown in the document viewer: office files and CSV.
+  Q_INVOKABLE bool opensInDocumentViewer(int index) const;
   // Starts copying the page's file into the viewer's folder once.
   Q_INVOKABLE void prepare(int index);
   // Hands the attachment to another program; answers through openFinished.

@@ -202,7 +202,7 @@ Rectangle {
     ExportRangePicker {
         id: rangePicker
         objectName: "exportRangePicker"
-        onPicked: (first, last) => { if (page.visible) exporter.setCustomRange(first, last) }
+        onPicked: (first, last) => { if (page.visible) exporter.setCustomDays(first, last) }
     }
 
     // The run's progress over the whole window; only the run (or Cancel) closes it.

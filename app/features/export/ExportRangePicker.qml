@@ -83,9 +83,10 @@ Dialog {
                 color: VomaColors.ink
             }
             Repeater {
-                model: [{ glyph: 0xEA60, by: -1 }, { glyph: 0xEA61, by: 1 }]
+                model: [{ glyph: 0xEA60, by: -1, name: "rangePickerPrevious" }, { glyph: 0xEA61, by: 1, name: "rangePickerNext" }]
                 Text {
                     required property var modelData
+                    objectName: modelData.name
                     textFormat: Text.PlainText
                     text: String.fromCodePoint(modelData.glyph)
                     font.family: VomaFonts.outlineIcons
@@ -121,6 +122,7 @@ Dialog {
                 id: cell
                 required property var model
                 readonly property date day: new Date(model.year, model.month, model.day)
+                objectName: model.month === grid.month ? "rangeDay_" + model.day : ""
                 readonly property bool edge: day.getTime() === picker.first.getTime() || day.getTime() === picker.last.getTime()
                 readonly property bool inside: day > picker.first && day < picker.last
                 implicitHeight: 34
@@ -154,6 +156,7 @@ Dialog {
             Layout.alignment: Qt.AlignRight
             spacing: 8
             QuietButton {
+                objectName: "rangePickerCancel"
                 text: AppLocalizations.pick("Cancel", "Отмена", "取消")
                 onClicked: picker.close()
             }

@@ -54,6 +54,8 @@ void BookExport::setBookId(const QString& id) {
 
 QDate BookExport::firstDay() const { return dateOf(exportDayOf(range_.start)); }
 QDate BookExport::lastDay() const { return dateOf(exportLastDay(range_.end)); }
+QDateTime BookExport::firstDayAtNoon() const { return QDateTime(firstDay(), QTime(12, 0)); }
+QDateTime BookExport::lastDayAtNoon() const { return QDateTime(lastDay(), QTime(12, 0)); }
 
 QString BookExport::rangeText() const {
   return shortDate(firstDay(), localeName_) + QStringLiteral(" - ") + shortDate(lastDay(), localeName_);
@@ -89,6 +91,10 @@ void BookExport::setPreset(int preset) {
   }
   preset_ = preset;
   emit changed();
+}
+
+void BookExport::setCustomDays(const QDateTime& first, const QDateTime& last) {
+  setCustomRange(first.toLocalTime().date(), last.toLocalTime().date());
 }
 
 void BookExport::setCustomRange(const QDate& first, const QDate& last) {

@@ -5,6 +5,7 @@
 // writes it where the user chose. The page asks the run's questions and shows its
 // progress; every answer comes back through answer() and saveTo().
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -41,8 +42,10 @@ class BookExport : public QObject {
   Q_PROPERTY(QString rangeText READ rangeText NOTIFY changed)
   // 0 year, 1 month, 2 week, 3 custom.
   Q_PROPERTY(int preset READ preset NOTIFY changed)
-  Q_PROPERTY(QDate firstDay READ firstDay NOTIFY changed)
-  Q_PROPERTY(QDate lastDay READ lastDay NOTIFY changed)
+  // The range's first and last day for the day picker, each at local noon: a
+  // QDate reaches QML as the start of its day in UTC, the day before west of it.
+  Q_PROPERTY(QDateTime firstDay READ firstDayAtNoon NOTIFY changed)
+  Q_PROPERTY(QDateTime lastDay READ lastDayAtNoon NOTIFY changed)
   // The four filter rows' values, in the order expense, income, account, member.
   Q_PROPERTY(QStringList filterValues READ filterValues NOTIFY changed)
   // The export's own texts the page shows (exportAttachments, exportAttachmentsHint).
@@ -72,6 +75,8 @@ class BookExport : public QObject {
   int preset() const { return preset_; }
   QDate firstDay() const;
   QDate lastDay() const;
+  QDateTime firstDayAtNoon() const;
+  QDateTime lastDayAtNoon() const;
   QStringList filterValues() const;
   QVariantMap labels() const;
   bool images() const { return images_; }
@@ -88,7 +93,9 @@ class BookExport : public QObject {
   ExportRange range() const { return range_; }
   // Year, month and week take the current local time.
   Q_INVOKABLE void setPreset(int preset);
-  Q_INVOKABLE void setCustomRange(const QDate& first, const QDate& last);
+  void setCustomRange(const QDate& first, const QDate& last);
+  // The days the picker chose, each any time on its local day.
+  Q_INVOKABLE void setCustomDays(const QDateTime& first, const QDateTime& last);
 
   // What a filter offers, built afresh from the state.
   std::vector<ExportPickGroup> groupsOf(Filter filter) const;

@@ -11,6 +11,7 @@
 #include "state/devices/extra_device.h"
 #include "state/members/book_members.h"
 #include "state/pending.h"
+#include "state/devices/owner_device_desk.h"
 
 namespace voma {
 
@@ -107,7 +108,7 @@ void AddMemberDevice::confirm() {
   Pending::start([self, state, request]() -> QCoro::Task<> {
     CloudWord word = std::string("connect");
     try {
-      if (state) word = co_await state->addExtraDevice(request);
+      if (state) word = co_await state->ownerDeviceDesk().addExtraDevice(request);
     } catch (const std::exception&) {
       word = std::string("connect");
     }

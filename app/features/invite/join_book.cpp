@@ -103,14 +103,14 @@ void JoinBook::poll() {
   QPointer<JoinBook> self(this);
   Pending::start([self, state, cloud = *cloud, asked]() -> QCoro::Task<> {
     try {
-      const std::vector<ClaimedBook> claims = co_await state->pendingInvites(cloud.url, cloud.pin);
+      const std::vector<ClaimedBook> claims = co_await state->bookJoin().pendingInvites(cloud.url, cloud.pin);
       if (self && state && self->chosenId_ == asked && !claims.empty()) {
         self->joining_ = true;
         self->rebuild();
         bool all = true;
         for (const ClaimedBook& claim : pickPendingInvites(claims)) {
           self->unfinished_ = claim;
-          const bool joined = co_await state->acceptInvite(claim);
+          const bool joined = co_await state->bookJoin().acceptInvite(claim);
           if (!self) co_return;
           if (!joined) {
             all = false;

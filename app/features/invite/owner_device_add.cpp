@@ -9,6 +9,7 @@
 #include "state/devices/extra_device.h"
 #include "state/members/book_members.h"
 #include "state/pending.h"
+#include "state/devices/owner_device_desk.h"
 
 namespace voma {
 
@@ -35,7 +36,7 @@ void OwnerDeviceAdd::add(const QString& cardText, const QString& name) {
   Pending::start([self, state, request]() -> QCoro::Task<> {
     CloudWord word = std::string("connect");
     try {
-      if (state) word = co_await state->addExtraDevice(request);
+      if (state) word = co_await state->ownerDeviceDesk().addExtraDevice(request);
     } catch (const std::exception&) {
       word = std::string("connect");
     }

@@ -29,6 +29,10 @@ Rectangle {
         locale: AppLocalizations.localeName
     }
 
+    function openFile(index) {
+        AttachmentRoutes.open(page, detail.bookId, detail.files, index)
+    }
+
     function locate(id) {
         if (!id) return
         if (!closeable && page.accountId.length > 0 && page.accountId === id) {
@@ -405,7 +409,7 @@ Rectangle {
                         // The whole row but its save button opens the attachment.
                         TapHandler {
                             onTapped: point => {
-                                if (point.position.x < saveButton.x) AttachmentRoutes.open(page, detail.bookId, detail.files, fileRow.index)
+                                if (point.position.x < saveButton.x) page.openFile(fileRow.index)
                             }
                         }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }

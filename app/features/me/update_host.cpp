@@ -2,29 +2,18 @@
 
 #include <QGuiApplication>
 
-#include "features/shell/voma_scope.h"
-#include "state/app_state.h"
+#include "features/me/update_work.h"
 
 namespace voma {
 namespace {
 
 constexpr std::chrono::microseconds kRecheckAfter{3'600'000'000};
 
-void startQuietly(QCoro::Task<> task, QObject* context) {
-  auto quiet = [](QCoro::Task<> work) -> QCoro::Task<> {
-    try {
-      co_await std::move(work);
-    } catch (...) {
-    }
-  };
-  QCoro::connect(quiet(std::move(task)), context, [] {});
-}
-
 }  // namespace
 
 UpdateHost::UpdateHost(QObject* parent) : QObject(parent) {
   timer_.setInterval(kCheckEvery);
-  connect(&timer_, &QTimer::timeout, this, [this] { startQuietly(checkAndDownload(), this); });
+  connect(&timer_, &QTimer::timeout, this, [this] { runQuietly(checkAndDownload(), this); });
 }
 
 UpdateHost::~UpdateHost() { lifetime_.end(); }
@@ -51,14 +40,12 @@ void UpdateHost::setPromptOpen(bool open) {
 void UpdateHost::start() {
   if (started_) return;
   started_ = true;
-  if (!updater_) {
-    if (AppState* state = VomaScope::state()) setUpdater(state->updatesObject());
-  }
+  if (!updater_) setUpdater(sharedUpdater());
   // Before the window is first activated the state is not known yet: foreground.
   const Qt::ApplicationState now = QGuiApplication::applicationState();
   foreground_ = now != Qt::ApplicationHidden && now != Qt::ApplicationSuspended;
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &UpdateHost::lifecycleChanged);
-  startQuietly(checkAndDownload(), this);
+  runQuietly(checkAndDownload(), this);
   timer_.start();
 }
 
@@ -66,7 +53,7 @@ void UpdateHost::lifecycleChanged(Qt::ApplicationState state) {
   foreground_ = state == Qt::ApplicationActive;
   if (!foreground_ || !updater_) return;
   const std::optional<TimePoint> began = updater_->checkStartedAt();
-  if (!began || Clock::now() - *began >= kRecheckAfter) startQuietly(checkAndDownload(), this);
+  if (!began || Clock::now() - *began >= kRecheckAfter) runQuietly(checkAndDownload(), this);
   schedulePrompt();
 }
 
@@ -80,7 +67,7 @@ QCoro::Task<> UpdateHost::checkAndDownload() {
   if (!updater || updater->hasError()) co_return;
   schedulePrompt();
   // Not awaited: the prompt may open while the download runs, and shows it.
-  if (updater->hasRelease() && !updater->hasDownload()) startQuietly(updater->download(), updater);
+  if (updater->hasRelease() && !updater->hasDownload()) runQuietly(updater->download(), updater);
 }
 
 bool UpdateHost::wantsPrompt() const {

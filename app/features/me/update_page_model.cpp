@@ -5,24 +5,12 @@
 #include <cmath>
 
 #include "domain/update/app_version.h"
-#include "features/shell/voma_scope.h"
-#include "state/app_state.h"
+#include "features/me/update_work.h"
 
 namespace voma {
 namespace {
 
 QString shown(const QString& version) { return QString::fromStdString(displayAppVersion(version.toStdString())); }
-
-// Runs page work to its end; a page gone meanwhile or a failure already shown ends it quietly.
-void startQuietly(QCoro::Task<> task, QObject* context) {
-  auto quiet = [](QCoro::Task<> work) -> QCoro::Task<> {
-    try {
-      co_await std::move(work);
-    } catch (...) {
-    }
-  };
-  QCoro::connect(quiet(std::move(task)), context, [] {});
-}
 
 }  // namespace
 
@@ -95,12 +83,10 @@ bool UpdatePageModel::canInstallNow() const {
 bool UpdatePageModel::canCheck() const { return updater_ && !updater_->working() && !installing_; }
 
 void UpdatePageModel::open() {
-  if (!updater_) {
-    if (AppState* state = VomaScope::state()) setUpdater(state->updatesObject());
-  }
+  if (!updater_) setUpdater(sharedUpdater());
   if (!updater_) return;
   rememberRelease();
-  startQuietly(openSteps(), this);
+  runQuietly(openSteps(), this);
 }
 
 QCoro::Task<> UpdatePageModel::openSteps() {
@@ -116,7 +102,7 @@ QCoro::Task<> UpdatePageModel::openSteps() {
   if (checkOnOpen_) co_await checkSteps();
 }
 
-void UpdatePageModel::check() { startQuietly(checkSteps(), this); }
+void UpdatePageModel::check() { runQuietly(checkSteps(), this); }
 
 QCoro::Task<> UpdatePageModel::checkSteps() {
   const LifeWatch alive = lifetime_.watch();
@@ -127,7 +113,7 @@ QCoro::Task<> UpdatePageModel::checkSteps() {
   if (updater && !updater->hasError() && updater->hasRelease() && !updater->hasDownload()) co_await updater->download();
 }
 
-void UpdatePageModel::installNow() { startQuietly(installSteps(), this); }
+void UpdatePageModel::installNow() { runQuietly(installSteps(), this); }
 
 QCoro::Task<> UpdatePageModel::installSteps() {
   const LifeWatch alive = lifetime_.watch();

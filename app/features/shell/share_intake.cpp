@@ -24,6 +24,8 @@
 namespace voma {
 namespace {
 
+bool servingHeld(const AppState& state) { return shareHeld(state.core(), state.catalog(), state.appLock()); }
+
 std::filesystem::path& queueFolderForTests() {
   static std::filesystem::path folder;
   return folder;
@@ -133,7 +135,7 @@ QCoro::Task<> ShareIntake::deliver(QStringList paths) {
       std::optional<std::string> book;
       if (const auto aim = aims.find(path); aim != aims.end()) {
         const std::string id = aim->second.toStdString();
-        if (bookExists(*state, id) && shareCanWrite(*state, id)) book = id;
+        if (bookExists(*state, id) && shareCanWrite(state->core(), state->members(), id)) book = id;
       }
       auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& each) { return each.first == book; });
       if (group == groups.end()) group = groups.insert(groups.end(), {book, {}});
@@ -177,7 +179,7 @@ void ShareIntake::resume() {
 
 QCoro::Task<> ShareIntake::drain() {
   AppState* state = VomaScope::state();
-  if (busy_ || paused_ || !queue_ || !queue_->first() || !state || shareHeld(*state)) co_return;
+  if (busy_ || paused_ || !queue_ || !queue_->first() || !state || servingHeld(*state)) co_return;
   const LifeWatch alive = lifetime_.watch();
   busy_ = true;
   bool again = false;
@@ -192,13 +194,13 @@ QCoro::Task<> ShareIntake::drain() {
   busy_ = false;
   // One batch per turn until the queue is empty or serving pauses; a drain that
   // waits for a book or an editor is asked again by their notifications.
-  if (again && !paused_ && VomaScope::state() && !shareHeld(*VomaScope::state())) schedule();
+  if (again && !paused_ && VomaScope::state() && !servingHeld(*VomaScope::state())) schedule();
 }
 
 // Serves the first batch, or pauses with the reason; true when the queue moved on.
 QCoro::Task<bool> ShareIntake::serve(AppState& state, ShareQueue::Batch batch) {
   const LifeWatch alive = lifetime_.watch();
-  const std::vector<std::string> writable = shareWritableBooks(state);
+  const std::vector<std::string> writable = shareWritableBooks(state.core(), state.members());
   if (writable.empty()) {
     pause(state.books.empty() ? QStringLiteral("noLedgers") : QStringLiteral("viewers"));
     co_return false;
@@ -225,12 +227,12 @@ QCoro::Task<bool> ShareIntake::serve(AppState& state, ShareQueue::Batch batch) {
     }
     co_return false;
   }
-  if (shareHeld(state) || !state.members().canWrite()) co_return false;
+  if (servingHeld(state) || !state.members().canWrite()) co_return false;
 
   const ShareBatch staged = co_await stageSharePaths(batch->paths, batch->names);
   alive.check();
   if (staged.tooLarge || staged.unreadable) pause(staged.tooLarge ? QStringLiteral("tooLarge") : QStringLiteral("unreadable"));
-  if (state.currentBookId != book || shareHeld(state) || !state.members().canWrite()) co_return false;
+  if (state.currentBookId != book || servingHeld(state) || !state.members().canWrite()) co_return false;
   if (staged.pieces.empty()) co_return false;  // waits, paused, until the user discards it
 
   // Without an AI session in this program, a batch meant for it goes to the entry sheet.
@@ -300,7 +302,7 @@ void ShareIntake::answerBookChoice(const QString& answer) {
   const ShareQueue::Batch batch = std::exchange(choosing_, nullptr);
   AppState* state = VomaScope::state();
   if (!batch || !queue_ || !state) return;
-  const std::vector<std::string> writable = shareWritableBooks(*state);
+  const std::vector<std::string> writable = shareWritableBooks(state->core(), state->members());
   const bool discard = answer == QLatin1String("#discard");
   const std::string book = answer.toStdString();
   if (!discard && std::find(writable.begin(), writable.end(), book) == writable.end()) {
@@ -346,7 +348,7 @@ std::vector<ShareQueue::Batch> ShareIntake::itemsForCurrentBook() const {
 
 void ShareIntake::continueWith(const QStringList& paths, const QString& editor) {
   AppState* state = VomaScope::state();
-  if (!queue_ || !state || !shareCanWrite(*state, state->currentBookId)) return;
+  if (!queue_ || !state || !shareCanWrite(state->core(), state->members(), state->currentBookId)) return;
   std::set<std::string> held;
   for (const ShareQueue::Batch& batch : itemsForCurrentBook()) held.insert(batch->paths.begin(), batch->paths.end());
   std::set<std::string> chosen;

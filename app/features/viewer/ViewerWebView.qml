@@ -10,7 +10,9 @@ WebEngineView {
     objectName: "viewerWebView"
     required property var viewer
     readonly property var controller: viewer.controller
-    // The page loads once the web channel's script is in place.
+    // The page loads once the web channel's script is in place, and again only
+    // for another document: the controller announces the address only when it
+    // changes, since every assignment loads the page anew.
     property bool scriptsReady: false
     url: scriptsReady ? controller.pageUrl : ""
 

@@ -11,7 +11,8 @@
 #include "domain/sync/access_material.h"
 #include "domain/sync/owner_device_merge.h"
 #include "domain/sync/owner_roster.h"
-#include "state/app_state.h"
+#include "state/devices/device_host.h"
+#include "state/state_core.h"
 #include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
 #include "state/devices/owner_device_desk.h"
@@ -30,18 +31,18 @@ std::int64_t expiryOf(const InviteState& state) { return state.status == "pendin
 }  // namespace
 
 bool BookPeers::cloudBook_(const std::string& bookId) const {
-  const Book* book = state_.bookById(bookId);
+  const Book* book = core_.bookById(bookId);
   return book && book->mode != BookMode::local;
 }
 
 std::vector<Json> BookPeers::ownerRoster(const std::string& bookId) const {
   std::vector<Json> roster;
-  const std::string& self = state_.device.deviceId;
+  const std::string& self = core_.thisDevice().deviceId;
   if (!looksLikeDeviceId(self)) return roster;
-  std::string name(trimWhiteSpace(state_.members().meOf(bookId).name));
-  if (state_.joinedBooks_.contains(bookId) || name.empty()) name = state_.device.name;
-  std::vector<OwnerRosterEntry> entries{{self, state_.device.deviceCode, name, "desktop"}};
-  for (const OwnerDevice& each : state_.ownerDevices_) {
+  std::string name(trimWhiteSpace(members_.meOf(bookId).name));
+  if (core_.isJoinedBook(bookId) || name.empty()) name = core_.thisDevice().name;
+  std::vector<OwnerRosterEntry> entries{{self, core_.thisDevice().deviceCode, name, "desktop"}};
+  for (const OwnerDevice& each : core_.rows().ownerDevices) {
     if (each.bookId != bookId || each.dropped || each.cloudId.empty() || each.cloudId == self) continue;
     entries.push_back({each.cloudId, each.deviceCode, each.name, std::string(ownerDeviceKindName(each.kind))});
   }
@@ -52,7 +53,7 @@ std::vector<Json> BookPeers::ownerRoster(const std::string& bookId) const {
 std::set<std::string> BookPeers::revokedCloudIds(const std::string& bookId) const {
   std::set<std::string> revoked;
   std::set<std::string> live;
-  for (const OwnerDevice& each : state_.ownerDevices_) {
+  for (const OwnerDevice& each : core_.rows().ownerDevices) {
     if (each.bookId != bookId || each.cloudId.empty()) continue;
     if (each.revoked) {
       revoked.insert(each.cloudId);
@@ -66,7 +67,7 @@ std::set<std::string> BookPeers::revokedCloudIds(const std::string& bookId) cons
 }
 
 KnownDeviceKeys BookPeers::knownDevices(const std::string& bookId) const {
-  KnownDeviceKeys known = knownDeviceKeysOfMembers(state_.members().membersOf(bookId));
+  KnownDeviceKeys known = knownDeviceKeysOfMembers(members_.membersOf(bookId));
   const std::set<std::string> revoked = revokedCloudIds(bookId);
   std::erase_if(known, [&](const auto& entry) { return revoked.contains(entry.first); });
   return known;
@@ -75,15 +76,15 @@ KnownDeviceKeys BookPeers::knownDevices(const std::string& bookId) const {
 // Records that arrive revoked but not dropped are taken off the server here; one
 // the server does not take off stays for the next round.
 QCoro::Task<> BookPeers::dropRevokedPeers(std::string bookId) {
-  if (!cloudBook_(bookId) || !state_.members().isOwnerOf(bookId)) co_return;
-  const LifeWatch alive = state_.lifetime_.watch();
+  if (!cloudBook_(bookId) || !members_.isOwnerOf(bookId)) co_return;
+  const LifeWatch alive = lifetime_.watch();
   std::vector<OwnerDevice> waiting;
-  for (const OwnerDevice& each : state_.ownerDevices_) {
+  for (const OwnerDevice& each : core_.rows().ownerDevices) {
     if (each.bookId == bookId && each.revoked && !each.dropped) waiting.push_back(each);
   }
   if (waiting.empty()) co_return;
-  const Book book = *state_.bookById(bookId);
-  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
+  const Book book = *core_.bookById(bookId);
+  const std::shared_ptr<CloudSync> cloud = host_.sharedCloud();
   std::optional<std::vector<std::string>> listed;
   bool dropped = false;
   for (OwnerDevice record : waiting) {
@@ -95,44 +96,44 @@ QCoro::Task<> BookPeers::dropRevokedPeers(std::string bookId) {
                                       [&](const std::string& id) { return deviceShortCode(id) == record.deviceCode; });
       if (found != listed->rend()) record.cloudId = *found;
     }
-    if (record.cloudId.empty() || record.cloudId == state_.device.deviceId) continue;
+    if (record.cloudId.empty() || record.cloudId == core_.thisDevice().deviceId) continue;
     const CloudWord refused = co_await cloud->removeDevice(book, record.cloudId);
     alive.check();
     if (refused) continue;
     record.revoked = true;
     record.dropped = true;
-    state_.ownerDeviceDesk().replaceOwnerDevice(record);
+    desk_.replaceOwnerDevice(record);
     dropped = true;
   }
   if (!dropped) co_return;
-  state_.markIdsStale();
-  state_.notifyListeners();
-  state_.trackWrite(state_.persistBook(bookId));
+  core_.markIdsStale();
+  core_.notifyListeners();
+  core_.trackWrite(core_.persistBook(bookId, {}));
 }
 
 QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
-  const bool pushes = state_.members().isOwnerOf(bookId) || state_.members().managesBook(bookId);
+  const bool pushes = members_.isOwnerOf(bookId) || members_.managesBook(bookId);
   if (!pushes || !cloudBook_(bookId)) co_return;
-  const LifeWatch alive = state_.lifetime_.watch();
+  const LifeWatch alive = lifetime_.watch();
   std::map<std::string, std::set<DeviceMark>> earlier;
-  for (const Person& member : state_.members().membersOf(bookId)) {
+  for (const Person& member : members_.membersOf(bookId)) {
     for (const MemberDevice& device : member.boundDevices()) earlier[member.id].insert(markOf(device));
   }
-  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
-  const std::optional<BookDeviceList> list = co_await cloud->deviceList(*state_.bookById(bookId));
+  const std::shared_ptr<CloudSync> cloud = host_.sharedCloud();
+  const std::optional<BookDeviceList> list = co_await cloud->deviceList(*core_.bookById(bookId));
   alive.check();
-  if (!list || !state_.bookById(bookId)) co_return;
-  MemberInvites& invites = state_.memberInvites();
-  const std::string& self = state_.device.deviceId;
-  const bool meOwns = state_.members().isOwnerOf(bookId);
+  if (!list || !core_.bookById(bookId)) co_return;
+  MemberInvites& invites = host_.memberInvites();
+  const std::string& self = core_.thisDevice().deviceId;
+  const bool meOwns = members_.isOwnerOf(bookId);
 
   std::set<std::string> settled;
-  for (const Person& member : state_.members().membersOf(bookId)) {
+  for (const Person& member : members_.membersOf(bookId)) {
     for (const MemberDevice& device : member.boundDevices()) {
       if (device.inviteExpiresAt == 0) settled.insert(device.id);
     }
   }
-  for (const OwnerDevice& each : state_.ownerDevices_) {
+  for (const OwnerDevice& each : core_.rows().ownerDevices) {
     if (each.bookId == bookId && invites.joinedOwnerDevice(bookId, each.cloudId)) settled.insert(each.cloudId);
   }
   const InviteStates states = settledInviteStates(list->invites, settled);
@@ -140,7 +141,7 @@ QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
   // The owner's devices: the server's administrators merged in, then the invitations.
   std::vector<OwnerDevice> owners;
   std::vector<OwnerDevice> revokedRecords;  // kept as they are, out of the merge
-  for (const OwnerDevice& each : state_.ownerDevices_) {
+  for (const OwnerDevice& each : core_.rows().ownerDevices) {
     (each.bookId == bookId && each.revoked ? revokedRecords : owners).push_back(each);
   }
   bool changed = false;
@@ -156,7 +157,7 @@ QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
       sources.adminIds->push_back(id);
     }
     OwnerDeviceMerge merged =
-        mergeOwnerDevices(bookId, owners, [&] { return state_.nextId("od"); }, self, OwnerDeviceKind::phone, sources);
+        mergeOwnerDevices(bookId, owners, [&] { return core_.nextId("od"); }, self, OwnerDeviceKind::phone, sources);
     changed = merged.changed;
     owners = std::move(merged.devices);
   }
@@ -173,7 +174,7 @@ QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
 
   // The members' devices: expired invitations and devices the server forgot leave.
   bool removedAny = false;
-  std::vector<Person> people = state_.members().membersOf(bookId);
+  std::vector<Person> people = members_.membersOf(bookId);
   for (Person& member : people) {
     std::vector<MemberDevice> kept;
     bool removed = false;
@@ -210,22 +211,22 @@ QCoro::Task<> BookPeers::refreshOwnerPeers(std::string bookId) {
   }
   if (!changed) co_return;
   owners.insert(owners.end(), revokedRecords.begin(), revokedRecords.end());
-  state_.ownerDevices_ = std::move(owners);
-  state_.members().setMembers(bookId, people);
-  state_.markIdsStale();
-  if (removedAny) state_.sync_->enqueue(bookId, {"acl"});
-  state_.notifyListeners();
-  co_await state_.persistBook(bookId);
+  core_.rows().ownerDevices = std::move(owners);
+  members_.setMembers(bookId, people);
+  core_.markIdsStale();
+  if (removedAny) core_.sync().enqueue(bookId, {"acl"});
+  core_.notifyListeners();
+  co_await core_.persistBook(bookId, {});
   alive.check();
 }
 
 QCoro::Task<std::optional<std::string>> BookPeers::refreshAdminPeerKeys(std::string bookId) {
-  if (!cloudBook_(bookId) || !state_.members().isOwnerOf(bookId)) co_return std::nullopt;
-  const LifeWatch alive = state_.lifetime_.watch();
-  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
-  const Book book = *state_.bookById(bookId);
-  std::set<std::string> covered{state_.device.deviceId};
-  for (const MemberAccess& access : state_.members().memberAccessPlan(bookId)) covered.insert(access.card.deviceId);
+  if (!cloudBook_(bookId) || !members_.isOwnerOf(bookId)) co_return std::nullopt;
+  const LifeWatch alive = lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = host_.sharedCloud();
+  const Book book = *core_.bookById(bookId);
+  std::set<std::string> covered{core_.thisDevice().deviceId};
+  for (const MemberAccess& access : members_.memberAccessPlan(bookId)) covered.insert(access.card.deviceId);
   const std::vector<DeviceCard> peers = co_await cloud->adminPeers(book, knownDevices(bookId));
   alive.check();
   if (std::none_of(peers.begin(), peers.end(), [&](const DeviceCard& peer) { return !covered.contains(peer.deviceId); })) {
@@ -234,13 +235,13 @@ QCoro::Task<std::optional<std::string>> BookPeers::refreshAdminPeerKeys(std::str
   std::optional<std::string> owner = co_await cloud->recordedOwner(bookId);
   alive.check();
   if (!owner) owner = recordedOwnerDevice(bookId);
-  const BookAccessInputs in = state_.members().accessInputs(bookId);
-  const Person me = state_.members().meOf(bookId);
+  const BookAccessInputs in = members_.accessInputs(bookId);
+  const Person me = members_.meOf(bookId);
   std::set<std::string> adminAcls = memberAclIds(in);
   for (const std::string& id : ownerAclIds(in)) adminAcls.insert(id);
   MemberAccess access;
   access.accountCap = "write";
-  for (const std::string& id : state_.members().accountIdsFor(bookId, me)) access.accountGrants.push_back({"write", id});
+  for (const std::string& id : members_.accountIdsFor(bookId, me)) access.accountGrants.push_back({"write", id});
   access.allAccounts = true;
   access.bookCap = "admin";
   access.docGrants = docAccessFor(in, me, true);
@@ -262,11 +263,11 @@ QCoro::Task<std::optional<std::string>> BookPeers::refreshAdminPeerKeys(std::str
 // A registration is sent only where the device's access changed since its last
 // one, so a refresh in which no right moved costs no request.
 QCoro::Task<std::optional<std::string>> BookPeers::refreshMemberKeys(std::string bookId) {
-  if (!cloudBook_(bookId) || !state_.members().managesBook(bookId)) co_return std::nullopt;
-  const LifeWatch alive = state_.lifetime_.watch();
-  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
-  const Book book = *state_.bookById(bookId);
-  for (MemberAccess access : state_.members().memberAccessPlan(bookId)) {
+  if (!cloudBook_(bookId) || !members_.managesBook(bookId)) co_return std::nullopt;
+  const LifeWatch alive = lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = host_.sharedCloud();
+  const Book book = *core_.bookById(bookId);
+  for (MemberAccess access : members_.memberAccessPlan(bookId)) {
     const CloudWord refused = co_await cloud->putMemberAccess(book, std::move(access));
     alive.check();
     if (refused) co_return refused;
@@ -274,6 +275,6 @@ QCoro::Task<std::optional<std::string>> BookPeers::refreshMemberKeys(std::string
   co_return co_await refreshAdminPeerKeys(std::move(bookId));
 }
 
-void BookPeers::bookGone(const std::string& bookId) { state_.catalog().reportRemovedBook(bookId); }
+void BookPeers::bookGone(const std::string& bookId) { catalog_.reportRemovedBook(bookId); }
 
 }  // namespace voma

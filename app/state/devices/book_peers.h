@@ -12,17 +12,24 @@
 #include <vector>
 
 #include "domain/common/json_fwd.h"
+#include "domain/common/lifetime.h"
 #include "domain/sync/server_book_keys.h"
 #include "state/sync/round_membership.h"
 
 namespace voma {
 
-class AppState;
+class BookCatalog;
+class BookMembers;
+class DeviceHost;
+class OwnerDeviceDesk;
+class StateCore;
 struct Book;
 
 class BookPeers : public RoundMembership {
  public:
-  explicit BookPeers(AppState& state) : state_(state) {}
+  BookPeers(StateCore& core, DeviceHost& host, BookMembers& members, BookCatalog& catalog, OwnerDeviceDesk& desk)
+      : core_(core), host_(host), members_(members), catalog_(catalog), desk_(desk) {}
+  ~BookPeers() override { lifetime_.end(); }
 
   // This device first, then the owner's other kept devices; empty while this
   // device has no cloud identity.
@@ -50,7 +57,12 @@ class BookPeers : public RoundMembership {
  private:
   bool cloudBook_(const std::string& bookId) const;
 
-  AppState& state_;
+  StateCore& core_;
+  DeviceHost& host_;
+  BookMembers& members_;
+  BookCatalog& catalog_;
+  OwnerDeviceDesk& desk_;
+  Lifetime lifetime_;
 };
 
 }  // namespace voma

@@ -8,13 +8,19 @@
 #include <QCoro/QCoroTask>
 #include <string>
 
+#include "domain/common/lifetime.h"
+
 namespace voma {
 
-class AppState;
+class BookMembers;
+class DeviceHost;
+class StateCore;
 
 class CloudIdentity {
  public:
-  explicit CloudIdentity(AppState& state) : state_(state) {}
+  CloudIdentity(StateCore& core, DeviceHost& host, BookMembers& members)
+      : core_(core), host_(host), members_(members) {}
+  ~CloudIdentity() { lifetime_.end(); }
 
   QCoro::Task<> bind();
   // Moves references to a member id onto another in the books in memory;
@@ -22,7 +28,10 @@ class CloudIdentity {
   void swapMemberId(const std::string& oldId, const std::string& newId);
 
  private:
-  AppState& state_;
+  StateCore& core_;
+  DeviceHost& host_;
+  BookMembers& members_;
+  Lifetime lifetime_;
 };
 
 }  // namespace voma

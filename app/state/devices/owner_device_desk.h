@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/common/lifetime.h"
 #include "domain/pairing/device_code.h"
 #include "domain/records/book.h"
 #include "domain/records/owner_device.h"
@@ -19,11 +20,16 @@
 
 namespace voma {
 
-class AppState;
+class BookCatalog;
+class BookMembers;
+class DeviceHost;
+class StateCore;
 
 class OwnerDeviceDesk {
  public:
-  explicit OwnerDeviceDesk(AppState& state) : state_(state) {}
+  OwnerDeviceDesk(StateCore& core, DeviceHost& host, BookMembers& members, BookCatalog& catalog)
+      : core_(core), host_(host), members_(members), catalog_(catalog) {}
+  ~OwnerDeviceDesk() { lifetime_.end(); }
 
   // Enrols the device and binds it to the member; "local", "forbidden", "invalid",
   // "role_required", "need_sync", "duplicate", "full", "has_entries" or the
@@ -35,7 +41,7 @@ class OwnerDeviceDesk {
                                             std::int64_t inviteExpiresAt, const std::string& name);
   QCoro::Task<CloudWord> revokeOwnerDevice(std::string recordId);
   // On the current book; `code` names the device when its id is not known.
-  QCoro::Task<CloudWord> removeMemberDevice(std::string deviceId, std::string memberId, std::string code);
+  QCoro::Task<CloudWord> removeMemberDevice(std::string deviceId, std::string memberId, std::string code = {});
 
   std::optional<OwnerDevice> ownerDeviceOf(const std::string& bookId, const std::string& cloudId) const;
   bool isSelfMember(const std::string& memberId, const std::string& bookId) const;
@@ -54,7 +60,11 @@ class OwnerDeviceDesk {
   std::optional<std::string> cloudIdByCode_(const std::vector<std::string>& ids, const std::string& code) const;
   void noteRemoval_(const std::string& bookId, const std::string& text);
 
-  AppState& state_;
+  StateCore& core_;
+  DeviceHost& host_;
+  BookMembers& members_;
+  BookCatalog& catalog_;
+  Lifetime lifetime_;
 };
 
 }  // namespace voma

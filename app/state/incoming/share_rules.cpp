@@ -1,32 +1,31 @@
 #include "state/incoming/share_rules.h"
 
-#include "state/app_state.h"
 #include "state/catalog/book_catalog.h"
-#include "state/members/book_members.h"
 #include "state/profile/app_lock.h"
+#include "state/state_core.h"
 
 namespace voma {
 
-bool shareCanWrite(const AppState& state, const std::string& bookId) {
-  if (!state.bookContentsReady(bookId)) return true;
-  const ResolvedPerms perms = state.members().myPermsIn(bookId);
+bool shareCanWrite(const StateCore& core, const BookRights& rights, const std::string& bookId) {
+  if (!core.bookContentsReady(bookId)) return true;
+  const ResolvedPerms perms = rights.myPermsIn(bookId);
   return perms.addExpense || perms.addIncome || perms.addTransfer || perms.addAdvance || perms.addReimburse ||
          perms.addCollect || perms.addPayment;
 }
 
-std::vector<std::string> shareWritableBooks(const AppState& state) {
+std::vector<std::string> shareWritableBooks(const StateCore& core, const BookRights& rights) {
   std::vector<std::string> writable;
-  for (const Book& book : state.books) {
-    if (shareCanWrite(state, book.id)) writable.push_back(book.id);
+  for (const Book& book : core.rows().books) {
+    if (shareCanWrite(core, rights, book.id)) writable.push_back(book.id);
   }
   return writable;
 }
 
-bool shareHeld(const AppState& state) {
-  if (state.catalog().pendingRemovedBook()) return true;
-  const AppLock& lock = state.appLock();
+bool shareHeld(const StateCore& core, const BookCatalog& catalog, const AppLock& lock) {
+  if (catalog.pendingRemovedBook()) return true;
   if (lock.keyLost || lock.isLocked()) return true;
-  return !state.currentBookId.empty() && !state.bookContentsReady(state.currentBookId);
+  const std::string& current = core.rows().currentBookId;
+  return !current.empty() && !core.bookContentsReady(current);
 }
 
 }  // namespace voma

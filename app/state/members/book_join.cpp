@@ -6,7 +6,10 @@
 #include <typeinfo>
 
 #include "domain/pairing/cloud_address.h"
-#include "state/app_state.h"
+#include "state/cloud_sync.h"
+#include "state/members/join_host.h"
+#include "state/owned_task.h"
+#include "state/state_core.h"
 #include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 
@@ -60,72 +63,69 @@ Person joinedSelfMember(const ClaimedBook& claim, const std::string& deviceId, c
 }
 
 QCoro::Task<bool> BookJoin::acceptInvite(ClaimedBook claim) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  const LifeWatch alive = lifetime_.watch();
   const std::string bookId = claim.bookId;
   try {
     co_return co_await join(std::move(claim));
   } catch (const std::exception& e) {
     // Only the type: a failure's text may quote what the invite carried.
     alive.check();
-    state.opening().clear(bookId);
+    opening_.clear(bookId);
     qWarning().noquote() << QString::fromStdString("voma accept invite " + bookId + " failed " + typeid(e).name());
-    state.notifyListeners();
+    core_.notifyListeners();
   }
   co_return false;
 }
 
 QCoro::Task<bool> BookJoin::join(ClaimedBook claim) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  const LifeWatch alive = lifetime_.watch();
   const std::string bookId = claim.bookId;
-  if (state.sync_->syncRunning(bookId)) {
-    co_await state.sync_->settleRound(bookId);
+  if (core_.sync().syncRunning(bookId)) {
+    co_await core_.sync().settleRound(bookId);
     alive.check();
   }
-  if (state.sync_->hasOutbound(bookId)) co_return false;
-  if (!claimMayTake(state.bookById(bookId), claim)) {
+  if (core_.sync().hasOutbound(bookId)) co_return false;
+  if (!claimMayTake(core_.bookById(bookId), claim)) {
     qWarning().noquote() << QString::fromStdString("voma accept invite " + bookId + " refused: the book is held here apart from that cloud");
     co_return false;
   }
   installBook(claim);
   // What this device knew of the book's sync is read again by the next round.
-  state.members().forgetKeyedBuckets(bookId);
-  co_await state.sync_->clearCloudMemory(bookId);
+  members_.forgetKeyedBuckets(bookId);
+  co_await core_.sync().clearCloudMemory(bookId);
   alive.check();
   installMember(claim);
   openJoined(bookId);
 
-  const std::shared_ptr<CloudSync> cloud = state.cloud_;
+  const std::shared_ptr<CloudSync> cloud = host_.sharedCloud();
   co_await cloud->rememberJoin(bookId, claim.deks);
   alive.check();
-  co_await state.persistBook(bookId);
+  co_await core_.persistBook(bookId, {});
   alive.check();
-  state.trackWrite(state.persistCatalog());
-  state.notifyListeners();
+  core_.trackWrite(openingHost_.persistCatalog());
+  core_.notifyListeners();
 
-  const SyncRunOutcome first = co_await state.syncBook(bookId);
+  const SyncRunOutcome first = co_await host_.syncBook(bookId);
   alive.check();
   const bool awaiting = co_await cloud->awaitingJoinPull(bookId);
   alive.check();
   // The first pull is over, whatever it brought.
-  state.opening().clear(bookId);
-  state.notifyListeners();
+  opening_.clear(bookId);
+  core_.notifyListeners();
   co_return !first.status && !first.removed && !awaiting;
 }
 
 QCoro::Task<bool> BookJoin::retryJoin(ClaimedBook claim) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  const std::shared_ptr<CloudSync> cloud = state.cloud_;
+  const LifeWatch alive = lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = host_.sharedCloud();
   const std::string bookId = claim.bookId;
   bool joinedBefore = false;
-  if (state.bookById(bookId)) {
+  if (core_.bookById(bookId)) {
     joinedBefore = co_await cloud->awaitingJoinPull(bookId);
     alive.check();
   }
   if (!joinedBefore) co_return co_await acceptInvite(std::move(claim));
-  const SyncRunOutcome round = co_await state.syncBook(bookId);
+  const SyncRunOutcome round = co_await host_.syncBook(bookId);
   alive.check();
   if (round.status || round.removed) co_return false;
   const bool awaiting = co_await cloud->awaitingJoinPull(bookId);
@@ -134,20 +134,20 @@ QCoro::Task<bool> BookJoin::retryJoin(ClaimedBook claim) {
 }
 
 QCoro::Task<std::vector<ClaimedBook>> BookJoin::pendingInvites(std::string serverUrl, std::string pin) {
-  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
-  const LifeWatch alive = state_.lifetime_.watch();
+  const std::shared_ptr<CloudSync> cloud = host_.sharedCloud();
+  const LifeWatch alive = lifetime_.watch();
   std::vector<ClaimedBook> claimed = co_await cloud->pendingInvites(serverUrl, pin);
   alive.check();
   // The server may hand a package out again after it was used: a book this device
   // already joined is not offered twice.
   std::erase_if(claimed, [this](const ClaimedBook& claim) {
-    return state_.joinedBooks_.contains(claim.bookId) && state_.bookById(claim.bookId);
+    return core_.isJoinedBook(claim.bookId) && core_.bookById(claim.bookId);
   });
   // Whatever sync client answered, a package counts only for the cloud polled
   // and never takes a book held here apart from that cloud.
   std::erase_if(claimed, [this, &pin](const ClaimedBook& claim) {
     const bool fits = normalizeCloudPin(claim.tlsPin) == normalizeCloudPin(pin) &&
-                      claimMayTake(state_.bookById(claim.bookId), claim);
+                      claimMayTake(core_.bookById(claim.bookId), claim);
     if (!fits) {
       qWarning().noquote() << QString::fromStdString("voma join skipped an invite package for " + claim.bookId +
                                                      ": another pin, or a book held here apart from that cloud");
@@ -158,16 +158,15 @@ QCoro::Task<std::vector<ClaimedBook>> BookJoin::pendingInvites(std::string serve
 }
 
 void BookJoin::installBook(const ClaimedBook& claim) {
-  AppState& state = state_;
-  if (!state.bookById(claim.bookId)) {
-    std::vector<Book> books = state.books;
+  if (!core_.bookById(claim.bookId)) {
+    std::vector<Book> books = core_.rows().books;
     books.push_back(joinedBookStub(claim));
-    state.books = std::move(books);
-    state.joinedBooks_.insert(claim.bookId);
+    core_.rows().books = std::move(books);
+    openingHost_.noteJoined(claim.bookId);
     // A joined book gets neither default groups nor default features here.
-    state.ensureLedgerDefaults();
+    core_.ensureLedgerDefaults();
   }
-  for (Book& each : state.books) {
+  for (Book& each : core_.rows().books) {
     if (each.id != claim.bookId) continue;
     each.mode = BookMode::private_;
     each.serverUrl = claim.serverUrl;
@@ -177,30 +176,28 @@ void BookJoin::installBook(const ClaimedBook& claim) {
 }
 
 void BookJoin::installMember(const ClaimedBook& claim) {
-  AppState& state = state_;
-  const Person me = joinedSelfMember(claim, state.device.deviceId, state.device.deviceCode, state.profile().selfGivenName());
-  state.members().setMembers(claim.bookId, {me});
+  const Person me = joinedSelfMember(claim, core_.thisDevice().deviceId, core_.thisDevice().deviceCode, profile_.selfGivenName());
+  members_.setMembers(claim.bookId, {me});
   if (me.role != MemberRole::owner) {
     std::vector<PermissionGroup> groups;
-    for (const PermissionGroup& group : state.permGroups_) {
+    for (const PermissionGroup& group : core_.rows().groups) {
       if (group.bookId != claim.bookId) groups.push_back(group);
     }
     groups.insert(groups.end(), claim.groups.begin(), claim.groups.end());
-    state.permGroups_ = std::move(groups);
-    state.markIdsStale();
+    core_.rows().groups = std::move(groups);
+    core_.markIdsStale();
   }
-  state.members().setActor(claim.bookId, me.id);
-  state.trackWrite(state.startTask_([&state](LifeWatch) { return state.members().saveActors(); }));
+  members_.setActor(claim.bookId, me.id);
+  core_.trackWrite(startOwned(lifetime_.watch(), [this] { return members_.saveActors(); }));
 }
 
 void BookJoin::openJoined(const std::string& bookId) {
-  AppState& state = state_;
-  state.markLoaded_(bookId);
-  state.opening().armJoinPull(bookId);
-  state.joinedBooks_.insert(bookId);
-  state.modeKnown_.insert(bookId);
-  state.currentBookId = bookId;
-  state.releaseOthers_(bookId);
+  openingHost_.markLoaded(bookId);
+  opening_.armJoinPull(bookId);
+  openingHost_.noteJoined(bookId);
+  openingHost_.markModeKnown(bookId);
+  core_.rows().currentBookId = bookId;
+  openingHost_.releaseOthers(bookId);
 }
 
 }  // namespace voma

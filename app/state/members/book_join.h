@@ -10,13 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "domain/common/lifetime.h"
 #include "domain/records/book.h"
 #include "domain/records/person.h"
 #include "domain/sync/invite_packages.h"
 
 namespace voma {
 
-class AppState;
+class AppProfile;
+class BookMembers;
+class BookOpening;
+class JoinHost;
+class OpeningHost;
+class StateCore;
 
 // The catalog entry of a book joined before its header arrived.
 Book joinedBookStub(const ClaimedBook& claim);
@@ -30,7 +36,10 @@ Person joinedSelfMember(const ClaimedBook& claim, const std::string& deviceId, c
 
 class BookJoin {
  public:
-  explicit BookJoin(AppState& state) : state_(state) {}
+  BookJoin(StateCore& core, OpeningHost& openingHost, JoinHost& host, BookOpening& opening, BookMembers& members,
+           AppProfile& profile)
+      : core_(core), openingHost_(openingHost), host_(host), opening_(opening), members_(members), profile_(profile) {}
+  ~BookJoin() { lifetime_.end(); }
 
   // True once the book is joined and its first pull has finished. False leaves
   // what was done so far (the book stays in the catalog as a joined cloud book);
@@ -51,7 +60,13 @@ class BookJoin {
   void installMember(const ClaimedBook& claim);
   void openJoined(const std::string& bookId);
 
-  AppState& state_;
+  StateCore& core_;
+  OpeningHost& openingHost_;
+  JoinHost& host_;
+  BookOpening& opening_;
+  BookMembers& members_;
+  AppProfile& profile_;
+  Lifetime lifetime_;
 };
 
 }  // namespace voma

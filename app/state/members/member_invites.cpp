@@ -7,7 +7,8 @@
 #include "domain/pairing/member_device.h"
 #include "domain/sync/access_material.h"
 #include "domain/sync/member_enrolment.h"
-#include "state/app_state.h"
+#include "state/devices/device_host.h"
+#include "state/state_core.h"
 #include "state/members/book_members.h"
 
 namespace voma {
@@ -35,27 +36,26 @@ std::string iconFor(DeviceKind kind) { return kind == DeviceKind::plugin ? "robo
 // ---- inviting -------------------------------------------------------------------
 
 QCoro::Task<InviteOutcome> MemberInvites::inviteDevice(InviteRequest request) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  const Book book = state.book();
+  const LifeWatch alive = lifetime_.watch();
+  const Book book = host_.book();
   const std::string bookId = book.id;
   const auto refuse = [](std::string word) { return InviteOutcome{std::nullopt, std::move(word)}; };
   if (book.mode == BookMode::local) co_return refuse("local");
-  if (!state.members().managesBook(bookId)) co_return refuse("forbidden");
-  const std::vector<Person> people = state.members().membersOf(bookId);
+  if (!members_.managesBook(bookId)) co_return refuse("forbidden");
+  const std::vector<Person> people = members_.membersOf(bookId);
   const bool held = std::any_of(people.begin(), people.end(), [&](const Person& p) { return p.hasCard(request.card); });
-  if (request.card.deviceId == state.device.deviceId || held || joinedOwnerDevice(bookId, request.card.deviceId)) {
+  if (request.card.deviceId == core_.thisDevice().deviceId || held || joinedOwnerDevice(bookId, request.card.deviceId)) {
     co_return refuse("invalid");
   }
-  if (state.members().selectedGroups(bookId, request.groupIds).empty()) co_return refuse("role_required");
-  if (book.cloudInitializing && state.sync_->syncRunning(bookId)) {
+  if (members_.selectedGroups(bookId, request.groupIds).empty()) co_return refuse("role_required");
+  if (book.cloudInitializing && core_.sync().syncRunning(bookId)) {
     // The book is still being put on its server: its keys are there only once that ends.
-    const SyncReport report = co_await state.sync_->roundReport(bookId, true, true);
+    const SyncReport report = co_await core_.sync().roundReport(bookId, true, true);
     alive.check();
     if (report.status) co_return refuse(*report.status);
     if (report.removed) co_return refuse("need_sync");
   }
-  if (const Book* again = state.bookById(bookId); again && again->cloudInitializing) co_return refuse("need_sync");
+  if (const Book* again = core_.bookById(bookId); again && again->cloudInitializing) co_return refuse("need_sync");
   const std::string server = book.serverUrl.value_or("");
   const std::string pin = book.tlsPin.value_or("");
   if (server.empty() || pin.empty()) co_return refuse("missing_server");
@@ -67,8 +67,8 @@ QCoro::Task<InviteOutcome> MemberInvites::inviteDevice(InviteRequest request) {
   // The record stays even when the send fails: the attempt is part of the book's history.
   OpFields fields;
   fields.text = deviceShortCode(request.card.deviceId);
-  state.keepOps(bookId, {state.op("add", "member", fields)});
-  state.trackWrite(state.persistBook(bookId));
+  host_.keepOps(bookId, {host_.op("add", "member", fields)});
+  core_.trackWrite(core_.persistBook(bookId, {}));
 
   const CloudWord failed = co_await sendEnrollment(plan);
   alive.check();
@@ -81,16 +81,15 @@ QCoro::Task<InviteOutcome> MemberInvites::inviteDevice(InviteRequest request) {
 std::optional<Person> MemberInvites::addDeviceMember(const std::string& alias, const std::string& cardText,
                                                      DeviceKind kind, const std::string& note,
                                                      const std::vector<std::string>& groupIds) {
-  AppState& state = state_;
-  const std::string bookId = state.currentBookId;
-  if (!state.members().managesBook(bookId)) return std::nullopt;
+  const std::string bookId = core_.rows().currentBookId;
+  if (!members_.managesBook(bookId)) return std::nullopt;
   const std::optional<DeviceCard> card = parseDeviceCard(cardText);
-  if (!card || card->deviceId == state.device.deviceId) return std::nullopt;
-  std::vector<Person> people = state.members().membersOf(bookId);
+  if (!card || card->deviceId == core_.thisDevice().deviceId) return std::nullopt;
+  std::vector<Person> people = members_.membersOf(bookId);
   if (std::any_of(people.begin(), people.end(), [&](const Person& p) { return p.hasCard(*card); })) return std::nullopt;
   const std::string memberId = memberIdFor(bookId, *card);
   // A member gaining a device may keep its own alias.
-  if (state.members().aliasIssue(alias, memberId)) return std::nullopt;
+  if (members_.aliasIssue(alias, memberId)) return std::nullopt;
   const std::int64_t expiry = inviteExpiry(bookId, card->deviceId);
   const std::optional<Person> existing = lastMemberWithId(people, memberId, true);
   Person result;
@@ -133,9 +132,9 @@ std::optional<Person> MemberInvites::addDeviceMember(const std::string& alias, c
       }
     }
   }
-  state.members().setMembers(bookId, people);
-  state.notifyListeners();
-  state.persistLedgerSoon();
+  members_.setMembers(bookId, people);
+  core_.notifyListeners();
+  core_.persistLedgerSoon();
   pushPerm(bookId);
   return result;
 }
@@ -143,7 +142,7 @@ std::optional<Person> MemberInvites::addDeviceMember(const std::string& alias, c
 // ---- planning -------------------------------------------------------------------
 
 std::string MemberInvites::memberIdFor(const std::string& bookId, const DeviceCard& card) {
-  const std::vector<Person> people = state_.members().membersOf(bookId);
+  const std::vector<Person> people = members_.membersOf(bookId);
   const bool ownersId = std::any_of(people.begin(), people.end(), [&](const Person& p) {
     return p.role == MemberRole::owner && p.id == card.deviceId;
   });
@@ -151,25 +150,24 @@ std::string MemberInvites::memberIdFor(const std::string& bookId, const DeviceCa
   const std::string key = slotKey(bookId, card.deviceId);
   const auto minted = cardMemberIds_.find(key);
   if (minted != cardMemberIds_.end()) return minted->second;
-  return cardMemberIds_[key] = state_.nextId("p");
+  return cardMemberIds_[key] = core_.nextId("p");
 }
 
 PendingEnroll MemberInvites::enrollPlan(const EnrollChoice& choice) const {
-  const AppState& state = state_;
   PendingEnroll plan;
   plan.bookId = choice.bookId;
   plan.card = choice.card;
   plan.bookCap = choice.ownerDevice ? "admin"
-                                    : choice.bookCap.value_or(state.members().bookCapForGroups(choice.groupIds, choice.bookId));
+                                    : choice.bookCap.value_or(members_.bookCapForGroups(choice.groupIds, choice.bookId));
   const std::string accountCap =
-      choice.ownerDevice ? "write" : choice.accountCap.value_or(state.members().accountCapForGroups(choice.groupIds, choice.bookId));
-  const std::vector<Account> bookAccounts = state.accountsOf(choice.bookId);
+      choice.ownerDevice ? "write" : choice.accountCap.value_or(members_.accountCapForGroups(choice.groupIds, choice.bookId));
+  const std::vector<Account> bookAccounts = members_.visibleAccountsOf(choice.bookId);
   for (const std::string& id : choice.accountIds) {
     const bool inBook = std::any_of(bookAccounts.begin(), bookAccounts.end(), [&](const Account& a) { return a.id == id; });
     if (inBook) plan.accounts.push_back(GrantRow{accountCap, id});
   }
   if (!choice.ownerDevice) {
-    for (const PermissionGroup& group : state.permGroups_) {
+    for (const PermissionGroup& group : core_.rows().groups) {
       const bool chosen = std::find(choice.groupIds.begin(), choice.groupIds.end(), group.id) != choice.groupIds.end();
       if (group.bookId == choice.bookId && chosen) plan.groups.push_back(group);
     }
@@ -183,9 +181,8 @@ PendingEnroll MemberInvites::enrollPlan(const EnrollChoice& choice) const {
 // ---- sending --------------------------------------------------------------------
 
 QCoro::Task<CloudWord> MemberInvites::sendEnrollment(PendingEnroll plan) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  const Book* book = state.bookById(plan.bookId);
+  const LifeWatch alive = lifetime_.watch();
+  const Book* book = core_.bookById(plan.bookId);
   if (!book) co_return std::string("missing");
   Enrolment enrolment;
   enrolment.accountGrants = plan.accounts;
@@ -202,14 +199,14 @@ QCoro::Task<CloudWord> MemberInvites::sendEnrollment(PendingEnroll plan) {
     if (alive.alive()) inviteTimes_[key] = expiresAtMs;
   };
   // The client stays with this call even if the state swaps its own meanwhile.
-  const std::shared_ptr<CloudSync> cloud = state.cloud_;
+  const std::shared_ptr<CloudSync> cloud = host_.sharedCloud();
   const CloudWord failed = co_await cloud->enrollMember(*book, std::move(enrolment));
   alive.check();
   co_return failed;
 }
 
 std::optional<Json> MemberInvites::enrollAclPlain(const std::string& bookId, const PendingEnroll& plan) const {
-  const BookAccessInputs in = state_.members().accessInputs(bookId);
+  const BookAccessInputs in = members_.accessInputs(bookId);
   if (plan.role == "owner") return ownAclPlain(in);
   const bool plugin = plan.card.kind == "plugin";
   const MemberRole role = plan.role == "viewer" ? MemberRole::viewer : MemberRole::member;
@@ -242,8 +239,8 @@ std::optional<Json> MemberInvites::enrollAclPlain(const std::string& bookId, con
 }
 
 std::vector<GrantRow> MemberInvites::enrollmentDocs(const PendingEnroll& plan) const {
-  const BookAccessInputs in = state_.members().accessInputs(plan.bookId);
-  if (plan.role == "owner" && state_.members().isOwnerOf(plan.bookId)) return docAccessFor(in, state_.members().meOf(plan.bookId));
+  const BookAccessInputs in = members_.accessInputs(plan.bookId);
+  if (plan.role == "owner" && members_.isOwnerOf(plan.bookId)) return docAccessFor(in, members_.meOf(plan.bookId));
   for (const Person& member : in.members) {
     if (member.id == plan.memberId) return docAccessFor(in, member);
   }
@@ -251,13 +248,13 @@ std::vector<GrantRow> MemberInvites::enrollmentDocs(const PendingEnroll& plan) c
 }
 
 bool MemberInvites::joinedOwnerDevice(const std::string& bookId, const std::string& deviceId) const {
-  const std::vector<OwnerDevice> owners = state_.members().ownerDevicesOf(bookId);
+  const std::vector<OwnerDevice> owners = members_.ownerDevicesOf(bookId);
   return std::any_of(owners.begin(), owners.end(), [&](const OwnerDevice& each) {
     return each.cloudId == deviceId && !each.dropped && !each.revoked && each.inviteExpiresAt == 0;
   });
 }
 
-void MemberInvites::pushPerm(const std::string& bookId) { state_.members().pushPerm(bookId); }
+void MemberInvites::pushPerm(const std::string& bookId) { members_.pushPerm(bookId); }
 
 std::int64_t MemberInvites::inviteExpiry(const std::string& bookId, const std::string& deviceId) const {
   const auto found = inviteTimes_.find(slotKey(bookId, deviceId));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "domain/common/json_fwd.h"
+#include "domain/common/lifetime.h"
 #include "domain/records/person.h"
 #include "state/cloud_sync.h"
 #include "state/members/enroll_plan.h"
@@ -27,7 +28,9 @@
 
 namespace voma {
 
-class AppState;
+class BookMembers;
+class DeviceHost;
+class StateCore;
 
 // The colours new members take in turn, by the number of members before them.
 inline constexpr std::int64_t kNewMemberColors[] = {0xffc9a227, 0xff4a6fa5, 0xffc45c4a,
@@ -35,7 +38,9 @@ inline constexpr std::int64_t kNewMemberColors[] = {0xffc9a227, 0xff4a6fa5, 0xff
 
 class MemberInvites {
  public:
-  explicit MemberInvites(AppState& state) : state_(state) {}
+  MemberInvites(StateCore& core, DeviceHost& host, BookMembers& members)
+      : core_(core), host_(host), members_(members) {}
+  ~MemberInvites() { lifetime_.end(); }
 
   // Always for the current book.
   QCoro::Task<InviteOutcome> inviteDevice(InviteRequest request);
@@ -72,7 +77,10 @@ class MemberInvites {
   // Why `addDeviceMember` would refuse the device, as a code word; none when it would take it.
   std::optional<std::string> addIssue(const NewMemberInvite& request);
 
-  AppState& state_;
+  StateCore& core_;
+  DeviceHost& host_;
+  BookMembers& members_;
+  Lifetime lifetime_;
   std::map<std::string, std::int64_t> inviteTimes_;     // "<book>/<device>" -> expiry, ms
   std::map<std::string, std::string> cardMemberIds_;  // "<book>/<device>" -> minted member id
 };

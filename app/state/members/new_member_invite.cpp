@@ -4,23 +4,23 @@
 #include <algorithm>
 
 #include "domain/pairing/member_device.h"
-#include "state/app_state.h"
+#include "state/devices/device_host.h"
+#include "state/state_core.h"
 #include "state/members/book_members.h"
 #include "state/members/member_invites.h"
 
 namespace voma {
 
 std::optional<std::string> MemberInvites::addIssue(const NewMemberInvite& request) {
-  AppState& state = state_;
-  const std::string bookId = state.currentBookId;
-  if (!state.members().managesBook(bookId)) return std::string("forbidden");
-  if (request.card.deviceId == state.device.deviceId) return std::string("invalid");
-  const std::vector<Person> people = state.members().membersOf(bookId);
+  const std::string bookId = core_.rows().currentBookId;
+  if (!members_.managesBook(bookId)) return std::string("forbidden");
+  if (request.card.deviceId == core_.thisDevice().deviceId) return std::string("invalid");
+  const std::vector<Person> people = members_.membersOf(bookId);
   if (std::any_of(people.begin(), people.end(), [&](const Person& p) { return p.hasCard(request.card); })) {
     return std::string("invalid");
   }
   const std::string memberId = memberIdFor(bookId, request.card);
-  if (state.members().aliasIssue(request.alias, memberId)) return std::string("alias");
+  if (members_.aliasIssue(request.alias, memberId)) return std::string("alias");
   for (auto it = people.rbegin(); it != people.rend(); ++it) {
     if (it->id != memberId || it->role == MemberRole::owner) continue;
     if (attachMemberDevice(request.card, it->deviceCode, it->devices, memberId).error) return std::string("invalid");
@@ -30,11 +30,10 @@ std::optional<std::string> MemberInvites::addIssue(const NewMemberInvite& reques
 }
 
 QCoro::Task<std::variant<Person, std::string>> MemberInvites::inviteMember(NewMemberInvite request) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  const LifeWatch alive = lifetime_.watch();
   if (std::optional<std::string> issue = addIssue(request)) co_return std::move(*issue);
-  const std::string bookId = state.currentBookId;
-  BookMembers& members = state.members();
+  const std::string bookId = core_.rows().currentBookId;
+  BookMembers& members = members_;
   InviteRequest invite;
   invite.card = request.card;
   invite.groupIds = request.groupIds;
@@ -44,7 +43,7 @@ QCoro::Task<std::variant<Person, std::string>> MemberInvites::inviteMember(NewMe
   const InviteOutcome sent = co_await inviteDevice(std::move(invite));
   alive.check();
   if (!sent.ticket) co_return sent.error.value_or("invalid");
-  if (state.currentBookId == bookId) {
+  if (core_.rows().currentBookId == bookId) {
     const DeviceKind kind = request.card.kind == "plugin" ? DeviceKind::plugin : DeviceKind::human;
     if (std::optional<Person> added =
             addDeviceMember(request.alias, request.card.payload(), kind, request.note, request.groupIds)) {
@@ -52,8 +51,8 @@ QCoro::Task<std::variant<Person, std::string>> MemberInvites::inviteMember(NewMe
     }
   }
   // Another book was opened, or the members changed while the server enrolled.
-  if (const Book* book = state.bookById(bookId)) {
-    const std::shared_ptr<CloudSync> cloud = state.cloud_;
+  if (const Book* book = core_.bookById(bookId)) {
+    const std::shared_ptr<CloudSync> cloud = host_.sharedCloud();
     co_await cloud->removeDevice(*book, request.card.deviceId);
     alive.check();
   }

@@ -59,6 +59,7 @@ QString htmlAsPlainText(std::string_view html) {
 QString plainTextOf(const PreparedDocument& prepared) {
   const std::string& bytes = prepared.workspace->bytes;
   if (prepared.format == DocumentFormat::csv) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (prepared.format == DocumentFormat::xls) return QString::fromStdString(xlsPlainText(bytes)).trimmed();
   if (!isConvertedFormat(prepared.format)) return {};
   return htmlAsPlainText(convertedBody(prepared.format, bytes));
 }

@@ -19,7 +19,7 @@ struct PreparedDocument {
   DocumentFormat format = DocumentFormat::pdf;
   std::optional<ViewerWorkspace> workspace;  // none for a PDF
   // The document as plain text, for a window that cannot run the page: converted
-  // formats and CSV; empty for the others.
+  // formats, CSV and legacy workbooks; empty for the others.
   QString plainText;
 };
 

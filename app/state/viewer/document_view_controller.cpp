@@ -80,13 +80,21 @@ void DocumentViewController::fail(DocumentFailure failure) {
   scripts_.clear();
   failure_ = std::move(failure);
   status_ = Status::failed;
-  emit statusChanged();
+  announceStatus();
 }
 
 void DocumentViewController::setStatus(Status status) {
   if (status == status_) return;
   status_ = status;
+  announceStatus();
+}
+
+void DocumentViewController::announceStatus() {
   emit statusChanged();
+  const QUrl url = pageUrl();
+  if (url == announcedUrl_) return;
+  announcedUrl_ = url;
+  emit pageUrlChanged();
 }
 
 void DocumentViewController::reportReady(const RenderedReport& report) {
@@ -95,7 +103,7 @@ void DocumentViewController::reportReady(const RenderedReport& report) {
   outline_.clear();
   for (const std::string& entry : report.outline) outline_.push_back(QString::fromStdString(entry));
   status_ = Status::ready;
-  emit statusChanged();
+  announceStatus();
 }
 
 void DocumentViewController::receive(const QString& text) {
@@ -105,6 +113,8 @@ void DocumentViewController::receive(const QString& text) {
   if (!message) return;
   const std::string& type = message->type;
   if (type == "needBytes") {
+    // A page asks once per load: a push still queued for an earlier load is stale.
+    dropBytePush();
     for (const BridgeMessage& push : bytePushMessages(prepared_->workspace->bytes)) enqueue(push);
   } else if (type == "rendered") {
     renderTimer_.stop();
@@ -138,7 +148,8 @@ void DocumentViewController::search(const QString& query) {
 }
 
 void DocumentViewController::enqueue(const BridgeMessage& message) {
-  scripts_.push_back(QString::fromStdString(pageReceiveScript(message)));
+  const bool bytePush = message.type.starts_with("bytes");
+  scripts_.push_back({bytePush, QString::fromStdString(pageReceiveScript(message))});
   sendNext();
 }
 
@@ -146,7 +157,7 @@ void DocumentViewController::enqueue(const BridgeMessage& message) {
 void DocumentViewController::sendNext() {
   if (awaitingScript_ || scripts_.empty()) return;
   awaitingScript_ = true;
-  emit pageScript(scripts_.front(), generation_);
+  emit pageScript(scripts_.front().text, generation_);
 }
 
 void DocumentViewController::scriptFinished(int generation) {
@@ -154,6 +165,18 @@ void DocumentViewController::scriptFinished(int generation) {
   awaitingScript_ = false;
   if (!scripts_.empty()) scripts_.pop_front();
   sendNext();
+}
+
+void DocumentViewController::dropBytePush() {
+  // The script on its way to the page is finished (or lost) by the page itself.
+  const bool keepFront = awaitingScript_ && !scripts_.empty();
+  std::optional<PageScript> front;
+  if (keepFront) {
+    front = std::move(scripts_.front());
+    scripts_.pop_front();
+  }
+  std::erase_if(scripts_, [](const PageScript& script) { return script.bytePush; });
+  if (front) scripts_.push_front(std::move(*front));
 }
 
 QString DocumentViewController::statusName() const {

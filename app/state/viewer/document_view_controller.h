@@ -27,7 +27,7 @@ class DocumentViewController : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString status READ statusName NOTIFY statusChanged)
   Q_PROPERTY(QString format READ formatName NOTIFY statusChanged)
-  Q_PROPERTY(QUrl pageUrl READ pageUrl NOTIFY statusChanged)
+  Q_PROPERTY(QUrl pageUrl READ pageUrl NOTIFY pageUrlChanged)
   Q_PROPERTY(QString workspaceDir READ workspaceDir NOTIFY statusChanged)
   Q_PROPERTY(bool rendered READ rendered NOTIFY statusChanged)
   Q_PROPERTY(QString failureCode READ failureCode NOTIFY statusChanged)
@@ -53,6 +53,8 @@ class DocumentViewController : public QObject {
 
   // Starts showing a document; whatever was shown or prepared before is dropped.
   Q_INVOKABLE void openFile(const QString& path);
+  // For the documents opened from now on.
+  void setRenderTimeout(std::chrono::milliseconds timeout) { setup_.renderTimeout = timeout; }
   void open(DocumentSource source);
 
   // A message text from the page.
@@ -83,6 +85,8 @@ class DocumentViewController : public QObject {
 
  signals:
   void statusChanged();
+  // Only when the address differs: loading the same page again would restart it.
+  void pageUrlChanged();
   void indexChanged();
   void hitsChanged();
   // Run this script in the page of the generation, then call scriptFinished.
@@ -93,6 +97,7 @@ class DocumentViewController : public QObject {
   void prepared(Preparation preparation);
   void fail(DocumentFailure failure);
   void setStatus(Status status);
+  void announceStatus();
   void reportReady(const RenderedReport& report);
   void enqueue(const BridgeMessage& message);
   void sendNext();
@@ -112,8 +117,16 @@ class DocumentViewController : public QObject {
   std::chrono::milliseconds elapsed_{0};
   int index_ = 0;
   int hits_ = 0;
-  std::deque<QString> scripts_;
+  struct PageScript {
+    bool bytePush = false;
+    QString text;
+  };
+  void dropBytePush();
+
+  std::deque<PageScript> scripts_;
   bool awaitingScript_ = false;
+  // The page lost a script: it is loading again and speaks up once it can receive.
+  QUrl announcedUrl_;
 };
 
 }  // namespace voma

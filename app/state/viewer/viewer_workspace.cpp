@@ -1,5 +1,6 @@
 #include "state/viewer/viewer_workspace.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -12,20 +13,24 @@
 #include "domain/common/state_error.h"
 #include "domain/viewer/legacy_text.h"
 #include "domain/viewer/rtf_to_html.h"
+#include "domain/viewer/xls_workbook.h"
 
 namespace voma {
 namespace fs = std::filesystem;
 namespace {
+
+constexpr std::string_view kConvertedExtras[] = {"viewers/text.js", "viewers/page.css"};
 
 struct EngineFile {
   std::string_view workspacePath;
   std::string_view asset;
 };
 
-// What an engine format's page needs: its shell page (written as viewer.html),
-// the engine files and its own script and style sheet (copied to the top level).
+// What an engine format's page needs: the engine files and its own script and
+// style sheet (copied to the top level). Every page is the one page template
+// with its kind, style sheet and scripts filled in.
 struct EngineBundle {
-  std::string_view shell;
+  std::string_view kind;
   std::span<const EngineFile> engineFiles;
   std::span<const std::string_view> extras;
 };
@@ -39,11 +44,12 @@ constexpr EngineFile kSlideEngine[] = {{"engine/jszip.min.js", "engines/jszip.mi
                                        {"engine/pptx-to-html.js", "engines/pptx-to-html.js"}};
 constexpr std::string_view kSlideExtras[] = {"viewers/slides.css", "viewers/pptx.js"};
 
-constexpr EngineBundle kSheetBundle{"viewers/xlsx.html", kSheetEngine, kSheetExtras};
-constexpr EngineBundle kDocxBundle{"viewers/docx.html", kDocxEngine, kDocxExtras};
-constexpr EngineBundle kSlideBundle{"viewers/pptx.html", kSlideEngine, kSlideExtras};
+constexpr EngineBundle kSheetBundle{"xlsx", kSheetEngine, kSheetExtras};
+constexpr EngineBundle kDocxBundle{"docx", kDocxEngine, kDocxExtras};
+constexpr EngineBundle kSlideBundle{"pptx", kSlideEngine, kSlideExtras};
+constexpr EngineBundle kConvertedBundle{"text", {}, kConvertedExtras};
 
-constexpr std::string_view kConvertedExtras[] = {"viewers/text.js", "viewers/page.css"};
+constexpr std::string_view kPageTemplate = "viewers/page.html";
 // Office font names mapped to the faces installed on the system.
 constexpr std::string_view kFontSheet = "fonts/office-fonts.css";
 
@@ -111,6 +117,47 @@ std::string paragraphsHtml(const std::vector<std::string>& paragraphs) {
   return out;
 }
 
+std::string sheetsHtml(const std::vector<XlsSheet>& sheets) {
+  std::string out;
+  for (const XlsSheet& sheet : sheets) {
+    out += sheet.truncated ? "<section class=\"sheet truncated\">" : "<section class=\"sheet\">";
+    out += "<h2>" + escapeHtml(sheet.name) + "</h2><table>";
+    std::size_t width = 0;
+    for (const auto& row : sheet.rows) width = std::max(width, row.size());
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+      out += "<tr><th>" + std::to_string(r + 1) + "</th>";
+      for (std::size_t c = 0; c < width; ++c) {
+        out += "<td>" + (c < sheet.rows[r].size() ? escapeHtml(sheet.rows[r][c]) : std::string()) + "</td>";
+      }
+      out += "</tr>";
+    }
+    out += "</table></section>";
+  }
+  return out;
+}
+
+bool endsWith(std::string_view text, std::string_view end) { return text.size() >= end.size() && text.substr(text.size() - end.size()) == end; }
+
+// The page: the template with the policy, the bundle's style sheet and scripts
+// (engine files first, after the bridge), and last the body, so that nothing
+// in a document's text is ever taken for a placeholder.
+std::string pageOf(const fs::path& assets, const EngineBundle& bundle, std::string_view body) {
+  std::string style;
+  std::string scripts;
+  for (const EngineFile& file : bundle.engineFiles) scripts += "<script src=\"" + std::string(file.workspacePath) + "\"></script>\n";
+  for (const std::string_view extra : bundle.extras) {
+    if (endsWith(extra, ".css")) style = lastSegment(extra);
+    if (endsWith(extra, ".js")) scripts += "<script src=\"" + lastSegment(extra) + "\"></script>\n";
+  }
+  std::string page = readAsset(assets, kPageTemplate);
+  replaceFirst(page, "__CSP__", kViewerContentPolicy);
+  replaceFirst(page, "__STYLE__", style);
+  replaceFirst(page, "__SCRIPTS__\n", scripts);
+  replaceFirst(page, "__KIND__", bundle.kind);
+  replaceFirst(page, "__BODY__", body);
+  return page;
+}
+
 // A sibling of the final folder that no other build picks: the final name only
 // ever appears through a rename of a complete folder.
 fs::path buildingSibling(const fs::path& folder) {
@@ -143,6 +190,25 @@ std::string convertedBody(DocumentFormat format, std::string_view bytes) {
     default:
       throw StateError("No engine for " + formatText(format));
   }
+}
+
+std::string xlsBody(std::string_view bytes) {
+  const auto sheets = readXlsWorkbook(bytes);
+  return sheets ? sheetsHtml(*sheets) : std::string();
+}
+
+std::string xlsPlainText(std::string_view bytes) {
+  const auto sheets = readXlsWorkbook(bytes);
+  std::string text;
+  for (const XlsSheet& sheet : sheets.value_or(std::vector<XlsSheet>{})) {
+    text += sheet.name + "\n";
+    for (const auto& row : sheet.rows) {
+      for (std::size_t c = 0; c < row.size(); ++c) text += (c ? "\t" : "") + row[c];
+      text += "\n";
+    }
+    text += "\n";
+  }
+  return text;
 }
 
 WorkspaceBuilder::WorkspaceBuilder(fs::path assets, fs::path root) : assets_(std::move(assets)), root_(std::move(root)) {}
@@ -185,8 +251,7 @@ void WorkspaceBuilder::install(const fs::path& folder, std::string_view bytes, D
 // The page is written last: its presence marks a complete workspace.
 void WorkspaceBuilder::installEngine(const fs::path& folder, std::string_view bytes, DocumentFormat format) const {
   const EngineBundle& bundle = *bundleOf(format);
-  std::string page = readAsset(assets_, bundle.shell);
-  replaceFirst(page, "__CSP__", kViewerContentPolicy);
+  const std::string page = pageOf(assets_, bundle, format == DocumentFormat::xls ? xlsBody(bytes) : std::string());
   copyAsset(assets_, "viewers/bridge.js", folder / "bridge.js");
   for (const std::string_view extra : bundle.extras) copyAsset(assets_, extra, folder / lastSegment(extra));
   for (const EngineFile& file : bundle.engineFiles) copyAsset(assets_, file.asset, folder / fs::path(file.workspacePath));
@@ -198,10 +263,7 @@ void WorkspaceBuilder::installEngine(const fs::path& folder, std::string_view by
 void WorkspaceBuilder::installConverted(const fs::path& folder, std::string_view bytes, DocumentFormat format) const {
   std::string body = convertedBody(format, bytes);
   if (body.empty()) body = "<p class=\"empty\">" + std::string(kNoReadableText) + "</p>";
-  std::string page = readAsset(assets_, "viewers/text.html");
-  // The policy goes in first, so a body that itself holds the placeholder keeps it.
-  replaceFirst(page, "__CSP__", kViewerContentPolicy);
-  replaceFirst(page, "__BODY__", body);
+  const std::string page = pageOf(assets_, kConvertedBundle, body);
   copyAsset(assets_, "viewers/bridge.js", folder / "bridge.js");
   for (const std::string_view extra : kConvertedExtras) copyAsset(assets_, extra, folder / lastSegment(extra));
   copyAsset(assets_, kFontSheet, folder / fs::path(kFontSheet));

@@ -39,6 +39,13 @@ std::string workspaceFolderName(DocumentFormat format, std::string_view bytes);
 // as escaped paragraphs.
 std::string convertedBody(DocumentFormat format, std::string_view bytes);
 
+// A legacy workbook's sheets as the tables the spreadsheet page shows, read
+// here since its engine takes only the newer format; empty when unreadable,
+// and the page then reports that it cannot show the bytes.
+std::string xlsBody(std::string_view bytes);
+// The same sheets as text: each sheet's name, then its rows, cells split by tabs.
+std::string xlsPlainText(std::string_view bytes);
+
 class WorkspaceBuilder {
  public:
   // assets: the viewer's asset folder (viewers/, engines/, fonts/); root: the

@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "domain/common/le_bytes.h"
+
 namespace voma {
 namespace {
 
-std::uint32_t le32(const std::string& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return v;
-}
+std::uint32_t le32(const std::string& bytes, std::size_t at) { return le::u32(bytes, at).value(); }
 
 std::uint32_t fatEntry(const std::string& file, std::uint32_t fatSector, std::uint32_t index) {
   return le32(file, (fatSector + 1) * 4096 + 4 * index);

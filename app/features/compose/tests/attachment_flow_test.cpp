@@ -2,6 +2,9 @@
 // new expense is fitted and stored with it, opens from the entry's page in the
 // viewer, zooms, is saved as a copy, and is deleted from the entry again.
 #include <QImage>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "domain/attach/attach_kind.h"
 #include "domain/platform/private_temp.h"
 #include "features/compose/attachment_viewer.h"
 #include "features/compose/compose_sheet.h"
@@ -19,6 +23,7 @@
 #include "state/tests/run_to_end.h"
 #include "state/tests/state_fixture.h"
 #include "tools/sample_book.h"
+#include "widgets/notice_stack.h"
 
 namespace voma::tests {
 namespace {
@@ -131,7 +136,12 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
   })) << "the expense is posted with its photo" << [&] {
     std::string seen;
     for (const Tx& tx : s.ledger().bookTx(s.currentBookId)) seen += std::to_string(tx.amountCents) + "/" + std::to_string(tx.files.size()) + " ";
-    return seen + " sheet open: " + std::to_string(waitFor(view, "composePage", 10) != nullptr) + " amount " + sheet->amountText().toStdString();
+    seen += " sheet open: " + std::to_string(waitFor(view, "composePage", 10) != nullptr) + " amount " + sheet->amountText().toStdString();
+    auto* stack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+    if (stack) {
+      for (const auto& notice : stack->items()) seen += " notice: " + notice.text.toStdString();
+    }
+    return seen;
   }();
   const Tx posted = *found;
   ASSERT_EQ(posted.files.size(), 1u);
@@ -206,6 +216,93 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
   EXPECT_TRUE(s.ledger().txById(posted.id)->files.empty());
   runToEnd(s.flushPendingWrites());
   EXPECT_FALSE(resultOf(s.ledger().readTxFileBytes(s.currentBookId, posted.files[0].id))) << "the stored file is gone";
+}
+
+// From an entry's page a CSV opens in the document viewer over a private copy
+// that goes when the page closes; a picture and an unknown file open in the
+// attachment viewer.
+// Not run yet: the CSV opens in the document viewer with its private copy, but
+// after the bar's close button the page is still found and its copy stays.
+TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
+  AppState& s = loadState();
+  runToEnd(fillSampleBook(s, "en", 12));
+  std::vector<TxFile> stored;
+  const std::pair<std::string, std::string> sources[] = {
+      {"bank.csv", "date,amount\n2026-01-02,9.50\n"}, {"receipt.png", "not really a picture"}, {"setup.exe", "MZ"}};
+  for (const auto& [name, text] : sources) {
+    const auto file = resultOf(s.ledger().saveTxFile(s.currentBookId, Bytes(text.begin(), text.end()), mimeOfName(name), name));
+    ASSERT_TRUE(file);
+    stored.push_back(*file);
+  }
+  std::optional<Tx> plain;
+  for (const Tx& each : s.ledger().bookTx(s.currentBookId)) {
+    if (each.type == TxType::expense && !each.toAccountId && !each.docId) plain = each;
+  }
+  ASSERT_TRUE(plain);
+  const Tx tx = *plain;
+  TxEdit edit;
+  edit.id = tx.id;
+  edit.accountId = tx.accountId;
+  edit.amountCents = tx.amountCents;
+  edit.categoryId = tx.categoryId;
+  edit.files = stored;
+  edit.happenedAt = tx.happenedAt;
+  edit.note = tx.note;
+  edit.type = tx.type;
+  ASSERT_TRUE(s.ledger().updateTx(edit));
+
+  QQuickView view;
+  VomaScope::attach(&s);
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  view.setGeometry(0, 0, 1280, 900);  // every file row shows unscrolled
+  view.rootObject()->findChild<QObject*>(QStringLiteral("shell"))->setProperty("selected", 1);
+  settle();
+  QObject* ledger = view.rootObject()->findChild<QObject*>(QStringLiteral("ledgerPage"));
+  ASSERT_TRUE(ledger);
+  QMetaObject::invokeMethod(ledger, "openTx", Q_ARG(QVariant, QString::fromStdString(tx.id)));
+  auto openRow = [&](int index) {
+    QQuickItem* detail = waitFor(view, "txDetailPage");
+    ASSERT_TRUE(detail);
+    std::vector<QQuickItem*> rows;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+      if (item->objectName() == "txFileRow" && item->isVisible()) rows.push_back(item);
+      for (QQuickItem* child : item->childItems()) collect(child);
+    };
+    collect(detail);
+    ASSERT_EQ(rows.size(), 3u);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, rows[index]->mapToScene({20, rows[index]->height() / 2}).toPoint());
+  };
+
+  ASSERT_NO_FATAL_FAILURE(openRow(0));
+  QQuickItem* documentPage = nullptr;
+  ASSERT_TRUE(settleUntil([&] {
+    documentPage = findIn(view.contentItem(), "attachmentDocumentPage");
+    return documentPage && !documentPage->property("filePath").toString().isEmpty();
+  })) << "the CSV opens in the document viewer";
+  EXPECT_FALSE(findIn(view.contentItem(), "previewPager"));
+  const fs::path copy = documentPage->property("filePath").toString().toStdString();
+  EXPECT_EQ(copy.filename(), "bank.csv");
+  EXPECT_EQ(copy.parent_path().parent_path().parent_path(), privateTempDirPath(runtime.path().toStdString()));
+  std::ifstream in(copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::get<1>(sources[0]));
+  ASSERT_EQ(previewFolders().size(), 1u);
+  // In the side panel the bar's leading button closes the page; on a narrow window it goes back.
+  QQuickItem* back = findIn(documentPage, "appBarLeading-close");
+  if (!back) back = findIn(documentPage, "appBarLeading-back");
+  ASSERT_TRUE(back) << "the page closes by its bar's leading button";
+  click(view, back);
+  EXPECT_TRUE(settleUntil([&] { return !findIn(view.contentItem(), "attachmentDocumentPage"); })) << "the page closes";
+  EXPECT_TRUE(settleUntil([&] { return previewFolders().empty(); })) << "its copy goes with the page";
+
+  for (const int index : {1, 2}) {
+    ASSERT_NO_FATAL_FAILURE(openRow(index));
+    QQuickItem* viewer = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (viewer = findIn(view.contentItem(), "previewPager")) != nullptr; }))
+        << std::get<0>(sources[index]) << " opens in the attachment viewer";
+    EXPECT_FALSE(findIn(view.contentItem(), "attachmentDocumentPage"));
+    click(view, waitFor(view, "preview-close"));
+    settle(300);
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "domain/attach/attach_kind.h"
 #include "domain/platform/private_temp.h"
+#include "features/compose/attach_face.h"
 #include "features/compose/external_open.h"
 #include "state/ledger/book_ledger.h"
 #include "state/tests/ledger_fixture.h"
@@ -150,6 +152,49 @@ TEST_F(AttachmentViewerTest, OnlyAcceptedKindsAreHandedToOtherPrograms) {
   ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
   EXPECT_TRUE(saved.at(0).at(0).toBool());
   EXPECT_EQ(contents(target.filePath("copy.exe").toStdString()), "MZ");
+}
+
+// Which viewer an attachment opens in: pictures and PDFs here, what the document
+// viewer reads there, plain text in another program, anything else here by its kind.
+TEST_F(AttachmentViewerTest, EachKindOpensWhereItCanBeShown) {
+  enum class Opens { viewer, document, elsewhere };
+  const struct {
+    const char* name;
+    const char* mime;
+    Opens opens;
+  } rows[] = {
+      {"receipt.JPG", "image/jpeg", Opens::viewer},
+      {"scan.pdf", "application/pdf", Opens::viewer},
+      {"bank.csv", "text/csv", Opens::document},
+      {"Letter.DOCX", "", Opens::document},
+      {"budget.xlsx", "", Opens::document},
+      {"old.xls", "application/vnd.ms-excel", Opens::document},
+      {"deck.pptx", "", Opens::document},
+      {"notes.txt", "text/plain", Opens::elsewhere},
+      {"setup.exe", "application/octet-stream", Opens::viewer},
+      {"statement.pdf", "text/csv", Opens::viewer},
+  };
+  AttachmentViewerModel viewer;
+  QVariantList files;
+  for (const auto& row : rows) files.push_back(QVariantMap{{"name", row.name}, {"mime", row.mime}, {"path", "/nowhere"}});
+  viewer.setFiles(files);
+  for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
+    EXPECT_EQ(viewer.opensInViewer(i), rows[i].opens == Opens::viewer) << rows[i].name;
+    EXPECT_EQ(viewer.opensInDocumentViewer(i), rows[i].opens == Opens::document) << rows[i].name;
+  }
+}
+
+// A face whose name arrives after its bindings first read it still shows the
+// kind's glyph and tint: they tell their readers when the name or type changes.
+TEST_F(AttachmentViewerTest, FaceGlyphAndTintFollowALateName) {
+  AttachFaceSource face;
+  const int blank = face.property("icon").toInt();
+  QSignalSpy changed(&face, &AttachFaceSource::kindChanged);
+  face.setProperty("name", QStringLiteral("invoice.pdf"));
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_NE(face.property("icon").toInt(), blank);
+  EXPECT_EQ(face.property("icon").toInt(), static_cast<int>(attachIconOf(AttachKind::pdf, "invoice.pdf")));
+  EXPECT_FALSE(face.property("tint").toString().isEmpty());
 }
 
 }  // namespace

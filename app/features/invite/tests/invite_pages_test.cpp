@@ -7,6 +7,7 @@
 #include "state/members/member_invites.h"
 #include "state/transfer/book_transfers.h"
 #include "widgets/qr_scanner.h"
+#include "state/members/book_join.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -35,7 +36,7 @@ class InvitePagesTest : public TwoStatePages {
   QQuickItem* roleRow(const std::string& groupId) { return find("roleRow_" + QString::fromStdString(groupId)); }
   std::vector<std::string> offeredTo(TestDevice& device) {
     std::vector<std::string> ids;
-    for (const ClaimedBook& claim : resultOf(device.state().pendingInvites(two.server.address(), two.server.pin()))) {
+    for (const ClaimedBook& claim : resultOf(device.state().bookJoin().pendingInvites(two.server.address(), two.server.pin()))) {
       ids.push_back(claim.bookId);
     }
     return ids;

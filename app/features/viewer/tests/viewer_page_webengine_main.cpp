@@ -48,6 +48,49 @@ INSTANTIATE_TEST_SUITE_P(Formats, ViewerPageTest,
                                            Sample{"ledger.xlsx", "Marmalade"}, Sample{"quarter.pptx", "Flamingo"}),
                          [](const auto& info) { return std::string(QString::fromLatin1(info.param.file).section('.', 1).toLatin1()); });
 
+// As a user searches: typed in the search field and confirmed.
+void searchFor(tests::ViewerPageProbe& probe, const QString& query) {
+  QQuickItem* field = probe.item("viewerSearchField");
+  field->setProperty("text", query);
+  QMetaObject::invokeMethod(field, "accepted");
+}
+
+bool hitsBecome(tests::ViewerPageProbe& probe, int hits) {
+  return tests::waitFor([&] { return probe.controller()->property("hits").toInt() == hits; }, kRenderLimitMs);
+}
+
+// Every search is answered: the second and third, one after zooming, and one
+// after the page loaded again.
+TEST(ViewerPageSearchTest, EverySearchIsAnswered) {
+  tests::ViewerPageProbe probe;
+  ASSERT_TRUE(probe.open(fixture(QStringLiteral("receipt.docx"))));
+  ASSERT_TRUE(probe.waitForStatus("ready", kRenderLimitMs));
+  searchFor(probe, QStringLiteral("Pelican"));
+  ASSERT_TRUE(tests::waitFor([&] { return probe.controller()->property("hits").toInt() > 0; }, kRenderLimitMs));
+  const int pelicans = probe.controller()->property("hits").toInt();
+  const QString nowhere = QStringLiteral("Zebrafinch");
+
+  searchFor(probe, nowhere);
+  EXPECT_TRUE(hitsBecome(probe, 0)) << "second search";
+  searchFor(probe, QStringLiteral("pelican"));
+  EXPECT_TRUE(hitsBecome(probe, pelicans)) << "third search";
+
+  probe.view->rootObject()->setProperty("zoom", 1.5);
+  searchFor(probe, nowhere);
+  EXPECT_TRUE(hitsBecome(probe, 0)) << "after zooming";
+
+  QQuickItem* web = probe.item("viewerWebView");
+  QMetaObject::invokeMethod(web, "reload");
+  ASSERT_TRUE(tests::waitFor([&] { return web->property("loading").toBool(); }, 5000));
+  ASSERT_TRUE(tests::waitFor([&] { return !web->property("loading").toBool(); }, kRenderLimitMs));
+  tests::waitFor([] { return false; }, 2000);  // the page lays the document out again
+  searchFor(probe, QStringLiteral("Pelican"));
+  EXPECT_TRUE(hitsBecome(probe, pelicans)) << "after loading again";
+  searchFor(probe, nowhere);
+  EXPECT_TRUE(hitsBecome(probe, 0)) << "after loading again";
+  EXPECT_EQ(probe.status(), QStringLiteral("ready"));
+}
+
 // Runs a script in the page that writes its findings to the title.
 QJsonObject probePage(tests::ViewerPageProbe& probe, const QString& script) {
   QQuickItem* web = probe.item("viewerWebView");

@@ -16,6 +16,7 @@
 #include "state/members/book_members.h"
 #include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
+#include "state/devices/owner_device_desk.h"
 
 namespace voma::tests {
 namespace {
@@ -55,10 +56,10 @@ class DeviceRemovalTest : public ::testing::TestWithParam<std::tuple<Removal, in
     if (how == TakeOff::revokeOwnerDevice) {
       const std::vector<OwnerDevice> records = a.members().ownerDevicesOf(bookId);
       if (records.size() != 1) return "A keeps " + std::to_string(records.size()) + " owner devices";
-      return resultOf(a.revokeOwnerDevice(records.front().id));
+      return resultOf(a.ownerDeviceDesk().revokeOwnerDevice(records.front().id));
     }
     const std::string memberId = bMemberId();
-    if (how == TakeOff::removeMembersDevice) return resultOf(a.removeMemberDevice(bDevice, memberId));
+    if (how == TakeOff::removeMembersDevice) return resultOf(a.ownerDeviceDesk().removeMemberDevice(bDevice, memberId));
     return resultOf(a.members().deleteMember(memberId));
   }
 

@@ -26,7 +26,7 @@ class ExtraDeviceTest : public InviteFixture {
 
   CloudWord add(ExtraDevice request) {
     std::optional<CloudWord> word;
-    runToEnd([&]() -> QCoro::Task<> { word = co_await state->addExtraDevice(request); }());
+    runToEnd([&]() -> QCoro::Task<> { word = co_await state->ownerDeviceDesk().addExtraDevice(request); }());
     return *word;
   }
   ExtraDevice forOwner(const std::string& deviceId) {

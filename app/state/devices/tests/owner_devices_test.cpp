@@ -41,9 +41,9 @@ class OwnerDevicesTest : public DeviceCloudFixture {
     return record;
   }
 
-  CloudWord revoke(const std::string& id) { return resultOf(state->revokeOwnerDevice(id)); }
+  CloudWord revoke(const std::string& id) { return resultOf(state->ownerDeviceDesk().revokeOwnerDevice(id)); }
   CloudWord removeDevice(const std::string& deviceId, const std::string& memberId, const std::string& code = {}) {
-    return resultOf(state->removeMemberDevice(deviceId, memberId, code));
+    return resultOf(state->ownerDeviceDesk().removeMemberDevice(deviceId, memberId, code));
   }
   Person memberOf(const std::string& id) { return *state->members().person(id); }
   std::size_t recordCount() { return access().opRecords()["b1"].size(); }
@@ -137,7 +137,7 @@ TEST_F(OwnerDevicesTest, AnOwnerDeviceRecordIsRefreshedInPlaceByItsShortCode) {
   OwnerDevice old = phoneRecord("");
   old.kind = OwnerDeviceKind::desktop;
   access().ownerDevices() = {old};
-  const std::optional<OwnerDevice> added = state->addOwnerDevice("b1", testCard(kPhone).payload(), 77, "  ");
+  const std::optional<OwnerDevice> added = state->ownerDeviceDesk().addOwnerDevice("b1", testCard(kPhone).payload(), 77, "  ");
   ASSERT_TRUE(added);
   EXPECT_EQ(added->id, "od-1");
   EXPECT_EQ(added->name, "Phone") << "no typed name keeps the old one";
@@ -145,10 +145,10 @@ TEST_F(OwnerDevicesTest, AnOwnerDeviceRecordIsRefreshedInPlaceByItsShortCode) {
   EXPECT_EQ(added->cloudId, kPhone);
   EXPECT_EQ(added->inviteExpiresAt, 77);
   ASSERT_EQ(access().ownerDevices().size(), 1u);
-  EXPECT_FALSE(state->addOwnerDevice("b1", testCard(kSelf).payload(), 0, "Me")) << "this device's own card";
-  EXPECT_FALSE(state->addOwnerDevice("b1", "not a card", 0, "X"));
+  EXPECT_FALSE(state->ownerDeviceDesk().addOwnerDevice("b1", testCard(kSelf).payload(), 0, "Me")) << "this device's own card";
+  EXPECT_FALSE(state->ownerDeviceDesk().addOwnerDevice("b1", "not a card", 0, "X"));
   state->books[0].mode = BookMode::local;
-  EXPECT_FALSE(state->addOwnerDevice("b1", testCard("d00000000000000e5").payload(), 0, "X")) << "a local book";
+  EXPECT_FALSE(state->ownerDeviceDesk().addOwnerDevice("b1", testCard("d00000000000000e5").payload(), 0, "X")) << "a local book";
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class BookJoinTest : public LedgerFixture {
     return s;
   }
 
-  bool accept(ClaimedBook claim) { return resultOf(state->acceptInvite(std::move(claim))); }
+  bool accept(ClaimedBook claim) { return resultOf(state->bookJoin().acceptInvite(std::move(claim))); }
 
   std::vector<std::string> groupIds(const std::string& bookId) const {
     std::vector<std::string> ids;
@@ -189,7 +189,7 @@ TEST_F(BookJoinTest, PackagesForAnotherPinOrNamingABookHeldHereAreNotOffered) {
   namesLocal.bookId = "b1";  // this device's own local book
   joinCloud->offered = {otherPin, namesLocal, fits};
   const std::vector<Book> before = s.books;
-  const std::vector<ClaimedBook> offered = resultOf(s.pendingInvites("https://sync.example", std::string(64, 'b')));
+  const std::vector<ClaimedBook> offered = resultOf(s.bookJoin().pendingInvites("https://sync.example", std::string(64, 'b')));
   ASSERT_EQ(offered.size(), 1u);
   EXPECT_EQ(offered[0].bookId, "bj");
   EXPECT_EQ(s.books, before);

@@ -48,7 +48,7 @@ class InviteFixture : public StateFixture {
     request.groupIds = std::move(groups);
     request.accountIds = std::move(accounts);
     std::optional<InviteOutcome> outcome;
-    runToEnd([&]() -> QCoro::Task<> { outcome = co_await state->inviteDevice(request); }());
+    runToEnd([&]() -> QCoro::Task<> { outcome = co_await state->memberInvites().inviteDevice(request); }());
     return *outcome;
   }
 

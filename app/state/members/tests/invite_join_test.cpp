@@ -11,6 +11,7 @@
 #include "state/members/book_members.h"
 #include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
+#include "state/members/book_join.h"
 
 namespace voma::tests {
 namespace {
@@ -105,7 +106,7 @@ TEST_P(InviteJoinTest, AnInvitationUsedToJoinIsNotOfferedAgain) {
   publishOwnersBook();
   two.inviteB(bookId, {cashGroup(true)});
   ASSERT_FALSE(two.server.invites(bookId).empty());
-  const std::vector<ClaimedBook> offered = resultOf(two.b.state().pendingInvites(two.server.address(), two.server.pin()));
+  const std::vector<ClaimedBook> offered = resultOf(two.b.state().bookJoin().pendingInvites(two.server.address(), two.server.pin()));
   EXPECT_TRUE(std::none_of(offered.begin(), offered.end(), [&](const ClaimedBook& c) { return c.bookId == bookId; }));
 }
 

@@ -7,6 +7,7 @@
 
 #include "state/members/tests/invite_fixture.h"
 #include "state/members/book_members.h"
+#include "state/members/member_invites.h"
 
 namespace voma::tests {
 namespace {
@@ -221,7 +222,7 @@ TEST_F(MemberInvitesTest, TheAddedMemberCarriesTheServersExpiryAndTheNextColour)
   s.members().setMembers("b1", people);
   ASSERT_FALSE(invite(cardOf(kGuest)).error);
   const std::optional<Person> added =
-      s.addDeviceMember("  Sam  ", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"});
+      s.memberInvites().addDeviceMember("  Sam  ", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"});
   ASSERT_TRUE(added);
   EXPECT_EQ(added->id, kGuest);
   EXPECT_EQ(added->alias, "Sam");
@@ -237,7 +238,7 @@ TEST_F(MemberInvitesTest, TheAddedMemberCarriesTheServersExpiryAndTheNextColour)
   const std::string robot = "dfeedfacecafe0002";
   ASSERT_FALSE(invite(cardOf(robot, "plugin")).error);
   const std::optional<Person> plugin =
-      s.addDeviceMember("Bot", cardOf(robot, "plugin").payload(), DeviceKind::plugin, "feeds", {"g-view"});
+      s.memberInvites().addDeviceMember("Bot", cardOf(robot, "plugin").payload(), DeviceKind::plugin, "feeds", {"g-view"});
   ASSERT_TRUE(plugin);
   EXPECT_EQ(plugin->icon, "robot");
   EXPECT_EQ(plugin->boundDevices().front().inviteExpiresAt, 0);
@@ -269,7 +270,7 @@ TEST_F(MemberInvitesTest, ADeviceJoinsTheMemberNamedByItsIdUpToFiveDevices) {
   ASSERT_FALSE(invite(cardOf(kGuest)).error);
   EXPECT_EQ(cloud->enrolments.back().memberId, kGuest);
   const std::optional<Person> joined =
-      state->addDeviceMember("Sam", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"});
+      state->memberInvites().addDeviceMember("Sam", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"});
   ASSERT_TRUE(joined);
   EXPECT_EQ(joined->id, kGuest);
   EXPECT_FALSE(joined->note);  // an empty note clears the old one
@@ -280,7 +281,7 @@ TEST_F(MemberInvitesTest, ADeviceJoinsTheMemberNamedByItsIdUpToFiveDevices) {
   EXPECT_EQ(state->members().membersOf("b1").size(), 2u);
 
   const std::vector<Person> full = withMember(5);
-  EXPECT_FALSE(state->addDeviceMember("Sam", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
+  EXPECT_FALSE(state->memberInvites().addDeviceMember("Sam", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
   EXPECT_EQ(state->members().membersOf("b1"), full);
 }
 
@@ -292,11 +293,11 @@ TEST_F(MemberInvitesTest, AddingIsRefusedForBadCardsAliasesAndNonManagers) {
   taken.alias = "Lee";
   people.push_back(taken);
   s.members().setMembers("b1", people);
-  EXPECT_FALSE(s.addDeviceMember("Sam", "not a card", DeviceKind::human, "", {"g-staff"}));
-  EXPECT_FALSE(s.addDeviceMember("Sam", cardOf(kSelfDevice).payload(), DeviceKind::human, "", {"g-staff"}));
-  EXPECT_FALSE(s.addDeviceMember("Lee", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
-  ASSERT_TRUE(s.addDeviceMember("Sam", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
-  EXPECT_FALSE(s.addDeviceMember("Sue", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
+  EXPECT_FALSE(s.memberInvites().addDeviceMember("Sam", "not a card", DeviceKind::human, "", {"g-staff"}));
+  EXPECT_FALSE(s.memberInvites().addDeviceMember("Sam", cardOf(kSelfDevice).payload(), DeviceKind::human, "", {"g-staff"}));
+  EXPECT_FALSE(s.memberInvites().addDeviceMember("Lee", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
+  ASSERT_TRUE(s.memberInvites().addDeviceMember("Sam", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
+  EXPECT_FALSE(s.memberInvites().addDeviceMember("Sue", cardOf(kGuest).payload(), DeviceKind::human, "", {"g-staff"}));
   EXPECT_EQ(s.members().membersOf("b1").size(), 3u);
 }
 

@@ -12,6 +12,7 @@
 #include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
 #include "state/catalog/book_opening.h"
+#include "state/devices/owner_device_desk.h"
 
 namespace voma::tests {
 namespace {
@@ -114,7 +115,7 @@ class SyncRoundStepsTest : public ::testing::TestWithParam<int> {
         if (bound.id == deviceId) memberId = person.id;
       }
     }
-    ASSERT_EQ(resultOf(two.a.state().removeMemberDevice(deviceId, memberId)), std::nullopt);
+    ASSERT_EQ(resultOf(two.a.state().ownerDeviceDesk().removeMemberDevice(deviceId, memberId)), std::nullopt);
     two.a.settle(bookId);
     two.server.dropAtRandom(35, 10);
   }

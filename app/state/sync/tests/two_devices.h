@@ -33,6 +33,9 @@
 #include "state/sync/tests/manual_sync_clock.h"
 #include "state/tests/run_to_end.h"
 #include "state/catalog/book_opening.h"
+#include "state/members/book_join.h"
+#include "state/devices/owner_device_desk.h"
+#include "state/members/member_invites.h"
 
 namespace voma {
 
@@ -313,9 +316,9 @@ class TwoDevices {
     request.card = card;
     request.groupIds = groupIds;
     request.accountIds = owner.members().accountsForGroups(groupIds, bookId);
-    const InviteOutcome outcome = resultOf(owner.inviteDevice(request));
+    const InviteOutcome outcome = resultOf(owner.memberInvites().inviteDevice(request));
     if (outcome.error) throw std::runtime_error("A's invitation failed: " + *outcome.error);
-    if (!owner.addDeviceMember(joiner.label(), card.payload(), DeviceKind::human, "", groupIds)) {
+    if (!owner.memberInvites().addDeviceMember(joiner.label(), card.payload(), DeviceKind::human, "", groupIds)) {
       throw std::runtime_error("A did not add " + joiner.label() + " to the members");
     }
     const SyncReport pushed = a.round(bookId);
@@ -329,7 +332,7 @@ class TwoDevices {
   void addBAsOwnerDevice(const std::string& bookId, const std::string& name = "Phone") {
     AppState& owner = a.state();
     const ExtraDevice request{owner.members().meOf(bookId).id, b.syncIdentity().card().payload(), true, bookId, name, std::nullopt};
-    if (const CloudWord refused = resultOf(owner.addExtraDevice(request))) {
+    if (const CloudWord refused = resultOf(owner.ownerDeviceDesk().addExtraDevice(request))) {
       throw std::runtime_error("A did not add B as its own device: " + *refused);
     }
     const SyncReport pushed = a.round(bookId);
@@ -342,10 +345,10 @@ class TwoDevices {
 
   void joins(TestDevice& joiner, const std::string& bookId) {
     AppState& s = joiner.state();
-    const std::vector<ClaimedBook> claims = resultOf(s.pendingInvites(server.address(), server.pin()));
+    const std::vector<ClaimedBook> claims = resultOf(s.bookJoin().pendingInvites(server.address(), server.pin()));
     const auto claim = std::find_if(claims.begin(), claims.end(), [&](const ClaimedBook& c) { return c.bookId == bookId; });
     if (claim == claims.end()) throw std::runtime_error(joiner.label() + " found no invitation to the book");
-    if (!resultOf(s.acceptInvite(*claim))) throw std::runtime_error(joiner.label() + "'s join did not complete");
+    if (!resultOf(s.bookJoin().acceptInvite(*claim))) throw std::runtime_error(joiner.label() + "'s join did not complete");
     joiner.flush();
   }
 

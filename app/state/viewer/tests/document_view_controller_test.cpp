@@ -33,6 +33,7 @@ struct Record {
   int scriptGeneration = -1;
   int indexChanges = 0;
   int hitChanges = 0;
+  int urlChanges = 0;
 };
 
 class DocumentViewControllerTest : public ::testing::Test {
@@ -70,6 +71,7 @@ class DocumentViewControllerTest : public ::testing::Test {
     });
     QObject::connect(c, &DocumentViewController::indexChanged, c, [this] { ++record_.indexChanges; });
     QObject::connect(c, &DocumentViewController::hitsChanged, c, [this] { ++record_.hitChanges; });
+    QObject::connect(c, &DocumentViewController::pageUrlChanged, c, [this] { ++record_.urlChanges; });
     return controller;
   }
 
@@ -139,6 +141,36 @@ TEST_F(DocumentViewControllerTest, PositionsAndHitsNotifyOnlyWhenTheyChange) {
   controller->scriptFinished(record_.scriptGeneration);
   ASSERT_EQ(record_.scripts.size(), 2);
   EXPECT_TRUE(record_.scripts[1].contains(QStringLiteral(R"(\"search\")")));
+}
+
+// The page's address is announced once per document: announcing it again with
+// every status would load the page anew under the messages meant for it.
+TEST_F(DocumentViewControllerTest, PageAddressIsAnnouncedOncePerDocument) {
+  auto controller = make();
+  openAndWaitForPage(*controller, writeDocument(QStringLiteral("t.csv"), "a\n"));
+  controller->receive(QStringLiteral(R"({"type":"rendered"})"));
+  ASSERT_EQ(controller->statusName(), QStringLiteral("ready"));
+  EXPECT_EQ(record_.statuses.size(), 3);
+  EXPECT_EQ(record_.urlChanges, 1);
+  controller->receive(QStringLiteral(R"({"type":"error","payload":{"code":"x"}})"));
+  EXPECT_EQ(record_.urlChanges, 1);  // a late error leaves the page where it is
+}
+
+// A page asks for its bytes once per load: when it asks again (it was loaded
+// anew), the rest of the earlier push is dropped and the bytes go again, whole.
+TEST_F(DocumentViewControllerTest, ASecondAskForTheBytesReplacesTheQueuedPush) {
+  auto controller = make();
+  openAndWaitForPage(*controller, writeDocument(QStringLiteral("t.csv"), "a\n"));
+  const int generation = controller->generation();
+  controller->receive(QStringLiteral(R"({"type":"needBytes"})"));
+  controller->scriptFinished(generation);  // bytesBegin; bytesChunk is on its way
+  controller->receive(QStringLiteral(R"({"type":"needBytes"})"));
+  for (int i = 0; i < 8; ++i) controller->scriptFinished(generation);
+  QStringList kinds;
+  for (const QString& script : record_.scripts) {
+    kinds << script.section(QStringLiteral("\\\"type\\\":\\\""), 1).section(QStringLiteral("\\\""), 0, 0);
+  }
+  EXPECT_EQ(kinds, (QStringList{"bytesBegin", "bytesChunk", "bytesBegin", "bytesChunk", "bytesEnd"}));
 }
 
 TEST_F(DocumentViewControllerTest, PageFailures) {

@@ -14,10 +14,8 @@ inline void writeTextFile(const std::filesystem::path& path, std::string_view te
 }
 
 inline void writeFakeViewerAssets(const std::filesystem::path& assets) {
-  for (const char* key : {"viewers/xlsx.html", "viewers/docx.html", "viewers/pptx.html"}) {
-    writeTextFile(assets / key, std::string("<meta content=\"__CSP__\">") + key + " __CSP__");
-  }
-  writeTextFile(assets / "viewers/text.html", "<meta content=\"__CSP__\"><body>__BODY__</body>");
+  writeTextFile(assets / "viewers/page.html",
+                "<meta content=\"__CSP__\"><link href=\"__STYLE__\">\n__SCRIPTS__\n<body class=\"__KIND__\">__BODY__</body>");
   for (const char* key : {"viewers/bridge.js", "viewers/sheet.css", "viewers/xlsx.js", "viewers/page.css", "viewers/docx.js",
                           "viewers/slides.css", "viewers/pptx.js", "viewers/text.js", "engines/jszip.min.js",
                           "engines/docx-preview.min.js", "engines/pptx-to-html.js", "fonts/office-fonts.css"}) {

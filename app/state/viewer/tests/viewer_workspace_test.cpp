@@ -8,6 +8,7 @@
 
 #include "domain/common/state_error.h"
 #include "domain/viewer/tests/compound_samples.h"
+#include "domain/viewer/tests/xls_samples.h"
 #include "state/viewer/tests/fake_viewer_assets.h"
 #include "state/viewer/viewer_workspace_root.h"
 
@@ -59,9 +60,11 @@ TEST_F(WorkspaceBuilderTest, EngineWorkspaceHoldsPageScriptsEngineAndBytes) {
   EXPECT_TRUE(std::regex_match(workspace.directory.filename().string(), std::regex("r12_docx_[0-9a-f]{16}")));
   EXPECT_EQ(workspace.directory.parent_path(), root_);
   EXPECT_EQ(workspace.bytes, bytes);
-  // Only the first placeholder takes the policy.
+  // The one page template, with the format's style sheet and its scripts after the engine's.
   EXPECT_EQ(readFile(workspace.directory / "viewer.html"),
-            "<meta content=\"" + std::string(kViewerContentPolicy) + "\">viewers/docx.html __CSP__");
+            "<meta content=\"" + std::string(kViewerContentPolicy) + "\"><link href=\"page.css\">\n"
+            "<script src=\"engine/jszip.min.js\"></script>\n<script src=\"engine/docx-preview.min.js\"></script>\n"
+            "<script src=\"docx.js\"></script>\n<body class=\"docx\"></body>");
   EXPECT_EQ(readFile(workspace.directory / "doc.bin"), bytes);
   EXPECT_EQ(readFile(workspace.directory / "docx.js"), "viewers/docx.js");
   EXPECT_EQ(readFile(workspace.directory / "engine/docx-preview.min.js"), "engines/docx-preview.min.js");
@@ -101,18 +104,40 @@ TEST_F(WorkspaceBuilderTest, ConvertedBodies) {
       {"deck without text", tests::pptFile(""), DocumentFormat::ppt, empty},
       {"word file without text", slideDeck("not a word file"), DocumentFormat::doc, empty},
       {"rtf without text", "{\\rtf1}", DocumentFormat::rtf, empty},
-      // The policy goes in before the body, so the body's placeholder stays.
-      {"rtf naming the placeholder", "{\\rtf1 __CSP__}", DocumentFormat::rtf, "__CSP__"},
+      // The body goes in last, so placeholders in a document's text stay text.
+      {"rtf naming the placeholder", "{\\rtf1 __CSP__ __KIND__}", DocumentFormat::rtf, "__CSP__ __KIND__"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const ViewerWorkspace workspace = builder().build(row.bytes, row.format);
     const std::string page = readFile(workspace.directory / "viewer.html");
-    EXPECT_EQ(page.substr(0, page.find("<body>")), "<meta content=\"" + std::string(kViewerContentPolicy) + "\">");
+    EXPECT_EQ(page.substr(0, page.find("<body")), "<meta content=\"" + std::string(kViewerContentPolicy) +
+                                                      "\"><link href=\"page.css\">\n<script src=\"text.js\"></script>\n");
     EXPECT_NE(page.find(row.body), std::string::npos) << page;
     EXPECT_TRUE(fs::is_regular_file(workspace.directory / "text.js"));
     EXPECT_FALSE(fs::exists(workspace.directory / "doc.bin"));
   }
+}
+
+// The spreadsheet engine reads only the newer format: a legacy workbook's sheets
+// are in its page already, as the engine would lay them out.
+TEST_F(WorkspaceBuilderTest, LegacyWorkbookArrivesAsTablesInItsPage) {
+  using namespace tests::xls;
+  const std::string cells = record(0x0204, cell(0, 0) + u16(5) + compressed("<b>&t")) + record(0x0203, cell(1, 1) + f64(3.5));
+  const std::string bytes = workbookFile(workbookStream("", {{"Q<1>", cells}}));
+  const ViewerWorkspace workspace = builder().build(bytes, DocumentFormat::xls);
+  const std::string page = readFile(workspace.directory / "viewer.html");
+  EXPECT_NE(page.find("<body class=\"xlsx\"><section class=\"sheet\"><h2>Q&lt;1&gt;</h2><table>"
+                      "<tr><th>1</th><td>&lt;b&gt;&amp;t</td><td></td></tr><tr><th>2</th><td></td><td>3.5</td></tr>"
+                      "</table></section></body>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(readFile(workspace.directory / "doc.bin"), bytes);
+  EXPECT_EQ(xlsPlainText(bytes), "Q<1>\n<b>&t\n\t3.5\n\n");
+
+  // A workbook that cannot be read leaves the page empty: the page itself says so.
+  const ViewerWorkspace unreadable = builder().build(slideDeck("no workbook"), DocumentFormat::xls);
+  EXPECT_NE(readFile(unreadable.directory / "viewer.html").find("<body class=\"xlsx\"></body>"), std::string::npos);
 }
 
 TEST_F(WorkspaceBuilderTest, PdfHasNoEngine) {

@@ -20,20 +20,34 @@
     send('error', { code: code, detail: String(detail) });
   }
 
+  // Answers true once the message is taken, so the program can tell a page
+  // that heard it from one that was being loaded again.
   window.__vomaViewerReceive = function (text) {
     var message;
-    try { message = JSON.parse(text); } catch (e) { return; }
-    var handler = handlers[message.type];
-    if (handler) handler(message.payload || {});
+    try { message = JSON.parse(text); } catch (e) { return true; }
+    var handler = handlers[message && message.type];
+    if (handler) {
+      try { handler(message.payload || {}); } catch (e) { fail('script_error', e && e.message || e); }
+    }
+    return true;
   };
 
+  // Requests about the document (go to, search) wait until it is on screen.
+  var shown = false;
+  var afterShown = [];
+  function whenShown(action) { if (shown) action(); else afterShown.push(action); }
+
   // The document's bytes, pushed in base64 chunks after "needBytes".
+  // Chunks and ends without their beginning belong to an earlier load of the page.
   var chunks = [];
   var total = 0;
+  var receiving = false;
   var onBytes = null;
-  handlers.bytesBegin = function (p) { chunks = []; total = p.total || 0; };
-  handlers.bytesChunk = function (p) { chunks.push(p.data || ''); };
+  handlers.bytesBegin = function (p) { chunks = []; total = p.total || 0; receiving = true; };
+  handlers.bytesChunk = function (p) { if (receiving) chunks.push(p.data || ''); };
   handlers.bytesEnd = function () {
+    if (!receiving) return;
+    receiving = false;
     var bytes = new Uint8Array(total);
     var at = 0;
     chunks.forEach(function (chunk) {
@@ -56,11 +70,12 @@
     return 0;
   }
 
-  handlers['goto'] = function (p) {
+  handlers['goto'] = function (p) { whenShown(function () { goTo(p); }); };
+  function goTo(p) {
     var index = Math.max(0, Math.min(units.length - 1, p.index | 0));
     if (units[index]) units[index].scrollIntoView({ block: 'start' });
     send('located', { index: units.length ? index : 0 });
-  };
+  }
 
   function countHits(query) {
     var text = (document.getElementById('doc') || document.body).innerText.toLowerCase();
@@ -73,7 +88,7 @@
 
   handlers.search = function (p) {
     var query = String(p.query || '');
-    send('searchResult', { hits: countHits(query) });
+    whenShown(function () { send('searchResult', { hits: countHits(query) }); });
   };
 
   var lastLocated = 0;
@@ -102,6 +117,8 @@
       var payload = { units: units.length, outline: outline || [] };
       if (truncated !== undefined) payload.truncated = !!truncated;
       send('rendered', payload);
+      shown = true;
+      afterShown.splice(0).forEach(function (action) { action(); });
     },
     text: function (element) { return (element.textContent || '').replace(/\s+/g, ' ').trim(); }
   };

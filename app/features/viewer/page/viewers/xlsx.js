@@ -1,5 +1,6 @@
 // Spreadsheets and CSV as HTML tables: CSV parsed here, xlsx workbooks read
-// from their XML parts through the zip reader. Large sheets show their first rows.
+// from their XML parts through the zip reader; legacy workbooks arrive as
+// tables already in the page. Large sheets show their first rows.
 (function () {
   'use strict';
   var MAX_ROWS = 2000;
@@ -126,16 +127,29 @@
       if (sheet.rows.length > MAX_ROWS) truncated = true;
       container.appendChild(section);
     });
-    window.viewerBridge.rendered(container.querySelectorAll('section.sheet'), sheets.map(function (s) { return s.name; }), truncated);
+    report(container, truncated);
   }
 
-  window.viewerBridge.requestBytes(function (bytes) {
-    if (bytes[0] === 0x50 && bytes[1] === 0x4b) return readWorkbook(bytes).then(show);
-    if (bytes[0] === 0xd0 && bytes[1] === 0xcf) {
-      window.viewerBridge.fail('unsupported_sheet', 'Excel 97-2003 workbooks are not shown here');
+  function report(container, truncated) {
+    var sections = container.querySelectorAll('section.sheet');
+    var names = Array.prototype.map.call(sections, function (s) { return window.viewerBridge.text(s.querySelector('h2')); });
+    window.viewerBridge.rendered(sections, names, truncated);
+  }
+
+  document.addEventListener('DOMContentLoaded', function () {
+    var container = document.getElementById('doc');
+    if (container.querySelector('section.sheet')) {
+      report(container, container.querySelector('section.truncated') !== null);
       return;
     }
-    var text = new TextDecoder('utf-8').decode(bytes).replace(/^\ufeff/, '');
-    show([{ name: 'CSV', rows: parseCsv(text) }]);
+    window.viewerBridge.requestBytes(function (bytes) {
+      if (bytes[0] === 0x50 && bytes[1] === 0x4b) return readWorkbook(bytes).then(show);
+      if (bytes[0] === 0xd0 && bytes[1] === 0xcf) {
+        window.viewerBridge.fail('unreadable_workbook', 'The workbook could not be read');
+        return;
+      }
+      var text = new TextDecoder('utf-8').decode(bytes).replace(/^\ufeff/, '');
+      show([{ name: 'CSV', rows: parseCsv(text) }]);
+    });
   });
 })();

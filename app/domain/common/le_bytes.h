@@ -1,9 +1,11 @@
 #pragma once
-// Bounded little-endian reads from a document held in memory. Offsets are 64-bit
-// and every read checks that it lies wholly inside the data, so a hostile length
-// or offset can only make a read fail, never reach past the bytes.
+// Little-endian numbers in bytes held in memory. Reads take 64-bit offsets and
+// check that they lie wholly inside the data, so a hostile length or offset can
+// only make a read fail, never reach past the bytes. Writes go into room the
+// writer has already made.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace voma::le {
@@ -34,6 +36,23 @@ inline std::string_view clippedSlice(std::string_view data, std::uint64_t offset
   if (offset >= data.size()) return {};
   const std::uint64_t available = data.size() - offset;
   return data.substr(offset, length < available ? length : available);
+}
+
+template <typename Unsigned>
+void putUnsigned(std::string& out, std::uint64_t offset, Unsigned value) {
+  for (std::size_t i = 0; i < sizeof(Unsigned); ++i) out[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+inline void put16(std::string& out, std::uint64_t offset, std::uint16_t value) { putUnsigned(out, offset, value); }
+inline void put32(std::string& out, std::uint64_t offset, std::uint32_t value) { putUnsigned(out, offset, value); }
+inline void put64(std::string& out, std::uint64_t offset, std::uint64_t value) { putUnsigned(out, offset, value); }
+
+inline void append16(std::string& out, std::uint16_t value) {
+  out.append(2, '\0');
+  put16(out, out.size() - 2, value);
+}
+inline void append32(std::string& out, std::uint32_t value) {
+  out.append(4, '\0');
+  put32(out, out.size() - 4, value);
 }
 
 }  // namespace voma::le
