@@ -86,7 +86,7 @@ QCoro::Task<> UserChoices::setAiVendorPrefs(AiVendor vendor, std::optional<std::
 }
 
 QCoro::Task<std::optional<std::string>> UserChoices::aiVendorKey(AiVendor vendor) {
-  co_return co_await readAiKey(state_.secrets_(), vendor);
+  co_return co_await readAiKey(core_.secrets(), vendor);
 }
 
 QCoro::Task<> UserChoices::markAiVendorReady(AiVendor vendor, bool ready) {
