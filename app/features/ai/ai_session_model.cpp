@@ -346,11 +346,14 @@ void AiSessionModel::pickFile(const QString& path, bool photo) {
   QPointer<AiSessionModel> self(this);
   QThreadPool* pool = &files_;
   Pending::start([self, pool, local, name, photo]() -> QCoro::Task<> {
-    const QByteArray bytes = co_await QtConcurrent::run(pool, [local]() -> QByteArray {
+    // Futures and tasks are built apart from the co_await: GCC 12 destroys
+    // temporaries inside it twice.
+    QFuture<QByteArray> reading = QtConcurrent::run(pool, [local]() -> QByteArray {
       QFile file(local);
       if (!file.open(QIODevice::ReadOnly)) return {};
       return file.readAll();
     });
+    const QByteArray bytes = co_await reading;
     if (!self) co_return;
     const auto done = [&] {
       self->picking_ = false;
@@ -366,7 +369,9 @@ void AiSessionModel::pickFile(const QString& path, bool photo) {
       self->fail(QStringLiteral("File is too large"), QStringLiteral("Файл слишком большой"), QStringLiteral("文件太大"));
       co_return;
     }
-    const FittedImage fitted = co_await fitReceiptImage(bytes, photo && !aiImageFile(name.toStdString()) ? QStringLiteral("photo.jpg") : name);
+    const QString fitAs = photo && !aiImageFile(name.toStdString()) ? QStringLiteral("photo.jpg") : name;
+    QFuture<FittedImage> fitting = fitReceiptImage(bytes, fitAs);
+    const FittedImage fitted = co_await fitting;
     if (!self) co_return;
     done();
     if (!self->session_) co_return;
@@ -424,14 +429,17 @@ QCoro::Task<std::set<std::string>> AiSessionModel::takeShare(std::vector<ShareIt
   }
   const ShareItem piece = pieces.front();
   QPointer<AiSessionModel> self(this);
-  const std::optional<QByteArray> bytes =
-      co_await QtConcurrent::run(&files_, [path = piece.path] { return readWhole(path); });
+  QFuture<std::optional<QByteArray>> reading =
+      QtConcurrent::run(&files_, [path = piece.path] { return readWhole(path); });
+  const std::optional<QByteArray> bytes = co_await reading;
   if (!self || !session_ || session_->closed()) co_return {};
   if (!bytes) throw std::runtime_error("an incoming file could not be read");
   if (acceptFile(QString::fromStdString(piece.name), *bytes) != QLatin1String("taken")) co_return {};
   takenPaths_.push_back(piece.path);
   Pending::start([self, piece, held = bytes->toStdString()]() -> QCoro::Task<> {
-    if (self) co_await self->shrinkTaken(piece, held);
+    if (!self) co_return;
+    QCoro::Task<> shrinking = self->shrinkTaken(piece, held);
+    co_await std::move(shrinking);
   });
   co_return {piece.ackKey()};
 }
@@ -440,18 +448,20 @@ QCoro::Task<std::set<std::string>> AiSessionModel::takeShare(std::vector<ShareIt
 // or replaced the file meanwhile.
 QCoro::Task<> AiSessionModel::shrinkTaken(ShareItem piece, std::string bytes) {
   QPointer<AiSessionModel> self(this);
-  const std::optional<ShareItem> smaller = co_await shrinkSharedImage(piece);
+  QFuture<std::optional<SharedFile>> shrinking = shrinkSharedImage(piece);
+  const std::optional<ShareItem> smaller = co_await shrinking;
   if (!smaller) co_return;
   const auto stillTaken = [&] { return self && session_ && session_->held() && session_->held()->bytes == bytes; };
   if (!stillTaken()) {
     QFile::remove(QString::fromStdString(smaller->path));
     co_return;
   }
-  const std::optional<QByteArray> copy = co_await QtConcurrent::run(&files_, [path = smaller->path] {
+  QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&files_, [path = smaller->path] {
     std::optional<QByteArray> read = readWhole(path);
     QFile::remove(QString::fromStdString(path));  // held in memory from here on
     return read;
   });
+  const std::optional<QByteArray> copy = co_await reading;
   if (copy && stillTaken()) session_->hold(smaller->name, copy->toStdString());
 }
 
@@ -472,7 +482,8 @@ void AiSessionModel::send(const QString& text) {
   AiSession* session = session_.get();
   const std::string typed = text.toStdString();
   Pending::start([self, session, typed]() -> QCoro::Task<> {
-    const AiSendStart start = co_await session->send(typed);
+    QCoro::Task<AiSendStart> sending = session->send(typed);
+    const AiSendStart start = co_await std::move(sending);
     if (self && start == AiSendStart::noModel) {
       self->fail(QStringLiteral("No model is ready"), QStringLiteral("Нет готовой модели"), QStringLiteral("还没有可用的模型"));
     }
@@ -504,7 +515,8 @@ void AiSessionModel::confirm(const QString& id) {
   AiSession* session = session_.get();
   const std::string draftId = id.toStdString();
   Pending::start([self, session, draftId]() -> QCoro::Task<> {
-    const AiConfirmAnswer answer = co_await session->confirmOne(draftId);
+    QCoro::Task<AiConfirmAnswer> confirming = session->confirmOne(draftId);
+    const AiConfirmAnswer answer = co_await std::move(confirming);
     if (self && answer == AiConfirmAnswer::currencyMismatch) {
       self->fail(QStringLiteral("The amount's currency doesn't match the account. Pick an account in that currency"),
                  QStringLiteral("Валюта суммы не совпадает со счётом. Выберите счёт в этой валюте"),

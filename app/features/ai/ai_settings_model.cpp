@@ -193,7 +193,10 @@ void AiProviderModel::test(const QString& key) {
     try {
       if (newKey) co_await state->choices().saveAiVendorKey(vendor, trimmed);
       const AiVendorPrefs prefs = state->choices().aiSettings().prefsFor(vendor);
-      const std::string answer = co_await defaultAiCompleter()(trimmed, AiOutbound{kTestPrompt, {}, {}, {}}, prefs, vendor);
+      // Called apart from the co_await, where its by-value arguments would be destroyed twice.
+      const AiCompleter complete = defaultAiCompleter();
+      QCoro::Task<std::string> asking = complete(trimmed, AiOutbound{kTestPrompt, {}, {}, {}}, prefs, vendor);
+      const std::string answer = co_await std::move(asking);
       verdict = aiTestLooksValid(answer);
     } catch (const std::exception& failure) {
       if (self) shown = aiFailureLabel(self->texts(), failure.what());

@@ -17,7 +17,10 @@ void setAiClientOptions(AiClientOptions given) { options() = std::move(given); }
 AiCompleter defaultAiCompleter() {
   return [](std::string key, AiOutbound outbound, AiVendorPrefs prefs, AiVendor vendor) -> QCoro::Task<std::string> {
     AiLedgerClient client(aiClientOptions());
-    co_return co_await client.complete(std::move(key), std::move(outbound), std::move(prefs), vendor);
+    // Called apart from the co_await: this compiler destroys a coroutine's by-value
+    // arguments twice when the call sits inside the co_await expression.
+    QCoro::Task<std::string> asking = client.complete(std::move(key), std::move(outbound), std::move(prefs), vendor);
+    co_return co_await std::move(asking);
   };
 }
 

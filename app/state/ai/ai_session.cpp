@@ -201,7 +201,9 @@ QCoro::Task<> AiSession::exchange(std::string text, std::optional<AiHeldFile> he
 
     AiOutbound outbound{buildAiPrompt(prompt), prepared->fileName, prepared->fileMime, prepared->fileBytes};
     const AiVendorPrefs prefs = state_.choices().aiSettings().prefsFor(vendor);
-    const std::string answer = co_await completer_(key, std::move(outbound), prefs, vendor);
+    // Called apart from the co_await, where its by-value arguments would be destroyed twice.
+    QCoro::Task<std::string> asking = completer_(key, std::move(outbound), prefs, vendor);
+    const std::string answer = co_await std::move(asking);
     if (!self || closed_) co_return;
 
     AiParseRequest request;
@@ -330,8 +332,10 @@ QCoro::Task<AiBatchSummary> AiSession::confirmSelected() {
 QCoro::Task<std::vector<TxFile>> AiSession::savedFiles(const AiDraft& draft) {
   if (draft.fileName.empty() || !draft.fileBytes || draft.fileBytes->empty()) co_return {};
   Bytes bytes(draft.fileBytes->begin(), draft.fileBytes->end());
-  const std::optional<TxFile> file =
-      co_await state_.ledger().saveTxFile(bookId_, std::move(bytes), aiMime(draft.fileName), draft.fileName);
+  // Built apart from the co_await, where GCC 12 destroys temporaries twice.
+  QCoro::Task<std::optional<TxFile>> saving =
+      state_.ledger().saveTxFile(bookId_, std::move(bytes), aiMime(draft.fileName), draft.fileName);
+  const std::optional<TxFile> file = co_await std::move(saving);
   if (!file) co_return {};
   co_return std::vector<TxFile>{*file};
 }

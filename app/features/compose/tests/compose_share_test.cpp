@@ -491,6 +491,43 @@ TEST_F(AiShareTest, AnOpenSessionIsTheAiReceiverUntilItCloses) {
   EXPECT_EQ(ShareTargets::instance().ai, nullptr);
 }
 
+TEST_F(AiShareTest, AFileIsTakenOnlyWhileTheSessionIsIdleWithNothingHeldAndWithinTheLimit) {
+  const QString kept = QStringLiteral("Attachments kept. Continue when ready.");
+  const QString tooLarge = QStringLiteral("File is too large");
+  const struct Row {
+    const char* what;
+    std::function<void(AiSessionModel&)> arrange;
+    qsizetype size;
+    bool taken;
+    QString notice;
+  } rows[] = {
+      {"idle", [](AiSessionModel&) {}, 4, true, {}},
+      {"exactly the limit", [](AiSessionModel&) {}, 8'388'608, true, {}},
+      {"9 MB", [](AiSessionModel&) {}, 9'000'000, false, tooLarge},
+      {"a file already held", [](AiSessionModel& m) { m.session()->hold("held.txt", "x"); }, 4, false, kept},
+      {"while sending",
+       [](AiSessionModel& m) {
+         m.send(QStringLiteral("lunch 35"));
+         ASSERT_TRUE(settleUntil([&] { return m.sending(); }));
+       },
+       4, false, kept},
+  };
+  readyToSend();
+  for (const Row& row : rows) {
+    AiSessionModel& session = openSession();
+    row.arrange(session);
+    const QString heldBefore = session.heldName();
+    notices.clear();
+    const SharedFile piece = file(QStringLiteral("incoming.pdf"), QByteArray(row.size, 'p'));
+    EXPECT_EQ(offer({piece}).contains(piece.ackKey()), row.taken) << row.what;
+    EXPECT_EQ(session.heldName(), row.taken ? QStringLiteral("incoming.pdf") : heldBefore) << row.what;
+    const std::vector<std::string> expected =
+        row.notice.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{row.notice.toStdString()};
+    EXPECT_EQ(notices, expected) << row.what;
+    settleUntil([&] { return !session.sending(); });
+  }
+}
+
 TEST_F(AiShareTest, AFileThatCannotBeReadGoesBackToTheIntakeAsAFailure) {
   readyToSend();
   openSession();
@@ -498,6 +535,29 @@ TEST_F(AiShareTest, AFileThatCannotBeReadGoesBackToTheIntakeAsAFailure) {
   QFile::remove(QString::fromStdString(gone.path));
   EXPECT_THROW(offer({gone}), std::runtime_error);
   EXPECT_TRUE(model->heldName().isEmpty());
+}
+
+// The whole road: AI entry is on, no session is open; two files dropped on the
+// window open the session, which holds the first while the second waits.
+TEST_F(ShareIntakeTest, DroppedFilesOpenTheAiSessionWhichHoldsTheFirst) {
+  withBook();
+  asOwner();
+  runToEnd(writeAiKey(*secrets, AiVendor::qwen, "sk-test"));
+  runToEnd(state->choices().markAiVendorReady(AiVendor::qwen, true));
+  runToEnd(state->choices().setAiEnabled(true));
+  startIntake();
+  std::unique_ptr<AiSessionModel> session;
+  AiSessionOpener opener;
+  QObject::connect(&opener, &AiSessionOpener::openWanted, [&] { session = std::make_unique<AiSessionModel>(); });
+  EXPECT_TRUE(intake->offersAi());
+  hostSends({file("a.pdf"), file("b.pdf")});
+  ASSERT_TRUE(session) << "AI entry is on: the session opens rather than the entry sheet";
+  EXPECT_TRUE(settleUntil([&] { return !session->heldName().isEmpty(); }));
+  EXPECT_EQ(session->heldName(), QStringLiteral("a.pdf"));
+  EXPECT_EQ(editorsWanted, 0);
+  EXPECT_EQ(badge(), 1) << "the second file waits";
+  session.reset();
+  EXPECT_EQ(ShareTargets::instance().ai, nullptr);
 }
 
 }  // namespace
