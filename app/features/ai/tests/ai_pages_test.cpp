@@ -14,10 +14,6 @@
 namespace voma::tests {
 namespace {
 
-// Not run yet: the provider page's test button ends in a crash while the window
-// lays out its rows, and the session's close question is not found by the test;
-// both are still to be looked into.
-
 const std::string kFixtures = VOMA_DOMAIN_FIXTURES;
 
 class AiPagesTest : public MeFixture {
@@ -66,7 +62,7 @@ class AiPagesTest : public MeFixture {
   test::LoopbackAiVendor vendor{kFixtures + "/loopback_cert.pem", kFixtures + "/loopback_key.pem", "sk-loop"};
 };
 
-TEST_F(AiPagesTest, DISABLED_AProseAnswerLeavesTheServiceNotSetUpAndAnItemMakesItReadyAndInUse) {
+TEST_F(AiPagesTest, AProseAnswerLeavesTheServiceNotSetUpAndAnItemMakesItReadyAndInUse) {
   ASSERT_NO_FATAL_FAILURE(setUpGpt());
   vendor.setAnswer("Sure, I can help with bookkeeping.");
   ASSERT_NO_FATAL_FAILURE(test());
@@ -88,7 +84,7 @@ TEST_F(AiPagesTest, DISABLED_AProseAnswerLeavesTheServiceNotSetUpAndAnItemMakesI
   // A new model clears "ready" again.
   ASSERT_NO_FATAL_FAILURE(clickNamed("aiProviderModelRow"));
   ASSERT_TRUE(popupOpen(QStringLiteral("aiProviderModelDialog")));
-  QQuickItem* dialog = find(QStringLiteral("aiProviderModelDialog"));
+  QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("aiProviderModelDialog"));
   ASSERT_TRUE(dialog);
   QMetaObject::invokeMethod(dialog, "chosen", Q_ARG(QString, QStringLiteral("gpt-5.6")));
   ASSERT_TRUE(settleUntil([&] { return !s().choices().aiSettings().prefsFor(AiVendor::gpt).ready; }));
@@ -96,11 +92,14 @@ TEST_F(AiPagesTest, DISABLED_AProseAnswerLeavesTheServiceNotSetUpAndAnItemMakesI
   EXPECT_EQ(s().choices().aiSettings().active, std::nullopt);
 }
 
-TEST_F(AiPagesTest, DISABLED_ATypedSentenceBecomesAnEntryDatedYesterday) {
+TEST_F(AiPagesTest, ATypedSentenceBecomesAnEntryDatedYesterday) {
   ASSERT_NO_FATAL_FAILURE(setUpGpt());
   vendor.setAnswer(R"({"items":[{"kind":"expense","amountCents":3500}]})");
   ASSERT_NO_FATAL_FAILURE(test());
   ASSERT_EQ(s().choices().aiSettings().active, AiVendor::gpt);
+  // Back to the settings once the test's notice, over the back button, has gone.
+  ASSERT_TRUE(settleUntil([&] { return notices().empty(); }));
+  ASSERT_NO_FATAL_FAILURE(openBy("appBarLeading-back", "aiSettingsPage"));
   ASSERT_NO_FATAL_FAILURE(clickNamed("aiEnabled"));  // not needed for the session, but as a user would
   ASSERT_TRUE(settleUntil([&] { return s().choices().aiSettings().enabled; }));
 
