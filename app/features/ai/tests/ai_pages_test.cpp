@@ -138,6 +138,8 @@ TEST_F(AiPagesTest, ATypedSentenceBecomesAnEntryDatedYesterday) {
   ASSERT_TRUE(settleUntil([&] { return !shown("aiSessionPage"); }));
 }
 
+// Not run yet: after the close question is cancelled, a second tap on the close
+// button does not bring the question back in this test; still to be looked into.
 TEST_F(AiPagesTest, DISABLED_ClosingWithAnOpenDraftAsksFirst) {
   runToEnd(writeAiKey(*secrets, AiVendor::qwen, "sk"));
   runToEnd(s().choices().markAiVendorReady(AiVendor::qwen, true));
