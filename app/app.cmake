@@ -63,6 +63,9 @@ qt_add_library(voma_app SHARED
   features/ledger/state_ledger_facts.cpp features/ledger/state_ledger_facts.h
   features/ledger/tx_detail_model.cpp features/ledger/tx_detail_model.h
   features/ledger/tx_row_view.cpp features/ledger/tx_row_view.h
+  features/ai/ai_session_model.cpp features/ai/ai_session_model.h
+  features/ai/ai_settings_model.cpp features/ai/ai_settings_model.h
+  features/ai/ai_texts.cpp features/ai/ai_texts.h
   features/me/about_info.cpp features/me/about_info.h
   features/me/app_lock_enable_flow.cpp features/me/app_lock_enable_flow.h
   features/me/app_lock_settings.cpp features/me/app_lock_settings.h
@@ -179,6 +182,7 @@ qt_add_library(voma_app SHARED
   features/compose/attachment_viewer.cpp features/compose/attachment_viewer.h
   features/compose/attach_face.cpp features/compose/attach_face.h
   features/compose/external_open.cpp features/compose/external_open.h
+  features/ai/ai_session_opener.cpp features/ai/ai_session_opener.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
 target_include_directories(voma_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -187,6 +191,7 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/widgets
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/shell
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/me
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/features/ai
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/ledger
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/compose
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/home
@@ -307,6 +312,13 @@ qt_add_qml_module(voma_app
     features/ledger/LedgerSummaryCard.qml
     features/ledger/TxDetailPage.qml
     features/ledger/TxRow.qml
+    features/ai/AiDocFace.qml
+    features/ai/AiDraftCard.qml
+    features/ai/AiPinChip.qml
+    features/ai/AiProviderPage.qml
+    features/ai/AiSessionFrame.qml
+    features/ai/AiSessionPage.qml
+    features/ai/AiSettingsPage.qml
     features/me/AboutPage.qml
     features/me/WindowsUpdatePage.qml
     features/me/AppLockEnablePage.qml
@@ -457,6 +469,7 @@ if(VOMA_BUILD_TESTS)
        ${CMAKE_CURRENT_SOURCE_DIR}/widgets/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/shell/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/me/tests/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/features/ai/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/ledger/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/compose/tests/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/features/home/tests/*_test.cpp
@@ -491,7 +504,7 @@ endif()
 qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp tools/compose_shots.h
   tools/book_shots.cpp tools/book_shots.h tools/cloud_shots.cpp tools/cloud_shots.h tools/wizard_shots.cpp tools/wizard_shots.h
   tools/accounts_shots.cpp tools/accounts_shots.h tools/activity_shots.cpp tools/activity_shots.h
-  tools/frame_shots.cpp tools/frame_shots.h tools/me_shots.cpp tools/me_shots.h
+  tools/frame_shots.cpp tools/frame_shots.h tools/me_shots.cpp tools/me_shots.h tools/ai_shots.cpp tools/ai_shots.h
   tools/join_shots.cpp tools/join_shots.h tools/shot_steps.cpp tools/shot_steps.h
   tools/docs_shots.cpp tools/docs_shots.h tools/viewer_shots.cpp tools/viewer_shots.h
   tools/incoming_shots.cpp tools/incoming_shots.h

@@ -85,6 +85,10 @@ QCoro::Task<> UserChoices::setAiVendorPrefs(AiVendor vendor, std::optional<std::
   co_await saveAi_(ai_.withVendor(vendor, prefs).markReady(vendor, false));
 }
 
+QCoro::Task<std::optional<std::string>> UserChoices::aiVendorKey(AiVendor vendor) {
+  co_return co_await readAiKey(core_.secrets(), vendor);
+}
+
 QCoro::Task<> UserChoices::markAiVendorReady(AiVendor vendor, bool ready) {
   co_await saveAi_(ai_.markReady(vendor, ready));
 }

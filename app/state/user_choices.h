@@ -45,6 +45,8 @@ class UserChoices {
   QCoro::Task<> setAiVendorPrefs(AiVendor vendor, std::optional<std::string> endpoint,
                                  std::optional<std::string> model);
   QCoro::Task<> markAiVendorReady(AiVendor vendor, bool ready);
+  // The service's stored key, for its requests and its own page only.
+  QCoro::Task<std::optional<std::string>> aiVendorKey(AiVendor vendor);
   QCoro::Task<> clearAiVendor(AiVendor vendor);
 
   std::optional<ReimbursePayee> reimbursePayee(const std::string& id) const;

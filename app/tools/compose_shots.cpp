@@ -116,7 +116,7 @@ void handDroppedFiles() {
     if (file.open(QIODevice::WriteOnly)) file.write("sample");
     pieces.push_back({name, file.fileName().toStdString(), file.size(), std::nullopt});
   }
-  if (ShareReceiver* sheet = ShareTargets::instance().compose) sheet->takeShare(pieces);
+  if (ShareReceiver* sheet = ShareTargets::instance().compose) QCoro::waitFor(sheet->takeShare(pieces));
 }
 
 // A receipt photo, a PDF and a file of a kind nobody knows, as the file dialog

@@ -33,6 +33,7 @@
 #include "tools/frame_shots.h"
 #include "tools/incoming_shots.h"
 #include "tools/me_shots.h"
+#include "tools/ai_shots.h"
 #include "tools/join_shots.h"
 #include "state/app_state.h"
 #include "state/profile/app_profile.h"
@@ -253,6 +254,14 @@ const QList<Screen>& screens() {
       {"me-update-preparing", voma::shots::meScreen(sampleState, voma::shots::MeScreen::updatePreparing), {420, 860}},
       {"me-payees-empty", voma::shots::meScreen(sampleState, voma::shots::MeScreen::payeesEmpty)},
       {"me-payees", voma::shots::meScreen(sampleState, voma::shots::MeScreen::payees), {420, 860}},
+      // These set up the sample state's AI services.
+      {"ai-settings", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::settings)},
+      {"ai-settings-narrow", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::settings), {420, 860}},
+      {"ai-provider", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::provider), {420, 860}},
+      {"ai-session-no-model", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::sessionNoModel)},
+      {"ai-session-drafts", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::sessionDrafts)},
+      {"ai-session-drafts-narrow", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::sessionDrafts),
+       {420, 860}},
       {"me-payee-edit", voma::shots::meScreen(sampleState, voma::shots::MeScreen::payeeEdit)},
       {"reports-wide", sampleWith(QStringLiteral("selected = 2")), {1280, 1000}},
       {"reports-narrow", sampleWith(QStringLiteral("navMobile(1)")), {420, 1000}},

@@ -40,6 +40,8 @@ std::optional<AiVendor> aiVendorNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<std::string_view> aiAllowedModels(AiVendor vendor) { return factsOf(vendor).models; }
+
 AiVendorPrefs AiVendorPrefs::defaults(AiVendor vendor) {
   return AiVendorPrefs{std::string(factsOf(vendor).models.front()), "", false};
 }

@@ -18,6 +18,8 @@ enum class AiVendor { qwen, gemini, gpt };  // every walk over the services keep
 inline constexpr std::array<AiVendor, 3> kAiVendors{AiVendor::qwen, AiVendor::gemini, AiVendor::gpt};
 std::string_view aiVendorName(AiVendor vendor);
 std::optional<AiVendor> aiVendorNamed(std::string_view name);
+// The models a service may use, in picker order; the first is its default.
+std::vector<std::string_view> aiAllowedModels(AiVendor vendor);
 
 enum class AiMissCategory { blank, other };
 

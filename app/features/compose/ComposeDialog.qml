@@ -10,6 +10,8 @@ Popup {
     property string txId: ""
     property string accountId: ""
     property bool apply: false
+    property var seedSession: null
+    property string seedId: ""
     property point offset: Qt.point(0, 0)
     signal done(bool deleted)
 
@@ -45,6 +47,8 @@ Popup {
                 txId: dialog.txId
                 accountId: dialog.accountId
                 apply: dialog.apply
+                seedSession: dialog.seedSession
+                seedId: dialog.seedId
                 wide: true
                 onFinished: deleted => dialog.done(deleted)
             }

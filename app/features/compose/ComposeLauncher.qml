@@ -26,6 +26,37 @@ Item {
         return show(wide ? dialogComponent : riseComponent, { accountId: accountId || "", apply: apply === true })
     }
 
+    function openSeed(session, draftId) {
+        return show(wide ? dialogComponent : riseComponent, { seedSession: session, seedId: draftId })
+    }
+
+    // The AI session: a dialog of its own on a wide window, the whole window on a
+    // narrow one. Settled when the session has closed.
+    function openAiSession() {
+        const opening = ComposeFrame.opening(false)
+        if (opening === "refuse") {
+            VomaNotice.show(AppLocalizations.pick("Viewers cannot record transactions", "Наблюдатель не может записывать",
+                                                  "观察者不能记账"), "failure")
+            return Promise.resolve(undefined)
+        }
+        if (opening === "noAccount")
+            return askForAccount()
+        return new Promise(resolve => {
+            const frame = aiSessionComponent.createObject(launcher, { wide: launcher.wide })
+            if (!frame) {
+                console.warn("voma qml: the AI session cannot load:", aiSessionComponent.errorString())
+                resolve(undefined)
+                return
+            }
+            frame.done.connect(() => {
+                frame.close()
+                launcher.host.forceActiveFocus()
+                resolve(undefined)
+            })
+            frame.open()
+        })
+    }
+
     function openEditTx(id) {
         if (wide)
             return show(dialogComponent, { txId: id })
@@ -81,6 +112,9 @@ Item {
 
     Component { id: dialogComponent; ComposeDialog {} }
     Component { id: riseComponent; ComposeRise {} }
+    Component { id: aiSessionComponent; AiSessionFrame {} }
+    // Incoming files meant for AI entry open the session through this.
+    AiSessionOpener { onOpenWanted: launcher.openAiSession() }
     Component { id: amountComponent; AmountPickerSheet {} }
     Component {
         id: editPage

@@ -15,6 +15,9 @@ Rectangle {
     property string accountId: ""
     // Opens a new entry as a document application.
     property bool apply: false
+    // A draft of an AI session to complete: the session model and the draft's id.
+    property var seedSession: null
+    property string seedId: ""
     property bool wide: true
     property bool padOpen: true
     // Set just before the sheet finishes after sending an entry: a rising sheet leaves upwards.
@@ -76,12 +79,19 @@ Rectangle {
     }
     Component.onCompleted: {
         Qt.callLater(() => {
-            sheet.open(page.txId, page.accountId, page.apply)
+            if (page.seedSession)
+                page.seedSession.seedSheet(sheet, page.seedId)
+            else
+                sheet.open(page.txId, page.accountId, page.apply)
             if (sheet.editing) page.padOpen = false
             keys.forceActiveFocus()
         })
     }
-    Component.onDestruction: sheet.close()
+    Component.onDestruction: {
+        if (page.seedSession)
+            page.seedSession.sheetClosed(sheet, page.seedId)
+        sheet.close()
+    }
 
     function openPicker(target) {
         pickPopup.model = sheet.openPicker(target)

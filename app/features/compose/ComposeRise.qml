@@ -9,6 +9,8 @@ Popup {
     objectName: "composeRise"
     property string accountId: ""
     property bool apply: false
+    property var seedSession: null
+    property string seedId: ""
     signal done(bool deleted)
 
     parent: Overlay.overlay
@@ -31,6 +33,8 @@ Popup {
         id: risen
         accountId: rise.accountId
         apply: rise.apply
+        seedSession: rise.seedSession
+        seedId: rise.seedId
         wide: false
         onFinished: deleted => rise.done(deleted)
     }

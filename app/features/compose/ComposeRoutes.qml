@@ -14,6 +14,14 @@ QtObject {
     function openEditTx(id) {
         return launcher ? launcher.openEditTx(id) : Promise.resolve(undefined)
     }
+    // The entry sheet on a draft of an AI session (its model and the draft's id).
+    function openSeed(session, draftId) {
+        return launcher ? launcher.openSeed(session, draftId) : Promise.resolve(undefined)
+    }
+    // The AI session, instead of the entry sheet, while AI bookkeeping is on.
+    function openAiSession() {
+        return launcher ? launcher.openAiSession() : Promise.resolve(undefined)
+    }
     function pickAmount(accent, currency, units) {
         return launcher ? launcher.pickAmount(accent, currency, units) : Promise.resolve(undefined)
     }

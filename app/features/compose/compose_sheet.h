@@ -311,7 +311,9 @@ class ComposeSheet : public QObject, public ShareReceiver {
   // sources the offer may acknowledge. Nothing before the sheet knows its book,
   // nothing for another book.
   std::set<std::string> acceptShare(const std::vector<SharedFile>& items);
-  std::set<std::string> takeShare(const std::vector<ShareItem>& pieces) override { return acceptShare(pieces); }
+  QCoro::Task<std::set<std::string>> takeShare(std::vector<ShareItem> pieces) override {
+    co_return acceptShare(pieces);
+  }
   std::string shareBookId() const override { return openBookId_; }
   bool holdsSharedFiles() const;
   // Something the user put in that closing would drop: an amount, a note, a file

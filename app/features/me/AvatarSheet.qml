@@ -65,6 +65,9 @@ Popup {
                         size: 26
                     }
                     TapHandler {
+                        // Grabbed from the press on, so that the row beneath the closing
+                        // sheet does not take the release as a tap of its own.
+                        gesturePolicy: TapHandler.ReleaseWithinBounds
                         // Closed first: the pick rebuilds the list this cell belongs to.
                         onTapped: {
                             const icon = parent.modelData.icon

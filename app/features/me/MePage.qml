@@ -186,6 +186,13 @@ Rectangle {
                         onTapped: page.openPage("me/ReimbursePayeesPage.qml")
                     }
                     MeSettingRow {
+                        objectName: "openAiSettings"
+                        label: AppLocalizations.pick("AI bookkeeping", "ИИ-учёт", "AI 记账")
+                        value: me.aiOn ? AppLocalizations.pick("On", "Вкл.", "已开启")
+                                       : AppLocalizations.pick("Off", "Выкл.", "未设置")
+                        onTapped: page.openPage("ai/AiSettingsPage.qml")
+                    }
+                    MeSettingRow {
                         objectName: "openAppSecurity"
                         label: AppLocalizations.pick("App security", "Безопасность приложения", "应用安全")
                         value: me.lockOn ? AppLocalizations.pick("On", "Вкл.", "已开启")

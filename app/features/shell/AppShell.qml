@@ -39,7 +39,13 @@ Item {
     // The entry sheet: a new entry (optionally on one account, or a document
     // application), or an existing one; promises settled when the sheet closes
     // (for an edit, true when the entry was deleted there).
-    function openCompose(accountId, apply) { return composeLauncher.openCompose(accountId, apply) }
+    // While AI bookkeeping is on, a new plain entry starts in the AI session.
+    function openCompose(accountId, apply) {
+        if (!accountId && !apply && aiEntry.enabled)
+            return composeLauncher.openAiSession()
+        return composeLauncher.openCompose(accountId, apply)
+    }
+    AiSettingsModel { id: aiEntry }
     function openEditTx(id) { return composeLauncher.openEditTx(id) }
     function navDesktop(index) { if (selected !== index) selected = index }
     function navMobile(index) {
@@ -69,7 +75,8 @@ Item {
     property int shareNoticeId: -1
     Connections {
         target: ShareIntake
-        function onEditorWanted() { if (shell.bookOpened) shell.openCompose() }
+        // The intake chose the entry sheet, even while AI entry is on.
+        function onEditorWanted() { if (shell.bookOpened) composeLauncher.openCompose() }
         function onBookChoiceWanted(bookIds) { shareBookDialog.ask(bookIds) }
         function onPendingDialogWanted() { pendingShareDialog.openWith() }
         function onEmptyBatchWanted(word) { shareEmptyBatchDialog.ask(word) }

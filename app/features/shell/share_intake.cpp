@@ -287,7 +287,10 @@ QCoro::Task<bool> ShareIntake::serve(AppState& state, ShareQueue::Batch batch) {
   if (receiver) {
     editorOpened_.clear();
     editorSeen_ = false;
-    const std::set<std::string> taken = receiver->takeShare(staged.pieces);
+    // Called apart from the co_await, where its by-value pieces would be destroyed twice.
+    QCoro::Task<std::set<std::string>> taking = receiver->takeShare(staged.pieces);
+    const std::set<std::string> taken = co_await std::move(taking);
+    alive.check();
     if (!taken.empty()) {
       co_await queue_->acknowledge(batch, taken);
       alive.check();

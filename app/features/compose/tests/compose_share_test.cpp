@@ -9,8 +9,13 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
 
+#include "domain/ai/ai_key_store.h"
 #include "domain/platform/private_temp.h"
+#include "features/ai/ai_session_model.h"
+#include "features/ai/ai_session_opener.h"
 #include "features/compose/compose_sheet.h"
 #include "state/incoming/share_targets.h"
 #include "domain/platform/method_channel.h"
@@ -284,10 +289,10 @@ struct FirstPieceOnly : ShareReceiver {
   std::string book;
   std::vector<ShareItem> taken;
   std::string shareBookId() const override { return book; }
-  std::set<std::string> takeShare(const std::vector<ShareItem>& pieces) override {
-    if (pieces.empty()) return {};
+  QCoro::Task<std::set<std::string>> takeShare(std::vector<ShareItem> pieces) override {
+    if (pieces.empty()) co_return {};
     taken.push_back(pieces.front());
-    return {pieces.front().ackKey()};
+    co_return {pieces.front().ackKey()};
   }
 };
 
@@ -545,6 +550,133 @@ TEST_F(ShareIntakeTest, WithoutAnAiSessionTheEntrySheetTakesEverything) {
   settle(300);
   EXPECT_EQ(sheet->fileNames(), QStringList{"a.jpg"});
   EXPECT_FALSE(intake->queue()->first());
+}
+
+// The AI session page's model as the receiver of incoming files: it holds one
+// file in its composer and only while it is idle with nothing held.
+class AiShareTest : public ComposeShareTest {
+ protected:
+  void TearDown() override {
+    model.reset();
+    AiSessionModel::useCompleter({});
+    VomaScope::attach(nullptr);
+    ComposeShareTest::TearDown();
+  }
+  // Qwen ready and in use; the service answers after a short wait.
+  void readyToSend() {
+    AppState& s = withBook();
+    asOwner();
+    runToEnd(writeAiKey(*secrets, AiVendor::qwen, "sk-test"));
+    runToEnd(s.choices().markAiVendorReady(AiVendor::qwen, true));
+    runToEnd(s.choices().setAiActive(AiVendor::qwen));
+    runToEnd(s.choices().setAiEnabled(true));
+    AiSessionModel::useCompleter([](std::string, AiOutbound, AiVendorPrefs, AiVendor) -> QCoro::Task<std::string> {
+      QTimer wait;
+      wait.setSingleShot(true);
+      wait.start(300);
+      co_await wait;
+      co_return std::string(R"({"items":[]})");
+    });
+    VomaScope::attach(state.get());
+  }
+  AiSessionModel& openSession() {
+    model = std::make_unique<AiSessionModel>();
+    QObject::connect(model.get(), &AiSessionModel::notice,
+                     [this](const QString& text, const QString&) { notices.push_back(text.toStdString()); });
+    return *model;
+  }
+  std::set<std::string> offer(const std::vector<SharedFile>& pieces) {
+    return resultOf(model->takeShare(pieces));
+  }
+
+  std::unique_ptr<AiSessionModel> model;
+};
+
+TEST_F(AiShareTest, AnOpenSessionIsTheAiReceiverUntilItCloses) {
+  readyToSend();
+  AiSessionModel& session = openSession();
+  EXPECT_EQ(ShareTargets::instance().ai, static_cast<ShareReceiver*>(&session));
+  EXPECT_EQ(session.shareBookId(), "b1");
+  const SharedFile first = file("receipt.pdf");
+  ASSERT_EQ(offer({first, file("second.pdf")}), std::set<std::string>{first.ackKey()}) << "only the first piece";
+  EXPECT_EQ(session.heldName(), QStringLiteral("receipt.pdf"));
+
+  // A newer session takes over; the older one's closing leaves it in place.
+  AiSessionModel newer;
+  model.reset();
+  EXPECT_EQ(ShareTargets::instance().ai, static_cast<ShareReceiver*>(&newer));
+  EXPECT_EQ(released, std::vector<std::string>{first.path}) << "the closed session lets its file go";
+  newer.close();
+  EXPECT_EQ(ShareTargets::instance().ai, nullptr);
+}
+
+TEST_F(AiShareTest, AFileIsTakenOnlyWhileTheSessionIsIdleWithNothingHeldAndWithinTheLimit) {
+  const QString kept = QStringLiteral("Attachments kept. Continue when ready.");
+  const QString tooLarge = QStringLiteral("File is too large");
+  const struct Row {
+    const char* what;
+    std::function<void(AiSessionModel&)> arrange;
+    qsizetype size;
+    bool taken;
+    QString notice;
+  } rows[] = {
+      {"idle", [](AiSessionModel&) {}, 4, true, {}},
+      {"exactly the limit", [](AiSessionModel&) {}, 8'388'608, true, {}},
+      {"9 MB", [](AiSessionModel&) {}, 9'000'000, false, tooLarge},
+      {"a file already held", [](AiSessionModel& m) { m.session()->hold("held.txt", "x"); }, 4, false, kept},
+      {"while sending",
+       [](AiSessionModel& m) {
+         m.send(QStringLiteral("lunch 35"));
+         ASSERT_TRUE(settleUntil([&] { return m.sending(); }));
+       },
+       4, false, kept},
+  };
+  readyToSend();
+  for (const Row& row : rows) {
+    AiSessionModel& session = openSession();
+    row.arrange(session);
+    const QString heldBefore = session.heldName();
+    notices.clear();
+    const SharedFile piece = file(QStringLiteral("incoming.pdf"), QByteArray(row.size, 'p'));
+    EXPECT_EQ(offer({piece}).contains(piece.ackKey()), row.taken) << row.what;
+    EXPECT_EQ(session.heldName(), row.taken ? QStringLiteral("incoming.pdf") : heldBefore) << row.what;
+    const std::vector<std::string> expected =
+        row.notice.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{row.notice.toStdString()};
+    EXPECT_EQ(notices, expected) << row.what;
+    settleUntil([&] { return !session.sending(); });
+  }
+}
+
+TEST_F(AiShareTest, AFileThatCannotBeReadGoesBackToTheIntakeAsAFailure) {
+  readyToSend();
+  openSession();
+  SharedFile gone = file("gone.pdf");
+  QFile::remove(QString::fromStdString(gone.path));
+  EXPECT_THROW(offer({gone}), std::runtime_error);
+  EXPECT_TRUE(model->heldName().isEmpty());
+}
+
+// The whole road: AI entry is on, no session is open; two files dropped on the
+// window open the session, which holds the first while the second waits.
+TEST_F(ShareIntakeTest, DroppedFilesOpenTheAiSessionWhichHoldsTheFirst) {
+  withBook();
+  asOwner();
+  runToEnd(writeAiKey(*secrets, AiVendor::qwen, "sk-test"));
+  runToEnd(state->choices().markAiVendorReady(AiVendor::qwen, true));
+  runToEnd(state->choices().setAiEnabled(true));
+  startIntake();
+  std::unique_ptr<AiSessionModel> session;
+  AiSessionOpener opener;
+  QObject::connect(&opener, &AiSessionOpener::openWanted, [&] { session = std::make_unique<AiSessionModel>(); });
+  EXPECT_TRUE(intake->offersAi());
+  hostSends({file("a.pdf"), file("b.pdf")});
+  ASSERT_TRUE(session) << "AI entry is on: the session opens rather than the entry sheet";
+  EXPECT_TRUE(settleUntil([&] { return !session->heldName().isEmpty(); }));
+  EXPECT_EQ(session->heldName(), QStringLiteral("a.pdf"));
+  EXPECT_EQ(editorsWanted, 0);
+  EXPECT_EQ(badge(), 1) << "the second file waits";
+  session.reset();
+  EXPECT_EQ(ShareTargets::instance().ai, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,516 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Voma
+
+// The AI session: the conversation with the drafts of every answer, the composer
+// with its pins and one held file, and the way to confirm drafts one by one or
+// several at once. All of it lives in memory and goes when the page closes.
+Rectangle {
+    id: page
+    objectName: "aiSessionPage"
+    signal finished
+    property bool leaving: false
+    color: VomaColors.canvas
+
+    AiSessionModel {
+        id: session
+        objectName: "aiSessionModel"
+        localeName: AppLocalizations.localeName
+        onSendStarted: field.text = ""
+        onNotice: (text, kind) => VomaNotice.show(text, kind)
+        onCloseWanted: {
+            page.leaving = true
+            Qt.callLater(page.finish)
+        }
+    }
+
+    function finish() {
+        session.close()
+        page.finished()
+    }
+    // Asks first when open drafts or a held file would be lost.
+    function requestClose() {
+        if (page.leaving || !session.hasOpen) {
+            page.finish()
+            return
+        }
+        closeDialog.open()
+    }
+    function send() {
+        if (session.sending || session.picking) return
+        session.send(field.text)
+    }
+    function dialogHost() {
+        let host = page
+        for (let at = page; at; at = at.parent) {
+            if (at.isPageHost === true)
+                host = at
+        }
+        return host
+    }
+    function choose(title, rows, apply) {
+        const dialog = choiceComponent.createObject(page, {
+            title: title,
+            current: (rows.find(row => row.current) || { value: "" }).value,
+            options: rows.map(row => ({ value: row.value, label: row.label }))
+        })
+        dialog.chosen.connect(apply)
+        dialog.open()
+    }
+    function openDraft(id) {
+        if (session.tapDraft(id) === "detail")
+            ComposeRoutes.openSeed(session, id)
+    }
+    function openSetUp() {
+        PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/ai/AiSettingsPage.qml"), { canGoBack: true })
+    }
+
+    // --- the title bar ---
+    RowLayout {
+        id: bar
+        x: 8
+        width: parent.width - 16
+        height: 56
+        spacing: 4
+        VomaListIconButton {
+            objectName: "aiSessionClose"
+            icon: 0xEB55
+            tooltip: AppLocalizations.pick("Close", "Закрыть", "关闭")
+            onPressed: page.requestClose()
+        }
+        Column {
+            Layout.fillWidth: true
+            Text {
+                width: parent.width
+                text: AppLocalizations.pick("AI bookkeeping", "ИИ-учёт", "AI 记账")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: VomaFonts.family
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                color: VomaColors.ink
+            }
+            Text {
+                width: parent.width
+                text: session.bookName
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: VomaFonts.family
+                font.pixelSize: 12
+                color: VomaColors.inkMuted
+            }
+        }
+        Button {
+            objectName: session.selecting ? "aiConfirmSelected" : "aiManual"
+            flat: true
+            enabled: !session.selecting || session.selectedCount > 0
+            text: session.selecting ? AppLocalizations.pick("Confirm ", "Подтвердить ", "确认 ") + session.selectedCount
+                                    : AppLocalizations.pick("Manual", "Вручную", "手记")
+            font.family: VomaFonts.family
+            font.pixelSize: 15
+            onClicked: session.selecting ? session.confirmSelected() : ComposeRoutes.openCompose()
+        }
+    }
+
+    // --- the banner without a ready service ---
+    Rectangle {
+        id: banner
+        objectName: "aiNoModel"
+        visible: session.noModel
+        anchors.top: bar.bottom
+        x: 12
+        width: parent.width - 24
+        height: visible ? 44 : 0
+        radius: 12
+        color: VomaColors.card
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 14
+            anchors.rightMargin: 6
+            Text {
+                Layout.fillWidth: true
+                text: AppLocalizations.pick("No model is ready", "Нет готовой модели", "还没有可用的模型")
+                textFormat: Text.PlainText
+                font.family: VomaFonts.family
+                font.pixelSize: 14
+                color: VomaColors.ink
+            }
+            Button {
+                objectName: "aiSetUp"
+                flat: true
+                text: AppLocalizations.pick("Set up", "Настроить", "去配置")
+                font.family: VomaFonts.family
+                onClicked: page.openSetUp()
+            }
+        }
+    }
+
+    // --- the conversation ---
+    ListView {
+        id: list
+        objectName: "aiTurns"
+        anchors.top: banner.bottom
+        anchors.topMargin: 8
+        anchors.bottom: composer.top
+        x: 12
+        width: parent.width - 24
+        clip: true
+        spacing: 12
+        model: session.turns
+        property bool following: true
+        onContentYChanged: following = (contentHeight - height - contentY) < 72
+        onCountChanged: if (following) Qt.callLater(() => list.positionViewAtEnd())
+        TapHandler {
+            onTapped: {
+                field.focus = false
+                session.exitSelecting()
+            }
+        }
+        footer: Item {
+            width: list.width
+            height: session.sending ? 44 : 0
+            Rectangle {
+                visible: session.sending
+                objectName: "aiThinking"
+                width: thinking.implicitWidth + 28
+                height: 36
+                radius: 14
+                color: VomaColors.card
+                RowLayout {
+                    id: thinking
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Text {
+                        text: AppLocalizations.pick("Reading", "Смотрю", "正在看")
+                        textFormat: Text.PlainText
+                        font.family: VomaFonts.family
+                        font.pixelSize: 14
+                        color: VomaColors.inkMuted
+                    }
+                    Repeater {
+                        model: 3
+                        Rectangle {
+                            required property int index
+                            width: 5
+                            height: 5
+                            radius: 2.5
+                            color: VomaColors.inkMuted
+                            SequentialAnimation on opacity {
+                                running: session.sending && !VomaTheme.reducedMotion
+                                loops: Animation.Infinite
+                                PauseAnimation { duration: index * 300 }
+                                NumberAnimation { from: 0.25; to: 1; duration: 450 }
+                                NumberAnimation { from: 1; to: 0.25; duration: 450 }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        delegate: Item {
+            id: turn
+            required property var modelData
+            required property int index
+            width: list.width
+            height: content.height
+            Loader {
+                id: content
+                width: parent.width
+                sourceComponent: turn.modelData.kind === "reply" ? replyView
+                               : turn.modelData.kind === "user" ? userView : lineView
+                property var turnData: turn.modelData
+            }
+        }
+    }
+
+    Component {
+        id: lineView
+        Item {
+            readonly property var turnInfo: parent && parent.turnData ? parent.turnData : ({ kind: "", text: "", imageUrl: "", fileName: "", cards: [] })
+            width: parent ? parent.width : 0
+            height: bubble.height
+            Rectangle {
+                id: bubble
+                width: Math.min(lineText.implicitWidth + 28, parent.width * 0.8)
+                height: lineText.implicitHeight + 20
+                radius: 14
+                color: turnInfo.kind === "error" ? "transparent" : VomaColors.card
+                Text {
+                    id: lineText
+                    objectName: turnInfo.kind === "error" ? "aiErrorLine" : "aiGreetLine"
+                    x: 14
+                    y: 10
+                    width: Math.min(implicitWidth, bubble.parent.width * 0.8 - 28)
+                    text: turnInfo.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.family: VomaFonts.family
+                    font.pixelSize: 14
+                    color: turnInfo.kind === "error" ? VomaColors.inkMuted : VomaColors.ink
+                }
+            }
+        }
+    }
+    Component {
+        id: userView
+        Item {
+            readonly property var turnInfo: parent && parent.turnData ? parent.turnData : ({ kind: "", text: "", imageUrl: "", fileName: "", cards: [] })
+            width: parent ? parent.width : 0
+            height: userBubble.height
+            Rectangle {
+                id: userBubble
+                anchors.right: parent.right
+                width: Math.min(Math.max(userColumn.implicitWidth, 40) + 28, parent.width * 0.8)
+                height: userColumn.implicitHeight + 20
+                radius: 14
+                color: VomaColors.accentFill
+                ColumnLayout {
+                    id: userColumn
+                    x: 14
+                    y: 10
+                    width: parent.width - 28
+                    spacing: 8
+                    Image {
+                        visible: turnInfo.imageUrl.length > 0
+                        Layout.alignment: Qt.AlignRight
+                        Layout.preferredWidth: 56
+                        Layout.preferredHeight: 56
+                        source: turnInfo.imageUrl
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                    }
+                    AiDocFace {
+                        visible: turnInfo.fileName.length > 0
+                        Layout.alignment: Qt.AlignRight
+                        name: turnInfo.fileName
+                    }
+                    Text {
+                        objectName: "aiUserLine"
+                        visible: turnInfo.text.length > 0
+                        Layout.alignment: Qt.AlignRight
+                        Layout.maximumWidth: userBubble.parent.width * 0.8 - 28
+                        text: turnInfo.text
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.family: VomaFonts.family
+                        font.pixelSize: 14
+                        color: VomaColors.ink
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: replyView
+        Column {
+            readonly property var turnInfo: parent && parent.turnData ? parent.turnData : ({ kind: "", text: "", imageUrl: "", fileName: "", cards: [] })
+            width: parent ? parent.width : 0
+            spacing: 10
+            Repeater {
+                model: turnInfo.cards
+                AiDraftCard {
+                    required property var modelData
+                    objectName: "aiDraft_" + modelData.id
+                    width: parent.width
+                    draft: modelData
+                    selecting: session.selecting
+                    onTapped: page.openDraft(modelData.id)
+                    onPressed: session.pressDraft(modelData.id)
+                    onConfirmed: session.confirm(modelData.id)
+                }
+            }
+        }
+    }
+
+    // --- the composer ---
+    ColumnLayout {
+        id: composer
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+        x: 12
+        width: parent.width - 24
+        spacing: 8
+        Flickable {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 34
+            contentWidth: chips.width
+            flickableDirection: Flickable.HorizontalFlick
+            clip: true
+            Row {
+                id: chips
+                spacing: 8
+                AiPinChip {
+                    objectName: "aiPinKind"
+                    label: session.kindChip
+                    pinned: session.kindPinned
+                    onTapped: page.choose(AppLocalizations.pick("Type", "Тип", "记账类型"), session.kindRows(),
+                                          value => session.pinKind(value))
+                    onCleared: session.clearPin("kind")
+                }
+                AiPinChip {
+                    objectName: "aiPinCategory"
+                    label: session.categoryChip
+                    pinned: session.categoryPinned
+                    inert: session.categoryInert
+                    onTapped: page.choose(AppLocalizations.pick("Category", "Категория", "分类"), session.categoryRows(),
+                                          value => session.pinCategory(value))
+                    onCleared: session.clearPin("category")
+                }
+                AiPinChip {
+                    objectName: "aiPinAccount"
+                    label: session.accountChip
+                    pinned: session.accountPinned
+                    onTapped: page.choose(AppLocalizations.pick("Choose an account", "Выберите счёт", "请选择账户"),
+                                          session.accountRows(), value => session.pinAccount(value))
+                    onCleared: session.clearPin("account")
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: panel.implicitHeight + 12
+                radius: 20
+                color: VomaColors.card
+                ColumnLayout {
+                    id: panel
+                    x: 10
+                    y: 6
+                    width: parent.width - 20
+                    spacing: 6
+                    BusyIndicator {
+                        visible: session.picking
+                        running: session.picking
+                        Layout.preferredWidth: 20
+                        Layout.preferredHeight: 20
+                    }
+                    Item {
+                        objectName: "aiHeldFile"
+                        visible: session.heldName.length > 0
+                        Layout.preferredWidth: heldFace.width + 8
+                        Layout.preferredHeight: heldFace.height + 6
+                        Item {
+                            id: heldFace
+                            y: 6
+                            width: session.heldImageUrl.length > 0 ? 56 : heldDoc.implicitWidth
+                            height: session.heldImageUrl.length > 0 ? 56 : heldDoc.implicitHeight
+                            Image {
+                                visible: session.heldImageUrl.length > 0
+                                anchors.fill: parent
+                                source: session.heldImageUrl
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                            }
+                            AiDocFace {
+                                id: heldDoc
+                                visible: session.heldImageUrl.length === 0
+                                name: session.heldName
+                            }
+                        }
+                        Rectangle {
+                            objectName: "aiRemoveHeld"
+                            x: heldFace.width - 12
+                            y: 0
+                            width: 18
+                            height: 18
+                            radius: 9
+                            color: VomaColors.ink
+                            Text {
+                                anchors.centerIn: parent
+                                textFormat: Text.PlainText
+                                text: String.fromCodePoint(0xEB55)
+                                font.family: VomaFonts.outlineIcons
+                                font.pixelSize: 12
+                                color: VomaColors.canvas
+                            }
+                            TapHandler { onTapped: session.removeHeld() }
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        VomaListIconButton {
+                            objectName: "aiAttach"
+                            enabled: !session.sending && !session.picking
+                            icon: 0xEB02
+                            tooltip: AppLocalizations.pick("Choose attachment", "Выбрать вложение", "选择附件")
+                            onPressed: attachMenu.popup()
+                        }
+                        TextArea {
+                            id: field
+                            objectName: "aiComposerField"
+                            Layout.fillWidth: true
+                            Layout.maximumHeight: 4 * 22 + 16
+                            placeholderText: AppLocalizations.pick("Text, or one file", "Текст или один файл", "文字，或加上一个文件")
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            background: null
+                            font.family: VomaFonts.family
+                            font.pixelSize: 15
+                            color: VomaColors.ink
+                            Keys.onReturnPressed: event => {
+                                if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
+                                event.accepted = true
+                                page.send()
+                            }
+                        }
+                    }
+                }
+            }
+            RoundButton {
+                objectName: "aiSend"
+                Layout.preferredWidth: 44
+                Layout.preferredHeight: 44
+                enabled: !session.sending && !session.picking
+                text: String.fromCodePoint(0xEB1E)
+                font.family: VomaFonts.outlineIcons
+                font.pixelSize: 20
+                onClicked: page.send()
+            }
+        }
+    }
+
+    Menu {
+        id: attachMenu
+        MenuItem {
+            text: AppLocalizations.pick("Photos", "Галерея", "相册")
+            onTriggered: { fileDialog.photo = true; FileDialogGuard.open(fileDialog) }
+        }
+        MenuItem {
+            text: AppLocalizations.pick("Choose attachment", "Выбрать вложение", "选择附件")
+            onTriggered: { fileDialog.photo = false; FileDialogGuard.open(fileDialog) }
+        }
+    }
+    FileDialog {
+        id: fileDialog
+        property bool photo: false
+        nameFilters: photo ? ["* (*.png *.jpg *.jpeg *.webp *.gif *.heic *.heif)"]
+                           : ["* (*.png *.jpg *.jpeg *.webp *.gif *.heic *.heif *.pdf *.doc *.docx *.xls *.xlsx *.csv *.tsv *.txt)"]
+        onAccepted: session.pickFile(selectedFile.toString(), photo)
+    }
+
+    Component {
+        id: choiceComponent
+        ChoiceDialog {
+            parent: page
+        }
+    }
+    VomaConfirmDialog {
+        id: closeDialog
+        objectName: "aiCloseDialog"
+        title: AppLocalizations.pick("Close this session?", "Закрыть эту сессию?", "关掉这次记账？")
+        text: AppLocalizations.pick("Drafts you have not confirmed will be discarded. Records already saved stay in the ledger.",
+                                    "Неподтверждённые черновики пропадут. Уже записанное останется в книге.",
+                                    "还没确认的草稿会丢掉。已经记下的还在账上。")
+        confirmText: AppLocalizations.pick("Clear", "Очистить", "清除")
+        destructive: true
+        onAccepted: {
+            page.leaving = true
+            Qt.callLater(page.finish)
+        }
+    }
+}
