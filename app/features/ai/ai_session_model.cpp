@@ -16,6 +16,7 @@
 #include "features/shell/state_follower.h"
 #include "features/shell/voma_scope.h"
 #include "state/ai/receipt_image.h"
+#include "state/docs/doc_desk.h"
 #include "state/app_state.h"
 #include "state/incoming/share_targets.h"
 #include "state/pending.h"
@@ -254,7 +255,7 @@ QVariantList AiSessionModel::kindRows() const {
   if (!state || !session_) return rows;
   for (BookDocKind kind : {BookDocKind::expense, BookDocKind::income, BookDocKind::transfer, BookDocKind::advance,
                            BookDocKind::payment, BookDocKind::collect, BookDocKind::reimburse}) {
-    if (!state->canApply(kind)) continue;
+    if (!state->docDesk().canApply(kind)) continue;
     rows << QVariantMap{{"value", QString::fromUtf8(bookDocKindName(kind).data())},
                         {"label", kindLabel(kind)},
                         {"current", session_->pinKind() == kind}};

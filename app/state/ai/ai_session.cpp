@@ -12,6 +12,7 @@
 #include "domain/ai/ai_reply.h"
 #include "domain/common/white_space.h"
 #include "state/app_state.h"
+#include "state/docs/doc_desk.h"
 #include "state/docs/doc_submission.h"
 #include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
@@ -74,7 +75,7 @@ std::vector<BookDocKind> AiSession::kinds() const {
   std::vector<BookDocKind> allowed;
   for (std::size_t i = 0; i < kBookDocKindNames.size(); ++i) {
     const auto kind = static_cast<BookDocKind>(i);
-    if (state_.canApply(kind)) allowed.push_back(kind);
+    if (state_.docDesk().canApply(kind)) allowed.push_back(kind);
   }
   return allowed;
 }
