@@ -177,6 +177,7 @@ qt_add_library(voma_app SHARED
   features/compose/compose_sheet_files.cpp
   features/compose/attach_adding.cpp features/compose/attach_adding.h features/compose/compose_file.h
   features/compose/attachment_viewer.cpp features/compose/attachment_viewer.h
+  features/compose/attachment_routing.cpp features/compose/attachment_routing.h
   features/compose/attach_face.cpp features/compose/attach_face.h
   features/compose/external_open.cpp features/compose/external_open.h
 )

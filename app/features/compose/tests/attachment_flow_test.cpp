@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQmlProperty>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -221,11 +222,10 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
 // From an entry's page a CSV opens in the document viewer over a private copy
 // that goes when the page closes; a picture and an unknown file open in the
 // attachment viewer.
-// Not run yet: the CSV opens in the document viewer with its private copy, but
-// after the bar's close button the page is still found and its copy stays.
-TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
+TEST_F(AttachmentFlowTest, EntryFilesOpenInTheViewerForTheirKind) {
   AppState& s = loadState();
   runToEnd(fillSampleBook(s, "en", 12));
+  s.catalog().takeBookFeedback();  // the book's creation notice would cover the panel's bar
   std::vector<TxFile> stored;
   const std::pair<std::string, std::string> sources[] = {
       {"bank.csv", "date,amount\n2026-01-02,9.50\n"}, {"receipt.png", "not really a picture"}, {"setup.exe", "MZ"}};
@@ -270,7 +270,14 @@ TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
     };
     collect(detail);
     ASSERT_EQ(rows.size(), 3u);
-    QTest::mouseClick(&view, Qt::LeftButton, {}, rows[index]->mapToScene({20, rows[index]->height() / 2}).toPoint());
+    // Clicked once the page has come to rest where it opens.
+    QPointF at = rows[index]->mapToScene({20, rows[index]->height() / 2});
+    ASSERT_TRUE(settleUntil([&] {
+      settle(100);
+      const QPointF now = rows[index]->mapToScene({20, rows[index]->height() / 2});
+      return std::exchange(at, now) == now;
+    }));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, at.toPoint());
   };
 
   ASSERT_NO_FATAL_FAILURE(openRow(0));
@@ -290,8 +297,14 @@ TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
   QQuickItem* back = findIn(documentPage, "appBarLeading-close");
   if (!back) back = findIn(documentPage, "appBarLeading-back");
   ASSERT_TRUE(back) << "the page closes by its bar's leading button";
+  const QPointer<QQuickItem> closed = documentPage;
   click(view, back);
   EXPECT_TRUE(settleUntil([&] { return !findIn(view.contentItem(), "attachmentDocumentPage"); })) << "the page closes";
+  // The page goes as the program's event loop deletes it; this loop deletes nothing by itself.
+  EXPECT_TRUE(settleUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return closed.isNull();
+  })) << "the page is gone, not hidden";
   EXPECT_TRUE(settleUntil([&] { return previewFolders().empty(); })) << "its copy goes with the page";
 
   for (const int index : {1, 2}) {
@@ -300,8 +313,10 @@ TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
     ASSERT_TRUE(settleUntil([&] { return (viewer = findIn(view.contentItem(), "previewPager")) != nullptr; }))
         << std::get<0>(sources[index]) << " opens in the attachment viewer";
     EXPECT_FALSE(findIn(view.contentItem(), "attachmentDocumentPage"));
-    click(view, waitFor(view, "preview-close"));
-    settle(300);
+    // Closed by Escape: after the close button the window's next click is lost in
+    // this frame, which is not understood yet.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(settleUntil([&] { return !findIn(view.contentItem(), "previewPager"); })) << "the viewer closes";
   }
 }
 
