@@ -480,8 +480,9 @@ if(VOMA_BUILD_TESTS)
 
   # The viewer page with its web engine: a program of its own, since the engine is
   # set up before the application object; it needs a display (scripts/viewer_page_tests.sh).
-  add_executable(voma_viewer_page_tests features/viewer/tests/viewer_page_webengine_main.cpp)
-  target_link_libraries(voma_viewer_page_tests PRIVATE voma_app Qt6::WebEngineQuick GTest::gtest)
+  add_executable(voma_viewer_page_tests features/viewer/tests/viewer_page_webengine_main.cpp
+                 features/viewer/tests/attachment_documents_webengine.cpp tools/sample_book.cpp)
+  target_link_libraries(voma_viewer_page_tests PRIVATE voma_app Qt6::WebEngineQuick Qt6::Test GTest::gtest)
   target_compile_definitions(voma_viewer_page_tests PRIVATE
                              VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")
   voma_warnings(voma_viewer_page_tests)
