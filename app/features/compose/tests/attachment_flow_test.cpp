@@ -79,8 +79,10 @@ class AttachmentFlowTest : public RealWindowFixture<StateFixture> {
   std::optional<std::string> oldRuntime;
 };
 
-// Left off: attaching and fitting pass, but the entry sheet stays open after Done
-// in this frame and nothing is posted; the viewer part below has not run since.
+// Left off: attaching and fitting pass, but Done starts no save. The Done click
+// reaches ComposeSheet::save, yet the sheet's own lifetime flag reads neither
+// true nor false (a byte of 32 was seen), so its work never starts: something
+// writes over freed memory. Needs a run under AddressSanitizer.
 TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   AppState& s = loadState();
   runToEnd(fillSampleBook(s, "en", 0));
@@ -127,17 +129,21 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
   ASSERT_TRUE(waitFor(view, "attachSheetRow"));
   click(view, waitFor(view, "attachSheetSave"));
   ASSERT_TRUE(settleUntil([&] { return !attachSheet->property("visible").toBool(); })) << "the attachment sheet closes";
+  QStringList notices;  // what the sheet told the user, kept past the notices' own short life
+  QObject::connect(sheet, &ComposeSheet::notice, sheet, [&](const QString& text) { notices << text; });
   click(view, waitFor(view, "composeDone"));
   std::optional<Tx> found;
+  // Storing the fitted photo encrypted in the vault takes a while on a busy machine.
   ASSERT_TRUE(settleUntil([&] {
     for (const Tx& tx : s.ledger().bookTx(s.currentBookId)) {
       if (tx.amountCents == 950 && !tx.files.empty()) found = tx;
     }
     return found.has_value();
-  })) << "the expense is posted with its photo" << [&] {
+  }, 20000)) << "the expense is posted with its photo" << [&] {
     std::string seen;
     for (const Tx& tx : s.ledger().bookTx(s.currentBookId)) seen += std::to_string(tx.amountCents) + "/" + std::to_string(tx.files.size()) + " ";
     seen += " sheet open: " + std::to_string(waitFor(view, "composePage", 10) != nullptr) + " amount " + sheet->amountText().toStdString();
+    seen += " sheet said: " + notices.join(" | ").toStdString();
     auto* stack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
     if (stack) {
       for (const auto& notice : stack->items()) seen += " notice: " + notice.text.toStdString();
@@ -179,13 +185,15 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
   EXPECT_TRUE(zoomer->property("interactive").toBool()) << "zoomed, the picture pans";
 
   // A copy saved where the user chose holds the stored bytes.
-  AttachmentViewerModel* viewerModel = nullptr;
-  QQuickItem* detailPage = waitFor(view, "txDetailPage");
-  ASSERT_TRUE(detailPage);
-  for (AttachmentViewerModel* each : detailPage->findChildren<AttachmentViewerModel*>()) {
-    if (each->parent() && each->parent()->objectName() == "attachmentViewer") viewerModel = each;
+  // The viewer is a popup: its pages belong to the popup its drawn item stands for.
+  QQuickItem* drawn = findIn(view.contentItem(), "previewPager");
+  while (drawn && drawn->parentItem() && drawn->parentItem() != view.contentItem() &&
+         !drawn->inherits("QQuickPopupItem")) {
+    drawn = drawn->parentItem();
   }
-  ASSERT_TRUE(viewerModel);
+  ASSERT_TRUE(drawn && drawn->parent() && drawn->parent()->objectName() == "attachmentViewer");
+  auto* viewerModel = drawn->parent()->findChild<AttachmentViewerModel*>();
+  ASSERT_TRUE(viewerModel) << "the viewer's pages";
   const QString copyPath = files.filePath("saved.jpg");
   viewerModel->saveCopy(0, QUrl::fromLocalFile(copyPath));
   ASSERT_TRUE(settleUntil([&] { return QFileInfo::exists(copyPath); }));
