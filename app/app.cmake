@@ -180,6 +180,7 @@ qt_add_library(voma_app SHARED
   features/compose/compose_sheet_files.cpp
   features/compose/attach_adding.cpp features/compose/attach_adding.h features/compose/compose_file.h
   features/compose/attachment_viewer.cpp features/compose/attachment_viewer.h
+  features/compose/attachment_routing.cpp features/compose/attachment_routing.h
   features/compose/attach_face.cpp features/compose/attach_face.h
   features/compose/external_open.cpp features/compose/external_open.h
   features/ai/ai_session_opener.cpp features/ai/ai_session_opener.h
@@ -493,8 +494,9 @@ if(VOMA_BUILD_TESTS)
 
   # The viewer page with its web engine: a program of its own, since the engine is
   # set up before the application object; it needs a display (scripts/viewer_page_tests.sh).
-  add_executable(voma_viewer_page_tests features/viewer/tests/viewer_page_webengine_main.cpp)
-  target_link_libraries(voma_viewer_page_tests PRIVATE voma_app Qt6::WebEngineQuick GTest::gtest)
+  add_executable(voma_viewer_page_tests features/viewer/tests/viewer_page_webengine_main.cpp
+                 features/viewer/tests/attachment_documents_webengine.cpp tools/sample_book.cpp)
+  target_link_libraries(voma_viewer_page_tests PRIVATE voma_app Qt6::WebEngineQuick Qt6::Test GTest::gtest)
   target_compile_definitions(voma_viewer_page_tests PRIVATE
                              VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")
   voma_warnings(voma_viewer_page_tests)

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -66,7 +68,25 @@ QByteArray invoicePdf() {
   return data;
 }
 
-// The entry that carries the three files, made once per sample state.
+QByteArray fixtureBytes(const char* name) {
+  QFile file(QStringLiteral(VOMA_VIEWER_FIXTURES "/") + QString::fromLatin1(name));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Until the document page shows its document, or a reason why not.
+void waitForDocument(QQuickView& view) {
+  const QDeadlineTimer limit(20000);
+  while (!limit.hasExpired()) {
+    QQuickItem* page = shownItemNamed(view, "attachmentDocumentPage");
+    const QObject* controller = page ? qvariant_cast<QObject*>(page->property("controller")) : nullptr;
+    const QString status = controller ? controller->property("status").toString() : QString();
+    if (status == QLatin1String("ready") || status == QLatin1String("failed")) return;
+    if (status == QLatin1String("rendering") && page->property("textOnly").toBool()) return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+// The entry that carries the files, made once per sample state.
 std::string entryWithFiles(AppState& s) {
   static std::map<AppState*, std::string> made;
   if (auto found = made.find(&s); found != made.end()) return found->second;
@@ -75,6 +95,9 @@ std::string entryWithFiles(AppState& s) {
       {"receipt-cafe.jpg", {receiptPhoto(), "image/jpeg"}},
       {"invoice-2026-118.pdf", {invoicePdf(), "application/pdf"}},
       {"bank-export.ofx", {QByteArray("OFXHEADER:100\nDATA:OFXSGML\n"), "application/octet-stream"}},
+      {"prices.csv", {fixtureBytes("prices.csv"), "text/csv"}},
+      {"receipt.docx", {fixtureBytes("receipt.docx"),
+                        "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}},
   };
   for (const auto& [name, source] : sources) {
     const auto stored = QCoro::waitFor(s.ledger().saveTxFile(s.currentBookId, bytesOf(source.first), source.second, name));
@@ -108,9 +131,11 @@ std::function<void(QQuickView&)> attachScreen(std::function<AppState*()> sampleS
     if (ledger) QMetaObject::invokeMethod(ledger, "openTx", Q_ARG(QVariant, id));
     settleShot(500);
     if (which == QLatin1String("detail")) return;
-    const int index = which == QLatin1String("image") ? 0 : which == QLatin1String("pdf") ? 1 : 2;
+    const QStringList order{QStringLiteral("image"), QStringLiteral("pdf"), QStringLiteral("other"),
+                            QStringLiteral("csv"), QStringLiteral("docx")};
     QObject* detail = shownItemNamed(view, "txDetailPage");
-    if (detail) QMetaObject::invokeMethod(detail, "openFile", Q_ARG(QVariant, index));
+    if (detail) QMetaObject::invokeMethod(detail, "openFile", Q_ARG(QVariant, static_cast<int>(order.indexOf(which))));
+    if (which == QLatin1String("csv") || which == QLatin1String("docx")) waitForDocument(view);
   };
 }
 

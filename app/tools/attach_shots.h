@@ -1,7 +1,7 @@
 #pragma once
 // The attachment screens for the shots program: an entry of the sample book with a
-// receipt photo, a PDF and a file of unknown kind, its detail page, and the viewer
-// opened on each of the three.
+// receipt photo, a PDF, a file of unknown kind, a CSV and a docx, its detail page,
+// the viewer opened on each of the first three and the document viewer on the others.
 #include <QQuickView>
 #include <QString>
 #include <functional>
@@ -12,7 +12,8 @@ class AppState;
 
 namespace voma::shots {
 
-// which: "detail" (the entry's page), or "image", "pdf", "other" (the viewer on that file).
+// which: "detail" (the entry's page), "image", "pdf", "other" (the viewer on that file),
+// or "csv", "docx" (the document viewer on that file; drawn by the web engine pass).
 std::function<void(QQuickView&)> attachScreen(std::function<AppState*()> sampleState, const QString& which);
 
 }  // namespace voma::shots

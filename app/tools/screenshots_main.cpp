@@ -429,6 +429,8 @@ const QList<Screen>& screens() {
       {"attach-viewer-image-narrow", voma::shots::attachScreen(sampleState, "image"), {420, 860}},
       {"attach-viewer-pdf", voma::shots::attachScreen(sampleState, "pdf")},
       {"attach-viewer-other", voma::shots::attachScreen(sampleState, "other")},
+      {"attach-document-csv", voma::shots::attachScreen(sampleState, "csv"), {1280, 720}, true},
+      {"attach-document-docx", voma::shots::attachScreen(sampleState, "docx"), {1280, 720}, true},
   };
   return list;
 }

@@ -69,6 +69,11 @@ std::optional<DocumentFormat> formatFromExtension(std::string_view name) {
   return std::nullopt;
 }
 
+bool isPlainTextName(std::string_view name) {
+  const std::string extension = extensionOf(name);
+  return extension == "txt" || extension == "text" || extension == "log";
+}
+
 std::optional<DocumentFormat> formatFromOoxmlParts(const std::set<std::string, std::less<>>& entryNames) {
   for (const DocumentFormatInfo& info : kFormats) {
     if (info.mainPart && entryNames.contains(*info.mainPart)) return info.format;

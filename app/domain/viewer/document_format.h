@@ -36,6 +36,8 @@ ContainerKind containerOf(std::string_view bytes);
 // The lower-cased text after the name's last dot, or empty (no dot, trailing dot).
 std::string extensionOf(std::string_view name);
 std::optional<DocumentFormat> formatFromExtension(std::string_view name);
+// Names the viewer shows as plain text: .txt, .text and .log.
+bool isPlainTextName(std::string_view name);
 std::optional<DocumentFormat> formatFromOoxmlParts(const std::set<std::string, std::less<>>& entryNames);
 
 }  // namespace voma

@@ -376,7 +376,10 @@ Popup {
         }
         HoverHandler { id: barHover }
         TapHandler { id: barTap; onTapped: barButton.pressed() }
-        ToolTip.visible: barHover.hovered && tip.length > 0
-        ToolTip.text: tip
+        VomaToolTip {
+            delay: 600
+            visible: barHover.hovered && barButton.tip.length > 0
+            text: barButton.tip
+        }
     }
 }

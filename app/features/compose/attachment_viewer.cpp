@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 
 #include "domain/attach/attach_kind.h"
+#include "domain/attach/attachment_route.h"
 #include "domain/attach/preview_scale.h"
 #include "domain/platform/private_temp.h"
-#include "domain/viewer/document_format.h"
 #include "features/compose/external_open.h"
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
@@ -121,18 +121,14 @@ QVariantList AttachmentViewerModel::pages() const {
 
 bool AttachmentViewerModel::opensInViewer(int index) const {
   if (index < 0 || index >= static_cast<int>(pages_.size())) return false;
-  const AttachKind kind = kindOf(pages_[index].file);
-  if (kind == AttachKind::image || kind == AttachKind::pdf) return true;
-  return !opensInDocumentViewer(index) && kind == AttachKind::other;
+  const ComposeFile& file = pages_[index].file;
+  return attachmentRouteOf(file.mime, file.name) == AttachmentRoute::viewer;
 }
 
 bool AttachmentViewerModel::opensInDocumentViewer(int index) const {
   if (index < 0 || index >= static_cast<int>(pages_.size())) return false;
   const ComposeFile& file = pages_[index].file;
-  const AttachKind kind = kindOf(file);
-  if (kind == AttachKind::image || kind == AttachKind::pdf) return false;
-  // By name, as the document viewer itself tells formats apart.
-  return formatFromExtension(file.name).has_value();
+  return attachmentRouteOf(file.mime, file.name) == AttachmentRoute::documentViewer;
 }
 
 QCoro::Task<std::optional<Bytes>> AttachmentViewerModel::bytesOf(ComposeFile file) {

@@ -50,7 +50,7 @@ class AttachmentViewerModel : public QObject {
   // Whether the attachment is shown in this viewer: pictures, PDFs and files of no
   // kind we show elsewhere.
   Q_INVOKABLE bool opensInViewer(int index) const;
-  // Whether the attachment is shown in the document viewer: office files and CSV.
+  // Whether the attachment is shown in the document viewer: office files, CSV and text.
   Q_INVOKABLE bool opensInDocumentViewer(int index) const;
   // Starts copying the page's file into the viewer's folder once.
   Q_INVOKABLE void prepare(int index);

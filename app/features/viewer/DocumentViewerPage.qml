@@ -61,7 +61,7 @@ Rectangle {
         spacing: 8
         enabled: page.status === "ready" || page.status === "rendering"
 
-        ToolButton {
+        ViewerToolButton {
             objectName: "viewerOutlineButton"
             text: AppLocalizations.pick("Contents", "Содержание", "目录")
             checkable: true
@@ -92,7 +92,7 @@ Rectangle {
                   : AppLocalizations.pick("%1 matches", "Совпадений: %1", "%1 处匹配").arg(page.controller.hits)
         }
         Item { Layout.fillWidth: true }
-        ToolButton {
+        ViewerToolButton {
             objectName: "viewerZoomOut"
             text: "\u2212"
             enabled: page.zoom > 0.5
@@ -105,7 +105,7 @@ Rectangle {
             font.pixelSize: 13
             text: Math.round(page.zoom * 100) + "%"
         }
-        ToolButton {
+        ViewerToolButton {
             objectName: "viewerZoomIn"
             text: "+"
             enabled: page.zoom < 3
@@ -234,6 +234,29 @@ Rectangle {
                     text: page.controller.failureText
                 }
             }
+        }
+    }
+
+    // The toolbar's buttons in the theme's own ink, so they read in either theme.
+    component ViewerToolButton: ToolButton {
+        id: tool
+        implicitWidth: Math.max(36, toolLabel.implicitWidth + 20)
+        implicitHeight: 36
+        contentItem: Text {
+            id: toolLabel
+            text: tool.text
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: VomaFonts.family
+            font.pixelSize: 15
+            color: tool.checked ? VomaColors.accentInk : VomaColors.ink
+            opacity: tool.enabled ? 1 : 0.38
+        }
+        background: Rectangle {
+            radius: 8
+            color: tool.checked ? VomaColors.accentFill : VomaColors.ink
+            opacity: tool.checked ? 1 : tool.down ? 0.16 : tool.hovered ? 0.08 : 0
         }
     }
 }

@@ -12,11 +12,6 @@
 namespace voma {
 namespace {
 
-bool isPlainTextName(std::string_view name) {
-  const std::string extension = extensionOf(name);
-  return extension == "txt" || extension == "text" || extension == "log";
-}
-
 // "65" or "x41" of "&#65;" / "&#x41;".
 QString characterReference(std::string_view number) {
   const bool hex = number.front() == 'x' || number.front() == 'X';

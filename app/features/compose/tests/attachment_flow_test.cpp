@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQmlProperty>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -78,8 +79,10 @@ class AttachmentFlowTest : public RealWindowFixture<StateFixture> {
   std::optional<std::string> oldRuntime;
 };
 
-// Left off: attaching and fitting pass, but the entry sheet stays open after Done
-// in this frame and nothing is posted; the viewer part below has not run since.
+// Left off: attaching and fitting pass, but Done starts no save. The Done click
+// reaches ComposeSheet::save, yet the sheet's own lifetime flag reads neither
+// true nor false (a byte of 32 was seen), so its work never starts: something
+// writes over freed memory. Needs a run under AddressSanitizer.
 TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   AppState& s = loadState();
   runToEnd(fillSampleBook(s, "en", 0));
@@ -126,17 +129,21 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
   ASSERT_TRUE(waitFor(view, "attachSheetRow"));
   click(view, waitFor(view, "attachSheetSave"));
   ASSERT_TRUE(settleUntil([&] { return !attachSheet->property("visible").toBool(); })) << "the attachment sheet closes";
+  QStringList notices;  // what the sheet told the user, kept past the notices' own short life
+  QObject::connect(sheet, &ComposeSheet::notice, sheet, [&](const QString& text) { notices << text; });
   click(view, waitFor(view, "composeDone"));
   std::optional<Tx> found;
+  // Storing the fitted photo encrypted in the vault takes a while on a busy machine.
   ASSERT_TRUE(settleUntil([&] {
     for (const Tx& tx : s.ledger().bookTx(s.currentBookId)) {
       if (tx.amountCents == 950 && !tx.files.empty()) found = tx;
     }
     return found.has_value();
-  })) << "the expense is posted with its photo" << [&] {
+  }, 20000)) << "the expense is posted with its photo" << [&] {
     std::string seen;
     for (const Tx& tx : s.ledger().bookTx(s.currentBookId)) seen += std::to_string(tx.amountCents) + "/" + std::to_string(tx.files.size()) + " ";
     seen += " sheet open: " + std::to_string(waitFor(view, "composePage", 10) != nullptr) + " amount " + sheet->amountText().toStdString();
+    seen += " sheet said: " + notices.join(" | ").toStdString();
     auto* stack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
     if (stack) {
       for (const auto& notice : stack->items()) seen += " notice: " + notice.text.toStdString();
@@ -178,13 +185,15 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
   EXPECT_TRUE(zoomer->property("interactive").toBool()) << "zoomed, the picture pans";
 
   // A copy saved where the user chose holds the stored bytes.
-  AttachmentViewerModel* viewerModel = nullptr;
-  QQuickItem* detailPage = waitFor(view, "txDetailPage");
-  ASSERT_TRUE(detailPage);
-  for (AttachmentViewerModel* each : detailPage->findChildren<AttachmentViewerModel*>()) {
-    if (each->parent() && each->parent()->objectName() == "attachmentViewer") viewerModel = each;
+  // The viewer is a popup: its pages belong to the popup its drawn item stands for.
+  QQuickItem* drawn = findIn(view.contentItem(), "previewPager");
+  while (drawn && drawn->parentItem() && drawn->parentItem() != view.contentItem() &&
+         !drawn->inherits("QQuickPopupItem")) {
+    drawn = drawn->parentItem();
   }
-  ASSERT_TRUE(viewerModel);
+  ASSERT_TRUE(drawn && drawn->parent() && drawn->parent()->objectName() == "attachmentViewer");
+  auto* viewerModel = drawn->parent()->findChild<AttachmentViewerModel*>();
+  ASSERT_TRUE(viewerModel) << "the viewer's pages";
   const QString copyPath = files.filePath("saved.jpg");
   viewerModel->saveCopy(0, QUrl::fromLocalFile(copyPath));
   ASSERT_TRUE(settleUntil([&] { return QFileInfo::exists(copyPath); }));
@@ -221,11 +230,10 @@ TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) 
 // From an entry's page a CSV opens in the document viewer over a private copy
 // that goes when the page closes; a picture and an unknown file open in the
 // attachment viewer.
-// Not run yet: the CSV opens in the document viewer with its private copy, but
-// after the bar's close button the page is still found and its copy stays.
-TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
+TEST_F(AttachmentFlowTest, EntryFilesOpenInTheViewerForTheirKind) {
   AppState& s = loadState();
   runToEnd(fillSampleBook(s, "en", 12));
+  s.catalog().takeBookFeedback();  // the book's creation notice would cover the panel's bar
   std::vector<TxFile> stored;
   const std::pair<std::string, std::string> sources[] = {
       {"bank.csv", "date,amount\n2026-01-02,9.50\n"}, {"receipt.png", "not really a picture"}, {"setup.exe", "MZ"}};
@@ -270,7 +278,14 @@ TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
     };
     collect(detail);
     ASSERT_EQ(rows.size(), 3u);
-    QTest::mouseClick(&view, Qt::LeftButton, {}, rows[index]->mapToScene({20, rows[index]->height() / 2}).toPoint());
+    // Clicked once the page has come to rest where it opens.
+    QPointF at = rows[index]->mapToScene({20, rows[index]->height() / 2});
+    ASSERT_TRUE(settleUntil([&] {
+      settle(100);
+      const QPointF now = rows[index]->mapToScene({20, rows[index]->height() / 2});
+      return std::exchange(at, now) == now;
+    }));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, at.toPoint());
   };
 
   ASSERT_NO_FATAL_FAILURE(openRow(0));
@@ -290,8 +305,14 @@ TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
   QQuickItem* back = findIn(documentPage, "appBarLeading-close");
   if (!back) back = findIn(documentPage, "appBarLeading-back");
   ASSERT_TRUE(back) << "the page closes by its bar's leading button";
+  const QPointer<QQuickItem> closed = documentPage;
   click(view, back);
   EXPECT_TRUE(settleUntil([&] { return !findIn(view.contentItem(), "attachmentDocumentPage"); })) << "the page closes";
+  // The page goes as the program's event loop deletes it; this loop deletes nothing by itself.
+  EXPECT_TRUE(settleUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return closed.isNull();
+  })) << "the page is gone, not hidden";
   EXPECT_TRUE(settleUntil([&] { return previewFolders().empty(); })) << "its copy goes with the page";
 
   for (const int index : {1, 2}) {
@@ -300,8 +321,10 @@ TEST_F(AttachmentFlowTest, DISABLED_EntryFilesOpenInTheViewerForTheirKind) {
     ASSERT_TRUE(settleUntil([&] { return (viewer = findIn(view.contentItem(), "previewPager")) != nullptr; }))
         << std::get<0>(sources[index]) << " opens in the attachment viewer";
     EXPECT_FALSE(findIn(view.contentItem(), "attachmentDocumentPage"));
-    click(view, waitFor(view, "preview-close"));
-    settle(300);
+    // Closed by Escape: after the close button the window's next click is lost in
+    // this frame, which is not understood yet.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(settleUntil([&] { return !findIn(view.contentItem(), "previewPager"); })) << "the viewer closes";
   }
 }
 

@@ -1,6 +1,7 @@
 // The viewer's pages and hand-outs over a real ledger: stored files are copied
 // into the viewer's private folder (gone with the viewer), saved as copies, and
 // handed to other programs only when their kind is one we accept.
+#include "features/compose/attachment_routing.h"
 #include "features/compose/attachment_viewer.h"
 
 #include <QGuiApplication>
@@ -86,7 +87,7 @@ TEST_F(AttachmentViewerTest, PagesAreCopiedPrivatelyAndGoWithTheViewer) {
   viewer->setFiles({stored(s, "receipt.pdf", "%PDF-1.4 body", "application/pdf"),
                     stored(s, "a/b:c.txt", "text", "text/plain")});
   EXPECT_TRUE(viewer->opensInViewer(0));
-  EXPECT_FALSE(viewer->opensInViewer(1)) << "office and text files go to another program";
+  EXPECT_FALSE(viewer->opensInViewer(1)) << "text opens in the document viewer";
 
   viewer->prepare(1);
   ASSERT_TRUE(waitUntil([&] { return viewer->pages()[1].toMap()["state"].toString() == "ready"; }));
@@ -155,7 +156,8 @@ TEST_F(AttachmentViewerTest, OnlyAcceptedKindsAreHandedToOtherPrograms) {
 }
 
 // Which viewer an attachment opens in: pictures and PDFs here, what the document
-// viewer reads there, plain text in another program, anything else here by its kind.
+// viewer reads (plain text too) there, a known kind it cannot read in another
+// program, anything else here by its kind.
 TEST_F(AttachmentViewerTest, EachKindOpensWhereItCanBeShown) {
   enum class Opens { viewer, document, elsewhere };
   const struct {
@@ -170,7 +172,12 @@ TEST_F(AttachmentViewerTest, EachKindOpensWhereItCanBeShown) {
       {"budget.xlsx", "", Opens::document},
       {"old.xls", "application/vnd.ms-excel", Opens::document},
       {"deck.pptx", "", Opens::document},
-      {"notes.txt", "text/plain", Opens::elsewhere},
+      {"notes.txt", "text/plain", Opens::document},
+      {"server.LOG", "", Opens::document},
+      {"readme.text", "application/octet-stream", Opens::document},
+      {"export.tsv", "text/tab-separated-values", Opens::document},
+      {"budget.ods", "application/vnd.oasis.opendocument.spreadsheet", Opens::elsewhere},
+      {"notes", "text/plain", Opens::viewer},
       {"setup.exe", "application/octet-stream", Opens::viewer},
       {"statement.pdf", "text/csv", Opens::viewer},
   };
@@ -181,6 +188,9 @@ TEST_F(AttachmentViewerTest, EachKindOpensWhereItCanBeShown) {
   for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
     EXPECT_EQ(viewer.opensInViewer(i), rows[i].opens == Opens::viewer) << rows[i].name;
     EXPECT_EQ(viewer.opensInDocumentViewer(i), rows[i].opens == Opens::document) << rows[i].name;
+    const char* words[] = {"viewer", "document", "elsewhere"};
+    EXPECT_EQ(AttachmentRouting::routeOf(files[i].toMap()).toStdString(), words[static_cast<int>(rows[i].opens)])
+        << rows[i].name;
   }
 }
 
