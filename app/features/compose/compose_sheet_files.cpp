@@ -37,7 +37,10 @@ void ComposeSheet::addFiles(const QList<QUrl>& urls) {
     std::optional<AttachAddResult> added;
     try {
       const AttachFitter fit = [this](AttachCandidate candidate) { return fitPickedFile(filePool_.pool(), candidate); };
-      added = co_await addAttachCandidates(files_, candidates, fit, [watch] { return watch.alive(); });
+      // Built apart from the co_await: GCC 12 destroys the temporaries of an awaited
+      // call twice, and the lifetime watch inside this function object with them.
+      QCoro::Task<AttachAddResult> adding = addAttachCandidates(files_, candidates, fit, [watch] { return watch.alive(); });
+      added = co_await std::move(adding);
     } catch (const std::exception& e) {
       qWarning().noquote() << "voma compose: a picked file could not be read:" << e.what();
     }

@@ -79,11 +79,7 @@ class AttachmentFlowTest : public RealWindowFixture<StateFixture> {
   std::optional<std::string> oldRuntime;
 };
 
-// Left off: attaching and fitting pass, but Done starts no save. The Done click
-// reaches ComposeSheet::save, yet the sheet's own lifetime flag reads neither
-// true nor false (a byte of 32 was seen), so its work never starts: something
-// writes over freed memory. Needs a run under AddressSanitizer.
-TEST_F(AttachmentFlowTest, DISABLED_PhotoIsAttachedViewedZoomedSavedAndDeleted) {
+TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   AppState& s = loadState();
   runToEnd(fillSampleBook(s, "en", 0));
   QQuickView view;
@@ -248,15 +244,8 @@ TEST_F(AttachmentFlowTest, EntryFilesOpenInTheViewerForTheirKind) {
   }
   ASSERT_TRUE(plain);
   const Tx tx = *plain;
-  TxEdit edit;
-  edit.id = tx.id;
-  edit.accountId = tx.accountId;
-  edit.amountCents = tx.amountCents;
-  edit.categoryId = tx.categoryId;
+  TxEdit edit = unchangedEditOf(tx);
   edit.files = stored;
-  edit.happenedAt = tx.happenedAt;
-  edit.note = tx.note;
-  edit.type = tx.type;
   ASSERT_TRUE(s.ledger().updateTx(edit));
 
   QQuickView view;
