@@ -292,12 +292,16 @@ TEST_F(DropInboxChannelTest, AFailedCopyIsReportedOnceBeforeThePaths) {
   EXPECT_TRUE(dropOn(window, {big, sources / "folder", source("kept.txt")}));
   waitForCalls(2);
   settle();
-  ASSERT_EQ(calls.size(), 2);
+  // Each report from the copying worker sends the waiting files again, so a busy
+  // machine may see the paths more than once; the failure comes once, first.
+  ASSERT_GE(calls.size(), 2);
   EXPECT_EQ(calls[0].first, "error");
   EXPECT_EQ(calls[0].second, "read");
-  EXPECT_EQ(calls[1].first, "paths");
-  ASSERT_EQ(calls[1].second.toList().size(), 1);
-  EXPECT_TRUE(calls[1].second.toList().front().toString().endsWith("-1-kept.txt"));
+  for (qsizetype at = 1; at < calls.size(); ++at) {
+    EXPECT_EQ(calls[at].first, "paths") << at;
+    ASSERT_EQ(calls[at].second.toList().size(), 1);
+    EXPECT_TRUE(calls[at].second.toList().front().toString().endsWith("-1-kept.txt"));
+  }
 }
 
 TEST_F(DropInboxChannelTest, DropsBeforeTheApplicationListensStayWithTheWindow) {
