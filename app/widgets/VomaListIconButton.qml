@@ -58,5 +58,6 @@ Item {
     ToolTip.delay: 600
     ToolTip.text: tooltip
     HoverHandler { id: hover }
-    TapHandler { id: tap; onTapped: button.pressed() }
+    // Taken from the press on, so the tap never also reaches what lies beneath.
+    TapHandler { id: tap; gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: button.pressed() }
 }

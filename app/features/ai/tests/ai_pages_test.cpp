@@ -138,9 +138,7 @@ TEST_F(AiPagesTest, ATypedSentenceBecomesAnEntryDatedYesterday) {
   ASSERT_TRUE(settleUntil([&] { return !shown("aiSessionPage"); }));
 }
 
-// Not run yet: after the close question is cancelled, a second tap on the close
-// button does not bring the question back in this test; still to be looked into.
-TEST_F(AiPagesTest, DISABLED_ClosingWithAnOpenDraftAsksFirst) {
+TEST_F(AiPagesTest, ClosingWithAnOpenDraftAsksFirst) {
   runToEnd(writeAiKey(*secrets, AiVendor::qwen, "sk"));
   runToEnd(s().choices().markAiVendorReady(AiVendor::qwen, true));
   runToEnd(s().choices().setAiEnabled(true));
@@ -160,8 +158,14 @@ TEST_F(AiPagesTest, DISABLED_ClosingWithAnOpenDraftAsksFirst) {
 
   ASSERT_NO_FATAL_FAILURE(clickNamed("aiSessionClose"));
   ASSERT_TRUE(popupOpen(QStringLiteral("aiCloseDialog")));
+  EXPECT_FALSE(isPopupOpen(view, QStringLiteral("bookDrawer"))) << "the close button's tap reaches nothing beneath it";
   click(answerButton(QStringLiteral("aiCloseDialog"), "cancelButton"));
-  settle(300);
+  // Until its closing has played out, the question's dim still takes the window's taps.
+  ASSERT_TRUE(settleUntil([&] {
+    for (const QObject* each : view.rootObject()->findChildren<QObject*>(QStringLiteral("aiCloseDialog")))
+      if (each->property("visible").toBool()) return false;
+    return true;
+  }));
   EXPECT_TRUE(shown("aiSessionPage"));
   ASSERT_NO_FATAL_FAILURE(clickNamed("aiSessionClose"));
   click(answerButton(QStringLiteral("aiCloseDialog"), "confirmButton"));

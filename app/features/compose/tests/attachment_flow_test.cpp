@@ -200,8 +200,11 @@ TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   EXPECT_EQ(Bytes(saved.begin(), saved.end()), *stored);
 
   // Closing the viewer deletes its copies.
+  const QPointer<QObject> viewer = drawn->parent();
   click(view, waitFor(view, "preview-close"));
   EXPECT_TRUE(settleUntil([&] { return previewFolders().empty(); })) << "the viewer's copies went with it";
+  // Until its closing has played out, the viewer's dim still takes the window's taps.
+  ASSERT_TRUE(settleUntil([&] { return !viewer || !viewer->property("visible").toBool(); }));
 
   // Deleted from the entry: edited, the file removed, saved.
   click(view, waitFor(view, "editTx"));
