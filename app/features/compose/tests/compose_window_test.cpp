@@ -600,6 +600,34 @@ TEST_F(ComposeOpeningTest, AFormSavedAsAShortcutFillsTheNextEntryFromTheQuickTab
 // the shell queues and acknowledges them, the user chooses which of the books
 // this device may write to takes them, and a new entry sheet opens there with
 // them attached; leaving it asks first.
+// A dropped batch with nothing that can be attached asks the user, who discards it.
+TEST_F(ComposeOpeningTest, ADroppedBatchWithNothingToAttachIsDiscardedFromItsQuestion) {
+  QTemporaryDir dir;
+  queueIn(dir);
+  const std::filesystem::path inboxFolder = dir.filePath(QStringLiteral("inbox")).toStdString();
+  QQuickView view;
+  DropInboxChannel host(inboxFolder, view);
+  start(view);
+  settle(300);
+  const QString empty = dir.filePath(QStringLiteral("empty.pdf"));
+  QFile file(empty);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(empty)});
+  QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &drop);
+
+  QQuickItem* discard = item(view, "shareEmptyBatchDiscard", 5000);
+  ASSERT_TRUE(discard) << "the user is asked what to do with the batch";
+  EXPECT_FALSE(item(view, "composePage", 100)) << "no entry opens for files that cannot be attached";
+  click(view, discard);
+  auto* intake = intakeOf(view);
+  ASSERT_TRUE(intake && intake->queue());
+  EXPECT_TRUE(settleUntil([&] { return intake->queue()->items().empty(); })) << "the batch is discarded";
+  EXPECT_FALSE(item(view, "shareEmptyBatchDiscard", 300)) << "the question closes";
+}
+
 TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry) {
   QTemporaryDir dir;
   const std::filesystem::path queueFolder = queueIn(dir);
