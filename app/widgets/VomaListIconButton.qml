@@ -54,9 +54,11 @@ Item {
     Accessible.onPressAction: button.pressed()
     Keys.onSpacePressed: button.pressed()
     Keys.onReturnPressed: button.pressed()
-    ToolTip.visible: hover.hovered && tooltip !== ""
-    ToolTip.delay: 600
-    ToolTip.text: tooltip
+    VomaToolTip {
+        delay: 600
+        visible: hover.hovered && button.tooltip !== ""
+        text: button.tooltip
+    }
     HoverHandler { id: hover }
     // Taken from the press on, so the tap never also reaches what lies beneath.
     TapHandler { id: tap; gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: button.pressed() }
