@@ -60,7 +60,7 @@
 #include "state/pending.h"
 #include "state/sync/files/cloud_files.h"
 #include "state/sync/pulled/pulled_state.h"
-#include "state/transfer/attachment_checks.h"
+#include "state/transfer/transfer_host.h"
 #include "state/transfer/transfer_progress.h"
 #include "state/state_core.h"
 #include "state/sync_coordination.h"
@@ -109,7 +109,7 @@ struct TxIdScan;
 
 class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost,
                  private OpeningHost, private DeviceHost, private JoinHost, private DocHost,
-                 private PulledHost {
+                 private PulledHost, private TransferHost {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/catalog/book_opening.h")
@@ -313,7 +313,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // What the sync coordination tells of a book's sync; see app_state_sync_status.cpp.
   // Without a coordination that reports status, a book has never synced and
   // nothing waits.
-  const SyncStatusSource* syncStatus() const;
+  const SyncStatusSource* syncStatus() const override;
   // Runs (or joins) the sync of a book; "connect" when nothing can run it.
   QCoro::Task<SyncRunOutcome> syncBook(std::string bookId) override;
   // Runs (or joins) the sync of the open book and ends with it; failures are the
@@ -336,8 +336,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // False while a book or an unfinished upload uses the cloud.
   QCoro::Task<bool> removeSavedCloud(std::string id);
   bool savedCloudInUse(const SavedCloud& cloud) const;
-  BookTransfers& transfers() const { return *transfers_; }
-  BookRekey& rekeys() const { return *rekey_; }
+  BookTransfers& transfers() const override { return *transfers_; }
+  BookRekey& rekeys() const override { return *rekey_; }
 
   // --- owner devices, cloud identity and key distribution ----------------------
   // Owned by OwnerDeviceDesk, CloudIdentity and BookPeers (state/devices/).
@@ -354,11 +354,11 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   CloudFiles& cloudFiles() { return *cloudFiles_; }
   // What applying pulled records and the cloud files work on.
   PulledState pulledState();
-  TransferProgress& transferProgress() { return transferProgress_; }
+  TransferProgress& transferProgress() override { return transferProgress_; }
   const TransferProgress& transferProgress() const { return transferProgress_; }
   // Closes the notice of a finished upload.
   void dismissBookUploadCompletion() { transferProgress_.dismissUploadDone(); }
-  AttachmentChecks& attachmentChecks() { return attachmentChecks_; }
+  AttachmentChecks& attachmentChecks() override { return *attachmentChecks_; }
 
   BookStore* store() const override { return store_.get(); }
   QSettings& preferences() const override { return *prefs_; }
@@ -384,11 +384,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   friend class StateSyncHost;        // the sync coordination's view of the state
   // Subsystems of the state that work on its rows and chains.
   friend class UserChoices;
-  // Saved clouds, re-keying and book transfers.
-  friend class SavedClouds;
-  friend class BookRekey;
-  friend class BookTransfers;
-  friend struct ForkSnap;
   std::unique_ptr<OwnerDeviceDesk> ownerDeviceDesk_;
   std::unique_ptr<CloudIdentity> cloudIdentity_;
   std::unique_ptr<BookPeers> bookPeers_;
@@ -497,6 +492,13 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   Pending queueSettlement(const std::string& bookId, std::function<QCoro::Task<>()> work) override;
   std::int64_t nextLedgerRev(const std::string& bookId) override { return ++revLedger_[bookId]; }
   std::shared_ptr<SyncCoordination> sharedSync() const override { return sync_; }
+
+  // --- what the transfers reach of the core (app_state_transfer.cpp) ------------
+  TransferState transferState();
+  bool bookStays(const std::string& bookId) const override { return bookStays_(bookId); }
+  Pending writeTxRowsDurably(std::vector<Tx> txs) override { return persistPulledTxs(std::move(txs), {}, true); }
+  QCoro::Task<> persistLocks() override { return persistLocks_(); }
+  PerBookMemory perBookMemory() override;
 
   // --- figures ----------------------------------------------------------------
   // The walk every figure shares, kept until the next notification, book switch
@@ -674,9 +676,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   int syncPulse_ = 0;
 
   // attachment files, covers and transfer progress
-  friend class AttachmentChecks;
   std::unique_ptr<CloudFiles> cloudFiles_;
-  AttachmentChecks attachmentChecks_{*this};
+  std::unique_ptr<AttachmentChecks> attachmentChecks_;
   TransferProgress transferProgress_{[this] { notifyListeners(); }};
 };
 

@@ -8,14 +8,13 @@
 
 #include "domain/records/book.h"
 #include "state/transfer/saved_cloud_rules.h"
+#include "state/transfer/transfer_host.h"
 
 namespace voma {
 
-class AppState;
-
 class SavedClouds {
  public:
-  explicit SavedClouds(AppState& state) : state_(state) {}
+  explicit SavedClouds(TransferState state) : state_(state) {}
 
   QCoro::Task<std::optional<SavedCloud>> upsert(SavedCloudInput input);
   std::vector<Book> moveNeedsConfirm(const SavedCloudInput& input) const;
@@ -30,7 +29,7 @@ class SavedClouds {
   const std::vector<SavedCloud>& savedList() const;
   QCoro::Task<> moveBooks(CloudUpsertPlan plan, std::vector<std::string> bookIds);
 
-  AppState& state_;
+  TransferState state_;
 };
 
 }  // namespace voma
