@@ -198,7 +198,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // --- identifiers --------------------------------------------------------
   std::string nextId(const std::string& prefix) override;
   std::string freshBookId() override;
-  bool txIdInUse(const std::string& id) const;
   // Whoever replaces a list of records wholesale, or inserts into the middle of
   // one, says so here; appends are noticed by themselves.
   void markIdsStale() override { idMark_.stale = true; }
@@ -220,7 +219,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   bool flushBeforeQuit(int milliseconds);
   void setInForeground(bool foreground) override;
   void persistDash();
-  QCoro::Task<> persistShortcuts();
   QCoro::Task<> persistLedger();
 
   // --- fields every screen reads (catalog and contents) ---------------------
