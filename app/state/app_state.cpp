@@ -20,6 +20,7 @@
 #include "state/devices/book_peers.h"
 #include "state/devices/cloud_identity.h"
 #include "state/devices/owner_device_desk.h"
+#include "state/transfer/attachment_checks.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/saved_clouds.h"
@@ -54,9 +55,9 @@ AppState::AppState()
       activity_(std::make_unique<BookActivity>(static_cast<const StateCore&>(*this), *members_)),
       opening_(std::make_unique<BookOpening>(static_cast<StateCore&>(*this), static_cast<OpeningHost&>(*this),
                                              *members_, *profile_)),
-      savedClouds_(std::make_unique<SavedClouds>(*this)),
-      rekey_(std::make_unique<BookRekey>(*this)),
-      transfers_(std::make_unique<BookTransfers>(*this)),
+      savedClouds_(std::make_unique<SavedClouds>(transferState())),
+      rekey_(std::make_unique<BookRekey>(transferState())),
+      transfers_(std::make_unique<BookTransfers>(transferState())),
       choices_(std::make_unique<UserChoices>(static_cast<StateCore&>(*this), reimbursePayees, *profile_, *appLock_)) {
   StateCore& core = *this;
   DeviceHost& deviceHost = *this;
@@ -67,6 +68,7 @@ AppState::AppState()
   docDesk_ = std::make_unique<DocDesk>(core, docHost, *members_, *setup_, *ledger_, *choices_);
   inbox_ = std::make_unique<DocInbox>(core, docHost, *members_, *docDesk_, *appLock_);
   cloudFiles_ = std::make_unique<CloudFiles>(pulledState());
+  attachmentChecks_ = std::make_unique<AttachmentChecks>(transferState());
   updates_ = std::make_unique<WindowsUpdater>(UpdaterSetup::forThisProgram([this] { return flushPendingWrites(); }));
 }
 AppState::~AppState() {

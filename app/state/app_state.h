@@ -1,8 +1,9 @@
 #pragma once
-// The one application state object of the process: every screen reads it and calls
-// it, and it is the only writer of the preferences, the vault and the network.
-// Its implementation is split by topic: app_state.cpp (books, defaults, history),
-// app_state_notify.cpp, app_state_ids.cpp, app_state_persist.cpp, app_state_load.cpp.
+// The one application state object of the process, and the only writer of the
+// preferences, the vault and the network. It loads, keeps the rows the subsystems
+// share, the write chains, notification and the vault and secret-store handles,
+// and assembles the subsystems (state/<subsystem>/), which screens reach through
+// one accessor each. Nothing else is added here without a reason in its comment.
 #include <QObject>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -52,19 +53,16 @@
 #include "state/cloud_sync.h"
 #include "state/completer.h"
 #include "state/docs/doc_host.h"
-#include "state/docs/doc_submission.h"
 #include "state/devices/device_host.h"
 #include "state/members/join_host.h"
 #include "state/ledger_views.h"
 #include "state/owned_task.h"
 #include "state/pending.h"
-#include "state/sync/files/cloud_files.h"
 #include "state/sync/pulled/pulled_state.h"
-#include "state/transfer/attachment_checks.h"
+#include "state/transfer/transfer_host.h"
 #include "state/transfer/transfer_progress.h"
 #include "state/state_core.h"
 #include "state/sync_coordination.h"
-#include "state/transfer/saved_cloud_rules.h"
 #include "state/write_chain.h"
 
 class QSettings;
@@ -72,6 +70,7 @@ class QSettings;
 namespace voma {
 
 class SecretStore;
+class CloudFiles;
 class BookCatalog;
 class BookOpening;
 class BookSetup;
@@ -109,7 +108,7 @@ struct TxIdScan;
 
 class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost,
                  private OpeningHost, private DeviceHost, private JoinHost, private DocHost,
-                 private PulledHost {
+                 private PulledHost, private TransferHost {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/catalog/book_opening.h")
@@ -199,7 +198,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // --- identifiers --------------------------------------------------------
   std::string nextId(const std::string& prefix) override;
   std::string freshBookId() override;
-  bool txIdInUse(const std::string& id) const;
   // Whoever replaces a list of records wholesale, or inserts into the middle of
   // one, says so here; appends are noticed by themselves.
   void markIdsStale() override { idMark_.stale = true; }
@@ -221,7 +219,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   bool flushBeforeQuit(int milliseconds);
   void setInForeground(bool foreground) override;
   void persistDash();
-  QCoro::Task<> persistShortcuts();
   QCoro::Task<> persistLedger();
 
   // --- fields every screen reads (catalog and contents) ---------------------
@@ -313,7 +310,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // What the sync coordination tells of a book's sync; see app_state_sync_status.cpp.
   // Without a coordination that reports status, a book has never synced and
   // nothing waits.
-  const SyncStatusSource* syncStatus() const;
+  const SyncStatusSource* syncStatus() const override;
   // Runs (or joins) the sync of a book; "connect" when nothing can run it.
   QCoro::Task<SyncRunOutcome> syncBook(std::string bookId) override;
   // Runs (or joins) the sync of the open book and ends with it; failures are the
@@ -324,20 +321,10 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::optional<BookDoc> docById(const std::string& id) const;
 
   // --- saved clouds, re-keying and book transfers ------------------------------
-  // Owned by SavedClouds, BookRekey and BookTransfers (state/transfer/); these forward.
-  // The stored entry, or none when the save is refused (see saved_cloud_rules.h).
-  QCoro::Task<std::optional<SavedCloud>> upsertSavedCloud(SavedCloudInput input);
-  // The books a save would move on the server's word alone; the page names them
-  // and saves again with `moveConfirmed` once the user agreed.
-  std::vector<Book> savedCloudMoveBooks(const SavedCloudInput& input) const;
-  // A save that would repoint books in use at another pin; the page asks first
-  // and saves with `moveConfirmed` once the user agreed.
-  std::optional<CloudPinChange> savedCloudPinChange(const SavedCloudInput& input) const;
-  // False while a book or an unfinished upload uses the cloud.
-  QCoro::Task<bool> removeSavedCloud(std::string id);
-  bool savedCloudInUse(const SavedCloud& cloud) const;
-  BookTransfers& transfers() const { return *transfers_; }
-  BookRekey& rekeys() const { return *rekey_; }
+  // Owned by SavedClouds, BookRekey and BookTransfers (state/transfer/).
+  SavedClouds& savedCloudDesk() const { return *savedClouds_; }
+  BookTransfers& transfers() const override { return *transfers_; }
+  BookRekey& rekeys() const override { return *rekey_; }
 
   // --- owner devices, cloud identity and key distribution ----------------------
   // Owned by OwnerDeviceDesk, CloudIdentity and BookPeers (state/devices/).
@@ -354,11 +341,11 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   CloudFiles& cloudFiles() { return *cloudFiles_; }
   // What applying pulled records and the cloud files work on.
   PulledState pulledState();
-  TransferProgress& transferProgress() { return transferProgress_; }
+  TransferProgress& transferProgress() override { return transferProgress_; }
   const TransferProgress& transferProgress() const { return transferProgress_; }
   // Closes the notice of a finished upload.
   void dismissBookUploadCompletion() { transferProgress_.dismissUploadDone(); }
-  AttachmentChecks& attachmentChecks() { return attachmentChecks_; }
+  AttachmentChecks& attachmentChecks() override { return *attachmentChecks_; }
 
   BookStore* store() const override { return store_.get(); }
   QSettings& preferences() const override { return *prefs_; }
@@ -382,13 +369,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
  private:
   friend struct AppStateTestAccess;  // tests look at the private rows
   friend class StateSyncHost;        // the sync coordination's view of the state
-  // Subsystems of the state that work on its rows and chains.
-  friend class UserChoices;
-  // Saved clouds, re-keying and book transfers.
-  friend class SavedClouds;
-  friend class BookRekey;
-  friend class BookTransfers;
-  friend struct ForkSnap;
   std::unique_ptr<OwnerDeviceDesk> ownerDeviceDesk_;
   std::unique_ptr<CloudIdentity> cloudIdentity_;
   std::unique_ptr<BookPeers> bookPeers_;
@@ -452,6 +432,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
                      BookWriteOptions writes) override;
   QCoro::Task<> persistLedgerOf(std::string bookId) override;
   SyncCoordination& sync() override { return *sync_; }
+  std::shared_ptr<SyncCoordination> sharedSync() const override { return sync_; }
   CloudSync& cloud() override { return *cloud_; }
   Json catalogPlain(const std::string& bookId) const override;
   void persistLedgerSoon() override;
@@ -496,7 +477,13 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::optional<Pending> lastConfigWrite(const std::string& bookId) const override;
   Pending queueSettlement(const std::string& bookId, std::function<QCoro::Task<>()> work) override;
   std::int64_t nextLedgerRev(const std::string& bookId) override { return ++revLedger_[bookId]; }
-  std::shared_ptr<SyncCoordination> sharedSync() const override { return sync_; }
+
+  // --- what the transfers reach of the core (app_state_transfer.cpp) ------------
+  TransferState transferState();
+  bool bookStays(const std::string& bookId) const override { return bookStays_(bookId); }
+  Pending writeTxRowsDurably(std::vector<Tx> txs) override { return persistPulledTxs(std::move(txs), {}, true); }
+  QCoro::Task<> persistLocks() override { return persistLocks_(); }
+  PerBookMemory perBookMemory() override;
 
   // --- figures ----------------------------------------------------------------
   // The walk every figure shares, kept until the next notification, book switch
@@ -674,9 +661,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   int syncPulse_ = 0;
 
   // attachment files, covers and transfer progress
-  friend class AttachmentChecks;
   std::unique_ptr<CloudFiles> cloudFiles_;
-  AttachmentChecks attachmentChecks_{*this};
+  std::unique_ptr<AttachmentChecks> attachmentChecks_;
   TransferProgress transferProgress_{[this] { notifyListeners(); }};
 };
 

@@ -3,6 +3,7 @@
 #include "state/app_state.h"
 #include "state/docs/doc_desk.h"
 #include "state/docs/doc_inbox.h"
+#include "state/docs/doc_submission.h"
 
 namespace voma {
 

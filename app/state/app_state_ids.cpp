@@ -92,10 +92,6 @@ std::string AppState::nextId(const std::string& prefix) {
   return id;
 }
 
-bool AppState::txIdInUse(const std::string& id) const {
-  return std::any_of(transactions.begin(), transactions.end(), [&](const Tx& tx) { return tx.id == id; });
-}
-
 std::string AppState::freshBookId() {
   const std::string deviceId = device.deviceId;
   for (;;) {

@@ -388,8 +388,6 @@ void AppState::persistDash() {
   }
 }
 
-QCoro::Task<> AppState::persistShortcuts() { co_await persistBook(currentBookId); }
-
 QCoro::Task<> AppState::persistLedger() {
   const LifeWatch alive = lifetime_.watch();
   if (!currentBookId.empty()) {

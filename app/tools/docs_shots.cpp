@@ -15,6 +15,7 @@
 #include "startup.h"
 #include "state/app_state.h"
 #include "state/docs/doc_desk.h"
+#include "state/docs/doc_submission.h"
 #include "state/profile/app_profile.h"
 #include "state/setup/book_setup.h"
 #include "tools/sample_book.h"

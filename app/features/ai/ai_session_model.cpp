@@ -68,7 +68,8 @@ AiSessionModel::AiSessionModel(QObject* parent) : QObject(parent) {
   files_.setMaxThreadCount(1);
   if (AppState* state = VomaScope::state()) {
     AiCompleter completer = completerOverride() ? completerOverride() : defaultAiCompleter();
-    session_ = std::make_unique<AiSession>(*state, std::move(completer));
+    AiSessionParts parts{state->core(), state->members(), state->choices(), state->docDesk(), state->ledger()};
+    session_ = std::make_unique<AiSession>(parts, std::move(completer));
     connect(session_.get(), &AiSession::changed, this, &AiSessionModel::changed);
     connect(session_.get(), &AiSession::sendStarted, this, &AiSessionModel::sendStarted);
     // A newer session takes the files from an older one still open.

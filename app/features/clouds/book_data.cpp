@@ -14,6 +14,7 @@
 #include "state/pending.h"
 #include "state/transfer/book_transfers.h"
 #include "state/devices/owner_device_desk.h"
+#include "state/transfer/saved_clouds.h"
 
 namespace voma {
 
@@ -131,7 +132,7 @@ void BookData::rebuild() {
     const auto row = [&](const SavedCloud& cloud, bool chosen) {
       return QVariantMap{{"id", QString::fromStdString(cloud.id)}, {"title", cloudRowTitle(t, cloud)},
                          {"subtitle", cloudRowSubtitle(cloud)},    {"chosen", chosen},
-                         {"inUse", state->savedCloudInUse(cloud)}, {"bare", false}};
+                         {"inUse", state->savedCloudDesk().inUse(cloud)}, {"bare", false}};
     };
     if (held->mode != BookMode::local) {
       if (const std::optional<SavedCloud> cloud = bookCloud()) {
@@ -185,7 +186,7 @@ void BookData::forgetCloud(const QString& id) {
   if (!state) return;
   QPointer<BookData> self(this);
   Pending::start([self, state, id]() -> QCoro::Task<> {
-    const bool removed = co_await state->removeSavedCloud(id.toStdString());
+    const bool removed = co_await state->savedCloudDesk().remove(id.toStdString());
     if (!self || removed) co_return;
     emit self->message(lookupAppLocalizations(self->localeName_)
                            .pick("This cloud is in use and cannot be removed.",

@@ -14,6 +14,7 @@
 #include "state/pending.h"
 #include "state/transfer/attachment_checks.h"
 #include "state/transfer/book_transfers.h"
+#include "state/transfer/saved_clouds.h"
 
 namespace voma {
 namespace {
@@ -91,7 +92,7 @@ void BookData::saveToken(const QString& cloudId, const QString& token) {
   Pending::start([self, state, input]() -> QCoro::Task<> {
     std::optional<SavedCloud> saved;
     try {
-      if (state) saved = co_await state->upsertSavedCloud(input);
+      if (state) saved = co_await state->savedCloudDesk().upsert(input);
     } catch (const std::exception&) {
       saved.reset();
     }

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
 #include "state/pending.h"
+#include "state/transfer/saved_clouds.h"
 
 namespace voma {
 
@@ -82,7 +83,7 @@ void CloudConnect::reach(Attempt attempt) {
     // A server that keeps its id to itself is saved under the ticket's, or none.
     input.cloudId = served ? *served : attempt.ticketCloudId;
     const AppState* state = VomaScope::state();
-    const std::optional<CloudPinChange> change = state ? state->savedCloudPinChange(input) : std::nullopt;
+    const std::optional<CloudPinChange> change = state ? state->savedCloudDesk().pinChange(input) : std::nullopt;
     if (!change) {
       self->store(std::move(input));
       co_return;
@@ -119,7 +120,7 @@ void CloudConnect::store(SavedCloudInput input) {
   Pending::start([self, state, input]() -> QCoro::Task<> {
     std::optional<SavedCloud> saved;
     try {
-      if (state) saved = co_await state->upsertSavedCloud(input);
+      if (state) saved = co_await state->savedCloudDesk().upsert(input);
     } catch (const std::exception&) {
       saved.reset();
     }

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
 #include "state/pending.h"
+#include "state/transfer/saved_clouds.h"
 
 namespace voma {
 
@@ -35,7 +36,7 @@ void SavedCloudsList::rebuild() {
                                {"title", cloudRowTitle(t, cloud)},
                                {"subtitle", cloudRowSubtitle(cloud)},
                                {"canCreate", cloudCanCreate(cloud)},
-                               {"inUse", state->savedCloudInUse(cloud)}});
+                               {"inUse", state->savedCloudDesk().inUse(cloud)}});
     }
   }
   emit changed();
@@ -48,7 +49,7 @@ void SavedCloudsList::remove(const QString& id) {
   Pending::start([self, state, id]() -> QCoro::Task<> {
     bool removed = false;
     try {
-      removed = co_await state->removeSavedCloud(id.toStdString());
+      removed = co_await state->savedCloudDesk().remove(id.toStdString());
     } catch (const std::exception&) {
       removed = false;
     }

@@ -13,6 +13,7 @@
 #include "features/compose/entry_tabs.h"
 #include "features/compose/saved_notice.h"
 #include "features/compose/entry_when.h"
+#include "state/docs/doc_submission.h"
 #include "state/incoming/share_targets.h"
 #include "features/docs/doc_labels.h"
 #include "l10n/app_localizations.h"

@@ -11,11 +11,11 @@
 #include "domain/ai/ai_prompt.h"
 #include "domain/ai/ai_reply.h"
 #include "domain/common/white_space.h"
-#include "state/app_state.h"
 #include "state/docs/doc_desk.h"
 #include "state/docs/doc_submission.h"
 #include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
+#include "state/state_core.h"
 #include "state/user_choices.h"
 
 namespace voma {
@@ -38,11 +38,11 @@ void erase(std::vector<std::string>& ids, const std::string& id) { std::erase(id
 
 }  // namespace
 
-AiSession::AiSession(AppState& state, AiCompleter completer, QObject* parent)
-    : QObject(parent), state_(state), completer_(std::move(completer)), bookId_(state.currentBookId) {
+AiSession::AiSession(AiSessionParts parts, AiCompleter completer, QObject* parent)
+    : QObject(parent), parts_(parts), completer_(std::move(completer)), bookId_(parts.core.rows().currentBookId) {
   AiTurn welcome;
   welcome.line = AiTurnLine::welcome;
-  welcome.speaker = state_.choices().aiSettings().active;
+  welcome.speaker = parts_.choices.aiSettings().active;
   turns_.push_back(std::move(welcome));
 }
 
@@ -57,7 +57,7 @@ const AiDraft* AiSession::draft(const std::string& id) const {
 
 std::vector<Account> AiSession::accounts() const {
   std::vector<Account> shown;
-  for (Account& account : state_.accountsOf(bookId_)) {
+  for (Account& account : parts_.members.visibleAccountsOf(bookId_)) {
     if (!account.hidden) shown.push_back(std::move(account));
   }
   return shown;
@@ -65,8 +65,8 @@ std::vector<Account> AiSession::accounts() const {
 
 std::vector<Category> AiSession::categories() const {
   std::vector<Category> leaves;
-  for (Category& category : state_.categoriesOf(bookId_)) {
-    if (!category.isParent) leaves.push_back(std::move(category));
+  for (const Category& category : parts_.core.rows().categories) {
+    if (category.bookId == bookId_ && !category.isParent) leaves.push_back(category);
   }
   return leaves;
 }
@@ -75,7 +75,7 @@ std::vector<BookDocKind> AiSession::kinds() const {
   std::vector<BookDocKind> allowed;
   for (std::size_t i = 0; i < kBookDocKindNames.size(); ++i) {
     const auto kind = static_cast<BookDocKind>(i);
-    if (state_.docDesk().canApply(kind)) allowed.push_back(kind);
+    if (parts_.docs.canApply(kind)) allowed.push_back(kind);
   }
   return allowed;
 }
@@ -127,7 +127,7 @@ void AiSession::dropHeld() {
 }
 
 AiIntake AiSession::acceptFile(std::string name, std::string bytes) {
-  if (closed_ || held_ || sending_ || state_.currentBookId != bookId_) return AiIntake::kept;
+  if (closed_ || held_ || sending_ || parts_.core.rows().currentBookId != bookId_) return AiIntake::kept;
   return hold(std::move(name), std::move(bytes)) == AiHoldAnswer::held ? AiIntake::taken : AiIntake::tooLarge;
 }
 
@@ -149,10 +149,10 @@ void AiSession::fail(std::string message, AiTurnLine line) {
 QCoro::Task<AiSendStart> AiSession::send(std::string text) {
   text = std::string(trimWhiteSpace(text));
   if (closed_ || sending_ || (text.empty() && !held_)) co_return AiSendStart::ignored;
-  const std::optional<AiVendor> vendor = state_.choices().aiSettings().active;
+  const std::optional<AiVendor> vendor = parts_.choices.aiSettings().active;
   if (!vendor) co_return AiSendStart::noModel;
   QPointer<AiSession> self(this);
-  const std::optional<std::string> key = co_await state_.choices().aiVendorKey(*vendor);
+  const std::optional<std::string> key = co_await parts_.choices.aiVendorKey(*vendor);
   if (!self || closed_) co_return AiSendStart::ignored;
   if (!key || trimWhiteSpace(*key).empty()) co_return AiSendStart::noModel;
   if (sending_) co_return AiSendStart::ignored;  // another send started while the key was read
@@ -187,7 +187,7 @@ QCoro::Task<> AiSession::exchange(std::string text, std::optional<AiHeldFile> he
       co_return;
     }
     const TimePoint now = Clock::now();
-    const std::string baseCurrency = state_.book().baseCurrency;
+    const std::string baseCurrency = parts_.core.baseCurrencyOf(parts_.core.rows().currentBookId);
     AiPromptInput prompt;
     prompt.accounts = accounts();
     prompt.baseCurrency = baseCurrency;
@@ -201,7 +201,7 @@ QCoro::Task<> AiSession::exchange(std::string text, std::optional<AiHeldFile> he
     prompt.userText = text;
 
     AiOutbound outbound{buildAiPrompt(prompt), prepared->fileName, prepared->fileMime, prepared->fileBytes};
-    const AiVendorPrefs prefs = state_.choices().aiSettings().prefsFor(vendor);
+    const AiVendorPrefs prefs = parts_.choices.aiSettings().prefsFor(vendor);
     // Called apart from the co_await, where its by-value arguments would be destroyed twice.
     QCoro::Task<std::string> asking = completer_(key, std::move(outbound), prefs, vendor);
     const std::string answer = co_await std::move(asking);
@@ -335,7 +335,7 @@ QCoro::Task<std::vector<TxFile>> AiSession::savedFiles(const AiDraft& draft) {
   Bytes bytes(draft.fileBytes->begin(), draft.fileBytes->end());
   // Built apart from the co_await, where GCC 12 destroys temporaries twice.
   QCoro::Task<std::optional<TxFile>> saving =
-      state_.ledger().saveTxFile(bookId_, std::move(bytes), aiMime(draft.fileName), draft.fileName);
+      parts_.ledger.saveTxFile(bookId_, std::move(bytes), aiMime(draft.fileName), draft.fileName);
   const std::optional<TxFile> file = co_await std::move(saving);
   if (!file) co_return {};
   co_return std::vector<TxFile>{*file};
@@ -343,11 +343,14 @@ QCoro::Task<std::vector<TxFile>> AiSession::savedFiles(const AiDraft& draft) {
 
 QCoro::Task<AiSession::Posted> AiSession::post(AiDraft draft) {
   if (!draft.ready()) co_return Posted{};
-  const std::optional<Account> account = state_.account(draft.accountId.value_or(""));
+  const std::string accountId = draft.accountId.value_or("");
+  std::optional<Account> account;
+  const Account* found = parts_.core.rows().openBookAccount(accountId);
+  if (found && parts_.members.canSeeAccount(accountId)) account = *found;
   if (aiDraftDecimalsMismatch(draft, account ? &*account : nullptr)) co_return Posted{std::nullopt, true};
   QPointer<AiSession> self(this);
   std::vector<TxFile> files = co_await savedFiles(draft);
-  if (!self || closed_ || state_.currentBookId != bookId_) co_return Posted{};
+  if (!self || closed_ || parts_.core.rows().currentBookId != bookId_) co_return Posted{};
 
   const auto submitted = [&](DocSubmission submission) -> Posted {
     submission.amountCents = draft.amountCents;
@@ -355,7 +358,7 @@ QCoro::Task<AiSession::Posted> AiSession::post(AiDraft draft) {
     submission.happenedAt = draft.happenedAt;
     submission.kind = draft.kind;
     submission.reason = draft.note;
-    if (!state_.submitDoc(submission)) return {};
+    if (!parts_.docs.submitDoc(submission)) return {};
     return {AiDraftMark::submitted};
   };
   switch (draft.kind) {
@@ -392,7 +395,7 @@ QCoro::Task<AiSession::Posted> AiSession::post(AiDraft draft) {
     extras.toAccountId = draft.toAccountId;
     categoryId.reset();
   }
-  const PostTxResult result = state_.ledger().addTx(draft.accountId.value_or(""), draft.amountCents, categoryId,
+  const PostTxResult result = parts_.ledger.addTx(draft.accountId.value_or(""), draft.amountCents, categoryId,
                                                     draft.happenedAt, txTypeOfDoc(draft.kind), extras);
   if (result == PostTxResult::posted) co_return Posted{AiDraftMark::posted};
   if (result == PostTxResult::pending) co_return Posted{AiDraftMark::submitted};
@@ -402,7 +405,7 @@ QCoro::Task<AiSession::Posted> AiSession::post(AiDraft draft) {
 // --- closing ---
 
 bool AiSession::leaveIfBookChanged() {
-  if (closed_ || state_.currentBookId == bookId_) return false;
+  if (closed_ || parts_.core.rows().currentBookId == bookId_) return false;
   close();
   return true;
 }

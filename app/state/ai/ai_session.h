@@ -18,7 +18,11 @@
 
 namespace voma {
 
-class AppState;
+class BookLedger;
+class BookMembers;
+class DocDesk;
+class StateCore;
+class UserChoices;
 
 enum class AiTurnKind { greet, user, reply, error };
 // Turns whose text the screen words in the user's language.
@@ -46,11 +50,21 @@ struct AiBatchSummary {
   int left = 0;
 };
 
+// What a session reads and posts through: the shared rows, what the member may see,
+// the AI settings and keys, the approval documents and the ledger.
+struct AiSessionParts {
+  const StateCore& core;
+  const BookMembers& members;
+  UserChoices& choices;
+  DocDesk& docs;
+  BookLedger& ledger;
+};
+
 class AiSession : public QObject {
   Q_OBJECT
 
  public:
-  explicit AiSession(AppState& state, AiCompleter completer = defaultAiCompleter(), QObject* parent = nullptr);
+  explicit AiSession(AiSessionParts parts, AiCompleter completer = defaultAiCompleter(), QObject* parent = nullptr);
   ~AiSession() override;
 
   const std::string& bookId() const { return bookId_; }
@@ -128,7 +142,7 @@ class AiSession : public QObject {
   void fail(std::string message, AiTurnLine line = AiTurnLine::none);
   void append(AiTurn turn);
 
-  AppState& state_;
+  AiSessionParts parts_;
   AiCompleter completer_;
   std::string bookId_;
   std::vector<AiTurn> turns_;

@@ -5,8 +5,9 @@
 #include <map>
 #include <set>
 
-#include "state/app_state.h"
 #include "state/ledger/book_ledger.h"
+#include "state/state_core.h"
+#include "state/transfer/transfer_progress.h"
 
 namespace voma {
 namespace {
@@ -38,19 +39,19 @@ bool damagedFile(const TxFile& file, std::size_t bytes) {
 std::vector<std::pair<std::string, TxFile>> AttachmentChecks::fileMap(const std::string& bookId) const {
   std::vector<std::pair<std::string, TxFile>> map;
   std::map<std::string, std::size_t> at;
-  for (const Tx& tx : state_.transactions) {
+  for (const Tx& tx : state_.core.rows().transactions) {
     if (tx.bookId == bookId) note(map, at, tx.files);
   }
-  for (const BookDoc& doc : state_.bookDocs_) {
+  for (const BookDoc& doc : state_.core.rows().docs) {
     if (doc.bookId == bookId) note(map, at, documentAttachments(doc));
   }
   return map;
 }
 
 QCoro::Task<BookAttachmentGaps> AttachmentChecks::missing(std::string bookId) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  TransferProgress& progress = state.transferProgress();
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
+  TransferProgress& progress = host.transferProgress();
   progress.noteBookWork(BookWorkStage::checkingAttachments);
   BookAttachmentGaps gaps;
   try {
@@ -68,25 +69,26 @@ QCoro::Task<BookAttachmentGaps> AttachmentChecks::missing(std::string bookId) {
 }
 
 QCoro::Task<BookAttachmentGaps> AttachmentChecks::inspect(std::string bookId) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   const std::vector<std::pair<std::string, TxFile>> files = fileMap(bookId);
   BookAttachmentGaps gaps;
   if (files.empty()) {
     gaps.checked = true;
     co_return gaps;
   }
-  if (!state.store_ || state.isLocked() || !state.bmk_.contains(bookId) || !state.bookContentsReady(bookId)) {
+  if (!host.store() || host.isLocked() || !host.bookKeys().contains(bookId) || !core.bookContentsReady(bookId)) {
     co_return BookAttachmentGaps::unchecked();
   }
   const auto total = static_cast<std::int64_t>(files.size());
-  TransferProgress& progress = state.transferProgress();
+  TransferProgress& progress = host.transferProgress();
   progress.noteBookWork(BookWorkStage::checkingAttachments, 0, total);
   std::int64_t done = 0;
   for (const auto& [id, file] : files) {
     std::optional<Bytes> bytes;
     try {
-      bytes = co_await state.ledger().localTxFileBytes(bookId, id);
+      bytes = co_await state_.ledger.localTxFileBytes(bookId, id);
     } catch (const OwnerGone&) {
       throw;
     } catch (const std::exception& e) {
@@ -100,10 +102,10 @@ QCoro::Task<BookAttachmentGaps> AttachmentChecks::inspect(std::string bookId) {
   }
   const std::vector<std::string> ids = gaps.ids();
   const std::set<std::string> gone(ids.begin(), ids.end());
-  for (const Tx& tx : state.transactions) {
+  for (const Tx& tx : core.rows().transactions) {
     if (tx.bookId == bookId && refersTo(tx.files, gone)) gaps.transactions.push_back(tx);
   }
-  for (const BookDoc& doc : state.bookDocs_) {
+  for (const BookDoc& doc : core.rows().docs) {
     if (doc.bookId == bookId && refersTo(documentAttachments(doc), gone)) gaps.documents.push_back(doc);
   }
   gaps.checked = true;
@@ -111,15 +113,15 @@ QCoro::Task<BookAttachmentGaps> AttachmentChecks::inspect(std::string bookId) {
 }
 
 QCoro::Task<std::optional<std::string>> AttachmentChecks::cacheAll(std::string bookId) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   const std::vector<std::pair<std::string, TxFile>> files = fileMap(bookId);
   const auto total = static_cast<std::int64_t>(files.size());
-  TransferProgress& progress = state.transferProgress();
+  TransferProgress& progress = host.transferProgress();
   progress.noteBookWork(BookWorkStage::checkingAttachments, 0, total);
   std::int64_t done = 0;
   for (const auto& [id, file] : files) {
-    const std::optional<Bytes> bytes = co_await state.ledger().readTxFileBytes(bookId, id);
+    const std::optional<Bytes> bytes = co_await state_.ledger.readTxFileBytes(bookId, id);
     alive.check();
     if (!bytes || damagedFile(file, bytes->size())) co_return std::string("attachment_missing");
     progress.noteBookWork(BookWorkStage::checkingAttachments, ++done, total);

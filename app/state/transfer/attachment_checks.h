@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "domain/records/attachment_refs.h"
+#include "state/transfer/transfer_host.h"
 
 namespace voma {
 
-class AppState;
-
 class AttachmentChecks {
  public:
-  explicit AttachmentChecks(AppState& state) : state_(state) {}
+  explicit AttachmentChecks(TransferState state) : state_(state) {}
 
   // The check inside the stage bracket: the stage is cleared again afterwards,
   // also when the check throws. Unchecked when the book's files cannot be read
@@ -34,7 +33,7 @@ class AttachmentChecks {
   std::vector<std::pair<std::string, TxFile>> fileMap(const std::string& bookId) const;
 
  private:
-  AppState& state_;
+  TransferState state_;
 };
 
 // Bytes that do not match a recorded size above 0 are damaged.

@@ -4,7 +4,11 @@
 #include <QDebug>
 
 #include "domain/common/json.h"
-#include "state/app_state.h"
+#include "state/cloud_sync.h"
+#include "state/state_core.h"
+#include "state/sync_coordination.h"
+#include "state/transfer/attachment_checks.h"
+#include "state/transfer/transfer_progress.h"
 #include "state/members/book_members.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
@@ -20,24 +24,25 @@ std::string cloudReach(const std::string& word) { return word == "missing_server
 
 QCoro::Task<std::optional<std::string>> BookTransfers::leaveCloudKeepLocal(std::string bookId, bool abandonCloud,
                                                                             std::set<std::string> discard) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   if (transferBookId_) co_return std::string("busy");
-  const Book* book = state.bookById(bookId);
+  const Book* book = core.bookById(bookId);
   if (!book) co_return std::string("missing");
   if (book->mode == BookMode::local) co_return std::nullopt;
-  if (!state.members().isOwnerOf(bookId)) co_return std::string("forbidden");
-  if (state.isLocked() || !state.bookContentsReady(bookId)) co_return std::string("locked");
+  if (!state_.members.isOwnerOf(bookId)) co_return std::string("forbidden");
+  if (host.isLocked() || !core.bookContentsReady(bookId)) co_return std::string("locked");
 
   transferBookId_ = bookId;
   leaving_ = true;
   hold(true);
   std::optional<std::string> error;
   try {
-    co_await state.flushPendingWrites().settled();
+    co_await host.flushWrites().settled();
     alive.check();
     // The book may have left the device while its writes were flushed.
-    if (const Book* still = state.bookById(bookId)) {
+    if (const Book* still = core.bookById(bookId)) {
       co_await saveRecord(bookId, leaveRecord(*still, abandonCloud, discard));
       alive.check();
       co_await step("recorded");
@@ -46,7 +51,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveCloudKeepLocal(std::
     } else {
       error = std::string("missing");
     }
-    const std::string finalId = state.bookById(bookId) ? bookId : transferBookId_.value_or(bookId);
+    const std::string finalId = core.bookById(bookId) ? bookId : transferBookId_.value_or(bookId);
     if (!error) {
       co_await finishTransfer(finalId);
       alive.check();
@@ -60,27 +65,28 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveCloudKeepLocal(std::
   }
   leaving_ = false;
   transferBookId_.reset();
-  state.transferProgress().noteBookWork(std::nullopt);
+  host.transferProgress().noteBookWork(std::nullopt);
   hold(false);
-  state.notifyListeners();
+  core.notifyListeners();
   co_return error;
 }
 
 QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string bookId, bool abandon,
                                                                  std::set<std::string> discard) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  const Book* found = state.bookById(bookId);
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
+  const Book* found = core.bookById(bookId);
   if (!found) co_return std::string("missing");
   if (found->mode == BookMode::local) co_return std::nullopt;
-  if (!state.members().isOwnerOf(bookId)) co_return std::string("forbidden");
-  if (!state.bookContentsReady(bookId)) co_return std::string("locked");
-  const std::optional<Bytes> key = co_await state.ensureBmk_(bookId);
+  if (!state_.members.isOwnerOf(bookId)) co_return std::string("forbidden");
+  if (!core.bookContentsReady(bookId)) co_return std::string("locked");
+  const std::optional<Bytes> key = co_await host.bookKey(bookId);
   alive.check();
   if (!key) co_return std::string("locked");
-  co_await state.sync_->settleRound(bookId);
+  co_await core.sync().settleRound(bookId);
   alive.check();
-  const Book* settled = state.bookById(bookId);
+  const Book* settled = core.bookById(bookId);
   if (!settled) co_return std::string("missing");
   const Book source = *settled;
 
@@ -88,13 +94,13 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string boo
   options.leaveCloud = true;
   leaveError_.reset();
   if (!abandon) {
-    const std::optional<std::string> cached = co_await state.attachmentChecks().cacheAll(bookId);
+    const std::optional<std::string> cached = co_await host.attachmentChecks().cacheAll(bookId);
     alive.check();
     if (cached) co_return cached;
-    const bool lastDevice = state.members().ownerDevicesOf(bookId).empty();
+    const bool lastDevice = state_.members.ownerDevicesOf(bookId).empty();
     std::optional<std::string> successor = std::string();
     if (!lastDevice) {
-      const std::shared_ptr<CloudSync> cloud = state.cloud_;
+      const std::shared_ptr<CloudSync> cloud = host.sharedCloud();
       successor = co_await cloud->successorCloudId(source);
       alive.check();
       if (!successor) co_return std::string("connect");
@@ -102,7 +108,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string boo
     co_await patchRecord(bookId, leaveChoice(lastDevice, *successor));
     alive.check();
     options.afterLocalCommit = [this, source, lastDevice, successor = *successor](std::string newId) -> QCoro::Task<bool> {
-      const LifeWatch owner = state_.lifetime_.watch();
+      const LifeWatch owner = state_.host.stateWatch();
       co_await patchRecord(newId, preparedMark());
       owner.check();
       co_await step("prepared");
@@ -111,7 +117,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string boo
       co_return !leaveError_;
     };
   } else {
-    const BookAttachmentGaps gaps = co_await state.attachmentChecks().missing(bookId);
+    const BookAttachmentGaps gaps = co_await host.attachmentChecks().missing(bookId);
     alive.check();
     if (!gaps.checked) co_return std::string("locked");
     for (const std::string& id : gaps.ids()) {
@@ -119,7 +125,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string boo
       options.removeAttachmentIds.insert(id);
     }
   }
-  const std::optional<std::string> fresh = co_await state.rekey_->rekeyLoadedBook(bookId, options);
+  const std::optional<std::string> fresh = co_await host.rekeys().rekeyLoadedBook(bookId, options);
   alive.check();
   if (!fresh) co_return leaveError_ ? leaveError_ : std::string("rekey");
   co_await clearCloudMemory(bookId);
@@ -131,8 +137,8 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveBody(std::string boo
 // handed to the successor.
 QCoro::Task<std::optional<std::string>> BookTransfers::releaseOnServer(Book source, bool lastDevice,
                                                                         std::string successor) {
-  const LifeWatch alive = state_.lifetime_.watch();
-  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
+  const LifeWatch alive = state_.host.stateWatch();
+  const std::shared_ptr<CloudSync> cloud = state_.host.sharedCloud();
   CloudWord word;
   if (lastDevice) {
     word = co_await cloud->deleteRemote(source);

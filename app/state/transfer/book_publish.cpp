@@ -6,7 +6,12 @@
 #include "domain/common/white_space.h"
 #include "domain/pairing/cloud_address.h"
 #include "domain/sync/sync_locked.h"
-#include "state/app_state.h"
+#include "state/cloud_sync.h"
+#include "state/state_core.h"
+#include "state/sync_coordination.h"
+#include "state/transfer/attachment_checks.h"
+#include "state/transfer/saved_cloud_rules.h"
+#include "state/transfer/transfer_progress.h"
 #include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
 #include "state/transfer/book_rekey.h"
@@ -30,21 +35,21 @@ BookUpdate cloudUpdate(const std::string& url, const std::string& pin, const std
 
 // Brackets one publishing attempt's upload progress; it ends on every way out.
 struct UploadBracket {
-  AppState& state;
+  TransferProgress& progress;
   LifeWatch alive;
   bool armed = false;
   void arm(const std::string& bookId) {
-    state.transferProgress().armUpload(bookId);
+    progress.armUpload(bookId);
     armed = true;
   }
   ~UploadBracket() {
-    if (armed && alive.alive()) state.transferProgress().endUpload();
+    if (armed && alive.alive()) progress.endUpload();
   }
 };
 
 // The saved cloud's name at that address and pin, else the address's host.
-std::string cloudLabel(const AppState& state, const std::string& url, const std::string& pin) {
-  const SavedCloud* saved = state.savedCloudByUrl(url);
+std::string cloudLabel(const std::vector<SavedCloud>& clouds, const std::string& url, const std::string& pin) {
+  const SavedCloud* saved = cloudByUrl(clouds, url);
   const std::string name = saved && saved->pin == pin ? std::string(trimWhiteSpace(saved->name)) : std::string();
   return name.empty() ? cloudHostLabel(url) : name;
 }
@@ -53,13 +58,14 @@ std::string cloudLabel(const AppState& state, const std::string& url, const std:
 
 QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, std::set<std::string> discard,
                                                            std::string token, std::string url, std::string pin) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   if (transferBookId_) co_return PublishResult{bookId, "busy"};
-  const Book* book = state.bookById(bookId);
+  const Book* book = core.bookById(bookId);
   if (!book) co_return PublishResult{bookId, "missing"};
-  if (!state.members().isOwnerOf(bookId)) co_return PublishResult{bookId, "forbidden"};
-  if (state.isLocked() || !state.bookContentsReady(bookId)) co_return PublishResult{bookId, "locked"};
+  if (!state_.members.isOwnerOf(bookId)) co_return PublishResult{bookId, "forbidden"};
+  if (host.isLocked() || !core.bookContentsReady(bookId)) co_return PublishResult{bookId, "locked"};
 
   const bool firstUpload = book->mode == BookMode::local || book->cloudInitializing;
   const std::string nameBefore = book->name;
@@ -67,7 +73,7 @@ QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, s
   hold(true);
   PublishResult result{bookId, std::nullopt};
   try {
-    co_await state.flushPendingWrites().settled();
+    co_await host.flushWrites().settled();
     alive.check();
     const std::optional<Json> before = co_await readRecord(bookId);
     alive.check();
@@ -80,8 +86,8 @@ QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, s
       co_await finishTransfer(result.bookId);
       alive.check();
       if (firstUpload) {
-        const Book* now = state.bookById(result.bookId);
-        state.transferProgress().noteUploadDone(now ? now->name : nameBefore, cloudLabel(state, url, pin));
+        const Book* now = core.bookById(result.bookId);
+        host.transferProgress().noteUploadDone(now ? now->name : nameBefore, cloudLabel(host.clouds(), url, pin));
       }
     }
   } catch (const OwnerGone&) {
@@ -89,33 +95,34 @@ QCoro::Task<PublishResult> BookTransfers::publishLocalBook(std::string bookId, s
   } catch (const std::exception& e) {
     alive.check();
     qWarning().noquote() << "voma publish" << QString::fromStdString(bookId) << "failed:" << e.what();
-    const std::string known = state.bookById(bookId) ? bookId : transferBookId_.value_or(bookId);
+    const std::string known = core.bookById(bookId) ? bookId : transferBookId_.value_or(bookId);
     result = PublishResult{known, "submit"};
   }
   markReplacing({bookId, result.bookId}, false);
   transferBookId_.reset();
-  state.transferProgress().noteBookWork(std::nullopt);
+  host.transferProgress().noteBookWork(std::nullopt);
   hold(false);
-  state.notifyListeners();
+  core.notifyListeners();
   co_return result;
 }
 
 QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, bool firstUpload,
                                                       std::set<std::string> discard, std::string token,
                                                       std::string url, std::string pin) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  const Book* book = state.bookById(bookId);
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
+  const Book* book = core.bookById(bookId);
   if (!book) co_return PublishResult{bookId, "missing"};
   if (book->cloudInitializing) {
-    co_await state.sync_->settleRound(bookId);
+    co_await core.sync().settleRound(bookId);
     alive.check();
-    book = state.bookById(bookId);
+    book = core.bookById(bookId);
     if (!book) co_return PublishResult{bookId, "missing"};
   }
   if (book->mode == BookMode::local || book->cloudInitializing) {
     const bool initializing = book->cloudInitializing;
-    const BookAttachmentGaps gaps = co_await state.attachmentChecks().missing(bookId);
+    const BookAttachmentGaps gaps = co_await host.attachmentChecks().missing(bookId);
     alive.check();
     if (!gaps.checked) co_return PublishResult{bookId, "locked"};
     const std::vector<std::string> missing = gaps.ids();
@@ -128,7 +135,7 @@ QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, bool f
       RekeyOptions options;
       options.leaveCloud = initializing;
       options.removeAttachmentIds = std::set<std::string>(missing.begin(), missing.end());
-      const std::optional<std::string> fresh = co_await state.rekey_->rekeyLoadedBook(bookId, options);
+      const std::optional<std::string> fresh = co_await host.rekeys().rekeyLoadedBook(bookId, options);
       alive.check();
       if (!fresh) co_return PublishResult{bookId, "rekey"};
       co_await clearCloudMemory(bookId);
@@ -136,8 +143,8 @@ QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, bool f
       bookId = *fresh;
     }
   }
-  book = state.bookById(bookId);
-  UploadBracket upload{state, alive};
+  book = core.bookById(bookId);
+  UploadBracket upload{host.transferProgress(), alive};
   if (book && book->cloudInitializing) {
     upload.arm(bookId);
     const SyncReport report = co_await uploadRounds(bookId, true);
@@ -148,8 +155,8 @@ QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, bool f
     // A round of the book ran while this publish waited and finished its upload:
     // the book is where this publish was taking it, and nothing of it changes.
     if (firstUpload) co_return PublishResult{bookId, uploadOutcome(bookId, SyncReport{})};
-    if (!state.members().isOwnerOf(bookId)) co_return PublishResult{bookId, "forbidden"};
-    state.catalog().updateBook(bookId, cloudUpdate(url, pin, token));
+    if (!state_.members.isOwnerOf(bookId)) co_return PublishResult{bookId, "forbidden"};
+    state_.catalog.updateBook(bookId, cloudUpdate(url, pin, token));
     co_return PublishResult{bookId, std::nullopt};
   }
   upload.arm(bookId);
@@ -159,20 +166,21 @@ QCoro::Task<PublishResult> BookTransfers::publishBody(std::string bookId, bool f
 // The book takes its place on the server, under a fresh id while its own is taken.
 QCoro::Task<PublishResult> BookTransfers::reserveAndSwitch(std::string bookId, std::string token, std::string url,
                                                            std::string pin) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   for (int attempt = 1; attempt <= kReserveTries; ++attempt) {
-    const std::shared_ptr<CloudSync> cloud = state.cloud_;
+    const std::shared_ptr<CloudSync> cloud = host.sharedCloud();
     const CloudWord word = co_await cloud->reserveBookSlot(bookId, token, pin, url);
     alive.check();
     if (!word) {
       co_await step("reserved");
       // Its own round answers "busy" until the switch job has queued the book.
       markReplacing({bookId}, true);
-      state.catalog().updateBook(bookId, cloudUpdate(url, pin, token));
-      co_await state.persistBook(bookId);
+      state_.catalog.updateBook(bookId, cloudUpdate(url, pin, token));
+      co_await core.persistBook(bookId, {});
       alive.check();
-      co_await state.persistCatalog();
+      co_await host.persistCatalog();
       alive.check();
       co_await step("switched");
       const SyncReport report = co_await chainCloudSwitch(bookId);
@@ -181,7 +189,7 @@ QCoro::Task<PublishResult> BookTransfers::reserveAndSwitch(std::string bookId, s
     }
     if (*word != "exists") co_return PublishResult{bookId, word};
     if (attempt == kReserveTries) co_return PublishResult{bookId, "exists"};
-    const std::optional<std::string> fresh = co_await state.rekey_->rekeyLoadedBook(bookId);
+    const std::optional<std::string> fresh = co_await host.rekeys().rekeyLoadedBook(bookId);
     alive.check();
     if (!fresh) co_return PublishResult{bookId, "rekey"};
     bookId = *fresh;
@@ -191,27 +199,27 @@ QCoro::Task<PublishResult> BookTransfers::reserveAndSwitch(std::string bookId, s
 
 std::optional<std::string> BookTransfers::uploadOutcome(const std::string& bookId, const SyncReport& report) {
   if (report.status) return report.status;
-  const Book* book = state_.bookById(bookId);
-  if (!book || book->cloudInitializing || state_.sync_->hasOutbound(bookId)) return std::string("submit");
+  const Book* book = state_.core.bookById(bookId);
+  if (!book || book->cloudInitializing || state_.core.sync().hasOutbound(bookId)) return std::string("submit");
   return std::nullopt;
 }
 
 // A round that ended clean with nothing left to send has put the whole book on
 // its server: the book is no longer being initialised there.
 QCoro::Task<> BookTransfers::settleInitializing(std::string bookId, SyncReport report) {
-  if (report.status || report.removed || state_.sync_->hasOutbound(bookId)) co_return;
+  if (report.status || report.removed || state_.core.sync().hasOutbound(bookId)) co_return;
   bool changed = false;
-  for (Book& book : state_.books) {
+  for (Book& book : state_.core.rows().books) {
     if (book.id == bookId && book.cloudInitializing) {
       book.cloudInitializing = false;
       changed = true;
     }
   }
   if (!changed) co_return;
-  const LifeWatch alive = state_.lifetime_.watch();
-  co_await state_.persistBook(bookId);
+  const LifeWatch alive = state_.host.stateWatch();
+  co_await state_.core.persistBook(bookId, {});
   alive.check();
-  state_.notifyListeners();
+  state_.core.notifyListeners();
 }
 
 // ---- the cloud switch job ------------------------------------------------------
@@ -220,13 +228,13 @@ QCoro::Task<> BookTransfers::settleInitializing(std::string bookId, SyncReport r
 // could not send waits for the owner's other buckets (the catalog's among them),
 // which are registered then, and a second round sends it.
 QCoro::Task<SyncReport> BookTransfers::uploadRounds(std::string bookId, bool pullFirst) {
-  const LifeWatch alive = state_.lifetime_.watch();
-  SyncReport report = co_await state_.sync_->roundReport(bookId, true, pullFirst);
+  const LifeWatch alive = state_.host.stateWatch();
+  SyncReport report = co_await state_.core.sync().roundReport(bookId, true, pullFirst);
   alive.check();
-  if (!report.removed && state_.sync_->hasOutbound(bookId)) {
+  if (!report.removed && state_.core.sync().hasOutbound(bookId)) {
     co_await registerOwnerBuckets(bookId);
     alive.check();
-    report = co_await state_.sync_->roundReport(bookId, true, false);
+    report = co_await state_.core.sync().roundReport(bookId, true, false);
     alive.check();
   }
   co_await settleInitializing(bookId, report);
@@ -235,21 +243,21 @@ QCoro::Task<SyncReport> BookTransfers::uploadRounds(std::string bookId, bool pul
 }
 
 QCoro::Task<> BookTransfers::registerOwnerBuckets(std::string bookId) {
-  const LifeWatch alive = state_.lifetime_.watch();
-  const Book* book = state_.bookById(bookId);
+  const LifeWatch alive = state_.host.stateWatch();
+  const Book* book = state_.core.bookById(bookId);
   if (!book) co_return;
   std::vector<std::string> accountIds;
-  for (const Account& account : state_.accounts) {
+  for (const Account& account : state_.core.rows().accounts) {
     if (account.bookId == bookId) accountIds.push_back(account.id);
   }
-  const std::shared_ptr<CloudSync> cloud = state_.cloud_;
-  const CloudWord word = co_await cloud->ensureOwnerBuckets(*book, std::move(accountIds), "admin", state_.members().meOf(bookId).id);
+  const std::shared_ptr<CloudSync> cloud = state_.host.sharedCloud();
+  const CloudWord word = co_await cloud->ensureOwnerBuckets(*book, std::move(accountIds), "admin", state_.members.meOf(bookId).id);
   alive.check();
   if (word) qDebug().noquote() << "voma publish" << QString::fromStdString(bookId) << "owner buckets:" << QString::fromStdString(*word);
 }
 
 QCoro::Task<SyncReport> BookTransfers::chainCloudSwitch(std::string bookId) {
-  const LifeWatch alive = state_.lifetime_.watch();
+  const LifeWatch alive = state_.host.stateWatch();
   const auto previous = cloudSwitch_.find(bookId);
   const Pending before = previous == cloudSwitch_.end() ? Pending::completed() : previous->second;
   auto slot = std::make_shared<SyncReport>();
@@ -275,8 +283,9 @@ QCoro::Task<SyncReport> BookTransfers::chainCloudSwitch(std::string bookId) {
 }
 
 QCoro::Task<SyncReport> BookTransfers::replaceCloudFromLocal(std::string bookId) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   markReplacing({bookId}, true);
   struct Unmark {
     BookTransfers& self;
@@ -286,16 +295,16 @@ QCoro::Task<SyncReport> BookTransfers::replaceCloudFromLocal(std::string bookId)
       if (alive.alive()) self.replacingCloud_.erase(id);
     }
   } unmark{*this, bookId, alive};
-  co_await state.sync_->settleRound(bookId);
+  co_await core.sync().settleRound(bookId);
   alive.check();
   SyncReport report;
-  const Book* book = state.bookById(bookId);
+  const Book* book = core.bookById(bookId);
   if (!book || book->mode == BookMode::local) {
     report.status = std::string("missing");
     co_return report;
   }
-  if (state.isLocked() || !state.bookContentsReady(bookId)) {
-    state.sync_->replaceFromLocal(bookId);
+  if (host.isLocked() || !core.bookContentsReady(bookId)) {
+    core.sync().replaceFromLocal(bookId);
     report.status = std::string("locked");
     co_return report;
   }
@@ -305,7 +314,7 @@ QCoro::Task<SyncReport> BookTransfers::replaceCloudFromLocal(std::string bookId)
   if (!record || !record->value("filesQueued", false)) {
     co_await clearCloudMemory(bookId);
     alive.check();
-    for (Book& each : state.books) {
+    for (Book& each : core.rows().books) {
       if (each.id != bookId) continue;
       each.coverFileId.reset();
       each.coverWant.reset();

@@ -6,12 +6,15 @@
 
 #include "domain/records/attachment_refs.h"
 #include "domain/sync/sync_locked.h"
-#include "state/app_state.h"
 #include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/fork_snap.h"
 #include "state/catalog/book_catalog.h"
+#include "state/state_core.h"
+#include "state/sync_coordination.h"
+#include "state/sync_status.h"
+#include "domain/vault/book_store.h"
 
 namespace voma {
 namespace {
@@ -62,33 +65,35 @@ std::string BookRekey::storedId(const std::string& bookId) const {
 }
 
 QCoro::Task<std::optional<std::string>> BookRekey::rekeyLoadedBook(std::string bookId, RekeyOptions options) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   // A book on its way out is not moved: its removal would miss the new id.
-  if (!state.bookStays_(bookId) || !state.store_ || !state.loaded_.contains(bookId)) co_return std::nullopt;
-  if (const auto tail = state.persistTail_.find(bookId); tail != state.persistTail_.end()) {
+  if (!host.bookStays(bookId) || !host.store() || !core.bookContentsReady(bookId)) co_return std::nullopt;
+  const PerBookMemory memory = host.perBookMemory();
+  if (const auto tail = memory.lastConfigWrites.find(bookId); tail != memory.lastConfigWrites.end()) {
     const Pending pending = tail->second;
     co_await pending.settled();
     alive.check();
   }
   std::optional<Bytes> key;
   try {
-    key = co_await state.ensureBmk_(bookId);
+    key = co_await host.bookKey(bookId);
   } catch (const SyncLocked&) {
   }
   alive.check();
   if (!key) co_return std::nullopt;
   const bool wasRekeying = !rekeying_.insert(bookId).second;
   if (options.waitForRound) {
-    co_await state.sync_->settleRound(bookId);
+    co_await core.sync().settleRound(bookId);
     alive.check();
   }
   // The book may have left the device while this waited.
-  if (!state.bookById(bookId) || !state.loaded_.contains(bookId)) {
+  if (!core.bookById(bookId) || !core.bookContentsReady(bookId)) {
     if (!wasRekeying) rekeying_.erase(bookId);
     co_return std::nullopt;
   }
-  const ForkSnap snap = ForkSnap::capture(state, bookId);
+  const ForkSnap snap = ForkSnap::capture(state_, bookId);
   bool committed = false;
   std::string newId;
   std::exception_ptr failure;
@@ -111,62 +116,63 @@ QCoro::Task<std::optional<std::string>> BookRekey::rekeyLoadedBook(std::string b
     if (!wasRekeying) rekeying_.erase(bookId);
     co_return std::nullopt;
   }
-  state.notifyListeners();
+  core.notifyListeners();
   if (!wasRekeying) rekeying_.erase(bookId);
   co_return newId;
 }
 
 QCoro::Task<> BookRekey::moveBook(std::string oldId, Bytes key, const RekeyOptions& options, std::string& newId,
                                   bool& committed) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  BookTransfers& transfers = *state.transfers_;
-  stopIfRemoved(state.bookStays_(oldId));
-  const Book stored = *state.bookById(oldId);
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
+  BookTransfers& transfers = host.transfers();
+  stopIfRemoved(host.bookStays(oldId));
+  const Book stored = *core.bookById(oldId);
   if (options.leaveCloud) transfers.markLeftCloud(oldId);
   if (!options.removeAttachmentIds.empty()) {
-    for (Tx& tx : state.transactions) {
+    for (Tx& tx : core.rows().transactions) {
       if (tx.bookId == oldId) tx = removeAttachmentReferences(tx, options.removeAttachmentIds);
     }
-    for (BookDoc& doc : state.bookDocs_) {
+    for (BookDoc& doc : core.rows().docs) {
       if (doc.bookId == oldId) doc = removeDocumentAttachmentReferences(doc, options.removeAttachmentIds);
     }
   }
-  newId = state.freshBookId();
+  newId = host.freshBookId();
   catalogAlias_.insert_or_assign(newId, stored);
-  co_await state.store_->copyBookSecrets(oldId, newId);
+  co_await host.store()->copyBookSecrets(oldId, newId);
   alive.check();
-  stopIfRemoved(state.bookStays_(oldId));
+  stopIfRemoved(host.bookStays(oldId));
   for (const char* kind : {"attach", "cover", "local_transfer"}) {
     co_await copySealedKind(key, oldId, newId, kind);
     alive.check();
   }
-  stopIfRemoved(state.bookStays_(oldId));
+  stopIfRemoved(host.bookStays(oldId));
   retargetMemory(oldId, newId);
 
   // Entries first: the configuration write is the one that names the new id in
   // the catalog, and it may not do so before the entries are there.
   std::vector<Tx> rows;
-  std::copy_if(state.transactions.begin(), state.transactions.end(), std::back_inserter(rows),
+  std::copy_if(core.rows().transactions.begin(), core.rows().transactions.end(), std::back_inserter(rows),
                [&](const Tx& tx) { return tx.bookId == newId; });
-  co_await state.persistPulledTxs(std::move(rows), {}, true);
+  co_await host.writeTxRowsDurably(std::move(rows));
   alive.check();
-  stopIfRemoved(state.bookStays_(newId));
+  stopIfRemoved(host.bookStays(newId));
   BookWriteOptions durable;
   durable.requireDurable = true;
-  co_await state.persistBook(newId, durable);
+  co_await core.persistBook(newId, durable);
   alive.check();
-  co_await state.persistLocks_();
+  co_await host.persistLocks();
   alive.check();
-  stopIfRemoved(state.bookStays_(newId));
+  stopIfRemoved(host.bookStays(newId));
   transfers.retargetBook(oldId, newId);
 
   committed = true;
   catalogAlias_.erase(newId);
-  co_await state.persistCatalog();
+  co_await host.persistCatalog();
   alive.check();
   dropOldLocks(oldId);
-  co_await state.persistLocks_();
+  co_await host.persistLocks();
   alive.check();
 
   if (options.afterLocalCommit) {
@@ -180,66 +186,68 @@ QCoro::Task<> BookRekey::moveBook(std::string oldId, Bytes key, const RekeyOptio
 }
 
 template <class Visit>
-void BookRekey::eachLockSetting(AppState& state, Visit&& visit) {
-  visit(state.bookBio_);
-  visit(state.bookGraceSec_);
-  visit(state.bookDestroyOnFail_);
-  visit(state.bookFailCount_);
-  visit(state.bookLockUntil_);
+void BookRekey::eachLockSetting(PerBookMemory& memory, Visit&& visit) {
+  visit(memory.bio);
+  visit(memory.graceSec);
+  visit(memory.destroyOnFail);
+  visit(memory.failCount);
+  visit(memory.lockUntil);
 }
 
 void BookRekey::retargetMemory(const std::string& oldId, const std::string& newId) {
-  AppState& state = state_;
-  state.bmk_.insert_or_assign(newId, state.bmk_.at(oldId));
-  state.bmk_.erase(oldId);
-  for (Book& each : state.books) {
+  StateCore& core = state_.core;
+  PerBookMemory memory = state_.host.perBookMemory();
+  memory.keys.insert_or_assign(newId, memory.keys.at(oldId));
+  memory.keys.erase(oldId);
+  BookRows& rows = core.rows();
+  for (Book& each : rows.books) {
     if (each.id != oldId) continue;
     each.id = newId;
     each.cloudInitializing = false;
   }
-  moveRows(state.accounts, oldId, newId);
-  moveRows(state.categories, oldId, newId);
-  moveRows(state.merchants, oldId, newId);
-  moveRows(state.transactions, oldId, newId);
-  moveRows(state.ownerDevices_, oldId, newId);
-  moveRows(state.permGroups_, oldId, newId);
-  moveRows(state.pipelines_, oldId, newId);
-  moveRows(state.shortcuts_, oldId, newId);
-  for (BookDoc& doc : state.bookDocs_) {
+  moveRows(rows.accounts, oldId, newId);
+  moveRows(rows.categories, oldId, newId);
+  moveRows(rows.merchants, oldId, newId);
+  moveRows(rows.transactions, oldId, newId);
+  moveRows(rows.ownerDevices, oldId, newId);
+  moveRows(rows.groups, oldId, newId);
+  moveRows(rows.pipelines, oldId, newId);
+  moveRows(rows.shortcuts, oldId, newId);
+  for (BookDoc& doc : rows.docs) {
     if (doc.bookId != oldId) continue;
     doc.bookId = newId;
     if (doc.settlement) doc.settlement->bookId = newId;
     for (Tx& fee : doc.settlementFees) fee.bookId = newId;
   }
-  retarget(state.membersByBook_, oldId, newId);
-  retarget(state.bookFeatures_, oldId, newId);
-  retarget(state.bookFx_, oldId, newId);
-  retarget(state.opRecords_, oldId, newId);
-  retarget(state.revConfig_, oldId, newId);
-  retarget(state.revLedger_, oldId, newId);
-  retarget(state.members().bookActor_, oldId, newId);
-  retarget(state.opening().unreadableRows_, oldId, newId);
-  retarget(state.members().grantedAccountCaps_, oldId, newId);
-  state.persistTail_.erase(oldId);
-  eachLockSetting(state, [&](auto& map) { copyEntry(map, oldId, newId); });
-  if (std::find(state.pinOn_.begin(), state.pinOn_.end(), oldId) != state.pinOn_.end()) state.pinOn_.push_back(newId);
-  retargetSet(state.loaded_, oldId, newId);
-  retargetSet(state.modeKnown_, oldId, newId);
-  retargetSet(state.joinedBooks_, oldId, newId);
-  if (state.currentBookId == oldId) state.currentBookId = newId;
-  if (state.opening().openingBookId_ == oldId) state.opening().openingBookId_ = newId;
-  state.markIdsStale();
+  retarget(rows.members, oldId, newId);
+  retarget(rows.features, oldId, newId);
+  retarget(rows.fx, oldId, newId);
+  retarget(rows.history, oldId, newId);
+  retarget(memory.configRevs, oldId, newId);
+  retarget(memory.ledgerRevs, oldId, newId);
+  retarget(state_.members.bookActor_, oldId, newId);
+  retarget(state_.opening.unreadableRows_, oldId, newId);
+  retarget(state_.members.grantedAccountCaps_, oldId, newId);
+  memory.lastConfigWrites.erase(oldId);
+  eachLockSetting(memory, [&](auto& map) { copyEntry(map, oldId, newId); });
+  if (std::find(memory.pinOn.begin(), memory.pinOn.end(), oldId) != memory.pinOn.end()) memory.pinOn.push_back(newId);
+  retargetSet(memory.loaded, oldId, newId);
+  retargetSet(memory.modeKnown, oldId, newId);
+  retargetSet(memory.joined, oldId, newId);
+  if (rows.currentBookId == oldId) rows.currentBookId = newId;
+  if (state_.opening.openingBookId_ == oldId) state_.opening.openingBookId_ = newId;
+  core.markIdsStale();
 }
 
 void BookRekey::dropOldLocks(const std::string& oldId) {
-  AppState& state = state_;
-  eachLockSetting(state, [&](auto& map) { map.erase(oldId); });
-  std::erase(state.pinOn_, oldId);
+  PerBookMemory memory = state_.host.perBookMemory();
+  eachLockSetting(memory, [&](auto& map) { map.erase(oldId); });
+  std::erase(memory.pinOn, oldId);
 }
 
 QCoro::Task<> BookRekey::deleteRowsOrWarn(std::string bookId, const char* which) {
   try {
-    co_await state_.store_->deleteBook(bookId);
+    co_await state_.host.store()->deleteBook(bookId);
   } catch (const std::exception& e) {
     qWarning().noquote() << "voma rekey: the" << which << "rows of" << QString::fromStdString(bookId)
                          << "stay:" << e.what();
@@ -247,7 +255,7 @@ QCoro::Task<> BookRekey::deleteRowsOrWarn(std::string bookId, const char* which)
 }
 
 QCoro::Task<> BookRekey::copySealedKind(Bytes key, std::string oldId, std::string newId, std::string kind) {
-  BookStore& store = *state_.store_;
+  BookStore& store = *state_.host.store();
   for (const std::string& id : store.payloadIds(oldId, kind)) {
     const std::optional<Json> payload = store.readPayload(key, oldId, id, kind);
     if (!payload) continue;
@@ -257,10 +265,11 @@ QCoro::Task<> BookRekey::copySealedKind(Bytes key, std::string oldId, std::strin
 }
 
 QCoro::Task<> BookRekey::rollBack(const ForkSnap& snap, std::string newId, bool committed) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   catalogAlias_.erase(newId);
-  const bool dropped = !state.bookById(snap.bookId) && (newId.empty() || !state.bookById(newId));
+  const bool dropped = !core.bookById(snap.bookId) && (newId.empty() || !core.bookById(newId));
   if (dropped) {
     // Removed while it moved: nothing of it comes back, and the rows and key slots
     // under either id go.
@@ -268,24 +277,24 @@ QCoro::Task<> BookRekey::rollBack(const ForkSnap& snap, std::string newId, bool 
     alive.check();
     if (!newId.empty()) co_await deleteRowsOrWarn(newId, "new");
     alive.check();
-    state.notifyListeners();
+    core.notifyListeners();
     co_return;
   }
-  snap.restore(state, newId);
+  snap.restore(state_, newId);
   // A removal reported under the new id meanwhile now finds the book under its old one.
-  for (RemovedBookNotice& notice : state.catalog().removedBooks_) {
+  for (RemovedBookNotice& notice : state_.catalog.removedBooks_) {
     if (!newId.empty() && notice.bookId == newId) notice.bookId = snap.bookId;
   }
-  retarget(state.catalog().removalWaiters_, newId, snap.bookId);
-  if (!newId.empty()) state.transfers_->retargetBook(newId, snap.bookId);
+  retarget(state_.catalog.removalWaiters_, newId, snap.bookId);
+  if (!newId.empty()) host.transfers().retargetBook(newId, snap.bookId);
   // The stored locks may name the new id; once the stored catalog may too, the
   // new rows go only when both are written back.
   bool deletable = !committed;
   try {
-    co_await state.persistLocks_();
+    co_await host.persistLocks();
     alive.check();
     if (committed) {
-      co_await state.persistCatalog();
+      co_await host.persistCatalog();
       alive.check();
       deletable = true;
     }
@@ -299,7 +308,7 @@ QCoro::Task<> BookRekey::rollBack(const ForkSnap& snap, std::string newId, bool 
     co_await deleteRowsOrWarn(newId, "new");
     alive.check();
   }
-  state.notifyListeners();
+  core.notifyListeners();
 }
 
 // ---- a fresh id after "exists" ------------------------------------------------
@@ -307,8 +316,9 @@ QCoro::Task<> BookRekey::rollBack(const ForkSnap& snap, std::string newId, bool 
 QCoro::Task<SyncReport> BookRekey::takeFreshBookId(std::string bookId, bool maintain, bool pullFirst,
                                                    SyncReport report) {
   if (takingFreshId_) co_return report;
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   takingFreshId_ = true;
   struct Clear {
     bool& flag;
@@ -317,9 +327,9 @@ QCoro::Task<SyncReport> BookRekey::takeFreshBookId(std::string bookId, bool main
       if (alive.alive()) flag = false;
     }
   } clear{takingFreshId_, alive};
-  SyncCoordination& sync = *state.sync_;
-  const auto pendingKeys = [&state](const std::string& id) {
-    const SyncStatusSource* status = state.syncStatus();
+  SyncCoordination& sync = core.sync();
+  const auto pendingKeys = [&host](const std::string& id) {
+    const SyncStatusSource* status = host.syncStatus();
     return status ? status->pendingSyncKeys(id) : std::vector<std::string>{};
   };
   std::string id = bookId;
@@ -339,7 +349,7 @@ QCoro::Task<SyncReport> BookRekey::takeFreshBookId(std::string bookId, bool main
       sync.noteSyncFail(id, pendingKeys(id));
       co_return report;
     }
-    co_await state.transfers_->carryCloudWork(id, *fresh);
+    co_await host.transfers().carryCloudWork(id, *fresh);
     alive.check();
     qDebug().noquote() << "voma sync" << QString::fromStdString(id) << "taken on its server; now"
                        << QString::fromStdString(*fresh);

@@ -17,10 +17,9 @@
 #include "domain/crypto/book_crypto.h"
 #include "domain/records/book.h"
 #include "domain/sync/sync_report.h"
+#include "state/transfer/transfer_host.h"
 
 namespace voma {
-
-class AppState;
 
 struct RekeyOptions {
   // Runs once the book is safe under the new id; an answer other than true rolls
@@ -37,7 +36,7 @@ class BookRekey {
   // Tried at most this many fresh ids after "exists".
   static constexpr int kFreshIdTries = 4;
 
-  explicit BookRekey(AppState& state) : state_(state) {}
+  explicit BookRekey(TransferState state) : state_(state) {}
 
   // The new id, or none when nothing changed (not loaded, key held by the app
   // lock, or a failure that was rolled back).
@@ -58,13 +57,13 @@ class BookRekey {
   void dropOldLocks(const std::string& oldId);
   // Calls visit with each per-book lock setting map (not the PIN list).
   template <class Visit>
-  static void eachLockSetting(AppState& state, Visit&& visit);
+  static void eachLockSetting(PerBookMemory& memory, Visit&& visit);
   // A failed delete only leaves rows nobody reads: it is logged, not thrown.
   QCoro::Task<> deleteRowsOrWarn(std::string bookId, const char* which);
   QCoro::Task<> copySealedKind(Bytes key, std::string oldId, std::string newId, std::string kind);
   QCoro::Task<> rollBack(const struct ForkSnap& snap, std::string newId, bool committed);
 
-  AppState& state_;
+  TransferState state_;
   std::set<std::string> rekeying_;
   bool takingFreshId_ = false;
   std::map<std::string, Book> catalogAlias_;  // new id → the entry still stored

@@ -24,10 +24,9 @@
 #include "domain/records/book.h"
 #include "domain/sync/sync_report.h"
 #include "state/pending.h"
+#include "state/transfer/transfer_host.h"
 
 namespace voma {
-
-class AppState;
 
 struct PublishResult {
   std::string bookId;  // the book's id when the call ended; re-keys may have changed it
@@ -36,7 +35,7 @@ struct PublishResult {
 
 class BookTransfers {
  public:
-  explicit BookTransfers(AppState& state) : state_(state) {}
+  explicit BookTransfers(TransferState state) : state_(state) {}
 
   // --- what the pages call ---------------------------------------------------
   QCoro::Task<PublishResult> publishLocalBook(std::string bookId, std::set<std::string> discard, std::string token,
@@ -120,7 +119,7 @@ class BookTransfers {
   QCoro::Task<std::optional<Bytes>> heldKey(std::string bookId);
   QCoro::Task<> clearCloudMemory(std::string bookId);
 
-  AppState& state_;
+  TransferState state_;
   std::set<std::string> pending_;
   bool indexLoaded_ = false;
   std::optional<std::string> transferBookId_;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "state/app_state.h"
 #include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
+#include "state/state_core.h"
 
 namespace voma {
 namespace {
@@ -53,65 +53,70 @@ void putMember(std::set<std::string>& set, bool kept, const std::string& oldId, 
 
 }  // namespace
 
-template <class Snap, class State, class Rows, class Entries>
-void ForkSnap::pairUp(Snap& snap, State& state, Rows&& rows, Entries&& entries) {
-  rows(state.accounts, snap.accounts);
-  rows(state.categories, snap.categories);
-  rows(state.merchants, snap.merchants);
-  rows(state.transactions, snap.transactions);
-  rows(state.ownerDevices_, snap.ownerDevices);
-  rows(state.permGroups_, snap.permGroups);
-  rows(state.pipelines_, snap.pipelines);
-  rows(state.bookDocs_, snap.bookDocs);
-  rows(state.shortcuts_, snap.shortcuts);
-  entries(state.membersByBook_, snap.members);
-  entries(state.bookFeatures_, snap.features);
-  entries(state.bookFx_, snap.fx);
-  entries(state.opRecords_, snap.records);
-  entries(state.bmk_, snap.bmk);
-  entries(state.revConfig_, snap.revConfig);
-  entries(state.revLedger_, snap.revLedger);
-  entries(state.bookBio_, snap.bookBio);
-  entries(state.bookGraceSec_, snap.graceSec);
-  entries(state.bookDestroyOnFail_, snap.destroyOnFail);
-  entries(state.bookFailCount_, snap.failCount);
-  entries(state.bookLockUntil_, snap.lockUntil);
-  entries(state.members().bookActor_, snap.actor);
-  entries(state.persistTail_, snap.persistTail);
-  entries(state.opening().unreadableRows_, snap.unreadable);
-  entries(state.members().grantedAccountCaps_, snap.grantedCaps);
+template <class Snap, class Rows, class Entries>
+void ForkSnap::pairUp(Snap& snap, TransferState& state, Rows&& rows, Entries&& entries) {
+  BookRows& held = state.core.rows();
+  const PerBookMemory memory = state.host.perBookMemory();
+  rows(held.accounts, snap.accounts);
+  rows(held.categories, snap.categories);
+  rows(held.merchants, snap.merchants);
+  rows(held.transactions, snap.transactions);
+  rows(held.ownerDevices, snap.ownerDevices);
+  rows(held.groups, snap.permGroups);
+  rows(held.pipelines, snap.pipelines);
+  rows(held.docs, snap.bookDocs);
+  rows(held.shortcuts, snap.shortcuts);
+  entries(held.members, snap.members);
+  entries(held.features, snap.features);
+  entries(held.fx, snap.fx);
+  entries(held.history, snap.records);
+  entries(memory.keys, snap.bmk);
+  entries(memory.configRevs, snap.revConfig);
+  entries(memory.ledgerRevs, snap.revLedger);
+  entries(memory.bio, snap.bookBio);
+  entries(memory.graceSec, snap.graceSec);
+  entries(memory.destroyOnFail, snap.destroyOnFail);
+  entries(memory.failCount, snap.failCount);
+  entries(memory.lockUntil, snap.lockUntil);
+  entries(state.members.bookActor_, snap.actor);
+  entries(memory.lastConfigWrites, snap.persistTail);
+  entries(state.opening.unreadableRows_, snap.unreadable);
+  entries(state.members.grantedAccountCaps_, snap.grantedCaps);
 }
 
-ForkSnap ForkSnap::capture(const AppState& state, const std::string& bookId) {
+ForkSnap ForkSnap::capture(TransferState& state, const std::string& bookId) {
   ForkSnap snap;
   snap.bookId = bookId;
-  if (const Book* book = state.bookById(bookId)) snap.book = *book;
+  if (const Book* book = state.core.bookById(bookId)) snap.book = *book;
   pairUp(snap, state, [&](const auto& live, auto& kept) { kept = rowsOfBook(live, bookId); },
          [&](const auto& live, auto& kept) { kept = entryOf(live, bookId); });
-  snap.pinOn = std::find(state.pinOn_.begin(), state.pinOn_.end(), bookId) != state.pinOn_.end();
-  snap.loaded = state.loaded_.contains(bookId);
-  snap.modeKnown = state.modeKnown_.contains(bookId);
-  snap.joined = state.joinedBooks_.contains(bookId);
-  snap.membersHydrated = state.members().membersHydrated_;
+  const PerBookMemory memory = state.host.perBookMemory();
+  snap.pinOn = std::find(memory.pinOn.begin(), memory.pinOn.end(), bookId) != memory.pinOn.end();
+  snap.loaded = memory.loaded.contains(bookId);
+  snap.modeKnown = memory.modeKnown.contains(bookId);
+  snap.joined = memory.joined.contains(bookId);
+  snap.membersHydrated = state.members.membersHydrated_;
   return snap;
 }
 
-void ForkSnap::restore(AppState& state, const std::string& newId) const {
+void ForkSnap::restore(TransferState& state, const std::string& newId) const {
   const std::string& oldId = bookId;
-  for (Book& each : state.books) {
+  BookRows& held = state.core.rows();
+  for (Book& each : held.books) {
     if (each.id == oldId || each.id == newId) each = book;
   }
   pairUp(*this, state, [&](auto& live, const auto& kept) { putRows(live, kept, oldId, newId); },
          [&](auto& live, const auto& kept) { putEntry(live, kept, oldId, newId); });
-  std::erase_if(state.pinOn_, [&](const std::string& id) { return id == oldId || id == newId; });
-  if (pinOn) state.pinOn_.push_back(oldId);
-  putMember(state.loaded_, loaded, oldId, newId);
-  putMember(state.modeKnown_, modeKnown, oldId, newId);
-  putMember(state.joinedBooks_, joined, oldId, newId);
-  state.members().membersHydrated_ = membersHydrated;
-  if (state.currentBookId == newId) state.currentBookId = oldId;
-  if (state.opening().openingBookId_ == newId) state.opening().openingBookId_ = oldId;
-  state.markIdsStale();
+  const PerBookMemory memory = state.host.perBookMemory();
+  std::erase_if(memory.pinOn, [&](const std::string& id) { return id == oldId || id == newId; });
+  if (pinOn) memory.pinOn.push_back(oldId);
+  putMember(memory.loaded, loaded, oldId, newId);
+  putMember(memory.modeKnown, modeKnown, oldId, newId);
+  putMember(memory.joined, joined, oldId, newId);
+  state.members.membersHydrated_ = membersHydrated;
+  if (held.currentBookId == newId) held.currentBookId = oldId;
+  if (state.opening.openingBookId_ == newId) state.opening.openingBookId_ = oldId;
+  state.core.markIdsStale();
 }
 
 }  // namespace voma

@@ -26,10 +26,9 @@
 #include "domain/records/person.h"
 #include "domain/records/tx.h"
 #include "state/pending.h"
+#include "state/transfer/transfer_host.h"
 
 namespace voma {
-
-class AppState;
 
 struct ForkSnap {
   std::string bookId;
@@ -65,15 +64,15 @@ struct ForkSnap {
   bool joined = false;
   bool membersHydrated = false;
 
-  static ForkSnap capture(const AppState& state, const std::string& bookId);
+  static ForkSnap capture(TransferState& state, const std::string& bookId);
   // Puts the book back under its old id, dropping whatever carries the new one.
-  void restore(AppState& state, const std::string& newId) const;
+  void restore(TransferState& state, const std::string& newId) const;
 
  private:
   // Calls rows, then entries, with each per-book row list and per-book map of the
   // state and the field here that keeps it: capture and restore walk one list.
-  template <class Snap, class State, class Rows, class Entries>
-  static void pairUp(Snap& snap, State& state, Rows&& rows, Entries&& entries);
+  template <class Snap, class Rows, class Entries>
+  static void pairUp(Snap& snap, TransferState& state, Rows&& rows, Entries&& entries);
 };
 
 }  // namespace voma

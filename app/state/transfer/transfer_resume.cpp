@@ -3,7 +3,8 @@
 
 #include "domain/common/json.h"
 #include "domain/common/json_read.h"
-#include "state/app_state.h"
+#include "domain/vault/book_store.h"
+#include "state/state_core.h"
 #include "state/catalog/book_opening.h"
 #include "state/transfer/book_transfers.h"
 
@@ -28,21 +29,22 @@ std::string textOf(const Json& record, const char* name) {
 }  // namespace
 
 QCoro::Task<std::optional<std::string>> BookTransfers::resumeBookTransfer(std::string bookId) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   if (resuming_ || transferBookId_) co_return std::string("busy");
-  if (state.isLocked() || state.currentBookId != bookId) co_return std::string("locked");
+  if (host.isLocked() || core.rows().currentBookId != bookId) co_return std::string("locked");
   resuming_ = true;
   hold(true);
   recoveryBookId_.reset();
-  state.notifyListeners();
+  core.notifyListeners();
   std::optional<std::string> error;
   try {
     error = co_await resumeBody(bookId);
     alive.check();
     if (error) {
-      const bool pendingCurrent = pending_.contains(state.currentBookId);
-      recoveryBookId_ = state.bookById(bookId) ? bookId : pendingCurrent ? state.currentBookId : bookId;
+      const bool pendingCurrent = pending_.contains(core.rows().currentBookId);
+      recoveryBookId_ = core.bookById(bookId) ? bookId : pendingCurrent ? core.rows().currentBookId : bookId;
     }
   } catch (const OwnerGone&) {
     throw;
@@ -54,17 +56,18 @@ QCoro::Task<std::optional<std::string>> BookTransfers::resumeBookTransfer(std::s
   }
   resuming_ = false;
   hold(false);
-  state.notifyListeners();
+  core.notifyListeners();
   co_return error;
 }
 
 QCoro::Task<std::optional<std::string>> BookTransfers::resumeBody(std::string bookId) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
-  if (!state.bookContentsReady(bookId)) {
-    co_await state.opening().openResident(bookId);
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
+  if (!core.bookContentsReady(bookId)) {
+    co_await state_.opening.openResident(bookId);
     alive.check();
-    if (!state.bookContentsReady(bookId)) co_return std::string("locked");
+    if (!core.bookContentsReady(bookId)) co_return std::string("locked");
   }
   const std::optional<Json> record = co_await readRecord(bookId);
   alive.check();
@@ -72,7 +75,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::resumeBody(std::string bo
   const std::set<std::string> discard = textSet(*record, "discard");
   const std::string kind = textOf(*record, "kind");
   if (kind == "upload") {
-    const Book* book = state.bookById(bookId);
+    const Book* book = core.bookById(bookId);
     if (!book) throw std::runtime_error("the book of an upload is gone");
     if (book->mode != BookMode::local && !book->cloudInitializing) {
       co_await finishTransfer(bookId);
@@ -99,8 +102,9 @@ QCoro::Task<std::optional<std::string>> BookTransfers::resumeBody(std::string bo
 // The local copy was committed under this new id before the crash: the server
 // may not have heard of it yet.
 QCoro::Task<std::optional<std::string>> BookTransfers::resumeCommittedLeave(std::string bookId, Json record) {
-  AppState& state = state_;
-  const LifeWatch alive = state.lifetime_.watch();
+  StateCore& core = state_.core;
+  TransferHost& host = state_.host;
+  const LifeWatch alive = host.stateWatch();
   transferBookId_ = bookId;
   leaving_ = true;
   hold(true);
@@ -115,7 +119,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::resumeCommittedLeave(std:
     }
   } wind{*this, alive};
   const Book source = Book::fromJson(record["source"]);
-  const Book* book = state.bookById(bookId);
+  const Book* book = core.bookById(bookId);
   const bool abandon = record.value("abandon", false);
   const auto lastDevice = record.find("lastDevice");
   const auto successor = record.find("successor");
@@ -133,8 +137,8 @@ QCoro::Task<std::optional<std::string>> BookTransfers::resumeCommittedLeave(std:
   }
   co_await clearCloudMemory(source.id);
   alive.check();
-  if (!state.bookById(source.id) && state.store_) {
-    co_await state.store_->deleteBook(source.id);
+  if (!core.bookById(source.id) && host.store()) {
+    co_await host.store()->deleteBook(source.id);
     alive.check();
   }
   co_await finishTransfer(bookId);
@@ -142,7 +146,7 @@ QCoro::Task<std::optional<std::string>> BookTransfers::resumeCommittedLeave(std:
 }
 
 QCoro::Task<> BookTransfers::cancelBookTransfer(std::string bookId) {
-  const LifeWatch alive = state_.lifetime_.watch();
+  const LifeWatch alive = state_.host.stateWatch();
   if (transferBookId_ || resuming_) co_return;
   const std::optional<Json> record = co_await readRecord(bookId);
   alive.check();
@@ -152,7 +156,7 @@ QCoro::Task<> BookTransfers::cancelBookTransfer(std::string bookId) {
   }
   co_await finishTransfer(bookId);
   alive.check();
-  state_.notifyListeners();
+  state_.core.notifyListeners();
 }
 
 }  // namespace voma

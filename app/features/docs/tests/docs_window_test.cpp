@@ -7,6 +7,7 @@
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/catalog/book_catalog.h"
 #include "state/docs/doc_desk.h"
+#include "state/docs/doc_submission.h"
 #include "state/tests/state_fixture.h"
 #include "state/ledger/book_ledger.h"
 

@@ -9,12 +9,18 @@
 #include "domain/ai/ai_key_store.h"
 #include "domain/ai/tests/xlsx_fixture.h"
 #include "domain/sync/testing/loopback_ai_vendor.h"
+#include "state/docs/doc_desk.h"
 #include "state/ledger/book_ledger.h"
+#include "state/members/book_members.h"
 #include "state/tests/ledger_fixture.h"
 #include "state/user_choices.h"
 
 namespace voma::tests {
 namespace {
+
+AiSessionParts partsOf(AppState& state) {
+  return {state.core(), state.members(), state.choices(), state.docDesk(), state.ledger()};
+}
 
 const std::string kLunchAnswer =
     R"({"items":[{"kind":"expense","amountCents":3500,"currency":"CNY","accountName":"a-cny","note":"lunch"}]})";
@@ -56,7 +62,7 @@ class AiSessionTest : public LedgerFixture {
   }
 
   AiSession& session() {
-    if (!session_) session_ = std::make_unique<AiSession>(*state, service.completer());
+    if (!session_) session_ = std::make_unique<AiSession>(partsOf(*state), service.completer());
     return *session_;
   }
 
@@ -351,7 +357,7 @@ TEST_F(AiSessionTest, ASentenceBecomesAPostedEntryThroughTheLoopbackService) {
   ASSERT_TRUE(cert.open(QIODevice::ReadOnly));
   options.extraCaCertificates = QSslCertificate::fromData(cert.readAll());
   setAiClientOptions(options);
-  AiSession live(s);
+  AiSession live(partsOf(s));
   EXPECT_EQ(resultOf(live.send("lunch 35")), AiSendStart::sent);
   setAiClientOptions({});
   ASSERT_EQ(vendor.requests().size(), 1u);

@@ -3,6 +3,7 @@
 #include "domain/docs/tests/doc_samples.h"
 #include "domain/common/json.h"
 #include "state/docs/doc_desk.h"
+#include "state/docs/doc_submission.h"
 #include "state/tests/ledger_fixture.h"
 #include "state/members/book_members.h"
 

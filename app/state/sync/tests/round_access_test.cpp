@@ -3,6 +3,7 @@
 // that ended a clean round is remembered until it leaves the device.
 #include <gtest/gtest.h>
 
+#include "state/docs/doc_submission.h"
 #include "state/preferences.h"
 #include "state/sync/tests/account_key_protocols.h"
 #include "state/sync/tests/two_devices.h"

@@ -4,6 +4,7 @@
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/tests/transfer_fixture.h"
 #include "state/catalog/book_catalog.h"
+#include "state/transfer/saved_clouds.h"
 
 namespace voma {
 namespace {
@@ -29,8 +30,8 @@ class SavedCloudsTest : public tests::TransferFixture {
     return addBook(1, options);
   }
 
-  std::optional<SavedCloud> upsert(SavedCloudInput input) { return resultOf(state->upsertSavedCloud(std::move(input))); }
-  bool remove(const std::string& id) { return resultOf(state->removeSavedCloud(id)); }
+  std::optional<SavedCloud> upsert(SavedCloudInput input) { return resultOf(state->savedCloudDesk().upsert(std::move(input))); }
+  bool remove(const std::string& id) { return resultOf(state->savedCloudDesk().remove(id)); }
 };
 
 TEST_F(SavedCloudsTest, ANewPinForTheSameAddressMovesItsBooksAndIsKept) {
@@ -59,7 +60,7 @@ TEST_F(SavedCloudsTest, AnIdentityOnlyMoveNamesTheBooksAndWaitsForTheUser) {
   const std::string atA = cloudBook("At A", "https://a.example", "pin-a");
   SavedCloudInput claim{kId, "", "", "pin-x", "https://elsewhere.example"};
 
-  const std::vector<Book> named = state->savedCloudMoveBooks(claim);
+  const std::vector<Book> named = state->savedCloudDesk().moveNeedsConfirm(claim);
   ASSERT_EQ(named.size(), 1u);
   EXPECT_EQ(named.front().id, atA);
   EXPECT_FALSE(upsert(claim));

@@ -9,6 +9,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/testing/loopback_sync_server.h"
 #include "domain/vault/book_cover.h"
+#include "state/sync/files/cloud_files.h"
 #include "state/transfer/book_rekey.h"
 #include "state/transfer/book_transfers.h"
 #include "state/sync/cloud_coordination.h"

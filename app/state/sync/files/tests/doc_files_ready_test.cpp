@@ -4,6 +4,7 @@
 
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"
+#include "state/sync/files/cloud_files.h"
 #include "state/transfer/tests/transfer_fixture.h"
 #include "state/members/book_members.h"
 
