@@ -192,14 +192,17 @@ void CloudCoordination::replaceFromLocal(const std::string& bookId) {
 
 QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool joinPull, bool& tolerated) {
   const LifeWatch alive = lifetime_.watch();
+  // The queue of a large book is read once. No frame comes between this reading and
+  // the protection it gives: a key queued meanwhile would go unprotected.
+  const std::vector<std::string> queue = outbox_.queueOf(bookId);
   std::set<std::string> protect;
   if (!joinPull) {
     std::optional<std::set<std::string>> edits = outbox_.catalogEditsOf(bookId);
     std::set<std::string> repairs;
-    for (const std::string& key : outbox_.queueOf(bookId)) {
+    for (const std::string& key : queue) {
       if (outbox_.isRepair(bookId, key)) repairs.insert(key);
     }
-    protect = PullBatchWriter::protectFor(outbox_.queueOf(bookId), repairs, edits);
+    protect = PullBatchWriter::protectFor(queue, repairs, edits);
   }
   pullBatch_->protect(bookId, std::move(protect));
   pullBatch_->begin();
@@ -210,7 +213,7 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
     if (joinPull) return host_->noteJoinPull(bookId, done, total);
     if (TransferProgress* upload = host_->uploadProgress(bookId)) upload->setUploadPull(ProgressPair{done, total});
   };
-  args.queueKeys = outbox_.queueOf(bookId);
+  args.queueKeys = queue;
   args.protectedKeys = *pullBatch_->protectedKeys(bookId);
   args.onPulled = [this, alive, bookId](Json record) -> QCoro::Task<void> {
     alive.check();
@@ -450,6 +453,7 @@ QCoro::Task<std::vector<Tx>> CloudCoordination::queuedEntries(std::string bookId
     if (key.starts_with("tx:")) wanted.insert(key.substr(3));
   }
   std::vector<Tx> txs;
+  txs.reserve(wanted.size());  // growing would copy every entry taken so far in one go
   QElapsedTimer stopwatch;
   stopwatch.start();
   for (std::size_t at = 0; !wanted.empty();) {
