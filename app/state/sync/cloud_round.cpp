@@ -158,7 +158,8 @@ QCoro::Task<> CloudCoordination::seedQueue(std::string bookId, bool joined) {
     co_await yieldToEventLoop();
     alive.check();
   }
-  outbox_.markSeeded(bookId);
+  // A switch from local made meanwhile leaves its keys to the next round.
+  if (!seedFromLocal_.contains(bookId)) outbox_.markSeeded(bookId);
   co_await host_->persistOutbox();
   alive.check();
 }
