@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace voma::bench {
 
@@ -14,7 +17,10 @@ class StallMeter {
   // Watches from the start unless told otherwise.
   explicit StallMeter(int tickMs = 5, bool watching = true) {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (watching_) worst_ = std::max(worst_, sinceTick());
+      if (watching_) {
+        worst_ = std::max(worst_, sinceTick());
+        if (sinceTick() > 16 && std::getenv("VOMA_BENCH_STALLS")) printStall();
+      }
       clock_.restart();
     });
     timer_.setTimerType(Qt::PreciseTimer);
@@ -37,6 +43,15 @@ class StallMeter {
   double worstMs() const { return watching_ ? std::max(worst_, sinceTick()) : worst_; }
 
  private:
+  // With VOMA_BENCH_STALLS set, each stall beyond a frame is printed with the
+  // monotonic clock's time at its end, to be matched with a profile's samples.
+  void printStall() const {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "stall %.0f ms ending at %ld.%06ld\n", sinceTick(), static_cast<long>(now.tv_sec),
+                 now.tv_nsec / 1000);
+  }
+
   double sinceTick() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
 
   QTimer timer_;

@@ -119,12 +119,7 @@ SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase 
   }
   args.accounts = state_.accountsOf(bookId);
   args.categories = state_.categoriesOf(bookId);
-  // Only a push reads the entries: a pull leaves a large book's list uncopied.
-  if (phase == CloudSyncPhase::push) {
-    for (const Tx& tx : state_.transactions) {
-      if (tx.bookId == bookId) args.txs.push_back(tx);
-    }
-  }
+  // The entries a push sends are copied by the round, a frame's slice at a time.
   // The book's own documents, whether or not it is the one on screen.
   args.docs = docsOf(bookId);
   if (const auto records = state_.opRecords_.find(bookId); records != state_.opRecords_.end()) {

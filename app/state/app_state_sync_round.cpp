@@ -48,13 +48,14 @@ std::vector<std::string> StateSyncHost::seedKeys(const std::string& bookId, cons
                         args.accounts,
                         args.categories,
                         args.changeRecords,
-                        args.txs,
+                        state_.transactions,
                         docs,
                         voids,
                         book->coverFileId,
                         book->coverFileId.has_value(),
                         acl ? &*acl : nullptr,
-                        catalog ? &*catalog : nullptr};
+                        catalog ? &*catalog : nullptr,
+                        &bookId};
   std::vector<std::string> keys = unsyncedSincePull(baseline, now);
   // A cover picture made here goes out even before it could be announced.
   const bool coverHere = book->coverPath && !book->coverPath->empty();

@@ -86,11 +86,14 @@ std::vector<std::string> unsyncedSincePull(const SyncBaseline& baseline, const S
       keys.push_back(key);
     }
   }
+  // Against a baseline that knows nothing every entry is unsynced: only its key is made.
+  const bool knowsNothing = baseline.synced.empty() && baseline.pushed.empty();
   for (const Tx& tx : now.txs) {
-    const std::string key = "tx:" + tx.id;
-    if (!settledEverywhere(baseline, key, syncTouchedAccounts(tx.accountId, tx.toAccountId),
-                           [&] { return txSyncPlain(tx); })) {
-      keys.push_back(key);
+    if (now.txBookId && tx.bookId != *now.txBookId) continue;
+    std::string key = "tx:" + tx.id;
+    if (knowsNothing || !settledEverywhere(baseline, key, syncTouchedAccounts(tx.accountId, tx.toAccountId),
+                                           [&] { return txSyncPlain(tx); })) {
+      keys.push_back(std::move(key));
     }
   }
   if (now.coverReady && !baseline.settled("cover", coverSyncPlain(now.coverFileId, now.book.coverAt))) {

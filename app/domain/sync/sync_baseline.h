@@ -46,6 +46,9 @@ struct SyncBookNow {
   bool coverReady = false;  // the cover may be announced
   const Json* aclPlain = nullptr;      // none: this device does not push its access list
   const Json* catalogPlain = nullptr;  // none: this device does not push the catalog
+  // With it, `txs` may hold other books' entries too and only this book's count,
+  // so that a large list is read where it is instead of copied.
+  const std::string* txBookId = nullptr;
 };
 
 // The queue keys of the records that differ from the baseline, in push order.

@@ -6,6 +6,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/catalog_sync.h"
 #include "domain/sync/cloud_sync_client.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_rules.h"
@@ -42,14 +43,21 @@ QCoro::Task<int> PushSender::post(std::vector<PushItem> items) {
     keys.push_back(found->second);
     texts.push_back(bytesOf(item.json));
   }
-  const std::vector<Bytes> boxes = co_await sealSecretBoxes(std::move(keys), std::move(texts));
+  std::vector<Bytes> boxes = co_await sealSecretBoxes(std::move(keys), std::move(texts));
   for (auto& [bucket, key] : bucketKeys) wipeBytes(key);
-  Json ops = Json::array();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    ops.push_back(Json{{"bucket_id", items[i].bucketId}, {"ciphertext", bytesToBase64(boxes[i])}});
-  }
+  std::vector<std::string> buckets;
+  buckets.reserve(items.size());
+  for (const PushItem& item : items) buckets.push_back(item.bucketId);
+  // A full batch's request text is a megabyte of encoded boxes: written on a worker.
+  QCoro::Task<Bytes> writing = onWorker<Bytes>([buckets = std::move(buckets), boxes = std::move(boxes)] {
+    Json ops = Json::array();
+    for (std::size_t i = 0; i < buckets.size(); ++i) {
+      ops.push_back(Json{{"bucket_id", buckets[i]}, {"ciphertext", bytesToBase64(boxes[i])}});
+    }
+    return bytesOf(Json{{"ops", std::move(ops)}}.dump());
+  });
   SyncSendOptions options;
-  options.body = bytesOf(Json{{"ops", std::move(ops)}}.dump());
+  options.body = co_await std::move(writing);
   const SyncReply reply = co_await work_.client.send(work_.place.server, work_.device, "POST",
                                                      "/v1/books/" + work_.place.bookId + "/ops", work_.place.pin,
                                                      std::move(options));

@@ -231,7 +231,8 @@ QCoro::Task<> BookLedger::backfillIncomeExpenseFx(std::string bookId) {
   const std::string base = found->baseCurrency;
   const std::int64_t now = editedAtMillis();
   const BookFx fx = core_.rows().fxOf(bookId);
-  std::vector<Tx> list = core_.rows().transactions;
+  // Read in place: only the entries that change are copied, not a large book's list.
+  std::vector<Tx>& list = core_.rows().transactions;
   std::vector<Tx> changed;
   for (Tx& each : list) {
     if (each.bookId != bookId || each.type == TxType::transfer || each.currency == base || each.baseRate) continue;
@@ -245,7 +246,6 @@ QCoro::Task<> BookLedger::backfillIncomeExpenseFx(std::string bookId) {
     changed.push_back(each);
   }
   if (changed.empty()) co_return;
-  core_.rows().transactions = std::move(list);
   core_.markIdsStale();
   for (const Tx& each : changed) {
     co_await commitPostedTx_(each);

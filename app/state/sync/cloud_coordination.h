@@ -111,6 +111,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   void keepBaseline(const std::string& bookId, SyncBaseline baseline);
   QCoro::Task<SyncReport> pushSide(std::string bookId, bool maintain, bool pullFirst);
   QCoro::Task<SyncReport> pushPhase(std::string bookId, bool skipSent);
+  QCoro::Task<std::vector<Tx>> queuedEntries(std::string bookId, std::vector<std::string> queueKeys);
   QCoro::Task<std::optional<std::string>> takeAccepted(std::string bookId, std::vector<std::string> done,
                                                        std::map<std::string, std::string> digests);
   std::optional<std::string> liveVoidDigest(const std::string& bookId, const std::string& key) const;
@@ -143,6 +144,9 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   std::unique_ptr<PullBatchWriter> pullBatch_;
   std::map<std::string, SyncBaseline> baselines_;  // book id → as the last round read it
   std::set<std::string> joined_;  // books this device joined, as the last round read
+  // Books just put on a server, seeded by their next round: the keys their
+  // switch left to queue, or none when every record is still to be queued.
+  std::map<std::string, std::optional<std::vector<std::string>>> seedFromLocal_;
   CloudReached reached_;
   std::string noticesText_;
   std::string activityText_;

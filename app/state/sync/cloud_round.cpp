@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <unordered_set>
 
 #include "domain/common/json.h"
 #include "domain/sync/doc_wakeups.h"
@@ -123,46 +124,67 @@ QCoro::Task<SyncReport> CloudCoordination::roundBody(std::string bookId, bool ma
 
 // ---- seeding -----------------------------------------------------------------
 
+namespace {
+
+constexpr std::size_t kSeedSlice = 2048;
+
+}  // namespace
+
 // Once per book: the records the server is not known to hold are queued, unless
-// this device joined the book or already pushed to it.
+// this device joined the book or already pushed to it. The keys go in slices, so
+// that a large book's seeding never holds the UI thread.
 QCoro::Task<> CloudCoordination::seedQueue(std::string bookId, bool joined) {
   if (outbox_.isSeeded(bookId)) co_return;
   const LifeWatch alive = lifetime_.watch();
   std::vector<std::string> keys;
-  if (joined) {
+  if (auto fromLocal = seedFromLocal_.extract(bookId)) {
+    // A book just put on a server: what its switch left, or every record of it.
+    keys = fromLocal.mapped() ? std::move(*fromLocal.mapped()) : host_->seedKeys(bookId, SyncBaseline{}, voidsOf(bookId));
+  } else if (joined) {
     qDebug().noquote() << "voma seed" << QString::fromStdString(bookId) << "skip joined";
   } else if (host_->isCloudBook(bookId)) {
     const SyncBaseline& baseline = baselines_[bookId];
-    if (baseline.synced.empty() && baseline.pushed.empty()) {
-      std::vector<SyncVoid> voids;
-      std::copy_if(outbox_.voids().begin(), outbox_.voids().end(), std::back_inserter(voids),
-                   [&](const SyncVoid& item) { return item.bookId == bookId; });
-      keys = host_->seedKeys(bookId, baseline, voids);
-    }
+    if (baseline.synced.empty() && baseline.pushed.empty()) keys = host_->seedKeys(bookId, baseline, voidsOf(bookId));
   }
-  outbox_.markSeeded(bookId);
   if (!keys.empty()) {
     qDebug().noquote() << "voma seed" << QString::fromStdString(bookId) << "keys=" << keys.size()
                        << QString::fromStdString(firstKeys(keys));
-    enqueueKeys(bookId, keys, false, true);
   }
+  for (std::size_t at = 0; at < keys.size(); at += kSeedSlice) {
+    const auto from = keys.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto to = keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), at + kSeedSlice));
+    enqueueKeys(bookId, std::vector<std::string>(from, to), false, true);
+    if (to == keys.end()) break;
+    co_await yieldToEventLoop();
+    alive.check();
+  }
+  // A switch from local made meanwhile leaves its keys to the next round.
+  if (!seedFromLocal_.contains(bookId)) outbox_.markSeeded(bookId);
   co_await host_->persistOutbox();
   alive.check();
 }
 
 // A local book just put on a server: every record of it is queued, whatever the
-// server was known to hold; a book not open yet is seeded by its next round.
+// server was known to hold. A large book's first slice of keys goes at once and
+// the rest with the round the switch starts; a book not open yet is seeded whole
+// by its next round. Until then the book is not marked seeded, so that a restart
+// in between seeds it again.
 void CloudCoordination::replaceFromLocal(const std::string& bookId) {
   if (!host_ || !host_->isCloudBook(bookId)) return;
   outbox_.forgetSeeded(bookId);
+  seedFromLocal_[bookId] = std::nullopt;
   if (host_->isLoaded(bookId)) {
-    std::vector<SyncVoid> voids;
-    std::copy_if(outbox_.voids().begin(), outbox_.voids().end(), std::back_inserter(voids),
-                 [&](const SyncVoid& item) { return item.bookId == bookId; });
-    const std::vector<std::string> keys = host_->seedKeys(bookId, SyncBaseline{}, voids);
-    outbox_.markSeeded(bookId);
+    std::vector<std::string> keys = host_->seedKeys(bookId, SyncBaseline{}, voidsOf(bookId));
     qDebug().noquote() << "voma seed" << QString::fromStdString(bookId) << "replace keys=" << keys.size();
-    enqueueKeys(bookId, keys, false, true);
+    const auto firstSlice = keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), kSeedSlice));
+    enqueueKeys(bookId, std::vector<std::string>(keys.begin(), firstSlice), false, true);
+    keys.erase(keys.begin(), firstSlice);
+    if (keys.empty()) {
+      seedFromLocal_.erase(bookId);
+      outbox_.markSeeded(bookId);
+    } else {
+      seedFromLocal_[bookId] = std::move(keys);
+    }
   }
   host_->persistOutbox();
 }
@@ -171,14 +193,17 @@ void CloudCoordination::replaceFromLocal(const std::string& bookId) {
 
 QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool joinPull, bool& tolerated) {
   const LifeWatch alive = lifetime_.watch();
+  // The queue of a large book is read once. No frame comes between this reading and
+  // the protection it gives: a key queued meanwhile would go unprotected.
+  const std::vector<std::string> queue = outbox_.queueOf(bookId);
   std::set<std::string> protect;
   if (!joinPull) {
     std::optional<std::set<std::string>> edits = outbox_.catalogEditsOf(bookId);
     std::set<std::string> repairs;
-    for (const std::string& key : outbox_.queueOf(bookId)) {
+    for (const std::string& key : queue) {
       if (outbox_.isRepair(bookId, key)) repairs.insert(key);
     }
-    protect = PullBatchWriter::protectFor(outbox_.queueOf(bookId), repairs, edits);
+    protect = PullBatchWriter::protectFor(queue, repairs, edits);
   }
   pullBatch_->protect(bookId, std::move(protect));
   pullBatch_->begin();
@@ -189,7 +214,7 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
     if (joinPull) return host_->noteJoinPull(bookId, done, total);
     if (TransferProgress* upload = host_->uploadProgress(bookId)) upload->setUploadPull(ProgressPair{done, total});
   };
-  args.queueKeys = outbox_.queueOf(bookId);
+  args.queueKeys = queue;
   args.protectedKeys = *pullBatch_->protectedKeys(bookId);
   args.onPulled = [this, alive, bookId](Json record) -> QCoro::Task<void> {
     alive.check();
@@ -373,6 +398,10 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
   for (const std::string& key : outbox_.queueOf(bookId)) {
     if (!skipSent || !outbox_.isSent(bookId, key)) args.queueKeys.push_back(key);
   }
+  if (args.txs.empty()) {
+    args.txs = co_await queuedEntries(bookId, args.queueKeys);
+    alive.check();
+  }
   if (!has(args.queueKeys, "acl")) args.memberAcls.clear();  // the members' lists go only when access changed
   for (const SyncVoid& item : outbox_.voids()) {
     if (item.bookId == bookId) args.voids.push_back(item);
@@ -414,6 +443,32 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
   co_return report;
 }
 
+// The book's entries whose keys are queued, copied a frame's slice at a time so
+// that a large book's list never holds the UI thread. An entry the list gains or
+// loses meanwhile is taken as found: one missed keeps its key queued for the next
+// round, and none is taken twice.
+QCoro::Task<std::vector<Tx>> CloudCoordination::queuedEntries(std::string bookId, std::vector<std::string> queueKeys) {
+  const LifeWatch alive = lifetime_.watch();
+  std::unordered_set<std::string> wanted;
+  for (const std::string& key : queueKeys) {
+    if (key.starts_with("tx:")) wanted.insert(key.substr(3));
+  }
+  std::vector<Tx> txs;
+  txs.reserve(wanted.size());  // growing would copy every entry taken so far in one go
+  QElapsedTimer stopwatch;
+  stopwatch.start();
+  for (std::size_t at = 0; !wanted.empty();) {
+    const std::vector<Tx>& all = host_->transactions();
+    for (; at < all.size() && !wanted.empty() && stopwatch.elapsed() <= 7; ++at) {
+      if (all[at].bookId == bookId && wanted.erase(all[at].id) > 0) txs.push_back(all[at]);
+    }
+    if (at >= all.size()) break;
+    co_await yieldSyncFrame(stopwatch);
+    alive.check();
+  }
+  co_return txs;
+}
+
 // ---- accepted keys -------------------------------------------------------------
 
 // The keys the server accepted leave the queue, unless their record changed
@@ -437,11 +492,26 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
   };
   noteVerified();
   host_->noteUploadStage(bookId, BookUploadStage::verifying);
+  // What was checked leaves the queue before the loop lets go of the UI thread:
+  // an edit made meanwhile queues its key again instead of being taken off with it,
+  // and no one removal is as large as the whole push.
+  const auto takeOff = [&] {
+    if (accepted.empty()) return;
+    dequeue(bookId, accepted);
+    accepted.clear();
+  };
+  const auto dropsFiles = [&](const std::string& txId) {
+    return std::any_of(outbox_.drops().begin(), outbox_.drops().end(),
+                       [&](const SyncFileDrop& drop) { return drop.bookId == bookId && drop.txId == txId; });
+  };
   for (const std::string& key : done) {
     if (handled > 0 && (handled % 128 == 0)) noteVerified();
     ++handled;
-    co_await yieldSyncFrame(stopwatch);
-    alive.check();
+    if (stopwatch.elapsed() > 7) {
+      takeOff();
+      co_await yieldSyncFrame(stopwatch);
+      alive.check();
+    }
     const auto pushedDigest = digests.find(key);
     if (key == "catalog" && pushedDigest == digests.end()) continue;
     if (pushedDigest != digests.end()) {
@@ -449,6 +519,7 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
       if (now && *now != pushedDigest->second) continue;
     }
     if (book && key.starts_with("void:")) {
+      takeOff();
       const std::string rest = key.substr(5);
       const std::optional<std::string> failed = co_await eraseVoidFiles(*book, rest.substr(0, rest.find(':')));
       alive.check();
@@ -457,7 +528,8 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
         continue;
       }
     }
-    if (book && key.starts_with("tx:")) {
+    if (book && key.starts_with("tx:") && dropsFiles(key.substr(3))) {
+      takeOff();
       const std::optional<std::string> failed = co_await eraseDroppedFiles(*book, key.substr(3));
       alive.check();
       if (failed) {
@@ -469,7 +541,7 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
   }
   noteVerified();
   host_->noteUploadStage(bookId, BookUploadStage::finalizing);
-  dequeue(bookId, accepted);
+  takeOff();
   // Queued on the state's outbox chain, which keeps the writes in order; the
   // voids the accepted keys settled go with it.
   host_->persistOutbox();

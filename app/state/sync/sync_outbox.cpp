@@ -20,7 +20,9 @@ bool isFaceKey(const std::string& key) {
 }  // namespace
 
 bool OrderedTexts::add(const std::string& text) {
-  if (!members_.insert(text).second) return false;
+  if (members_.contains(text)) return false;
+  dropRemoved();  // an item removed and added again must not stand twice
+  members_.insert(text);
   items_.push_back(text);
   note(true, text);
   return true;
@@ -28,9 +30,15 @@ bool OrderedTexts::add(const std::string& text) {
 
 bool OrderedTexts::remove(const std::string& text) {
   if (members_.erase(text) == 0) return false;
-  items_.erase(std::find(items_.begin(), items_.end(), text));
+  ++removedInItems_;
   note(false, text);
   return true;
+}
+
+void OrderedTexts::dropRemoved() const {
+  if (removedInItems_ == 0) return;
+  std::erase_if(items_, [&](const std::string& item) { return !members_.contains(item); });
+  removedInItems_ = 0;
 }
 
 std::size_t OrderedTexts::removeAll(const std::unordered_set<std::string>& texts) {
@@ -40,12 +48,13 @@ std::size_t OrderedTexts::removeAll(const std::unordered_set<std::string>& texts
     ++gone;
     note(false, text);
   }
-  if (gone > 0) std::erase_if(items_, [&](const std::string& item) { return texts.contains(item); });
+  removedInItems_ += gone;
   return gone;
 }
 
 void OrderedTexts::clear() {
   items_.clear();
+  removedInItems_ = 0;
   members_.clear();
   changes_.clear();
   changesOverflowed_ = true;
@@ -53,7 +62,7 @@ void OrderedTexts::clear() {
 
 void OrderedTexts::note(bool added, const std::string& text) {
   if (changesOverflowed_) return;
-  if (changes_.size() >= items_.size() + 64) {
+  if (changes_.size() >= members_.size() + 64) {
     changes_.clear();
     changesOverflowed_ = true;
     return;

@@ -55,8 +55,11 @@ class OrderedTexts {
   std::size_t removeAll(const std::unordered_set<std::string>& texts);
   void clear();
   bool contains(const std::string& text) const { return members_.contains(text); }
-  const std::vector<std::string>& items() const { return items_; }
-  bool empty() const { return items_.empty(); }
+  const std::vector<std::string>& items() const {
+    dropRemoved();
+    return items_;
+  }
+  bool empty() const { return members_.empty(); }
 
   // The changes in order; none when they came to more than the set holds (it
   // is cheaper to store whole then). Either way the record starts afresh.
@@ -64,7 +67,11 @@ class OrderedTexts {
 
  private:
   void note(bool added, const std::string& text);
-  std::vector<std::string> items_;
+  void dropRemoved() const;
+  // A removal leaves its item in place until the list is next read or added to:
+  // many removals between two reads cost one pass over the items.
+  mutable std::vector<std::string> items_;
+  mutable std::size_t removedInItems_ = 0;
   std::unordered_set<std::string> members_;
   std::vector<Change> changes_;
   bool changesOverflowed_ = false;

@@ -15,10 +15,11 @@
 namespace voma {
 namespace {
 
-std::vector<Tx> txsOf(StateCore& core, const std::string& bookId) {
+// Only entries with files count for uploads: a large book's others stay uncopied.
+std::vector<Tx> txsWithFilesOf(StateCore& core, const std::string& bookId) {
   std::vector<Tx> txs;
   for (const Tx& tx : core.rows().transactions) {
-    if (tx.bookId == bookId) txs.push_back(tx);
+    if (tx.bookId == bookId && !tx.files.empty()) txs.push_back(tx);
   }
   return txs;
 }
@@ -43,7 +44,7 @@ QCoro::Task<std::optional<std::string>> CloudFiles::uploadPending(std::string bo
   const Book* book = core.bookById(bookId);
   if (!book || book->mode == BookMode::local) co_return std::nullopt;
   const std::shared_ptr<SyncCoordination> sync = state_.host.sharedSync();
-  const UploadSets sets = uploadSets(txsOf(core, bookId), state_.docs.docsOf(bookId), gaps);
+  const UploadSets sets = uploadSets(txsWithFilesOf(core, bookId), state_.docs.docsOf(bookId), gaps);
   if (sync->dropUploads(bookId, [&](const SyncFileUp& up) { return !sets.known.contains(up.fileId); })) {
     core.persistOutbox();
   }

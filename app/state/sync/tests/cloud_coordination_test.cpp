@@ -121,6 +121,33 @@ TEST_F(CoordinationTest, AnEditIsPushedAndLeavesTheQueueWithACleanRecord) {
   EXPECT_EQ(storedOutbox(*prefs())["queue"], Json::array()) << "the taken keys are stored";
 }
 
+// The push is handed the entries whose keys wait, not the whole book's list.
+TEST_F(CoordinationTest, APushCarriesOnlyTheQueuedEntries) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  for (const std::int64_t amount : {100, 200, 300}) {
+    ASSERT_EQ(s.ledger().addTx("a-usd", amount, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
+  }
+  flush();
+  flush();
+  ASSERT_TRUE(outbox->pendingSyncKeys("b1").empty());
+  const Tx middle = s.transactions[s.transactions.size() - 2];
+  TxEdit edit;
+  edit.id = middle.id;
+  edit.accountId = middle.accountId;
+  edit.amountCents = 250;
+  edit.happenedAt = middle.happenedAt;
+  ASSERT_TRUE(s.ledger().updateTx(edit));
+  flush();
+  flush();
+  const SyncBookArgs& push = phases->calls.back();
+  ASSERT_EQ(push.phase, CloudSyncPhase::push);
+  ASSERT_EQ(push.txs.size(), 1u);
+  EXPECT_EQ(push.txs.front().id, middle.id);
+  EXPECT_EQ(push.txs.front().amountCents, 250) << "the entry as it is now";
+  EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
+}
+
 TEST_F(CoordinationTest, AnEntryEditedDuringItsPushStaysQueuedAndTheRoundIsStillClean) {
   AppState& s = withBook(BookMode::private_);
   asOwner();

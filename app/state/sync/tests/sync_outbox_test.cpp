@@ -169,6 +169,52 @@ TEST(SyncOutbox, EverythingStoredComesBack) {
 
 // The journal a run of changes leaves: each write carries only what changed,
 // and replaying every write gives the outbox back as it was.
+// Removals are settled lazily; whatever order of removals, reads and enqueues,
+// the queue lists each key once, in the order it was queued.
+TEST(SyncOutbox, RemovalsInStepsKeepTheQueueInOrderWithoutDuplicates) {
+  using Keys = std::vector<std::string>;
+  struct RemovalCase {
+    const char* what;
+    std::function<void(SyncOutbox&)> steps;
+    Keys expected;
+  };
+  const std::vector<RemovalCase> rows = {
+      {"removed in two steps, read after",
+       [](SyncOutbox& o) {
+         o.dequeue("b1", {"tx:1"});
+         o.dequeue("b1", {"tx:3"});
+       },
+       {"tx:0", "tx:2", "tx:4"}},
+      {"removed, queued again before any read",
+       [](SyncOutbox& o) {
+         o.dequeue("b1", {"tx:1", "tx:2"});
+         o.enqueue("b1", {"tx:1"});
+       },
+       {"tx:0", "tx:3", "tx:4", "tx:1"}},
+      {"removed, read, queued again, removed",
+       [](SyncOutbox& o) {
+         o.dequeue("b1", {"tx:0"});
+         EXPECT_EQ(o.queueOf("b1").size(), 4u);
+         o.enqueue("b1", {"tx:0"});
+         o.dequeue("b1", {"tx:4", "tx:0"});
+       },
+       {"tx:1", "tx:2", "tx:3"}},
+      {"every key removed", [](SyncOutbox& o) { o.dequeue("b1", {"tx:0", "tx:1", "tx:2", "tx:3", "tx:4"}); }, {}},
+  };
+  for (const RemovalCase& row : rows) {
+    SyncOutbox outbox(rulesFor(true));
+    outbox.enqueue("b1", {"tx:0", "tx:1", "tx:2", "tx:3", "tx:4"});
+    outbox.enqueue("b2", {"tx:9"});
+    row.steps(outbox);
+    EXPECT_EQ(outbox.queueOf("b1"), row.expected) << row.what;
+    EXPECT_EQ(outbox.hasOutbound("b1"), !row.expected.empty()) << row.what;
+    EXPECT_EQ(outbox.queueOf("b2"), Keys{"tx:9"}) << row.what;
+    SyncOutbox stored(rulesFor(true));
+    stored.loadJournal(outbox.takeJournal().lines());
+    EXPECT_EQ(stored.queueOf("b1"), row.expected) << row.what << ": as the journal replays it";
+  }
+}
+
 TEST(SyncOutbox, TheJournalStoresEachChangeOnceAndReplaysToTheSameOutbox) {
   SyncOutbox outbox(rulesFor(true));
   std::vector<std::string> journal;

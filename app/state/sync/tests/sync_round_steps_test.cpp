@@ -156,6 +156,63 @@ TEST_P(SyncRoundStepsTest, ALocalBookTurnedCloudIsQueuedWholeAndReachesTheOtherD
   EXPECT_EQ(notes(two.b, bookId), (std::vector<std::string>{"first", "second"}));
 }
 
+// A large book's switch queues one slice of its keys at once; the round the
+// switch starts queues the rest a slice at a time. Every entry reaches the other
+// device, none is sent twice, and until the round has queued them all the book
+// is not marked seeded, so that a restart in between seeds it again.
+TEST_P(SyncRoundStepsTest, ALargeLocalBookTurnedCloudIsQueuedInSlicesByItsRound) {
+  AppState& a = two.a.state();
+  NewBookOptions options;
+  options.name = "Hall";
+  options.baseCurrency = "CNY";
+  AccountDraft cash;
+  cash.name = "Cash";
+  cash.currency = "CNY";
+  options.accounts = {cash};
+  runToEnd(a.catalog().addBook(options));
+  const std::string bookId = a.currentBookId;
+  const std::string accountId = a.accountsOf(bookId).front().id;
+  constexpr int kEntries = 2048 * 2 + 5;  // three slices of seeding
+  std::vector<Tx> txs;
+  for (int i = 0; i < kEntries; ++i) {
+    Tx tx;
+    tx.id = "tx-hall-" + std::to_string(i) + "-" + a.device.deviceId;
+    tx.bookId = bookId;
+    tx.accountId = accountId;
+    tx.amountCents = 100 + i;
+    tx.note = "entry " + std::to_string(i);
+    tx.happenedAt = Clock::fromMillis(1'700'000'000'000 + i * 60'000LL);
+    tx.at = 1'700'000'000'000 + i;
+    txs.push_back(tx);
+  }
+  a.transactions.insert(a.transactions.end(), txs.begin(), txs.end());
+  runToEnd(a.persistPulledTxs(std::move(txs)));
+  two.a.flush();
+
+  BookUpdate update;
+  update.mode = BookMode::private_;
+  update.serverUrl = two.server.address();
+  update.tlsPin = two.server.pin();
+  update.serverKey = "create-token";
+  a.catalog().updateBook(bookId, update);
+  const std::size_t queuedAtOnce = two.a.queue(bookId).size();
+  EXPECT_GE(queuedAtOnce, 2048u) << "a slice at once";
+  EXPECT_LT(queuedAtOnce, static_cast<std::size_t>(kEntries)) << "the rest a slice at a time";
+  EXPECT_FALSE(two.a.coordination().outbox().isSeeded(bookId));
+
+  ASSERT_EQ(two.a.round(bookId).status, std::nullopt);
+  EXPECT_TRUE(two.a.queue(bookId).empty());
+  EXPECT_TRUE(two.a.coordination().outbox().isSeeded(bookId));
+  std::size_t inAccount = 0;
+  for (const auto& [bucket, box] : two.server.storedOps(bookId)) inAccount += bucket == accountId ? 1 : 0;
+  EXPECT_EQ(inAccount, static_cast<std::size_t>(kEntries) + 1) << "each entry once, and the account";
+  two.joinBOwnerDevice(bookId);
+  ASSERT_EQ(two.b.round(bookId).status, std::nullopt);
+  const auto onB = std::count_if(two.b.state().transactions.begin(), two.b.state().transactions.end(),
+                                 [&](const Tx& tx) { return tx.bookId == bookId; });
+  EXPECT_EQ(onB, kEntries);
+}
+
 TEST_P(SyncRoundStepsTest, AJoinedBooksFirstPullDropsItsQueueProtectsNothingAndNeverPushes) {
   const std::string bookId = two.cloudBookOnA();
   post(two.a, bookId, 100, "from A");
