@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   std::unique_ptr<voma::AppState> state = voma::bench::loadBenchBook(dir);
   giveRecords(*state);
+  state->nextId("tx");  // an opened book's entries were read for minting once already
   voma::VomaScope::attach(state.get());
   std::printf("activity log over %d entries with %d change records\n", voma::bench::kEntries,
               voma::bench::kEntries * 2);
