@@ -463,6 +463,10 @@ qt_add_qml_module(voma_app
     assets/fx/exchangerate_api.png
     assets/home/today_flow.png
 )
+if(NOT VOMA_QML_AOT)
+  set_target_properties(voma_app PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+endif()
+voma_unity_build_qml(voma_app)
 
 if(VOMA_BUILD_TESTS)
   file(GLOB VOMA_APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp
@@ -516,3 +520,4 @@ qt_add_executable(voma_shots tools/screenshots_main.cpp tools/compose_shots.cpp 
 target_link_libraries(voma_shots PRIVATE voma_app voma_host_channels Qt6::Quick Qt6::WebEngineQuick)
 target_compile_definitions(voma_shots PRIVATE VOMA_VIEWER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/features/viewer/tests/fixtures")
 voma_warnings(voma_shots)
+voma_unity_build(voma_shots)

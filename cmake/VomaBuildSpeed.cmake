@@ -4,6 +4,11 @@
 # sources in batches, so that a batch pays for them once instead of every file.
 option(VOMA_UNITY_BUILD "Compile the sources of the large targets in batches" ON)
 set(VOMA_UNITY_BATCH_SIZE 8 CACHE STRING "Source files compiled together in one unity batch")
+# qmlcachegen turns the bindings and functions of every QML file into C++ as well as
+# bytecode. That C++ is a third of a cold test build (about 8 s of compiling per
+# file); without it the same QML runs from its bytecode. Off in CI's test build.
+option(VOMA_QML_AOT "Compile QML bindings and functions to C++ ahead of time" ON)
+set(VOMA_QML_UNITY_BATCH_SIZE 25 CACHE STRING "Compiled QML files compiled together in one unity batch")
 
 # The names a source file defines at the start of a line: its free functions,
 # types, aliases and constants, in an anonymous namespace or not. Two files of one
@@ -17,6 +22,10 @@ function(_voma_defined_names file out)
     if(line MATCHES "^(namespace|using namespace|template|extern)")
       continue()
     endif()
+    # Template arguments go first, or "std::function<void(int)> make(" would name "void".
+    foreach(depth RANGE 2)
+      string(REGEX REPLACE "<[^<>]*>" "" line "${line}")
+    endforeach()
     if(line MATCHES "^(struct|class|enum class|enum|union) ([A-Za-z_][A-Za-z0-9_]*)")
       list(APPEND names ${CMAKE_MATCH_2})
     elseif(line MATCHES "^using ([A-Za-z_][A-Za-z0-9_]*) =")
@@ -89,4 +98,24 @@ function(voma_unity_build target)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD_CODE_BEFORE_INCLUDE "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
   endif()
+endfunction()
+
+# voma_unity_build_qml(target) compiles the C++ that qmlcachegen made of the
+# target's QML files in batches of VOMA_QML_UNITY_BATCH_SIZE: each such file pays
+# about 3.5 s for the private QML headers it includes, a batch pays it once.
+# Everything a file defines lives in a namespace named after its QML file, so
+# any files can share a batch. Call it after qt_add_qml_module.
+function(voma_unity_build_qml target)
+  if(NOT VOMA_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(index 0)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "/\\.rcc/qmlcache/.+_qml\\.cpp$")
+      math(EXPR batch "${index} / ${VOMA_QML_UNITY_BATCH_SIZE}")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_qml_${batch})
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
 endfunction()

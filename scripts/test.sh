@@ -21,10 +21,12 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software TZ=Asia/Shanghai
 
-# Tests want a quick compile more than fast code: no optimisation, little debug info.
+# Tests want a quick compile more than fast code: no optimisation, little debug info,
+# and the QML as bytecode only (the same QML, without the C++ that qmlcachegen can
+# make of its bindings, which was a third of a cold build).
 # The domain and state suites are built and run once, in the sanitizer build below.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
-  -DVOMA_BUILD_CORE_TESTS=OFF >/dev/null
+  -DVOMA_BUILD_CORE_TESTS=OFF -DVOMA_QML_AOT=OFF >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 # The document viewer's page in its web engine, on a virtual display of its own.
@@ -55,21 +57,26 @@ cmake --build build-sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# The plain build's ctest gives every test a process of its own. Run whole, one
-# program in one process, a test also meets what the tests before it left behind:
-# a global set, a cache, a task still suspended when its owner went away. (The
-# sanitizer build's shards above already run that way.)
-whole=(build-test/app/voma_app_tests build-test/host/voma_host_channel_tests)
+# The plain build's ctest gives every test a process of its own. Run whole, a test
+# also meets what the tests before it in its process left behind: a global set, a
+# cache, a task still suspended when its owner went away. (The sanitizer build's
+# shards above already run that way.) One process of the application's tests keeps
+# one core busy, so they run as one process per core, sharing the tests out.
+runs=()
+for shard in $(seq 0 $((jobs - 1))); do
+  runs+=("GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard build-test/app/voma_app_tests")
+done
+runs+=("build-test/host/voma_host_channel_tests")
 pids=()
-for program in "${whole[@]}"; do
-  "$program" --gtest_brief=1 >"$scratch/$(basename "$program").log" 2>&1 &
+for i in "${!runs[@]}"; do
+  env ${runs[$i]} --gtest_brief=1 >"$scratch/whole_$i.log" 2>&1 &
   pids+=($!)
 done
 failed=0
-for i in "${!whole[@]}"; do
+for i in "${!runs[@]}"; do
   if ! wait "${pids[$i]}"; then
-    echo "voma test: ${whole[$i]} failed when run whole:"
-    tail -n 60 "$scratch/$(basename "${whole[$i]}").log"
+    echo "voma test: ${runs[$i]} failed when run whole:"
+    tail -n 60 "$scratch/whole_$i.log"
     failed=1
   fi
 done

@@ -25,6 +25,12 @@ inline QString renderFolder() { return QStringLiteral(VOMA_TEST_RENDER_DIR); }
 // Renders the page; saves it as `name` (".png" added) in renderFolder() and
 // returns it. A page that does not load gives a null image.
 inline QImage renderQml(const QUrl& source, const RenderOptions& options, const QString& name) {
+  // The page's language is the process's default locale only while it renders:
+  // the tests after this one take their language from it too.
+  struct DefaultLocaleKept {
+    QLocale before;
+    ~DefaultLocaleKept() { QLocale::setDefault(before); }
+  } kept;
   QLocale::setDefault(QLocale(options.language));
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);

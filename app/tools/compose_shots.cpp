@@ -41,7 +41,7 @@ AppState& sampleState(const QString& language) {
   AppStateEnv env;
   env.preferencesFile = folder.filePath(language + "/prefs.ini");
   env.vaultPaths = BookStorePaths{std::filesystem::path(folder.filePath(language + "/support").toStdString()),
-                                  std::filesystem::path(folder.filePath(language + "/docs").toStdString())};
+                                  std::filesystem::path(folder.filePath(language + "/docs").toStdString()), {}};
   env.secrets = std::make_shared<MemorySecretStore>();
   state = QCoro::waitFor(AppState::load(env));
   state->profile().localeOverride = language.toStdString();

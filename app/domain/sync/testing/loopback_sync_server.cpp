@@ -821,8 +821,8 @@ struct LoopbackSyncServer::Impl {
     for (auto& [bucket, byDevice] : book.grants) {
       const auto type = book.bucketTypes.find(bucket);
       const bool account = type != book.bucketTypes.end() && type->second == "account";
-      const bool named = ids.count(bucket) || listed.count(bucket);
-      if (account && access.value("mode", "") == "replace" && !named) byDevice.erase(target);
+      const bool mentioned = ids.count(bucket) || listed.count(bucket);
+      if (account && access.value("mode", "") == "replace" && !mentioned) byDevice.erase(target);
     }
     for (const std::string& bucket : listed) ids.erase(bucket);
     const std::string cap = access.value("cap", "read");
