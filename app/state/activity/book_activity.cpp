@@ -46,6 +46,8 @@ bool listed(const Tx& tx, const std::string& bookId) {
 
 // How many notifications a few merged changes may span; more are gathered again.
 constexpr std::size_t kMostNoted = 16;
+// Rows merged one by one, and the room a gathering keeps for them.
+constexpr std::size_t kFewRows = 64;
 
 }  // namespace
 
@@ -82,7 +84,7 @@ ActivityGathering BookActivity::gather(const std::string& bookId, const std::str
   const BookRows& rows = core_.rows();
   ActivityGathering gathering{bookId, scope, {}, rows.transactions.size(), bookRecords(bookId).size(), notified_};
   std::vector<ActivityEntry>& out = gathering.sorted;
-  out.reserve(rows.transactions.size() * 2 + gathering.bookRecordCount);
+  out.reserve(rows.transactions.size() * 2 + gathering.bookRecordCount + kFewRows);
 
   const auto sees = members_.txVisibility(bookId);
   for (std::size_t t = 0; t < rows.transactions.size(); ++t) addTxRows(t, rows.transactions[t], gathering, sees, out);
@@ -153,9 +155,15 @@ bool BookActivity::mergeNoted(ActivityGathering& gathering) const {
     if (change.after) addTxRows(change.index, *change.after, gathering, sees, added);
   }
   addBookRows(gathering.bookRecordCount, gathering, added);
-  std::sort(added.begin(), added.end(), newerFirst);
-  const auto middle = sorted.insert(sorted.end(), added.begin(), added.end());
-  std::inplace_merge(sorted.begin(), middle, sorted.end(), newerFirst);
+  // A few rows go straight to their places: a merge would fill a buffer as long as all rows.
+  if (added.size() <= kFewRows) {
+    for (const ActivityEntry& row : added)
+      sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), row, newerFirst), row);
+  } else {
+    std::sort(added.begin(), added.end(), newerFirst);
+    const auto middle = sorted.insert(sorted.end(), added.begin(), added.end());
+    std::inplace_merge(sorted.begin(), middle, sorted.end(), newerFirst);
+  }
   gathering.txCount = rows.transactions.size();
   gathering.bookRecordCount = bookRecordCount;
   gathering.notified = notified_;
