@@ -181,10 +181,16 @@ TEST_F(BookActivityTest, RowsTakingInEntryChangesEqualANewGathering) {
     s.transactions.insert(s.transactions.begin(), entry("t-pulled", 1, {change("r-pulled", 45, "tx")}));
     s.notifyListeners();
   };
+  // Many rows at once are merged in a pass over all rows, a few one by one.
+  const Step manyRecords = [](AppState& s) {
+    for (int r = 0; r < 80; ++r)
+      s.transactions.at(1).records.push_back(change("r-many-" + std::to_string(r), 7 + r % 30, "tx"));
+  };
   struct Case {
     const char* name;
     std::vector<Step> steps;
     bool merged;
+    Step before = [](AppState&) {};
   };
   // Places: 0 t-old (no records), 1 t-edited (records, one also in the book's
   // history), 2 t-settled (a document's, never listed); posts come after them.
@@ -198,10 +204,13 @@ TEST_F(BookActivityTest, RowsTakingInEntryChangesEqualANewGathering) {
       {"a post and its delete", {post, remove(3)}, true},
       {"an edit then a delete of one entry", {edit(1), remove(1)}, true},
       {"a change nobody noted", {post, unnoted}, false},
+      {"an edit of an entry with many records", {edit(1)}, true, manyRecords},
+      {"a delete of an entry with many records", {remove(1)}, true, manyRecords},
   };
   for (const Case& c : cases) {
     for (const std::string scope : {"", "tx"}) {
       AppState& s = withBook();
+      c.before(s);
       ActivityGathering rows = s.activity().gather("bc", scope);
       for (const Step& step : c.steps) step(s);
       EXPECT_EQ(s.activity().refresh(rows), c.merged) << c.name << ", filter '" << scope << "'";
