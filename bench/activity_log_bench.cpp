@@ -1,7 +1,8 @@
 // Times the activity log's first screen over a book of 50,000 entries carrying
 // 100,000 change records: gathering the rows, newest first, and making the texts
 // of the rows one screen shows; then again after one posted entry, with the
-// longest the UI thread is blocked from the post until its writes are in.
+// longest the UI thread is blocked from the post until its writes are in, and
+// the log's own turn after a post: the change merged into the rows it holds.
 // Target: the first screen within one 16 ms frame.
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   std::unique_ptr<voma::AppState> state = voma::bench::loadBenchBook(dir);
   giveRecords(*state);
+  state->nextId("tx");  // an opened book's entries were read for minting once already
   voma::VomaScope::attach(state.get());
   std::printf("activity log over %d entries with %d change records\n", voma::bench::kEntries,
               voma::bench::kEntries * 2);
@@ -124,10 +126,28 @@ int main(int argc, char** argv) {
                 run + 1, post, before, log.rowCount(), screen, block);
   }
   std::printf("rows listed: %d\n", log.rowCount());
+
+  // The log's own turn after one post: the noted change merged into the rows it
+  // holds, and those rows listed with their repeats dropped.
+  double worstMerge = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    voma::ActivityGathering rows = state->activity().gather(state->currentBookId, "");
+    state->ledger().addTx("acc-1", 4321 + run, "c-1", voma::Clock::now(), voma::TxType::expense);
+    bool merged = false;
+    const double merge = voma::bench::millisOf([&] {
+      merged = state->activity().refresh(rows);
+      (void)state->activity().rowsOf(rows);
+    });
+    QCoro::waitFor(state->flushPendingWrites().settled());
+    worstMerge = std::max(worstMerge, merge);
+    std::printf("run %d: the rows after one post %.2f ms (%s)\n", run + 1, merge,
+                merged ? "merged" : "gathered again");
+  }
   std::printf("slowest first screen: %.2f ms; target %.0f ms: %s\n", worstOpen, kTargetMillis,
               worstOpen <= kTargetMillis ? "met" : "MISSED");
   std::printf("slowest post with the log open: %.2f ms; longest UI-thread block %.1f ms; target 16 ms: %s\n",
               worstAfterPost, worstBlock, worstBlock < 16.0 ? "met" : "MISSED");
+  std::printf("slowest rows after one post: %.2f ms\n", worstMerge);
   voma::VomaScope::attach(nullptr);
   return 0;
 }

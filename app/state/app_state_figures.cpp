@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "domain/common/clock.h"
+#include "state/activity/book_activity.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
@@ -48,6 +49,7 @@ FigureWalk& AppState::figureWalk_() {
 }
 
 void AppState::noteTxChange(TxChange change, const Tx* dataBefore, std::size_t sizeBefore) {
+  if (activity_) activity_->noteTxChange(change, sizeBefore);
   // A few changes between two readings are applied one after the other; more
   // than that are walked again at once.
   constexpr std::size_t kMostPending = 16;

@@ -1,9 +1,11 @@
+#include "state/activity/book_activity.h"
 #include "state/app_state.h"
 
 namespace voma {
 
 void AppState::notifyListeners() {
   ++notifyGen_;  // what the figures walked may have changed
+  if (activity_) activity_->noteNotified();  // and the log's rows
   if (notifyHolds_ > 0) {
     notifyPending_ = true;
     return;

@@ -26,11 +26,29 @@ TxIdScan scanTxIds(const std::vector<Tx>& rows, std::size_t first, std::size_t e
   return scan;
 }
 
+void TxOpeningTally::take(Tx& tx) {
+  if (tx.bookId != bookId) tx.bookId = bookId;
+  scanTxIds(tx, scan.above, scan.txIds);
+  ++scan.count;
+  scan.lastId = tx.id;
+}
+
+void TxOpeningTally::join(TxOpeningTally&& next) {
+  // Sized once: joining many chunks, a set sized for each join is rehashed each time.
+  if (scan.txIds.bucket_count() < rows) scan.txIds.reserve(rows);
+  joinTxIdScan(scan, std::move(next.scan));
+}
+
 void joinTxIdScan(TxIdScan& into, TxIdScan&& next) {
   into.above = std::max(into.above, next.above);
   if (into.txIds.size() < next.txIds.size()) std::swap(into.txIds, next.txIds);
-  // Room made once: a set growing node by node is rehashed again and again.
-  into.txIds.reserve(into.txIds.size() + next.txIds.size());
+  // Room made before the nodes move in, and only ever grown, at least twofold:
+  // asked for less room than it has, a set is rehashed smaller, and each of many
+  // joins would rehash every node again.
+  const std::size_t joined = into.txIds.size() + next.txIds.size();
+  if (static_cast<float>(joined) > static_cast<float>(into.txIds.bucket_count()) * into.txIds.max_load_factor()) {
+    into.txIds.reserve(std::max(joined, into.txIds.size() * 2));
+  }
   into.txIds.merge(next.txIds);
   into.count += next.count;
   if (next.count > 0) into.lastId = std::move(next.lastId);

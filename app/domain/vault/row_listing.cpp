@@ -1,6 +1,7 @@
 #include "domain/vault/row_listing.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "domain/vault/sqlite_db.h"
 
@@ -30,6 +31,34 @@ struct Listed {
   std::uint32_t idLength = 0;
   std::uint32_t nonceLength = 0;
 };
+
+// The listed rows by rising place. The index hands them out by id; a book's places
+// mostly lie close together, so they are then put in order through a table of the
+// places between the lowest and the highest instead of sorted.
+void orderByPlace(std::vector<Listed>& listed) {
+  constexpr std::size_t kDenseSpread = 4;
+  constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
+  if (listed.size() < 2) return;
+  const auto [lowest, highest] = std::minmax_element(
+      listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.place < b.place; });
+  const std::int64_t low = lowest->place;
+  const auto range = static_cast<std::uint64_t>(highest->place - low) + 1;
+  if (range > listed.size() * kDenseSpread || listed.size() >= kNoRow) {
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.place < b.place; });
+    return;
+  }
+  // A place is a row id: no two rows share one.
+  std::vector<std::uint32_t> rowAt(range, kNoRow);
+  for (std::size_t n = 0; n < listed.size(); ++n) {
+    rowAt[static_cast<std::size_t>(listed[n].place - low)] = static_cast<std::uint32_t>(n);
+  }
+  std::vector<Listed> ordered;
+  ordered.reserve(listed.size());
+  for (const std::uint32_t n : rowAt) {
+    if (n != kNoRow) ordered.push_back(listed[n]);
+  }
+  listed = std::move(ordered);
+}
 
 }  // namespace
 
@@ -66,7 +95,7 @@ RowListing::RowListing(std::filesystem::path vault, std::string bookId, std::str
     }
   }
   watch_->exec("COMMIT");
-  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.place < b.place; });
+  orderByPlace(listed);
   places_.reserve(listed.size());
   markEnds_.reserve(listed.size() * 2);
   marks_.reserve(kept.size());

@@ -2,10 +2,11 @@
 // Opening a book's sealed rows into records on background workers: the listed
 // rows are cut into chunks, each chunk is read from the vault, opened and read by
 // one worker with a cipher context and a reader of its own, over a connection
-// that the listing lends it, then moved into its places in one list of every row,
-// which keeps stored order. A row that does not open (or holds no JSON object) is
+// that the listing lends it, into its places in one list of every row, which
+// keeps stored order. A row that does not open (or holds no JSON object) is
 // named as unopened, one that opens but does not read as its record as
-// unreadable; the others are kept.
+// unreadable; the others are kept. A tally, when asked for, is taken of each
+// record by the worker that reads it, while the record is in that worker's cache.
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QScopeGuard>
@@ -33,11 +34,21 @@
 
 namespace voma {
 
+// What the workers work out from the records they read: each chunk takes its
+// records into a copy of a blank tally, and the chunks' tallies are joined in
+// stored order. By default nothing.
 template <class Row>
+struct NoTally {
+  void take(Row&) {}
+  void join(NoTally&&) {}
+};
+
+template <class Row, class Tally = NoTally<Row>>
 struct OpenedRows {
   std::vector<Row> rows;
   std::vector<std::string> unopened;
   std::vector<std::string> unreadable;
+  Tally tally;  // taken of the records in `rows`, in their order
 };
 
 // Reads a record from its parsed JSON tree, for records without a reader of their own.
@@ -59,7 +70,8 @@ class RowDecoder {
 
   RowDecoder(const Bytes& key, std::string_view bookId, std::string_view kind) : opener_(key, bookId, kind) {}
 
-  std::optional<Row> decode(const SealedRowView& row, OpenedRows<Row>& out) {
+  template <class Out>
+  std::optional<Row> decode(const SealedRowView& row, Out& out) {
     const std::optional<std::string_view> plain = opener_.open(row.version, row.nonce, row.mac, row.cipher);
     if (!plain) {
       out.unopened.emplace_back(row.id);
@@ -69,7 +81,8 @@ class RowDecoder {
   }
 
   // The record of a row's plain text, followed by RowOpener::kPlainPadding readable bytes.
-  std::optional<Row> read(std::string_view id, std::string_view plain, OpenedRows<Row>& out) {
+  template <class Out>
+  std::optional<Row> read(std::string_view id, std::string_view plain, Out& out) {
     try {
       std::optional<Row> read = reader_.read(plain);
       if (!read) out.unopened.emplace_back(id);
@@ -86,13 +99,17 @@ class RowDecoder {
 };
 
 // Every listed row read in one statement on the calling thread.
-template <class Row, class Reader>
-OpenedRows<Row> openAllListed(const Bytes& key, const RowListing& listing) {
+template <class Row, class Reader, class Tally = NoTally<Row>>
+OpenedRows<Row, Tally> openAllListed(const Bytes& key, const RowListing& listing, const Tally& blank = {}) {
   RowDecoder<Row, Reader> decoder(key, listing.bookId(), listing.kind());
-  OpenedRows<Row> out;
+  OpenedRows<Row, Tally> out;
+  out.tally = blank;
   out.rows.reserve(listing.size());
   listing.readAll([&](const SealedRowView& row) {
-    if (std::optional<Row> read = decoder.decode(row, out)) out.rows.push_back(std::move(*read));
+    if (std::optional<Row> read = decoder.decode(row, out)) {
+      out.tally.take(*read);
+      out.rows.push_back(std::move(*read));
+    }
   });
   return out;
 }
@@ -126,29 +143,42 @@ struct RowPlaces {
   }
 };
 
-// The rows of one span read on the calling thread, then moved into their places,
-// from the place of the span's first row on, once `placesMade` has made them: the
-// places are made while the first spans are read. The rows left out are named in
-// the outcome.
-template <class Row, class Reader>
-OpenedRows<Row> openListedSpan(const Bytes& key, const RowListing& listing, const RowSpan& span,
-                               const QFuture<std::shared_ptr<RowPlaces<Row>>>& placesMade, std::size_t firstPlace) {
+// The rows of one span read on the calling thread into their places, from the
+// place of the span's first row on. The places are made while the first spans are
+// read: a span that starts before they are made keeps its records aside and moves
+// them in once they are. The rows left out are named in the outcome, the records
+// kept taken into its tally.
+template <class Row, class Reader, class Tally = NoTally<Row>>
+OpenedRows<Row, Tally> openListedSpan(const Bytes& key, const RowListing& listing, const RowSpan& span,
+                                      const QFuture<std::shared_ptr<RowPlaces<Row>>>& placesMade,
+                                      std::size_t firstPlace, const Tally& blank = {}) {
   RowDecoder<Row, Reader> decoder(key, listing.bookId(), listing.kind());
-  OpenedRows<Row> out;
+  OpenedRows<Row, Tally> out;
+  out.tally = blank;
+  RowPlaces<Row>* const ready = placesMade.isFinished() ? placesMade.result().get() : nullptr;
   std::vector<Row> read;
-  std::vector<std::size_t> at;  // each read record's place within the span
-  read.reserve(span.rows);
-  at.reserve(span.rows);
+  std::vector<std::size_t> at;  // each record kept aside: its place within the span
+  if (!ready) {
+    read.reserve(span.rows);
+    at.reserve(span.rows);
+  }
   std::size_t offset = 0;
   listing.read(span, [&](const SealedRowView& row) {
     // More rows than listed: the vault was written meanwhile, and the rows are read again.
     if (offset == span.rows) return;
     if (std::optional<Row> record = decoder.decode(row, out)) {
-      read.push_back(std::move(*record));
-      at.push_back(offset);
+      out.tally.take(*record);
+      if (ready) {
+        ready->rows[firstPlace + offset] = std::move(*record);
+        ready->filled[firstPlace + offset] = 1;
+      } else {
+        read.push_back(std::move(*record));
+        at.push_back(offset);
+      }
     }
     ++offset;
   });
+  if (ready) return out;
   RowPlaces<Row>& places = *placesMade.result();
   for (std::size_t n = 0; n < read.size(); ++n) {
     places.rows[firstPlace + at[n]] = std::move(read[n]);
@@ -176,13 +206,19 @@ inline QThreadPool& rowReadingPool() {
 // (0, total) first, then as chunks finish, (total, total) last. When the vault is
 // written while the chunks are read, the rows are listed and read again, and
 // after a second such change read in one statement on one worker.
-template <class Row, class Reader = TreeRowReader<Row>>
-QCoro::Task<OpenedRows<Row>> openRowsAside(Bytes key, SharedListing listing, BookStore::Progress onProgress = {}) {
+template <class Row, class Reader = TreeRowReader<Row>, class Tally = NoTally<Row>>
+QCoro::Task<OpenedRows<Row, Tally>> openRowsAside(Bytes key, SharedListing listing,
+                                                  BookStore::Progress onProgress = {}, Tally blank = {}) {
   constexpr std::size_t kWorkerRows = 80;
   constexpr std::size_t kSmallestChunk = 256;
   constexpr int kChunkedTries = 2;
-  using Part = std::shared_ptr<OpenedRows<Row>>;
-  if (!listing || listing->empty()) co_return OpenedRows<Row>{};
+  using Opened = OpenedRows<Row, Tally>;
+  using Part = std::shared_ptr<Opened>;
+  if (!listing || listing->empty()) {
+    Opened none;
+    none.tally = std::move(blank);
+    co_return none;
+  }
   auto sharedKey = std::make_shared<Bytes>(std::move(key));
   const auto wiped = qScopeGuard([&] { wipeBytes(*sharedKey); });
   // Several chunks per thread even out threads that other work slows down.
@@ -195,8 +231,8 @@ QCoro::Task<OpenedRows<Row>> openRowsAside(Bytes key, SharedListing listing, Boo
     };
     report(0);
     if (total < kWorkerRows || tried == kChunkedTries) {
-      QFuture<Part> whole = QtConcurrent::run(&pool, [sharedKey, listing] {
-        return std::make_shared<OpenedRows<Row>>(openAllListed<Row, Reader>(*sharedKey, *listing));
+      QFuture<Part> whole = QtConcurrent::run(&pool, [sharedKey, listing, blank] {
+        return std::make_shared<Opened>(openAllListed<Row, Reader, Tally>(*sharedKey, *listing, blank));
       });
       const Part opened = co_await whole;
       report(total);
@@ -210,9 +246,9 @@ QCoro::Task<OpenedRows<Row>> openRowsAside(Bytes key, SharedListing listing, Boo
     std::vector<QFuture<Part>> workers;
     std::size_t firstPlace = 0;
     for (const RowSpan& span : listing->spans(chunk)) {
-      workers.push_back(QtConcurrent::run(&pool, [sharedKey, listing, span, making, firstPlace] {
-        return std::make_shared<OpenedRows<Row>>(
-            openListedSpan<Row, Reader>(*sharedKey, *listing, span, making, firstPlace));
+      workers.push_back(QtConcurrent::run(&pool, [sharedKey, listing, span, making, firstPlace, blank] {
+        return std::make_shared<Opened>(
+            openListedSpan<Row, Reader, Tally>(*sharedKey, *listing, span, making, firstPlace, blank));
       }));
       firstPlace += span.rows;
     }
@@ -231,11 +267,13 @@ QCoro::Task<OpenedRows<Row>> openRowsAside(Bytes key, SharedListing listing, Boo
         *places = RowPlaces<Row>(0);
         return nullptr;
       }
-      auto whole = std::make_shared<OpenedRows<Row>>();
+      auto whole = std::make_shared<Opened>();
       whole->rows = places->take();
+      whole->tally = std::move(parts->front()->tally);
       for (const Part& part : *parts) {
         std::move(part->unopened.begin(), part->unopened.end(), std::back_inserter(whole->unopened));
         std::move(part->unreadable.begin(), part->unreadable.end(), std::back_inserter(whole->unreadable));
+        if (part != parts->front()) whole->tally.join(std::move(part->tally));
       }
       return whole;
     });

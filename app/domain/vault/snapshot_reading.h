@@ -27,9 +27,11 @@
 
 namespace voma {
 
-template <class Row>
+template <class Row, class Tally = NoTally<Row>>
 struct SnapshotOpening {
-  OpenedRows<Row> opened;
+  OpenedRows<Row, Tally> opened;
+  // Whether opened.tally was taken: only when every row was read from the vault.
+  bool tallied = false;
   // Rows read from the vault rather than from the snapshot: every row when there
   // was no snapshot.
   std::size_t fromRows = 0;
@@ -301,30 +303,36 @@ OpenedRows<Row> gatherSnapshotRows(const RowListing& listing, SnapshotSlots<Row>
   return out;
 }
 
-template <class Row, class Reader>
-QCoro::Task<SnapshotOpening<Row>> openAllFromRows(Bytes key, SharedListing listing, BookStore::Progress onProgress) {
-  SnapshotOpening<Row> whole;
+template <class Row, class Reader, class Tally = NoTally<Row>>
+QCoro::Task<SnapshotOpening<Row, Tally>> openAllFromRows(Bytes key, SharedListing listing,
+                                                         BookStore::Progress onProgress, Tally blank = {}) {
+  SnapshotOpening<Row, Tally> whole;
   whole.fromRows = listing ? listing->size() : 0;
-  whole.opened = co_await openRowsAside<Row, Reader>(std::move(key), std::move(listing), std::move(onProgress));
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  QCoro::Task<OpenedRows<Row, Tally>> reading =
+      openRowsAside<Row, Reader, Tally>(std::move(key), std::move(listing), std::move(onProgress), std::move(blank));
+  whole.opened = co_await std::move(reading);
+  whole.tallied = true;
   co_return whole;
 }
 
 // The rows listed, read on top of the snapshot slots `reading` gives (started
 // before the rows were listed; nothing: no snapshot), else as openRowsAside reads
-// them. Progress as openRowsAside reports it.
-template <class Row, class Reader = TreeRowReader<Row>>
-QCoro::Task<SnapshotOpening<Row>> openRowsOnSnapshot(Bytes key, SharedListing listing,
-                                                    QCoro::Task<SharedSnapshotSlots<Row>> reading,
-                                                    std::shared_ptr<SnapshotShelf> shelf,
-                                                    BookStore::Progress onProgress = {}) {
+// them. Progress as openRowsAside reports it. The tally is taken only where every
+// row is read from the vault (`tallied` tells).
+template <class Row, class Reader = TreeRowReader<Row>, class Tally = NoTally<Row>>
+QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedListing listing,
+                                                           QCoro::Task<SharedSnapshotSlots<Row>> reading,
+                                                           std::shared_ptr<SnapshotShelf> shelf,
+                                                           BookStore::Progress onProgress = {}, Tally blank = {}) {
   using Top = std::shared_ptr<VaultTop<Row>>;
   using Whole = std::shared_ptr<OpenedRows<Row>>;
   const SharedSnapshotSlots<Row> read = co_await std::move(reading);
-  const auto readRows = [&] { return openAllFromRows<Row, Reader>(key, listing, onProgress); };
+  const auto readRows = [&] { return openAllFromRows<Row, Reader, Tally>(key, listing, onProgress, blank); };
   if (!read || !listing || listing->empty()) {
     const bool damaged = read && read->damaged;
     if (damaged && shelf) shelf->discard(read->bookId);
-    SnapshotOpening<Row> fromRows = co_await readRows();
+    SnapshotOpening<Row, Tally> fromRows = co_await readRows();
     fromRows.snapshotDamaged = damaged;
     co_return fromRows;
   }
@@ -368,12 +376,14 @@ QCoro::Task<SnapshotOpening<Row>> openRowsOnSnapshot(Bytes key, SharedListing li
       return std::make_shared<const RowListing>(listing->vault(), listing->bookId(), listing->kind());
     });
     listing = co_await relisting;
-    SnapshotOpening<Row> fromRows = co_await readRows();
+    SnapshotOpening<Row, Tally> fromRows = co_await readRows();
     fromRows.snapshotDamaged = damaged;
     co_return fromRows;
   }
-  SnapshotOpening<Row> outcome;
-  outcome.opened = std::move(*whole);
+  SnapshotOpening<Row, Tally> outcome;
+  outcome.opened.rows = std::move(whole->rows);
+  outcome.opened.unopened = std::move(whole->unopened);
+  outcome.opened.unreadable = std::move(whole->unreadable);
   outcome.fromRows = uncovered;
   outcome.snapshotUsed = true;
   outcome.snapshotDamaged = damaged;

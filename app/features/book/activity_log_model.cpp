@@ -86,8 +86,20 @@ void ActivityLogModel::rebuildSoon() {
 void ActivityLogModel::rebuild() {
   stale_ = false;
   const AppState* state = VomaScope::state();
-  std::vector<ActivityEntry> entries =
-      state ? state->activity().entries(bookId_.toStdString(), scope_.toStdString()) : std::vector<ActivityEntry>{};
+  std::vector<ActivityEntry> entries;
+  if (state) {
+    const std::string bookId = bookId_.toStdString();
+    const std::string scope = scope_.toStdString();
+    // The rows of the same book and filter take in what changed; others are gathered anew.
+    if (gathering_ && gathering_->bookId == bookId && gathering_->scope == scope) {
+      state->activity().refresh(*gathering_);
+    } else {
+      gathering_ = state->activity().gather(bookId, scope);
+    }
+    entries = state->activity().rowsOf(*gathering_);
+  } else {
+    gathering_.reset();
+  }
   faces_.clear();
   // The same rows keep the list where the user scrolled it; only their texts are made again.
   if (entries == entries_) {

@@ -1,15 +1,18 @@
 #pragma once
 // The activity log of one book: its filters and its rows, newest first. Rows are
-// gathered again after a change of the state, once per burst of notifications and
-// in an event-loop turn of its own, so that the change that notified (a post, an
-// edit) is not held up by a long history; each row's texts are made only when the
-// view asks for it, so a long history costs little more than its rows' places.
+// brought up to date after a change of the state, once per burst of notifications
+// and in an event-loop turn of its own, so that the change that notified (a post,
+// an edit) is not held up by a long history; a posted, edited or deleted entry is
+// merged into the rows instead of all of them being gathered again. Each row's
+// texts are made only when the view asks for it, so a long history costs little
+// more than its rows' places.
 #include <QAbstractListModel>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +79,7 @@ class ActivityLogModel : public QAbstractListModel {
   QString localeName_ = QStringLiteral("en");
   QString bookId_;
   QString scope_;
+  std::optional<ActivityGathering> gathering_;  // entries_ with their repeats, to merge changes into
   std::vector<ActivityEntry> entries_;
   mutable std::unordered_map<int, Face> faces_;
   // The state changed since the rows were gathered: their places may be stale.

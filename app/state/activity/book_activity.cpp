@@ -26,30 +26,69 @@ const std::vector<OpRecord>& BookActivity::bookRecords(const std::string& bookId
   return found == history.end() ? none : found->second;
 }
 
-std::vector<ActivityEntry> BookActivity::entries(const std::string& bookId, std::string_view scope) const {
-  const BookRows& rows = core_.rows();
-  const std::vector<OpRecord>& records = bookRecords(bookId);
-  std::vector<ActivityEntry> out;
-  out.reserve(rows.transactions.size() * 2 + records.size());
+namespace {
 
-  const auto sees = members_.txVisibility(bookId);
-  for (std::size_t t = 0; t < rows.transactions.size(); ++t) {
-    const Tx& tx = rows.transactions[t];
-    if (tx.bookId != bookId || (tx.docId && !tx.docId->empty()) || !sees(tx)) continue;
-    if (tx.records.empty()) {
-      if (fits("tx", scope)) out.push_back({millisOf(tx.happenedAt), ActivitySource::liveTx, placeOf(t), 0});
-      continue;
-    }
-    for (std::size_t r = 0; r < tx.records.size(); ++r) {
-      const OpRecord& record = tx.records[r];
-      if (fits(record.scope, scope))
-        out.push_back({millisOf(record.at), ActivitySource::txRecord, placeOf(t), placeOf(r)});
-    }
+// Newest first; rows of one time in the order they were gathered in, which the
+// sources and places give without a buffer for a stable sort. No two rows are
+// equal, so one order fits: merged rows stand where a full sort puts them.
+bool newerFirst(const ActivityEntry& a, const ActivityEntry& b) {
+  if (a.atMs != b.atMs) return a.atMs > b.atMs;
+  return std::tie(a.source, a.first, a.second) < std::tie(b.source, b.first, b.second);
+}
+
+bool isTxRow(const ActivityEntry& entry) {
+  return entry.source == ActivitySource::txRecord || entry.source == ActivitySource::liveTx;
+}
+
+bool listed(const Tx& tx, const std::string& bookId) {
+  return tx.bookId == bookId && !(tx.docId && !tx.docId->empty());
+}
+
+// How many notifications a few merged changes may span; more are gathered again.
+constexpr std::size_t kMostNoted = 16;
+// Rows merged one by one, and the room a gathering keeps for them.
+constexpr std::size_t kFewRows = 64;
+
+}  // namespace
+
+std::vector<ActivityEntry> BookActivity::entries(const std::string& bookId, std::string_view scope) const {
+  ActivityGathering gathering = gather(bookId, std::string(scope));
+  dropRepeats(bookId, gathering.sorted);
+  return std::move(gathering.sorted);
+}
+
+void BookActivity::addTxRows(std::size_t place, const Tx& tx, const ActivityGathering& gathering,
+                             const std::function<bool(const Tx&)>& sees, std::vector<ActivityEntry>& out) const {
+  if (!listed(tx, gathering.bookId) || !sees(tx)) return;
+  if (tx.records.empty()) {
+    if (fits("tx", gathering.scope)) out.push_back({millisOf(tx.happenedAt), ActivitySource::liveTx, placeOf(place), 0});
+    return;
   }
-  for (std::size_t r = 0; r < records.size(); ++r) {
-    if (fits(records[r].scope, scope))
+  for (std::size_t r = 0; r < tx.records.size(); ++r) {
+    const OpRecord& record = tx.records[r];
+    if (fits(record.scope, gathering.scope))
+      out.push_back({millisOf(record.at), ActivitySource::txRecord, placeOf(place), placeOf(r)});
+  }
+}
+
+void BookActivity::addBookRows(std::size_t from, const ActivityGathering& gathering,
+                               std::vector<ActivityEntry>& out) const {
+  const std::vector<OpRecord>& records = bookRecords(gathering.bookId);
+  for (std::size_t r = from; r < records.size(); ++r) {
+    if (fits(records[r].scope, gathering.scope))
       out.push_back({millisOf(records[r].at), ActivitySource::bookRecord, placeOf(r), 0});
   }
+}
+
+ActivityGathering BookActivity::gather(const std::string& bookId, const std::string& scope) const {
+  const BookRows& rows = core_.rows();
+  ActivityGathering gathering{bookId, scope, {}, rows.transactions.size(), bookRecords(bookId).size(), notified_};
+  std::vector<ActivityEntry>& out = gathering.sorted;
+  out.reserve(rows.transactions.size() * 2 + gathering.bookRecordCount + kFewRows);
+
+  const auto sees = members_.txVisibility(bookId);
+  for (std::size_t t = 0; t < rows.transactions.size(); ++t) addTxRows(t, rows.transactions[t], gathering, sees, out);
+  addBookRows(0, gathering, out);
   if (fits("doc", scope)) {
     for (std::size_t d = 0; d < rows.docs.size(); ++d) {
       const BookDoc& doc = rows.docs[d];
@@ -58,14 +97,77 @@ std::vector<ActivityEntry> BookActivity::entries(const std::string& bookId, std:
         out.push_back({millisOf(doc.events[e].at), ActivitySource::docEvent, placeOf(d), placeOf(e)});
     }
   }
-  // Newest first; rows of one time in the order they were gathered in, which the
-  // sources and places give without a buffer for a stable sort.
-  std::sort(out.begin(), out.end(), [](const ActivityEntry& a, const ActivityEntry& b) {
-    if (a.atMs != b.atMs) return a.atMs > b.atMs;
-    return std::tie(a.source, a.first, a.second) < std::tie(b.source, b.first, b.second);
-  });
-  dropRepeats(bookId, out);
-  return out;
+  std::sort(out.begin(), out.end(), newerFirst);
+  return gathering;
+}
+
+std::vector<ActivityEntry> BookActivity::rowsOf(const ActivityGathering& gathering) const {
+  std::vector<ActivityEntry> rows = gathering.sorted;
+  dropRepeats(gathering.bookId, rows);
+  return rows;
+}
+
+void BookActivity::noteTxChange(const TxChange& change, std::size_t sizeBefore) {
+  std::size_t sizeAfter = sizeBefore;
+  if (!change.before) ++sizeAfter;
+  if (!change.after && sizeAfter > 0) --sizeAfter;
+  noted_.push_back({change, sizeBefore, sizeAfter, notified_});
+  if (noted_.size() > kMostNoted) noted_.pop_front();
+}
+
+bool BookActivity::refresh(ActivityGathering& gathering) const {
+  if (mergeNoted(gathering)) return true;
+  gathering = gather(gathering.bookId, gathering.scope);
+  return false;
+}
+
+// Merges the noted changes when they alone, one before each notification, are
+// what happened since the rows were gathered; the entry list's sizes must chain
+// from the gathering to now and the book's history may only have grown (a delete
+// keeps the entry's records there).
+bool BookActivity::mergeNoted(ActivityGathering& gathering) const {
+  const BookRows& rows = core_.rows();
+  if (gathering.notified > notified_ || notified_ - gathering.notified > noted_.size()) return false;
+  const auto first = noted_.end() - static_cast<std::ptrdiff_t>(notified_ - gathering.notified);
+  std::uint64_t expected = gathering.notified;
+  std::size_t size = gathering.txCount;
+  for (auto note = first; note != noted_.end(); ++note, ++expected) {
+    if (note->notified != expected || note->sizeBefore != size) return false;
+    size = note->sizeAfter;
+  }
+  const std::size_t bookRecordCount = bookRecords(gathering.bookId).size();
+  if (size != rows.transactions.size() || bookRecordCount < gathering.bookRecordCount) return false;
+
+  const auto sees = members_.txVisibility(gathering.bookId);
+  std::vector<ActivityEntry>& sorted = gathering.sorted;
+  std::vector<ActivityEntry> added;
+  for (auto note = first; note != noted_.end(); ++note) {
+    const TxChange& change = note->change;
+    const auto place = placeOf(change.index);
+    for (std::vector<ActivityEntry>* rowsNow : {&sorted, &added}) {
+      if (change.before) std::erase_if(*rowsNow, [&](const ActivityEntry& e) { return isTxRow(e) && e.first == place; });
+      // After a delete the later entries moved up one place; their order among the rows holds.
+      if (change.after) continue;
+      for (ActivityEntry& entry : *rowsNow) {
+        if (isTxRow(entry) && entry.first > place) --entry.first;
+      }
+    }
+    if (change.after) addTxRows(change.index, *change.after, gathering, sees, added);
+  }
+  addBookRows(gathering.bookRecordCount, gathering, added);
+  // A few rows go straight to their places: a merge would fill a buffer as long as all rows.
+  if (added.size() <= kFewRows) {
+    for (const ActivityEntry& row : added)
+      sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), row, newerFirst), row);
+  } else {
+    std::sort(added.begin(), added.end(), newerFirst);
+    const auto middle = sorted.insert(sorted.end(), added.begin(), added.end());
+    std::inplace_merge(sorted.begin(), middle, sorted.end(), newerFirst);
+  }
+  gathering.txCount = rows.transactions.size();
+  gathering.bookRecordCount = bookRecordCount;
+  gathering.notified = notified_;
+  return true;
 }
 
 std::string BookActivity::keyOf(const std::string& bookId, const ActivityEntry& entry) const {

@@ -4,8 +4,12 @@
 // records, and the events of the approval documents this member may see, newest
 // first and narrowed to one scope. A row names what it shows by places in the
 // state's rows, so a list of 100,000 records is gathered without copying them;
-// the places hold until the state next notifies.
+// the places hold until the state next notifies. After one entry is posted,
+// edited or deleted, rows gathered before are brought up to date from that change
+// alone: the same rows in the same order as a new gathering.
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +18,7 @@
 #include "domain/access/book_doc.h"
 #include "domain/records/op_record.h"
 #include "domain/records/tx.h"
+#include "state/figure_walk.h"
 
 namespace voma {
 
@@ -35,12 +40,38 @@ struct ActivityEntry {
   bool operator==(const ActivityEntry&) const = default;
 };
 
+// The rows of one book and scope, newest first with repeats still in, and what
+// they were gathered from, so that a later change can be merged into them.
+struct ActivityGathering {
+  std::string bookId;
+  std::string scope;
+  std::vector<ActivityEntry> sorted;
+  std::size_t txCount = 0;
+  std::size_t bookRecordCount = 0;
+  std::uint64_t notified = 0;  // the state's notifications counted when gathered
+};
+
 class BookActivity {
  public:
   BookActivity(const StateCore& core, const BookMembers& members);
 
   // The book's rows, newest first; an empty scope keeps every scope.
   std::vector<ActivityEntry> entries(const std::string& bookId, std::string_view scope) const;
+
+  ActivityGathering gather(const std::string& bookId, const std::string& scope) const;
+  // Brings rows up to date: when every notification since they were gathered
+  // followed one noted entry change, those changes are merged in; otherwise (a
+  // pull, a book switch, any other change) everything is gathered again.
+  // True when the changes were merged.
+  bool refresh(ActivityGathering& gathering) const;
+  // The rows as the log lists them: each repeat dropped.
+  std::vector<ActivityEntry> rowsOf(const ActivityGathering& gathering) const;
+
+  // Told by the state just before the notification of one posted, edited or
+  // deleted entry; `sizeBefore` is the entry list's size before it.
+  void noteTxChange(const TxChange& change, std::size_t sizeBefore);
+  // Told by the state on each notification, held ones too.
+  void noteNotified() { ++notified_; }
 
   // What an entry points at; none once the rows it was gathered from have changed shape.
   const Tx* txOf(const ActivityEntry& entry) const;
@@ -67,9 +98,22 @@ class BookActivity {
   // "live:" and the entry's id, the record's id, or the document event's own key.
   std::string keyOf(const std::string& bookId, const ActivityEntry& entry) const;
   void dropRepeats(const std::string& bookId, std::vector<ActivityEntry>& entries) const;
+  void addTxRows(std::size_t place, const Tx& tx, const ActivityGathering& gathering,
+                 const std::function<bool(const Tx&)>& sees, std::vector<ActivityEntry>& out) const;
+  void addBookRows(std::size_t from, const ActivityGathering& gathering, std::vector<ActivityEntry>& out) const;
+  bool mergeNoted(ActivityGathering& gathering) const;
+
+  struct NotedChange {
+    TxChange change;
+    std::size_t sizeBefore = 0;
+    std::size_t sizeAfter = 0;
+    std::uint64_t notified = 0;  // the notification it came before
+  };
 
   const StateCore& core_;
   const BookMembers& members_;
+  std::uint64_t notified_ = 0;
+  std::deque<NotedChange> noted_;  // the latest few, oldest first
 };
 
 }  // namespace voma

@@ -35,7 +35,7 @@ constexpr std::size_t kSnapshotFromEntries = 256;
 // A snapshot is made again once this share of the entries was read from the rows.
 constexpr std::size_t kSnapshotRenewShare = 16;
 
-bool snapshotWanted(const SnapshotOpening<Tx>& ledger, std::size_t listed) {
+bool snapshotWanted(const SnapshotOpening<Tx, TxOpeningTally>& ledger, std::size_t listed) {
   if (listed < kSnapshotFromEntries) return false;
   return !ledger.snapshotUsed || ledger.snapshotDamaged || ledger.fromRows * kSnapshotRenewShare > listed;
 }
@@ -51,8 +51,9 @@ QCoro::Task<> renewLedgerSnapshot(BookStore& store, Bytes key, std::string bookI
 }
 
 // Each entry given the book's id and the entries' id scan, in parts across the
-// workers, joined on one: a large ledger is walked once, and not on the UI thread.
-// The rows stay untouched by others until it ends.
+// workers, joined on one: for entries read from a snapshot, which no tally took,
+// the ledger is walked once more, but not on the UI thread. The rows stay
+// untouched by others until it ends.
 QCoro::Task<std::shared_ptr<TxIdScan>> prepareTxsAside(std::vector<Tx>& rows, const std::string& bookId) {
   using Scan = std::shared_ptr<TxIdScan>;
   QThreadPool& pool = rowReadingPool();
@@ -359,13 +360,22 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
   // The three kinds are read at once; the tasks touch nothing of this state.
   QCoro::Task<OpenedRows<BookDoc>> readingDocs = openRowsAside<BookDoc>(key, listed[1]);
   QCoro::Task<OpenedRows<ComposeShortcut>> readingShortcuts = openRowsAside<ComposeShortcut>(key, listed[2]);
-  SnapshotOpening<Tx> ledger =
-      co_await openRowsOnSnapshot<Tx, TxTextReader>(key, listed[0], std::move(readingSnapshot),
-                                                    host_.store()->snapshots(), std::move(onProgress));
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  TxOpeningTally blank{bookId, listed[0]->size(), {}};
+  QCoro::Task<SnapshotOpening<Tx, TxOpeningTally>> readingLedger =
+      openRowsOnSnapshot<Tx, TxTextReader, TxOpeningTally>(key, listed[0], std::move(readingSnapshot),
+                                                           host_.store()->snapshots(), std::move(onProgress),
+                                                           std::move(blank));
+  SnapshotOpening<Tx, TxOpeningTally> ledger = co_await std::move(readingLedger);
   alive.check();
-  OpenedRows<Tx> txs = std::move(ledger.opened);
-  const std::shared_ptr<TxIdScan> idScan = co_await prepareTxsAside(txs.rows, bookId);
-  alive.check();
+  OpenedRows<Tx, TxOpeningTally> txs = std::move(ledger.opened);
+  std::shared_ptr<TxIdScan> idScan;
+  if (ledger.tallied) {
+    idScan = std::make_shared<TxIdScan>(std::move(txs.tally.scan));
+  } else {
+    idScan = co_await prepareTxsAside(txs.rows, bookId);
+    alive.check();
+  }
   OpenedRows<BookDoc> docs = co_await std::move(readingDocs);
   alive.check();
   OpenedRows<ComposeShortcut> shortcuts = co_await std::move(readingShortcuts);

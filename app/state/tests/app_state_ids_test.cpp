@@ -1,5 +1,7 @@
 // Minting ids: the counter lifts over every numbered id in memory, cheaply.
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <regex>
 
 #include "state/identifiers.h"
@@ -102,24 +104,56 @@ TEST_F(IdsTest, MintingStaysCheapWithManyTransactionsLoaded) {
   EXPECT_LT(took, std::chrono::seconds(5));
 }
 
-// A large ledger is scanned in parts on several workers: joined in order they
-// tell minting what one scan of every entry tells.
-TEST(TxIdScanTest, PartsJoinedInOrderAreTheWholeScan) {
+std::vector<Tx> scannedRows() {
   std::vector<Tx> rows;
   for (int i = 0; i < 10; ++i) rows.push_back(txWithId("tx-" + std::to_string(100 + i)));
   rows[2].files.push_back({"f-900", "a.jpg", 1, "image/jpeg"});  // the highest number, early and not an entry's id
   rows[6].id = "tx-100";                                          // the same id in two parts
+  return rows;
+}
+
+const std::vector<std::vector<std::size_t>> kScanCuts{{0, 3, 7, 10}, {0, 10, 10}, {0, 0, 5, 10}};
+
+void expectWholeScan(const TxIdScan& joined, const TxIdScan& whole) {
+  EXPECT_EQ(joined.above, 901);
+  EXPECT_EQ(joined.above, whole.above);
+  EXPECT_EQ(joined.txIds, whole.txIds);
+  EXPECT_EQ(joined.txIds.size(), 9u);
+  EXPECT_EQ(joined.count, 10u);
+  EXPECT_EQ(joined.lastId, "tx-109");
+}
+
+// A large ledger is scanned in parts on several workers: joined in order they
+// tell minting what one scan of every entry tells.
+TEST(TxIdScanTest, PartsJoinedInOrderAreTheWholeScan) {
+  const std::vector<Tx> rows = scannedRows();
   const TxIdScan whole = scanTxIds(rows);
-  for (const std::vector<std::size_t>& cuts :
-       std::vector<std::vector<std::size_t>>{{0, 3, 7, 10}, {0, 10, 10}, {0, 0, 5, 10}}) {
+  for (const std::vector<std::size_t>& cuts : kScanCuts) {
     TxIdScan joined = scanTxIds(rows, cuts[0], cuts[1]);
     for (std::size_t at = 2; at < cuts.size(); ++at) joinTxIdScan(joined, scanTxIds(rows, cuts[at - 1], cuts[at]));
-    EXPECT_EQ(joined.above, 901);
-    EXPECT_EQ(joined.above, whole.above);
-    EXPECT_EQ(joined.txIds, whole.txIds);
-    EXPECT_EQ(joined.txIds.size(), 9u);
-    EXPECT_EQ(joined.count, 10u);
-    EXPECT_EQ(joined.lastId, "tx-109");
+    expectWholeScan(joined, whole);
+  }
+}
+
+// An opening tallies the entries chunk by chunk where it reads them: the chunks'
+// tallies joined in order are the whole scan, and every entry has the book's id.
+TEST(TxIdScanTest, AnOpeningsTallyJoinedInOrderIsTheWholeScan) {
+  const TxIdScan whole = scanTxIds(scannedRows());
+  for (const std::vector<std::size_t>& cuts : kScanCuts) {
+    std::vector<Tx> rows = scannedRows();
+    const TxOpeningTally blank{"b2", rows.size(), {}};
+    std::optional<TxOpeningTally> joined;
+    for (std::size_t at = 1; at < cuts.size(); ++at) {
+      TxOpeningTally chunk = blank;
+      for (std::size_t row = cuts[at - 1]; row < cuts[at]; ++row) chunk.take(rows[row]);
+      if (joined) {
+        joined->join(std::move(chunk));
+      } else {
+        joined = std::move(chunk);
+      }
+    }
+    expectWholeScan(joined->scan, whole);
+    EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), [](const Tx& tx) { return tx.bookId == "b2"; }));
   }
 }
 

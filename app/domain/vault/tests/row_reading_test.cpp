@@ -83,6 +83,35 @@ TEST_F(RowReadingTest, KeepsStoredOrderAndNamesTheRowsLeftOut) {
   }
 }
 
+// The vault lists a book's rows by id; they are read in stored order whether the
+// book's places lie close together or far apart among another book's.
+TEST_F(RowReadingTest, RowsAmongAnotherBooksComeInStoredOrder) {
+  for (const int otherPerBlock : {10, 90}) {
+    const std::string book = "mixed" + std::to_string(otherPerBlock);
+    SCOPED_TRACE(book);
+    std::int64_t rev = 0;
+    for (int block = 0; block < 10; ++block) {
+      std::vector<PayloadItem> mine, others;
+      for (int i = block * 10; i < block * 10 + 10; ++i) {
+        Tx tx;
+        tx.id = "t-" + std::to_string(i);
+        tx.amountCents = i;
+        mine.push_back({tx.id, tx.toJson()});
+      }
+      for (int i = 0; i < otherPerBlock; ++i) {
+        others.push_back({"o-" + std::to_string(block) + "-" + std::to_string(i), Json::object()});
+      }
+      rev = store_->putPayloadBatch(kBookKey, book, mine, rev);
+      store_->putPayloadBatch(kBookKey, book + "-other", others, 0);
+    }
+    const OpenedRows<Tx> opened = open(book);
+    ASSERT_EQ(opened.rows.size(), 100u);
+    for (std::size_t at = 0; at < opened.rows.size(); ++at) {
+      EXPECT_EQ(opened.rows[at].amountCents, static_cast<std::int64_t>(at));
+    }
+  }
+}
+
 TEST_F(RowReadingTest, ProgressStartsAtZeroRisesAndEndsAtTheTotal) {
   for (const int count : {5, 3000}) {
     const std::string book = "b" + std::to_string(count);
@@ -146,6 +175,39 @@ TEST_F(RowReadingTest, KeepsUpWithWritesThatKeepComing) {
   const OpenedRows<Tx> opened = runTask(openRowsAside<Tx, TxTextReader>(kBookKey, std::move(rows), writeWhenDone));
   EXPECT_EQ(writes, 2);
   EXPECT_EQ(amountsOf(opened), amountsOf(open(book)));
+}
+
+// The ids a chunk took, joined in order.
+struct IdTally {
+  std::vector<std::string> ids;
+  void take(Tx& tx) { ids.push_back(tx.id); }
+  void join(IdTally&& next) { ids.insert(ids.end(), next.ids.begin(), next.ids.end()); }
+};
+
+// The tally holds each record kept once, in stored order: also when the rows
+// are read again after a write, whose first reading it must forget.
+TEST_F(RowReadingTest, ATallyTakesTheRecordsKeptInTheirOrder) {
+  for (const int count : {20, 3000}) {
+    const std::string book = "b" + std::to_string(count);
+    SCOPED_TRACE(book);
+    storeBook(book, count, 1);
+    int writes = 0;
+    const auto writeOnce = [&](std::int64_t done, std::int64_t total) {
+      if (done != total || writes == 1) return;
+      Tx edited;
+      edited.id = "t-5";
+      edited.amountCents = 777777;
+      store_->putPayload(kBookKey, book, edited.id, "tx", edited.toJson(), 9300);
+      ++writes;
+    };
+    const OpenedRows<Tx, IdTally> opened =
+        runTask(openRowsAside<Tx, TxTextReader, IdTally>(kBookKey, listed(book), writeOnce));
+    std::vector<std::string> kept;
+    for (const Tx& tx : opened.rows) kept.push_back(tx.id);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(opened.rows.size(), static_cast<std::size_t>(count - 3));
+    EXPECT_EQ(opened.tally.ids, kept);
+  }
 }
 
 TEST_F(RowReadingTest, ABookWithoutRowsReportsNothing) {

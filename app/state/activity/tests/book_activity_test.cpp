@@ -1,6 +1,10 @@
 // The activity log's rows over one small cloud book: which rows there are, in
-// which order, under which filter, and who sees a document's events.
+// which order, under which filter, and who sees a document's events; rows brought
+// up to date after entry changes equal a new gathering.
+#include <functional>
+
 #include "state/activity/book_activity.h"
+#include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/tests/state_fixture.h"
 
@@ -154,6 +158,68 @@ TEST_F(BookActivityTest, ASubjectsRecordsNewestFirst) {
   EXPECT_EQ(ids("book", ""), std::vector<std::string>{"r-book"}) << "the book itself, not its merchant";
   EXPECT_EQ(ids("book", "mer-1"), std::vector<std::string>{"r-merchant"});
   EXPECT_EQ(ids("member", "pg-1"), std::vector<std::string>{"r-role"});
+}
+
+TEST_F(BookActivityTest, RowsTakingInEntryChangesEqualANewGathering) {
+  using Step = std::function<void(AppState&)>;
+  const auto txId = [](AppState& s, std::size_t place) { return s.transactions.at(place).id; };
+  const Step post = [](AppState& s) {
+    ASSERT_EQ(s.ledger().addTx("a1", 700, std::nullopt, minuteOf(12), TxType::expense), PostTxResult::posted);
+  };
+  const auto edit = [&](std::size_t place) -> Step {
+    return [&, place](AppState& s) {
+      TxEdit changed = unchangedEditOf(s.transactions.at(place));
+      changed.amountCents += 50;
+      changed.happenedAt = minuteOf(2);
+      ASSERT_TRUE(s.ledger().updateTx(changed)) << txId(s, place);
+    };
+  };
+  const auto remove = [&](std::size_t place) -> Step {
+    return [&, place](AppState& s) { ASSERT_TRUE(s.ledger().deleteTx(txId(s, place))) << place; };
+  };
+  const Step unnoted = [](AppState& s) {
+    s.transactions.insert(s.transactions.begin(), entry("t-pulled", 1, {change("r-pulled", 45, "tx")}));
+    s.notifyListeners();
+  };
+  // Many rows at once are merged in a pass over all rows, a few one by one.
+  const Step manyRecords = [](AppState& s) {
+    for (int r = 0; r < 80; ++r)
+      s.transactions.at(1).records.push_back(change("r-many-" + std::to_string(r), 7 + r % 30, "tx"));
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool merged;
+    Step before = [](AppState&) {};
+  };
+  // Places: 0 t-old (no records), 1 t-edited (records, one also in the book's
+  // history), 2 t-settled (a document's, never listed); posts come after them.
+  const std::vector<Case> cases = {
+      {"a post", {post}, true},
+      {"an edit of an entry with records", {edit(1)}, true},
+      {"an edit of an older entry without records", {edit(0)}, true},
+      {"a delete: its records stay in the book's history", {remove(1)}, true},
+      {"a delete of an earlier place", {remove(0)}, true},
+      {"a post, an edit of it and a delete before it", {post, edit(3), remove(0)}, true},
+      {"a post and its delete", {post, remove(3)}, true},
+      {"an edit then a delete of one entry", {edit(1), remove(1)}, true},
+      {"a change nobody noted", {post, unnoted}, false},
+      {"an edit of an entry with many records", {edit(1)}, true, manyRecords},
+      {"a delete of an entry with many records", {remove(1)}, true, manyRecords},
+  };
+  for (const Case& c : cases) {
+    for (const std::string scope : {"", "tx"}) {
+      AppState& s = withBook();
+      c.before(s);
+      ActivityGathering rows = s.activity().gather("bc", scope);
+      for (const Step& step : c.steps) step(s);
+      EXPECT_EQ(s.activity().refresh(rows), c.merged) << c.name << ", filter '" << scope << "'";
+      const ActivityGathering fresh = s.activity().gather("bc", scope);
+      EXPECT_EQ(rows.sorted, fresh.sorted) << c.name << ", filter '" << scope << "'";
+      EXPECT_EQ(s.activity().rowsOf(rows), s.activity().entries("bc", scope)) << c.name << ", filter '" << scope << "'";
+      EXPECT_GT(rows.sorted.size(), 0u);
+    }
+  }
 }
 
 TEST_F(BookActivityTest, PlacesOfRowsThatChangedShapeFindNothing) {
