@@ -23,7 +23,6 @@ Item {
         spacing: 8
         Rectangle {
             Layout.fillWidth: true
-            Layout.preferredWidth: 8
             Layout.fillHeight: true
             radius: 14
             color: VomaColors.card
@@ -92,9 +91,11 @@ Item {
                 }
             }
         }
+        // As wide as what it shows, so a long "Confirm" is never cut at the edge;
+        // the draft's body takes the rest.
         Item {
-            Layout.preferredWidth: 2
-            Layout.fillWidth: true
+            visible: slot.item !== null
+            Layout.preferredWidth: Math.max(48, slot.implicitWidth)
             Layout.fillHeight: true
             Loader {
                 id: slot
