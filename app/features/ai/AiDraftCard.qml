@@ -114,10 +114,11 @@ Item {
     }
     Component {
         id: confirmButton
-        Button {
+        TreasureButton {
             objectName: "draftConfirm"
+            leftPadding: 14
+            rightPadding: 14
             text: AppLocalizations.pick("Confirm", "Подтвердить", "确认")
-            font.family: VomaFonts.family
             font.pixelSize: 14
             onClicked: card.confirmed()
         }
