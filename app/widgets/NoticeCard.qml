@@ -105,6 +105,7 @@ Item {
             }
             Item { width: 10; height: 1 }
             Text {
+                objectName: "noticeText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: content.width - 4 - 20 - 10 - 36 - actionButton.width
                 text: root.text
@@ -157,7 +158,9 @@ Item {
                 TapHandler { onTapped: root.retract() }
             }
         }
-        TapHandler { onTapped: root.retract() }
+        // Taken from the press on, so a tap anywhere on the card never also
+        // reaches the page beneath it; the swipe still takes over once it moves.
+        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: root.retract() }
         DragHandler {
             id: swipe
             target: null

@@ -23,7 +23,6 @@ Item {
         spacing: 8
         Rectangle {
             Layout.fillWidth: true
-            Layout.preferredWidth: 8
             Layout.fillHeight: true
             radius: 14
             color: VomaColors.card
@@ -92,9 +91,11 @@ Item {
                 }
             }
         }
+        // As wide as what it shows, so a long "Confirm" is never cut at the edge;
+        // the draft's body takes the rest.
         Item {
-            Layout.preferredWidth: 2
-            Layout.fillWidth: true
+            visible: slot.item !== null
+            Layout.preferredWidth: Math.max(48, slot.implicitWidth)
             Layout.fillHeight: true
             Loader {
                 id: slot
@@ -113,10 +114,11 @@ Item {
     }
     Component {
         id: confirmButton
-        Button {
+        TreasureButton {
             objectName: "draftConfirm"
+            leftPadding: 14
+            rightPadding: 14
             text: AppLocalizations.pick("Confirm", "Подтвердить", "确认")
-            font.family: VomaFonts.family
             font.pixelSize: 14
             onClicked: card.confirmed()
         }

@@ -88,6 +88,7 @@ Rectangle {
                     font.family: VomaFonts.family
                     font.pixelSize: 15
                     color: VomaColors.ink
+                    placeholderTextColor: VomaColors.inkMuted
                     onAccepted: provider.saveKey(text)
                     onActiveFocusChanged: if (!activeFocus) provider.saveKey(text)
                 }
@@ -135,12 +136,13 @@ Rectangle {
                         font.family: VomaFonts.family
                         font.pixelSize: 14
                         color: VomaColors.ink
+                        placeholderTextColor: VomaColors.inkMuted
                         onAccepted: provider.saveEndpoint(text)
                         onActiveFocusChanged: if (!activeFocus) provider.saveEndpoint(text)
                     }
                 }
             }
-            Button {
+            TreasureButton {
                 objectName: "aiTest"
                 width: parent.width
                 height: 48
@@ -151,10 +153,9 @@ Rectangle {
                 font.pixelSize: 15
                 onClicked: provider.test(keyField.text)
             }
-            Button {
+            QuietButton {
                 objectName: "aiClear"
                 anchors.horizontalCenter: parent.horizontalCenter
-                flat: true
                 enabled: !provider.testing
                 text: AppLocalizations.pick("Clear", "Очистить", "清除")
                 font.family: VomaFonts.family

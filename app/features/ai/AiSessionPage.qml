@@ -102,9 +102,9 @@ Rectangle {
                 color: VomaColors.inkMuted
             }
         }
-        Button {
+        QuietButton {
             objectName: session.selecting ? "aiConfirmSelected" : "aiManual"
-            flat: true
+            tone: VomaColors.accentInk
             enabled: !session.selecting || session.selectedCount > 0
             text: session.selecting ? AppLocalizations.pick("Confirm ", "Подтвердить ", "确认 ") + session.selectedCount
                                     : AppLocalizations.pick("Manual", "Вручную", "手记")
@@ -137,11 +137,10 @@ Rectangle {
                 font.pixelSize: 14
                 color: VomaColors.ink
             }
-            Button {
+            QuietButton {
                 objectName: "aiSetUp"
-                flat: true
+                tone: VomaColors.accentInk
                 text: AppLocalizations.pick("Set up", "Настроить", "去配置")
-                font.family: VomaFonts.family
                 onClicked: page.openSetUp()
             }
         }
@@ -452,6 +451,7 @@ Rectangle {
                             font.family: VomaFonts.family
                             font.pixelSize: 15
                             color: VomaColors.ink
+                            placeholderTextColor: VomaColors.inkMuted
                             Keys.onReturnPressed: event => {
                                 if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
                                 event.accepted = true

@@ -375,7 +375,10 @@ Popup {
             color: "white"
         }
         HoverHandler { id: barHover }
-        TapHandler { id: barTap; onTapped: barButton.pressed() }
+        // Taken from the press on: a close at the release must not hand the tap
+        // on to the book drawer's edge beneath, whose dim would then swallow the
+        // next tap on the page.
+        TapHandler { id: barTap; gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: barButton.pressed() }
         VomaToolTip {
             delay: 600
             visible: barHover.hovered && barButton.tip.length > 0

@@ -24,9 +24,11 @@ Rectangle {
     // Every tooltip attached to an item (ToolTip.text) is one shared instance; its
     // text is made plain here, once for the whole program, so a book name or a
     // note in a tooltip never turns into markup, whichever page shows it.
+    // The text is made in the frame's scene (the tooltip is no item to hold it)
+    // and moves into the tooltip as its content.
     function plainToolTips() {
         const shared = ToolTip.toolTip
-        if (shared) shared.contentItem = plainToolTipText.createObject(shared, { tip: shared })
+        if (shared) shared.contentItem = plainToolTipText.createObject(root, { tip: shared })
     }
     Component {
         id: plainToolTipText

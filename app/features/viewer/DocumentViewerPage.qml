@@ -69,13 +69,18 @@ Rectangle {
             visible: page.controller.outline.length > 0 && !page.textOnly
             onToggled: page.outlineOpen = checked
         }
-        TextField {
+        // The program's own field, so it takes the theme's colours like the rest of the bar.
+        VomaTextField {
             id: searchField
             objectName: "viewerSearchField"
             Layout.fillWidth: true
             Layout.maximumWidth: 320
+            Layout.preferredHeight: 36
+            topPadding: 8
+            bottomPadding: 8
+            font.pixelSize: 14
             visible: !page.textOnly
-            placeholderText: AppLocalizations.pick("Search in document", "Поиск в документе", "在文档中搜索")
+            hint: AppLocalizations.pick("Search in document", "Поиск в документе", "在文档中搜索")
             onAccepted: {
                 page.searched = text.length > 0
                 page.controller.search(text)

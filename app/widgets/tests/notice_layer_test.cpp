@@ -1,7 +1,7 @@
 // Notice cards on screen: each leaves on its own timer, the others stay, and the
 // layer is empty once the last one has gone; a notice with an action stays until
 // the user presses it or sends the notice away, and its action takes a tap even
-// over a modal dialog.
+// over a modal dialog; a tap anywhere on a card stays with the card.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "features/shell/tests/real_window_fixture.h"
 #include "widgets/notice_stack.h"
@@ -21,11 +22,13 @@ class NoticeLayerView : public tests::RealWindowFixture<> {
  protected:
   void SetUp() override {
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    // The layer as a window holds it: a child of a page-sized root, with a
-    // modal dialog like the entry sheet's at hand.
+    // The layer as a window holds it: a child of a page-sized root whose button
+    // and tap handler count the taps that reach the page, with a modal dialog like the entry sheet's at hand.
     auto* window = new QQmlComponent(view.engine(), &view);
     window->setData("import QtQuick\nimport QtQuick.Controls\nimport Voma\n"
-                    "Item { width: 600; height: 400\n"
+                    "Item { id: page; objectName: 'pageBeneath'; width: 600; height: 400; property int taps: 0\n"
+                    "  Button { anchors.fill: parent; onClicked: page.taps++ }\n"
+                    "  Item { anchors.fill: parent; TapHandler { onTapped: page.taps++ } }\n"
                     "  Popup { objectName: 'modalSheet'; modal: true; closePolicy: Popup.NoAutoClose;"
                     " width: 600; height: 400 }\n"
                     "  NoticeLayer {} }\n",
@@ -115,6 +118,33 @@ TEST_F(NoticeLayerView, ANoticeWithAnActionSentAwayTriggersNothing) {
   tap(named("noticeClose"));
   ASSERT_TRUE(settleUntil([&] { return stack->count() == 0; }, 3000));
   EXPECT_EQ(actions.count(), 0);
+}
+
+TEST_F(NoticeLayerView, ATapOnACardNeverReachesThePageBeneath) {
+  QObject* page = view.rootObject();
+  ASSERT_EQ(page->objectName(), QStringLiteral("pageBeneath"));
+  for (const char* part : {"noticeText", "noticeClose", "noticeAction"}) {
+    SCOPED_TRACE(part);
+    page->setProperty("taps", 0);
+    stack->showWithAction("Files wait", "info", "Continue");
+    ASSERT_TRUE(settleUntil([&] { return named(part) != nullptr; }, 2000));
+    settle(600);  // in place
+    tap(named(part));
+    ASSERT_TRUE(settleUntil([&] { return stack->count() == 0; }, 3000)) << "the tap reached the card";
+    EXPECT_EQ(page->property("taps").toInt(), 0) << "nor the page under it";
+  }
+}
+
+TEST_F(NoticeLayerView, AnUpwardSwipeSendsACardAwayAtOnce) {
+  stack->show("swiped", "info", 5000);
+  ASSERT_TRUE(settleUntil([&] { return named("noticeText") != nullptr; }, 2000));
+  settle(600);  // in place
+  const QPoint start = named("noticeText")->mapToScene({4, 4}).toPoint();
+  QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, start);
+  for (int step = 1; step <= 8; ++step) QTest::mouseMove(&view, start - QPoint(0, 6 * step), 10);
+  QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, start - QPoint(0, 48));
+  EXPECT_TRUE(settleUntil([&] { return stack->count() == 0; }, 300)) << "gone without sliding out";
+  EXPECT_EQ(view.rootObject()->property("taps").toInt(), 0);
 }
 
 }  // namespace

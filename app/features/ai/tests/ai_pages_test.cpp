@@ -2,6 +2,7 @@
 // stand-in of the services, and a sentence typed into the session that ends as an
 // entry in the ledger.
 #include <QFile>
+#include <functional>
 #include <QSslCertificate>
 
 #include "domain/ai/ai_key_store.h"
@@ -171,6 +172,51 @@ TEST_F(AiPagesTest, ClosingWithAnOpenDraftAsksFirst) {
   click(answerButton(QStringLiteral("aiCloseDialog"), "confirmButton"));
   ASSERT_TRUE(settleUntil([&] { return !shown("aiSessionPage"); }));
   EXPECT_TRUE(s().transactions.empty());
+}
+
+// On the narrowest window each draft's buttons stay whole inside the window, in
+// every language, and the session's own bar keeps its buttons too.
+TEST_F(AiPagesTest, TheDraftsButtonsFitANarrowWindowInEachLanguage) {
+  runToEnd(writeAiKey(*secrets, AiVendor::qwen, "sk"));
+  runToEnd(s().choices().markAiVendorReady(AiVendor::qwen, true));
+  runToEnd(s().choices().setAiEnabled(true));
+  AiSessionModel::useCompleter([](std::string, AiOutbound, AiVendorPrefs, AiVendor) -> QCoro::Task<std::string> {
+    co_return std::string(R"({"items":[{"kind":"expense","amountCents":123456789,"accountName":"Wallet"},)"
+                          R"({"kind":"income","amountCents":500000,"accountName":"Wallet","note":"Bonus"}]})");
+  });
+  const int width = 360;
+  ASSERT_NO_FATAL_FAILURE(show(width));
+  QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+  ASSERT_TRUE(shell);
+  QMetaObject::invokeMethod(shell, "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+  ASSERT_TRUE(find(QStringLiteral("aiSessionPage")));
+  settle(300);
+  ASSERT_NO_FATAL_FAILURE(type(find(QStringLiteral("aiComposerField")), QStringLiteral("coffee and bonus")));
+  ASSERT_NO_FATAL_FAILURE(clickNamed("aiSend"));
+  ASSERT_TRUE(settleUntil([&] { return find(QStringLiteral("draftConfirm"), 0) != nullptr; }));
+  AiSessionModel::useCompleter({});
+
+  for (const char* language : {"en", "ru", "zh"}) {
+    SCOPED_TRACE(language);
+    runToEnd(s().profile().setLocaleOverride(std::string(language)));
+    settle(500);  // the buttons' texts change and they settle where they belong
+    std::vector<QQuickItem*> buttons;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+      if (!item->isVisible()) return;
+      const QString name = item->objectName();
+      if (name == "draftConfirm" || name == "aiManual" || name == "aiSessionClose") buttons.push_back(item);
+      for (QQuickItem* child : item->childItems()) collect(child);
+    };
+    collect(view.contentItem());
+    ASSERT_EQ(buttons.size(), 4u) << "two drafts to confirm, the bar's close and manual buttons";
+    for (QQuickItem* button : buttons) {
+      SCOPED_TRACE(button->objectName().toStdString() + " " + button->property("text").toString().toStdString());
+      const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+      EXPECT_GE(box.left(), 0.0);
+      EXPECT_LE(box.right(), width) << "cut at the window's edge";
+      EXPECT_GE(button->width() + 0.5, button->implicitWidth()) << "squeezed below its text";
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
+#include "state/catalog/book_catalog.h"
 #include "state/docs/doc_desk.h"
 #include "state/docs/doc_submission.h"
 #include "state/ledger/book_ledger.h"
@@ -23,6 +24,7 @@ class ActivityWindowTest : public RealWindowFixture<StateFixture> {
     RealWindowFixture<StateFixture>::SetUp();
     AppState& s = loadState();
     runToEnd(fillSampleBook(s, "en", 0));
+    s.catalog().takeBookFeedback();  // the book's creation notice would cover the rail's book name
     std::optional<std::string> leaf;
     for (const Category& c : s.categoriesOf(s.currentBookId)) {
       if (c.type == TxType::expense && !c.isParent && !leaf) leaf = c.id;
@@ -82,6 +84,7 @@ class ActivityWindowTest : public RealWindowFixture<StateFixture> {
   void openActivityLog(QQuickItem*& log) {
     view.resize(1280, 1100);
     settle(300);
+    ASSERT_TRUE(settleUntilNoNotices(view)) << "no notice over the rail's book name";
     click(find(QStringLiteral("railBookName")), "book name");
     QQuickItem* card = find(QString::fromStdString("bookChoice-" + state->currentBookId));
     ASSERT_TRUE(card);

@@ -143,6 +143,7 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   EXPECT_EQ(find("createBookPage"), nullptr) << "the wizard closed";
 
   // The book's settings, its base currency: rates against the base, and USD's typed by hand.
+  ASSERT_TRUE(settleUntilNoNotices(view)) << "the new book's notice leaves the rail";
   ASSERT_TRUE(click("railBookName"));
   QQuickItem* card = find(QString::fromStdString("bookChoice-" + made.id));
   ASSERT_TRUE(card);

@@ -199,15 +199,20 @@ TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   const QByteArray saved = copy.readAll();
   EXPECT_EQ(Bytes(saved.begin(), saved.end()), *stored);
 
-  // Closing the viewer deletes its copies.
+  // Closed by its button once the "Saved" notice over it has gone, the viewer
+  // deletes its copies, and the very next tap reaches the entry's page: the close
+  // button's tap once also reached the book drawer's edge, whose invisible dim
+  // then swallowed that next tap.
+  auto* noticeStack = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+  ASSERT_TRUE(noticeStack);
+  ASSERT_TRUE(settleUntil([&] { return noticeStack->count() == 0; }, 6000));
   const QPointer<QObject> viewer = drawn->parent();
   click(view, waitFor(view, "preview-close"));
-  EXPECT_TRUE(settleUntil([&] { return previewFolders().empty(); })) << "the viewer's copies went with it";
-  // Until its closing has played out, the viewer's dim still takes the window's taps.
-  ASSERT_TRUE(settleUntil([&] { return !viewer || !viewer->property("visible").toBool(); }));
+  EXPECT_TRUE(!viewer || !viewer->property("visible").toBool()) << "gone at once";
 
   // Deleted from the entry: edited, the file removed, saved.
   click(view, waitFor(view, "editTx"));
+  EXPECT_TRUE(settleUntil([&] { return previewFolders().empty(); })) << "the viewer's copies went with it";
   composePage = waitFor(view, "composePage");
   ASSERT_TRUE(composePage);
   settle(300);

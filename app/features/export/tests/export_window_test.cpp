@@ -21,6 +21,7 @@
 #include "features/export/tests/export_read_back.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
+#include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
 #include "state/tests/state_fixture.h"
 #include "tools/sample_book.h"
@@ -41,6 +42,7 @@ class ExportWindowTest : public RealWindowFixture<StateFixture> {
     Clock::pin(inMarch(20, 10));
     AppState& s = loadState();
     runToEnd(fillSampleBook(s, "en", 0));
+    s.catalog().takeBookFeedback();  // the book's creation notice would cover the pages' bars
     bookId = s.currentBookId;
     std::optional<std::string> leaf;
     for (const Category& c : s.categoriesOf(bookId)) {
@@ -240,6 +242,7 @@ TEST_F(ExportWindowTest, ThePickPageSearchFindsItemsAndTicksWhatItShows) {
   ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("exportFilter_2")));
   QQuickItem* pickPage = find(QStringLiteral("exportPickPage"));
   ASSERT_TRUE(pickPage);
+  settle(500);  // the page slides in; until it rests, its bar takes no taps
   const QStringList every{"Wallet", "Travel", "Bank card", "Credit card"};
   QStringList all = shownPickItems(pickPage);
   all.sort();
@@ -259,7 +262,9 @@ TEST_F(ExportWindowTest, ThePickPageSearchFindsItemsAndTicksWhatItShows) {
                              {"CREDIT", {"Credit card"}}};
   for (const Search& search : searches) {
     SCOPED_TRACE(search.typed.toStdString());
-    find(QStringLiteral("exportPickQuery"))->setProperty("text", QString());
+    QQuickItem* query = find(QStringLiteral("exportPickQuery"));
+    ASSERT_TRUE(query) << "the search button opens the query field";
+    query->setProperty("text", QString());
     typeText(search.typed);
     settle(200);
     QStringList found = shownPickItems(pickPage);

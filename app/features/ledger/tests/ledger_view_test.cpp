@@ -114,6 +114,7 @@ TEST_F(LedgerViewTest, AnExpensePostedInTheSheetIsFoundAndDeletedByLongPress) {
   EXPECT_EQ(amount->property("text").toString(), QStringLiteral("-12.50"));
 
   // Searching: its note line finds it, another word does not.
+  ASSERT_TRUE(settleUntilNoNotices(view)) << "the saved entry's notice leaves the bar";
   auto* searchButton = find(view, "ledgerSearchButton");
   auto* search = find(view, "ledgerSearch");
   ASSERT_TRUE(searchButton && search);

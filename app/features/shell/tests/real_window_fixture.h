@@ -9,12 +9,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 #include <QUrl>
 
 #include "features/shell/voma_scope.h"
+#include "widgets/notice_stack.h"
 
 namespace voma::tests {
 
@@ -48,6 +50,13 @@ class RealWindowFixture : public Base {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+  }
+
+  // Lets everything run until the window shows no notice; a notice takes the taps
+  // that land on it, so a tap meant for a bar under one waits for it to go.
+  static bool settleUntilNoNotices(QQuickView& view, int limitMs = 6000) {
+    auto* notices = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+    return notices && settleUntil([&] { return notices->count() == 0; }, limitMs);
   }
 
   // The visible item of that name at or below item; from the view's content item

@@ -45,6 +45,31 @@ class ShellView : public tests::RealWindowFixture<> {
   QQuickItem* navigator = nullptr;
 };
 
+// The frame builds cleanly in both layouts: nothing it makes is left out of the
+// scene or bound to what is not there.
+QStringList* seenWarnings = nullptr;
+QtMessageHandler passOn = nullptr;
+void keepWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (seenWarnings && type >= QtWarningMsg && type != QtInfoMsg) *seenWarnings << message;
+  passOn(type, context, message);
+}
+
+TEST_F(ShellView, TheFrameStartsWithoutWarnings) {
+  for (const int width : {1280, 420}) {
+    SCOPED_TRACE(width);
+    QQuickView fresh;
+    QStringList warnings;
+    seenWarnings = &warnings;
+    passOn = qInstallMessageHandler(keepWarning);
+    VomaScope::preview(withBook());
+    showApp(fresh, width);
+    settle(500);
+    qInstallMessageHandler(passOn);
+    seenWarnings = nullptr;
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+  }
+}
+
 TEST_F(ShellView, CtrlThreeSelectsReportsWhenWide) {
   show(1280);
   press(Qt::Key_3);
