@@ -21,35 +21,7 @@ using namespace voma;
 using bench::StallMeter;
 
 // A local book of `count` entries on A, written to its vault in one go.
-std::string localBookOnA(tests::TestDevice& a, int count) {
-  AppState& s = a.state();
-  NewBookOptions options;
-  options.name = "Big";
-  options.baseCurrency = "CNY";
-  AccountDraft cash;
-  cash.name = "Cash";
-  cash.currency = "CNY";
-  options.accounts = {cash};
-  tests::runToEnd(s.catalog().addBook(options));
-  const std::string bookId = s.currentBookId;
-  const std::string accountId = s.accountsOf(bookId).front().id;
-  std::vector<Tx> txs;
-  for (int i = 0; i < count; ++i) {
-    Tx tx;
-    tx.id = "tx-bench-" + std::to_string(i) + "-" + s.device.deviceId;
-    tx.bookId = bookId;
-    tx.accountId = accountId;
-    tx.amountCents = 100 + i;
-    tx.note = "entry " + std::to_string(i);
-    tx.happenedAt = Clock::fromMillis(1'700'000'000'000 + i * 60'000LL);
-    tx.at = 1'700'000'000'000 + i;
-    txs.push_back(tx);
-  }
-  s.transactions.insert(s.transactions.end(), txs.begin(), txs.end());
-  tests::runToEnd(s.persistPulledTxs(std::move(txs)));
-  a.flush();
-  return bookId;
-}
+std::string localBookOnA(tests::TestDevice& a, int count) { return tests::localBookWithEntries(a, "Big", count); }
 
 void report(const char* side, qint64 ms, int ops, double stallMs) {
   std::printf("%s: %lld ms, %.0f operations a second, longest UI stall %.0f ms (target 16 ms)\n", side,

@@ -125,15 +125,7 @@ class SyncRoundStepsTest : public ::testing::TestWithParam<int> {
 
 TEST_P(SyncRoundStepsTest, ALocalBookTurnedCloudIsQueuedWholeAndReachesTheOtherDevice) {
   AppState& a = two.a.state();
-  NewBookOptions options;
-  options.name = "Club";
-  options.baseCurrency = "CNY";
-  AccountDraft cash;
-  cash.name = "Cash";
-  cash.currency = "CNY";
-  options.accounts = {cash};
-  runToEnd(a.catalog().addBook(options));
-  const std::string bookId = a.currentBookId;
+  const std::string bookId = localBookWithEntries(two.a, "Club", 0);
   post(two.a, bookId, 100, "first");
   post(two.a, bookId, 200, "second");
   EXPECT_TRUE(two.a.queue(bookId).empty()) << "a local book queues nothing";
@@ -162,32 +154,9 @@ TEST_P(SyncRoundStepsTest, ALocalBookTurnedCloudIsQueuedWholeAndReachesTheOtherD
 // is not marked seeded, so that a restart in between seeds it again.
 TEST_P(SyncRoundStepsTest, ALargeLocalBookTurnedCloudIsQueuedInSlicesByItsRound) {
   AppState& a = two.a.state();
-  NewBookOptions options;
-  options.name = "Hall";
-  options.baseCurrency = "CNY";
-  AccountDraft cash;
-  cash.name = "Cash";
-  cash.currency = "CNY";
-  options.accounts = {cash};
-  runToEnd(a.catalog().addBook(options));
-  const std::string bookId = a.currentBookId;
-  const std::string accountId = a.accountsOf(bookId).front().id;
   constexpr int kEntries = 2048 * 2 + 5;  // three slices of seeding
-  std::vector<Tx> txs;
-  for (int i = 0; i < kEntries; ++i) {
-    Tx tx;
-    tx.id = "tx-hall-" + std::to_string(i) + "-" + a.device.deviceId;
-    tx.bookId = bookId;
-    tx.accountId = accountId;
-    tx.amountCents = 100 + i;
-    tx.note = "entry " + std::to_string(i);
-    tx.happenedAt = Clock::fromMillis(1'700'000'000'000 + i * 60'000LL);
-    tx.at = 1'700'000'000'000 + i;
-    txs.push_back(tx);
-  }
-  a.transactions.insert(a.transactions.end(), txs.begin(), txs.end());
-  runToEnd(a.persistPulledTxs(std::move(txs)));
-  two.a.flush();
+  const std::string bookId = localBookWithEntries(two.a, "Hall", kEntries);
+  const std::string accountId = a.accountsOf(bookId).front().id;
 
   BookUpdate update;
   update.mode = BookMode::private_;

@@ -177,6 +177,39 @@ class TestDevice {
 
 // A book as one device holds it, one canonical text per record: equal digests,
 // equal books.
+// A local book on `device` with one cash account, holding `count` entries
+// ("entry 0", "entry 1", …, a minute apart) written to its vault at once, as a
+// pull writes them: nothing is queued for a server.
+inline std::string localBookWithEntries(TestDevice& device, const std::string& name, int count) {
+  AppState& state = device.state();
+  NewBookOptions options;
+  options.name = name;
+  options.baseCurrency = "CNY";
+  AccountDraft cash;
+  cash.name = "Cash";
+  cash.currency = "CNY";
+  options.accounts = {cash};
+  runToEnd(state.catalog().addBook(options));
+  const std::string bookId = state.currentBookId;
+  const std::string accountId = state.accountsOf(bookId).front().id;
+  std::vector<Tx> txs;
+  for (int i = 0; i < count; ++i) {
+    Tx tx;
+    tx.id = "tx-local-" + std::to_string(i) + "-" + state.device.deviceId;
+    tx.bookId = bookId;
+    tx.accountId = accountId;
+    tx.amountCents = 100 + i;
+    tx.note = "entry " + std::to_string(i);
+    tx.happenedAt = Clock::fromMillis(1'700'000'000'000 + i * 60'000LL);
+    tx.at = 1'700'000'000'000 + i;
+    txs.push_back(tx);
+  }
+  state.transactions.insert(state.transactions.end(), txs.begin(), txs.end());
+  runToEnd(state.persistPulledTxs(std::move(txs)));
+  device.flush();
+  return bookId;
+}
+
 struct BookDigest {
   std::map<std::string, std::string> txs;       // id → the entry's sync text
   std::map<std::string, std::string> accounts;  // id → name and currency
