@@ -236,6 +236,7 @@ TEST_F(LedgerViewTest, LocatingTurnsSearchOffButKeepsItsText) {
     return page != nullptr;
   }));
   settle(2500);  // the first locate of the pushed page has run
+  ASSERT_TRUE(settleUntilNoNotices(view)) << "the sample book's notice leaves the bar";
   auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
   auto* searchButton = findIn(page, "ledgerSearchButton");
   auto* search = findIn(page, "ledgerSearch");
