@@ -25,6 +25,13 @@ function(voma_add_tests target label)
     # relocating hundreds of megabytes of instrumented globals; a fixed-address
     # one maps them as they are. The objects stay position-independent, as Qt wants.
     target_link_options(${target} PRIVATE -no-pie)
+    # The tests' own code is compiled without the sanitizers' checks, which are
+    # linked all the same: what they watch is the code under test, in the
+    # libraries, and instrumenting the test bodies too was half of the sanitizer
+    # build's compile time.
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${options}")
   endif()
   if(VOMA_TEST_SHARDS GREATER 0)
     # Shards: each process runs its share of the tests one after another, so a
