@@ -177,11 +177,8 @@ class TestDevice {
 
 // A book as one device holds it, one canonical text per record: equal digests,
 // equal books.
-// A local book on `device` with one cash account, holding `count` entries
-// ("entry 0", "entry 1", …, a minute apart) written to its vault at once, as a
-// pull writes them: nothing is queued for a server.
-inline std::string localBookWithEntries(TestDevice& device, const std::string& name, int count) {
-  AppState& state = device.state();
+// A new book in CNY with one cash account.
+inline NewBookOptions cashBookOptions(const std::string& name) {
   NewBookOptions options;
   options.name = name;
   options.baseCurrency = "CNY";
@@ -189,7 +186,15 @@ inline std::string localBookWithEntries(TestDevice& device, const std::string& n
   cash.name = "Cash";
   cash.currency = "CNY";
   options.accounts = {cash};
-  runToEnd(state.catalog().addBook(options));
+  return options;
+}
+
+// A local book on `device` with one cash account, holding `count` entries
+// ("entry 0", "entry 1", …, a minute apart) written to its vault at once, as a
+// pull writes them: nothing is queued for a server.
+inline std::string localBookWithEntries(TestDevice& device, const std::string& name, int count) {
+  AppState& state = device.state();
+  runToEnd(state.catalog().addBook(cashBookOptions(name)));
   const std::string bookId = state.currentBookId;
   const std::string accountId = state.accountsOf(bookId).front().id;
   std::vector<Tx> txs;
@@ -272,13 +277,7 @@ class TwoDevices {
   // A makes a cloud book with one cash account; its first round puts the book
   // on the server. Answers the book's id.
   std::string cloudBookOnA(const std::string& name = "Home") {
-    NewBookOptions options;
-    options.name = name;
-    options.baseCurrency = "CNY";
-    AccountDraft cash;
-    cash.name = "Cash";
-    cash.currency = "CNY";
-    options.accounts = {cash};
+    NewBookOptions options = cashBookOptions(name);
     options.mode = BookMode::private_;
     options.serverUrl = server.address();
     options.tlsPin = server.pin();
