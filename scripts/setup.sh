@@ -23,7 +23,8 @@ packages=(
   libsqlite3-dev libsodium-dev libssl-dev nlohmann-json3-dev libsimdjson-dev libzxing-dev libzip-dev
   libicu-dev qtkeychain-qt6-dev libcpp-httplib-dev zlib1g-dev
   # the exported workbooks are read back in the tests by independent readers
-  python3 python3-openpyxl python3-olefile
+  # (openpyxl lists a sheet's pictures only with Pillow beside it)
+  python3 python3-openpyxl python3-pil python3-olefile
   # pictures of exported workbooks in WebP and TIFF become PNG through these decoders
   qt6-image-formats-plugins
   # headless runs: virtual display and a private secret service
