@@ -2,6 +2,7 @@
 // be checked by looking at them: voma_shots OUTPUT_FOLDER [NAME_PREFIX]
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
@@ -473,6 +474,9 @@ int main(int argc, char** argv) {
     voma::setViewerWebEngineReady(true);
   }
   QGuiApplication application(argc, argv);
+  // The virtual screen's pointer starts at its corner, over a page's close or back
+  // button, whose hover tooltip would then be in every picture.
+  QCursor::setPos(-1000, -1000);
   voma::VomaFonts::preload();
   const QString folder = arguments.value(0, QStringLiteral("shots"));
   QDir().mkpath(folder);

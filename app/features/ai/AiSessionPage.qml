@@ -462,6 +462,7 @@ Rectangle {
                 }
             }
             RoundButton {
+                id: sendButton
                 objectName: "aiSend"
                 Layout.preferredWidth: 44
                 Layout.preferredHeight: 44
@@ -470,6 +471,20 @@ Rectangle {
                 font.family: VomaFonts.outlineIcons
                 font.pixelSize: 20
                 onClicked: page.send()
+                // The theme's gold in both themes: the control style's own grey is light in the dark one.
+                contentItem: Text {
+                    text: sendButton.text
+                    font: sendButton.font
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: VomaColors.onGold
+                    opacity: sendButton.enabled ? 1 : 0.5
+                }
+                background: Rectangle {
+                    radius: width / 2
+                    color: VomaColors.gold
+                    opacity: !sendButton.enabled ? 0.4 : sendButton.down ? 0.85 : 1
+                }
             }
         }
     }

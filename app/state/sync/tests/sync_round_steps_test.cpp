@@ -398,7 +398,9 @@ TEST_P(SyncRoundStepsTest, RoundsThroughDroppedConnectionsLoseNothing) {
   std::set<std::string> kept;
   for (const std::string& note : notes(two.a, bookId)) kept.insert(note);
   for (const std::string& note : posted) {
-    if (!editedAfterDeleting.contains(note)) EXPECT_EQ(kept.contains(note), !deleted.contains(note)) << note;
+    if (!editedAfterDeleting.contains(note)) {
+      EXPECT_EQ(kept.contains(note), !deleted.contains(note)) << note;
+    }
   }
 
   EXPECT_TRUE(leaver.round(bookId).removed);
