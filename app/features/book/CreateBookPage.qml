@@ -84,6 +84,10 @@ Rectangle {
         delegate: WizardStep {
             width: pager.width
             height: pager.height
+            // Only the steps in sight are drawn: the software renderer lets a text
+            // field's own clip override the pager's, so a name typed on the next
+            // step showed beside the panel.
+            visible: x + width > pager.contentX && x < pager.contentX + pager.width
             wizard: draft
             host: page
         }
