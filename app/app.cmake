@@ -410,6 +410,7 @@ qt_add_qml_module(voma_app
     theme/TreasureButton.qml
     theme/QuietButton.qml
     theme/VomaTextField.qml
+    theme/VomaProgressBar.qml
     widgets/AccountBalanceText.qml
     widgets/BookCover.qml
     widgets/BookCoverCropPage.qml

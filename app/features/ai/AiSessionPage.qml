@@ -473,6 +473,7 @@ Rectangle {
                 onClicked: page.send()
                 // The theme's gold in both themes: the control style's own grey is light in the dark one.
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: sendButton.text
                     font: sendButton.font
                     horizontalAlignment: Text.AlignHCenter

@@ -94,7 +94,7 @@ Popup {
                 onClicked: attachSheet.close()
             }
         }
-        ProgressBar {
+        VomaProgressBar {
             Layout.fillWidth: true
             visible: attachSheet.busy
             indeterminate: true

@@ -132,7 +132,7 @@ Rectangle {
                     font.pixelSize: 14
                     color: VomaColors.inkMuted
                 }
-                ProgressBar {
+                VomaProgressBar {
                     objectName: "updateProgress"
                     visible: model.updater !== null && model.updater.working
                     Layout.fillWidth: true
