@@ -177,11 +177,16 @@ Rectangle {
                     font.pixelSize: 13
                     color: VomaColors.inkMuted
                 }
-                RowLayout {
+                // Side by side when both texts fit, else one above the other.
+                GridLayout {
+                    id: releaseButtons
                     visible: model.updater !== null && model.updater.hasRelease
                     Layout.fillWidth: true
-                    spacing: 12
+                    columns: installNow.implicitWidth + updateLater.implicitWidth + columnSpacing <= width ? 2 : 1
+                    columnSpacing: 12
+                    rowSpacing: 8
                     TreasureButton {
+                        id: installNow
                         objectName: "installNow"
                         Layout.fillWidth: true
                         enabled: model.canInstallNow
@@ -191,6 +196,7 @@ Rectangle {
                         onClicked: model.installNow()
                     }
                     QuietButton {
+                        id: updateLater
                         objectName: "updateLater"
                         Layout.fillWidth: true
                         enabled: model.canPutOff

@@ -7,6 +7,7 @@
 #include "features/me/tests/me_fixture.h"
 #include "features/me/update_host.h"
 #include "features/me/update_page_model.h"
+#include "state/profile/app_profile.h"
 #include "state/update/tests/loopback_update_feed.h"
 #include "state/update/update_launcher.h"
 #include "state/update/windows_updater.h"
@@ -100,6 +101,28 @@ TEST_F(UpdatePagesTest, AFailedCheckShowsTheBareVersionAndTheCheckMessage) {
   ASSERT_TRUE(settleUntil([&] { return shown("updateFailure"); }));
   EXPECT_EQ(textOf("updateStatus"), QStringLiteral("Current 1.1.5"));
   EXPECT_EQ(textOf("updateFailure"), QStringLiteral("Could not check for updates. Check your connection and retry."));
+}
+
+// On a narrow window the two buttons of a new release stack when their texts do
+// not fit side by side: in Russian "restart and update" ran past its button.
+TEST_F(UpdatePagesTest, TheReleaseButtonsKeepTheirWholeTextsOnANarrowWindow) {
+  announce(feed, "1.2.0+60");
+  runToEnd(s().profile().setLocaleOverride(std::string("ru")));
+  ASSERT_NO_FATAL_FAILURE(openFromMe("openAbout", "aboutPage", 420));
+  ASSERT_NO_FATAL_FAILURE(useLoopbackFeed());
+  ASSERT_NO_FATAL_FAILURE(openBy("openUpdates", "updatePage"));
+  ASSERT_NO_FATAL_FAILURE(clickNamed("checkForUpdates"));
+  ASSERT_TRUE(settleUntil([&] { return s().updates().hasDownload(); }, 10000));
+  settle(300);
+  for (const char* name : {"installNow", "updateLater"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* button = find(QString::fromLatin1(name));
+    ASSERT_TRUE(button);
+    const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+    EXPECT_GE(box.left(), 0.0);
+    EXPECT_LE(box.right(), 420.0);
+    EXPECT_GE(button->width() + 0.5, button->implicitWidth()) << "squeezed below its text";
+  }
 }
 
 // The frame's own host opens the update page by itself over the main screen when
