@@ -329,7 +329,8 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedLis
   using Whole = std::shared_ptr<OpenedRows<Row>>;
   const SharedSnapshotSlots<Row> read = co_await std::move(reading);
   const auto readRows = [&] { return openAllFromRows<Row, Reader, Tally>(key, listing, onProgress, blank); };
-  if (!read || !listing || listing->empty()) {
+  // A snapshot written after the rows were listed without their marks waits for the next opening.
+  if (!read || !listing || listing->empty() || !listing->hasMarks()) {
     const bool damaged = read && read->damaged;
     if (damaged && shelf) shelf->discard(read->bookId);
     SnapshotOpening<Row, Tally> fromRows = co_await readRows();
@@ -373,7 +374,8 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedLis
   if (!whole) {
     // The vault was written meanwhile: the rows are listed again and read as usual.
     QFuture<SharedListing> relisting = QtConcurrent::run(&pool, [listing] {
-      return std::make_shared<const RowListing>(listing->vault(), listing->bookId(), listing->kind());
+      return std::make_shared<const RowListing>(listing->vault(), listing->bookId(), listing->kind(),
+                                                RowListing::Marks::skipped);
     });
     listing = co_await relisting;
     SnapshotOpening<Row, Tally> fromRows = co_await readRows();

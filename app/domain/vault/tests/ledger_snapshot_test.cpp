@@ -64,8 +64,9 @@ class LedgerSnapshotTest : public test::TempVaultTest {
 
   SharedListing listed() { return runTask(store_->listRows(kBook, std::vector<std::string>{"tx"})).front(); }
 
-  SnapshotOpening<Tx> openWithSnapshot() {
-    return runTask(openRowsWithSnapshot<Tx, TxTextReader>(kBookKey, listed(), store_->snapshots()));
+  SnapshotOpening<Tx> openWithSnapshot(SharedListing listing = {}) {
+    if (!listing) listing = listed();
+    return runTask(openRowsWithSnapshot<Tx, TxTextReader>(kBookKey, std::move(listing), store_->snapshots()));
   }
 
   // The rows as the vault alone gives them: what every opening must give.
@@ -201,6 +202,19 @@ TEST_F(LedgerSnapshotTest, RowsThatDoNotOpenOrReadAreNamedAsFromTheRows) {
   EXPECT_EQ(opened.opened.unopened, std::vector<std::string>{"t-3"});
   EXPECT_EQ(opened.opened.unreadable, fromRows.unreadable);
   EXPECT_EQ(amountsOf(opened.opened), amountsOf(fromRows));
+}
+
+// Rows listed before the book had a snapshot carry no ids and nonces to match
+// its entries against: a snapshot that lands meanwhile waits for the next opening.
+TEST_F(LedgerSnapshotTest, RowsListedBeforeTheSnapshotLandedAreReadFromTheVault) {
+  const SharedListing before = listed();
+  EXPECT_FALSE(before->hasMarks());
+  ASSERT_TRUE(runTask(store_->writeLedgerSnapshot(kBookKey, kBook)));
+  EXPECT_TRUE(listed()->hasMarks());
+  const SnapshotOpening<Tx> opened = openWithSnapshot(before);
+  EXPECT_FALSE(opened.snapshotUsed);
+  EXPECT_EQ(opened.fromRows, static_cast<std::size_t>(kCount));
+  EXPECT_EQ(amountsOf(opened.opened), amountsOf(openFromRows()));
 }
 
 TEST_F(LedgerSnapshotTest, IsSealedWithTheBookKeyForThisBookOnly) {
