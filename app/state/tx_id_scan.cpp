@@ -41,7 +41,11 @@ void TxOpeningTally::join(TxOpeningTally&& next) {
 
 void joinTxIdScan(TxIdScan& into, TxIdScan&& next) {
   into.above = std::max(into.above, next.above);
-  if (into.txIds.size() < next.txIds.size()) std::swap(into.txIds, next.txIds);
+  // The smaller set's nodes move into the larger, unless the smaller one was given
+  // room for them all already.
+  if (into.txIds.size() < next.txIds.size() && into.txIds.bucket_count() < next.txIds.bucket_count()) {
+    std::swap(into.txIds, next.txIds);
+  }
   // Room made before the nodes move in, and only ever grown, at least twofold:
   // asked for less room than it has, a set is rehashed smaller, and each of many
   // joins would rehash every node again.

@@ -29,7 +29,8 @@ TxIdScan scanTxIds(const std::vector<Tx>& rows, std::size_t first, std::size_t e
 // Adds the scan of the rows that come right after those `into` scanned.
 void joinTxIdScan(TxIdScan& into, TxIdScan&& next);
 
-// An opening's tally of the entries it reads from the vault (see row_reading.h):
+// An opening's tally of the entries it reads from the vault or a snapshot (see
+// row_reading.h and snapshot_reading.h):
 // each entry is given the book's id and scanned where it is read, so that a large
 // ledger is not walked a second time for its ids.
 struct TxOpeningTally {

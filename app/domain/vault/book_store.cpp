@@ -532,9 +532,14 @@ QCoro::Task<std::vector<std::shared_ptr<const RowListing>>> BookStore::listRows(
                                                                                 std::vector<std::string> kinds) {
   using Listings = std::vector<std::shared_ptr<const RowListing>>;
   // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
-  QFuture<Listings> worker = QtConcurrent::run([vault = vaultPath_, bookId, kinds] {
+  QFuture<Listings> worker = QtConcurrent::run([vault = vaultPath_, shelf = snapshots_, bookId, kinds] {
+    std::error_code unknown;
+    const bool snapshotted = shelf && std::filesystem::exists(shelf->fileOf(bookId), unknown);
     Listings listings;
-    for (const std::string& kind : kinds) listings.push_back(std::make_shared<const RowListing>(vault, bookId, kind));
+    for (const std::string& kind : kinds) {
+      const auto marks = snapshotted && kind == "tx" ? RowListing::Marks::listed : RowListing::Marks::skipped;
+      listings.push_back(std::make_shared<const RowListing>(vault, bookId, kind, marks));
+    }
     return listings;
   });
   co_return co_await worker;

@@ -127,7 +127,9 @@ class BookStore {
                                                Progress onProgress = {});
 
   // The live rows of one book and each kind listed on a background worker, to be
-  // read in parts through read-only connections of their own (row_reading.h).
+  // read in parts through read-only connections of their own (row_reading.h). The
+  // entries' rows are listed with their ids and nonces only when the book has a
+  // ledger snapshot whose entries they are matched against.
   QCoro::Task<std::vector<std::shared_ptr<const RowListing>>> listRows(std::string bookId,
                                                                        std::vector<std::string> kinds);
 

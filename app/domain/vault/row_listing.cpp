@@ -71,17 +71,35 @@ struct RowListing::SpanReader {
   SqliteStatement statement;
 };
 
-RowListing::RowListing(std::filesystem::path vault, std::string bookId, std::string kind)
+RowListing::RowListing(std::filesystem::path vault, std::string bookId, std::string kind, Marks marks)
     : vault_(std::move(vault)),
       bookId_(std::move(bookId)),
       kind_(std::move(kind)),
+      withMarks_(marks),
       watch_(std::make_unique<SqliteDb>(vault_, SqliteDb::Mode::readOnly)) {
-  // The version and the listing come from one state of the vault. The ids and
-  // nonces are read from an index that holds them, without touching the rows.
-  std::vector<Listed> listed;
-  std::string kept;
+  // The version and the listing come from one state of the vault.
   watch_->exec("BEGIN");
   dataVersion_ = dataVersion(*watch_);
+  if (withMarks_ == Marks::listed) {
+    listWithMarks();
+  } else {
+    listPlaces();
+  }
+  watch_->exec("COMMIT");
+}
+
+// The places in rising order, from an index that holds them so.
+void RowListing::listPlaces() {
+  auto stmt = watch_->prepare("SELECT rowid FROM blobs WHERE book_id = ? AND kind = ? AND deleted = 0 ORDER BY rowid");
+  stmt.bind(1, bookId_).bind(2, kind_);
+  while (stmt.step()) places_.push_back(stmt.integer(0));
+}
+
+// The ids and nonces are read from an index that holds them, without touching
+// the rows, which hands them out by id.
+void RowListing::listWithMarks() {
+  std::vector<Listed> listed;
+  std::string kept;
   {
     auto stmt = watch_->prepare("SELECT rowid, id, nonce FROM blobs WHERE book_id = ? AND kind = ? AND deleted = 0");
     stmt.bind(1, bookId_).bind(2, kind_);
@@ -94,7 +112,6 @@ RowListing::RowListing(std::filesystem::path vault, std::string bookId, std::str
       kept.append(id).append(nonce);
     }
   }
-  watch_->exec("COMMIT");
   orderByPlace(listed);
   places_.reserve(listed.size());
   markEnds_.reserve(listed.size() * 2);

@@ -5,6 +5,9 @@
 // Parts read on connections of their own may see different states of the vault
 // when it is written meanwhile; `changedSinceListing` tells, and a reader that
 // sees a change lists again or reads every row in one statement.
+// Only a reader that matches rows against copies made before (a ledger snapshot)
+// needs each row's id and nonce: without them, a listing reads the places alone
+// from an index that holds them in order, in a fraction of the time.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -41,9 +44,11 @@ struct RowSpan {
 class RowListing {
  public:
   using EachRow = std::function<void(const SealedRowView&)>;
+  // Whether each row's id and nonce are listed beside its place.
+  enum class Marks { listed, skipped };
 
   // Lists the live rows. Blocking: made on a worker. Throws SqliteError.
-  RowListing(std::filesystem::path vault, std::string bookId, std::string kind);
+  RowListing(std::filesystem::path vault, std::string bookId, std::string kind, Marks marks = Marks::listed);
   ~RowListing();
   RowListing(const RowListing&) = delete;
   RowListing& operator=(const RowListing&) = delete;
@@ -53,8 +58,9 @@ class RowListing {
   const std::string& kind() const { return kind_; }
   std::size_t size() const { return places_.size(); }
   bool empty() const { return places_.empty(); }
-  // The n-th listed row's place, id and nonce: a row written again gets a fresh
-  // nonce, so the id and nonce name one stored content of a row.
+  bool hasMarks() const { return withMarks_ == Marks::listed; }
+  // The n-th listed row's place, id and nonce (those two only with marks): a row
+  // written again gets a fresh nonce, so the id and nonce name one stored content of a row.
   std::int64_t placeAt(std::size_t n) const { return places_[n]; }
   std::string_view idAt(std::size_t n) const { return mark(n, 0); }
   std::string_view nonceAt(std::size_t n) const { return mark(n, 1); }
@@ -86,11 +92,15 @@ class RowListing {
   std::filesystem::path vault_;
   std::string bookId_;
   std::string kind_;
+  Marks withMarks_;
   std::vector<std::int64_t> places_;
   std::string marks_;                    // every listed row's id and nonce, one after the other
   std::vector<std::uint32_t> markEnds_;  // where each of them ends in marks_
   std::unique_ptr<SqliteDb> watch_;
   std::int64_t dataVersion_ = 0;
+
+  void listPlaces();
+  void listWithMarks();
 
   struct SpanReader;
   std::unique_ptr<SpanReader> borrowReader() const;

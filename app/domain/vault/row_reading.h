@@ -280,7 +280,8 @@ QCoro::Task<OpenedRows<Row, Tally>> openRowsAside(Bytes key, SharedListing listi
     const Part whole = co_await joining;
     if (whole) co_return std::move(*whole);
     QFuture<SharedListing> relisting = QtConcurrent::run(&pool, [listing] {
-      return std::make_shared<const RowListing>(listing->vault(), listing->bookId(), listing->kind());
+      return std::make_shared<const RowListing>(listing->vault(), listing->bookId(), listing->kind(),
+                                                RowListing::Marks::skipped);
     });
     listing = co_await relisting;
   }

@@ -9,6 +9,8 @@
 // entry covered (new, written again, or in a box that did not open) are then read
 // from the vault, and entries whose rows are gone or were written again are left
 // out. The outcome is the one openRowsAside gives for the same listing.
+// A tally, when asked for, is taken of each box's entries by the worker that reads
+// them, and taken again of a box's entries kept when some of them were left out.
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
@@ -30,7 +32,8 @@ namespace voma {
 template <class Row, class Tally = NoTally<Row>>
 struct SnapshotOpening {
   OpenedRows<Row, Tally> opened;
-  // Whether opened.tally was taken: only when every row was read from the vault.
+  // Whether opened.tally was taken: not when rows read from the vault lie between
+  // rows read from the snapshot.
   bool tallied = false;
   // Rows read from the vault rather than from the snapshot: every row when there
   // was no snapshot.
@@ -72,12 +75,13 @@ struct SnapshotMarks {
 };
 
 // A book's snapshot read into slots, before its rows are listed.
-template <class Row>
+template <class Row, class Tally = NoTally<Row>>
 struct SnapshotSlots {
-  SnapshotSlots(std::string book, std::shared_ptr<const SnapshotFile> snapshot, std::vector<SnapshotBox> sealed)
+  SnapshotSlots(std::string book, std::shared_ptr<const SnapshotFile> snapshot, std::vector<SnapshotBox> sealed,
+                const Tally& blank)
       : bookId(std::move(book)), file(std::move(snapshot)), boxes(std::move(sealed)),
         entries(boxes.size() * kSnapshotBoxEntries), places(entries.rows.size()), outcomes(entries.rows.size()),
-        marks(boxes.size()) {}
+        marks(boxes.size()), tallies(boxes.size(), blank), trimmed(boxes.size(), 0) {}
 
   std::string_view idAt(std::size_t slot) const {
     return marks[slot / kSnapshotBoxEntries].at(slot % kSnapshotBoxEntries * 2);
@@ -93,15 +97,23 @@ struct SnapshotSlots {
   std::vector<std::int64_t> places;  // the place of each slot's entry
   std::vector<RowOutcome> outcomes;  // none: no entry in that slot
   std::vector<SnapshotMarks> marks;  // one per box
+  std::vector<Tally> tallies;        // one per box, of the entries read into it
+  std::vector<unsigned char> trimmed;  // per box: entries read into it were left out since
   std::atomic<bool> damaged = false;
+
+  void leaveOut(std::size_t slot) {
+    if (!entries.filled[slot]) return;
+    entries.filled[slot] = 0;
+    trimmed[slot / kSnapshotBoxEntries] = 1;
+  }
 };
 
-template <class Row>
-using SharedSnapshotSlots = std::shared_ptr<SnapshotSlots<Row>>;
+template <class Row, class Tally = NoTally<Row>>
+using SharedSnapshotSlots = std::shared_ptr<SnapshotSlots<Row, Tally>>;
 
 // The boxes first to end opened where they lie and their entries read into their slots.
-template <class Row, class Reader>
-void readSnapshotBoxes(const Bytes& key, std::string_view kind, SnapshotSlots<Row>& read, std::size_t first,
+template <class Row, class Reader, class Tally>
+void readSnapshotBoxes(const Bytes& key, std::string_view kind, SnapshotSlots<Row, Tally>& read, std::size_t first,
                        std::size_t end) {
   RowDecoder<Row, Reader> decoder(key, read.bookId, kind);
   OpenedRows<Row> names;
@@ -123,6 +135,7 @@ void readSnapshotBoxes(const Bytes& key, std::string_view kind, SnapshotSlots<Ro
       marks.add(entry.id, entry.nonce);
       const std::size_t unopened = names.unopened.size();
       read.outcomes[slot] = settleRow(decoder.read(entry.id, entry.text, names), unopened, names, read.entries, slot);
+      if (read.outcomes[slot] == RowOutcome::read) read.tallies[at].take(read.entries.rows[slot]);
       ++slot;
     }
   }
@@ -132,29 +145,29 @@ void readSnapshotBoxes(const Bytes& key, std::string_view kind, SnapshotSlots<Ro
 // Reads the book's snapshot from the shelf into slots on the workers; nothing when
 // there is none, or it is no whole snapshot (then it is discarded). Progress is
 // reported on the calling thread in entries against the snapshot's room for them.
-template <class Row, class Reader>
-QCoro::Task<SharedSnapshotSlots<Row>> readSnapshotSlots(Bytes key, std::string bookId, std::string kind,
-                                                       std::shared_ptr<SnapshotShelf> shelf,
-                                                       BookStore::Progress onProgress = {}) {
-  if (!shelf) co_return SharedSnapshotSlots<Row>{};
+template <class Row, class Reader, class Tally = NoTally<Row>>
+QCoro::Task<SharedSnapshotSlots<Row, Tally>> readSnapshotSlots(Bytes key, std::string bookId, std::string kind,
+                                                              std::shared_ptr<SnapshotShelf> shelf,
+                                                              BookStore::Progress onProgress = {}, Tally blank = {}) {
+  using Slots = SharedSnapshotSlots<Row, Tally>;
+  if (!shelf) co_return Slots{};
   QThreadPool& pool = rowReadingPool();
   auto sharedKey = std::make_shared<Bytes>(std::move(key));
   const auto wiped = qScopeGuard([&] { wipeBytes(*sharedKey); });
-  QFuture<SharedSnapshotSlots<Row>> finding =
-      QtConcurrent::run(&pool, [shelf, bookId]() -> SharedSnapshotSlots<Row> {
-        std::shared_ptr<const SnapshotFile> file = shelf->open(bookId);
-        if (!file) return nullptr;
-        std::optional<std::vector<SnapshotBox>> boxes = snapshotBoxes(
-            [&](std::uint64_t offset, std::span<unsigned char> into) { return file->readAt(offset, into); },
-            file->size());
-        if (!boxes) {
-          shelf->discard(bookId);
-          return nullptr;
-        }
-        return std::make_shared<SnapshotSlots<Row>>(bookId, std::move(file), std::move(*boxes));
-      });
-  SharedSnapshotSlots<Row> read = co_await finding;
-  if (!read) co_return SharedSnapshotSlots<Row>{};
+  QFuture<Slots> finding = QtConcurrent::run(&pool, [shelf, bookId, blank]() -> Slots {
+    std::shared_ptr<const SnapshotFile> file = shelf->open(bookId);
+    if (!file) return nullptr;
+    std::optional<std::vector<SnapshotBox>> boxes = snapshotBoxes(
+        [&](std::uint64_t offset, std::span<unsigned char> into) { return file->readAt(offset, into); },
+        file->size());
+    if (!boxes) {
+      shelf->discard(bookId);
+      return nullptr;
+    }
+    return std::make_shared<SnapshotSlots<Row, Tally>>(bookId, std::move(file), std::move(*boxes), blank);
+  });
+  Slots read = co_await finding;
+  if (!read) co_return Slots{};
 
   // Several runs of boxes per thread even out threads that other work slows down.
   const auto threads = static_cast<std::size_t>(std::max(1, pool.maxThreadCount()));
@@ -164,7 +177,7 @@ QCoro::Task<SharedSnapshotSlots<Row>> readSnapshotSlots(Bytes key, std::string b
   for (std::size_t first = 0; first < boxCount; first += boxRun) {
     const std::size_t end = std::min(boxCount, first + boxRun);
     readers.push_back(QtConcurrent::run(&pool, [sharedKey, read, kind, first, end] {
-      readSnapshotBoxes<Row, Reader>(*sharedKey, kind, *read, first, end);
+      readSnapshotBoxes<Row, Reader, Tally>(*sharedKey, kind, *read, first, end);
     }));
   }
   const auto room = static_cast<std::int64_t>(read->outcomes.size());
@@ -180,7 +193,7 @@ QCoro::Task<SharedSnapshotSlots<Row>> readSnapshotSlots(Bytes key, std::string b
 
 // The listed rows set against the snapshot's entries: which slot covers each row,
 // and the rows no entry covers, to be read from the vault into a list of their own.
-template <class Row>
+template <class Row, class Tally = NoTally<Row>>
 struct VaultTop {
   static constexpr std::size_t kFromVault = std::numeric_limits<std::size_t>::max();
 
@@ -188,13 +201,18 @@ struct VaultTop {
   std::vector<std::size_t> listed;  // the listed rows no entry covers, rising
   RowPlaces<Row> read{0};
   std::vector<RowOutcome> outcomes;
+  std::vector<Tally> tallies;         // one per run of rows read from the vault, in order
   std::atomic<bool> changed = false;  // a row read from the vault is no longer the one listed
+
+  // Whether the rows read from the vault all come after the covered ones, as new
+  // and rewritten rows do.
+  bool atEnd() const { return listed.empty() || listed.front() == slotOf.size() - listed.size(); }
 };
 
 // Whether the entries' places rise from slot to slot: in a snapshot made by this
 // program they do, and one where they do not is damaged.
-template <class Row>
-bool placesRise(const SnapshotSlots<Row>& read) {
+template <class Row, class Tally>
+bool placesRise(const SnapshotSlots<Row, Tally>& read) {
   std::optional<std::int64_t> last;
   for (std::size_t slot = 0; slot < read.outcomes.size(); ++slot) {
     if (read.outcomes[slot] == RowOutcome::none) continue;
@@ -206,18 +224,19 @@ bool placesRise(const SnapshotSlots<Row>& read) {
 
 // Walks the listed rows and the entries side by side, both by rising place. Entries
 // whose rows are gone or were written again leave their slots unfilled.
-template <class Row>
-std::shared_ptr<VaultTop<Row>> matchSnapshot(const RowListing& listing, SnapshotSlots<Row>& read) {
-  auto top = std::make_shared<VaultTop<Row>>();
-  top->slotOf.assign(listing.size(), VaultTop<Row>::kFromVault);
+template <class Row, class Tally>
+std::shared_ptr<VaultTop<Row, Tally>> matchSnapshot(const RowListing& listing, SnapshotSlots<Row, Tally>& read) {
+  using Top = VaultTop<Row, Tally>;
+  auto top = std::make_shared<Top>();
+  top->slotOf.assign(listing.size(), Top::kFromVault);
   if (!placesRise(read)) {
     read.damaged = true;
     std::fill(read.outcomes.begin(), read.outcomes.end(), RowOutcome::none);
-    std::fill(read.entries.filled.begin(), read.entries.filled.end(), 0);
+    for (std::size_t slot = 0; slot < read.outcomes.size(); ++slot) read.leaveOut(slot);
   }
   const std::size_t slotCount = read.outcomes.size();
   std::size_t slot = 0;
-  const auto drop = [&] { read.entries.filled[slot++] = 0; };
+  const auto drop = [&] { read.leaveOut(slot++); };
   for (std::size_t row = 0; row < listing.size();) {
     while (slot < slotCount && read.outcomes[slot] == RowOutcome::none) ++slot;
     if (slot == slotCount || read.places[slot] > listing.placeAt(row)) {
@@ -236,7 +255,7 @@ std::shared_ptr<VaultTop<Row>> matchSnapshot(const RowListing& listing, Snapshot
     }
     ++row;
   }
-  for (; slot < slotCount; ++slot) read.entries.filled[slot] = 0;
+  for (; slot < slotCount; ++slot) read.leaveOut(slot);
   top->read = RowPlaces<Row>(top->listed.size());
   top->outcomes.assign(top->listed.size(), RowOutcome::none);
   return top;
@@ -244,9 +263,9 @@ std::shared_ptr<VaultTop<Row>> matchSnapshot(const RowListing& listing, Snapshot
 
 // The uncovered rows first to end read from the vault into their places, each as
 // long as it is still the row listed (`changed` is set otherwise).
-template <class Row, class Reader>
-void readUncoveredRows(const Bytes& key, const RowListing& listing, VaultTop<Row>& top, std::size_t first,
-                       std::size_t end) {
+template <class Row, class Reader, class Tally>
+void readUncoveredRows(const Bytes& key, const RowListing& listing, VaultTop<Row, Tally>& top, Tally& tally,
+                       std::size_t first, std::size_t end) {
   RowDecoder<Row, Reader> decoder(key, listing.bookId(), listing.kind());
   PlaceReader vault(listing);
   OpenedRows<Row> names;
@@ -258,30 +277,52 @@ void readUncoveredRows(const Bytes& key, const RowListing& listing, VaultTop<Row
       if (!same) return;
       const std::size_t unopened = names.unopened.size();
       top.outcomes[at] = settleRow(decoder.decode(stored, names), unopened, names, top.read, at);
+      if (top.outcomes[at] == RowOutcome::read) tally.take(top.read.rows[at]);
     });
     if (!same) top.changed = true;
   }
 }
 
+// The tally of the records kept, when the rows read from the vault come after the
+// others: the boxes' tallies in order, each box whose entries were left out taken
+// again of those it keeps, then the runs read from the vault.
+template <class Row, class Tally>
+Tally tallySnapshotRows(SnapshotSlots<Row, Tally>& read, VaultTop<Row, Tally>& top, const Tally& blank) {
+  Tally whole = blank;
+  for (std::size_t box = 0; box < read.boxes.size(); ++box) {
+    if (read.trimmed[box]) {
+      read.tallies[box] = blank;
+      const std::size_t end = std::min(read.outcomes.size(), (box + 1) * kSnapshotBoxEntries);
+      for (std::size_t slot = box * kSnapshotBoxEntries; slot < end; ++slot) {
+        if (read.entries.filled[slot]) read.tallies[box].take(read.entries.rows[slot]);
+      }
+    }
+    whole.join(std::move(read.tallies[box]));
+  }
+  for (Tally& run : top.tallies) whole.join(std::move(run));
+  return whole;
+}
+
 // The records in listed order and the rows left out named in it. When the rows read
-// from the vault all come after the covered ones, as new and rewritten rows do, the
-// slots are kept where they are and those rows added at the end.
-template <class Row>
-OpenedRows<Row> gatherSnapshotRows(const RowListing& listing, SnapshotSlots<Row>& read, VaultTop<Row>& top) {
+// from the vault all come after the covered ones, the slots are kept where they are
+// and those rows added at the end.
+template <class Row, class Tally>
+OpenedRows<Row> gatherSnapshotRows(const RowListing& listing, SnapshotSlots<Row, Tally>& read,
+                                   VaultTop<Row, Tally>& top) {
+  using Top = VaultTop<Row, Tally>;
   OpenedRows<Row> out;
   const std::size_t total = listing.size();
   std::size_t fresh = 0;
   const auto outcomeOf = [&](std::size_t row) {
     const std::size_t slot = top.slotOf[row];
-    return slot == VaultTop<Row>::kFromVault ? top.outcomes[fresh++] : read.outcomes[slot];
+    return slot == Top::kFromVault ? top.outcomes[fresh++] : read.outcomes[slot];
   };
   for (std::size_t row = 0; row < total; ++row) {
     const RowOutcome outcome = outcomeOf(row);
     if (outcome == RowOutcome::unopened) out.unopened.emplace_back(listing.idAt(row));
     if (outcome == RowOutcome::unreadable) out.unreadable.emplace_back(listing.idAt(row));
   }
-  const bool topAtEnd = top.listed.empty() || top.listed.front() == total - top.listed.size();
-  if (topAtEnd) {
+  if (top.atEnd()) {
     out.rows = read.entries.take();
     std::vector<Row> later = top.read.take();
     out.rows.reserve(out.rows.size() + later.size());
@@ -292,7 +333,7 @@ OpenedRows<Row> gatherSnapshotRows(const RowListing& listing, SnapshotSlots<Row>
   fresh = 0;
   for (std::size_t row = 0; row < total; ++row) {
     const std::size_t slot = top.slotOf[row];
-    if (slot != VaultTop<Row>::kFromVault) {
+    if (slot != Top::kFromVault) {
       if (read.entries.filled[slot]) out.rows.push_back(std::move(read.entries.rows[slot]));
     } else {
       if (top.read.filled[fresh]) out.rows.push_back(std::move(top.read.rows[fresh]));
@@ -322,14 +363,19 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openAllFromRows(Bytes key, SharedListin
 // row is read from the vault (`tallied` tells).
 template <class Row, class Reader = TreeRowReader<Row>, class Tally = NoTally<Row>>
 QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedListing listing,
-                                                           QCoro::Task<SharedSnapshotSlots<Row>> reading,
+                                                           QCoro::Task<SharedSnapshotSlots<Row, Tally>> reading,
                                                            std::shared_ptr<SnapshotShelf> shelf,
                                                            BookStore::Progress onProgress = {}, Tally blank = {}) {
-  using Top = std::shared_ptr<VaultTop<Row>>;
-  using Whole = std::shared_ptr<OpenedRows<Row>>;
-  const SharedSnapshotSlots<Row> read = co_await std::move(reading);
+  using Top = std::shared_ptr<VaultTop<Row, Tally>>;
+  struct Gathered {
+    OpenedRows<Row> opened;
+    std::optional<Tally> tally;
+  };
+  using Whole = std::shared_ptr<Gathered>;
+  const SharedSnapshotSlots<Row, Tally> read = co_await std::move(reading);
   const auto readRows = [&] { return openAllFromRows<Row, Reader, Tally>(key, listing, onProgress, blank); };
-  if (!read || !listing || listing->empty()) {
+  // A snapshot written after the rows were listed without their marks waits for the next opening.
+  if (!read || !listing || listing->empty() || !listing->hasMarks()) {
     const bool damaged = read && read->damaged;
     if (damaged && shelf) shelf->discard(read->bookId);
     SnapshotOpening<Row, Tally> fromRows = co_await readRows();
@@ -348,10 +394,12 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedLis
   const std::size_t uncovered = top->listed.size();
   const std::size_t rowRun = std::max<std::size_t>(64, (uncovered + threads - 1) / threads);
   std::vector<QFuture<void>> vaultReaders;
+  top->tallies.assign((uncovered + rowRun - 1) / rowRun, blank);
   for (std::size_t first = 0; first < uncovered; first += rowRun) {
     const std::size_t end = std::min(uncovered, first + rowRun);
-    vaultReaders.push_back(QtConcurrent::run(&pool, [sharedKey, listing, top, first, end] {
-      readUncoveredRows<Row, Reader>(*sharedKey, *listing, *top, first, end);
+    Tally* const tally = &top->tallies[first / rowRun];
+    vaultReaders.push_back(QtConcurrent::run(&pool, [sharedKey, listing, top, tally, first, end] {
+      readUncoveredRows<Row, Reader, Tally>(*sharedKey, *listing, *top, *tally, first, end);
     }));
   }
   for (QFuture<void>& reader : vaultReaders) co_await reader;
@@ -359,13 +407,16 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedLis
   if (onProgress) onProgress(total, total);
 
   // Gathered on a worker: freeing or moving every record is no work for the UI thread.
-  QFuture<Whole> gathering = QtConcurrent::run(&pool, [read, listing, top]() -> Whole {
+  QFuture<Whole> gathering = QtConcurrent::run(&pool, [read, listing, top, blank]() -> Whole {
     if (top->changed || listing->changedSinceListing()) {
       read->entries = RowPlaces<Row>(0);
       top->read = RowPlaces<Row>(0);
       return nullptr;
     }
-    return std::make_shared<OpenedRows<Row>>(gatherSnapshotRows(*listing, *read, *top));
+    auto whole = std::make_shared<Gathered>();
+    if (top->atEnd()) whole->tally = tallySnapshotRows(*read, *top, blank);
+    whole->opened = gatherSnapshotRows(*listing, *read, *top);
+    return whole;
   });
   const Whole whole = co_await gathering;
   const bool damaged = read->damaged;
@@ -373,7 +424,8 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedLis
   if (!whole) {
     // The vault was written meanwhile: the rows are listed again and read as usual.
     QFuture<SharedListing> relisting = QtConcurrent::run(&pool, [listing] {
-      return std::make_shared<const RowListing>(listing->vault(), listing->bookId(), listing->kind());
+      return std::make_shared<const RowListing>(listing->vault(), listing->bookId(), listing->kind(),
+                                                RowListing::Marks::skipped);
     });
     listing = co_await relisting;
     SnapshotOpening<Row, Tally> fromRows = co_await readRows();
@@ -381,9 +433,13 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedLis
     co_return fromRows;
   }
   SnapshotOpening<Row, Tally> outcome;
-  outcome.opened.rows = std::move(whole->rows);
-  outcome.opened.unopened = std::move(whole->unopened);
-  outcome.opened.unreadable = std::move(whole->unreadable);
+  outcome.opened.rows = std::move(whole->opened.rows);
+  outcome.opened.unopened = std::move(whole->opened.unopened);
+  outcome.opened.unreadable = std::move(whole->opened.unreadable);
+  if (whole->tally) {
+    outcome.opened.tally = std::move(*whole->tally);
+    outcome.tallied = true;
+  }
   outcome.fromRows = uncovered;
   outcome.snapshotUsed = true;
   outcome.snapshotDamaged = damaged;
@@ -392,15 +448,17 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedLis
 
 // The rows listed, read with the book's snapshot from the shelf when there is one,
 // else as openRowsAside reads them. Progress as openRowsAside reports it.
-template <class Row, class Reader = TreeRowReader<Row>>
-QCoro::Task<SnapshotOpening<Row>> openRowsWithSnapshot(Bytes key, SharedListing listing,
-                                                      std::shared_ptr<SnapshotShelf> shelf,
-                                                      BookStore::Progress onProgress = {}) {
-  if (!listing || listing->empty() || !shelf) co_return co_await openAllFromRows<Row, Reader>(key, listing, onProgress);
-  QCoro::Task<SharedSnapshotSlots<Row>> reading =
-      readSnapshotSlots<Row, Reader>(key, listing->bookId(), listing->kind(), shelf, onProgress);
-  co_return co_await openRowsOnSnapshot<Row, Reader>(std::move(key), std::move(listing), std::move(reading),
-                                                     std::move(shelf), std::move(onProgress));
+template <class Row, class Reader = TreeRowReader<Row>, class Tally = NoTally<Row>>
+QCoro::Task<SnapshotOpening<Row, Tally>> openRowsWithSnapshot(Bytes key, SharedListing listing,
+                                                             std::shared_ptr<SnapshotShelf> shelf,
+                                                             BookStore::Progress onProgress = {}, Tally blank = {}) {
+  if (!listing || listing->empty() || !shelf) {
+    co_return co_await openAllFromRows<Row, Reader, Tally>(key, listing, onProgress, std::move(blank));
+  }
+  QCoro::Task<SharedSnapshotSlots<Row, Tally>> reading =
+      readSnapshotSlots<Row, Reader, Tally>(key, listing->bookId(), listing->kind(), shelf, onProgress, blank);
+  co_return co_await openRowsOnSnapshot<Row, Reader, Tally>(std::move(key), std::move(listing), std::move(reading),
+                                                            std::move(shelf), std::move(onProgress), std::move(blank));
 }
 
 }  // namespace voma

@@ -78,8 +78,12 @@ std::int64_t SqliteStatement::integer(int column) const { return sqlite3_column_
 bool SqliteStatement::isText(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_TEXT; }
 
 SqliteDb::SqliteDb(const std::filesystem::path& path, Mode mode) {
-  const int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(path.string().c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+  // A read-only connection serves one reader on one thread at a time: it takes
+  // no mutex on each call, which reading every row of a large book makes by the
+  // hundred thousand.
+  const int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
+                                           : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  if (sqlite3_open_v2(path.string().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string message = "SQLite open " + path.string() + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
     const int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
     sqlite3_close(db_);

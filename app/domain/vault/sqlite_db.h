@@ -52,6 +52,7 @@ class SqliteStatement {
 
 class SqliteDb {
  public:
+  // A read-only connection may move between threads but is used by one at a time.
   enum class Mode { readWriteCreate, readOnly };
   SqliteDb(const std::filesystem::path& path, Mode mode);
   ~SqliteDb();

@@ -51,9 +51,9 @@ QCoro::Task<> renewLedgerSnapshot(BookStore& store, Bytes key, std::string bookI
 }
 
 // Each entry given the book's id and the entries' id scan, in parts across the
-// workers, joined on one: for entries read from a snapshot, which no tally took,
-// the ledger is walked once more, but not on the UI thread. The rows stay
-// untouched by others until it ends.
+// workers, joined on one: for entries that no tally took (rows read from the vault
+// between entries read from a snapshot), the ledger is walked once more, but not
+// on the UI thread. The rows stay untouched by others until it ends.
 QCoro::Task<std::shared_ptr<TxIdScan>> prepareTxsAside(std::vector<Tx>& rows, const std::string& bookId) {
   using Scan = std::shared_ptr<TxIdScan>;
   QThreadPool& pool = rowReadingPool();
@@ -348,8 +348,10 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
   BookRows& held = core_.rows();
   std::vector<std::string> kinds{"tx", "doc", "shortcut"};
   // The snapshot is read while the rows are listed; the task touches nothing of this state.
-  QCoro::Task<SharedSnapshotSlots<Tx>> readingSnapshot =
-      readSnapshotSlots<Tx, TxTextReader>(key, bookId, "tx", host_.store()->snapshots(), onProgress);
+  TxOpeningTally blankBox{bookId, 0, {}};
+  QCoro::Task<SharedSnapshotSlots<Tx, TxOpeningTally>> readingSnapshot =
+      readSnapshotSlots<Tx, TxTextReader, TxOpeningTally>(key, bookId, "tx", host_.store()->snapshots(), onProgress,
+                                                          std::move(blankBox));
   const std::vector<SharedListing> listed = co_await host_.store()->listRows(bookId, std::move(kinds));
   alive.check();
   if (std::all_of(listed.begin(), listed.end(), [](const SharedListing& rows) { return rows->empty(); })) {

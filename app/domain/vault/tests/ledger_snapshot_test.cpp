@@ -31,10 +31,24 @@ constexpr int kCount = 4500;  // four boxes and a part
 
 using Amounts = std::vector<std::pair<std::string, std::int64_t>>;
 
-Amounts amountsOf(const OpenedRows<Tx>& opened) {
+template <class Tally>
+Amounts amountsOf(const OpenedRows<Tx, Tally>& opened) {
   Amounts amounts;
   for (const Tx& tx : opened.rows) amounts.emplace_back(tx.id, tx.amountCents);
   return amounts;
+}
+
+// The ids of the records a tally took, in the order it holds them.
+struct IdTally {
+  std::vector<std::string> ids;
+  void take(Tx& tx) { ids.push_back(tx.id); }
+  void join(IdTally&& next) { ids.insert(ids.end(), next.ids.begin(), next.ids.end()); }
+};
+
+std::vector<std::string> idsOf(const std::vector<Tx>& rows) {
+  std::vector<std::string> ids;
+  for (const Tx& tx : rows) ids.push_back(tx.id);
+  return ids;
 }
 
 std::string bytesOf(const std::filesystem::path& path) {
@@ -64,8 +78,9 @@ class LedgerSnapshotTest : public test::TempVaultTest {
 
   SharedListing listed() { return runTask(store_->listRows(kBook, std::vector<std::string>{"tx"})).front(); }
 
-  SnapshotOpening<Tx> openWithSnapshot() {
-    return runTask(openRowsWithSnapshot<Tx, TxTextReader>(kBookKey, listed(), store_->snapshots()));
+  SnapshotOpening<Tx, IdTally> openWithSnapshot(SharedListing listing = {}) {
+    if (!listing) listing = listed();
+    return runTask(openRowsWithSnapshot<Tx, TxTextReader, IdTally>(kBookKey, std::move(listing), store_->snapshots()));
   }
 
   // The rows as the vault alone gives them: what every opening must give.
@@ -79,6 +94,7 @@ TEST_F(LedgerSnapshotTest, OpensFromTheSnapshotWithLaterWritesOnTop) {
     const char* name;
     std::function<void(BookStore&)> write;
     std::function<void(const Amounts&)> check;
+    bool readBetween = false;  // a row is read from the vault between entries of the snapshot
   };
   const auto has = [](const Amounts& rows, const std::string& id) {
     return std::count_if(rows.begin(), rows.end(), [&](const auto& row) { return row.first == id; });
@@ -94,23 +110,6 @@ TEST_F(LedgerSnapshotTest, OpensFromTheSnapshotWithLaterWritesOnTop) {
          store.putPayload(kBookKey, kBook, "t-4499", "tx", txJson("t-4499", 5151), 9002);
        },
        [&](const Amounts& rows) { EXPECT_EQ(rows.back(), (std::pair<std::string, std::int64_t>{"t-4499", 5151})); }},
-      // A row in the middle given its old place back (as renumbering places may do):
-      // it is read from the vault in the middle, and the entries around it still count.
-      {"a middle row stored anew in its place",
-       [](BookStore& store) {
-         SqliteDb db(store.vaultPath(), SqliteDb::Mode::readWriteCreate);
-         std::int64_t old = 0;
-         {
-           auto place = db.prepare("SELECT rowid FROM blobs WHERE book_id = ? AND id = ?");
-           place.bind(1, kBook).bind(2, "t-2000");
-           ASSERT_TRUE(place.step());
-           old = place.integer(0);
-         }
-         db.prepare("DELETE FROM blobs WHERE book_id = ? AND id = ?").bind(1, kBook).bind(2, "t-2000").run();
-         store.putPayload(kBookKey, kBook, "t-2000", "tx", txJson("t-2000", 6262), 9003);
-         db.prepare("UPDATE blobs SET rowid = ? WHERE book_id = ? AND id = ?").bind(1, old).bind(2, kBook).bind(3, "t-2000").run();
-       },
-       [&](const Amounts& rows) { EXPECT_EQ(rows[2000], (std::pair<std::string, std::int64_t>{"t-2000", 6262})); }},
       {"an edit",
        [](BookStore& store) { store.putPayload(kBookKey, kBook, "t-5", "tx", txJson("t-5", 777777), 9000); },
        [&](const Amounts& rows) {
@@ -128,18 +127,46 @@ TEST_F(LedgerSnapshotTest, OpensFromTheSnapshotWithLaterWritesOnTop) {
       {"a deleted row written again",
        [](BookStore& store) { store.putPayload(kBookKey, kBook, "t-4100", "tx", txJson("t-4100", 4242), 9001); },
        [&](const Amounts& rows) { EXPECT_EQ(rows.back(), (std::pair<std::string, std::int64_t>{"t-4100", 4242})); }},
+      // A row in the middle given its old place back (as renumbering places may do):
+      // it is read from the vault in the middle, and the entries around it still count.
+      // Last: every opening after it would read that row in the middle too.
+      {"a middle row stored anew in its place",
+       [](BookStore& store) {
+         SqliteDb db(store.vaultPath(), SqliteDb::Mode::readWriteCreate);
+         std::int64_t old = 0;
+         {
+           auto place = db.prepare("SELECT rowid FROM blobs WHERE book_id = ? AND id = ?");
+           place.bind(1, kBook).bind(2, "t-2000");
+           ASSERT_TRUE(place.step());
+           old = place.integer(0);
+         }
+         db.prepare("DELETE FROM blobs WHERE book_id = ? AND id = ?").bind(1, kBook).bind(2, "t-2000").run();
+         store.putPayload(kBookKey, kBook, "t-2000", "tx", txJson("t-2000", 6262), 9003);
+         db.prepare("UPDATE blobs SET rowid = ? WHERE book_id = ? AND id = ?").bind(1, old).bind(2, kBook).bind(3, "t-2000").run();
+       },
+       [&](const Amounts& rows) {
+         const auto at = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.first == "t-2000"; });
+         ASSERT_TRUE(at != rows.begin() && at != rows.end());
+         EXPECT_EQ(at->second, 6262);
+         EXPECT_EQ(std::prev(at)->first, "t-1999");
+         EXPECT_EQ(std::next(at)->first, "t-2001");
+       },
+       true},
   };
   // The changes pile up: each opening sees every change before it on top of one snapshot.
   ASSERT_TRUE(runTask(store_->writeLedgerSnapshot(kBookKey, kBook)));
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
     change.write(*store_);
-    const SnapshotOpening<Tx> opened = openWithSnapshot();
+    const SnapshotOpening<Tx, IdTally> opened = openWithSnapshot();
     EXPECT_TRUE(opened.snapshotUsed);
     EXPECT_LE(opened.fromRows, 6u);  // at most the rows the changes wrote
     const Amounts rows = amountsOf(opened.opened);
     EXPECT_EQ(rows, amountsOf(openFromRows()));
     change.check(rows);
+    // Taken where the entries are read, and again of a box some of whose entries went.
+    EXPECT_EQ(opened.tallied, !change.readBetween);
+    if (opened.tallied) EXPECT_EQ(opened.opened.tally.ids, idsOf(opened.opened.rows));
   }
 }
 
@@ -180,7 +207,7 @@ TEST_F(LedgerSnapshotTest, ASnapshotThatDoesNotOpenIsDiscardedAndTheRowsRead) {
     SCOPED_TRACE(damage.name);
     const std::string bytes = damage.apply(snapshotOf(kBookKey, kBook));
     std::ofstream(snapshotFile(), std::ios::binary | std::ios::trunc) << bytes;
-    const SnapshotOpening<Tx> opened = openWithSnapshot();
+    const SnapshotOpening<Tx, IdTally> opened = openWithSnapshot();
     EXPECT_TRUE(!opened.snapshotUsed || opened.snapshotDamaged);
     EXPECT_GT(opened.fromRows, 0u);
     EXPECT_EQ(opened.opened.rows.size(), static_cast<std::size_t>(kCount));
@@ -195,12 +222,26 @@ TEST_F(LedgerSnapshotTest, RowsThatDoNotOpenOrReadAreNamedAsFromTheRows) {
   notATx["amountCents"] = 1.5;
   store_->putPayload(kBookKey, kBook, "t-8", "tx", notATx, 9001);
   ASSERT_TRUE(runTask(store_->writeLedgerSnapshot(kBookKey, kBook)));
-  const SnapshotOpening<Tx> opened = openWithSnapshot();
+  const SnapshotOpening<Tx, IdTally> opened = openWithSnapshot();
   const OpenedRows<Tx> fromRows = openFromRows();
   EXPECT_TRUE(opened.snapshotUsed);
   EXPECT_EQ(opened.opened.unopened, std::vector<std::string>{"t-3"});
   EXPECT_EQ(opened.opened.unreadable, fromRows.unreadable);
   EXPECT_EQ(amountsOf(opened.opened), amountsOf(fromRows));
+}
+
+// Rows listed before the book had a snapshot carry no ids and nonces to match
+// its entries against: a snapshot that lands meanwhile waits for the next opening.
+TEST_F(LedgerSnapshotTest, RowsListedBeforeTheSnapshotLandedAreReadFromTheVault) {
+  const SharedListing before = listed();
+  EXPECT_FALSE(before->hasMarks());
+  ASSERT_TRUE(runTask(store_->writeLedgerSnapshot(kBookKey, kBook)));
+  EXPECT_TRUE(listed()->hasMarks());
+  const SnapshotOpening<Tx, IdTally> opened = openWithSnapshot(before);
+  EXPECT_FALSE(opened.snapshotUsed);
+  EXPECT_EQ(opened.fromRows, static_cast<std::size_t>(kCount));
+  EXPECT_EQ(amountsOf(opened.opened), amountsOf(openFromRows()));
+  EXPECT_EQ(opened.opened.tally.ids, idsOf(opened.opened.rows));
 }
 
 TEST_F(LedgerSnapshotTest, IsSealedWithTheBookKeyForThisBookOnly) {

@@ -539,6 +539,7 @@ TEST_F(OpenTest, ALargeBookReopensFromItsSnapshotWithTheChangesSince) {
   EXPECT_EQ(amounts[edited.id], 777777);
   EXPECT_FALSE(amounts.contains(txOf("book-a", 4).id)) << "a deleted entry came back";
   EXPECT_TRUE(amounts.contains(txOf("book-a", 900).id));
+  EXPECT_GT(idNumber(s.nextId("tx")).value_or(0), 900) << "minting reuses the number of an entry read";
 }
 
 // The snapshot is written on a worker after the opening: a state that goes
