@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QUrl>
+#include "tests/event_pump.h"
 
 namespace voma::testing {
 
@@ -40,10 +41,7 @@ inline QImage renderQml(const QUrl& source, const RenderOptions& options, const 
   // Pages that know the theme take it from this property.
   if (view.rootObject()->property("darkTheme").isValid()) view.rootObject()->setProperty("darkTheme", options.dark);
   view.show();
-  const QDeadlineTimer settle(options.settleMs);
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  } while (!settle.hasExpired());
+  pumpEventsFor(options.settleMs);
   QImage image = view.grabWindow();
   QDir().mkpath(renderFolder());
   image.save(QDir(renderFolder()).filePath(name + QStringLiteral(".png")));

@@ -16,6 +16,7 @@
 #include "startup.h"
 #include "startup_options.h"
 #include "state/app_state.h"
+#include "tests/event_pump.h"
 
 namespace voma {
 namespace {
@@ -59,7 +60,7 @@ class StartupRun : public ::testing::Test {
   void run(StartSteps steps, std::optional<QString> probe) {
     bool done = false;
     QCoro::connect(runStartup(view, probe, std::move(steps)), qApp, [&] { done = true; });
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (!done) pumpEvents(50);
   }
 
   static QByteArray read(const QString& path) {
@@ -83,7 +84,7 @@ class StartupRun : public ::testing::Test {
   void showUntilProbed(const QString& probe) {
     view.show();
     for (int i = 0; i < 200 && !QFile::exists(probe); ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      pumpEvents(20);
     }
   }
 
@@ -142,7 +143,7 @@ TEST_F(StartupRun, DamagedPreferencesStillStartAndAreKeptAside) {
 TEST_F(StartupRun, DamagedVaultStopsTheStartAndIsLeftAsItWas) {
   bool written = false;
   QCoro::connect(secrets->write(kDeviceKeyEntry, std::string(43, 'A') + "="), qApp, [&] { written = true; });
-  while (!written) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!written) pumpEvents(50);
   {
     QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
     prefs.setValue("data_rev", 2);

@@ -11,14 +11,10 @@
 #include "state/app_state.h"
 #include "state/ledger/book_ledger.h"
 #include "state/setup/book_setup.h"
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
-
-void settleFor(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // The newest expense, edited once: another amount, account, note and time.
 std::string editedExpense(AppState& state) {
@@ -52,7 +48,7 @@ void openPage(QQuickView& view, const QString& file, const QString& properties) 
                           .arg(file, properties));
   open.evaluate();
   if (open.hasError()) qWarning().noquote() << "voma shots:" << open.error().toString();
-  settleFor(600);
+  settleShot(600);
 }
 
 }  // namespace
@@ -64,7 +60,7 @@ std::function<void(QQuickView&)> activityScreen(std::function<AppState*()> sampl
     const QString bookId = QString::fromStdString(state->currentBookId);
     VomaScope::attach(state);
     showAppFrame(view);
-    settleFor(300);
+    settleShot(300);
     if (shot == ActivityShot::entryRecords) {
       openPage(view, QStringLiteral("OpRecordDetailPage.qml"),
                QStringLiteral("{ canGoBack: true, bookId: '%1', scope: 'tx', subjectId: '%2' }").arg(bookId, txId));

@@ -12,14 +12,10 @@
 #include "startup.h"
 #include "state/app_state.h"
 #include "state/user_choices.h"
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
-
-void runFor(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 void evaluate(QQuickView& view, const QString& script) {
   QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
@@ -27,7 +23,7 @@ void evaluate(QQuickView& view, const QString& script) {
   QQmlExpression run(qmlContext(shell), shell, script);
   run.evaluate();
   if (run.hasError()) qWarning().noquote() << "voma shots:" << run.error().toString();
-  runFor(700);
+  settleShot(700);
 }
 
 // Qwen in use and GPT ready; or no service ready at all.
@@ -57,13 +53,13 @@ void sessionWithDrafts(QQuickView& view) {
   auto* model = view.rootObject()->findChild<AiSessionModel*>();
   if (!model || !model->session()) return;
   model->send(QStringLiteral("lunch 35, taxi 128, bonus 5000"));
-  runFor(500);
+  settleShot(500);
   const auto& drafts = model->session()->board().drafts;
   if (drafts.size() == 3) model->confirm(QString::fromStdString(drafts[2].id));
-  runFor(300);
+  settleShot(300);
   model->session()->hold("receipt.pdf", "%PDF-1.4");
   model->pinKind(QStringLiteral("expense"));
-  runFor(600);
+  settleShot(600);
 }
 
 }  // namespace
@@ -74,7 +70,7 @@ std::function<void(QQuickView&)> aiScreen(std::function<AppState*()> sampleState
     VomaScope::attach(state);
     setServices(*state, screen != AiScreen::sessionNoModel);
     showAppFrame(view);
-    runFor(300);
+    settleShot(300);
     switch (screen) {
       case AiScreen::settings:
         evaluate(view, QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent("

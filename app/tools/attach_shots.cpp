@@ -17,6 +17,7 @@
 #include "state/app_state.h"
 #include "state/ledger/book_ledger.h"
 #include "tools/shot_steps.h"
+#include "tests/event_pump.h"
 
 namespace voma::shots {
 namespace {
@@ -82,7 +83,7 @@ void waitForDocument(QQuickView& view) {
     const QString status = controller ? controller->property("status").toString() : QString();
     if (status == QLatin1String("ready") || status == QLatin1String("failed")) return;
     if (status == QLatin1String("rendering") && page->property("textOnly").toBool()) return;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pumpEvents();
   }
 }
 

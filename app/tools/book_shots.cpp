@@ -12,14 +12,10 @@
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
-
-void settle(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 void runInShell(QQuickView& view, const QString& script) {
   QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
@@ -42,7 +38,7 @@ void openBookPage(QQuickView& view, const QString& file) {
   runInShell(view, QStringLiteral("PageNav.openPanelPage(navigator, "
                                   "Qt.createComponent('qrc:/Voma/features/book/%1'), { canGoBack: true })")
                        .arg(file));
-  settle(600);
+  settleShot(600);
 }
 
 // A few merchants, Chinese and Latin names, once.
@@ -91,7 +87,7 @@ std::function<void(QQuickView&)> merchantsScreen(std::function<AppState*()> samp
     addSampleMerchants(*state);
     VomaScope::attach(state);
     showAppFrame(view);
-    settle(300);
+    settleShot(300);
     openBookPage(view, QStringLiteral("MerchantsPage.qml"));
     if (!dialog) return;
     const Merchant merchant = state->merchantsOf(state->currentBookId).front();
@@ -109,12 +105,12 @@ std::function<void(QQuickView&)> documentSettingsScreen(std::function<AppState*(
     AppState* state = sampleState();
     VomaScope::attach(state);
     showAppFrame(view);
-    settle(300);
+    settleShot(300);
     openBookPage(view, QStringLiteral("DocumentSettingsPage.qml"));
     if (!editor) return;
     QObject* page = view.rootObject()->findChild<QObject*>(QStringLiteral("documentSettingsPage"));
     if (page) QQmlExpression(qmlContext(page), page, QStringLiteral("editRoute('collect')")).evaluate();
-    settle(300);
+    settleShot(300);
     if (QObject* steps = view.rootObject()->findChild<QObject*>(QStringLiteral("stepEditorModel"))) {
       QMetaObject::invokeMethod(steps, "add", Q_ARG(int, 3));
       QMetaObject::invokeMethod(steps, "add", Q_ARG(int, 0));
@@ -128,7 +124,7 @@ std::function<void(QQuickView&)> bookSettingsScreen(std::function<AppState*()> s
     takeRole(*state, role);
     VomaScope::attach(state);
     showAppFrame(view);
-    settle(300);
+    settleShot(300);
     openPage(view, QStringLiteral("book/BookSettingsPage.qml"),
              QStringLiteral("{ canGoBack: true, bookId: '%1' }").arg(QString::fromStdString(state->currentBookId)));
   };
@@ -140,7 +136,7 @@ std::function<void(QQuickView&)> categoriesScreen(std::function<AppState*()> sam
     takeRole(*state, HubRole::owner);
     VomaScope::attach(state);
     showAppFrame(view);
-    settle(300);
+    settleShot(300);
     openPage(view, QStringLiteral("book/CategoriesPage.qml"),
              QStringLiteral("{ canGoBack: true, managing: %1 }").arg(managing ? "true" : "false"));
   };
@@ -151,7 +147,7 @@ std::function<void(QQuickView&)> categoryEditorScreen(std::function<AppState*()>
     AppState* state = sampleState();
     VomaScope::attach(state);
     showAppFrame(view);
-    settle(300);
+    settleShot(300);
     const QString id = editing ? firstExpenseLeaf(*state) : QString();
     runInShell(view, QStringLiteral("CategoryEdits.showCategoryEditor(pageHost, 0, '%1')").arg(id));
   };
@@ -163,10 +159,10 @@ std::function<void(QQuickView&)> fxScreen(std::function<AppState*()> sampleState
     state->setup().setManualFx("USD", 7.1);  // a manual rate to list; setting it again changes nothing
     VomaScope::attach(state);
     showAppFrame(view);
-    settle(300);
+    settleShot(300);
     runInShell(view, QStringLiteral("PageNav.openPanelPage(navigator, "
                                     "Qt.createComponent('qrc:/Voma/features/book/FxPage.qml'), { canGoBack: true })"));
-    settle(600);
+    settleShot(600);
     if (step == FxStep::modeSheet) {
       if (QObject* sheet = view.rootObject()->findChild<QObject*>(QStringLiteral("fxModeSheet"))) {
         QMetaObject::invokeMethod(sheet, "open");
@@ -232,7 +228,7 @@ std::function<void(QQuickView&)> membersScreen(std::function<AppState*()> sample
     seatSampleMembers(*state);
     VomaScope::attach(state);
     showAppFrame(view);
-    settle(300);
+    settleShot(300);
     switch (shot) {
       case MembersShot::page: openBookPage(view, QStringLiteral("MembersPage.qml")); break;
       case MembersShot::picker:

@@ -12,14 +12,10 @@
 #include "startup.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
-
-void letRun(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 void evalInShell(QQuickView& view, const QString& script) {
   QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
@@ -32,7 +28,7 @@ void evalInShell(QQuickView& view, const QString& script) {
 void openPage(QQuickView& view, const QString& file, const QString& properties = QStringLiteral("{}")) {
   evalInShell(view, QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/%1'), %2)")
                         .arg(file, properties));
-  letRun(600);
+  settleShot(600);
 }
 
 // Runs JavaScript on the named item of the open page.
@@ -42,7 +38,7 @@ void onItem(QQuickView& view, const char* name, const QString& call) {
   QQmlExpression expression(qmlContext(item), item, call);
   expression.evaluate();
   if (expression.hasError()) qWarning().noquote() << "voma shots:" << expression.error().toString();
-  letRun(300);
+  settleShot(300);
 }
 
 void setText(QQuickView& view, const char* name, const QString& text) {
@@ -94,7 +90,7 @@ std::function<void(QQuickView&)> cloudScreen(std::function<AppState*()> sampleSt
     }
     VomaScope::attach(&state);
     showAppFrame(view);
-    letRun(300);
+    settleShot(300);
     switch (screen) {
       case CloudScreen::listEmpty:
       case CloudScreen::list:
@@ -132,7 +128,7 @@ std::function<void(QQuickView&)> cloudScreen(std::function<AppState*()> sampleSt
           for (QObject* dialog : view.rootObject()->findChildren<QObject*>(QStringLiteral("createTokenDialog"))) {
             dialog->setProperty("missing", true);
           }
-          letRun(200);
+          settleShot(200);
         }
         break;
       }

@@ -24,6 +24,7 @@
 #include "state/profile/app_profile.h"
 #include "state/setup/book_setup.h"
 #include "state/user_choices.h"
+#include "tests/event_pump.h"
 
 namespace voma::shots {
 namespace {
@@ -49,7 +50,7 @@ AppState& sampleState(const QString& language) {
   VomaScope scope;
   scope.addBook(QStringLiteral("Family budget"));
   QDeadlineTimer until(3000);
-  while (state->books.empty() && !until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (state->books.empty() && !until.hasExpired()) pumpEvents();
   AppState& s = *state;
   const auto accounts = s.accountsOf(s.currentBookId);
   std::vector<std::string> expense;

@@ -19,14 +19,10 @@
 #include "state/profile/app_profile.h"
 #include "state/setup/book_setup.h"
 #include "tools/sample_book.h"
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
-
-void settleDocsShot(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 void evaluateDocsScript(QObject* scope, const QString& script) {
   if (!scope) return;
@@ -122,13 +118,13 @@ std::function<void(QQuickView&)> docsScreen(DocsStep step) {
     }
     VomaScope::attach(state);
     showAppFrame(view);
-    settleDocsShot(300);
+    settleShot(300);
     QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
     const auto open = [&](const QString& file, const QString& properties) {
       evaluateDocsScript(shell, QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent("
                                                "'qrc:/Voma/features/docs/%1'), %2)")
                                     .arg(file, properties));
-      settleDocsShot(600);
+      settleShot(600);
     };
     const auto review = [&](const std::string& id) {
       open(QStringLiteral("DocReviewPage.qml"), QStringLiteral("{ canGoBack: true, docId: '%1', ids: ['%2', '%1', '%3'] }")
@@ -153,7 +149,7 @@ std::function<void(QQuickView&)> docsScreen(DocsStep step) {
         if (model && usd) {
           QMetaObject::invokeMethod(model, "pickAccount", Q_ARG(bool, false), Q_ARG(QString, QString::fromStdString(*usd)));
         }
-        settleDocsShot(300);
+        settleShot(300);
         break;
       }
       case DocsStep::editing:

@@ -13,14 +13,10 @@
 #include "state/app_state.h"
 #include "state/catalog/book_catalog.h"
 #include "state/catalog/book_opening.h"
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
-
-void settle(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // A made-up landscape photo: sky, sun and hills.
 QString samplePhoto() {
@@ -63,7 +59,7 @@ std::function<void(QQuickView&)> drawerScreen(std::function<AppState*()> sampleS
     }
     VomaScope::attach(state);
     showAppFrame(view);
-    settle(300);
+    settleShot(300);
     const char* header = view.width() >= 840 ? "railBookBlock" : "bookHeader";
     if (QObject* opener = view.rootObject()->findChild<QObject*>(header)) QMetaObject::invokeMethod(opener, "pick");
   };

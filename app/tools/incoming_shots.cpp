@@ -13,14 +13,10 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
-
-void settle(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // Files as the host's inbox would hold them: a receipt photo, a PDF and a sheet.
 std::vector<std::string> sampleDrop() {
@@ -50,12 +46,12 @@ std::vector<std::string> sampleDrop() {
 ShareIntake* queuedApp(QQuickView& view, AppState* state) {
   VomaScope::attach(state);
   showAppFrame(view);
-  settle(300);
+  settleShot(300);
   ShareIntake* intake = ShareIntake::active();
   if (!intake || !intake->queue()) return nullptr;
   intake->setPaused(true);
   QCoro::waitFor(intake->queue()->receive(sampleDrop(), state->currentBookId, false));
-  settle(300);
+  settleShot(300);
   return intake;
 }
 
@@ -71,12 +67,12 @@ std::function<void(QQuickView&)> pendingDialogScreen(std::function<AppState*()> 
     QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("pendingShareDialog"));
     if (!dialog) return;
     QMetaObject::invokeMethod(dialog, "openWith");
-    settle(300);
+    settleShot(300);
     auto* shares = dialog->findChild<PendingShares*>();
     if (!shares) return;
     const QStringList paths = shares->paths();
     for (int i = 0; i < std::min<qsizetype>(3, paths.size()); ++i) shares->toggle(paths[i]);
-    settle(300);
+    settleShot(300);
   };
 }
 
@@ -85,7 +81,7 @@ std::function<void(QQuickView&)> keptNoticeScreen(std::function<AppState*()> sam
     ShareIntake* intake = queuedApp(view, sampleState());
     if (!intake) return;
     emit intake->notice(QStringLiteral("retained"));
-    settle(800);
+    settleShot(800);
   };
 }
 
@@ -95,7 +91,7 @@ std::function<void(QQuickView&)> emptyBatchScreen(std::function<AppState*()> sam
     QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("shareEmptyBatchDialog"));
     if (!dialog) return;
     QMetaObject::invokeMethod(dialog, "ask", Q_ARG(QVariant, QStringLiteral("tooLarge")));
-    settle(300);
+    settleShot(300);
   };
 }
 
@@ -108,7 +104,7 @@ std::function<void(QQuickView&)> chooseLedgerScreen(std::function<AppState*()> s
     QStringList ids;
     for (const Book& book : state->books) ids.push_back(QString::fromStdString(book.id));
     QMetaObject::invokeMethod(dialog, "ask", Q_ARG(QVariant, ids));
-    settle(300);
+    settleShot(300);
   };
 }
 

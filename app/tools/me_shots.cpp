@@ -16,14 +16,10 @@
 #include "state/app_state.h"
 #include "state/profile/app_lock.h"
 #include "state/update/windows_updater.h"
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
-
-void runFor(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 void openMePage(QQuickView& view, const QString& file, const QString& properties = QStringLiteral("{ canGoBack: true }")) {
   QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
@@ -33,13 +29,13 @@ void openMePage(QQuickView& view, const QString& file, const QString& properties
                           .arg(file, properties));
   open.evaluate();
   if (open.hasError()) qWarning().noquote() << "voma shots:" << open.error().toString();
-  runFor(600);
+  settleShot(600);
 }
 
 void invokeOn(QQuickView& view, const char* name, const char* method) {
   if (QObject* item = view.rootObject()->findChild<QObject*>(QString::fromLatin1(name)))
     QMetaObject::invokeMethod(item, method);
-  runFor(300);
+  settleShot(300);
 }
 
 // The enabling page with its state's answer given: a failure, or a code.
@@ -54,9 +50,9 @@ void enableWith(QQuickView& view, AppLockEnableResult answer, bool reveal) {
   flow->setCalls(calls);
   flow->setTickMs(60000);
   flow->verify();
-  runFor(200);
+  settleShot(200);
   if (reveal) flow->reveal();
-  runFor(200);
+  settleShot(200);
 }
 
 void setSamplePayees(AppState& state, bool any) {
@@ -122,7 +118,7 @@ void showUpdatePage(QQuickView& view, AppState& state, MeScreen screen) {
     model->setProperty("installFailed", screen == MeScreen::updateInstallFailed);
     model->setProperty("installing", screen == MeScreen::updatePreparing);
   }
-  runFor(300);
+  settleShot(300);
 }
 
 }  // namespace
@@ -134,7 +130,7 @@ std::function<void(QQuickView&)> meScreen(std::function<AppState*()> sampleState
     setSamplePayees(state, screen == MeScreen::payees || screen == MeScreen::payeeEdit);
     VomaScope::attach(&state);
     showAppFrame(view);
-    runFor(300);
+    settleShot(300);
     switch (screen) {
       case MeScreen::securityOff:
       case MeScreen::securityOn:

@@ -40,6 +40,7 @@
 #include "state/profile/app_profile.h"
 #include "theme/voma_fonts.h"
 #include "tools/sample_book.h"
+#include "tests/event_pump.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ std::function<void(QQuickView&)> ledgerWith(std::function<void(QQuickView&, voma
       QMetaObject::invokeMethod(shell, "navMobile", Q_ARG(QVariant, 0));
     }
     const QDeadlineTimer built(300);
-    while (!built.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!built.hasExpired()) voma::pumpEvents();
     if (step) step(view, *state);
   };
 }
@@ -177,7 +178,7 @@ std::function<void(QQuickView&)> meWith(const char* method) {
   return [method](QQuickView& view) {
     sampleWith(QStringLiteral("openMe()"))(view);
     const QDeadlineTimer built(500);
-    while (!built.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!built.hasExpired()) voma::pumpEvents();
     if (QObject* page = findNamed(view, QStringLiteral("mePage"))) QMetaObject::invokeMethod(page, method);
   };
 }
@@ -456,7 +457,7 @@ bool render(const Screen& screen, const QString& language, bool dark, const QStr
   view.show();
   // Let entrance animations (notices, counting figures, gliding progress) settle.
   const QDeadlineTimer settle(1800);
-  while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!settle.hasExpired()) voma::pumpEvents();
   return view.grabWindow().save(file);
 }
 

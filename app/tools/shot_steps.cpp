@@ -6,13 +6,11 @@
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include "tests/event_pump.h"
 
 namespace voma::shots {
 
-void settleShot(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void settleShot(int ms) { pumpEventsFor(ms); }
 
 void evaluateIn(QObject* scope, const QString& script) {
   if (!scope) return;

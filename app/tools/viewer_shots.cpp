@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "state/viewer/document_view_controller.h"
+#include "tests/event_pump.h"
 
 namespace voma::shots {
 namespace {
@@ -73,7 +74,7 @@ std::function<void(QQuickView&)> viewerScreen(ViewerShot shot) {
       if (status == QLatin1String("ready") || status == QLatin1String("failed")) break;
       // Without the web engine the text is shown as soon as the workspace is there.
       if (status == QLatin1String("rendering") && view.rootObject()->property("textOnly").toBool()) break;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      pumpEvents();
     }
   };
 }

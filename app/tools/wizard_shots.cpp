@@ -5,14 +5,10 @@
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include "tools/shot_steps.h"
 
 namespace voma::shots {
 namespace {
-
-void settle(int ms) {
-  const QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 QObject* named(QQuickView& view, const QString& name) { return view.rootObject()->findChild<QObject*>(name); }
 
@@ -46,15 +42,15 @@ QObject* wizardPage(QQuickView& view) {
 ShowFrame wizardScreen(ShowFrame frame, int step, bool fromShell) {
   return [frame, step, fromShell](QQuickView& view) {
     frame(view);
-    settle(200);
+    settleShot(200);
     if (fromShell) evaluate(named(view, QStringLiteral("shell")), QStringLiteral("openCreateBook()"));
-    settle(400);
+    settleShot(400);
     QObject* page = wizardPage(view);
     QObject* wizard = page ? page->property("wizard").value<QObject*>() : nullptr;
     if (!wizard) return;
     for (int at = 0; at < step; ++at) {
       QMetaObject::invokeMethod(wizard, "nextFrom", Q_ARG(int, at));
-      settle(400);
+      settleShot(400);
     }
   };
 }
@@ -63,10 +59,10 @@ ShowFrame wizardAccountEditScreen(ShowFrame frame) {
   const ShowFrame toAccounts = wizardScreen(std::move(frame), 3, true);
   return [toAccounts](QQuickView& view) {
     toAccounts(view);
-    settle(600);
+    settleShot(600);
     evaluate(itemNamed(qobject_cast<QQuickItem*>(wizardPage(view)), QStringLiteral("wizardAccountStep")),
              QStringLiteral("editAccount(wizard.accountGroups[0].rows[0])"));
-    settle(1200);
+    settleShot(1200);
   };
 }
 
@@ -79,7 +75,7 @@ ShowFrame pickerScreen(ShowFrame frame, const QString& mode, const QString& sear
                             "CurrencyPickPage.qml'), { canGoBack: true, selected: 'USD', baseCurrency: 'CNY', "
                             "canPick: %1, canEditRates: %2, showCrypto: true, cryptoPickable: false })")
                  .arg(rates ? "false" : "true", rates ? "true" : "false"));
-    settle(400);
+    settleShot(400);
     QObject* page = named(view, QStringLiteral("currencyPickPage"));
     if (!page) return;
     if (!search.isEmpty()) {
@@ -87,7 +83,7 @@ ShowFrame pickerScreen(ShowFrame frame, const QString& mode, const QString& sear
     }
     if (mode == QLatin1String("rate-dialog")) {
       QMetaObject::invokeMethod(page, "editRate", Q_ARG(QVariant, QStringLiteral("EUR")));
-      settle(300);
+      settleShot(300);
       if (QObject* field = named(view, QStringLiteral("rateField"))) field->setProperty("text", QStringLiteral("1,5"));
     }
   };

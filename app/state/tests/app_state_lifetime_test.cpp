@@ -13,6 +13,7 @@
 #include "state/profile/app_lock.h"
 #include "state/ledger/book_ledger.h"
 #include "state/catalog/book_opening.h"
+#include "tests/event_pump.h"
 
 namespace voma::tests {
 namespace {
@@ -107,7 +108,7 @@ class LifetimeTest : public LedgerFixture {
     const std::string atEnd = storedNow();
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (clock.elapsed() < 150) pumpEvents();
     EXPECT_EQ(storedNow(), atEnd) << "written after the state was gone";
     EXPECT_EQ(countingSync->calls, callsBefore) << "the sync side was asked after the state was gone";
   }

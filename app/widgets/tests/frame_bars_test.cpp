@@ -17,6 +17,7 @@
 #include "widgets/app_bar_rules.h"
 #include "widgets/check_cycle.h"
 #include "widgets/currency_mark.h"
+#include "tests/event_pump.h"
 
 namespace voma {
 namespace {
@@ -123,7 +124,7 @@ class AppBarView : public ::testing::Test {
   }
   static void settle(int ms = 400) {
     const QDeadlineTimer until(ms);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!until.hasExpired()) pumpEvents();
   }
   void open(const QString& from, const QString& name) {
     QMetaObject::invokeMethod(root, "open", Q_ARG(QVariant, from), Q_ARG(QVariant, name));

@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include "tests/event_pump.h"
 
 namespace voma {
 namespace {
@@ -65,7 +66,7 @@ class PageNavView : public ::testing::Test {
   }
   static void settle(int ms = 60) {
     const QDeadlineTimer until(ms);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!until.hasExpired()) pumpEvents();
   }
   void call(const char* method, const QVariant& a = {}, const QVariant& b = {}) {
     QMetaObject::invokeMethod(root, method, Q_ARG(QVariant, a), Q_ARG(QVariant, b));

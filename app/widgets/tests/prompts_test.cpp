@@ -10,6 +10,7 @@
 
 #include "theme/voma_fonts.h"
 #include "widgets/prompt_rules.h"
+#include "tests/event_pump.h"
 
 namespace voma {
 namespace {
@@ -25,7 +26,7 @@ class Prompts : public ::testing::Test {
   }
   static void settle(int ms = 60) {
     const QDeadlineTimer until(ms);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!until.hasExpired()) pumpEvents();
   }
   static QVariantMap clamp(const QString& note, double width) {
     QFont font(VomaFonts::family());

@@ -24,6 +24,7 @@
 #include "state/ledger/book_ledger.h"
 #include "tools/sample_book.h"
 #include "widgets/task_progress.h"
+#include "tests/event_pump.h"
 
 namespace voma::tests {
 namespace {
@@ -133,7 +134,7 @@ class BookExportRunTest : public GuiStateFixture {
     QObject::connect(&p, &BookExport::message, &guard, [&](const QString& text, const QString&) { seen.messages << text; });
     p.startExport();
     const QDeadlineTimer until(20000);
-    while (p.running() && !until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (p.running() && !until.hasExpired()) pumpEvents();
     EXPECT_FALSE(p.running());
     EXPECT_FALSE(p.busy());
     return seen;
@@ -315,7 +316,7 @@ TEST_F(BookExportRunTest, LeavingThePageWhileWaitingEndsTheRunQuietly) {
   QObject::connect(&p, &BookExport::saveAsked, [&] { asked = true; });
   p.startExport();
   const QDeadlineTimer until(20000);
-  while (!asked && !until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!asked && !until.hasExpired()) pumpEvents();
   ASSERT_TRUE(asked);
   exporter.reset();  // the page goes while its save dialog is open
   QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "features/me/app_lock_enable_flow.h"
+#include "tests/event_pump.h"
 
 namespace voma {
 namespace {
@@ -133,7 +134,7 @@ TEST_F(EnableFlowTest, TheCodeIsMaskedUntilRevealedAndSaveWaitsTenSeconds) {
   flow.reveal();  // a second tap restarts nothing
   EXPECT_EQ(flow.countdown(), AppLockEnableFlow::kHoldSeconds);
   const QDeadlineTimer until(2000);
-  while (flow.countdown() > 0 && !until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (flow.countdown() > 0 && !until.hasExpired()) pumpEvents();
   EXPECT_EQ(seen, (std::vector<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
 }
 

@@ -15,6 +15,7 @@
 #include "features/shell/pending_shares.h"
 #include "state/incoming/share_queue.h"
 #include "state/tests/run_to_end.h"
+#include "tests/event_pump.h"
 
 namespace voma {
 namespace {
@@ -48,7 +49,7 @@ class PendingSharesTest : public ::testing::Test {
   }
   static void settle() {
     const QDeadlineTimer until(200);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!until.hasExpired()) pumpEvents();
   }
   QStringList queuedPaths() const {
     QStringList all;
@@ -117,7 +118,7 @@ TEST_F(PendingSharesTest, DiscardingGoesThroughTheQueueAndTheLastFileClosesTheDi
     shares.toggle(shares.paths().last());
     gate.release();
     const QDeadlineTimer until(5000);
-    while (shares.busy() && !until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (shares.busy() && !until.hasExpired()) pumpEvents();
     queue.file().rename = [](const fs::path& from, const fs::path& to) { fs::rename(from, to); };
     EXPECT_FALSE(shares.busy());
     EXPECT_EQ(shares.selectedCount(), 0) << "a discarded file leaves the selection; nothing is chosen while busy";

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "features/shell/voma_scope.h"
+#include "tests/event_pump.h"
 #include "widgets/notice_stack.h"
 
 namespace voma::tests {
@@ -36,10 +37,7 @@ class RealWindowFixture : public Base {
     Base::TearDown();
   }
 
-  static void settle(int ms = 200) {
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
+  static void settle(int ms = 200) { pumpEventsFor(ms); }
 
   // Lets everything run until done() holds, or for limitMs at the most; whether it held.
   template <typename Done>
@@ -47,7 +45,7 @@ class RealWindowFixture : public Base {
     const QDeadlineTimer until(limitMs);
     while (!done()) {
       if (until.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      pumpEvents();
     }
     return true;
   }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include "tests/event_pump.h"
 
 namespace voma::tests {
 
@@ -17,7 +18,7 @@ inline bool waitFor(const std::function<bool()>& done, int limitMs) {
   QDeadlineTimer deadline(limitMs);
   while (!done()) {
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pumpEvents(20);
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include "state/profile/app_profile.h"
 #include "state/ledger/book_ledger.h"
 #include "state/catalog/book_opening.h"
+#include "tests/event_pump.h"
 
 namespace voma::tests {
 namespace {
@@ -55,7 +56,7 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 5000) {
   clock.start();
   while (!done()) {
     if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pumpEvents();
   }
   return true;
 }
@@ -70,7 +71,7 @@ T valueOf(QCoro::Task<T> task) {
 void sleepMs(int ms) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  while (clock.elapsed() < ms) pumpEvents();
 }
 
 // Answers whether a book was joined from an invite.

@@ -36,6 +36,7 @@
 #include "state/members/book_join.h"
 #include "state/devices/owner_device_desk.h"
 #include "state/members/member_invites.h"
+#include "tests/event_pump.h"
 
 namespace voma {
 
@@ -71,7 +72,7 @@ inline void ensureTestApp() {
 inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20000) {
   QElapsedTimer clock;
   clock.start();
-  while (!done() && clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && clock.elapsed() < milliseconds) pumpEvents();
   return done();
 }
 

@@ -11,6 +11,7 @@
 #include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
 #include "state/catalog/book_opening.h"
+#include "tests/event_pump.h"
 
 namespace voma::tests {
 
@@ -71,7 +72,7 @@ class TransferFixture : public StateFixture {
   static void waitUntil(const std::function<bool()>& done, int milliseconds = 20000) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && clock.elapsed() < milliseconds) pumpEvents();
     ASSERT_TRUE(done()) << "gave up waiting";
   }
 

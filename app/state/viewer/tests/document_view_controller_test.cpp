@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "state/viewer/tests/fake_viewer_assets.h"
+#include "tests/event_pump.h"
 
 namespace voma {
 namespace {
@@ -21,7 +22,7 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   QDeadlineTimer deadline(limit);
   while (!done()) {
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    pumpEvents();
   }
   return true;
 }
