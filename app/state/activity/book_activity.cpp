@@ -30,11 +30,12 @@ namespace {
 
 // Newest first; rows of one time in the order they were gathered in, which the
 // sources and places give without a buffer for a stable sort. No two rows are
-// equal, so one order fits: merged rows stand where a full sort puts them.
-bool newerFirst(const ActivityEntry& a, const ActivityEntry& b) {
+// equal, so one order fits: merged rows stand where a full sort puts them. An
+// object rather than a function, so that the sort inlines it.
+constexpr auto newerFirst = [](const ActivityEntry& a, const ActivityEntry& b) {
   if (a.atMs != b.atMs) return a.atMs > b.atMs;
   return std::tie(a.source, a.first, a.second) < std::tie(b.source, b.first, b.second);
-}
+};
 
 bool isTxRow(const ActivityEntry& entry) {
   return entry.source == ActivitySource::txRecord || entry.source == ActivitySource::liveTx;
