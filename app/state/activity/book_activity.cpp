@@ -1,7 +1,6 @@
 #include "state/activity/book_activity.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "state/members/book_members.h"
 #include "state/state_core.h"
@@ -34,7 +33,9 @@ namespace {
 // object rather than a function, so that the sort inlines it.
 constexpr auto newerFirst = [](const ActivityEntry& a, const ActivityEntry& b) {
   if (a.atMs != b.atMs) return a.atMs > b.atMs;
-  return std::tie(a.source, a.first, a.second) < std::tie(b.source, b.first, b.second);
+  if (a.source != b.source) return a.source < b.source;
+  if (a.first != b.first) return a.first < b.first;
+  return a.second < b.second;
 };
 
 bool isTxRow(const ActivityEntry& entry) {
@@ -49,6 +50,9 @@ bool listed(const Tx& tx, const std::string& bookId) {
 constexpr std::size_t kMostNoted = 16;
 // Rows merged one by one, and the room a gathering keeps for them.
 constexpr std::size_t kFewRows = 64;
+// A row holds a record's place in its entry, or an event's in its document, in
+// 24 bits: the records or events past that many are not listed.
+constexpr std::uint32_t kSecondPlaces = (1u << 24) - 1;
 
 // The place of the first listed row at or after `place`; `repeat`, the first
 // repeat not stepped over yet, follows along.
@@ -102,13 +106,14 @@ void BookActivity::addTxRows(std::size_t place, const Tx& tx, const ActivityGath
                              const std::function<bool(const Tx&)>& sees, std::vector<ActivityEntry>& out) const {
   if (!listed(tx, gathering.bookId) || !sees(tx)) return;
   if (tx.records.empty()) {
-    if (fits("tx", gathering.scope)) out.push_back({millisOf(tx.happenedAt), ActivitySource::liveTx, placeOf(place), 0});
+    if (fits("tx", gathering.scope))
+      out.push_back({.atMs = millisOf(tx.happenedAt), .first = placeOf(place), .source = ActivitySource::liveTx});
     return;
   }
-  for (std::size_t r = 0; r < tx.records.size(); ++r) {
+  for (std::size_t r = 0; r < tx.records.size() && r <= kSecondPlaces; ++r) {
     const OpRecord& record = tx.records[r];
     if (fits(record.scope, gathering.scope))
-      out.push_back({millisOf(record.at), ActivitySource::txRecord, placeOf(place), placeOf(r)});
+      out.push_back({millisOf(record.at), placeOf(place), placeOf(r) & kSecondPlaces, ActivitySource::txRecord});
   }
 }
 
@@ -117,7 +122,7 @@ void BookActivity::addBookRows(std::size_t from, const ActivityGathering& gather
   const std::vector<OpRecord>& records = bookRecords(gathering.bookId);
   for (std::size_t r = from; r < records.size(); ++r) {
     if (fits(records[r].scope, gathering.scope))
-      out.push_back({millisOf(records[r].at), ActivitySource::bookRecord, placeOf(r), 0});
+      out.push_back({.atMs = millisOf(records[r].at), .first = placeOf(r), .source = ActivitySource::bookRecord});
   }
 }
 
@@ -134,8 +139,8 @@ ActivityGathering BookActivity::gather(const std::string& bookId, const std::str
     for (std::size_t d = 0; d < rows.docs.size(); ++d) {
       const BookDoc& doc = rows.docs[d];
       if (doc.bookId != bookId || !seesDoc(bookId, doc)) continue;
-      for (std::size_t e = 0; e < doc.events.size(); ++e)
-        out.push_back({millisOf(doc.events[e].at), ActivitySource::docEvent, placeOf(d), placeOf(e)});
+      for (std::size_t e = 0; e < doc.events.size() && e <= kSecondPlaces; ++e)
+        out.push_back({millisOf(doc.events[e].at), placeOf(d), placeOf(e) & kSecondPlaces, ActivitySource::docEvent});
     }
   }
   std::sort(out.begin(), out.end(), newerFirst);

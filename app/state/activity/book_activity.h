@@ -32,13 +32,15 @@ enum class ActivitySource : std::uint8_t {
   docEvent,    // an event of an approval document: document place, event place
 };
 
+// 16 bytes: a long history's rows are written into fresh memory when a log opens.
 struct ActivityEntry {
   std::int64_t atMs = 0;
-  ActivitySource source = ActivitySource::bookRecord;
   std::uint32_t first = 0;
-  std::uint32_t second = 0;
+  std::uint32_t second : 24 = 0;  // a record's or an event's place in its entry or document
+  ActivitySource source : 8 = ActivitySource::bookRecord;
   bool operator==(const ActivityEntry&) const = default;
 };
+static_assert(sizeof(ActivityEntry) == 16);
 
 // The rows of one book and scope, newest first, and what they were gathered
 // from, so that a later change can be merged into them. The rows are held once,
