@@ -240,24 +240,19 @@ TEST_F(BookActivityTest, RowsTellWhetherAChangeAlteredThem) {
     ActivityRefresh refresh;
   };
   const auto post = [](AppState& s) { s.ledger().addTx("a1", 700, std::nullopt, minuteOf(12), TxType::expense); };
+  // A book record nobody noted, as a pull brings one.
+  const auto pulled = [&](const std::string& id, int minute) {
+    return [&, id, minute](AppState& s) {
+      access().records()["bc"].push_back(change(id, minute, "book"));
+      s.notifyListeners();
+    };
+  };
   const std::vector<Case> cases = {
       {"a post", "", post, {true, true}},
       {"a post under another filter", "book", post, {true, false}},
       {"a notification that changed nothing", "", [](AppState& s) { s.notifyListeners(); }, {false, false}},
-      {"a second copy of a listed record",
-       "",
-       [&](AppState& s) {
-         access().records()["bc"].push_back(change("r-book", 20, "book"));
-         s.notifyListeners();
-       },
-       {false, false}},
-      {"a record nobody noted",
-       "",
-       [&](AppState& s) {
-         access().records()["bc"].push_back(change("r-late", 50, "book"));
-         s.notifyListeners();
-       },
-       {false, true}},
+      {"a second copy of a listed record", "", pulled("r-book", 20), {false, false}},
+      {"a record nobody noted", "", pulled("r-late", 50), {false, true}},
   };
   for (const Case& c : cases) {
     AppState& s = withBook();
