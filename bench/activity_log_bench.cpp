@@ -128,16 +128,13 @@ int main(int argc, char** argv) {
   std::printf("rows listed: %d\n", log.rowCount());
 
   // The log's own turn after one post: the noted change merged into the rows it
-  // holds, and those rows listed with their repeats dropped.
+  // holds, their repeats found again.
   double worstMerge = 0;
   for (int run = 0; run < kRuns; ++run) {
     voma::ActivityGathering rows = state->activity().gather(state->currentBookId, "");
     state->ledger().addTx("acc-1", 4321 + run, "c-1", voma::Clock::now(), voma::TxType::expense);
     bool merged = false;
-    const double merge = voma::bench::millisOf([&] {
-      merged = state->activity().refresh(rows);
-      (void)state->activity().rowsOf(rows);
-    });
+    const double merge = voma::bench::millisOf([&] { merged = state->activity().refresh(rows).merged; });
     QCoro::waitFor(state->flushPendingWrites().settled());
     worstMerge = std::max(worstMerge, merge);
     std::printf("run %d: the rows after one post %.2f ms (%s)\n", run + 1, merge,

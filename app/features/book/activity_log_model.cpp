@@ -85,35 +85,36 @@ void ActivityLogModel::rebuildSoon() {
 
 void ActivityLogModel::rebuild() {
   stale_ = false;
-  const AppState* state = VomaScope::state();
-  std::vector<ActivityEntry> entries;
-  if (state) {
-    const std::string bookId = bookId_.toStdString();
-    const std::string scope = scope_.toStdString();
-    // The rows of the same book and filter take in what changed; others are gathered anew.
-    if (gathering_ && gathering_->bookId == bookId && gathering_->scope == scope) {
-      state->activity().refresh(*gathering_);
-    } else {
-      gathering_ = state->activity().gather(bookId, scope);
-    }
-    entries = state->activity().rowsOf(*gathering_);
-  } else {
-    gathering_.reset();
-  }
   faces_.clear();
+  const AppState* state = VomaScope::state();
+  const bool changed = state ? takeRows(*state) : gathering_ && gathering_->rowCount() > 0;
+  if (!state) gathering_.reset();
   // The same rows keep the list where the user scrolled it; only their texts are made again.
-  if (entries == entries_) {
-    if (!entries_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+  if (!changed) {
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
     return;
   }
+  // The rows were replaced in place, with nothing reading them in between.
   beginResetModel();
-  entries_ = std::move(entries);
   endResetModel();
   emit rowsChanged();
 }
 
+// Brings the rows to the state's, in place; true when the rows listed differ.
+bool ActivityLogModel::takeRows(const AppState& state) {
+  const std::string bookId = bookId_.toStdString();
+  const std::string scope = scope_.toStdString();
+  // The rows of the same book and filter take in what changed; others are gathered anew.
+  if (gathering_ && gathering_->bookId == bookId && gathering_->scope == scope)
+    return state.activity().refresh(*gathering_).rowsChanged;
+  ActivityGathering fresh = state.activity().gather(bookId, scope);
+  const bool changed = gathering_ ? !fresh.listsSameRowsAs(*gathering_) : fresh.rowCount() > 0;
+  gathering_ = std::move(fresh);
+  return changed;
+}
+
 int ActivityLogModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+  return parent.isValid() || !gathering_ ? 0 : static_cast<int>(gathering_->rowCount());
 }
 
 QHash<int, QByteArray> ActivityLogModel::roleNames() const {
@@ -145,7 +146,7 @@ const ActivityLogModel::Face& ActivityLogModel::faceOf(int row) const {
   static const Face waiting;
   if (stale_) return waiting;
   const AppState* state = VomaScope::state();
-  Face face = state ? makeFace(*state, entries_[static_cast<std::size_t>(row)]) : Face{};
+  Face face = state ? makeFace(*state, gathering_->row(static_cast<std::size_t>(row))) : Face{};
   return faces_.emplace(row, std::move(face)).first->second;
 }
 

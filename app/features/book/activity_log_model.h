@@ -71,6 +71,7 @@ class ActivityLogModel : public QAbstractListModel {
     bool opens = false;
   };
   void rebuild();
+  bool takeRows(const AppState& state);
   void rebuildSoon();
   const Face& faceOf(int row) const;
   Face makeFace(const AppState& state, const ActivityEntry& entry) const;
@@ -79,8 +80,7 @@ class ActivityLogModel : public QAbstractListModel {
   QString localeName_ = QStringLiteral("en");
   QString bookId_;
   QString scope_;
-  std::optional<ActivityGathering> gathering_;  // entries_ with their repeats, to merge changes into
-  std::vector<ActivityEntry> entries_;
+  std::optional<ActivityGathering> gathering_;  // the rows listed, to merge changes into
   mutable std::unordered_map<int, Face> faces_;
   // The state changed since the rows were gathered: their places may be stale.
   bool stale_ = false;

@@ -1,7 +1,6 @@
 #include "state/activity/book_activity.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "state/members/book_members.h"
 #include "state/state_core.h"
@@ -30,11 +29,14 @@ namespace {
 
 // Newest first; rows of one time in the order they were gathered in, which the
 // sources and places give without a buffer for a stable sort. No two rows are
-// equal, so one order fits: merged rows stand where a full sort puts them.
-bool newerFirst(const ActivityEntry& a, const ActivityEntry& b) {
+// equal, so one order fits: merged rows stand where a full sort puts them. An
+// object rather than a function, so that the sort inlines it.
+constexpr auto newerFirst = [](const ActivityEntry& a, const ActivityEntry& b) {
   if (a.atMs != b.atMs) return a.atMs > b.atMs;
-  return std::tie(a.source, a.first, a.second) < std::tie(b.source, b.first, b.second);
-}
+  if (a.source != b.source) return a.source < b.source;
+  if (a.first != b.first) return a.first < b.first;
+  return a.second < b.second;
+};
 
 bool isTxRow(const ActivityEntry& entry) {
   return entry.source == ActivitySource::txRecord || entry.source == ActivitySource::liveTx;
@@ -48,26 +50,70 @@ bool listed(const Tx& tx, const std::string& bookId) {
 constexpr std::size_t kMostNoted = 16;
 // Rows merged one by one, and the room a gathering keeps for them.
 constexpr std::size_t kFewRows = 64;
+// A row holds a record's place in its entry, or an event's in its document, in
+// 24 bits: the records or events past that many are not listed.
+constexpr std::uint32_t kSecondPlaces = (1u << 24) - 1;
+
+// The place of the first listed row at or after `place`; `repeat`, the first
+// repeat not stepped over yet, follows along.
+std::size_t listedFrom(const ActivityGathering& gathering, std::size_t place, std::size_t& repeat) {
+  while (repeat < gathering.repeats.size() && gathering.repeats[repeat] == place) {
+    ++place;
+    ++repeat;
+  }
+  return place;
+}
 
 }  // namespace
 
+const ActivityEntry& ActivityGathering::row(std::size_t row) const {
+  // Repeat j stands after repeats[j] - j listed rows, a count that never falls:
+  // the row stands after every repeat with at most `row` listed rows before it.
+  std::size_t low = 0;
+  std::size_t high = repeats.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (repeats[middle] - middle <= row) low = middle + 1;
+    else high = middle;
+  }
+  return sorted[row + low];
+}
+
+bool ActivityGathering::listsSameRowsAs(const ActivityGathering& other) const {
+  if (rowCount() != other.rowCount()) return false;
+  std::size_t mine = 0, theirs = 0, myRepeat = 0, theirRepeat = 0;
+  for (std::size_t row = 0; row < rowCount(); ++row, ++mine, ++theirs) {
+    mine = listedFrom(*this, mine, myRepeat);
+    theirs = listedFrom(other, theirs, theirRepeat);
+    if (!(sorted[mine] == other.sorted[theirs])) return false;
+  }
+  return true;
+}
+
 std::vector<ActivityEntry> BookActivity::entries(const std::string& bookId, std::string_view scope) const {
   ActivityGathering gathering = gather(bookId, std::string(scope));
-  dropRepeats(bookId, gathering.sorted);
-  return std::move(gathering.sorted);
+  std::vector<ActivityEntry>& rows = gathering.sorted;
+  std::size_t place = 0, repeat = 0;
+  for (std::size_t row = 0; row < gathering.rowCount(); ++row, ++place) {
+    place = listedFrom(gathering, place, repeat);
+    rows[row] = rows[place];
+  }
+  rows.resize(gathering.rowCount());
+  return std::move(rows);
 }
 
 void BookActivity::addTxRows(std::size_t place, const Tx& tx, const ActivityGathering& gathering,
                              const std::function<bool(const Tx&)>& sees, std::vector<ActivityEntry>& out) const {
   if (!listed(tx, gathering.bookId) || !sees(tx)) return;
   if (tx.records.empty()) {
-    if (fits("tx", gathering.scope)) out.push_back({millisOf(tx.happenedAt), ActivitySource::liveTx, placeOf(place), 0});
+    if (fits("tx", gathering.scope))
+      out.push_back({.atMs = millisOf(tx.happenedAt), .first = placeOf(place), .source = ActivitySource::liveTx});
     return;
   }
-  for (std::size_t r = 0; r < tx.records.size(); ++r) {
+  for (std::size_t r = 0; r < tx.records.size() && r <= kSecondPlaces; ++r) {
     const OpRecord& record = tx.records[r];
     if (fits(record.scope, gathering.scope))
-      out.push_back({millisOf(record.at), ActivitySource::txRecord, placeOf(place), placeOf(r)});
+      out.push_back({millisOf(record.at), placeOf(place), placeOf(r) & kSecondPlaces, ActivitySource::txRecord});
   }
 }
 
@@ -76,13 +122,13 @@ void BookActivity::addBookRows(std::size_t from, const ActivityGathering& gather
   const std::vector<OpRecord>& records = bookRecords(gathering.bookId);
   for (std::size_t r = from; r < records.size(); ++r) {
     if (fits(records[r].scope, gathering.scope))
-      out.push_back({millisOf(records[r].at), ActivitySource::bookRecord, placeOf(r), 0});
+      out.push_back({.atMs = millisOf(records[r].at), .first = placeOf(r), .source = ActivitySource::bookRecord});
   }
 }
 
 ActivityGathering BookActivity::gather(const std::string& bookId, const std::string& scope) const {
   const BookRows& rows = core_.rows();
-  ActivityGathering gathering{bookId, scope, {}, rows.transactions.size(), bookRecords(bookId).size(), notified_};
+  ActivityGathering gathering{bookId, scope, {}, {}, rows.transactions.size(), bookRecords(bookId).size(), notified_};
   std::vector<ActivityEntry>& out = gathering.sorted;
   out.reserve(rows.transactions.size() * 2 + gathering.bookRecordCount + kFewRows);
 
@@ -93,18 +139,13 @@ ActivityGathering BookActivity::gather(const std::string& bookId, const std::str
     for (std::size_t d = 0; d < rows.docs.size(); ++d) {
       const BookDoc& doc = rows.docs[d];
       if (doc.bookId != bookId || !seesDoc(bookId, doc)) continue;
-      for (std::size_t e = 0; e < doc.events.size(); ++e)
-        out.push_back({millisOf(doc.events[e].at), ActivitySource::docEvent, placeOf(d), placeOf(e)});
+      for (std::size_t e = 0; e < doc.events.size() && e <= kSecondPlaces; ++e)
+        out.push_back({millisOf(doc.events[e].at), placeOf(d), placeOf(e) & kSecondPlaces, ActivitySource::docEvent});
     }
   }
   std::sort(out.begin(), out.end(), newerFirst);
+  gathering.repeats = repeatsIn(bookId, out);
   return gathering;
-}
-
-std::vector<ActivityEntry> BookActivity::rowsOf(const ActivityGathering& gathering) const {
-  std::vector<ActivityEntry> rows = gathering.sorted;
-  dropRepeats(gathering.bookId, rows);
-  return rows;
 }
 
 void BookActivity::noteTxChange(const TxChange& change, std::size_t sizeBefore) {
@@ -115,33 +156,41 @@ void BookActivity::noteTxChange(const TxChange& change, std::size_t sizeBefore) 
   if (noted_.size() > kMostNoted) noted_.pop_front();
 }
 
-bool BookActivity::refresh(ActivityGathering& gathering) const {
-  if (mergeNoted(gathering)) return true;
-  gathering = gather(gathering.bookId, gathering.scope);
-  return false;
+ActivityRefresh BookActivity::refresh(ActivityGathering& gathering) const {
+  if (const auto count = notesToMerge(gathering)) return {true, mergeNotes(gathering, *count)};
+  ActivityGathering fresh = gather(gathering.bookId, gathering.scope);
+  const bool changed = !fresh.listsSameRowsAs(gathering);
+  gathering = std::move(fresh);
+  return {false, changed};
 }
 
-// Merges the noted changes when they alone, one before each notification, are
-// what happened since the rows were gathered; the entry list's sizes must chain
-// from the gathering to now and the book's history may only have grown (a delete
-// keeps the entry's records there).
-bool BookActivity::mergeNoted(ActivityGathering& gathering) const {
-  const BookRows& rows = core_.rows();
-  if (gathering.notified > notified_ || notified_ - gathering.notified > noted_.size()) return false;
-  const auto first = noted_.end() - static_cast<std::ptrdiff_t>(notified_ - gathering.notified);
+// The noted changes can be merged when they alone, one before each notification,
+// are what happened since the rows were gathered; the entry list's sizes must
+// chain from the gathering to now and the book's history may only have grown (a
+// delete keeps the entry's records there).
+std::optional<std::size_t> BookActivity::notesToMerge(const ActivityGathering& gathering) const {
+  if (gathering.notified > notified_ || notified_ - gathering.notified > noted_.size()) return std::nullopt;
+  const std::size_t count = notified_ - gathering.notified;
   std::uint64_t expected = gathering.notified;
   std::size_t size = gathering.txCount;
-  for (auto note = first; note != noted_.end(); ++note, ++expected) {
-    if (note->notified != expected || note->sizeBefore != size) return false;
+  for (auto note = noted_.end() - static_cast<std::ptrdiff_t>(count); note != noted_.end(); ++note, ++expected) {
+    if (note->notified != expected || note->sizeBefore != size) return std::nullopt;
     size = note->sizeAfter;
   }
-  const std::size_t bookRecordCount = bookRecords(gathering.bookId).size();
-  if (size != rows.transactions.size() || bookRecordCount < gathering.bookRecordCount) return false;
+  if (size != core_.rows().transactions.size()) return std::nullopt;
+  if (bookRecords(gathering.bookId).size() < gathering.bookRecordCount) return std::nullopt;
+  return count;
+}
 
+// Merges the latest `count` noted changes into the rows; true when any row was
+// taken out, moved to another place or added.
+bool BookActivity::mergeNotes(ActivityGathering& gathering, std::size_t count) const {
   const auto sees = members_.txVisibility(gathering.bookId);
   std::vector<ActivityEntry>& sorted = gathering.sorted;
+  const std::size_t sizeBefore = sorted.size();
+  bool moved = false;
   std::vector<ActivityEntry> added;
-  for (auto note = first; note != noted_.end(); ++note) {
+  for (auto note = noted_.end() - static_cast<std::ptrdiff_t>(count); note != noted_.end(); ++note) {
     const TxChange& change = note->change;
     const auto place = placeOf(change.index);
     for (std::vector<ActivityEntry>* rowsNow : {&sorted, &added}) {
@@ -149,12 +198,15 @@ bool BookActivity::mergeNoted(ActivityGathering& gathering) const {
       // After a delete the later entries moved up one place; their order among the rows holds.
       if (change.after) continue;
       for (ActivityEntry& entry : *rowsNow) {
-        if (isTxRow(entry) && entry.first > place) --entry.first;
+        if (!isTxRow(entry) || entry.first <= place) continue;
+        --entry.first;
+        moved = moved || rowsNow == &sorted;
       }
     }
     if (change.after) addTxRows(change.index, *change.after, gathering, sees, added);
   }
   addBookRows(gathering.bookRecordCount, gathering, added);
+  const bool changed = moved || sorted.size() != sizeBefore || !added.empty();
   // A few rows go straight to their places: a merge would fill a buffer as long as all rows.
   if (added.size() <= kFewRows) {
     for (const ActivityEntry& row : added)
@@ -164,10 +216,11 @@ bool BookActivity::mergeNoted(ActivityGathering& gathering) const {
     const auto middle = sorted.insert(sorted.end(), added.begin(), added.end());
     std::inplace_merge(sorted.begin(), middle, sorted.end(), newerFirst);
   }
-  gathering.txCount = rows.transactions.size();
-  gathering.bookRecordCount = bookRecordCount;
+  if (changed) gathering.repeats = repeatsIn(gathering.bookId, sorted);
+  gathering.txCount = core_.rows().transactions.size();
+  gathering.bookRecordCount = bookRecords(gathering.bookId).size();
   gathering.notified = notified_;
-  return true;
+  return changed;
 }
 
 std::string BookActivity::keyOf(const std::string& bookId, const ActivityEntry& entry) const {
@@ -181,24 +234,25 @@ std::string BookActivity::keyOf(const std::string& bookId, const ActivityEntry& 
 
 // The copies of one row (a record an entry carries and the book keeps too, an
 // entry listed twice, an event written twice) share its time, so they stand
-// side by side after the sort: the first gathered stays.
-void BookActivity::dropRepeats(const std::string& bookId, std::vector<ActivityEntry>& entries) const {
-  std::size_t kept = 0;
+// side by side after the sort: the first gathered is listed, the later ones are
+// repeats.
+std::vector<std::uint32_t> BookActivity::repeatsIn(const std::string& bookId,
+                                                   const std::vector<ActivityEntry>& sorted) const {
+  std::vector<std::uint32_t> repeats;
   std::vector<std::string> keysOfTime;
-  std::optional<std::int64_t> lastAt;  // read before its place may be written over
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const bool startsTime = lastAt != entries[i].atMs;
-    const bool endsTime = i + 1 == entries.size() || entries[i + 1].atMs != entries[i].atMs;
-    lastAt = entries[i].atMs;
-    if (!(startsTime && endsTime)) {
-      if (startsTime) keysOfTime.clear();
-      std::string key = keyOf(bookId, entries[i]);
-      if (!key.empty() && std::find(keysOfTime.begin(), keysOfTime.end(), key) != keysOfTime.end()) continue;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const bool startsTime = i == 0 || sorted[i - 1].atMs != sorted[i].atMs;
+    const bool endsTime = i + 1 == sorted.size() || sorted[i + 1].atMs != sorted[i].atMs;
+    if (startsTime && endsTime) continue;
+    if (startsTime) keysOfTime.clear();
+    std::string key = keyOf(bookId, sorted[i]);
+    if (!key.empty() && std::find(keysOfTime.begin(), keysOfTime.end(), key) != keysOfTime.end()) {
+      repeats.push_back(placeOf(i));
+    } else {
       keysOfTime.push_back(std::move(key));
     }
-    entries[kept++] = entries[i];
   }
-  entries.resize(kept);
+  return repeats;
 }
 
 const Tx* BookActivity::txOf(const ActivityEntry& entry) const {

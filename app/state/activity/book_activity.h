@@ -32,23 +32,41 @@ enum class ActivitySource : std::uint8_t {
   docEvent,    // an event of an approval document: document place, event place
 };
 
+// 16 bytes: a long history's rows are written into fresh memory when a log opens.
 struct ActivityEntry {
   std::int64_t atMs = 0;
-  ActivitySource source = ActivitySource::bookRecord;
   std::uint32_t first = 0;
-  std::uint32_t second = 0;
+  std::uint32_t second : 24 = 0;  // a record's or an event's place in its entry or document
+  ActivitySource source : 8 = ActivitySource::bookRecord;
   bool operator==(const ActivityEntry&) const = default;
 };
+static_assert(sizeof(ActivityEntry) == 16);
 
-// The rows of one book and scope, newest first with repeats still in, and what
-// they were gathered from, so that a later change can be merged into them.
+// The rows of one book and scope, newest first, and what they were gathered
+// from, so that a later change can be merged into them. The rows are held once,
+// with their repeats still in: the log lists them by stepping over the places of
+// the repeats.
 struct ActivityGathering {
   std::string bookId;
   std::string scope;
   std::vector<ActivityEntry> sorted;
+  std::vector<std::uint32_t> repeats;  // places in `sorted` of rows listed under an earlier place, ascending
   std::size_t txCount = 0;
   std::size_t bookRecordCount = 0;
   std::uint64_t notified = 0;  // the state's notifications counted when gathered
+
+  // The rows as the log lists them: each repeat left out.
+  std::size_t rowCount() const { return sorted.size() - repeats.size(); }
+  const ActivityEntry& row(std::size_t row) const;
+  bool listsSameRowsAs(const ActivityGathering& other) const;
+};
+
+// What bringing rows up to date took, and whether the listed rows differ after it.
+struct ActivityRefresh {
+  bool merged = false;  // else everything was gathered again
+  // A merge that moved only repeats counts as a change too.
+  bool rowsChanged = false;
+  bool operator==(const ActivityRefresh&) const = default;
 };
 
 class BookActivity {
@@ -62,10 +80,7 @@ class BookActivity {
   // Brings rows up to date: when every notification since they were gathered
   // followed one noted entry change, those changes are merged in; otherwise (a
   // pull, a book switch, any other change) everything is gathered again.
-  // True when the changes were merged.
-  bool refresh(ActivityGathering& gathering) const;
-  // The rows as the log lists them: each repeat dropped.
-  std::vector<ActivityEntry> rowsOf(const ActivityGathering& gathering) const;
+  ActivityRefresh refresh(ActivityGathering& gathering) const;
 
   // Told by the state just before the notification of one posted, edited or
   // deleted entry; `sizeBefore` is the entry list's size before it.
@@ -97,11 +112,12 @@ class BookActivity {
   const std::vector<OpRecord>& bookRecords(const std::string& bookId) const;
   // "live:" and the entry's id, the record's id, or the document event's own key.
   std::string keyOf(const std::string& bookId, const ActivityEntry& entry) const;
-  void dropRepeats(const std::string& bookId, std::vector<ActivityEntry>& entries) const;
+  std::vector<std::uint32_t> repeatsIn(const std::string& bookId, const std::vector<ActivityEntry>& sorted) const;
   void addTxRows(std::size_t place, const Tx& tx, const ActivityGathering& gathering,
                  const std::function<bool(const Tx&)>& sees, std::vector<ActivityEntry>& out) const;
   void addBookRows(std::size_t from, const ActivityGathering& gathering, std::vector<ActivityEntry>& out) const;
-  bool mergeNoted(ActivityGathering& gathering) const;
+  std::optional<std::size_t> notesToMerge(const ActivityGathering& gathering) const;
+  bool mergeNotes(ActivityGathering& gathering, std::size_t count) const;
 
   struct NotedChange {
     TxChange change;

@@ -11,6 +11,13 @@
 namespace voma::tests {
 namespace {
 
+// The rows as the log lists them, one by one.
+std::vector<ActivityEntry> listed(const ActivityGathering& gathering) {
+  std::vector<ActivityEntry> rows;
+  for (std::size_t row = 0; row < gathering.rowCount(); ++row) rows.push_back(gathering.row(row));
+  return rows;
+}
+
 TimePoint minuteOf(int minute) { return Clock::fromMillis(1'790'000'000'000 + minute * 60'000LL); }
 
 OpRecord change(const std::string& id, int minute, const std::string& scope,
@@ -202,6 +209,7 @@ TEST_F(BookActivityTest, RowsTakingInEntryChangesEqualANewGathering) {
       {"a delete of an earlier place", {remove(0)}, true},
       {"a post, an edit of it and a delete before it", {post, edit(3), remove(0)}, true},
       {"a post and its delete", {post, remove(3)}, true},
+      {"a delete of the newest entry and a post into its place", {post, remove(3), post}, true},
       {"an edit then a delete of one entry", {edit(1), remove(1)}, true},
       {"a change nobody noted", {post, unnoted}, false},
       {"an edit of an entry with many records", {edit(1)}, true, manyRecords},
@@ -213,12 +221,45 @@ TEST_F(BookActivityTest, RowsTakingInEntryChangesEqualANewGathering) {
       c.before(s);
       ActivityGathering rows = s.activity().gather("bc", scope);
       for (const Step& step : c.steps) step(s);
-      EXPECT_EQ(s.activity().refresh(rows), c.merged) << c.name << ", filter '" << scope << "'";
+      EXPECT_EQ(s.activity().refresh(rows), (ActivityRefresh{c.merged, true})) << c.name << ", filter '" << scope << "'";
       const ActivityGathering fresh = s.activity().gather("bc", scope);
       EXPECT_EQ(rows.sorted, fresh.sorted) << c.name << ", filter '" << scope << "'";
-      EXPECT_EQ(s.activity().rowsOf(rows), s.activity().entries("bc", scope)) << c.name << ", filter '" << scope << "'";
+      EXPECT_EQ(rows.repeats, fresh.repeats) << c.name << ", filter '" << scope << "'";
+      EXPECT_EQ(listed(rows), s.activity().entries("bc", scope)) << c.name << ", filter '" << scope << "'";
       EXPECT_GT(rows.sorted.size(), 0u);
     }
+  }
+}
+
+// The log keeps where the user scrolled when its rows stay the same.
+TEST_F(BookActivityTest, RowsTellWhetherAChangeAlteredThem) {
+  struct Case {
+    const char* name;
+    std::string scope;
+    std::function<void(AppState&)> change;
+    ActivityRefresh refresh;
+  };
+  const auto post = [](AppState& s) { s.ledger().addTx("a1", 700, std::nullopt, minuteOf(12), TxType::expense); };
+  // A book record nobody noted, as a pull brings one.
+  const auto pulled = [&](const std::string& id, int minute) {
+    return [&, id, minute](AppState& s) {
+      access().records()["bc"].push_back(change(id, minute, "book"));
+      s.notifyListeners();
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a post", "", post, {true, true}},
+      {"a post under another filter", "book", post, {true, false}},
+      {"a notification that changed nothing", "", [](AppState& s) { s.notifyListeners(); }, {false, false}},
+      {"a second copy of a listed record", "", pulled("r-book", 20), {false, false}},
+      {"a record nobody noted", "", pulled("r-late", 50), {false, true}},
+  };
+  for (const Case& c : cases) {
+    AppState& s = withBook();
+    ActivityGathering rows = s.activity().gather("bc", c.scope);
+    c.change(s);
+    EXPECT_EQ(s.activity().refresh(rows), c.refresh) << c.name;
+    EXPECT_EQ(listed(rows), s.activity().entries("bc", c.scope)) << c.name;
   }
 }
 
