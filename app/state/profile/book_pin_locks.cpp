@@ -5,6 +5,7 @@
 #include "domain/common/json.h"
 #include "domain/crypto/app_lock_secrets.h"
 #include "state/preferences.h"
+#include "state/profile/lock_preference.h"
 
 namespace voma {
 
@@ -12,46 +13,23 @@ namespace {
 
 const QString kBookLocksPref = QStringLiteral("book_locks");
 
-std::optional<Json> readObjectPref(QSettings& prefs, const QString& key) {
-  const std::optional<std::string> text = readPreferenceText(prefs, key);
-  if (!text || text->empty()) return std::nullopt;
-  Json value = Json::parse(*text, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
-  return value;
-}
-
-bool isTrue(const Json& object, const char* name) {
-  const auto it = object.find(name);
-  return it != object.end() && it->is_boolean() && it->get<bool>();
-}
-
-// A present value of another kind than an integer ends the reading.
-struct StopReading {};
-
-std::optional<std::int64_t> readInteger(const Json& object, const char* name) {
-  const auto it = object.find(name);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number_integer()) throw StopReading{};
-  return it->get<std::int64_t>();
-}
-
 }  // namespace
 
 void BookPinLocks::read(QSettings& preferences) {
-  const std::optional<Json> stored = readObjectPref(preferences, kBookLocksPref);
+  const std::optional<Json> stored = readLockPreference(preferences, kBookLocksPref);
   if (!stored) return;
   *this = BookPinLocks{};
   try {
     for (const auto& [id, entry] : stored->items()) {
       if (!entry.is_object()) continue;
-      if (isTrue(entry, "on")) on.push_back(id);
-      if (isTrue(entry, "bio")) bio[id] = true;
-      if (const auto grace = readInteger(entry, "grace"); grace && *grace > 0) graceSec[id] = *grace;
-      if (isTrue(entry, "destroy")) destroyOnFail[id] = true;
-      if (const auto fails = readInteger(entry, "fails"); fails && *fails > 0) failCount[id] = *fails;
-      if (const auto until = readInteger(entry, "until"); until && *until >= 1) lockUntil[id] = *until;
+      if (lockFlag(entry, "on")) on.push_back(id);
+      if (lockFlag(entry, "bio")) bio[id] = true;
+      if (const auto grace = lockInteger(entry, "grace"); grace && *grace > 0) graceSec[id] = *grace;
+      if (lockFlag(entry, "destroy")) destroyOnFail[id] = true;
+      if (const auto fails = lockInteger(entry, "fails"); fails && *fails > 0) failCount[id] = *fails;
+      if (const auto until = lockInteger(entry, "until"); until && *until >= 1) lockUntil[id] = *until;
     }
-  } catch (const StopReading&) {
+  } catch (const LockReadStop&) {
   }
 }
 
