@@ -16,6 +16,7 @@
 #include "bench_book.h"
 #include "state/app_state.h"
 #include "state/ledger/book_ledger.h"
+#include "state/figures/book_figures.h"
 
 namespace {
 
@@ -28,14 +29,14 @@ std::int64_t buildBoard(voma::AppState& state) {
   std::int64_t seen = 0;
   for (voma::DashPeriod period : {voma::DashPeriod::today, voma::DashPeriod::week, voma::DashPeriod::month,
                                   voma::DashPeriod::year}) {
-    seen += state.flowOf(period).expense;
+    seen += state.figures().flowOf(period).expense;
   }
-  seen += static_cast<std::int64_t>(state.monthDailyFlow().size());
-  seen += static_cast<std::int64_t>(state.monthCategoryRank(voma::TxType::expense).size());
-  seen += static_cast<std::int64_t>(state.monthCategoryRank(voma::TxType::income).size());
-  seen += state.visibleNetWorthBase() + (state.netWorthApproximate() ? 1 : 0);
-  seen += static_cast<std::int64_t>(state.counterpartRank(voma::CounterpartKind::receivable).size());
-  seen += static_cast<std::int64_t>(state.counterpartRank(voma::CounterpartKind::payable).size());
+  seen += static_cast<std::int64_t>(state.figures().monthDailyFlow().size());
+  seen += static_cast<std::int64_t>(state.figures().monthCategoryRank(voma::TxType::expense).size());
+  seen += static_cast<std::int64_t>(state.figures().monthCategoryRank(voma::TxType::income).size());
+  seen += state.figures().visibleNetWorthBase() + (state.figures().netWorthApproximate() ? 1 : 0);
+  seen += static_cast<std::int64_t>(state.figures().counterpartRank(voma::CounterpartKind::receivable).size());
+  seen += static_cast<std::int64_t>(state.figures().counterpartRank(voma::CounterpartKind::payable).size());
   return seen;
 }
 

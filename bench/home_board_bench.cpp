@@ -14,6 +14,7 @@
 #include "features/home/home_board.h"
 #include "features/shell/voma_scope.h"
 #include "state/ledger/book_ledger.h"
+#include "state/figures/book_figures.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   std::unique_ptr<voma::AppState> state = voma::bench::loadBenchBook(dir);
   for (auto type : {voma::DashCardType::netWorth, voma::DashCardType::receivable, voma::DashCardType::payable})
-    QCoro::waitFor(state->addDashCard(type));
+    QCoro::waitFor(state->figures().addDashCard(type));
   voma::VomaScope::attach(state.get());
   voma::HomeBoard board;
-  std::printf("home board of %zu cards over %d entries\n", state->dashCards.size(), voma::bench::kEntries);
+  std::printf("home board of %zu cards over %d entries\n", state->figures().dashCards.size(), voma::bench::kEntries);
   std::printf("first build (every entry walked): %.2f ms\n", millisToRebuild(board));
   std::mt19937 random(5);
   double worst = 0;

@@ -2,6 +2,7 @@
 #include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 #include "state/sync/sync_host.h"
+#include "state/state_hosts.h"
 
 #include <QSettings>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
 #include "state/docs/doc_desk.h"
+#include "state/figures/book_figures.h"
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
 #include "state/setup/book_setup.h"
@@ -45,30 +47,33 @@ BookFeatures ledgerDefaultFeatures() {
 }  // namespace
 
 AppState::AppState()
-    : members_(std::make_unique<BookMembers>(static_cast<StateCore&>(*this))),
-      catalog_(std::make_unique<BookCatalog>(static_cast<StateCore&>(*this), static_cast<BookHolding&>(*this),
+    : hosts_(std::make_unique<StateHosts>(*this)),
+      members_(std::make_unique<BookMembers>(*hosts_)),
+      catalog_(std::make_unique<BookCatalog>(*hosts_, *hosts_,
                                              *members_)),
-      setup_(std::make_unique<BookSetup>(static_cast<StateCore&>(*this), *members_)),
-      profile_(std::make_unique<AppProfile>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *members_)),
-      appLock_(std::make_unique<AppLock>(static_cast<StateCore&>(*this), static_cast<KeyHost&>(*this), *profile_)),
-      ledger_(std::make_unique<BookLedger>(static_cast<StateCore&>(*this), static_cast<LedgerHost&>(*this), *members_)),
-      activity_(std::make_unique<BookActivity>(static_cast<const StateCore&>(*this), *members_)),
-      opening_(std::make_unique<BookOpening>(static_cast<StateCore&>(*this), static_cast<OpeningHost&>(*this),
+      setup_(std::make_unique<BookSetup>(*hosts_, *members_)),
+      profile_(std::make_unique<AppProfile>(*hosts_, *hosts_, *members_)),
+      appLock_(std::make_unique<AppLock>(*hosts_, *hosts_, *profile_)),
+      ledger_(std::make_unique<BookLedger>(*hosts_, *hosts_, *members_)),
+      activity_(std::make_unique<BookActivity>(*hosts_, *members_)),
+      figures_(std::make_unique<BookFigures>(*hosts_, *members_, *setup_)),
+      opening_(std::make_unique<BookOpening>(*hosts_, *hosts_,
                                              *members_, *profile_)),
       savedClouds_(std::make_unique<SavedClouds>(transferState())),
       rekey_(std::make_unique<BookRekey>(transferState())),
       transfers_(std::make_unique<BookTransfers>(transferState())),
-      choices_(std::make_unique<UserChoices>(static_cast<StateCore&>(*this), reimbursePayees, *profile_, *appLock_)) {
-  StateCore& core = *this;
-  DeviceHost& deviceHost = *this;
+      choices_(std::make_unique<UserChoices>(*hosts_, reimbursePayees, *profile_, *appLock_)) {
+  StateCore& core = *hosts_;
+  DeviceHost& deviceHost = *hosts_;
   ownerDeviceDesk_ = std::make_unique<OwnerDeviceDesk>(core, deviceHost, *members_, *catalog_);
   cloudIdentity_ = std::make_unique<CloudIdentity>(core, deviceHost, *members_);
   bookPeers_ = std::make_unique<BookPeers>(core, deviceHost, *members_, *catalog_, *ownerDeviceDesk_);
-  DocHost& docHost = *this;
+  DocHost& docHost = *hosts_;
   docDesk_ = std::make_unique<DocDesk>(core, docHost, *members_, *setup_, *ledger_, *choices_);
   inbox_ = std::make_unique<DocInbox>(core, docHost, *members_, *docDesk_, *appLock_);
   cloudFiles_ = std::make_unique<CloudFiles>(pulledState());
   attachmentChecks_ = std::make_unique<AttachmentChecks>(transferState());
+  connect(figures_.get(), &BookFigures::writeFailed, this, &AppState::writeFailed);
   updates_ = std::make_unique<WindowsUpdater>(UpdaterSetup::forThisProgram([this] { return flushPendingWrites(); }));
 }
 AppState::~AppState() {
@@ -82,8 +87,10 @@ AppState::~AppState() {
   opening_.reset();
 }
 
+const StateCore& AppState::core() const { return *hosts_; }
+
 PulledState AppState::pulledState() {
-  return {*this, *this, *members_, *catalog_, *bookPeers_, *docDesk_, *ledger_, *transfers_, transferProgress_};
+  return {*hosts_, *hosts_, *members_, *catalog_, *bookPeers_, *docDesk_, *ledger_, *transfers_, transferProgress_};
 }
 
 Pending AppState::startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work) {
@@ -106,8 +113,8 @@ Person AppState::selfAsOwner_() const {
 void AppState::seedShell_() {
   device = DeviceProfile{"我", "CQFU-6F4L-0VNW", "p-me"};
   membersByBook_[""] = {selfAsOwner_()};
-  dashCards = defaultDashCards();
-  month = Clock::now();
+  figures_->dashCards = defaultDashCards();
+  figures_->month = Clock::now();
   seedCategories_();
 }
 

@@ -15,49 +15,30 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "domain/records/account.h"
 #include "domain/records/account_draft.h"
 #include "domain/crypto/app_lock_secrets.h"
 #include "domain/platform/hardware_auth.h"
-#include "domain/records/book.h"
-#include "domain/crypto/book_crypto.h"
-#include "domain/access/book_doc.h"
-#include "domain/records/book_features.h"
 #include "domain/records/book_feedback.h"
 #include "domain/vault/book_payloads.h"
 #include "domain/vault/book_store.h"
-#include "domain/records/category.h"
-#include "domain/records/compose_shortcut.h"
-#include "domain/figures/dashboard.h"
 #include "state/sync_status.h"
-#include "domain/records/device_profile.h"
-#include "domain/access/doc_pipeline.h"
-#include "domain/figures/figures.h"
-#include "state/figure_walk.h"
-#include "domain/money/fx.h"
-#include "domain/records/local_profile.h"
 #include "domain/names/member_label.h"
-#include "domain/records/merchant.h"
-#include "domain/records/op_record.h"
-#include "domain/records/owner_device.h"
-#include "domain/access/permission_group.h"
 #include "domain/access/self_member.h"
-#include "domain/records/person.h"
 #include "domain/records/reimburse_payee.h"
-#include "domain/records/tx.h"
 #include "state/cloud_sync.h"
 #include "state/completer.h"
+#include "state/id_mark.h"
 #include "state/docs/doc_host.h"
 #include "state/devices/device_host.h"
 #include "state/members/join_host.h"
 #include "state/ledger_views.h"
 #include "state/owned_task.h"
 #include "state/pending.h"
+#include "state/profile/book_pin_locks.h"
 #include "state/sync/pulled/pulled_state.h"
 #include "state/transfer/transfer_host.h"
 #include "state/transfer/transfer_progress.h"
@@ -77,6 +58,7 @@ class BookSetup;
 class BookLedger;
 class BookMembers;
 class BookActivity;
+class BookFigures;
 class AppProfile;
 class AppLock;
 class DocDesk;
@@ -91,6 +73,7 @@ class CloudIdentity;
 class BookPeers;
 class MemberInvites;
 class BookJoin;
+class StateHosts;
 
 // Where the state finds its stores. Every field left empty means the real one:
 // the user's preference store, the vault in the platform's folders with the
@@ -104,17 +87,14 @@ struct AppStateEnv {
   std::shared_ptr<CloudSync> cloud;
 };
 
-struct TxIdScan;
-
-class AppState : public QObject, private StateCore, private BookHolding, private KeyHost, private LedgerHost,
-                 private OpeningHost, private DeviceHost, private JoinHost, private DocHost,
-                 private PulledHost, private TransferHost {
+class AppState : public QObject {
   Q_OBJECT
   Q_MOC_INCLUDE("state/catalog/book_catalog.h")
   Q_MOC_INCLUDE("state/catalog/book_opening.h")
   Q_MOC_INCLUDE("state/setup/book_setup.h")
   Q_MOC_INCLUDE("state/ledger/book_ledger.h")
   Q_MOC_INCLUDE("state/members/book_members.h")
+  Q_MOC_INCLUDE("state/figures/book_figures.h")
   Q_MOC_INCLUDE("state/profile/app_profile.h")
   Q_MOC_INCLUDE("state/profile/app_lock.h")
   Q_MOC_INCLUDE("state/update/windows_updater.h")
@@ -124,6 +104,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   Q_PROPERTY(voma::BookSetup* setup READ setupObject CONSTANT)
   Q_PROPERTY(voma::BookLedger* ledger READ ledgerObject CONSTANT)
   Q_PROPERTY(voma::BookMembers* members READ membersObject CONSTANT)
+  Q_PROPERTY(voma::BookFigures* figures READ figuresObject CONSTANT)
   Q_PROPERTY(voma::AppProfile* profile READ profileObject CONSTANT)
   Q_PROPERTY(voma::AppLock* appLock READ appLockObject CONSTANT)
   Q_PROPERTY(voma::WindowsUpdater* updates READ updatesObject CONSTANT)
@@ -134,6 +115,9 @@ class AppState : public QObject, private StateCore, private BookHolding, private
 
   // First of all members: the names of the rows below refer into it.
   BookRows rows_;
+  // The interfaces the subsystems are given; made before and gone after all of them.
+  friend class StateHosts;
+  std::unique_ptr<StateHosts> hosts_;
 
  public:
   ~AppState() override;
@@ -166,59 +150,61 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   AppLock* appLockObject() const { return appLock_.get(); }
   // The book's history as the activity log lists it, and the records of one subject.
   BookActivity& activity() const { return *activity_; }
+  // The board's and the reports' figures, the board's cards and the month shown.
+  BookFigures& figures() const { return *figures_; }
+  BookFigures* figuresObject() const { return figures_.get(); }
   // The application's own updates: the feed, the downloaded installer, installing.
   WindowsUpdater& updates() const { return *updates_; }
   WindowsUpdater* updatesObject() const { return updates_.get(); }
   // The shared core as the subsystems see it, read only: for rules outside the
   // state that take the narrow interfaces instead of the whole state.
-  const StateCore& core() const { return *this; }
+  const StateCore& core() const;
 
   // --- notification -------------------------------------------------------
   // Tells listeners now, or once when the outermost hold ends.
-  void notifyListeners() override;
+  void notifyListeners();
   // Runs an action with notifications held; returns its result or rethrows its error.
   template <class T>
   QCoro::Task<T> holdNotify(std::function<QCoro::Task<T>()> action);
-  void pingAppearance() override;
+  void pingAppearance();
   void pingSync();
   int appearancePulse() const { return appearancePulse_; }
   int syncPulse() const { return syncPulse_; }
 
   // --- books --------------------------------------------------------------
   // The current book, else the first catalog book, else a placeholder; never nothing.
-  Book book() const override;
-  const Book* bookById(const std::string& id) const override;
+  Book book() const;
+  const Book* bookById(const std::string& id) const;
   std::vector<Category> categoriesOf(const std::string& bookId) const;
-  void ensureLedgerDefaults() override;
+  void ensureLedgerDefaults();
   // Appends change records not yet in the book's history; false when none was new.
-  bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records) override;
+  bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records);
   static std::string oneLine(const std::string& text);
-  bool isLocked() const override;
+  bool isLocked() const;
 
   // --- identifiers --------------------------------------------------------
-  std::string nextId(const std::string& prefix) override;
-  std::string freshBookId() override;
+  std::string nextId(const std::string& prefix);
+  std::string freshBookId();
   // Whoever replaces a list of records wholesale, or inserts into the middle of
   // one, says so here; appends are noticed by themselves.
-  void markIdsStale() override { idMark_.stale = true; }
-  void markRowIdsStale(const std::string& list) override { idMark_.lists[list].count = 0; }
+  void markIdsStale() { idMark_.markStale(); }
+  void markRowIdsStale(const std::string& list) { idMark_.markListStale(list); }
 
   // --- writes -------------------------------------------------------------
-  Pending persistCatalog() override;
-  Pending persistBook(const std::string& bookId, BookWriteOptions options = {}) override;
+  Pending persistCatalog();
+  Pending persistBook(const std::string& bookId, BookWriteOptions options = {});
   std::optional<BookConfigPayload> configOf(const std::string& bookId) const;
-  Pending persistTx(const Tx& tx) override;
-  Pending forgetTx(const Tx& tx) override;
-  QCoro::Task<> persistTxRows(std::string bookId) override;
+  Pending persistTx(const Tx& tx);
+  Pending forgetTx(const Tx& tx);
+  QCoro::Task<> persistTxRows(std::string bookId);
   using WriteProgress = std::function<void(std::int64_t done, std::int64_t total)>;
   Pending persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress = {}, bool requireDurable = false);
-  void trackWrite(const Pending& write) override;
+  void trackWrite(const Pending& write);
   // Completes when everything queued so far has completed; fails with the first failure.
   Pending flushPendingWrites();  // also writes again what failed to be written
   // Flushes and waits at most this long; true when everything was written.
   bool flushBeforeQuit(int milliseconds);
-  void setInForeground(bool foreground) override;
-  void persistDash();
+  void setInForeground(bool foreground);
   QCoro::Task<> persistLedger();
 
   // --- fields every screen reads (catalog and contents) ---------------------
@@ -232,9 +218,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::vector<Tx>& transactions = rows_.transactions;
   std::vector<ReimbursePayee> reimbursePayees;
   std::vector<SavedCloud> savedClouds;
-  std::vector<DashCard> dashCards;
   std::string& currentBookId = rows_.currentBookId;
-  TimePoint month{};
 
   // --- look-ups ---------------------------------------------------------------
   // Look-ups over the loaded books; none of them writes or notifies.
@@ -256,7 +240,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   DocDesk& docDesk() const { return *docDesk_; }
   DocInbox& docInbox() const { return *inbox_; }
   // Hands an entry that needs approval to its route; none when refused.
-  std::optional<BookDoc> submitDoc(const DocSubmission& submission) override;
+  std::optional<BookDoc> submitDoc(const DocSubmission& submission);
   // The open book's inbox count, for the badge.
   int currentInboxCount() const;
   Q_INVOKABLE int inboxCountOf(const QString& bookId) const;
@@ -269,50 +253,27 @@ class AppState : public QObject, private StateCore, private BookHolding, private
 
   // --- change records ----------------------------------------------------------
   // Builds a change record of this device's member in the open book; the caller keeps it.
-  OpRecord op(const std::string& action, const std::string& scope, const OpFields& fields = {}) override;
+  OpRecord op(const std::string& action, const std::string& scope, const OpFields& fields = {});
 
   // Whether a removed-book notice of the book waits for the user (the catalog's).
-  bool removalPendingFor(const std::string& bookId) const override;
+  bool removalPendingFor(const std::string& bookId) const;
 
   // --- books held here -------------------------------------------------------
   // A book's contents are decrypted when it is opened (BookOpening) and dropped
   // when another book is opened (app_state_release.cpp); book keys in app_state_keys.cpp.
-  bool bookContentsReady(const std::string& bookId) const override { return loaded_.contains(bookId); }
+  bool bookContentsReady(const std::string& bookId) const { return loaded_.contains(bookId); }
   bool bookModeKnown(const std::string& bookId) const { return modeKnown_.contains(bookId); }
   bool isCloudBook() const { return book().mode != BookMode::local; }
   // The first saved cloud at this address, compared normalised.
   const SavedCloud* savedCloudByUrl(const std::string& url) const;
 
-  // --- report and dashboard figures -----------------------------------------
-  // Every figure covers the current book, the entries this member may see and the
-  // accounts its rights cover; amounts in base-currency minor units.
-  TimeRange rangeOf(DashPeriod period) const;
-  FlowTotals flowOf(DashPeriod period);
-  std::vector<Tx> monthTx();
-  std::vector<DayFlow> monthDailyFlow();
-  std::vector<CategorySlice> categoryRank(std::optional<int> month, TxType type, int year);
-  std::vector<CategorySlice> monthCategoryRank(TxType type);
-  std::vector<CategorySlice> counterpartRank(CounterpartKind kind);
-  std::optional<std::int64_t> corpPaymentCents(std::optional<int> month, int year);
-  bool netWorthApproximate();
-  std::int64_t visibleNetWorthBase();
-  // Each account's balance over every entry of the book, whatever the member may see.
-  const std::map<std::string, std::int64_t>& currentBalances();
-  bool hasCardType(DashCardType type) const;
-  bool hasSpanDash() const;
-  bool hasTodayDash() const;
-  QCoro::Task<> addDashCard(DashCardType type, std::optional<std::vector<DashPeriod>> periods = std::nullopt);
-  QCoro::Task<> removeDashCard(std::string id);
-  QCoro::Task<> setDashPeriods(std::string id, std::vector<DashPeriod> periods);
-  QCoro::Task<> reorderDashCards(int oldIndex, int newIndex);
-
   // --- sync status ----------------------------------------------------------
   // What the sync coordination tells of a book's sync; see app_state_sync_status.cpp.
   // Without a coordination that reports status, a book has never synced and
   // nothing waits.
-  const SyncStatusSource* syncStatus() const override;
+  const SyncStatusSource* syncStatus() const;
   // Runs (or joins) the sync of a book; "connect" when nothing can run it.
-  QCoro::Task<SyncRunOutcome> syncBook(std::string bookId) override;
+  QCoro::Task<SyncRunOutcome> syncBook(std::string bookId);
   // Runs (or joins) the sync of the open book and ends with it; failures are the
   // sync layer's to report.
   QCoro::Task<> syncCurrentBook();
@@ -323,8 +284,8 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   // --- saved clouds, re-keying and book transfers ------------------------------
   // Owned by SavedClouds, BookRekey and BookTransfers (state/transfer/).
   SavedClouds& savedCloudDesk() const { return *savedClouds_; }
-  BookTransfers& transfers() const override { return *transfers_; }
-  BookRekey& rekeys() const override { return *rekey_; }
+  BookTransfers& transfers() const { return *transfers_; }
+  BookRekey& rekeys() const { return *rekey_; }
 
   // --- owner devices, cloud identity and key distribution ----------------------
   // Owned by OwnerDeviceDesk, CloudIdentity and BookPeers (state/devices/).
@@ -333,7 +294,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
 
   // --- device invitations and joining ------------------------------------------
   // Owned by MemberInvites and BookJoin (state/members/).
-  MemberInvites& memberInvites() override;
+  MemberInvites& memberInvites();
   BookJoin& bookJoin();
   // --- attachment files, covers and transfer progress ---------------------------
   // Uploads, covers and document files of cloud books (state/sync/files/), and
@@ -341,16 +302,16 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   CloudFiles& cloudFiles() { return *cloudFiles_; }
   // What applying pulled records and the cloud files work on.
   PulledState pulledState();
-  TransferProgress& transferProgress() override { return transferProgress_; }
+  TransferProgress& transferProgress() { return transferProgress_; }
   const TransferProgress& transferProgress() const { return transferProgress_; }
   // Closes the notice of a finished upload.
   void dismissBookUploadCompletion() { transferProgress_.dismissUploadDone(); }
-  AttachmentChecks& attachmentChecks() override { return *attachmentChecks_; }
+  AttachmentChecks& attachmentChecks() { return *attachmentChecks_; }
 
-  BookStore* store() const override { return store_.get(); }
-  QSettings& preferences() const override { return *prefs_; }
-  bool started() const override { return started_; }
-  bool inForeground() const override { return inForeground_; }
+  BookStore* store() const { return store_.get(); }
+  QSettings& preferences() const { return *prefs_; }
+  bool started() const { return started_; }
+  bool inForeground() const { return inForeground_; }
   // The catalog text as stored when it could not be read in full; kept aside
   // under "book_catalog_unreadable" so that nothing of it is lost.
   bool catalogReadDamaged() const { return catalogDamaged_; }
@@ -381,6 +342,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::unique_ptr<AppLock> appLock_;
   std::unique_ptr<BookLedger> ledger_;
   std::unique_ptr<BookActivity> activity_;
+  std::unique_ptr<BookFigures> figures_;
   std::unique_ptr<BookOpening> opening_;
   std::unique_ptr<SavedClouds> savedClouds_;
   std::unique_ptr<BookRekey> rekey_;
@@ -421,90 +383,16 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::map<std::string, Pending> settleWrites_;
   std::int64_t seq_ = 100;
 
-
-  // --- what the subsystems reach of the core (app_state_core.cpp) -------------
-  BookRows& rows() override { return rows_; }
-  const BookRows& rows() const override { return rows_; }
-  std::string baseCurrencyOf(const std::string& bookId) const override;
-  void keepRecord(const std::string& bookId, const std::string& action, const std::string& scope,
-                  const OpFields& fields) override;
-  void configChanged(const std::string& bookId, const std::vector<std::string>& keys,
-                     BookWriteOptions writes) override;
-  QCoro::Task<> persistLedgerOf(std::string bookId) override;
-  SyncCoordination& sync() override { return *sync_; }
-  std::shared_ptr<SyncCoordination> sharedSync() const override { return sync_; }
-  CloudSync& cloud() override { return *cloud_; }
-  Json catalogPlain(const std::string& bookId) const override;
-  void persistLedgerSoon() override;
-  void accountDeleted(const std::string& bookId, const std::string& accountId) override;
+  // What the subsystems reach through StateHosts and the state itself uses too.
+  Json catalogPlain(const std::string& bookId) const;
   void dropAccountEverywhere_(const std::string& bookId, const std::string& accountId);
-  SecretStore& secrets() const override { return secrets_(); }
-  const DeviceProfile& thisDevice() const override { return device; }
-  const std::string& thisDeviceCard() const override { return deviceCardText; }
-  bool isJoinedBook(const std::string& bookId) const override { return joinedBooks_.contains(bookId); }
-  bool keepsKeysFor(const std::string& bookId) const override { return keeperBooks_.contains(bookId); }
-  bool livesOnServer(const std::string& bookId) const override { return livesOnServer_(bookId); }
-  SelfProfile selfProfile() const override;
-
-  // --- what the profile and the app lock reach of the core (app_state_key_host.cpp)
-  BookStore* vault() const override { return store_.get(); }
-  const std::vector<Book>& heldBooks() const override { return books; }
-  std::map<std::string, Bytes>& bookKeys() override { return bmk_; }
-  QCoro::Task<std::optional<Bytes>> storedBookKey(std::string bookId) override { return loadStoredBmk_(std::move(bookId)); }
-  void writeStoredConfig(const std::string& bookId, const Bytes& key, const Json& config) override;
-  void renameDevice(const std::string& name) override { device.name = name; }
-  std::vector<ReimbursePayee>& payees() override { return reimbursePayees; }
-  std::vector<SavedCloud>& clouds() override { return savedClouds; }
-  Pending startTask(std::function<QCoro::Task<>(LifeWatch alive)> work) override { return startTask_(std::move(work)); }
-  bool appLockOn() const override;
-  const std::optional<Bytes>& appKey() const override;
-  Pending flushWrites() override { return flushPendingWrites(); }
-  QCoro::Task<> dropBookPinLocks() override;
-  void releaseAllBooks() override { releaseAllBooks_(); }
-  void reopenCurrentBook() override;
-  QCoro::Task<> bindCloudIdentity() override { return bindCloudIdentity_(); }
-  QCoro::Task<> dropBookLocal(std::string bookId) override { return dropBookLocal_(std::move(bookId)); }
-
-  // --- what the device code and joining reach of the core ----------------------
-  DeviceProfile& deviceRecord() override { return device; }
-  std::string& deviceCardRecord() override { return deviceCardText; }
-  std::set<std::string> loadedBooks() const override { return loaded_; }
-  Pending rewriteTxRows(std::vector<Tx> txs) override { return persistPulledTxs(std::move(txs)); }
-  std::shared_ptr<CloudSync> sharedCloud() const override { return cloud_; }
-
-  // --- what the approval documents reach of the core (app_state_docs.cpp) ------
-  LifeWatch stateWatch() const override { return lifetime_.watch(); }
-  std::optional<Pending> lastConfigWrite(const std::string& bookId) const override;
-  Pending queueSettlement(const std::string& bookId, std::function<QCoro::Task<>()> work) override;
-  std::int64_t nextLedgerRev(const std::string& bookId) override { return ++revLedger_[bookId]; }
-
-  // --- what the transfers reach of the core (app_state_transfer.cpp) ------------
+  SecretStore& secrets() const;
+  bool appLockOn() const;
+  const std::optional<Bytes>& appKey() const;
   TransferState transferState();
-  bool bookStays(const std::string& bookId) const override { return bookStays_(bookId); }
-  Pending writeTxRowsDurably(std::vector<Tx> txs) override { return persistPulledTxs(std::move(txs), {}, true); }
-  QCoro::Task<> persistLocks() override { return persistLocks_(); }
-  PerBookMemory perBookMemory() override;
 
-  // --- figures ----------------------------------------------------------------
-  // The walk every figure shares, kept until the next notification, book switch
-  // or change of the entry or account list. A posted, edited or deleted entry
-  // notes its change before notifying; the notifications that follow only such
-  // notes are applied to the walk instead of walking again.
-  struct FigureCache {
-    std::unique_ptr<FigureWalk> walk;
-    std::uint64_t notifyGen = 0;
-    const Tx* data = nullptr;
-    std::size_t size = 0;
-    std::size_t accountCount = 0;
-    std::vector<TxChange> pending;  // one per notification since notifyGen
-  };
-  FigureWalk& figureWalk_();
-  // Called before the notification of one entry's change; `dataBefore` and
-  // `sizeBefore` describe the entry list before it.
-  void noteTxChange(TxChange change, const Tx* dataBefore, std::size_t sizeBefore) override;
-  std::string baseCurrencyOf_(const std::string& bookId) const;
-  FigureCache figureCache_;
-  std::uint64_t notifyGen_ = 1;
+  // The figures and the activity log take in one entry's change before its notification.
+  void noteTxChange(TxChange change, const Tx* dataBefore, std::size_t sizeBefore);
 
   // notification
   void beginHold_() { ++notifyHolds_; }
@@ -519,10 +407,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
 
   // identifiers
   void liftSeq_();
-  void adoptTxIdScan_(TxIdScan scan);
-  // Keep the id mark current after an entry changed in place or left the list.
-  void noteTxIdsOf(const Tx& tx) override;
-  void noteTxRemoved(std::size_t place) override;
 
   // writes
   Pending enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work);
@@ -544,8 +428,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   bool livesOnServer_(const std::string& bookId) const;
   void enqueue_(const std::string& bookId, const std::vector<std::string>& keys);
   Pending persistOutbox_();
-  void enqueueKeys(const std::string& bookId, const std::vector<std::string>& keys) override { enqueue_(bookId, keys); }
-  Pending persistOutbox() override { return persistOutbox_(); }
 
   // start-up
   QCoro::Task<> loadWith_(std::unique_ptr<BookStore> vault, std::optional<std::string> catalogText);
@@ -563,22 +445,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   QCoro::Task<> bindCloudIdentity_();
   QCoro::Task<> persistLocks_();
 
-  // the books' own PIN locks (app_state_book_locks.cpp)
-  void readBookLocks_();
-  SecretStore& secrets_() const;
-  std::vector<std::string> pinOn_;
-  std::map<std::string, bool> bookBio_;
-  std::map<std::string, std::int64_t> bookGraceSec_;
-  std::map<std::string, bool> bookDestroyOnFail_;
-  std::map<std::string, std::int64_t> bookFailCount_;
-  std::map<std::string, std::int64_t> bookLockUntil_;
-
-  // what the catalog reaches of the books held here (app_state_core.cpp)
-  void holdNewBook(const std::string& bookId) override;
-  QCoro::Task<> dropCoverBlob(std::string bookId) override;
-  void stopOpening(const std::string& bookId) override;
-  void forgetJoin(const std::string& bookId) override;
-  void reportWriteFailure(const QString& what, const QString& error) override { emit writeFailed(what, error); }
+  BookPinLocks pinLocks_;
 
   // dropping a book's local data (app_state_drop.cpp)
   QCoro::Task<> dropBookLocal_(std::string bookId);
@@ -603,19 +470,7 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   void publishNow_();
   void releaseBookPlain_(const std::string& bookId);
   void releaseAllBooks_();
-  QCoro::Task<std::optional<Bytes>> bookKey(std::string bookId) override { return ensureBmk_(std::move(bookId)); }
-  QCoro::Task<bool> bookKeyLost(std::string bookId) override { return bookKeyLost_(std::move(bookId)); }
-  bool anyRemovalPending() const override;
-  void refreshTodo() override;
-  void noteJoined(const std::string& bookId) override { joinedBooks_.insert(bookId); }
-  void markLoaded(const std::string& bookId) override { markLoaded_(bookId); }
-  void markModeKnown(const std::string& bookId) override { modeKnown_.insert(bookId); }
-  void holdOpened(const std::string& bookId) override;
-  void releaseOthers(const std::string& keepBookId) override { releaseOthers_(keepBookId); }
-  void releaseContents(const std::string& bookId) override { releaseBookPlain_(bookId); }
-  void adoptTxIds(TxIdScan scan) override;
-  void liftIds() override { liftSeq_(); }
-  void publishNow() override { publishNow_(); }
+  void refreshTodo();
 
   std::unique_ptr<QSettings> prefs_;
   std::unique_ptr<BookStore> store_;
@@ -635,18 +490,6 @@ class AppState : public QObject, private StateCore, private BookHolding, private
   std::map<std::string, Pending> persistTail_;  // the last configuration write per book
   std::vector<Pending> trackedWrites_;
 
-  // The high-water mark of id numbers in memory: lists are scanned from where the
-  // last scan stopped, so minting does not read every id each time.
-  struct ListMark {
-    std::size_t count = 0;
-    std::string lastId;
-  };
-  struct IdMark {
-    bool stale = true;
-    std::int64_t above = 0;  // one more than the highest number seen
-    std::map<std::string, ListMark> lists;
-    std::unordered_set<std::string> txIds;
-  };
   IdMark idMark_;
 
   bool catalogDamaged_ = false;

@@ -17,16 +17,4 @@ void AppState::startInboxRecount() {
   startTask_([this](LifeWatch) { return inbox_->refreshInboxCounts(); });
 }
 
-std::optional<Pending> AppState::lastConfigWrite(const std::string& bookId) const {
-  const auto tail = persistTail_.find(bookId);
-  if (tail == persistTail_.end()) return std::nullopt;
-  return tail->second;
-}
-
-Pending AppState::queueSettlement(const std::string& bookId, std::function<QCoro::Task<>()> work) {
-  const Pending write = enqueueReported_(txChain_, QStringLiteral("document settlement"), std::move(work));
-  settleWrites_.insert_or_assign(bookId, write);
-  return write;
-}
-
 }  // namespace voma

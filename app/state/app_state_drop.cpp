@@ -28,12 +28,7 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
   joinedBooks_.erase(bookId);
   keeperBooks_.erase(bookId);
   members_->forgetActor(bookId);
-  std::erase(pinOn_, bookId);
-  bookBio_.erase(bookId);
-  bookGraceSec_.erase(bookId);
-  bookDestroyOnFail_.erase(bookId);
-  bookFailCount_.erase(bookId);
-  bookLockUntil_.erase(bookId);
+  pinLocks_.forget(bookId);
   revConfig_.erase(bookId);
   revLedger_.erase(bookId);
 

@@ -1,5 +1,6 @@
 // The invitation and joining subsystems, made when first asked for.
 #include "state/app_state.h"
+#include "state/state_hosts.h"
 #include "state/members/book_join.h"
 #include "state/members/member_invites.h"
 
@@ -7,15 +8,15 @@ namespace voma {
 
 MemberInvites& AppState::memberInvites() {
   if (!memberInvites_) {
-    memberInvites_ = std::make_shared<MemberInvites>(static_cast<StateCore&>(*this), static_cast<DeviceHost&>(*this),
+    memberInvites_ = std::make_shared<MemberInvites>(*hosts_, *hosts_,
                                                      *members_);
   }
   return *memberInvites_;
 }
 
 BookJoin& AppState::bookJoin() {
-  if (!bookJoin_) bookJoin_ = std::make_shared<BookJoin>(static_cast<StateCore&>(*this), static_cast<OpeningHost&>(*this),
-                                                      static_cast<JoinHost&>(*this), *opening_, *members_, *profile_);
+  if (!bookJoin_) bookJoin_ = std::make_shared<BookJoin>(*hosts_, *hosts_,
+                                                      *hosts_, *opening_, *members_, *profile_);
   return *bookJoin_;
 }
 

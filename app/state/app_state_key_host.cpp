@@ -12,14 +12,4 @@ bool AppState::appLockOn() const { return appLock_->on; }
 
 const std::optional<Bytes>& AppState::appKey() const { return appLock_->appKey(); }
 
-void AppState::writeStoredConfig(const std::string& bookId, const Bytes& key, const Json& config) {
-  const std::int64_t rev = ++revConfig_[bookId];
-  revConfig_[bookId] = store_->writeConfigPayload(key, bookId, config, rev);
-}
-
-void AppState::reopenCurrentBook() {
-  if (currentBookId.empty()) return;
-  opening_->reopen(currentBookId);
-}
-
 }  // namespace voma

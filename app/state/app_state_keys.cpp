@@ -7,8 +7,11 @@
 #include "domain/crypto/secret_store.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/profile/app_lock.h"
 
 namespace voma {
+
+SecretStore& AppState::secrets() const { return store_->secrets(); }
 
 QCoro::Task<std::optional<Bytes>> AppState::loadStoredBmk_(std::string bookId) {
   if (!store_ || bookId.empty()) co_return std::nullopt;
@@ -21,7 +24,7 @@ QCoro::Task<std::optional<Bytes>> AppState::loadStoredBmk_(std::string bookId) {
 
 QCoro::Task<bool> AppState::bookKeyLost_(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
-  const std::optional<std::string> slot = co_await secrets_().read((appLockOn() ? "abmk_" : "bmk_") + bookId);
+  const std::optional<std::string> slot = co_await secrets().read((appLockOn() ? "abmk_" : "bmk_") + bookId);
   alive.check();
   co_return (slot && !slot->empty()) || store_->hasBookRows(bookId);
 }
@@ -78,6 +81,18 @@ QCoro::Task<std::optional<Bytes>> AppState::ensureBmk_(std::string bookId) {
   bmk_[bookId] = fresh;
   std::optional<Bytes> made = fresh;
   co_return made;
+}
+
+// ---- the books' own PIN locks ------------------------------------------------
+
+void AppState::loadLocks_() {
+  pinLocks_.read(*prefs_);
+  appLock_->load();
+}
+
+QCoro::Task<> AppState::persistLocks_() {
+  pinLocks_.write(*prefs_);
+  co_return;
 }
 
 }  // namespace voma

@@ -10,6 +10,7 @@
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
 #include "state/app_state.h"
+#include "state/figures/book_figures.h"
 #include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 #include "state/devices/book_peers.h"
@@ -259,14 +260,14 @@ void AppState::applyPrefsShell_() {
   if (!cardsText || cardsText->empty()) return;
   try {
     const std::vector<DashCard> read = readRowList<DashCard>(prefs, "dash_cards");
-    dashCards = read.empty() ? defaultDashCards() : splitTodayDash(read);
+    figures_->dashCards = read.empty() ? defaultDashCards() : splitTodayDash(read);
     Json readJson = Json::array();
     for (const DashCard& card : read) readJson.push_back(card.toJson());
     Json keptJson = Json::array();
-    for (const DashCard& card : dashCards) keptJson.push_back(card.toJson());
-    if (readJson != keptJson) persistDash();
+    for (const DashCard& card : figures_->dashCards) keptJson.push_back(card.toJson());
+    if (readJson != keptJson) figures_->persistDash();
   } catch (const std::exception&) {
-    dashCards = defaultDashCards();
+    figures_->dashCards = defaultDashCards();
   }
   markIdsStale();
 }
@@ -307,7 +308,7 @@ void AppState::openCatalog_(const std::string& text) {
     if (monthText && !monthText->is_string()) damaged = true;
     const auto parsed = monthText && monthText->is_string() ? parseLocalDateTime(monthText->get<std::string>())
                                                             : std::nullopt;
-    month = parsed.value_or(Clock::now());
+    figures_->month = parsed.value_or(Clock::now());
     if (const Json* list = present(obj, "books")) {
       if (!list->is_array()) damaged = true;
       for (const Json& item : list->is_array() ? *list : Json::array()) {

@@ -1,10 +1,11 @@
 #include "state/activity/book_activity.h"
 #include "state/app_state.h"
+#include "state/figures/book_figures.h"
 
 namespace voma {
 
 void AppState::notifyListeners() {
-  ++notifyGen_;  // what the figures walked may have changed
+  if (figures_) figures_->noteNotified();    // what the figures walked may have changed
   if (activity_) activity_->noteNotified();  // and the log's rows
   if (notifyHolds_ > 0) {
     notifyPending_ = true;
@@ -12,6 +13,11 @@ void AppState::notifyListeners() {
   }
   emit changed();
   if (started_) views_->noteBadge(false);
+}
+
+void AppState::noteTxChange(TxChange change, const Tx* dataBefore, std::size_t sizeBefore) {
+  if (activity_) activity_->noteTxChange(change, sizeBefore);
+  if (figures_) figures_->noteTxChange(std::move(change), dataBefore, sizeBefore);
 }
 
 void AppState::endHold_() {

@@ -10,6 +10,7 @@
 #include "domain/common/clock.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
+#include "state/figures/book_figures.h"
 #include "state/catalog/book_opening.h"
 #include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
@@ -136,7 +137,7 @@ QString AppState::catalogText_() const {
   Json catalog = Json::object();
   catalog["currentBookId"] = rekey_->storedId(currentBookId);
   catalog["seq"] = seq_;
-  catalog["month"] = isoLocal(month);
+  catalog["month"] = isoLocal(figures_->month);
   catalog["books"] = std::move(list);
   return QString::fromStdString(catalog.dump());
 }
@@ -376,17 +377,6 @@ void AppState::setInForeground(bool foreground) {
 }
 
 // ---- other writers ---------------------------------------------------------
-
-void AppState::persistDash() {
-  Json list = Json::array();
-  for (const DashCard& card : dashCards) list.push_back(card.toJson());
-  try {
-    writePreference(*prefs_, QStringLiteral("dash_cards"), QString::fromStdString(list.dump()));
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "voma write: dashboard cards failed:" << e.what();
-    emit writeFailed(QStringLiteral("dashboard cards"), QString::fromUtf8(e.what()));
-  }
-}
 
 QCoro::Task<> AppState::persistLedger() {
   const LifeWatch alive = lifetime_.watch();

@@ -71,17 +71,6 @@ void AppState::releaseBookPlain_(const std::string& bookId) {
 
 // ---- what opening a book asks of the core --------------------------------------
 
-bool AppState::anyRemovalPending() const { return catalog_->anyRemovalPending(); }
-
 void AppState::refreshTodo() { views_->refreshTodo(false); }
-
-void AppState::holdOpened(const std::string& bookId) {
-  loaded_.insert(bookId);
-  modeKnown_.insert(bookId);
-}
-
-QCoro::Task<> AppState::dropCoverBlob(std::string bookId) { return opening_->dropCoverBlob(std::move(bookId)); }
-
-void AppState::adoptTxIds(TxIdScan scan) { adoptTxIdScan_(std::move(scan)); }
 
 }  // namespace voma

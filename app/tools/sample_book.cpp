@@ -8,6 +8,7 @@
 #include "state/ledger/book_ledger.h"
 #include "state/catalog/book_catalog.h"
 #include "state/setup/book_setup.h"
+#include "state/figures/book_figures.h"
 
 namespace voma {
 namespace {
@@ -77,7 +78,7 @@ std::unique_ptr<AppState> loadSampleState(const QString& folder, const QString& 
   state->setup().addAccount("CNY", std::nullopt, std::nullopt, "Alex", 268000, AccountType::receivable);
   state->setup().addAccount("CNY", std::nullopt, std::nullopt, "Sam", -45000, AccountType::receivable);
   for (DashCardType type : {DashCardType::netWorth, DashCardType::receivable, DashCardType::payable})
-    QCoro::waitFor(state->addDashCard(type));
+    QCoro::waitFor(state->figures().addDashCard(type));
   QCoro::waitFor(state->flushPendingWrites().settled());
   state->catalog().takeBookFeedback();  // the pictures show the book, not the notice of its creation
   return state;

@@ -15,6 +15,7 @@
 #include "state/members/book_members.h"
 #include "state/pending.h"
 #include "state/setup/book_setup.h"
+#include "state/figures/book_figures.h"
 
 namespace voma {
 namespace {
@@ -102,7 +103,7 @@ void AccountsPageModel::rebuild() {
     if (managing_ || !account.hidden) listed.push_back(account);
   }
   // Kept by the state from one change to the next, not walked here again.
-  const std::map<std::string, std::int64_t> balances = state->currentBalances();
+  const std::map<std::string, std::int64_t> balances = state->figures().currentBalances();
   const std::string base = state->book().baseCurrency;
   const BookFx fx = state->fxOf(bookId);
   hasAccounts_ = !all.empty();
@@ -119,8 +120,8 @@ void AccountsPageModel::rebuild() {
   if (seesBalance_) {
     QVariantList totals;
     for (const TypeTotal& total : accountTypeTotals(all, balances, base, fx)) totals.append(typeTile(total, base, texts));
-    netWorth_ = {{"cents", static_cast<double>(state->visibleNetWorthBase())},
-                 {"approximate", state->netWorthApproximate()},
+    netWorth_ = {{"cents", static_cast<double>(state->figures().visibleNetWorthBase())},
+                 {"approximate", state->figures().netWorthApproximate()},
                  {"totals", totals}};
   }
   emit changed();

@@ -13,6 +13,7 @@
 #include "state/members/book_members.h"
 #include "state/docs/doc_inbox.h"
 #include "state/pending.h"
+#include "state/figures/book_figures.h"
 
 namespace voma {
 namespace {
@@ -116,7 +117,7 @@ QVariantList HomeBoard::buildCards(AppState& state) const {
   const AppLocalizations& texts = lookupAppLocalizations(localeName_);
   const bool seesBalance = state.members().canSeeBalance();
   QVariantList list;
-  for (const DashCard& card : state.dashCards) {
+  for (const DashCard& card : state.figures().dashCards) {
     QVariantMap map{{"id", QString::fromStdString(card.id)}, {"type", nameOf(card.type)}};
     const bool today = isTodayDash(card);
     map["today"] = today;
@@ -129,7 +130,7 @@ QVariantList HomeBoard::buildCards(AppState& state) const {
       case DashCardType::periodFlow: {
         QVariantList rows;
         for (DashPeriod period : card.periods) {
-          const FlowTotals flow = state.flowOf(period);
+          const FlowTotals flow = state.figures().flowOf(period);
           if (period == DashPeriod::today) {
             map["hasToday"] = true;
             map["todayIncome"] = static_cast<double>(flow.income);
@@ -138,7 +139,7 @@ QVariantList HomeBoard::buildCards(AppState& state) const {
           }
           rows.append(QVariantMap{{"period", nameOf(period)},
                                   {"label", periodLabel(texts, period)},
-                                  {"range", periodRangeText(localeName_, period, state.rangeOf(period))},
+                                  {"range", periodRangeText(localeName_, period, state.figures().rangeOf(period))},
                                   {"income", static_cast<double>(flow.income)},
                                   {"expense", static_cast<double>(flow.expense)}});
         }
@@ -146,23 +147,23 @@ QVariantList HomeBoard::buildCards(AppState& state) const {
         break;
       }
       case DashCardType::monthDailyChart: {
-        const std::vector<DayFlow> days = state.monthDailyFlow();
+        const std::vector<DayFlow> days = state.figures().monthDailyFlow();
         map["days"] = dayList(days);
         map["defaultIndex"] = chart::defaultDayIndex(days, localDateOf(Clock::now()));
         break;
       }
-      case DashCardType::monthIncomeRank: putRank(map, state.monthCategoryRank(TxType::income)); break;
-      case DashCardType::monthExpenseRank: putRank(map, state.monthCategoryRank(TxType::expense)); break;
+      case DashCardType::monthIncomeRank: putRank(map, state.figures().monthCategoryRank(TxType::income)); break;
+      case DashCardType::monthExpenseRank: putRank(map, state.figures().monthCategoryRank(TxType::expense)); break;
       case DashCardType::receivable:
       case DashCardType::payable: {
         const auto kind = card.type == DashCardType::receivable ? CounterpartKind::receivable : CounterpartKind::payable;
-        putRank(map, seesBalance ? state.counterpartRank(kind) : std::vector<CategorySlice>{});
+        putRank(map, seesBalance ? state.figures().counterpartRank(kind) : std::vector<CategorySlice>{});
         break;
       }
       case DashCardType::netWorth:
-        map["cents"] = static_cast<double>(seesBalance ? state.visibleNetWorthBase() : 0);
+        map["cents"] = static_cast<double>(seesBalance ? state.figures().visibleNetWorthBase() : 0);
         map["currency"] = QString::fromStdString(state.book().baseCurrency);
-        map["approximate"] = seesBalance && state.netWorthApproximate();
+        map["approximate"] = seesBalance && state.figures().netWorthApproximate();
         break;
     }
     list.append(map);
@@ -182,11 +183,11 @@ QVariantList HomeBoard::addChoices() const {
     if (name == QLatin1String("today")) {
       title = texts.pick("Today", "Сегодня", "今日");
       hint = texts.pick("Today", "Сегодня", "今日收支");
-      added = state && state->hasTodayDash();
+      added = state && state->figures().hasTodayDash();
     } else if (name == QLatin1String("span")) {
-      added = state && state->hasSpanDash();
+      added = state && state->figures().hasSpanDash();
     } else {
-      added = state && state->hasCardType(choice.type);
+      added = state && state->figures().hasCardType(choice.type);
     }
     rows.append(QVariantMap{{"choice", name}, {"title", title}, {"hint", hint}, {"added", added}});
   }
@@ -232,24 +233,24 @@ void HomeBoard::addCard(const QString& choice, const QStringList& periods) {
       if (given->empty()) return;
     }
     const DashCardType type = each.type;
-    runOnState([type, given](AppState& state) { return state.addDashCard(type, given); });
+    runOnState([type, given](AppState& state) { return state.figures().addDashCard(type, given); });
     return;
   }
 }
 
 void HomeBoard::removeCard(const QString& id) {
-  runOnState([id = id.toStdString()](AppState& state) { return state.removeDashCard(id); });
+  runOnState([id = id.toStdString()](AppState& state) { return state.figures().removeDashCard(id); });
 }
 
 void HomeBoard::setPeriods(const QString& id, const QStringList& periods) {
   std::vector<DashPeriod> picked = periodsNamed(periods);
   if (picked.empty()) return;
-  runOnState([id = id.toStdString(), picked](AppState& state) { return state.setDashPeriods(id, picked); });
+  runOnState([id = id.toStdString(), picked](AppState& state) { return state.figures().setDashPeriods(id, picked); });
 }
 
 void HomeBoard::moveCard(int from, int to) {
   if (from == to) return;
-  runOnState([from, to](AppState& state) { return state.reorderDashCards(from, to); });
+  runOnState([from, to](AppState& state) { return state.figures().reorderDashCards(from, to); });
 }
 
 void HomeBoard::syncNow() {

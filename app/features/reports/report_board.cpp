@@ -13,6 +13,7 @@
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "widgets/money_format.h"
+#include "state/figures/book_figures.h"
 
 namespace voma {
 namespace {
@@ -81,11 +82,11 @@ void ReportBoard::rebuild() {
   const AppLocalizations& texts = lookupAppLocalizations(localeName_);
   if (state && state->bookById(state->currentBookId)) {
     const std::optional<int> month = month_ == 0 ? std::nullopt : std::optional<int>(month_);
-    const auto expense = state->categoryRank(month, TxType::expense, year_);
-    const auto income = state->categoryRank(month, TxType::income, year_);
+    const auto expense = state->figures().categoryRank(month, TxType::expense, year_);
+    const auto income = state->figures().categoryRank(month, TxType::income, year_);
     expenseTotal_ = static_cast<double>(sumOf(expense));
     incomeTotal_ = static_cast<double>(sumOf(income));
-    const auto corporate = state->corpPaymentCents(month, year_);
+    const auto corporate = state->figures().corpPaymentCents(month, year_);
     hasCorporate_ = corporate.has_value();
     corporateTotal_ = static_cast<double>(corporate.value_or(0));
     canSeeBalance_ = state->members().canSeeBalance();

@@ -18,7 +18,7 @@
 #include "domain/access/book_doc.h"
 #include "domain/records/op_record.h"
 #include "domain/records/tx.h"
-#include "state/figure_walk.h"
+#include "state/figures/figure_walk.h"
 
 namespace voma {
 

@@ -8,7 +8,7 @@
 #include "domain/common/white_space.h"
 #include "domain/money/transfer_math.h"
 #include "domain/money/tx_base.h"
-#include "state/figure_walk.h"
+#include "state/figures/figure_walk.h"
 #include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "state/sync_coordination.h"

@@ -12,20 +12,13 @@
 #include "state/preferences.h"
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
+#include "state/profile/lock_preference.h"
 
 namespace voma {
 
 namespace {
 
 const QString kAppLockPref = QStringLiteral("app_lock");
-
-std::optional<Json> readAppLockPref(QSettings& prefs, const QString& key) {
-  const std::optional<std::string> text = readPreferenceText(prefs, key);
-  if (!text || text->empty()) return std::nullopt;
-  Json value = Json::parse(*text, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
-  return value;
-}
 
 // The sync client's secrets seen through the state's store, under the app key.
 SyncSecrets appLockSyncSecrets(SecretStore& store, const Bytes& appKey) {
@@ -38,22 +31,6 @@ std::vector<std::string> appLockBookIds(const std::vector<Book>& books) {
   return ids;
 }
 
-bool appLockFlag(const Json& object, const char* name) {
-  const auto it = object.find(name);
-  return it != object.end() && it->is_boolean() && it->get<bool>();
-}
-
-// A present value of another kind than an integer ends the reading.
-struct AppLockReadStop {};
-
-std::optional<std::int64_t> appLockInteger(const Json& object, const char* name) {
-  const auto it = object.find(name);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number_integer()) throw AppLockReadStop{};
-  return it->get<std::int64_t>();
-}
-
-
 }  // namespace
 
 AppLock::AppLock(StateCore& core, KeyHost& host, AppProfile& profile) : core_(core), host_(host), profile_(profile) {}
@@ -63,14 +40,14 @@ AppLock::~AppLock() { lifetime_.end(); }
 // ---- the preference ------------------------------------------------------------
 
 void AppLock::load() {
-  const std::optional<Json> stored = readAppLockPref(core_.preferences(), kAppLockPref);
+  const std::optional<Json> stored = readLockPreference(core_.preferences(), kAppLockPref);
   if (!stored) return;
-  on = appLockFlag(*stored, "on");
-  destroy = appLockFlag(*stored, "destroy");
+  on = lockFlag(*stored, "on");
+  destroy = lockFlag(*stored, "destroy");
   graceSec = 15;
   try {
-    fails_ = appLockInteger(*stored, "fails").value_or(0);
-  } catch (const AppLockReadStop&) {
+    fails_ = lockInteger(*stored, "fails").value_or(0);
+  } catch (const LockReadStop&) {
     return;
   }
   const auto grace = stored->find("grace");

@@ -7,6 +7,7 @@
 #include "domain/pairing/member_device.h"
 #include "state/tests/state_fixture.h"
 #include "state/profile/app_profile.h"
+#include "state/figures/book_figures.h"
 
 namespace voma::tests {
 namespace {
@@ -51,7 +52,7 @@ TEST_F(LoadTest, AFirstStartMintsADeviceCodeAndWritesAnEmptyCatalog) {
   EXPECT_EQ(catalog["seq"], 100);
   EXPECT_EQ(catalog["books"], Json::array());
   EXPECT_FALSE(hasPref("perm_groups")) << "older keys are removed once migrated";
-  EXPECT_EQ(s.dashCards, defaultDashCards());
+  EXPECT_EQ(s.figures().dashCards, defaultDashCards());
 
   // Started again, the same catalog is found and kept.
   const std::string before = pref("book_catalog").toStdString();
@@ -78,7 +79,7 @@ TEST_F(LoadTest, AStoredCatalogLoadsWithModesRevisionsAndSettings) {
   EXPECT_EQ(s.books[0].mode, BookMode::private_);
   EXPECT_EQ(s.books[0].coverPath, "/c.png");
   EXPECT_EQ(access().modeKnown(), (std::set<std::string>{"b1", "b3"}));
-  EXPECT_EQ(Clock::toLocal(s.month).microsecond, 123000);
+  EXPECT_EQ(Clock::toLocal(s.figures().month).microsecond, 123000);
   EXPECT_EQ(access().revConfig()["b1"], s.store()->revisionMarks("b1").config);
   EXPECT_EQ(access().revLedger()["b1"], 57);
   EXPECT_FALSE(access().revConfig().contains("b2"));
@@ -86,7 +87,7 @@ TEST_F(LoadTest, AStoredCatalogLoadsWithModesRevisionsAndSettings) {
   EXPECT_EQ(access().members()["b1"][0].role, MemberRole::owner);
   EXPECT_EQ(s.profile().themeMode, ThemeMode::system);
   EXPECT_EQ(s.profile().localeOverride, "ru");
-  EXPECT_EQ(s.dashCards, defaultDashCards());
+  EXPECT_EQ(s.figures().dashCards, defaultDashCards());
   EXPECT_EQ(Json::parse(pref("dash_cards").toStdString()).size(), 5u) << "\"[]\" is rewritten with the defaults";
   EXPECT_EQ(s.nextId("tx"), "tx-321-" + s.device.deviceId);
   EXPECT_FALSE(s.catalogReadDamaged());

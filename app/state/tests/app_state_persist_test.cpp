@@ -5,6 +5,7 @@
 #include "domain/sync/sync_locked.h"
 #include "state/tests/state_fixture.h"
 #include "state/profile/app_lock.h"
+#include "state/figures/book_figures.h"
 
 namespace voma::tests {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(PersistTest, TheCatalogIsWrittenCompactlyWithTheStateAtWriteTime) {
   covered.coverWant = "";
   s.books.push_back(covered);
   access().modeKnown().insert("b2");
-  s.month = Clock::fromLocal(LocalTime{2024, 3, 5, 10, 20, 30, 123456, 0});
+  s.figures().month = Clock::fromLocal(LocalTime{2024, 3, 5, 10, 20, 30, 123456, 0});
   const Pending first = s.persistCatalog();
   s.currentBookId = "b2";  // queued writes each store the latest state
   runToEnd(s.persistCatalog());
@@ -230,7 +231,7 @@ TEST_F(PersistTest, FlushWaitsForEveryChainAndReportsAFailure) {
 
 TEST_F(PersistTest, DashboardCardsAreWrittenCompactlyInOrder) {
   AppState& s = loadState();
-  s.persistDash();
+  s.figures().persistDash();
   const Json cards = Json::parse(pref("dash_cards").toStdString());
   ASSERT_EQ(cards.size(), 5u);
   EXPECT_EQ(cards[0].dump(), R"({"id":"d-today","type":"periodFlow","periods":["today"]})");

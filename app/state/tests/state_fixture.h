@@ -12,6 +12,7 @@
 
 #include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
+#include "state/figures/book_figures.h"
 #include "state/members/book_members.h"
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
@@ -52,7 +53,7 @@ struct AppStateTestAccess {
   SyncCoordination& sync() { return *state.sync_; }
   QCoro::Task<> bindIdentity() { return state.bindCloudIdentity_(); }
   std::map<std::string, std::vector<OpRecord>>& records() { return state.opRecords_; }
-  const FigureWalk* figureWalk() const { return state.figureCache_.walk.get(); }
+  const FigureWalk* figureWalk() const { return state.figures().walk_.get(); }
   void setProfile(const std::string& name, const std::string& icon, std::int64_t color) {
     state.profile().saved_ = true;
     state.profile().name_ = name;

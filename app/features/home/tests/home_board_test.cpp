@@ -9,6 +9,7 @@
 #include "features/home/tests/item_search.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/tests/book_config_fixture.h"
+#include "state/figures/book_figures.h"
 
 namespace voma::tests {
 namespace {
@@ -24,7 +25,7 @@ QVariantMap cardOf(const HomeBoard& board, const QString& type) {
 
 std::vector<std::string> cardIds(const AppState& state) {
   std::vector<std::string> ids;
-  for (const DashCard& card : state.dashCards) ids.push_back(card.id);
+  for (const DashCard& card : state.figures().dashCards) ids.push_back(card.id);
   return ids;
 }
 
@@ -71,10 +72,10 @@ TEST_F(HomeBoardTest, TheAddSheetMarksCardsAlreadyOnTheList) {
   EXPECT_EQ(added, (QStringList{"today", "span", "chart", "expense", "income"}));
   board.addCard("netWorth");
   settle(100);
-  EXPECT_TRUE(s().hasCardType(DashCardType::netWorth));
+  EXPECT_TRUE(s().figures().hasCardType(DashCardType::netWorth));
   board.addCard("netWorth");
   settle(100);
-  EXPECT_EQ(s().dashCards.size(), 6u) << "a second card of a type is refused";
+  EXPECT_EQ(s().figures().dashCards.size(), 6u) << "a second card of a type is refused";
 }
 
 TEST_F(HomeBoardTest, MovingTheThirdCardToTheTopLastsAcrossARestart) {
@@ -100,7 +101,7 @@ void click(QQuickView& view, QQuickItem* item) {
 
 
 TEST_F(HomeBoardTest, AddingTheSpanCardKeepsAtLeastOnePeriod) {
-  runToEnd(s().removeDashCard("d-period"));
+  runToEnd(s().figures().removeDashCard("d-period"));
   VomaScope::attach(&s());
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -123,9 +124,9 @@ TEST_F(HomeBoardTest, AddingTheSpanCardKeepsAtLeastOnePeriod) {
   settle(50);
   QMetaObject::invokeMethod(named(view, "savePeriods"), "clicked");
   settle(200);
-  ASSERT_EQ(s().dashCards.size(), 5u);
-  EXPECT_TRUE(isSpanDash(s().dashCards.back()));
-  EXPECT_EQ(s().dashCards.back().periods, std::vector<DashPeriod>{DashPeriod::year}) << "the last period stays ticked";
+  ASSERT_EQ(s().figures().dashCards.size(), 5u);
+  EXPECT_TRUE(isSpanDash(s().figures().dashCards.back()));
+  EXPECT_EQ(s().figures().dashCards.back().periods, std::vector<DashPeriod>{DashPeriod::year}) << "the last period stays ticked";
 }
 
 TEST_F(HomeBoardTest, ARankCardFoldsAfterFiveRows) {

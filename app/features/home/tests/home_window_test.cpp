@@ -8,6 +8,7 @@
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/tests/book_config_fixture.h"
 #include "state/ledger/book_ledger.h"
+#include "state/figures/book_figures.h"
 
 namespace voma::tests {
 namespace {
@@ -68,8 +69,8 @@ TEST_F(HomeWindowTest, TheCardSettingsOpenFromMeAndTheReportFromTheBar) {
 TEST_F(HomeWindowTest, ACounterpartRowOpensItsAccountsLedger) {
   for (const DashCardType type : {DashCardType::receivable, DashCardType::payable}) {
     SCOPED_TRACE(static_cast<int>(type));
-    while (!s().dashCards.empty()) runToEnd(s().removeDashCard(s().dashCards.front().id));
-    runToEnd(s().addDashCard(type));
+    while (!s().figures().dashCards.empty()) runToEnd(s().figures().removeDashCard(s().figures().dashCards.front().id));
+    runToEnd(s().figures().addDashCard(type));
     const bool owed = type == DashCardType::receivable;
     const std::string id = owed ? "alex" : "shop";
     if (!s().account(id)) addAccountRow(id, owed ? AccountType::receivable : AccountType::liability, "CNY", owed ? 26800 : 4500);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "state/figure_walk.h"
+#include "state/figures/figure_walk.h"
 
 namespace voma::tests {
 namespace {

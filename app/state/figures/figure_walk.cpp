@@ -1,4 +1,4 @@
-#include "state/figure_walk.h"
+#include "state/figures/figure_walk.h"
 
 #include <algorithm>
 #include <limits>

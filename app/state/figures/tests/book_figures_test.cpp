@@ -8,6 +8,7 @@
 #include "state/setup/book_setup.h"
 #include "state/tests/book_config_fixture.h"
 #include "state/ledger/book_ledger.h"
+#include "state/figures/book_figures.h"
 
 namespace voma::tests {
 namespace {
@@ -21,20 +22,20 @@ class FiguresTest : public BookConfigFixture {
     BookConfigFixture::TearDown();
   }
   static TimePoint at(year_month_day date, int hour) { return localMidnight(date) + hours{hour}; }
-  void selectMonth(year_month_day date) { s().month = at(date, 12); }
+  void selectMonth(year_month_day date) { s().figures().month = at(date, 12); }
 };
 
 TEST_F(FiguresTest, PeriodsOnASundayAcrossTheSpringSwitch) {
   ZoneGuard berlin("Europe/Berlin");
   Clock::pin(at(2026y / March / 29d, 12));  // Sunday; clocks went forward at 02:00
   selectMonth(2024y / February / 10d);
-  const TimeRange week = s().rangeOf(DashPeriod::week);
+  const TimeRange week = s().figures().rangeOf(DashPeriod::week);
   EXPECT_EQ(week.start, TimePoint{sys_days{2026y / March / 22d} + 23h});  // Monday 00:00 CET
   EXPECT_EQ(week.end, TimePoint{sys_days{2026y / March / 29d} + 22h});    // next Monday 00:00 CEST
-  const TimeRange today = s().rangeOf(DashPeriod::today);
+  const TimeRange today = s().figures().rangeOf(DashPeriod::today);
   EXPECT_EQ(today.end - today.start, hours{23});
-  EXPECT_EQ(s().rangeOf(DashPeriod::month), monthRange(2024y / February)) << "the selected month, not the clock's";
-  EXPECT_EQ(s().rangeOf(DashPeriod::year), yearRange(2024y));
+  EXPECT_EQ(s().figures().rangeOf(DashPeriod::month), monthRange(2024y / February)) << "the selected month, not the clock's";
+  EXPECT_EQ(s().figures().rangeOf(DashPeriod::year), yearRange(2024y));
 }
 
 TEST_F(FiguresTest, FlowsStayRightAfterEveryChange) {
@@ -48,19 +49,19 @@ TEST_F(FiguresTest, FlowsStayRightAfterEveryChange) {
   other.id = "t5";
   other.bookId = "b2";
   s().transactions.push_back(other);
-  EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 100}));
-  EXPECT_EQ(s().flowOf(DashPeriod::month), (FlowTotals{900, 100}));
-  EXPECT_EQ(s().flowOf(DashPeriod::year), (FlowTotals{900, 140}));
+  EXPECT_EQ(s().figures().flowOf(DashPeriod::today), (FlowTotals{0, 100}));
+  EXPECT_EQ(s().figures().flowOf(DashPeriod::month), (FlowTotals{900, 100}));
+  EXPECT_EQ(s().figures().flowOf(DashPeriod::year), (FlowTotals{900, 140}));
 
   addEntry("t6", TxType::expense, 7, at(2026y / December / 14d, 11));  // appended, not yet notified
-  EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 107}));
+  EXPECT_EQ(s().figures().flowOf(DashPeriod::today), (FlowTotals{0, 107}));
   TxChanges more;
   more.baseCents = 300;
   s().transactions[0] = s().transactions[0].copyWith(more);  // replaced in place
   s().notifyListeners();
-  EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 307}));
+  EXPECT_EQ(s().figures().flowOf(DashPeriod::today), (FlowTotals{0, 307}));
 
-  const std::vector<Tx> month = s().monthTx();
+  const std::vector<Tx> month = s().figures().monthTx();
   ASSERT_EQ(month.size(), 4u);
   EXPECT_EQ(month.front().id, "t6") << "newest first";
 
@@ -70,7 +71,7 @@ TEST_F(FiguresTest, FlowsStayRightAfterEveryChange) {
   byOwner.memberId = "p-owner";
   s().transactions[0] = s().transactions[0].copyWith(byOwner);
   s().notifyListeners();
-  EXPECT_EQ(s().flowOf(DashPeriod::today), (FlowTotals{0, 7})) << "only the member's own entries";
+  EXPECT_EQ(s().figures().flowOf(DashPeriod::today), (FlowTotals{0, 7})) << "only the member's own entries";
 }
 
 // Everything the home board shows.
@@ -86,16 +87,16 @@ struct Board {
 Board boardOf(AppState& state) {
   Board board;
   for (DashPeriod period : {DashPeriod::today, DashPeriod::week, DashPeriod::month, DashPeriod::year}) {
-    board.flows.push_back(state.flowOf(period));
+    board.flows.push_back(state.figures().flowOf(period));
   }
-  board.days = state.monthDailyFlow();
-  board.expenseRank = state.monthCategoryRank(TxType::expense);
-  board.incomeRank = state.monthCategoryRank(TxType::income);
-  board.yearRank = state.categoryRank(std::nullopt, TxType::expense, 2026);
-  board.receivable = state.counterpartRank(CounterpartKind::receivable);
-  board.payable = state.counterpartRank(CounterpartKind::payable);
-  board.netWorth = state.visibleNetWorthBase();
-  for (const Tx& tx : state.monthTx()) board.monthIds.push_back(tx.id);
+  board.days = state.figures().monthDailyFlow();
+  board.expenseRank = state.figures().monthCategoryRank(TxType::expense);
+  board.incomeRank = state.figures().monthCategoryRank(TxType::income);
+  board.yearRank = state.figures().categoryRank(std::nullopt, TxType::expense, 2026);
+  board.receivable = state.figures().counterpartRank(CounterpartKind::receivable);
+  board.payable = state.figures().counterpartRank(CounterpartKind::payable);
+  board.netWorth = state.figures().visibleNetWorthBase();
+  for (const Tx& tx : state.figures().monthTx()) board.monthIds.push_back(tx.id);
   return board;
 }
 
@@ -158,7 +159,7 @@ TEST_F(FiguresTest, DaysOfALeapFebruaryWithoutTransfers) {
   selectMonth(2024y / February / 1d);
   addEntry("t1", TxType::expense, 100, at(2024y / February / 29d, 23));
   addEntry("t2", TxType::transfer, 500, at(2024y / February / 29d, 10));
-  const std::vector<DayFlow> days = s().monthDailyFlow();
+  const std::vector<DayFlow> days = s().figures().monthDailyFlow();
   ASSERT_EQ(days.size(), 29u);
   EXPECT_EQ(days.back(), (DayFlow{2024y / February / 29d, 0, 100}));
 }
@@ -174,14 +175,14 @@ TEST_F(FiguresTest, CategoryRanksAndTheUncategorisedSlice) {
   addEntry("t1", TxType::expense, 500, at(2026y / May / 3d, 9), "cash", std::string("c-food"));
   addEntry("t2", TxType::expense, 800, at(2026y / May / 3d, 9));
   addEntry("t3", TxType::expense, 100, at(2026y / June / 3d, 9), "cash", std::string("c-food"));
-  const auto year = s().categoryRank(std::nullopt, TxType::expense, 2026);
+  const auto year = s().figures().categoryRank(std::nullopt, TxType::expense, 2026);
   ASSERT_EQ(year.size(), 2u);
   EXPECT_EQ(year[0], (CategorySlice{"", "", "other", 0xff6b6560, 800, 1}));
   EXPECT_EQ(year[1], (CategorySlice{"c-food", "Food", "bowl", food.color, 600, 2}));
-  const auto month = s().monthCategoryRank(TxType::expense);
+  const auto month = s().figures().monthCategoryRank(TxType::expense);
   ASSERT_EQ(month.size(), 1u);
   EXPECT_EQ(month[0].cents, 500);
-  EXPECT_TRUE(s().categoryRank(13, TxType::expense, 2026).empty());
+  EXPECT_TRUE(s().figures().categoryRank(13, TxType::expense, 2026).empty());
 }
 
 TEST_F(FiguresTest, CounterpartsAndNetWorth) {
@@ -192,47 +193,47 @@ TEST_F(FiguresTest, CounterpartsAndNetWorth) {
   Tx& lend = addEntry("t1", TxType::transfer, 3000, {}, "cash");  // we lend 3000
   lend.toAccountId = "lent";
   s().notifyListeners();
-  const auto receivable = s().counterpartRank(CounterpartKind::receivable);
+  const auto receivable = s().figures().counterpartRank(CounterpartKind::receivable);
   ASSERT_EQ(receivable.size(), 1u);
   EXPECT_EQ(receivable[0].id, "lent");
   EXPECT_EQ(receivable[0].cents, 3000) << "a liability of -3000 is owed to us";
   EXPECT_EQ(receivable[0].name, "lent(CNY)");
-  EXPECT_TRUE(s().counterpartRank(CounterpartKind::payable).empty());
-  EXPECT_TRUE(s().netWorthApproximate());
+  EXPECT_TRUE(s().figures().counterpartRank(CounterpartKind::payable).empty());
+  EXPECT_TRUE(s().figures().netWorthApproximate());
   const std::int64_t usdWorth = *toBaseUnits(100, "USD", "CNY", BookFx{});
-  EXPECT_EQ(s().visibleNetWorthBase(), 7000 + 3000 + usdWorth) << "what is lent still counts";
+  EXPECT_EQ(s().figures().visibleNetWorthBase(), 7000 + 3000 + usdWorth) << "what is lent still counts";
 
   becomeNonManager();  // rights that cover the cash account only
   access().groups().back().allAccounts = false;
   access().groups().back().accountIds = {"cash"};
   s().notifyListeners();
-  EXPECT_FALSE(s().netWorthApproximate());
-  EXPECT_EQ(s().visibleNetWorthBase(), 7000);
-  EXPECT_TRUE(s().counterpartRank(CounterpartKind::receivable).empty());
+  EXPECT_FALSE(s().figures().netWorthApproximate());
+  EXPECT_EQ(s().figures().visibleNetWorthBase(), 7000);
+  EXPECT_TRUE(s().figures().counterpartRank(CounterpartKind::receivable).empty());
 }
 
 TEST_F(FiguresTest, CorporatePaymentsNeedTheRouteOrADocument) {
-  EXPECT_EQ(s().corpPaymentCents(std::nullopt, 2026), std::nullopt);
+  EXPECT_EQ(s().figures().corpPaymentCents(std::nullopt, 2026), std::nullopt);
   runToEnd(s().setup().setCorpPayment("b1", true, std::nullopt));
-  EXPECT_EQ(s().corpPaymentCents(5, 2026), 0);
+  EXPECT_EQ(s().figures().corpPaymentCents(5, 2026), 0);
 }
 
 TEST_F(FiguresTest, BoardCards) {
-  s().dashCards = {DashCard{"d-today", DashCardType::periodFlow, {DashPeriod::today}},
+  s().figures().dashCards = {DashCard{"d-today", DashCardType::periodFlow, {DashPeriod::today}},
                    DashCard{"d-net", DashCardType::netWorth, {DashPeriod::month}}};
-  runToEnd(s().addDashCard(DashCardType::netWorth));
-  runToEnd(s().addDashCard(DashCardType::periodFlow, std::vector<DashPeriod>{DashPeriod::today}));
-  EXPECT_EQ(s().dashCards.size(), 2u) << "one card of a kind";
-  runToEnd(s().addDashCard(DashCardType::periodFlow, std::vector<DashPeriod>{DashPeriod::week}));
-  ASSERT_EQ(s().dashCards.size(), 3u);
-  const std::string added = s().dashCards.back().id;
+  runToEnd(s().figures().addDashCard(DashCardType::netWorth));
+  runToEnd(s().figures().addDashCard(DashCardType::periodFlow, std::vector<DashPeriod>{DashPeriod::today}));
+  EXPECT_EQ(s().figures().dashCards.size(), 2u) << "one card of a kind";
+  runToEnd(s().figures().addDashCard(DashCardType::periodFlow, std::vector<DashPeriod>{DashPeriod::week}));
+  ASSERT_EQ(s().figures().dashCards.size(), 3u);
+  const std::string added = s().figures().dashCards.back().id;
   EXPECT_TRUE(added.starts_with("d-"));
-  runToEnd(s().setDashPeriods(added, {DashPeriod::year, DashPeriod::today, DashPeriod::year}));
-  EXPECT_EQ(s().dashCards.back().periods, (std::vector<DashPeriod>{DashPeriod::today, DashPeriod::year}));
-  runToEnd(s().reorderDashCards(0, 2));
-  EXPECT_EQ(s().dashCards[1].id, "d-today");
-  runToEnd(s().removeDashCard("d-net"));
-  ASSERT_EQ(s().dashCards.size(), 2u);
+  runToEnd(s().figures().setDashPeriods(added, {DashPeriod::year, DashPeriod::today, DashPeriod::year}));
+  EXPECT_EQ(s().figures().dashCards.back().periods, (std::vector<DashPeriod>{DashPeriod::today, DashPeriod::year}));
+  runToEnd(s().figures().reorderDashCards(0, 2));
+  EXPECT_EQ(s().figures().dashCards[1].id, "d-today");
+  runToEnd(s().figures().removeDashCard("d-net"));
+  ASSERT_EQ(s().figures().dashCards.size(), 2u);
   const Json stored = Json::parse(pref("dash_cards").toStdString());
   EXPECT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0]["id"], "d-today");
