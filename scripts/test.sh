@@ -28,7 +28,10 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software TZ=Asia/Shanghai
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
   -DVOMA_BUILD_CORE_TESTS=OFF -DVOMA_QML_AOT=OFF >/dev/null
 cmake --build build-test -j "$jobs"
-ctest --test-dir build-test --output-on-failure -j "$jobs"
+# The application's tests mostly wait: for a page to slide in, a write to land, a
+# worker to answer. Three of them share a core.
+tests_per_core=3
+ctest --test-dir build-test --output-on-failure -j "$((tests_per_core * jobs))"
 # The document viewer's page in its web engine, on a virtual display of its own.
 scripts/viewer_page_tests.sh build-test --gtest_brief=1
 
@@ -60,11 +63,12 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 # The plain build's ctest gives every test a process of its own. Run whole, a test
 # also meets what the tests before it in its process left behind: a global set, a
 # cache, a task still suspended when its owner went away. (The sanitizer build's
-# shards above already run that way.) One process of the application's tests keeps
-# one core busy, so they run as one process per core, sharing the tests out.
+# shards above already run that way.) They run as three processes per core,
+# sharing the tests out, for the same reason as above.
 runs=()
-for shard in $(seq 0 $((jobs - 1))); do
-  runs+=("GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard build-test/app/voma_app_tests")
+shards=$((tests_per_core * jobs))
+for shard in $(seq 0 $((shards - 1))); do
+  runs+=("GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard build-test/app/voma_app_tests")
 done
 runs+=("build-test/host/voma_host_channel_tests")
 pids=()
