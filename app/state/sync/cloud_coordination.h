@@ -122,6 +122,10 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   QCoro::Task<void> membershipAfterPush(RoundMembership& membership, std::string bookId, SyncReport& pushed);
   // The queue around a push and the marks of a clean round (round_queue_steps.cpp).
   void dropUnsendable(const std::string& bookId);
+  // The keys of `queue` (the book's queue as just read) and the voids of accounts
+  // that are gone leave the outbox; true when anything went.
+  bool dropGoneAccountKeysOf(const std::string& bookId, const std::vector<Account>& accounts,
+                             const std::vector<std::string>& queue);
   void dropJoinedFace(const std::string& bookId);
   QCoro::Task<> adjustBeforePush(std::string bookId, bool pulled);
   void enqueuePendingFace(const std::string& bookId);
