@@ -110,6 +110,9 @@ void CloudCoordination::queueKeys(const std::string& bookId, const std::vector<s
 void CloudCoordination::enqueueKeys(const std::string& bookId, const std::vector<std::string>& keys, bool remote,
                                     bool seeded) {
   if (!host_) return;
+  if (const auto checking = editedDuringCheck_.find(bookId); checking != editedDuringCheck_.end()) {
+    checking->second.insert(keys.begin(), keys.end());
+  }
   std::set<std::string>* protect = pullBatch_ ? pullBatch_->protectedKeys(bookId) : nullptr;
   const EnqueueOutcome outcome = outbox_.enqueue(bookId, keys, remote, seeded, protect != nullptr);
   if (protect) protect->insert(outcome.protect.begin(), outcome.protect.end());

@@ -4,6 +4,7 @@
 // A round pulls (when asked to) and then pushes what is queued through
 // `CloudSync::syncBook`, takes finished keys off and records failures.
 #include <memory>
+#include <unordered_set>
 
 #include "domain/common/lifetime.h"
 #include "domain/sync/doc_buckets.h"
@@ -152,6 +153,8 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   // switch left to queue, or none when every record is still to be queued.
   std::map<std::string, std::optional<std::vector<std::string>>> seedFromLocal_;
   CloudReached reached_;
+  // Books whose accepted keys are being checked: the keys queued meanwhile.
+  std::map<std::string, std::unordered_set<std::string>> editedDuringCheck_;
   std::string noticesText_;
   std::string activityText_;
   void loadOutbox(QSettings& preferences);
