@@ -7,7 +7,9 @@ namespace voma {
 
 AcceptedTxDigests::AcceptedTxDigests(SyncHost::LiveEntries entries, const std::vector<std::string>& keys,
                                      const std::map<std::string, std::string>& pushed)
-    : entries_(std::move(entries)), keys_(keys), pushed_(pushed), digests_(keys.size()) {}
+    : entries_(std::move(entries)), keys_(keys), pushed_(pushed), digests_(keys.size()) {
+  if (keys_.size() <= kWindow) started_ = readyUpTo_ = keys_.size();
+}
 
 QCoro::Task<void> AcceptedTxDigests::reach(std::size_t index) {
   while (!ready(index)) {

@@ -4,7 +4,8 @@
 // copied on the UI thread a window of keys at a time, and their texts and digests
 // made on workers a few windows ahead of the check. An entry edited after it was
 // copied is not this object's to notice: its key is queued again, and the check
-// works its digest out afresh.
+// works its digest out afresh. A check of one window's keys or fewer works
+// every digest out itself, without a worker.
 #include <QCoro/QCoroTask>
 
 #include <deque>
