@@ -32,8 +32,8 @@ class SecretStore {
   virtual ~SecretStore() = default;
   // The entry's text, or nothing when there is no such entry.
   virtual QCoro::Task<std::optional<std::string>> read(std::string key) = 0;
-  // The same, to be taken later; by default read at once and kept until taken.
-  virtual QCoro::Task<std::optional<SecretText>> readText(std::string key);
+  // The same, to be taken later.
+  virtual QCoro::Task<std::optional<SecretText>> readText(std::string key) = 0;
   virtual QCoro::Task<void> write(std::string key, std::string value) = 0;
   // Removing a missing entry succeeds.
   virtual QCoro::Task<void> remove(std::string key) = 0;
