@@ -57,6 +57,7 @@ class StateSyncHost : public SyncHost {
   QCoro::Task<> settleCloudInitializing(std::string bookId) override;
   void clearOpening(const std::string& bookId) override;
   LiveDigests liveDigests(const std::string& bookId) override;
+  LiveEntries liveEntries(const std::string& bookId) override;
   std::optional<Book> bookRecord(const std::string& bookId) const override;
   std::vector<BookDoc> docsOf(const std::string& bookId) const override;
   std::vector<std::string> wakeDevices(const std::string& bookId, const BookDoc& doc) const override;

@@ -89,32 +89,41 @@ void StateSyncHost::clearOpening(const std::string& bookId) {
 }
 
 // The index of the entries by id holds positions; an entry found elsewhere than
-// its position says means the list moved, and the index is built again.
-SyncHost::LiveDigests StateSyncHost::liveDigests(const std::string& bookId) {
+// its position says means the list moved, and the index is built again. It is
+// built at the first look-up.
+SyncHost::LiveEntries StateSyncHost::liveEntries(const std::string& bookId) {
   // One entry per transaction of a large book: let go on a worker with the last copy of the look-up.
   using Index = std::unordered_map<std::string, std::size_t>;
   auto index = std::shared_ptr<Index>(new Index(), [](Index* done) { releaseOnWorker(std::shared_ptr<Index>(done)); });
-  auto build = [this, index, bookId] {
+  auto built = std::make_shared<bool>(false);
+  auto build = [this, index, built, bookId] {
     index->clear();
     index->reserve(state_.transactions.size());
     for (std::size_t i = 0; i < state_.transactions.size(); ++i) {
       if (state_.transactions[i].bookId == bookId) (*index)[state_.transactions[i].id] = i;
     }
+    *built = true;
   };
-  build();
-  return [this, index, build, bookId](const std::string& key) -> std::optional<std::string> {
+  return [this, index, built, build](const std::string& id) -> const Tx* {
+    if (!*built) build();
+    auto found = index->find(id);
+    const std::vector<Tx>& txs = state_.transactions;
+    const bool stale = found != index->end() && (found->second >= txs.size() || txs[found->second].id != id);
+    if (stale || found == index->end()) {
+      build();
+      found = index->find(id);
+    }
+    return found == index->end() ? nullptr : &txs[found->second];
+  };
+}
+
+SyncHost::LiveDigests StateSyncHost::liveDigests(const std::string& bookId) {
+  return [this, entries = liveEntries(bookId), bookId](const std::string& key) -> std::optional<std::string> {
     if (key == "catalog") return digestOf(catalogPlain(bookId));
     if (key.starts_with("tx:")) {
-      const std::string id = key.substr(3);
-      auto found = index->find(id);
-      const std::vector<Tx>& txs = state_.transactions;
-      const bool stale = found != index->end() && (found->second >= txs.size() || txs[found->second].id != id);
-      if (stale || found == index->end()) {
-        build();
-        found = index->find(id);
-      }
-      if (found == index->end()) return std::nullopt;
-      return digestOf(txSyncPlain(txs[found->second]));
+      const Tx* tx = entries(key.substr(3));
+      if (!tx) return std::nullopt;
+      return digestOf(txSyncPlain(*tx));
     }
     if (key.starts_with("doc:")) {
       for (const BookDoc& doc : docsOf(bookId)) {

@@ -96,6 +96,16 @@ QCoro::Task<std::optional<std::string>> KeychainSecretStore::read(std::string ke
   co_return co_await readEntry_(std::move(key));
 }
 
+// The keychain's text is shared, not copied, until it is taken as UTF-8.
+QCoro::Task<std::optional<SecretText>> KeychainSecretStore::readText(std::string key) {
+  auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
+  co_await run(job.get());
+  if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
+  if (job->error() != QKeychain::NoError) throw SecretStoreError();
+  const QString text = job->textData();
+  co_return SecretText{static_cast<std::size_t>(text.size()), [text] { return text.toStdString(); }};
+}
+
 QCoro::Task<void> KeychainSecretStore::write(std::string key, std::string value) {
   const LifeWatch alive = lifetime_.watch();
   co_await loadIndex_();

@@ -18,6 +18,7 @@ class KeychainSecretStore : public SecretStore {
   ~KeychainSecretStore() override;
 
   QCoro::Task<std::optional<std::string>> read(std::string key) override;
+  QCoro::Task<std::optional<SecretText>> readText(std::string key) override;
   QCoro::Task<void> write(std::string key, std::string value) override;
   QCoro::Task<void> remove(std::string key) override;
   QCoro::Task<void> removeAll() override;

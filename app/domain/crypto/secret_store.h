@@ -5,6 +5,8 @@
 // mistakes a locked or unreachable store for an empty one.
 #include <QCoro/QCoroTask>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,11 +19,21 @@ struct SecretStoreError : std::runtime_error {
   SecretStoreError() : std::runtime_error("locked") {}
 };
 
+// An entry's text, handed over when the caller takes it: `take` may run on a
+// worker, so that a large entry is copied and converted off the UI thread. It
+// owns what it needs and is called once.
+struct SecretText {
+  std::size_t size = 0;  // the text's length, about its bytes
+  std::function<std::string()> take;
+};
+
 class SecretStore {
  public:
   virtual ~SecretStore() = default;
   // The entry's text, or nothing when there is no such entry.
   virtual QCoro::Task<std::optional<std::string>> read(std::string key) = 0;
+  // The same, to be taken later.
+  virtual QCoro::Task<std::optional<SecretText>> readText(std::string key) = 0;
   virtual QCoro::Task<void> write(std::string key, std::string value) = 0;
   // Removing a missing entry succeeds.
   virtual QCoro::Task<void> remove(std::string key) = 0;

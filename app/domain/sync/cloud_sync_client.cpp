@@ -5,6 +5,8 @@
 
 #include <cctype>
 
+#include "domain/sync/on_worker.h"
+
 
 namespace voma {
 namespace {
@@ -37,6 +39,23 @@ SyncReply replyOf(const SyncRawReply& raw, bool binary) {
   return reply;
 }
 
+// Bodies beyond this are signed, and replies read, on a worker.
+constexpr std::size_t kLargeBody = 64 * 1024;
+
+struct SignedBody {
+  std::string signature;
+  std::optional<QByteArray> sent;  // the body as it goes out
+};
+
+SignedBody signBody(std::optional<Bytes> body, const Bytes& seed, const std::string& method, const std::string& nonce,
+                    const std::string& path, const std::string& timestamp) {
+  SignedBody done;
+  const std::string text = body ? asText(*body) : std::string();
+  done.signature = syncSign(text, seed, method, nonce, path, timestamp);
+  if (body) done.sent = asBytes(text);
+  return done;
+}
+
 }  // namespace
 
 CloudSyncClient::CloudSyncClient(std::shared_ptr<SecretStore> store, SyncAppLock lock)
@@ -65,9 +84,22 @@ QCoro::Task<SyncReply> CloudSyncClient::send(std::string server, SyncDevice devi
   const std::string timestamp = std::to_string(QDateTime::currentSecsSinceEpoch());
   const Bytes nonceBytes = BookCrypto::randomBytes(16);
   const std::string nonce = syncHex(asText(nonceBytes));
-  const std::string body = options.body ? asText(*options.body) : std::string();
   method = upperMethod(std::move(method));
-  const std::string signature = syncSign(body, device.signSeed, method, nonce, path, timestamp);
+  const LifeWatch alive = lifetime_.watch();
+  SignedBody signedBody;
+  if (options.body && options.body->size() > kLargeBody) {
+    // A push's batch runs to a megabyte: copied and signed on a worker.
+    QCoro::Task<SignedBody> signing = onWorker<SignedBody>(
+        [body = std::move(*options.body), seed = device.signSeed, method, nonce, path, timestamp]() mutable {
+          SignedBody done = signBody(std::move(body), seed, method, nonce, path, timestamp);
+          wipeBytes(seed);
+          return done;
+        });
+    signedBody = co_await std::move(signing);
+    alive.check();
+  } else {
+    signedBody = signBody(std::move(options.body), device.signSeed, method, nonce, path, timestamp);
+  }
   wipeBytes(device.signSeed);
 
   std::vector<std::pair<QByteArray, QByteArray>> headers{
@@ -75,20 +107,21 @@ QCoro::Task<SyncReply> CloudSyncClient::send(std::string server, SyncDevice devi
       {"Authorization", asBytes("VomaDevice " + device.id)},
       {"X-Voma-Timestamp", asBytes(timestamp)},
       {"X-Voma-Nonce", asBytes(nonce)},
-      {"X-Voma-Signature", asBytes(signature)},
+      {"X-Voma-Signature", asBytes(signedBody.signature)},
   };
   if (options.createToken) headers.emplace_back("X-Voma-Create-Token", asBytes(*options.createToken));
 
   const QUrl url(QString::fromStdString(server + path), QUrl::StrictMode);
   const std::shared_ptr<SyncPinnedClient> client = borrowClient(pin);
-  const LifeWatch alive = lifetime_.watch();
   try {
     // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
     QByteArray verb = asBytes(method);
-    std::optional<QByteArray> sent;
-    if (options.body) sent = asBytes(body);
-    const SyncRawReply raw = co_await client->exchange(std::move(verb), url, std::move(headers), std::move(sent), limits_);
-    co_return replyOf(raw, options.binary);
+    const SyncRawReply raw =
+        co_await client->exchange(std::move(verb), url, std::move(headers), std::move(signedBody.sent), limits_);
+    if (raw.body.size() <= static_cast<qsizetype>(kLargeBody)) co_return replyOf(raw, options.binary);
+    // A pull's page runs to a megabyte: checked and copied on a worker.
+    QCoro::Task<SyncReply> reading = onWorker<SyncReply>([raw, binary = options.binary] { return replyOf(raw, binary); });
+    co_return co_await std::move(reading);
   } catch (const CloudSyncException&) {
     // The next request of the run opens a fresh connection.
     if (alive.alive() && shared_ == client) dropShared();

@@ -86,14 +86,12 @@ class PageAbsorber {
     result_.maxSeq = after;
   }
 
-  QCoro::Task<SyncPageResult> run(std::string bucketId) {
-    const SyncReply reply = co_await pullSyncPage(work_.client, work_.place, work_.device, result_.after, bucketId);
-    if (reply.status != 200) {
-      result_.error = syncHttpError(reply);
+  QCoro::Task<SyncPageResult> run(FetchedSyncPage fetched) {
+    if (fetched.error) {
+      result_.error = std::move(fetched.error);
       co_return result_;
     }
-    const Json body = co_await parseJsonOffThread(reply.text);
-    if (body.is_discarded()) throw CloudSyncException("read");
+    const Json& body = fetched.body;
     std::vector<std::int64_t> seqs;
     if (body.is_object() && body.contains("ops") && body["ops"].is_array()) {
       result_.got = static_cast<std::int64_t>(body["ops"].size());
@@ -303,9 +301,41 @@ class PageAbsorber {
 
 }  // namespace
 
+QCoro::Task<FetchedSyncPage> fetchSyncPage(CloudSyncClient& client, SyncBookPlace place, SyncDevice device,
+                                           std::int64_t after, std::string bucketId) {
+  const SyncReply reply = co_await pullSyncPage(client, std::move(place), std::move(device), after, std::move(bucketId));
+  FetchedSyncPage fetched;
+  if (reply.status != 200) {
+    fetched.error = syncHttpError(reply);
+    co_return fetched;
+  }
+  fetched.body = co_await parseJsonOffThread(reply.text);
+  if (fetched.body.is_discarded()) throw CloudSyncException("read");
+  co_return fetched;
+}
+
+std::optional<std::int64_t> fetchedPageNext(const FetchedSyncPage& page, std::int64_t after) {
+  const Json& body = page.body;
+  if (page.error || !body.is_object() || body.value("has_more", Json(false)) != Json(true)) return std::nullopt;
+  const auto ops = body.find("ops");
+  if (ops == body.end() || !ops->is_array()) return std::nullopt;
+  std::int64_t next = std::max<std::int64_t>(after, 0);
+  for (const Json& item : *ops) {
+    const auto seq = item.is_object() ? item.find("seq") : item.end();
+    if (seq != item.end() && seq->is_number_integer()) next = std::max(next, seq->get<std::int64_t>());
+  }
+  if (next <= after) return std::nullopt;
+  return next;
+}
+
+QCoro::Task<SyncPageResult> absorbFetchedPage(SyncRoundWork& work, std::int64_t after, FetchedSyncPage page) {
+  PageAbsorber absorber(work, after);
+  co_return co_await absorber.run(std::move(page));
+}
+
 QCoro::Task<SyncPageResult> absorbSyncPage(SyncRoundWork& work, std::int64_t after, std::string bucketId) {
-  PageAbsorber page(work, after);
-  co_return co_await page.run(std::move(bucketId));
+  FetchedSyncPage fetched = co_await fetchSyncPage(work.client, work.place, work.device, after, std::move(bucketId));
+  co_return co_await absorbFetchedPage(work, after, std::move(fetched));
 }
 
 }  // namespace voma

@@ -34,8 +34,24 @@ struct SyncPageResult {
   bool sawCover = false;
 };
 
-// One page after `after`, of the whole book ("") or of one bucket. A body that is
-// not JSON, or a seq or remain that is not a number, throws CloudSyncException("read").
+// A page's reply as read and parsed, before anything of it is opened.
+struct FetchedSyncPage {
+  std::optional<std::string> error;  // a refused request's word
+  Json body;
+};
+
+// The page after `after`, of the whole book ("") or of one bucket, fetched and
+// parsed. A body that is not JSON throws CloudSyncException("read").
+QCoro::Task<FetchedSyncPage> fetchSyncPage(CloudSyncClient& client, SyncBookPlace place, SyncDevice device,
+                                           std::int64_t after, std::string bucketId);
+// Where the next page would start if every operation of this one is taken in:
+// a guess good enough to fetch that page ahead, none when this is the last page.
+std::optional<std::int64_t> fetchedPageNext(const FetchedSyncPage& page, std::int64_t after);
+
+// One fetched page absorbed. A seq or remain that is not a number throws
+// CloudSyncException("read").
+QCoro::Task<SyncPageResult> absorbFetchedPage(SyncRoundWork& work, std::int64_t after, FetchedSyncPage page);
+// The same for the page fetched now.
 QCoro::Task<SyncPageResult> absorbSyncPage(SyncRoundWork& work, std::int64_t after, std::string bucketId);
 
 }  // namespace voma

@@ -1,5 +1,6 @@
 #include <QDebug>
 #include <algorithm>
+#include <exception>
 #include <iterator>
 
 #include "domain/common/json.h"
@@ -108,10 +109,38 @@ class PullDriver {
     co_return std::nullopt;
   }
 
+  // The pages of the book or of one bucket in order. The next page is fetched
+  // while this one is opened, applied and stored; it is only taken in after this
+  // one is stored, and dropped when this one ends elsewhere than it was fetched from.
   QCoro::Task<std::optional<std::string>> pullPages(std::int64_t after, std::string bucket, bool bumpApplied,
                                                     SyncProgress progress) {
+    std::optional<PageAhead> ahead;
+    std::exception_ptr failure;
+    std::optional<std::string> error;
+    try {
+      error = co_await pullPagesAhead(after, bucket, bumpApplied, std::move(progress), ahead);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // A page still on its way is waited for: the request uses the round's client.
+    if (ahead) co_await settle(std::move(ahead->page));
+    if (failure) std::rethrow_exception(failure);
+    co_return error;
+  }
+
+  struct PageAhead {
+    std::int64_t after = 0;
+    QCoro::Task<FetchedSyncPage> page;
+  };
+
+  QCoro::Task<std::optional<std::string>> pullPagesAhead(std::int64_t after, std::string bucket, bool bumpApplied,
+                                                         SyncProgress progress, std::optional<PageAhead>& ahead) {
     for (bool more = true; more;) {
-      const SyncPageResult page = co_await absorbSyncPage(work_, after, bucket);
+      FetchedSyncPage fetched = co_await fetchFrom(after, bucket, ahead);
+      if (const std::optional<std::int64_t> next = fetchedPageNext(fetched, after)) {
+        ahead.emplace(PageAhead{*next, fetchSyncPage(work_.client, work_.place, work_.device, *next, bucket)});
+      }
+      const SyncPageResult page = co_await absorbFetchedPage(work_, after, std::move(fetched));
       if (page.error) co_return page.error;
       tally_.got += page.got;
       if (!progress && !bumpApplied && page.remain > kQuietBucketPull) progress = args_.onPullProgress;
@@ -126,6 +155,26 @@ class PullDriver {
       if (!bucket.empty() && work_.heldBuckets.count(bucket)) break;
     }
     co_return std::nullopt;
+  }
+
+  // The page after `after`: the one fetched ahead when it starts there, else fetched now.
+  QCoro::Task<FetchedSyncPage> fetchFrom(std::int64_t after, const std::string& bucket,
+                                         std::optional<PageAhead>& ahead) {
+    if (ahead) {
+      PageAhead taken = std::move(*ahead);
+      ahead.reset();
+      if (taken.after == after) co_return co_await std::move(taken.page);
+      co_await settle(std::move(taken.page));
+    }
+    co_return co_await fetchSyncPage(work_.client, work_.place, work_.device, after, bucket);
+  }
+
+  // A page fetched ahead and not wanted: its end is waited for, its failure ignored.
+  static QCoro::Task<void> settle(QCoro::Task<FetchedSyncPage> page) {
+    try {
+      co_await std::move(page);
+    } catch (...) {
+    }
   }
 
   void noteFace(const SyncPageResult& page) {

@@ -12,10 +12,10 @@
 namespace voma {
 namespace {
 
-std::vector<PushItem> freshItems(const SyncRoundWork& work, const PushGroup& group) {
-  std::vector<PushItem> fresh;
+std::vector<const PushItem*> freshItems(const SyncRoundWork& work, const PushGroup& group) {
+  std::vector<const PushItem*> fresh;
   for (const PushItem& item : group.items) {
-    if (!pushItemStale(work, item)) fresh.push_back(item);
+    if (!pushItemStale(work, item)) fresh.push_back(&item);
   }
   return fresh;
 }
@@ -30,39 +30,95 @@ QCoro::Task<std::int64_t> freshCount(SyncRoundWork& work, const PushPlan& plan) 
   co_return count;
 }
 
-// A group too large for one request goes alone in slices; a refused slice stops it.
-QCoro::Task<std::optional<std::string>> sendLargeGroup(PushSender& sender, const std::vector<PushItem>& fresh) {
-  for (std::size_t start = 0; start < fresh.size(); start += kPushBatchLimit) {
-    const std::size_t end = std::min(fresh.size(), start + kPushBatchLimit);
-    std::vector<PushItem> slice(fresh.begin() + static_cast<std::ptrdiff_t>(start),
-                                fresh.begin() + static_cast<std::ptrdiff_t>(end));
-    if (std::optional<std::string> error = co_await sender.sendSlice(std::move(slice))) co_return error;
-  }
-  co_return std::nullopt;
+// One step of sending the groups, in their order: a group with nothing fresh
+// finished at once, a batch of whole groups, or a slice of a group too large
+// for one request (the last slice finishes it).
+struct PushStep {
+  std::vector<const PushItem*> items;  // none: `finishes` is done without a request
+  std::vector<std::string> groupKeys;  // the whole groups of a batch
+  std::optional<std::string> finishes;
+  std::string digest;  // what `finishes` is reported with
+};
+
+std::vector<PushItem> copiesOf(const std::vector<const PushItem*>& items) {
+  std::vector<PushItem> copies;
+  copies.reserve(items.size());
+  for (const PushItem* item : items) copies.push_back(*item);
+  return copies;
 }
 
-// Sends the groups in order, batching whole groups; the first error word, or none.
-QCoro::Task<std::optional<std::string>> sendGroups(SyncRoundWork& work, PushSender& sender, const PushPlan& plan) {
+// Whole groups are batched; a group too large for one request goes alone, in
+// slices. Nothing is sent here: the steps are known before the first request,
+// so that each batch can be made ready while the one before it is on its way.
+// The groups' fresh items do not change meanwhile: no two groups share a key.
+QCoro::Task<std::vector<PushStep>> planSteps(SyncRoundWork& work, const PushPlan& plan) {
+  std::vector<PushStep> steps;
+  PushStep pending;
+  const auto flush = [&] {
+    if (!pending.items.empty()) steps.push_back(std::move(pending));
+    pending = PushStep{};
+  };
   for (const PushGroup& group : plan.groups) {
     co_await yieldSyncFrame(work.stopwatch);
-    std::vector<PushItem> fresh = freshItems(work, group);
+    std::vector<const PushItem*> fresh = freshItems(work, group);
     // The owner roster has no queue key: nothing of it is ever reported done.
     const bool queued = group.queueKey != kOwnersGroup;
     if (fresh.empty()) {
-      if (queued) sender.finish(group.queueKey, group.items.front().digest);
+      if (queued) steps.push_back(PushStep{{}, {}, group.queueKey, group.items.front().digest});
       continue;
     }
-    if (fresh.size() + sender.pendingSize() > kPushBatchLimit) {
-      if (std::optional<std::string> error = co_await sender.flush()) co_return error;
-    }
+    if (fresh.size() + pending.items.size() > kPushBatchLimit) flush();
     if (fresh.size() > kPushBatchLimit) {
-      if (std::optional<std::string> error = co_await sendLargeGroup(sender, fresh)) co_return error;
-      if (queued) sender.finish(group.queueKey, fresh.front().digest);
+      for (std::size_t start = 0; start < fresh.size(); start += kPushBatchLimit) {
+        const std::size_t end = std::min(fresh.size(), start + kPushBatchLimit);
+        PushStep slice{{fresh.begin() + static_cast<std::ptrdiff_t>(start), fresh.begin() + static_cast<std::ptrdiff_t>(end)},
+                       {}, std::nullopt, {}};
+        if (end == fresh.size() && queued) {
+          slice.finishes = group.queueKey;
+          slice.digest = fresh.front()->digest;
+        }
+        steps.push_back(std::move(slice));
+      }
       continue;
     }
-    sender.addPending(std::move(fresh), group.queueKey);
+    pending.items.insert(pending.items.end(), fresh.begin(), fresh.end());
+    pending.groupKeys.push_back(group.queueKey);
   }
-  co_return co_await sender.flush();
+  flush();
+  co_return steps;
+}
+
+// The batch of the first step after `at` that sends one, or none.
+const std::vector<const PushItem*>* followingBatch(const std::vector<PushStep>& steps, std::size_t at) {
+  for (std::size_t next = at + 1; next < steps.size(); ++next) {
+    if (!steps[next].items.empty()) return &steps[next].items;
+  }
+  return nullptr;
+}
+
+// Sends the groups in order; the first error word, or none.
+QCoro::Task<std::optional<std::string>> sendGroups(SyncRoundWork& work, PushSender& sender, const PushPlan& plan) {
+  const std::vector<PushStep> steps = co_await planSteps(work, plan);
+  for (std::size_t at = 0; at < steps.size(); ++at) {
+    const PushStep& step = steps[at];
+    if (step.items.empty()) {
+      sender.finish(*step.finishes, step.digest);
+      continue;
+    }
+    sender.setFollowing(followingBatch(steps, at));
+    // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
+    QCoro::Task<std::optional<std::string>> sending = step.groupKeys.empty()
+                                                          ? sender.sendSlice(copiesOf(step.items))
+                                                          : sender.sendGroups(copiesOf(step.items), step.groupKeys);
+    const std::optional<std::string> error = co_await std::move(sending);
+    if (error) {
+      sender.setFollowing(nullptr);
+      co_return error;
+    }
+    if (step.finishes) sender.finish(*step.finishes, step.digest);
+  }
+  sender.setFollowing(nullptr);
+  co_return std::nullopt;
 }
 
 SyncReport pushReport(SyncRoundWork& work, const PushPlan& plan, PushSender& sender) {

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <deque>
 
 #include "domain/common/json.h"
 #include "domain/sync/catalog_sync.h"
@@ -12,6 +13,7 @@
 #include "domain/sync/sync_plain_rules.h"
 #include "domain/sync/sync_round_work_io.h"
 #include "domain/sync/sync_transport.h"
+#include "domain/sync/tx_record_texts.h"
 
 namespace voma {
 
@@ -166,25 +168,56 @@ class Preparer {
     }
   }
 
+  // The queued entries of a window of the list, and their texts being made on a worker.
+  struct TxWindow {
+    std::int64_t end = 0;  // entries examined once this window is added
+    std::vector<const Tx*> queued;
+    QCoro::Task<std::vector<TxRecordText>> texts;
+  };
+
+  // The entries' texts are made on workers, a few windows ahead of the one added
+  // here, so that the UI thread only copies entries and files the results in order.
   QCoro::Task<void> addTransactions() {
     const auto total = static_cast<std::int64_t>(args_.txs.size());
     if (args_.onPrepareProgress) args_.onPrepareProgress(0, total);
-    std::int64_t examined = 0;
-    for (const Tx& tx : args_.txs) {
-      ++examined;
-      if (queued("tx:" + tx.id)) {
-        co_await yieldSyncFrame(work_.stopwatch);
-        const std::string text = syncPlainJson(txSyncPlain(tx));
-        const std::string digest = syncPlainDigest(text);
+    std::deque<TxWindow> inFlight;
+    for (std::size_t at = 0; at < args_.txs.size() || !inFlight.empty();) {
+      if (at < args_.txs.size() && inFlight.size() < kTextWindowsAhead) {
+        inFlight.push_back(startWindow(at));
+        at = static_cast<std::size_t>(inFlight.back().end);
+        continue;
+      }
+      TxWindow window = std::move(inFlight.front());
+      inFlight.pop_front();
+      const std::vector<TxRecordText> texts = co_await std::move(window.texts);
+      for (std::size_t i = 0; i < window.queued.size(); ++i) {
+        const Tx& tx = *window.queued[i];
         for (const std::string& account : syncTouchedAccounts(tx.accountId, tx.toAccountId)) {
-          addText("tx:" + tx.id + ":" + account, account, text, digest, tx.docId);
+          addText("tx:" + tx.id + ":" + account, account, texts[i].text, texts[i].digest, tx.docId);
         }
       }
-      if (args_.onPrepareProgress && (examined % 512 == 0 || examined == total)) {
-        args_.onPrepareProgress(examined, total);
-      }
+      if (args_.onPrepareProgress) args_.onPrepareProgress(window.end, total);
+      co_await yieldSyncFrame(work_.stopwatch);
     }
   }
+
+  TxWindow startWindow(std::size_t from) {
+    const std::size_t end = std::min(args_.txs.size(), from + kTextWindow);
+    TxWindow window;
+    window.end = static_cast<std::int64_t>(end);
+    auto copies = std::make_shared<std::vector<Tx>>();
+    for (std::size_t i = from; i < end; ++i) {
+      const Tx& tx = args_.txs[i];
+      if (!queued("tx:" + tx.id)) continue;
+      window.queued.push_back(&tx);
+      copies->push_back(tx);
+    }
+    window.texts = txRecordTexts(std::move(copies));
+    return window;
+  }
+
+  static constexpr std::size_t kTextWindow = 512;
+  static constexpr std::size_t kTextWindowsAhead = 4;
 
   SyncRoundWork& work_;
   const SyncBookArgs& args_;

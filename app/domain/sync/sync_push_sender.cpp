@@ -28,8 +28,8 @@ std::vector<std::string> distinctQueueKeys(const std::vector<PushItem>& items) {
 
 }  // namespace
 
-// The status of one batch request; its error word is kept for the caller.
-QCoro::Task<int> PushSender::post(std::vector<PushItem> items) {
+// The batch's request body: its items sealed, then written out on a worker.
+QCoro::Task<Bytes> PushSender::body(std::vector<PushItem> items) {
   std::map<std::string, Bytes> bucketKeys;
   std::vector<Bytes> keys;
   std::vector<Bytes> texts;
@@ -43,8 +43,9 @@ QCoro::Task<int> PushSender::post(std::vector<PushItem> items) {
     keys.push_back(found->second);
     texts.push_back(bytesOf(item.json));
   }
-  std::vector<Bytes> boxes = co_await sealSecretBoxes(std::move(keys), std::move(texts));
+  QCoro::Task<std::vector<Bytes>> sealing = sealSecretBoxes(std::move(keys), std::move(texts));
   for (auto& [bucket, key] : bucketKeys) wipeBytes(key);
+  std::vector<Bytes> boxes = co_await std::move(sealing);
   std::vector<std::string> buckets;
   buckets.reserve(items.size());
   for (const PushItem& item : items) buckets.push_back(item.bucketId);
@@ -56,8 +57,40 @@ QCoro::Task<int> PushSender::post(std::vector<PushItem> items) {
     }
     return bytesOf(Json{{"ops", std::move(ops)}}.dump());
   });
+  co_return co_await std::move(writing);
+}
+
+std::vector<std::pair<std::string, std::string>> PushSender::itemKeys(const std::vector<PushItem>& items) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  keys.reserve(items.size());
+  for (const PushItem& item : items) keys.emplace_back(item.bucketId, item.plainKey);
+  return keys;
+}
+
+// The following batch's body is started once, when the batch before it is posted.
+void PushSender::prepareFollowing() {
+  if (!following_) return;
+  std::vector<PushItem> items;
+  items.reserve(following_->size());
+  for (const PushItem* item : *following_) items.push_back(*item);
+  following_ = nullptr;
+  std::vector<std::pair<std::string, std::string>> keys = itemKeys(items);
+  prepared_.emplace(Prepared{std::move(keys), body(std::move(items))});
+}
+
+// The status of one batch request; its error word is kept for the caller.
+QCoro::Task<int> PushSender::post(std::vector<PushItem> items) {
+  std::optional<Bytes> made;
+  if (prepared_ && prepared_->items == itemKeys(items)) {
+    QCoro::Task<Bytes> ahead = std::move(prepared_->body);
+    prepared_.reset();
+    made = co_await std::move(ahead);
+  } else {
+    made = co_await body(std::move(items));
+  }
   SyncSendOptions options;
-  options.body = co_await std::move(writing);
+  options.body = std::move(made);
+  prepareFollowing();
   const SyncReply reply = co_await work_.client.send(work_.place.server, work_.device, "POST",
                                                      "/v1/books/" + work_.place.bookId + "/ops", work_.place.pin,
                                                      std::move(options));
@@ -97,27 +130,26 @@ QCoro::Task<void> PushSender::recordAccepted(const std::vector<PushItem>& items)
   co_await saveGrownRoundProgress(work_, true);
 }
 
-QCoro::Task<std::optional<std::string>> PushSender::flush() {
-  if (pending_.empty()) co_return std::nullopt;
-  const std::optional<std::string> error = co_await sendSlice(pending_);
+QCoro::Task<std::optional<std::string>> PushSender::sendGroups(std::vector<PushItem> items,
+                                                               std::vector<std::string> keys) {
+  if (items.empty()) co_return std::nullopt;
+  const std::optional<std::string> error = co_await sendSlice(items);
   struct Outcome {
     const PushItem* first = nullptr;
     bool allSent = true;
   };
   std::map<std::string, Outcome> byKey;
-  for (const PushItem& item : pending_) {
+  for (const PushItem& item : items) {
     const std::optional<std::string> key = syncQueueKeyOf(item.plainKey);
     if (!key) continue;
     Outcome& outcome = byKey[*key];
     if (!outcome.first) outcome.first = &item;
     outcome.allSent = outcome.allSent && itemSent(item);
   }
-  for (const std::string& key : pendingKeys_) {
+  for (const std::string& key : keys) {
     const auto found = byKey.find(key);
     if (found != byKey.end() && found->second.allSent) finish(key, found->second.first->digest);
   }
-  pending_.clear();
-  pendingKeys_.clear();
   co_return error;
 }
 
@@ -126,11 +158,6 @@ QCoro::Task<std::optional<std::string>> PushSender::postOne(const std::string& b
   one.push_back(PushItem{bucketId, "", text, ""});
   if (co_await post(std::move(one)) == 201) co_return std::nullopt;
   co_return lastError_;
-}
-
-void PushSender::addPending(std::vector<PushItem> items, const std::string& queueKey) {
-  pending_.insert(pending_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-  pendingKeys_.push_back(queueKey);
 }
 
 bool PushSender::itemSent(const PushItem& item) const {

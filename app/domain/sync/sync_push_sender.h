@@ -22,14 +22,15 @@ class PushSender {
   // Seals and posts the items as one batch; a refused batch is split in halves
   // and each half sent again. The first refusing operation's error word, or none.
   QCoro::Task<std::optional<std::string>> sendSlice(std::vector<PushItem> items);
-  // Sends the pending batch, then finishes every pending group whose items the
-  // server now holds; the batch's error word, or none.
-  QCoro::Task<std::optional<std::string>> flush();
   // One record alone, with no progress of its own.
   QCoro::Task<std::optional<std::string>> postOne(const std::string& bucketId, const std::string& text);
 
-  void addPending(std::vector<PushItem> items, const std::string& queueKey);
-  std::size_t pendingSize() const { return pending_.size(); }
+  // The batch whole groups make, sent as one; afterwards every group of `keys`
+  // whose items the server now holds is finished. The batch's error word, or none.
+  QCoro::Task<std::optional<std::string>> sendGroups(std::vector<PushItem> items, std::vector<std::string> keys);
+  // The batch the next send will post, or none: its request body is sealed and
+  // written while the one before it is on its way.
+  void setFollowing(const std::vector<const PushItem*>* following) { following_ = following; }
 
   // The item's text is what the server holds under its key: its digest is the
   // synced one, or, with no digest known, its key was pushed.
@@ -44,13 +45,22 @@ class PushSender {
 
  private:
   QCoro::Task<int> post(std::vector<PushItem> items);
+  QCoro::Task<Bytes> body(std::vector<PushItem> items);
+  void prepareFollowing();
   QCoro::Task<void> recordAccepted(const std::vector<PushItem>& items);
+
+  // A request body made ahead, for the items it was made of.
+  struct Prepared {
+    std::vector<std::pair<std::string, std::string>> items;  // bucket id and plain key of each
+    QCoro::Task<Bytes> body;
+  };
+  static std::vector<std::pair<std::string, std::string>> itemKeys(const std::vector<PushItem>& items);
 
   SyncRoundWork& work_;
   std::int64_t total_;
-  std::vector<PushItem> pending_;
-  std::vector<std::string> pendingKeys_;
   std::string lastError_;
+  const std::vector<const PushItem*>* following_ = nullptr;
+  std::optional<Prepared> prepared_;
 };
 
 }  // namespace voma

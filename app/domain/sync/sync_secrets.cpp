@@ -77,17 +77,20 @@ QCoro::Task<DeviceCard> SyncSecrets::identity() {
 
 QCoro::Task<Json> SyncSecrets::bookState(std::string bookId) {
   std::string entry = syncBookEntry(bookId);
-  std::optional<std::string> raw = co_await store_->read(std::move(entry));
-  if (!raw || raw->empty()) co_return Json::object();
-  if (raw->size() < kLargeSyncStateText) {
-    Json state = parseJsonManyKeys(openSyncSecret(*raw, lock_.key, lock_.on));
+  std::optional<SecretText> raw = co_await store_->readText(std::move(entry));
+  if (!raw || raw->size == 0) co_return Json::object();
+  if (raw->size < kLargeSyncStateText) {
+    const std::string text = raw->take();
+    if (text.empty()) co_return Json::object();
+    Json state = parseJsonManyKeys(openSyncSecret(text, lock_.key, lock_.on));
     co_return state.is_object() ? std::move(state) : Json::object();
   }
   // A state holds a digest per record of the book, megabytes of text with many
-  // keys: opened and parsed on a worker so that the UI thread keeps drawing.
+  // keys: taken from the store, opened and parsed on a worker so that the UI
+  // thread keeps drawing.
   QCoro::Task<Json> reading =
       onWorker<Json>([raw = std::move(*raw), appKey = lock_.key, lockOn = lock_.on]() mutable {
-        std::string text = openSyncSecret(raw, appKey, lockOn);
+        std::string text = openSyncSecret(raw.take(), appKey, lockOn);
         if (appKey) wipeBytes(*appKey);
         Json state = parseJsonManyKeys(text);
         return state.is_object() ? std::move(state) : Json::object();

@@ -110,6 +110,9 @@ void CloudCoordination::queueKeys(const std::string& bookId, const std::vector<s
 void CloudCoordination::enqueueKeys(const std::string& bookId, const std::vector<std::string>& keys, bool remote,
                                     bool seeded) {
   if (!host_) return;
+  if (const auto checking = editedDuringCheck_.find(bookId); checking != editedDuringCheck_.end()) {
+    checking->second.insert(keys.begin(), keys.end());
+  }
   std::set<std::string>* protect = pullBatch_ ? pullBatch_->protectedKeys(bookId) : nullptr;
   const EnqueueOutcome outcome = outbox_.enqueue(bookId, keys, remote, seeded, protect != nullptr);
   if (protect) protect->insert(outcome.protect.begin(), outcome.protect.end());
@@ -164,13 +167,21 @@ std::vector<SyncVoid> CloudCoordination::voidsOf(const std::string& bookId) cons
 // Until devices hold per-account bucket keys, every live account counts as one
 // whose keys this device handles.
 void CloudCoordination::dropGoneAccountKeys(const std::string& bookId, const std::vector<Account>& accounts) {
+  dropGoneAccountKeysOf(bookId, accounts, outbox_.queueOf(bookId));
+}
+
+bool CloudCoordination::dropGoneAccountKeysOf(const std::string& bookId, const std::vector<Account>& accounts,
+                                              const std::vector<std::string>& queue) {
   std::set<std::string> live;
   for (const Account& account : accounts) live.insert(account.id);
   std::vector<SyncVoid> bookVoids;
   std::copy_if(outbox_.voids().begin(), outbox_.voids().end(), std::back_inserter(bookVoids),
                [&](const SyncVoid& item) { return item.bookId == bookId; });
-  outbox_.dequeue(bookId, syncDropGoneAccountKeys(live, outbox_.queueOf(bookId), bookVoids, live));
-  std::erase_if(outbox_.voids(), [&](const SyncVoid& item) { return item.bookId == bookId && syncVoidGone(item, live); });
+  const bool dropped = outbox_.dequeue(bookId, syncDropGoneAccountKeys(live, queue, bookVoids, live));
+  const auto gone = std::erase_if(outbox_.voids(), [&](const SyncVoid& item) {
+    return item.bookId == bookId && syncVoidGone(item, live);
+  });
+  return dropped || gone > 0;
 }
 
 // What changed since the last write is appended to the journal, so a write

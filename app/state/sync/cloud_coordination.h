@@ -4,6 +4,7 @@
 // A round pulls (when asked to) and then pushes what is queued through
 // `CloudSync::syncBook`, takes finished keys off and records failures.
 #include <memory>
+#include <unordered_set>
 
 #include "domain/common/lifetime.h"
 #include "domain/sync/doc_buckets.h"
@@ -122,6 +123,10 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   QCoro::Task<void> membershipAfterPush(RoundMembership& membership, std::string bookId, SyncReport& pushed);
   // The queue around a push and the marks of a clean round (round_queue_steps.cpp).
   void dropUnsendable(const std::string& bookId);
+  // The keys of `queue` (the book's queue as just read) and the voids of accounts
+  // that are gone leave the outbox; true when anything went.
+  bool dropGoneAccountKeysOf(const std::string& bookId, const std::vector<Account>& accounts,
+                             const std::vector<std::string>& queue);
   void dropJoinedFace(const std::string& bookId);
   QCoro::Task<> adjustBeforePush(std::string bookId, bool pulled);
   void enqueuePendingFace(const std::string& bookId);
@@ -148,6 +153,8 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   // switch left to queue, or none when every record is still to be queued.
   std::map<std::string, std::optional<std::vector<std::string>>> seedFromLocal_;
   CloudReached reached_;
+  // Books whose accepted keys are being checked: the keys queued meanwhile.
+  std::map<std::string, std::unordered_set<std::string>> editedDuringCheck_;
   std::string noticesText_;
   std::string activityText_;
   void loadOutbox(QSettings& preferences);

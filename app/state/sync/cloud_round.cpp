@@ -5,6 +5,7 @@
 // act on pushed documents. The sync client does the transport and the records.
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <unordered_set>
 
@@ -16,6 +17,7 @@
 #include "domain/sync/sync_plain_records.h"
 #include "state/cloud_sync.h"
 #include "state/owned_task.h"
+#include "state/sync/accepted_tx_digests.h"
 #include "state/sync/cloud_coordination.h"
 #include "state/sync/round_membership.h"
 
@@ -478,7 +480,13 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
                                                                        std::map<std::string, std::string> digests) {
   if (done.empty()) co_return std::nullopt;
   const LifeWatch alive = lifetime_.watch();
+  // Keys queued again from here on were edited after their entries may have been copied.
+  std::unordered_set<std::string>& edited = editedDuringCheck_[bookId];
+  const auto unwatch = qScopeGuard([this, alive, bookId] {
+    if (alive.alive()) editedDuringCheck_.erase(bookId);
+  });
   const SyncHost::LiveDigests live = host_->liveDigests(bookId);
+  AcceptedTxDigests ahead(host_->liveEntries(bookId), done, digests);
   const std::optional<Book> book = host_->bookRecord(bookId);
   std::optional<std::string> error;
   std::vector<std::string> accepted;
@@ -504,18 +512,22 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
     return std::any_of(outbox_.drops().begin(), outbox_.drops().end(),
                        [&](const SyncFileDrop& drop) { return drop.bookId == bookId && drop.txId == txId; });
   };
-  for (const std::string& key : done) {
+  for (std::size_t at = 0; at < done.size(); ++at) {
+    const std::string& key = done[at];
     if (handled > 0 && (handled % 128 == 0)) noteVerified();
     ++handled;
-    if (stopwatch.elapsed() > 7) {
+    if (stopwatch.elapsed() > 7 || !ahead.ready(at)) {
       takeOff();
       co_await yieldSyncFrame(stopwatch);
+      alive.check();
+      co_await ahead.reach(at);
       alive.check();
     }
     const auto pushedDigest = digests.find(key);
     if (key == "catalog" && pushedDigest == digests.end()) continue;
     if (pushedDigest != digests.end()) {
-      const std::optional<std::string> now = key.starts_with("void:") ? liveVoidDigest(bookId, key) : live(key);
+      std::optional<std::string> now = edited.contains(key) ? std::nullopt : ahead.digestAt(at);
+      if (!now) now = key.starts_with("void:") ? liveVoidDigest(bookId, key) : live(key);
       if (now && *now != pushedDigest->second) continue;
     }
     if (book && key.starts_with("void:")) {

@@ -13,16 +13,15 @@
 namespace voma {
 
 // Keys of accounts that are gone and of closed documents another device sends.
+// The book's queue is read once: a large book's queue is long.
 void CloudCoordination::dropUnsendable(const std::string& bookId) {
+  const std::vector<std::string> queue = outbox_.queueOf(bookId);
   bool changed = false;
   if (const std::optional<std::vector<Account>> accounts = host_->liveAccounts(bookId)) {
-    const std::size_t voids = outbox_.voids().size();
-    const std::size_t queued = outbox_.queueOf(bookId).size();
-    dropGoneAccountKeys(bookId, *accounts);
-    changed = outbox_.voids().size() != voids || outbox_.queueOf(bookId).size() != queued;
+    changed = dropGoneAccountKeysOf(bookId, *accounts, queue);
   }
   std::vector<std::string> foreign;
-  for (const std::string& key : outbox_.queueOf(bookId)) {
+  for (const std::string& key : queue) {
     if (host_->foreignClosedDoc(bookId, key)) foreign.push_back(key);
   }
   if (!foreign.empty()) {

@@ -119,6 +119,12 @@ class SyncHost {
   virtual LiveDigests liveDigests(const std::string&) {
     return [](const std::string&) { return std::optional<std::string>(); };
   }
+  // Finds the book's entry with the given id as it is now; none when it is gone.
+  // Kept no longer than the UI thread's turn that asked: the entry may move after.
+  using LiveEntries = std::function<const Tx*(const std::string& txId)>;
+  virtual LiveEntries liveEntries(const std::string&) {
+    return [](const std::string&) -> const Tx* { return nullptr; };
+  }
   // The book's record and documents (in the book's order).
   virtual std::optional<Book> bookRecord(const std::string&) const { return std::nullopt; }
   virtual std::vector<BookDoc> docsOf(const std::string&) const { return {}; }

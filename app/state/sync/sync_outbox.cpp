@@ -231,14 +231,17 @@ std::optional<AccessPrint> SyncOutbox::accessPrintOf(const std::string& bookId) 
 std::vector<std::string> SyncOutbox::settledRepairs(const std::string& bookId, const std::string& currentPrint,
                                                     std::int64_t nowMs) const {
   constexpr std::int64_t kPrintLifeMs = 7LL * 24 * 60 * 60 * 1000;
-  const std::vector<std::string> keys = queueOf(bookId);
-  if (!has(keys, "acl")) return {};
-  const bool onlyRepairs = std::all_of(keys.begin(), keys.end(), [&](const std::string& key) {
-    return (key == "acl" || key == "catalog") && isRepair(bookId, key);
-  });
-  if (!onlyRepairs || std::any_of(ups_.begin(), ups_.end(), [&](const SyncFileUp& up) { return up.bookId == bookId; })) {
-    return {};
+  // Asked before every push: a long queue is left at its first key that is no repair.
+  if (!isQueued(bookId, "acl")) return {};
+  const std::string prefix = bookId + "\t";
+  std::vector<std::string> keys;
+  for (const std::string& entry : queue_.items()) {
+    if (!entry.starts_with(prefix)) continue;
+    std::string key = entry.substr(prefix.size());
+    if ((key != "acl" && key != "catalog") || !isRepair(bookId, key)) return {};
+    keys.push_back(std::move(key));
   }
+  if (std::any_of(ups_.begin(), ups_.end(), [&](const SyncFileUp& up) { return up.bookId == bookId; })) return {};
   const std::optional<std::set<std::string>> edits = catalogEditsOf(bookId);
   if (edits && !edits->empty()) return {};
   const std::optional<AccessPrint> print = accessPrintOf(bookId);

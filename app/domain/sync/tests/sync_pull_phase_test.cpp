@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTimer>
+
 #include "domain/sync/sync_locked.h"
 #include "domain/sync/tests/pull_rig.h"
 
@@ -68,6 +70,69 @@ TEST(SyncPullPhase, TheAppliedSeqMovesOnlyAfterEachPageIsStored) {
   EXPECT_FALSE(rig.pull().status);
   EXPECT_EQ(seenWhenStoring, (std::vector<std::int64_t>{-1, 128}));
   EXPECT_EQ(applied(rig), 200);
+}
+
+// Waits, letting the event loop run, until the server was asked for the page
+// after `after`, or two seconds passed; whether it was.
+QCoro::Task<bool> askedAfter(PullRig& rig, std::int64_t after) {
+  const std::string part = "after=" + std::to_string(after) + "&";
+  for (int waited = 0; waited < 2000; waited += 5) {
+    if (queried(rig.server.opsQueries(), part)) co_return true;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+  }
+  co_return false;
+}
+
+// The next page is asked for while one is taken in, yet nothing of it is handed
+// over, nor does the read position pass the page before it, until that one is stored.
+TEST(SyncPullPhase, APageFetchedAheadWaitsForTheOneBeforeItToBeStored) {
+  PullRig rig;
+  rig.client->pageLimits()[rig.server.address() + "|" + rig.server.pin()] = 128;
+  rig.bucket("acc-1");
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 300; ++i) {
+    rig.put("acc-1", txPut("t" + std::to_string(i), "acc-1"));
+    expected.push_back("t" + std::to_string(i));
+    if (i == 128) expected.push_back("stored at -1");
+    if (i == 256) expected.push_back("stored at 128");
+  }
+  expected.push_back("stored at 256");
+  std::vector<std::string> events;
+  std::vector<bool> nextAsked;
+  rig.args.onPulled = [&](Json record) -> QCoro::Task<void> {
+    events.push_back(record["tx"]["id"].get<std::string>());
+    co_return;
+  };
+  rig.args.onPageStored = [&]() -> QCoro::Task<void> {
+    const std::int64_t before = applied(rig);
+    events.push_back("stored at " + std::to_string(before));
+    const std::int64_t pageEnd = before < 0 ? 128 : before + 128;
+    if (pageEnd < 300) nextAsked.push_back(co_await askedAfter(rig, pageEnd));
+  };
+  EXPECT_FALSE(rig.pull().status);
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(nextAsked, (std::vector<bool>{true, true}));
+  EXPECT_EQ(applied(rig), 300);
+}
+
+// A failure while the next page is on its way keeps the progress of the pages
+// stored before it and nothing of the one fetched ahead.
+TEST(SyncPullPhase, AStoreThatFailsWithTheNextPageOnItsWayKeepsOnlyTheStoredPages) {
+  PullRig rig;
+  rig.client->pageLimits()[rig.server.address() + "|" + rig.server.pin()] = 128;
+  rig.bucket("acc-1");
+  for (int i = 1; i <= 300; ++i) rig.put("acc-1", txPut("t" + std::to_string(i), "acc-1"));
+  int stores = 0;
+  bool nextAsked = false;
+  rig.args.onPageStored = [&]() -> QCoro::Task<void> {
+    if (++stores < 2) co_return;
+    nextAsked = co_await askedAfter(rig, 256);
+    throw SyncLocked();
+  };
+  EXPECT_THROW(rig.pull(), SyncLocked);
+  EXPECT_TRUE(nextAsked);
+  EXPECT_EQ(applied(rig), 128);
+  EXPECT_EQ(rig.pulledTxIds().size(), 256u);
 }
 
 TEST(SyncPullPhase, APageThatCannotBeStoredEndsThePullWithTheReadPositionUnmoved) {

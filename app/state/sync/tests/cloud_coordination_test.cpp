@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <algorithm>
 
 #include "domain/common/json.h"
@@ -173,6 +174,49 @@ TEST_F(CoordinationTest, AnEntryEditedDuringItsPushStaysQueuedAndTheRoundIsStill
   EXPECT_EQ(pushes[1]->queueKeys, std::vector<std::string>{key}) << "the edited entry stayed queued";
   EXPECT_EQ(pushes[1]->txs.back().amountCents, 250);
   EXPECT_FALSE(outbox->syncFailOf("b1")) << "a record that changed meanwhile is no failure";
+  EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
+}
+
+// A large push's accepted entries are digested on workers, from copies: an
+// entry edited while the check waits for them goes again, and only it.
+TEST_F(CoordinationTest, AnEntryEditedWhileALargePushIsCheckedGoesAgainAlone) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  std::vector<std::string> keys;
+  for (int i = 0; i < 530; ++i) {
+    ASSERT_EQ(s.ledger().addTx("a-usd", 100 + i, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
+    keys.push_back("tx:" + s.transactions.back().id);
+  }
+  flush();
+  ASSERT_TRUE(outbox->pendingSyncKeys("b1").empty());
+  const std::string edited = keys[520].substr(3);  // in the second window of keys checked
+  phases->duringPush = [&] {
+    QTimer::singleShot(0, &s, [&] {
+      const auto entry = std::find_if(s.transactions.begin(), s.transactions.end(),
+                                      [&](const Tx& tx) { return tx.id == edited; });
+      TxEdit edit;
+      edit.id = entry->id;
+      edit.accountId = entry->accountId;
+      edit.amountCents = 9999;
+      edit.happenedAt = entry->happenedAt;
+      ASSERT_TRUE(s.ledger().updateTx(edit));
+    });
+  };
+  phases->calls.clear();
+  outbox->enqueue("b1", keys);
+  runToEnd(s.syncBook("b1"));
+  runToEnd(s.syncBook("b1"));
+  flush();
+  std::vector<const SyncBookArgs*> pushes;
+  for (const SyncBookArgs& call : phases->calls) {
+    if (call.phase == CloudSyncPhase::push && !call.queueKeys.empty()) pushes.push_back(&call);
+  }
+  ASSERT_EQ(pushes.size(), 2u) << "the edit goes in a round of its own";
+  EXPECT_EQ(pushes[0]->queueKeys, keys);
+  const SyncBookArgs& again = *pushes[1];
+  EXPECT_EQ(again.queueKeys, std::vector<std::string>{"tx:" + edited});
+  ASSERT_EQ(again.txs.size(), 1u);
+  EXPECT_EQ(again.txs.front().amountCents, 9999);
   EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
 }
 

@@ -1,0 +1,25 @@
+#include "domain/sync/tx_record_texts.h"
+
+#include "domain/common/json.h"
+#include "domain/sync/on_worker.h"
+#include "domain/sync/sync_plain.h"
+#include "domain/sync/sync_plain_records.h"
+
+namespace voma {
+
+QCoro::Task<std::vector<TxRecordText>> txRecordTexts(std::shared_ptr<const std::vector<Tx>> txs) {
+  if (!txs || txs->empty()) co_return std::vector<TxRecordText>{};
+  QCoro::Task<std::vector<TxRecordText>> working = onWorker<std::vector<TxRecordText>>([txs = std::move(txs)] {
+    std::vector<TxRecordText> texts;
+    texts.reserve(txs->size());
+    for (const Tx& tx : *txs) {
+      std::string text = syncPlainJson(txSyncPlain(tx));
+      std::string digest = syncPlainDigest(text);
+      texts.push_back(TxRecordText{std::move(text), std::move(digest)});
+    }
+    return texts;
+  });
+  co_return co_await std::move(working);
+}
+
+}  // namespace voma

@@ -1,0 +1,56 @@
+#pragma once
+// The digests of accepted entries' records as the entries are now, for the check
+// that takes a push's accepted keys off the queue: the entries are found and
+// copied on the UI thread a window of keys at a time, and their texts and digests
+// made on workers a few windows ahead of the check. An entry edited after it was
+// copied is not this object's to notice: its key is queued again, and the check
+// works its digest out afresh. A check of one window's keys or fewer works
+// every digest out itself, without a worker.
+#include <QCoro/QCoroTask>
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/sync/tx_record_texts.h"
+#include "state/sync/sync_host.h"
+
+namespace voma {
+
+class AcceptedTxDigests {
+ public:
+  // `keys` and `pushed` (the digests they were pushed with) outlive this object.
+  AcceptedTxDigests(SyncHost::LiveEntries entries, const std::vector<std::string>& keys,
+                    const std::map<std::string, std::string>& pushed);
+
+  // Whether keys[index] needs no wait: its window is in, or it was never to be worked out.
+  bool ready(std::size_t index) const { return index >= keys_.size() || index < readyUpTo_; }
+  // Waits for keys[index]'s window; the windows after it keep going.
+  QCoro::Task<void> reach(std::size_t index);
+  // The digest of keys[index]'s entry as copied; none for a key that is no
+  // pushed entry's, or whose entry was not found.
+  std::optional<std::string> digestAt(std::size_t index) const;
+
+ private:
+  struct Window {
+    std::size_t to = 0;               // keys before this are in once it is
+    std::vector<std::size_t> copied;  // positions in keys of the entries copied
+    QCoro::Task<std::vector<TxRecordText>> texts;
+  };
+  void startWindows();
+
+  static constexpr std::size_t kWindow = 512;
+  static constexpr std::size_t kWindowsAhead = 4;
+
+  SyncHost::LiveEntries entries_;
+  const std::vector<std::string>& keys_;
+  const std::map<std::string, std::string>& pushed_;
+  std::vector<std::optional<std::string>> digests_;
+  std::deque<Window> windows_;
+  std::size_t started_ = 0;    // keys before this are in a window
+  std::size_t readyUpTo_ = 0;  // keys before this have their digests
+};
+
+}  // namespace voma
