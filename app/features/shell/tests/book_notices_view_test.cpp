@@ -45,11 +45,13 @@ TEST_F(BookNoticesViewTest, RemovedBooksAskOneAtATimeThenTheFeedbackShows) {
   auto* dialog = view.rootObject()->findChild<QObject*>("removedBookDialog");
   ASSERT_TRUE(dialog);
   auto dialogText = [&] { return dialog->property("shownText").toString(); };
-  auto pressOk = [&] {
+  // The wipe runs in the vault before the next dialog: waits for that removal to end.
+  auto pressOk = [&](const Pending& removal) {
     auto* ok = dialog->property("okButton").value<QObject*>();
     ASSERT_TRUE(ok);
     QMetaObject::invokeMethod(ok, "clicked");
-    settle(300);  // the wipe runs in the vault before the next dialog
+    settleUntil([&] { return removal.isDone(); });
+    settle(100);
   };
 
   ASSERT_TRUE(dialog->property("visible").toBool());
@@ -57,20 +59,21 @@ TEST_F(BookNoticesViewTest, RemovedBooksAskOneAtATimeThenTheFeedbackShows) {
   EXPECT_TRUE(noticeTexts(*view.engine()).isEmpty()) << "feedback waits for the removals";
   EXPECT_FALSE(first.isDone()) << "the book stays until OK";
 
-  pressOk();
+  pressOk(first);
   EXPECT_TRUE(first.isDone());
   EXPECT_TRUE(idOf(s, "One").empty());
   EXPECT_FALSE(second.isDone());
-  ASSERT_TRUE(dialog->property("visible").toBool()) << "the second removal follows";
+  ASSERT_TRUE(settleUntil([&] { return dialog->property("visible").toBool(); })) << "the second removal follows";
   EXPECT_EQ(dialogText(), QStringLiteral("Your book “Two” has been deleted."));
   EXPECT_TRUE(noticeTexts(*view.engine()).isEmpty());
 
-  pressOk();
+  pressOk(second);
   EXPECT_TRUE(second.isDone());
-  EXPECT_FALSE(dialog->property("visible").toBool());
+  EXPECT_TRUE(settleUntil([&] { return !dialog->property("visible").toBool(); }));
   EXPECT_EQ(s.books.size(), 1u);
-  EXPECT_EQ(noticeTexts(*view.engine()),
-            (QStringList{"Book “One” created", "Book “Two” created", "Book “Three” created"}));
+  const QStringList feedback{"Book “One” created", "Book “Two” created", "Book “Three” created"};
+  settleUntil([&] { return noticeTexts(*view.engine()) == feedback; });
+  EXPECT_EQ(noticeTexts(*view.engine()), feedback);
 }
 
 }  // namespace
