@@ -67,11 +67,12 @@ Rectangle {
                 cropper.updateGesture(event.angleDelta.y > 0 ? 1.1 : 1 / 1.1, Qt.point(0, 0))
             }
         }
-        BusyIndicator {
+        // White over the picture's black surround, whatever the theme.
+        ProgressRing {
             anchors.centerIn: parent
-            running: !cropper.loaded && !cropper.failed
-            visible: running
-            palette.dark: "white"
+            visible: !cropper.loaded && !cropper.failed
+            color: "white"
+            trackColor: Qt.rgba(1, 1, 1, 0.25)
         }
         Text {
             objectName: "coverCropFailure"

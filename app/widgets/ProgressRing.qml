@@ -49,7 +49,7 @@ Item {
             }
         }
         RotationAnimator on rotation {
-            running: !root.determinate && !VomaTheme.reducedMotion
+            running: !root.determinate && root.visible && !VomaTheme.reducedMotion
             from: 0
             to: 360
             duration: 1000

@@ -381,9 +381,8 @@ Rectangle {
                     y: 6
                     width: parent.width - 20
                     spacing: 6
-                    BusyIndicator {
+                    ProgressRing {
                         visible: session.picking
-                        running: session.picking
                         Layout.preferredWidth: 20
                         Layout.preferredHeight: 20
                     }

@@ -82,12 +82,11 @@ Item {
                 if (step.index === 1 && body.item) body.item.settle()
                 step.wizard.nextFrom(step.index)
             }
-            BusyIndicator {
+            ProgressRing {
                 anchors.centerIn: parent
                 width: 24
                 height: 24
-                running: step.last && !!step.wizard && step.wizard.creating
-                visible: running
+                visible: step.last && !!step.wizard && step.wizard.creating
             }
         }
     }

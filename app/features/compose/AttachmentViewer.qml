@@ -100,7 +100,7 @@ Popup {
                 Component {
                     id: waiting
                     Item {
-                        BusyIndicator { anchors.centerIn: parent; running: true }
+                        ProgressRing { anchors.centerIn: parent }
                     }
                 }
                 Component {

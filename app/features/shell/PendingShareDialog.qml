@@ -157,10 +157,9 @@ Dialog {
             font.family: VomaFonts.family
             font.pixelSize: 14
         }
-        BusyIndicator {
+        ProgressRing {
             Layout.alignment: Qt.AlignHCenter
             visible: shares.busy
-            running: shares.busy
         }
     }
     footer: Item {

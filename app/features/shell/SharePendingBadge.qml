@@ -25,9 +25,8 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 8
-        BusyIndicator {
+        ProgressRing {
             visible: badge.receiving
-            running: badge.receiving
             Layout.preferredWidth: 18
             Layout.preferredHeight: 18
         }

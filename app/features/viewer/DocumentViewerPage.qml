@@ -197,10 +197,9 @@ Rectangle {
                 }
             }
 
-            BusyIndicator {
+            ProgressRing {
                 objectName: "viewerBusy"
                 anchors.centerIn: parent
-                running: visible
                 visible: page.status === "preparing" || (page.status === "rendering" && !page.textOnly)
             }
 
