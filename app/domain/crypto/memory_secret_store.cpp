@@ -2,10 +2,10 @@
 
 namespace voma {
 
-const std::map<std::string, std::string>& MemorySecretStore::entries() const {
-  copied_.clear();
-  for (const auto& [key, text] : entries_) copied_.emplace(key, *text);
-  return copied_;
+std::map<std::string, std::string> MemorySecretStore::entries() const {
+  std::map<std::string, std::string> copied;
+  for (const auto& [key, text] : entries_) copied.emplace(key, *text);
+  return copied;
 }
 
 void MemorySecretStore::check() const {

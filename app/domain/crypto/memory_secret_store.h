@@ -18,14 +18,13 @@ class MemorySecretStore : public SecretStore {
 
   // While failing, every call throws SecretStoreError and nothing changes.
   void setFailing(bool failing) { failing_ = failing; }
-  // A copy of the entries as they are now, kept until the next call.
-  const std::map<std::string, std::string>& entries() const;
+  // A copy of the entries as they are now.
+  std::map<std::string, std::string> entries() const;
 
  private:
   void check() const;
   // Shared with the texts handed over, which copy them wherever they are taken.
   std::map<std::string, std::shared_ptr<const std::string>> entries_;
-  mutable std::map<std::string, std::string> copied_;
   bool failing_ = false;
 };
 

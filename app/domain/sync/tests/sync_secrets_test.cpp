@@ -27,8 +27,9 @@ struct Secrets {
   std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
   SyncSecrets with(SyncAppLock lock) { return SyncSecrets(store, std::move(lock)); }
   std::string raw(const std::string& key) const {
-    const auto it = store->entries().find(key);
-    return it == store->entries().end() ? "" : it->second;
+    const auto entries = store->entries();
+    const auto it = entries.find(key);
+    return it == entries.end() ? "" : it->second;
   }
   void put(const std::string& key, const std::string& value) { runTask(store->write(key, value)); }
 };

@@ -92,7 +92,7 @@ void writeFile(const fs::path& path, const std::string& text) {
 TEST_F(BookStoreTest, FirstOpenCreatesTheVaultAndTheDeviceKey) {
   auto store = openStore();
   ASSERT_TRUE(fs::exists(paths_.appSupportDir / kVaultFileName));
-  const auto& entry = secrets_->entries().at(kDeviceKeyEntry);
+  const std::string entry = secrets_->entries().at(kDeviceKeyEntry);
   EXPECT_EQ(base64ToBytes(entry), store->deviceKey());
   store.reset();
   EXPECT_EQ(openStore()->deviceKey(), base64ToBytes(entry));

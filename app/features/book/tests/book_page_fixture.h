@@ -163,8 +163,9 @@ class BookPageFixture : public RealWindowFixture<StateFixture> {
   }
 
   std::optional<std::string> storedKey() const {
-    const auto found = secrets->entries().find(kFxApiKeyEntry);
-    if (found == secrets->entries().end()) return std::nullopt;
+    const auto entries = secrets->entries();
+    const auto found = entries.find(kFxApiKeyEntry);
+    if (found == entries.end()) return std::nullopt;
     return found->second;
   }
 
