@@ -91,12 +91,7 @@ int main(int argc, char** argv) {
     // Making the book a cloud book starts the round that publishes it.
     StallMeter stalls;
     clock.start();
-    BookUpdate update;
-    update.mode = BookMode::private_;
-    update.serverUrl = two.server.address();
-    update.tlsPin = two.server.pin();
-    update.serverKey = "create-token";
-    two.a.state().catalog().updateBook(bookId, update);
+    two.turnCloudOnA(bookId);
     two.a.settle(bookId);
     const qint64 ms = clock.elapsed();
     int ops = 0;

@@ -120,16 +120,6 @@ class SyncRoundStepsTest : public ::testing::TestWithParam<int> {
     two.server.dropAtRandom(35, 10);
   }
 
-  // A's local book becomes a cloud book on the test server.
-  void turnCloudOnA(const std::string& bookId) {
-    BookUpdate update;
-    update.mode = BookMode::private_;
-    update.serverUrl = two.server.address();
-    update.tlsPin = two.server.pin();
-    update.serverKey = "create-token";
-    two.a.state().catalog().updateBook(bookId, update);
-  }
-
   TwoDevices two;
 };
 
@@ -139,7 +129,7 @@ TEST_P(SyncRoundStepsTest, ALocalBookTurnedCloudIsQueuedWholeAndReachesTheOtherD
   post(two.a, bookId, 200, "second");
   EXPECT_TRUE(two.a.queue(bookId).empty()) << "a local book queues nothing";
 
-  turnCloudOnA(bookId);
+  two.turnCloudOnA(bookId);
   const std::vector<std::string> queue = two.a.queue(bookId);
   for (const std::string& key : {std::string("header"), std::string("catalog"), std::string("acl")}) {
     EXPECT_NE(std::find(queue.begin(), queue.end(), key), queue.end()) << key;
@@ -162,7 +152,7 @@ TEST_P(SyncRoundStepsTest, ALargeLocalBookTurnedCloudIsQueuedInSlicesByItsRound)
   const std::string bookId = localBookWithEntries(two.a, "Hall", kEntries);
   const std::string accountId = a.accountsOf(bookId).front().id;
 
-  turnCloudOnA(bookId);
+  two.turnCloudOnA(bookId);
   const std::size_t queuedAtOnce = two.a.queue(bookId).size();
   EXPECT_GE(queuedAtOnce, 2048u) << "a slice at once";
   EXPECT_LT(queuedAtOnce, static_cast<std::size_t>(kEntries)) << "the rest a slice at a time";

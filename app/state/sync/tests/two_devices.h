@@ -291,6 +291,16 @@ class TwoDevices {
     return bookId;
   }
 
+  // A's local book becomes a cloud book on the test server; nothing runs yet.
+  void turnCloudOnA(const std::string& bookId) {
+    BookUpdate update;
+    update.mode = BookMode::private_;
+    update.serverUrl = server.address();
+    update.tlsPin = server.pin();
+    update.serverKey = "create-token";
+    a.state().catalog().updateBook(bookId, update);
+  }
+
   // Test-only stand-in for inviting B and B joining, until invitations exist:
   // A binds B's device card to its owner member and pushes, which registers B's
   // device on the server with its grants and the bucket keys wrapped to it; B
