@@ -74,6 +74,8 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   ASSERT_TRUE(wizard.typeInto("account-name", QString::fromUtf8("Сбер")));
   ASSERT_TRUE(wizard.typeInto("account-opening", "1234.5"));
   ASSERT_TRUE(wizard.click("saveAccount"));
+  // The form slides away over the step; a click meant for the step waits for it to go.
+  ASSERT_TRUE(settleUntil([&] { return !find("accountEditPage") && !find("accountTypePage"); }));
   ASSERT_TRUE(settleUntil([&] { return find("wizard-account-group-debit") != nullptr; })) << "back on the account step";
   EXPECT_EQ(s.books.size(), 1u) << "nothing is made before the last step";
   QString ownIndex;

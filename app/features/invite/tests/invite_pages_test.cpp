@@ -34,6 +34,14 @@ class InvitePagesTest : public TwoStatePages {
     openPage(QStringLiteral("invite/") + file, properties);
   }
   QQuickItem* roleRow(const std::string& groupId) { return find("roleRow_" + QString::fromStdString(groupId)); }
+  QObject* inviteModel() { return view.rootObject()->findChild<QObject*>(QStringLiteral("inviteMemberConfirm")); }
+  bool staffPicked() {
+    QObject* invite = inviteModel();
+    for (const QVariant& row : invite ? invite->property("roles").toList() : QVariantList()) {
+      if (row.toMap().value("id").toString().toStdString() == staffId) return row.toMap().value("picked").toBool();
+    }
+    return false;
+  }
   std::vector<std::string> offeredTo(TestDevice& device) {
     std::vector<std::string> ids;
     for (const ClaimedBook& claim : resultOf(device.state().bookJoin().pendingInvites(two.server.address(), two.server.pin()))) {
@@ -193,12 +201,13 @@ TEST_F(InvitePagesTest, TheConfirmPageRefusesBeforeSendingAnything) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     find("inviteAliasField")->setProperty("text", c.alias);
-    QQuickItem* role = roleRow(staffId);
-    ASSERT_TRUE(role);
-    if (role->property("value").toBool() != c.pickRole) click(role);
+    // The picks are set on the page's model: ticking by a click is the next test's.
+    if (staffPicked() != c.pickRole) {
+      QMetaObject::invokeMethod(inviteModel(), "toggle", Q_ARG(QString, QString::fromStdString(staffId)));
+    }
+    ASSERT_EQ(staffPicked(), c.pickRole);
     click(find("inviteConfirm"));
-    settle(200);
-    EXPECT_EQ(lastMessage(), c.text);
+    EXPECT_TRUE(settleUntil([&] { return lastMessage() == c.text; }, 3000)) << lastMessage().toStdString();
   }
   EXPECT_TRUE(two.server.invites(cloudBook).empty());
   EXPECT_TRUE(find("inviteMemberConfirmPage")) << "the page stays with what was typed";
