@@ -72,6 +72,8 @@ class ShareIntake : public QObject {
   int pendingCount() const;
   bool receiving() const;
   bool paused() const { return paused_; }
+  // Nothing handed to it is still being read, queued or served.
+  bool settled() const { return !settingUp_ && !busy_ && !scheduled_ && paths_.tail().isDone(); }
   ShareQueue* queue() const { return queue_.get(); }
 
  signals:

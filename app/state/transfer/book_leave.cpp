@@ -61,7 +61,10 @@ QCoro::Task<std::optional<std::string>> BookTransfers::leaveCloudKeepLocal(std::
   } catch (const std::exception& e) {
     alive.check();
     qWarning().noquote() << "voma publish" << QString::fromStdString(bookId) << "leave failed:" << e.what();
-    error = std::string("rekey");
+    // A book being removed from the device meanwhile fails what touches it after;
+    // that is the removal, not a failed move (a move under way renamed the transfer).
+    const bool removed = !host.bookStays(bookId) && transferBookId_ == bookId;
+    error = std::string(removed ? "missing" : "rekey");
   }
   leaving_ = false;
   transferBookId_.reset();

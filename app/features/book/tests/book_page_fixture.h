@@ -112,13 +112,13 @@ class BookPageFixture : public RealWindowFixture<StateFixture> {
     return result;
   }
 
-  QQuickItem* find(const QString& name, int waitMs = 2000) {
+  QQuickItem* find(const QString& name, int waitMs = 5000) {
     QQuickItem* found = nullptr;
     settleUntil([&] { return (found = findVisibleIn(view.contentItem(), name)) != nullptr; }, waitMs);
     return found;
   }
   // Dialogs and sheets are popups, not items: open is what they say of themselves.
-  bool popupOpen(const QString& name, int waitMs = 2000) {
+  bool popupOpen(const QString& name, int waitMs = 5000) {
     return settleUntil([&] { return isPopupOpen(view, name); }, waitMs);
   }
   // The texts of the visible items of that name at or below the item, in order.

@@ -133,6 +133,7 @@ TEST_F(BookDataPageTest, TheOwnerDeviceRowsAndTheirLimit) {
     settle(200);
     QQuickItem* add = find("bookDataAddDevice");
     ASSERT_TRUE(add);
+    settleUntil([&] { return add->isEnabled() == !c.limit && textsOf("linkNote", add).empty() == !c.limit; }, 3000);
     EXPECT_EQ(add->isEnabled(), !c.limit);
     const std::vector<QString> notes = textsOf("linkNote", add);
     EXPECT_EQ(!notes.empty(), c.limit);
@@ -202,7 +203,7 @@ TEST_F(BookDataPageTest, ALocalBookMovesToACloudAndTappingItAgainDoesNothing) {
   ASSERT_TRUE(settleUntil(
       [&] {
         const Book current = a().book();
-        return current.mode != BookMode::local && !a().transfers().runningBookId();
+        return current.mode != BookMode::local && !current.cloudInitializing && !a().transfers().runningBookId();
       },
       30000));
   const std::string moved = a().currentBookId;

@@ -238,6 +238,7 @@ class ShareIntakeTest : public ComposeShareTest {
     for (const SharedFile& item : items) paths.push_back(QString::fromStdString(item.path));
     runToEnd(host.invoke(QStringLiteral("paths"), paths));
     settle(300);
+    if (intake) settleUntil([&] { return intake->settled(); });
   }
   int badge() const { return ShareInbox::instance().pendingCount(); }
   // A row of a table starts over: an empty queue in its own folder, no state, nothing heard.
@@ -527,6 +528,7 @@ TEST_F(ShareIntakeTest, AnAiSessionOfTheBookTakesWhatItTakesAndTheRestWaits) {
   startIntake();
   EXPECT_TRUE(intake->offersAi());
   hostSends({file("a.jpg"), file("b.pdf")});
+  settleUntil([&] { return !session.taken.empty(); });
   EXPECT_EQ(aiOpened, 1) << "AI entry is on: the AI session opens rather than the entry sheet";
   EXPECT_EQ(editorsWanted, 0);
   ASSERT_EQ(session.taken.size(), 1u);

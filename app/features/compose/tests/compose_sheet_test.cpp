@@ -46,10 +46,23 @@ Tx entry(const std::string& account, std::optional<std::string> toAccount, std::
 
 // A sheet whose waits on the state take a while, as on a busy vault, so that it
 // can be closed during them. After a wait it touches only the state, never itself.
+// Where a slow step of the sheet stands; it outlives the sheet.
+struct SlowGate {
+  bool reached = false;  // the step has started and waits
+  bool open = false;     // the test lets it go on
+};
+
+// A sheet whose file store and fee category wait at the gate until the test opens
+// it, so that the sheet can be closed in the middle however busy the machine is.
 class SlowSheet : public ComposeSheet {
  public:
-  explicit SlowSheet(AppState& state, std::vector<TxFile>& stored) : vault_(&state), stored_(&stored) {
+  SlowSheet(AppState& state, std::vector<TxFile>& stored, std::shared_ptr<SlowGate> gate)
+      : vault_(&state), stored_(&stored), gate_(std::move(gate)) {
     setState(&state);
+  }
+  static QCoro::Task<> untilOpen(std::shared_ptr<SlowGate> gate) {
+    gate->reached = true;
+    while (!gate->open) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
   }
 
  protected:
@@ -57,14 +70,14 @@ class SlowSheet : public ComposeSheet {
                                                std::string name) override {
     AppState* vault = vault_;
     std::vector<TxFile>* stored = stored_;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    co_await untilOpen(gate_);
     std::optional<TxFile> file = co_await vault->ledger().saveTxFile(bookId, std::move(bytes), mime, name);
     if (file) stored->push_back(*file);
     co_return file;
   }
   QCoro::Task<std::optional<std::string>> transferFeeCategory() override {
     AppState* vault = vault_;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    co_await untilOpen(gate_);
     const std::set<std::string> child{std::string("Fee")}, parent{std::string("Transfer fees")};
     co_return co_await vault->setup().ensureTransferFeeCategory("Fee", child, "Transfer fees", parent);
   }
@@ -72,6 +85,7 @@ class SlowSheet : public ComposeSheet {
  private:
   AppState* vault_;
   std::vector<TxFile>* stored_;
+  std::shared_ptr<SlowGate> gate_;
 };
 
 // The program shares one GUI application with the tests that show windows.
@@ -223,13 +237,16 @@ TEST_F(ComposeSheetTest, ClosingTheSheetWhileAFileIsStoredLeavesNoStoredFileBehi
   receipt.write("png");
   receipt.close();
   std::vector<TxFile> stored;
-  auto* slow = new SlowSheet(s, stored);
+  auto gate = std::make_shared<SlowGate>();
+  auto* slow = new SlowSheet(s, stored, gate);
   slow->open();
   slow->pressKey("5");
   slow->addFile(receipt.fileName());
   slow->save(false);
-  settle(20);
+  ASSERT_TRUE(settleUntil([&] { return gate->reached; }));
   delete slow;  // closed while the file is being stored
+  gate->open = true;
+  settleUntil([&] { return !stored.empty(); });
   settle(300);
   flush();
   ASSERT_EQ(stored.size(), 1u) << "the store finished after the sheet had gone";
@@ -240,7 +257,8 @@ TEST_F(ComposeSheetTest, ClosingTheSheetWhileAFileIsStoredLeavesNoStoredFileBehi
 TEST_F(ComposeSheetTest, APostedTransfersFeesArePostedWhenTheSheetClosesWhileTheFeeCategoryIsMade) {
   AppState& s = book();
   std::vector<TxFile> stored;
-  auto* slow = new SlowSheet(s, stored);
+  auto gate = std::make_shared<SlowGate>();
+  auto* slow = new SlowSheet(s, stored, gate);
   slow->open();
   slow->setType(2);
   slow->openPicker(3);
@@ -248,10 +266,11 @@ TEST_F(ComposeSheetTest, APostedTransfersFeesArePostedWhenTheSheetClosesWhileThe
   for (const char key : std::string("100")) slow->pressKey(QString(QChar::fromLatin1(key)));
   slow->setFees(true, "2", "1");
   slow->save(false);
-  settle(20);
-  ASSERT_EQ(s.transactions.size(), 1u) << "the transfer is posted before its fees";
+  ASSERT_TRUE(settleUntil([&] { return gate->reached; }));
+  ASSERT_TRUE(settleUntil([&] { return s.transactions.size() == 1u; })) << "the transfer is posted before its fees";
   delete slow;  // closed while the fee category is made
-  settle(300);
+  gate->open = true;
+  settleUntil([&] { return s.transactions.size() == 3u; });
   std::map<std::string, std::int64_t> feeByAccount;
   for (const Tx& tx : s.transactions) {
     if (tx.type == TxType::expense) feeByAccount[tx.accountId] = tx.amountCents;

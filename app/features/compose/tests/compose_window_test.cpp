@@ -56,7 +56,7 @@ void collectTexts(QQuickItem* from, std::vector<QQuickItem*>& out) {
 
 class ComposeWindowTest : public RealWindowFixture<StateFixture> {
  protected:
-  QQuickItem* item(QQuickView& view, const QString& name, int waitMs = 2000) {
+  QQuickItem* item(QQuickView& view, const QString& name, int waitMs = 5000) {
     QDeadlineTimer until(waitMs);
     while (!until.hasExpired()) {
       if (QQuickItem* found = findItem(view.contentItem(), name)) return found;
@@ -78,9 +78,7 @@ class ComposeWindowTest : public RealWindowFixture<StateFixture> {
 
   void click(QQuickView& view, QQuickItem* target) {
     ASSERT_TRUE(target);
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
-    settle(400);
+    clickMiddle(view, target, 400);
   }
 
   // The first-run wizard: an everyday book named "Home".
@@ -665,7 +663,7 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
   ComposeSheet* sheet = openedSheet(view);
   ASSERT_TRUE(sheet) << "the chosen book opens with a new entry";
   EXPECT_EQ(s.currentBookId, trip);
-  EXPECT_TRUE(sheet->holdsSharedFiles());
+  EXPECT_TRUE(settleUntil([&] { return sheet->holdsSharedFiles(); }));
   EXPECT_EQ(sheet->sharedPaths().size(), 3u) << "all three files are attached to the new entry";
   for (const std::string& path : sheet->sharedPaths()) {
     EXPECT_EQ(std::filesystem::path(path).parent_path(), queueFolder) << "the sheet reads the queue's copies";
@@ -796,6 +794,7 @@ TEST_F(ComposeOpeningTest, TheBadgeOpensThePendingFilesAndThreeChosenGoIntoANewE
 
   ComposeSheet* sheet = openedSheet(view);
   ASSERT_TRUE(sheet) << "the chosen files open a new entry";
+  settleUntil([&] { return sheet->fileNames().size() == 3; });
   EXPECT_EQ(sheet->fileNames(), (QStringList{"a.pdf", "b.txt", "c.csv"}));
   EXPECT_EQ(intake->pendingCount(), 1) << "the photo keeps waiting";
 }

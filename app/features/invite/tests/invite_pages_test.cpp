@@ -100,9 +100,9 @@ TEST_F(InvitePagesTest, AAddsTheCloudPublishesABookAndInvitesBWhoFindsTheInvitat
   type(find("inviteAliasField"), QStringLiteral("Bob"));
   click(roleRow(groupId));
   click(find("inviteConfirm"));
-  ASSERT_TRUE(settleUntil([&] { return pagesNamed("inviteMemberScanPage") == 0; }, 10000))
+  ASSERT_TRUE(settleUntil(
+      [&] { return pagesNamed("inviteMemberScanPage") == 0 && pagesNamed("inviteMemberConfirmPage") == 0; }, 10000))
       << "confirming closes both pages";
-  EXPECT_EQ(pagesNamed("inviteMemberConfirmPage"), 0);
   const std::optional<Person> bob = a().members().person(two.b.syncIdentity().id);
   ASSERT_TRUE(bob);
   EXPECT_EQ(bob->alias, "Bob");
@@ -218,7 +218,7 @@ TEST_F(InvitePagesTest, ARoleDeletedThroughManageLeavesThePickedRoles) {
   const QString cardB = QString::fromStdString(two.b.syncIdentity().card().payload());
   ASSERT_NO_FATAL_FAILURE(openInvitePage("InviteMemberConfirmPage.qml", QStringLiteral("{ cardText: `%1` }").arg(cardB)));
   click(roleRow(staffId));
-  ASSERT_TRUE(roleRow(staffId)->property("value").toBool());
+  ASSERT_TRUE(settleUntil([&] { return staffPicked(); }));
   click(find("roleCardManage"));
   QQuickItem* list = find("roleListPage");
   ASSERT_TRUE(list) << "Manage opens the role list";
@@ -226,10 +226,10 @@ TEST_F(InvitePagesTest, ARoleDeletedThroughManageLeavesThePickedRoles) {
   QQmlExpression back(qmlContext(list), list, QStringLiteral("PageNav.closePage(page)"));
   back.evaluate();
   ASSERT_TRUE(settleUntil([&] { return find("roleListPage", 0) == nullptr; }));
-  EXPECT_EQ(roleRow(staffId), nullptr) << "the deleted role is gone from the page";
+  EXPECT_EQ(find("roleRow_" + QString::fromStdString(staffId), 0), nullptr) << "the deleted role is gone from the page";
   find("inviteAliasField")->setProperty("text", "Bob");
   click(find("inviteConfirm"));
-  settle(200);
+  settleUntil([&] { return !lastMessage().isEmpty(); });
   EXPECT_EQ(lastMessage(), "Select at least one role before inviting a device") << "and from the picked roles";
   EXPECT_TRUE(two.server.invites(cloudBook).empty());
 }

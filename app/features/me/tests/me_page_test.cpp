@@ -63,16 +63,16 @@ TEST_F(MePageTest, TheLanguageDialogStoresTheChoiceAndSystemDefaultRemovesIt) {
   ASSERT_NO_FATAL_FAILURE(openMe());
   EXPECT_EQ(rowValue("languageRow"), QStringLiteral("System default"));
   click("languageRow");
-  ASSERT_TRUE(isPopupOpen(view, QStringLiteral("languageDialog")));
+  ASSERT_TRUE(popupOpen(QStringLiteral("languageDialog")));
   click("choice_ru");
-  EXPECT_FALSE(isPopupOpen(view, QStringLiteral("languageDialog")));
+  EXPECT_TRUE(settleUntil([&] { return !isPopupOpen(view, QStringLiteral("languageDialog")); }, 3000));
   EXPECT_EQ(s().profile().localeOverride, std::optional<std::string>("ru"));
   EXPECT_EQ(rowValue("languageRow"), QStringLiteral("Русский"));
 
   // Closing the dialog by its close button changes nothing.
   click("languageRow");
   click("choiceClose");
-  EXPECT_FALSE(isPopupOpen(view, QStringLiteral("languageDialog")));
+  EXPECT_TRUE(settleUntil([&] { return !isPopupOpen(view, QStringLiteral("languageDialog")); }, 3000));
   EXPECT_EQ(s().profile().localeOverride, std::optional<std::string>("ru"));
 
   click("languageRow");
@@ -98,6 +98,7 @@ TEST_F(MePageTest, TheThemeCapsuleSetsTheTheme) {
       {"theme_dark", ThemeMode::dark}, {"theme_light", ThemeMode::light}, {"theme_system", ThemeMode::system}};
   for (const auto& [segment, mode] : cases) {
     click(segment);
+    settleUntil([&] { return s().profile().themeMode == mode; }, 3000);
     EXPECT_EQ(s().profile().themeMode, mode) << segment;
   }
 }
@@ -111,9 +112,9 @@ TEST_F(MePageTest, CloudManagementOpensTheSavedClouds) {
 TEST_F(MePageTest, TheAvatarSheetMarksOnlyTheMatchingCellAndStoresThePick) {
   ASSERT_NO_FATAL_FAILURE(openMe());
   click("profileAvatar");
-  ASSERT_TRUE(isPopupOpen(view, QStringLiteral("avatarSheet")));
+  ASSERT_TRUE(popupOpen(QStringLiteral("avatarSheet")));
   click("avatar_11");  // "star", whose colour "smiley" shares
-  EXPECT_FALSE(isPopupOpen(view, QStringLiteral("avatarSheet")));
+  EXPECT_TRUE(settleUntil([&] { return !isPopupOpen(view, QStringLiteral("avatarSheet")); }, 3000));
   EXPECT_EQ(s().profile().icon(), "star");
   EXPECT_EQ(s().profile().color(), 0xFFC8924A);
 

@@ -6,8 +6,11 @@
 // reset after each test so that it never reaches the next one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -68,8 +71,60 @@ class RealWindowFixture : public Base {
     return nullptr;
   }
 
-  // A left click at the item's middle, as the user makes it; then everything runs for settleMs.
+  // Whether a page stack holding the item is between pages.
+  static bool inMovingStack(QQuickItem* item) {
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+      if (at->inherits("QQuickStackView") && at->property("busy").toBool()) return true;
+    }
+    return false;
+  }
+
+  // Whether the item's middle lies inside its window.
+  static bool inWindow(QQuickItem* item) {
+    if (!item->window()) return true;
+    const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return QRectF(QPointF(), QSizeF(item->window()->size())).contains(middle);
+  }
+
+  // Scrolls the nearest list or page holding the item until the item's middle is
+  // inside the window, as the user scrolls to what they want to tap.
+  static void scrollIntoView(QQuickItem* item) {
+    if (inWindow(item)) return;
+    for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
+      if (!at->inherits("QQuickFlickable")) continue;
+      QQuickItem* content = at->property("contentItem").value<QQuickItem*>();
+      if (!content) continue;
+      const qreal middle = item->mapToItem(content, QPointF(0, item->height() / 2)).y();
+      const qreal top = at->property("originY").toReal();
+      const qreal bottom = top + at->property("contentHeight").toReal() - at->height();
+      at->setProperty("contentY", std::clamp(middle - at->height() / 2, top, std::max(top, bottom)));
+      pumpEventsFor(50);
+      return;
+    }
+  }
+
+  // Lets everything run until the item rests where it is drawn: a page made slowly
+  // on a busy machine still slides in after a fixed wait, and a click aimed at a
+  // moving item lands beside it.
+  static void settleUntilStill(QQuickItem* item, int limitMs = 3000) {
+    QPointer<QQuickItem> guard(item);
+    const QDeadlineTimer until(limitMs);
+    QPointF last = item->mapToScene(QPointF());
+    for (int still = 0; guard && still < 2 && !until.hasExpired();) {
+      pumpEventsFor(16);
+      if (!guard) return;
+      const QPointF now = item->mapToScene(QPointF());
+      still = now == last && !inMovingStack(item) ? still + 1 : 0;
+      last = now;
+    }
+  }
+
+  // A left click at the item's middle, as the user makes it, once the item rests;
+  // then everything runs for settleMs.
   static void clickMiddle(QQuickView& view, QQuickItem* item, int settleMs) {
+    settleUntilStill(item);
+    scrollIntoView(item);
+    settleUntilStill(item);
     const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, middle.toPoint());
     settle(settleMs);
