@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <deque>
+#include <unordered_set>
 
 #include "domain/common/json.h"
 #include "domain/sync/catalog_sync.h"
@@ -39,11 +40,10 @@ namespace {
 
 class Preparer {
  public:
-  explicit Preparer(SyncRoundWork& work) : work_(work), args_(work.args) {
-    queue_.insert(args_.queueKeys.begin(), args_.queueKeys.end());
-  }
+  explicit Preparer(SyncRoundWork& work) : work_(work), args_(work.args) {}
 
   QCoro::Task<PushPlan> run() {
+    co_await readQueue();
     const bool writesHeader = args_.isOwner || (args_.pushesCatalog && capOf("header") == "write");
     if (writesHeader && queued("header")) {
       addOp("header", "header",
@@ -72,6 +72,15 @@ class Preparer {
 
  private:
   bool queued(const std::string& key) const { return queue_.contains(key); }
+
+  // A whole book's queue is fifty thousand keys: taken in a frame's slice at a time.
+  QCoro::Task<void> readQueue() {
+    queue_.reserve(args_.queueKeys.size());
+    for (const std::string& key : args_.queueKeys) {
+      if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
+      queue_.insert(key);
+    }
+  }
 
   std::string capOf(const std::string& bucket) const {
     const auto found = work_.caps.find(bucket);
@@ -183,6 +192,7 @@ class Preparer {
     std::deque<TxWindow> inFlight;
     for (std::size_t at = 0; at < args_.txs.size() || !inFlight.empty();) {
       if (at < args_.txs.size() && inFlight.size() < kTextWindowsAhead) {
+        if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
         inFlight.push_back(startWindow(at));
         at = static_cast<std::size_t>(inFlight.back().end);
         continue;
@@ -191,6 +201,8 @@ class Preparer {
       inFlight.pop_front();
       const std::vector<TxRecordText> texts = co_await std::move(window.texts);
       for (std::size_t i = 0; i < window.queued.size(); ++i) {
+        // Checked inline: a task per entry would cost more than the entry.
+        if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
         const Tx& tx = *window.queued[i];
         for (const std::string& account : syncTouchedAccounts(tx.accountId, tx.toAccountId)) {
           addText("tx:" + tx.id + ":" + account, account, texts[i].text, texts[i].digest, tx.docId);
@@ -221,7 +233,7 @@ class Preparer {
 
   SyncRoundWork& work_;
   const SyncBookArgs& args_;
-  std::set<std::string> queue_;
+  std::unordered_set<std::string> queue_;
   PushPlan plan_;
 };
 
