@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "domain/sync/on_worker.h"
+
 namespace voma {
 namespace {
 
@@ -63,7 +65,8 @@ void OrderedTexts::clear() {
 void OrderedTexts::note(bool added, const std::string& text) {
   if (changesOverflowed_) return;
   if (changes_.size() >= members_.size() + 64) {
-    changes_.clear();
+    // Tens of thousands of texts when a whole book's keys came and went.
+    releaseOnWorker(std::make_shared<std::vector<Change>>(std::exchange(changes_, {})));
     changesOverflowed_ = true;
     return;
   }

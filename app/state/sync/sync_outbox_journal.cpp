@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "domain/common/json.h"
+#include "domain/sync/on_worker.h"
 #include "state/sync/sync_outbox.h"
 
 namespace voma {
@@ -37,7 +38,7 @@ SyncOutbox::JournalWrite SyncOutbox::takeJournal() {
   }
   std::string smallParts = smallPartsJson().dump();
   if (write.whole) {
-    write.changes.clear();
+    releaseOnWorker(std::make_shared<decltype(write.changes)>(std::exchange(write.changes, {})));
     for (const NamedSet& each : sets) write.sets.emplace_back(each.name, each.set->items());
   }
   if (write.whole || smallParts != storedSmallParts_) write.smallParts = smallParts;

@@ -253,6 +253,36 @@ TEST(SyncOutbox, TheJournalStoresEachChangeOnceAndReplaysToTheSameOutbox) {
   EXPECT_FALSE(again.takeJournal().whole) << "a sound journal goes on as it is";
 }
 
+// A push that takes most of a large queue off changes more than the outbox then
+// holds: the change is stored as the whole outbox, and the changes after it as lines.
+TEST(SyncOutbox, ChangesOutgrowingTheOutboxAreStoredWholeAndTheJournalGoesOnAfter) {
+  SyncOutbox outbox(rulesFor(true));
+  std::vector<std::string> journal;
+  auto write = [&] {
+    const SyncOutbox::JournalWrite taken = outbox.takeJournal();
+    if (taken.whole) journal.clear();
+    const std::vector<std::string> lines = taken.lines();
+    journal.insert(journal.end(), lines.begin(), lines.end());
+    return taken.whole;
+  };
+  std::vector<std::string> keys;
+  for (int i = 0; i < 300; ++i) keys.push_back("tx:" + std::to_string(i));
+  outbox.enqueue("b1", keys);
+  write();
+  outbox.markSent("b1", keys);
+  outbox.dequeue("b1", std::vector<std::string>(keys.begin(), keys.begin() + 290));
+  EXPECT_TRUE(write()) << "290 removals from each of two sets against 10 entries left";
+  EXPECT_EQ(journal.size(), 1u);
+  outbox.dequeue("b1", {"tx:295"});
+  EXPECT_FALSE(write()) << "the next change is a line again";
+  EXPECT_EQ(journal.size(), 3u) << "the whole outbox, then the queue entry and the sent mark removed";
+
+  SyncOutbox again(rulesFor(true));
+  EXPECT_EQ(again.loadJournal(journal), 0);
+  EXPECT_EQ(again.outboxText(), outbox.outboxText());
+  EXPECT_EQ(again.queueOf("b1").size(), 9u);
+}
+
 TEST(SyncOutbox, ADamagedJournalLineCostsOnlyItselfAndTheNextWriteIsWhole) {
   SyncOutbox outbox(rulesFor(true));
   const std::vector<std::string> journal{
