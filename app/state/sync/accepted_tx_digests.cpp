@@ -1,7 +1,11 @@
 #include "state/sync/accepted_tx_digests.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <memory>
+
+#include "domain/sync/on_worker.h"
 
 namespace voma {
 
@@ -9,6 +13,11 @@ AcceptedTxDigests::AcceptedTxDigests(SyncHost::LiveEntries entries, const std::v
                                      const std::map<std::string, std::string>& pushed)
     : entries_(std::move(entries)), keys_(keys), pushed_(pushed), digests_(keys.size()) {
   if (keys_.size() <= kWindow) started_ = readyUpTo_ = keys_.size();
+}
+
+// A digest per accepted key of a whole book: let go on a worker.
+AcceptedTxDigests::~AcceptedTxDigests() {
+  releaseOnWorker(std::make_shared<std::vector<std::optional<std::string>>>(std::move(digests_)));
 }
 
 QCoro::Task<void> AcceptedTxDigests::reach(std::size_t index) {
@@ -27,8 +36,12 @@ std::optional<std::string> AcceptedTxDigests::digestAt(std::size_t index) const 
   return index < digests_.size() ? digests_[index] : std::nullopt;
 }
 
+// One window at least; more while the UI thread's share of a frame lasts (the
+// first look-up of an entry finds every entry's place, which takes its own time).
 void AcceptedTxDigests::startWindows() {
-  while (windows_.size() < kWindowsAhead && started_ < keys_.size()) {
+  QElapsedTimer spent;
+  spent.start();
+  while (windows_.size() < kWindowsAhead && started_ < keys_.size() && (windows_.empty() || spent.elapsed() < 3)) {
     Window window;
     window.to = std::min(keys_.size(), started_ + kWindow);
     auto copies = std::make_shared<std::vector<Tx>>();

@@ -24,6 +24,9 @@ class AcceptedTxDigests {
   // `keys` and `pushed` (the digests they were pushed with) outlive this object.
   AcceptedTxDigests(SyncHost::LiveEntries entries, const std::vector<std::string>& keys,
                     const std::map<std::string, std::string>& pushed);
+  ~AcceptedTxDigests();
+  AcceptedTxDigests(const AcceptedTxDigests&) = delete;
+  AcceptedTxDigests& operator=(const AcceptedTxDigests&) = delete;
 
   // Whether keys[index] needs no wait: its window is in, or it was never to be worked out.
   bool ready(std::size_t index) const { return index >= keys_.size() || index < readyUpTo_; }

@@ -131,7 +131,7 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   QCoro::Task<> adjustBeforePush(std::string bookId, bool pulled);
   void enqueuePendingFace(const std::string& bookId);
   void dropSettledRepairs(const std::string& bookId);
-  QCoro::Task<std::optional<std::string>> refreshAccessAfterDocs(std::string bookId, std::vector<std::string> done,
+  QCoro::Task<std::optional<std::string>> refreshAccessAfterDocs(std::string bookId, bool pushedDocs,
                                                                  bool uploaded);
   bool replyRemovesBook(const std::string& bookId, const std::optional<std::string>& word) const;
   void noteRemoved(const std::string& bookId);

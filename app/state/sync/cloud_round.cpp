@@ -11,6 +11,7 @@
 
 #include "domain/common/json.h"
 #include "domain/sync/doc_wakeups.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_locked.h"
 #include "domain/sync/sync_plain.h"
@@ -327,7 +328,8 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   alive.check();
   if (pushed.pushedFace) outbox_.setFacePushed(bookId, *pushed.pushedFace);
 
-  const std::optional<std::string> acceptError = co_await takeAccepted(bookId, pushed.done, pushed.digests);
+  // The digests are read by the check alone: a large push's are not copied on the UI thread.
+  const std::optional<std::string> acceptError = co_await takeAccepted(bookId, pushed.done, std::move(pushed.digests));
   alive.check();
   const std::optional<std::string> uploadError =
       co_await files.uploadPending(bookId, pushed.done, baselines_[bookId].gapBuckets);
@@ -337,7 +339,9 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
     alive.check();
     if (acknowledged) pushCloud(bookId);
   }
-  const std::optional<std::string> keysError = co_await refreshAccessAfterDocs(bookId, pushed.done, !uploadError);
+  const bool pushedDocs = std::any_of(pushed.done.begin(), pushed.done.end(),
+                                      [](const std::string& key) { return key.starts_with("doc:"); });
+  const std::optional<std::string> keysError = co_await refreshAccessAfterDocs(bookId, pushedDocs, !uploadError);
   alive.check();
   host_->noteUploadStage(bookId, BookUploadStage::finalizing);
   const DocSealResult sealed = co_await sealSettledDocs(bookId);
@@ -473,6 +477,12 @@ QCoro::Task<std::vector<Tx>> CloudCoordination::queuedEntries(std::string bookId
 
 // ---- accepted keys -------------------------------------------------------------
 
+namespace {
+
+constexpr std::size_t kTakeOffSlice = 256;
+
+}  // namespace
+
 // The keys the server accepted leave the queue, unless their record changed
 // during the push (it goes again) or the files it retires could not be erased.
 QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::string bookId,
@@ -516,6 +526,8 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
     const std::string& key = done[at];
     if (handled > 0 && (handled % 128 == 0)) noteVerified();
     ++handled;
+    // Taking a key off costs more than checking it: the frame's time counts both.
+    if (accepted.size() >= kTakeOffSlice) takeOff();
     if (stopwatch.elapsed() > 7 || !ahead.ready(at)) {
       takeOff();
       co_await yieldSyncFrame(stopwatch);
@@ -557,6 +569,7 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::str
   // Queued on the state's outbox chain, which keeps the writes in order; the
   // voids the accepted keys settled go with it.
   host_->persistOutbox();
+  releaseOnWorker(std::make_shared<std::map<std::string, std::string>>(std::move(digests)));
   co_return error;
 }
 

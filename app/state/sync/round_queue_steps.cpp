@@ -84,12 +84,10 @@ void CloudCoordination::dropSettledRepairs(const std::string& bookId) {
 // Documents just pushed are visible to their members only once each member
 // device's access names them; a refusal queues the access again as a repair.
 // Only after a push whose uploads all went through (`uploaded`).
-QCoro::Task<std::optional<std::string>> CloudCoordination::refreshAccessAfterDocs(std::string bookId,
-                                                                                 std::vector<std::string> done,
+QCoro::Task<std::optional<std::string>> CloudCoordination::refreshAccessAfterDocs(std::string bookId, bool pushedDocs,
                                                                                  bool uploaded) {
   RoundMembership* membership = host_->membership();
-  const bool docs = std::any_of(done.begin(), done.end(), [](const std::string& key) { return key.starts_with("doc:"); });
-  if (!uploaded || !membership || !docs || !host_->pushesCatalog(bookId)) co_return std::nullopt;
+  if (!uploaded || !membership || !pushedDocs || !host_->pushesCatalog(bookId)) co_return std::nullopt;
   // Records that could not be opened yet may hide rights; access waits for them.
   if (!baselines_[bookId].gapBuckets.empty()) co_return std::nullopt;
   host_->noteUploadStage(bookId, BookUploadStage::permissions);
