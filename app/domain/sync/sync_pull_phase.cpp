@@ -112,18 +112,22 @@ class PullDriver {
   // The pages of the book or of one bucket in order. The next page is fetched
   // while this one is opened, applied and stored; it is only taken in after this
   // one is stored, and dropped when this one ends elsewhere than it was fetched from.
+  // A page's records are written while the next page is opened and applied.
   QCoro::Task<std::optional<std::string>> pullPages(std::int64_t after, std::string bucket, bool bumpApplied,
                                                     SyncProgress progress) {
     std::optional<PageAhead> ahead;
+    std::optional<PageWrite> writing;
     std::exception_ptr failure;
     std::optional<std::string> error;
     try {
-      error = co_await pullPagesAhead(after, bucket, bumpApplied, std::move(progress), ahead);
+      error = co_await pullPagesAhead(after, bucket, bumpApplied, std::move(progress), ahead, writing);
     } catch (...) {
       failure = std::current_exception();
     }
     // A page still on its way is waited for: the request uses the round's client.
     if (ahead) co_await settle(std::move(ahead->page));
+    // So is a write: it changes what the round's caller holds. Its position is not taken.
+    if (writing) co_await settleWrite(std::move(writing->done));
     if (failure) std::rethrow_exception(failure);
     co_return error;
   }
@@ -133,14 +137,24 @@ class PullDriver {
     QCoro::Task<FetchedSyncPage> page;
   };
 
+  // A page whose records the caller is making durable; the read position may pass
+  // it only once `done` has ended.
+  struct PageWrite {
+    std::int64_t maxSeq = 0;
+    bool bumpApplied = false;
+    QCoro::Task<void> done;
+  };
+
   QCoro::Task<std::optional<std::string>> pullPagesAhead(std::int64_t after, std::string bucket, bool bumpApplied,
-                                                         SyncProgress progress, std::optional<PageAhead>& ahead) {
+                                                         SyncProgress progress, std::optional<PageAhead>& ahead,
+                                                         std::optional<PageWrite>& writing) {
     for (bool more = true; more;) {
       FetchedSyncPage fetched = co_await fetchFrom(after, bucket, ahead);
       if (const std::optional<std::int64_t> next = fetchedPageNext(fetched, after)) {
         ahead.emplace(PageAhead{*next, fetchSyncPage(work_.client, work_.place, work_.device, *next, bucket)});
       }
       const SyncPageResult page = co_await absorbFetchedPage(work_, after, std::move(fetched));
+      co_await pageWritten(writing);
       if (page.error) co_return page.error;
       tally_.got += page.got;
       if (!progress && !bumpApplied && page.remain > kQuietBucketPull) progress = args_.onPullProgress;
@@ -151,8 +165,13 @@ class PullDriver {
       noteFace(page);
       after = page.maxSeq;
       more = page.hasMore && page.after < page.maxSeq;
-      co_await storePage(page, bumpApplied, !more);
-      if (!bucket.empty() && work_.heldBuckets.count(bucket)) break;
+      const bool held = !bucket.empty() && work_.heldBuckets.count(bucket);
+      writing.emplace(PageWrite{page.maxSeq, bumpApplied, writePage()});
+      // The state saved names the pages read: saved only when every page read is written.
+      const bool save = !more || roundProgressGrown(work_);
+      if (save || held) co_await pageWritten(writing);
+      if (save) co_await saveProgress(bumpApplied, !more);
+      if (held) break;
     }
     co_return std::nullopt;
   }
@@ -187,25 +206,37 @@ class PullDriver {
     tally_.failed = page.failed;
   }
 
-  // The read position moves only once the caller has made the page's records durable.
-  QCoro::Task<void> storePage(const SyncPageResult& page, bool bumpApplied, bool last) {
+  QCoro::Task<void> writePage() {
     if (args_.onPageStored) co_await args_.onPageStored();
-    state_["pullGaps"] = work_.heldBuckets;
-    if (bumpApplied) {
-      state_["applied"] = page.maxSeq;
-      if (args_.onPageStored) state_["durablePages"] = 2;
+  }
+
+  // The read position moves only once the caller has made the page's records durable.
+  QCoro::Task<void> pageWritten(std::optional<PageWrite>& writing) {
+    if (!writing) co_return;
+    PageWrite page = std::move(*writing);
+    writing.reset();
+    co_await std::move(page.done);
+    if (!page.bumpApplied) co_return;
+    state_["applied"] = page.maxSeq;
+    if (args_.onPageStored) state_["durablePages"] = 2;
+  }
+
+  static QCoro::Task<void> settleWrite(QCoro::Task<void> done) {
+    try {
+      co_await std::move(done);
+    } catch (...) {
     }
+  }
+
+  QCoro::Task<void> saveProgress(bool bumpApplied, bool last) {
+    state_["pullGaps"] = work_.heldBuckets;
     state_["readBack"] = 3;
     state_["catchUp"] = 2;
     state_["decryptFail"] = tally_.failed;
     if (tally_.sawCatalog) state_["catalogSeen"] = true;
     if (last && bumpApplied && tally_.grantedWithKey) state_["readGrants"] = *tally_.grantedWithKey;
     // The digests, keys and wraps grow with the book: put in and written out on a worker.
-    if (last) {
-      co_await saveRoundProgress(work_, true);
-    } else {
-      co_await saveGrownRoundProgress(work_, true);
-    }
+    co_await saveRoundProgress(work_, true);
   }
 
   // A book joined by invitation is usable only once its first pull brought the

@@ -143,13 +143,16 @@ QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys) {
   co_await work.client.secrets().writeSecret(syncBookEntry(work.place.bookId), std::move(job->text));
 }
 
-QCoro::Task<void> saveGrownRoundProgress(SyncRoundWork& work, bool withKeys) {
+bool roundProgressGrown(const SyncRoundWork& work) {
   constexpr std::size_t kAlwaysSavedBelow = 4096;
   const auto saved = work.state.find("synced");
   const std::size_t before = saved != work.state.end() && saved->is_object() ? saved->size() : 0;
   const std::size_t now = work.synced.size();
-  if (before >= kAlwaysSavedBelow && now < before + before / 4) co_return;
-  co_await saveRoundProgress(work, withKeys);
+  return before < kAlwaysSavedBelow || now >= before + before / 4;
+}
+
+QCoro::Task<void> saveGrownRoundProgress(SyncRoundWork& work, bool withKeys) {
+  if (roundProgressGrown(work)) co_await saveRoundProgress(work, withKeys);
 }
 
 void releaseRoundWork(SyncRoundWork& work) {

@@ -25,6 +25,8 @@ QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys);
 // save writes the whole state. What is not saved yet is only taken again (pulled
 // or sent once more) after a crash; the phase saves at its end.
 QCoro::Task<void> saveGrownRoundProgress(SyncRoundWork& work, bool withKeys);
+// Whether the save above would write now.
+bool roundProgressGrown(const SyncRoundWork& work);
 
 void releaseRoundWork(SyncRoundWork& work);
 

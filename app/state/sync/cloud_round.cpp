@@ -214,6 +214,8 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
   SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::pull);
   args.onPullProgress = [this, alive, bookId, joinPull](std::int64_t done, std::int64_t total) {
     if (!alive.alive()) return;
+    // Room for what is still to come, made while the list is small.
+    if (total > done) pullBatch_->expect(static_cast<std::size_t>(total - done));
     if (joinPull) return host_->noteJoinPull(bookId, done, total);
     if (TransferProgress* upload = host_->uploadProgress(bookId)) upload->setUploadPull(ProgressPair{done, total});
   };

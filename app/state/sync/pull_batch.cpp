@@ -66,6 +66,14 @@ const Tx* PullBatchWriter::findTx(const std::string& bookId, const std::string& 
   return at ? &transactions_[*at] : nullptr;
 }
 
+void PullBatchWriter::expect(std::size_t more) {
+  const std::size_t wanted = transactions_.size() + more;
+  if (wanted <= transactions_.capacity()) return;
+  const bool indexed = index_ && indexedShape_ == shapeNow();
+  transactions_.reserve(std::max(wanted, transactions_.capacity() * 2));
+  if (indexed) indexedShape_ = shapeNow();
+}
+
 void PullBatchWriter::putTx(const Tx& tx) {
   const std::string key = pairKey(tx);
   if (const std::optional<std::size_t> at = positionOf(tx.bookId, tx.id)) {
@@ -134,6 +142,7 @@ bool PullBatchWriter::hasValidSettlement(const std::string& bookId, const std::s
 void PullBatchWriter::markDirty(const std::string& bookId) {
   dirty_ = true;
   dirtyBook_ = bookId;
+  ++dirtySerial_;
 }
 
 // Through the index when it is at hand and still right for a key; a key it does
@@ -170,6 +179,7 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   const auto dropped = droppedFiles_;
   const std::optional<std::string> dirtyBook = dirtyBook_;
   const bool dirty = dirty_;
+  const std::uint64_t dirtySerial = dirtySerial_;
 
   std::vector<std::string> asked = putOrder;
   for (const Tx& tx : removals) asked.push_back(pairKey(tx));
@@ -204,8 +214,8 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   }
   if (hooks_.isLocked()) throw SyncLocked();
 
-  // Entries replaced while the flush waited stay for the next one.
-  if (dirtyBook_ == dirtyBook) {
+  // Entries replaced, and a book changed again, while the flush waited stay for the next one.
+  if (dirtySerial_ == dirtySerial) {
     dirty_ = false;
     dirtyBook_.reset();
   }

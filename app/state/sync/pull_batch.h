@@ -43,6 +43,9 @@ class PullBatchWriter {
   void begin();
   bool isOpen() const { return open_; }
   void putTx(const Tx& tx);
+  // Makes room for `more` transactions at once: the list grown entry by entry
+  // moves all it holds whenever it fills, a frame and more on a large book.
+  void expect(std::size_t more);
   void removeTx(const Tx& tx);
   // Removes many at once: one pass over the list, not one per transaction.
   void removeTxs(const std::vector<Tx>& gone);
@@ -90,6 +93,7 @@ class PullBatchWriter {
   bool open_ = false;
   bool dirty_ = false;
   std::optional<std::string> dirtyBook_;
+  std::uint64_t dirtySerial_ = 0;  // counts the marks, so a flush keeps one made while it waited
   std::vector<std::string> putOrder_;
   std::map<std::string, Put> puts_;
   std::uint64_t nextSerial_ = 0;

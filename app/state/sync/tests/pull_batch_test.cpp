@@ -154,6 +154,24 @@ TEST_F(PullBatchTest, TheIndexKeptFromPageToPageFollowsChangesMadeBetweenThem) {
   EXPECT_EQ(idsOf(written), (std::vector<std::string>{"p1:1", "p1:2", "t3:9", "t2:4", "p2:1"}));
 }
 
+// Room made for a large pull moves the list once; the index still finds every
+// entry in its new place.
+TEST_F(PullBatchTest, RoomMadeForWhatIsToComeKeepsEveryEntryFound) {
+  batch.begin();
+  batch.putTx(tx("p1"));
+  batch.expect(5000);
+  EXPECT_GE(transactions.capacity(), 5004u);
+  const Tx* before = transactions.data();
+  batch.putTx(tx("t2", 7));
+  for (int i = 0; i < 5000; ++i) batch.putTx(tx("n" + std::to_string(i)));
+  EXPECT_EQ(transactions.data(), before) << "nothing grew the list again";
+  batch.putTx(tx("p1", 3));
+  ASSERT_NE(batch.findTx("b1", "n4999"), nullptr);
+  EXPECT_EQ(batch.findTx("b1", "t2")->amountCents, 7);
+  EXPECT_EQ(transactions.size(), 5004u);
+  EXPECT_EQ(transactions[3].amountCents, 3);
+}
+
 TEST_F(PullBatchTest, TheLockEngagingMidPullFailsTheFlushAndKeepsTheBatch) {
   batch.begin();
   batch.putTx(tx("t4"));
@@ -181,6 +199,22 @@ TEST_F(PullBatchTest, AnEntryReplacedWhileItsFlushWritesStaysForTheNextFlush) {
   written.clear();
   runToEnd(batch.flush(true));
   EXPECT_EQ(idsOf(written), std::vector<std::string>{"t4:2"}) << "the later version is not taken for written";
+}
+
+// The next page is applied while a page is written: a book it marks changed
+// meanwhile is written again at the next flush, whether or not the write
+// that was under way read the book before the change.
+TEST_F(PullBatchTest, ABookChangedWhileItsFlushWritesIsWrittenAgainAtTheNextFlush) {
+  batch.begin();
+  batch.putTx(tx("t4"));
+  batch.markDirty("b1");
+  duringWrite = [&] { batch.markDirty("b1"); };
+  runToEnd(batch.flush(true));
+  EXPECT_EQ(booksWritten, std::vector<std::string>{"b1"});
+  runToEnd(batch.flush(true));
+  EXPECT_EQ(booksWritten, (std::vector<std::string>{"b1", "b1"}));
+  runToEnd(batch.flush(true));
+  EXPECT_EQ(booksWritten.size(), 2u) << "a book written since its last change is not written again";
 }
 
 TEST(PullProtect, RepairsDoNotProtectAndCatalogEditsReplaceTheCatalog) {
