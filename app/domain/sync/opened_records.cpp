@@ -2,6 +2,9 @@
 
 #include <simdjson.h>
 
+#include <map>
+#include <string_view>
+
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box.h"
 #include "domain/sync/sync_plain.h"
@@ -19,20 +22,55 @@ std::optional<OpenedRecord> readOpened(const std::optional<Bytes>& plain) {
   return opened;
 }
 
+// The keys of one page are few: each text is decoded once.
+std::vector<std::optional<Bytes>> decodedKeys(const std::vector<std::string>& keyTexts) {
+  std::map<std::string_view, std::optional<Bytes>> decoded;
+  std::vector<std::optional<Bytes>> keys;
+  keys.reserve(keyTexts.size());
+  for (const std::string& text : keyTexts) {
+    auto found = decoded.find(text);
+    if (found == decoded.end()) found = decoded.emplace(text, base64ToBytes(text)).first;
+    keys.push_back(found->second);
+  }
+  for (auto& [text, key] : decoded) {
+    if (key) wipeBytes(*key);
+  }
+  return keys;
+}
+
+std::vector<OpenedBox> openTexts(const std::vector<std::string>& keyTexts, const std::vector<std::string>& boxTexts) {
+  std::vector<OpenedBox> answers(boxTexts.size());
+  std::vector<std::optional<Bytes>> keyOf = decodedKeys(keyTexts);
+  std::vector<std::size_t> readable;
+  std::vector<Bytes> keys;
+  std::vector<Bytes> boxes;
+  for (std::size_t i = 0; i < boxTexts.size(); ++i) {
+    std::optional<Bytes> box = base64ToBytes(boxTexts[i]);
+    if (!keyOf[i] || !box) {
+      answers[i].readable = false;
+      continue;
+    }
+    readable.push_back(i);
+    keys.push_back(std::move(*keyOf[i]));
+    boxes.push_back(std::move(*box));
+  }
+  for (std::optional<Bytes>& key : keyOf) {
+    if (key) wipeBytes(*key);
+  }
+  const std::vector<std::optional<Bytes>> plains = openSyncBoxesLoose(keys, boxes);
+  for (Bytes& key : keys) wipeBytes(key);
+  for (std::size_t at = 0; at < readable.size(); ++at) answers[readable[at]].opened = readOpened(plains[at]);
+  return answers;
+}
+
 }  // namespace
 
-QCoro::Task<std::vector<std::optional<OpenedRecord>>> openSyncRecords(std::vector<Bytes> keys,
-                                                                      std::vector<Bytes> boxes) {
-  using Opened = std::vector<std::optional<OpenedRecord>>;
-  if (boxes.empty()) co_return Opened{};
-  QCoro::Task<Opened> work = onWorker<Opened>([keys = std::move(keys), boxes = std::move(boxes)]() mutable {
-    std::vector<std::optional<Bytes>> plains = openSyncBoxesLoose(keys, boxes);
-    for (Bytes& key : keys) wipeBytes(key);
-    Opened opened;
-    opened.reserve(plains.size());
-    for (const std::optional<Bytes>& plain : plains) opened.push_back(readOpened(plain));
-    return opened;
-  });
+QCoro::Task<std::vector<OpenedBox>> openSyncRecords(std::vector<std::string> keyTexts,
+                                                    std::vector<std::string> boxTexts) {
+  using Opened = std::vector<OpenedBox>;
+  if (boxTexts.empty()) co_return Opened{};
+  QCoro::Task<Opened> work = onWorker<Opened>(
+      [keyTexts = std::move(keyTexts), boxTexts = std::move(boxTexts)] { return openTexts(keyTexts, boxTexts); });
   co_return co_await std::move(work);
 }
 

@@ -19,9 +19,16 @@ struct OpenedRecord {
   std::string digest;  // of the text, as the sync state keeps it
 };
 
-// One answer per box, in order: none for a box that does not open with its key
-// or whose text is not UTF-8.
-QCoro::Task<std::vector<std::optional<OpenedRecord>>> openSyncRecords(std::vector<Bytes> keys,
-                                                                      std::vector<Bytes> boxes);
+// What became of one box: unreadable when it or its key is not base64; else
+// opened, or none when it does not open with its key or its text is not UTF-8.
+struct OpenedBox {
+  bool readable = true;
+  std::optional<OpenedRecord> opened;
+};
+
+// One answer per box, in order. The boxes and their keys come as base64 texts,
+// decoded on the worker with the rest.
+QCoro::Task<std::vector<OpenedBox>> openSyncRecords(std::vector<std::string> keyTexts,
+                                                    std::vector<std::string> boxTexts);
 
 }  // namespace voma

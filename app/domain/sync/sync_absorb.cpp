@@ -163,19 +163,22 @@ class PageAbsorber {
       if (!granted || granted->count(op.bucket)) hold(op.bucket, op.seq);
       return;
     }
-    const std::optional<Bytes> key = base64ToBytes(held->second);
-    const std::optional<Bytes> box = base64ToBytes(*op.ciphertext);
-    if (!key || !box) return hold(op.bucket, op.seq);
     batchIndex_.push_back(index);
-    batchKeys_.push_back(*key);
-    batchBoxes_.push_back(*box);
+    batchKeys_.push_back(held->second);
+    batchBoxes_.push_back(std::move(*ops_[index].ciphertext));
   }
 
+  // Decoded, opened and read on a worker; a box or key that is not base64 is
+  // held as it is found, before those that do not open.
   QCoro::Task<void> open() {
-    auto opened = co_await openSyncRecords(std::move(batchKeys_), std::move(batchBoxes_));
+    std::vector<OpenedBox> opened = co_await openSyncRecords(std::move(batchKeys_), std::move(batchBoxes_));
     for (std::size_t i = 0; i < batchIndex_.size(); ++i) {
+      if (!opened[i].readable) hold(ops_[batchIndex_[i]].bucket, ops_[batchIndex_[i]].seq);
+    }
+    for (std::size_t i = 0; i < batchIndex_.size(); ++i) {
+      if (!opened[i].readable) continue;
       PageOp& op = ops_[batchIndex_[i]];
-      op.opened = std::move(opened[i]);
+      op.opened = std::move(opened[i].opened);
       if (op.opened) continue;
       if (startsWith(op.bucket, "acl-")) {
         aclCandidates_.push_back(batchIndex_[i]);
@@ -294,8 +297,8 @@ class PageAbsorber {
   std::vector<PageOp> ops_;
   std::optional<std::int64_t> stop_;
   std::vector<std::size_t> batchIndex_;
-  std::vector<Bytes> batchKeys_;
-  std::vector<Bytes> batchBoxes_;
+  std::vector<std::string> batchKeys_;   // base64, as the state keeps them
+  std::vector<std::string> batchBoxes_;  // base64, as the server sends them
   std::vector<std::size_t> aclCandidates_;
 };
 
