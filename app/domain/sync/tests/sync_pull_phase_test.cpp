@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
+#include <functional>
 
 #include "domain/sync/sync_locked.h"
 #include "domain/sync/tests/pull_rig.h"
@@ -72,15 +73,21 @@ TEST(SyncPullPhase, TheAppliedSeqMovesOnlyAfterEachPageIsStored) {
   EXPECT_EQ(applied(rig), 200);
 }
 
-// Waits, letting the event loop run, until the server was asked for the page
-// after `after`, or two seconds passed; whether it was.
-QCoro::Task<bool> askedAfter(PullRig& rig, std::int64_t after) {
-  const std::string part = "after=" + std::to_string(after) + "&";
+// Waits, letting the event loop run, until `done` holds or two seconds passed;
+// whether it held.
+QCoro::Task<bool> eventually(std::function<bool()> done) {
   for (int waited = 0; waited < 2000; waited += 5) {
-    if (queried(rig.server.opsQueries(), part)) co_return true;
+    if (done()) co_return true;
     co_await QCoro::sleepFor(std::chrono::milliseconds(5));
   }
   co_return false;
+}
+
+// Whether the server is asked, within two seconds, for the page after `after`.
+QCoro::Task<bool> askedAfter(PullRig& rig, std::int64_t after) {
+  const std::string part = "after=" + std::to_string(after) + "&";
+  std::function<bool()> asked = [&rig, part] { return queried(rig.server.opsQueries(), part); };
+  co_return co_await eventually(std::move(asked));
 }
 
 // The next page is asked for while one is taken in, yet nothing of it is handed
@@ -135,16 +142,6 @@ TEST(SyncPullPhase, AStoreThatFailsWithTheNextPageOnItsWayKeepsOnlyTheStoredPage
   EXPECT_EQ(rig.pulledTxIds().size(), 256u);
 }
 
-// Waits, letting the event loop run, until `count` records were handed over, or
-// two seconds passed; whether they were.
-QCoro::Task<bool> handedOver(PullRig& rig, std::size_t count) {
-  for (int waited = 0; waited < 2000; waited += 5) {
-    if (rig.pulled.size() >= count) co_return true;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-  }
-  co_return false;
-}
-
 // A large book's state is saved only as it grows by a quarter, so a page is
 // written while the next one is applied. A write that fails takes the position
 // of the pages after the last save with it: the next round reads them again,
@@ -164,7 +161,7 @@ TEST(SyncPullPhase, AWriteThatFailsWhileTheNextPageIsAppliedIsReadAgainNextRound
   bool nextAppliedMeanwhile = false;
   rig.args.onPageStored = [&]() -> QCoro::Task<void> {
     if (++writes < 9) co_return;
-    nextAppliedMeanwhile = co_await handedOver(rig, 1200);
+    nextAppliedMeanwhile = co_await eventually([&rig] { return rig.pulled.size() >= 1200; });
     throw SyncLocked();
   };
   EXPECT_THROW(rig.pull(), SyncLocked);
