@@ -7,9 +7,6 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "domain/names/category_presets.h"
-#include "domain/common/clock.h"
-#include "domain/common/white_space.h"
 #include "state/activity/book_activity.h"
 #include "state/catalog/book_catalog.h"
 #include "state/ledger/book_ledger.h"
@@ -29,11 +26,12 @@
 #include "state/sync/files/cloud_files.h"
 #include "state/user_choices.h"
 #include "state/update/windows_updater.h"
+#include "state/docs/doc_host.h"
+#include "state/devices/device_host.h"
+#include "state/owned_task.h"
 
 namespace voma {
 namespace {
-
-constexpr std::int64_t kOwnColor = 0xff1b4d3e;
 
 // The features a book gets from the ledger until it is given its own.
 BookFeatures ledgerDefaultFeatures() {
@@ -98,36 +96,6 @@ Pending AppState::startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work)
   return startOwned(alive, [alive, work = std::move(work)]() { return work(alive); });
 }
 
-Person AppState::selfAsOwner_() const {
-  Person me;
-  me.id = device.deviceId;
-  me.name = device.name;
-  me.deviceCode = device.deviceCode;
-  me.kind = DeviceKind::human;
-  me.role = MemberRole::owner;
-  me.color = kOwnColor;
-  me.icon = "user";
-  return me;
-}
-
-void AppState::seedShell_() {
-  device = DeviceProfile{"我", "CQFU-6F4L-0VNW", "p-me"};
-  membersByBook_[""] = {selfAsOwner_()};
-  figures_->dashCards = defaultDashCards();
-  figures_->month = Clock::now();
-  seedCategories_();
-}
-
-void AppState::seedCategories_() {
-  std::vector<Category> seeded;
-  for (const Book& each : books) {
-    const auto presets = attachLevel1(catalogCategories(each.id));
-    seeded.insert(seeded.end(), presets.begin(), presets.end());
-  }
-  categories = std::move(seeded);
-  markIdsStale();
-}
-
 Book AppState::book() const {
   if (const Book* current = bookById(currentBookId)) return *current;
   if (!books.empty()) return books.front();
@@ -151,8 +119,8 @@ std::vector<Category> AppState::categoriesOf(const std::string& bookId) const {
 
 void AppState::ensureLedgerDefaults() {
   std::set<std::string> withGroups;
-  for (const PermissionGroup& group : permGroups_) withGroups.insert(group.bookId);
-  std::vector<PermissionGroup> groups = permGroups_;
+  for (const PermissionGroup& group : rows_.groups) withGroups.insert(group.bookId);
+  std::vector<PermissionGroup> groups = rows_.groups;
   std::map<std::string, BookFeatures> features;
   for (const Book& each : books) {
     const bool joined = joinedBooks_.contains(each.id);
@@ -161,23 +129,23 @@ void AppState::ensureLedgerDefaults() {
       groups.insert(groups.end(), seeded.begin(), seeded.end());
       withGroups.insert(each.id);
     }
-    const auto known = bookFeatures_.find(each.id);
-    if (known != bookFeatures_.end()) {
+    const auto known = rows_.features.find(each.id);
+    if (known != rows_.features.end()) {
       features[each.id] = known->second;
     } else if (!joined) {
       features[each.id] = ledgerDefaultFeatures();
     }
   }
-  if (groups.size() != permGroups_.size()) markIdsStale();
-  permGroups_ = std::move(groups);
-  bookFeatures_ = std::move(features);
+  if (groups.size() != rows_.groups.size()) markIdsStale();
+  rows_.groups = std::move(groups);
+  rows_.features = std::move(features);
   members_->migrateGrantsToGroups();
 }
 
 bool AppState::keepOps(const std::string& bookId, const std::vector<OpRecord>& records) {
   if (bookId.empty() || records.empty()) return false;
-  const auto existing = opRecords_.find(bookId);
-  std::vector<OpRecord> history = existing == opRecords_.end() ? std::vector<OpRecord>{} : existing->second;
+  const auto existing = rows_.history.find(bookId);
+  std::vector<OpRecord> history = existing == rows_.history.end() ? std::vector<OpRecord>{} : existing->second;
   std::set<std::string> seen;
   for (const OpRecord& record : history) seen.insert(record.id);
   bool appended = false;
@@ -187,10 +155,8 @@ bool AppState::keepOps(const std::string& bookId, const std::vector<OpRecord>& r
     appended = true;
   }
   if (!appended) return false;
-  opRecords_[bookId] = std::move(history);
+  rows_.history[bookId] = std::move(history);
   return true;
 }
-
-std::string AppState::oneLine(const std::string& text) { return singleLine(text); }
 
 }  // namespace voma

@@ -8,8 +8,6 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <cstdint>
-#include <exception>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,32 +17,23 @@
 #include <utility>
 #include <vector>
 
-#include "domain/records/account_draft.h"
-#include "domain/crypto/app_lock_secrets.h"
-#include "domain/platform/hardware_auth.h"
-#include "domain/records/book_feedback.h"
 #include "domain/vault/book_payloads.h"
 #include "domain/vault/book_store.h"
 #include "state/sync_status.h"
-#include "domain/names/member_label.h"
-#include "domain/access/self_member.h"
 #include "domain/records/reimburse_payee.h"
 #include "state/cloud_sync.h"
-#include "state/completer.h"
+#include "state/book_keys.h"
 #include "state/id_mark.h"
-#include "state/docs/doc_host.h"
-#include "state/devices/device_host.h"
-#include "state/members/join_host.h"
 #include "state/ledger_views.h"
-#include "state/owned_task.h"
 #include "state/pending.h"
 #include "state/profile/book_pin_locks.h"
+#include "state/run_held.h"
 #include "state/sync/pulled/pulled_state.h"
 #include "state/transfer/transfer_host.h"
 #include "state/transfer/transfer_progress.h"
 #include "state/state_core.h"
 #include "state/sync_coordination.h"
-#include "state/write_chain.h"
+#include "state/state_writes.h"
 
 class QSettings;
 
@@ -110,8 +99,6 @@ class AppState : public QObject {
   Q_PROPERTY(voma::WindowsUpdater* updates READ updatesObject CONSTANT)
   Q_PROPERTY(int appearancePulse READ appearancePulse NOTIFY appearanceChanged)
   Q_PROPERTY(int syncPulse READ syncPulse NOTIFY syncStatusChanged)
-  // What waits for this member in the open book: its inbox and the hints of documents not pulled yet.
-  Q_PROPERTY(int inboxCount READ currentInboxCount NOTIFY changed)
 
   // First of all members: the names of the rows below refer into it.
   BookRows rows_;
@@ -165,7 +152,9 @@ class AppState : public QObject {
   void notifyListeners();
   // Runs an action with notifications held; returns its result or rethrows its error.
   template <class T>
-  QCoro::Task<T> holdNotify(std::function<QCoro::Task<T>()> action);
+  QCoro::Task<T> holdNotify(std::function<QCoro::Task<T>()> action) {
+    return runHeld<T>(lifetime_.watch(), [this] { beginHold_(); }, [this] { endHold_(); }, std::move(action));
+  }
   void pingAppearance();
   void pingSync();
   int appearancePulse() const { return appearancePulse_; }
@@ -179,7 +168,6 @@ class AppState : public QObject {
   void ensureLedgerDefaults();
   // Appends change records not yet in the book's history; false when none was new.
   bool keepOps(const std::string& bookId, const std::vector<OpRecord>& records);
-  static std::string oneLine(const std::string& text);
   bool isLocked() const;
 
   // --- identifiers --------------------------------------------------------
@@ -241,9 +229,6 @@ class AppState : public QObject {
   DocInbox& docInbox() const { return *inbox_; }
   // Hands an entry that needs approval to its route; none when refused.
   std::optional<BookDoc> submitDoc(const DocSubmission& submission);
-  // The open book's inbox count, for the badge.
-  int currentInboxCount() const;
-  Q_INVOKABLE int inboxCountOf(const QString& bookId) const;
   // Recounts every book (the book drawer asks when it opens).
   Q_INVOKABLE void startInboxRecount();
 
@@ -260,7 +245,7 @@ class AppState : public QObject {
 
   // --- books held here -------------------------------------------------------
   // A book's contents are decrypted when it is opened (BookOpening) and dropped
-  // when another book is opened (app_state_release.cpp); book keys in app_state_keys.cpp.
+  // when another book is opened (app_state_release.cpp); book keys in state/book_keys.h.
   bool bookContentsReady(const std::string& bookId) const { return loaded_.contains(bookId); }
   bool bookModeKnown(const std::string& bookId) const { return modeKnown_.contains(bookId); }
   bool isCloudBook() const { return book().mode != BookMode::local; }
@@ -278,7 +263,7 @@ class AppState : public QObject {
   // sync layer's to report.
   QCoro::Task<> syncCurrentBook();
   // The approval documents of the open book.
-  const std::vector<BookDoc>& bookDocs() const { return bookDocs_; }
+  const std::vector<BookDoc>& bookDocs() const { return rows_.docs; }
   std::optional<BookDoc> docById(const std::string& id) const;
 
   // --- saved clouds, re-keying and book transfers ------------------------------
@@ -304,8 +289,6 @@ class AppState : public QObject {
   PulledState pulledState();
   TransferProgress& transferProgress() { return transferProgress_; }
   const TransferProgress& transferProgress() const { return transferProgress_; }
-  // Closes the notice of a finished upload.
-  void dismissBookUploadCompletion() { transferProgress_.dismissUploadDone(); }
   AttachmentChecks& attachmentChecks() { return *attachmentChecks_; }
 
   BookStore* store() const { return store_.get(); }
@@ -363,24 +346,13 @@ class AppState : public QObject {
   Lifetime lifetime_;
   Pending startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work);
 
-  // Rows of the loaded books, kept by the state's topics.
-  std::map<std::string, std::vector<Person>>& membersByBook_ = rows_.members;
-  std::vector<OwnerDevice>& ownerDevices_ = rows_.ownerDevices;
-  std::vector<ComposeShortcut>& shortcuts_ = rows_.shortcuts;
-  std::vector<PermissionGroup>& permGroups_ = rows_.groups;
-  std::vector<DocPipeline>& pipelines_ = rows_.pipelines;
-  std::vector<BookDoc>& bookDocs_ = rows_.docs;
-  std::map<std::string, BookFeatures>& bookFeatures_ = rows_.features;
-  std::map<std::string, BookFx>& bookFx_ = rows_.fx;
-  std::map<std::string, std::vector<OpRecord>>& opRecords_ = rows_.history;
+  // What this device keeps of each book besides its rows: how it holds it, revisions, keys.
   std::set<std::string> joinedBooks_;
   std::set<std::string> keeperBooks_;  // joined books whose keys this device keeps for the owner
   std::set<std::string> loaded_;
   std::set<std::string> modeKnown_;
   std::map<std::string, std::int64_t> revConfig_;
   std::map<std::string, std::int64_t> revLedger_;
-  std::map<std::string, Bytes> bmk_;
-  std::map<std::string, Pending> settleWrites_;
   std::int64_t seq_ = 100;
 
   // What the subsystems reach through StateHosts and the state itself uses too.
@@ -399,9 +371,6 @@ class AppState : public QObject {
   void endHold_();
 
   // books
-  void seedShell_();
-  void seedCategories_();
-  Person selfAsOwner_() const;
   void markLoaded_(const std::string& bookId);
   void releaseOthers_(const std::string& keepBookId);
 
@@ -409,11 +378,6 @@ class AppState : public QObject {
   void liftSeq_();
 
   // writes
-  Pending enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work);
-  // A write that stores the state as it is when it runs: calls made while one
-  // waits to begin join it, so a burst of changes ends in one write.
-  Pending enqueueJoined_(std::optional<Pending>& waiting, WriteChain& chain, const QString& what,
-                         std::function<QCoro::Task<>()> work);
   QString catalogText_() const;
   QCoro::Task<> writeCatalog_();
   void persistCatalogSoon_();
@@ -429,19 +393,8 @@ class AppState : public QObject {
   void enqueue_(const std::string& bookId, const std::vector<std::string>& keys);
   Pending persistOutbox_();
 
-  // start-up
-  QCoro::Task<> loadWith_(std::unique_ptr<BookStore> vault, std::optional<std::string> catalogText);
-  void applyPrefsShell_();
-  void mintLocalIdentity_();
-  void openCatalog_(const std::string& text);
-  Book bookFromCatalog_(const Json& item);
-  QCoro::Task<> dropLocalCloudTrail_();
-  void loadShortcuts_();
-  void loadLedger_();
-  void noteSeededBooks_();
-  QCoro::Task<> migrateToVault_();
-  // Loaders of other topics (locks, cloud identity): each reads its own keys.
-  void loadLocks_();
+  // start-up (state_loader.cpp): what load() reads and in which order
+  friend class StateLoader;
   QCoro::Task<> bindCloudIdentity_();
   QCoro::Task<> persistLocks_();
 
@@ -452,19 +405,12 @@ class AppState : public QObject {
   void purgeBookPlain_(const std::string& bookId);
   std::set<std::string> droppingBooks_;  // their local data is being deleted: no key is handed out
   std::shared_ptr<CloudSync> cloud_;
-  static std::shared_ptr<CloudSync> serverCloud_(const AppState& state, std::shared_ptr<SecretStore> secrets);
 
-  // book keys
-  // The key in memory, else the stored one, else a new one for a book that has
-  // nothing sealed yet; none while locked. A slot that does not open, or rows
-  // without a slot, fail with "locked": such a key is never replaced.
-  QCoro::Task<std::optional<Bytes>> ensureBmk_(std::string bookId);
+  // book keys (app_state_keys.cpp says what they depend on)
+  BookKeys keys_{lifetime_, keyNeeds_()};
+  BookKeys::Needs keyNeeds_();
   // The book is in the catalog and no removal of it is pending or running.
   bool bookStays_(const std::string& bookId) const;
-  // The stored key or none (slot missing or not opening, or locked).
-  QCoro::Task<std::optional<Bytes>> loadStoredBmk_(std::string bookId);
-  // Whether a book without a usable key still has something sealed: a slot or rows.
-  QCoro::Task<bool> bookKeyLost_(std::string bookId);
 
   // what opening a book reaches of the core (app_state_release.cpp)
   void publishNow_();
@@ -476,19 +422,12 @@ class AppState : public QObject {
   std::unique_ptr<BookStore> store_;
   std::shared_ptr<SyncCoordination> sync_;
   std::unique_ptr<SyncHost> syncHost_;
-  std::optional<Pending> outboxWriteWaiting_;   // a queued outbox write that has not begun
-  std::optional<Pending> catalogWriteWaiting_;  // a queued catalog write that has not begun
   // The catalog text in the preferences file; none before it was read or after a failed write.
   std::optional<QString> catalogOnDisk_;
   bool catalogOnDiskRead_ = false;
   std::shared_ptr<LedgerViews> views_;
 
-  WriteChain catalogChain_;
-  WriteChain outboxChain_;
-  WriteChain txChain_;
-  std::map<std::string, WriteChain> bookChains_;
-  std::map<std::string, Pending> persistTail_;  // the last configuration write per book
-  std::vector<Pending> trackedWrites_;
+  StateWrites writes_{lifetime_, [this](const QString& what, const QString& error) { emit writeFailed(what, error); }};
 
   IdMark idMark_;
 
@@ -508,33 +447,5 @@ class AppState : public QObject {
   std::unique_ptr<AttachmentChecks> attachmentChecks_;
   TransferProgress transferProgress_{[this] { notifyListeners(); }};
 };
-
-template <class T>
-QCoro::Task<T> AppState::holdNotify(std::function<QCoro::Task<T>()> action) {
-  const LifeWatch alive = lifetime_.watch();
-  beginHold_();
-  std::exception_ptr error;
-  if constexpr (std::is_void_v<T>) {
-    try {
-      co_await action();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    alive.check();
-    endHold_();
-    if (error) std::rethrow_exception(error);
-  } else {
-    std::optional<T> result;
-    try {
-      result.emplace(co_await action());
-    } catch (...) {
-      error = std::current_exception();
-    }
-    alive.check();
-    endHold_();
-    if (error) std::rethrow_exception(error);
-    co_return std::move(*result);
-  }
-}
 
 }  // namespace voma

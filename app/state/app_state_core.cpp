@@ -11,7 +11,7 @@ namespace voma {
 
 // Grants, groups and shortcuts of the book no longer name a deleted account.
 void AppState::dropAccountEverywhere_(const std::string& bookId, const std::string& accountId) {
-  if (const auto found = membersByBook_.find(bookId); found != membersByBook_.end()) {
+  if (const auto found = rows_.members.find(bookId); found != rows_.members.end()) {
     std::vector<Person> people = found->second;
     for (Person& person : people) {
       if (!person.grantedAccountIds) continue;
@@ -21,9 +21,9 @@ void AppState::dropAccountEverywhere_(const std::string& bookId, const std::stri
       changes.grantedAccountIds = std::move(grants);
       person = person.copyWith(changes);
     }
-    membersByBook_[bookId] = std::move(people);
+    rows_.members[bookId] = std::move(people);
   }
-  std::vector<PermissionGroup> groups = permGroups_;
+  std::vector<PermissionGroup> groups = rows_.groups;
   for (PermissionGroup& group : groups) {
     if (group.bookId != bookId) continue;
     std::vector<std::string> ids = group.accountIds;
@@ -32,14 +32,14 @@ void AppState::dropAccountEverywhere_(const std::string& bookId, const std::stri
     changes.accountIds = std::move(ids);
     group = group.copyWith(changes);
   }
-  permGroups_ = std::move(groups);
-  std::vector<ComposeShortcut> shortcuts = shortcuts_;
+  rows_.groups = std::move(groups);
+  std::vector<ComposeShortcut> shortcuts = rows_.shortcuts;
   for (ComposeShortcut& shortcut : shortcuts) {
     if (shortcut.bookId != bookId) continue;
     if (shortcut.accountId == accountId) shortcut.accountId.reset();
     if (shortcut.toAccountId == accountId) shortcut.toAccountId.reset();
   }
-  shortcuts_ = std::move(shortcuts);
+  rows_.shortcuts = std::move(shortcuts);
 }
 
 Json AppState::catalogPlain(const std::string& bookId) const {

@@ -9,10 +9,6 @@ namespace voma {
 
 std::optional<BookDoc> AppState::submitDoc(const DocSubmission& submission) { return docDesk_->submitDoc(submission); }
 
-int AppState::currentInboxCount() const { return inbox_->inboxCount(currentBookId); }
-
-int AppState::inboxCountOf(const QString& bookId) const { return inbox_->inboxCount(bookId.toStdString()); }
-
 void AppState::startInboxRecount() {
   startTask_([this](LifeWatch) { return inbox_->refreshInboxCounts(); });
 }

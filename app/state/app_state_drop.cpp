@@ -2,6 +2,7 @@
 // in the vault, its cover and its write chains. The catalog's wipe and the app
 // lock's wipe both end here.
 #include <algorithm>
+#include <filesystem>
 
 #include "domain/common/state_error.h"
 #include "domain/vault/book_cover.h"
@@ -44,9 +45,9 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
   purgeBookPlain_(bookId);
   transfers_->forgetBook(bookId);
   std::erase_if(books, [&](const Book& each) { return each.id == bookId; });
-  membersByBook_.erase(bookId);
-  opRecords_.erase(bookId);
-  bookFx_.erase(bookId);
+  rows_.members.erase(bookId);
+  rows_.history.erase(bookId);
+  rows_.fx.erase(bookId);
   opening_->forgetBook(bookId);
   markIdsStale();
   if (currentBookId == bookId) {
@@ -61,13 +62,14 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
     if (cover) deleteBookCover(covers, *cover);
     if (const auto own = bookCoverPath(covers, bookId)) deleteBookCover(covers, own->string());
     // Writes of the book queued before the wipe end first, so none lands after it.
-    if (const auto tail = persistTail_.find(bookId); tail != persistTail_.end()) {
+    std::map<std::string, Pending>& lastBookWrites = writes_.lastBookWrites();
+    if (const auto tail = lastBookWrites.find(bookId); tail != lastBookWrites.end()) {
       const Pending last = tail->second;
-      persistTail_.erase(tail);
+      lastBookWrites.erase(tail);
       co_await last.settled();
       alive.check();
     }
-    co_await txChain_.tail().settled();
+    co_await writes_.entriesTail().settled();
     alive.check();
     co_await failures.step("vault rows", store_->deleteBook(bookId));
     alive.check();
@@ -79,8 +81,7 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
     co_await failures.step("older PIN entry", store_->deletePinCheck(bookId));
     alive.check();
   }
-  bookChains_.erase(bookId);
-  settleWrites_.erase(bookId);
+  writes_.forgetBook(bookId);
   co_await failures.step("member actors", members_->saveActors());
   alive.check();
   co_await failures.step("book locks", persistLocks_());
@@ -92,7 +93,7 @@ QCoro::Task<> AppState::dropBookLocal_(std::string bookId) {
 
 void AppState::purgeBookPlain_(const std::string& bookId) {
   releaseBookPlain_(bookId);
-  bmk_.erase(bookId);
+  keys_.inMemory().erase(bookId);
   modeKnown_.erase(bookId);
   for (Book& row : books) {
     if (row.id != bookId) continue;

@@ -11,17 +11,17 @@ namespace voma {
 void AppState::liftSeq_() {
   idMark_.scanTxs(transactions);
   idMark_.scan("books", books);
-  for (const auto& [bookId, members] : membersByBook_) idMark_.scan("members:" + bookId, members);
+  for (const auto& [bookId, members] : rows_.members) idMark_.scan("members:" + bookId, members);
   idMark_.scan("accounts", accounts);
   idMark_.scan("categories", categories);
   idMark_.scan("merchants", merchants);
-  idMark_.scan("docs", bookDocs_);
-  idMark_.scan("shortcuts", shortcuts_);
-  idMark_.scan("groups", permGroups_);
+  idMark_.scan("docs", rows_.docs);
+  idMark_.scan("shortcuts", rows_.shortcuts);
+  idMark_.scan("groups", rows_.groups);
   idMark_.scan("dash", figures_->dashCards);
   idMark_.scan("clouds", savedClouds);
   idMark_.scan("payees", reimbursePayees);
-  idMark_.scan("ownerDevices", ownerDevices_);
+  idMark_.scan("ownerDevices", rows_.ownerDevices);
   seq_ = std::max(seq_, idMark_.above());
 }
 

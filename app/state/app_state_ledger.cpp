@@ -61,10 +61,10 @@ BookFeatures AppState::featuresOf(const std::string& bookId) const { return rows
 
 std::optional<BookDoc> AppState::docById(const std::optional<std::string>& docId) const {
   if (!docId || docId->empty()) return std::nullopt;
-  const auto found = std::find_if(bookDocs_.begin(), bookDocs_.end(), [&](const BookDoc& each) {
+  const auto found = std::find_if(rows_.docs.begin(), rows_.docs.end(), [&](const BookDoc& each) {
     return each.id == *docId && each.bookId == currentBookId;
   });
-  if (found == bookDocs_.end()) return std::nullopt;
+  if (found == rows_.docs.end()) return std::nullopt;
   return *found;
 }
 

@@ -21,8 +21,7 @@ void AppState::enqueue_(const std::string& bookId, const std::vector<std::string
 // The outbox is stored as it is when the write runs, so nothing of a burst that
 // joined it is left out.
 Pending AppState::persistOutbox_() {
-  return enqueueJoined_(outboxWriteWaiting_, outboxChain_, QStringLiteral("outbox"),
-                        [this] { return sync_->writeOutbox(*prefs_); });
+  return writes_.outbox([this] { return sync_->writeOutbox(*prefs_); });
 }
 
 }  // namespace voma

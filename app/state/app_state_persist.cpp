@@ -55,56 +55,12 @@ std::vector<PayloadItem> payloadItems(const std::vector<Row>& rows) {
   return items;
 }
 
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 }  // namespace
-
-Pending AppState::enqueueReported_(WriteChain& chain, const QString& what, std::function<QCoro::Task<>()> work) {
-  return chain.enqueue([this, alive = lifetime_.watch(), what, work = std::move(work)]() -> QCoro::Task<> {
-    // Queued behind earlier writes, this may start after the state is gone.
-    alive.check();
-    std::exception_ptr error;
-    try {
-      co_await work();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    alive.check();
-    if (!error) co_return;
-    const QString text = errorText(error);
-    qWarning().noquote() << "voma write:" << what << "failed:" << text;
-    emit writeFailed(what, text);
-    std::rethrow_exception(error);
-  });
-}
-
-Pending AppState::enqueueJoined_(std::optional<Pending>& waiting, WriteChain& chain, const QString& what,
-                                std::function<QCoro::Task<>()> work) {
-  if (waiting && !waiting->isDone()) return *waiting;
-  const LifeWatch alive = lifetime_.watch();
-  Pending write = enqueueReported_(chain, what, [alive, &waiting, work = std::move(work)]() -> QCoro::Task<> {
-    // One turn of the event loop lets the rest of a burst join.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    alive.check();
-    waiting.reset();
-    co_await work();
-  });
-  if (!write.isDone()) waiting = write;
-  return write;
-}
 
 // ---- catalog ---------------------------------------------------------------
 
 Pending AppState::persistCatalog() {
-  return enqueueJoined_(catalogWriteWaiting_, catalogChain_, QStringLiteral("catalog"), [this] { return writeCatalog_(); });
+  return writes_.catalog([this] { return writeCatalog_(); });
 }
 
 // Ids are often minted many at a time: their counter reaches the catalog in one
@@ -171,13 +127,13 @@ std::optional<BookConfigPayload> AppState::configOf(const std::string& bookId) c
   payload.members = members_->membersOf(bookId);
   payload.accounts = rowsOf(accounts, bookId);
   payload.merchants = rowsOf(merchants, bookId);
-  payload.ownerDevices = rowsOf(ownerDevices_, bookId);
-  payload.permGroups = rowsOf(permGroups_, bookId);
-  payload.pipelines = rowsOf(pipelines_, bookId);
-  if (const auto it = bookFeatures_.find(bookId); it != bookFeatures_.end()) payload.features = it->second;
+  payload.ownerDevices = rowsOf(rows_.ownerDevices, bookId);
+  payload.permGroups = rowsOf(rows_.groups, bookId);
+  payload.pipelines = rowsOf(rows_.pipelines, bookId);
+  if (const auto it = rows_.features.find(bookId); it != rows_.features.end()) payload.features = it->second;
   payload.categories = categoriesOf(bookId);
-  if (const auto it = bookFx_.find(bookId); it != bookFx_.end()) payload.fx = it->second;
-  if (const auto it = opRecords_.find(bookId); it != opRecords_.end()) payload.records = it->second;
+  if (const auto it = rows_.fx.find(bookId); it != rows_.fx.end()) payload.fx = it->second;
+  if (const auto it = rows_.history.find(bookId); it != rows_.history.end()) payload.records = it->second;
   return payload;
 }
 
@@ -189,29 +145,25 @@ Pending AppState::persistBook(const std::string& bookId, BookWriteOptions option
     return Pending::start([]() -> QCoro::Task<> { throw SyncLocked(); co_return; });
   }
   std::optional<std::vector<BookDoc>> docs;
-  if (options.writeDocs) docs = rowsOf(bookDocs_, bookId);
+  if (options.writeDocs) docs = rowsOf(rows_.docs, bookId);
   std::optional<std::vector<ComposeShortcut>> shortcuts;
-  if (options.writeShortcuts) shortcuts = rowsOf(shortcuts_, bookId);
+  if (options.writeShortcuts) shortcuts = rowsOf(rows_.shortcuts, bookId);
   const bool durable = options.requireDurable;
-  Pending write = enqueueReported_(
-      bookChains_[bookId], QStringLiteral("book %1").arg(QString::fromStdString(bookId)),
-      [this, bookId, payload = std::move(*payload), docs = std::move(docs), shortcuts = std::move(shortcuts),
-       durable]() { return writeBook_(bookId, payload, docs, shortcuts, durable); });
-  persistTail_.insert_or_assign(bookId, write);
-  return write;
+  return writes_.book(bookId, [this, bookId, payload = std::move(*payload), docs = std::move(docs),
+                               shortcuts = std::move(shortcuts),
+                               durable]() { return writeBook_(bookId, payload, docs, shortcuts, durable); });
 }
 
 QCoro::Task<> AppState::writeBook_(std::string bookId, BookConfigPayload payload,
                                    std::optional<std::vector<BookDoc>> docs,
                                    std::optional<std::vector<ComposeShortcut>> shortcuts, bool requireDurable) {
   const LifeWatch alive = lifetime_.watch();
-  if (const auto settle = settleWrites_.find(bookId); settle != settleWrites_.end()) {
-    const Pending pending = settle->second;
-    co_await pending.settled();
+  if (const std::optional<Pending> settlement = writes_.settlementOf(bookId)) {
+    co_await settlement->settled();
     alive.check();
   }
   if (!store_) co_return;
-  const std::optional<Bytes> key = co_await ensureBmk_(bookId);
+  const std::optional<Bytes> key = co_await keys_.ensure(bookId);
   alive.check();
   if (!key) {
     if (requireDurable) throw SyncLocked();
@@ -237,18 +189,18 @@ QCoro::Task<> AppState::writeBook_(std::string bookId, BookConfigPayload payload
 // ---- transactions ----------------------------------------------------------
 
 Pending AppState::persistTx(const Tx& tx) {
-  return enqueueReported_(txChain_, QStringLiteral("transaction"), [this, tx] { return writeTxRow_(tx, false); });
+  return writes_.entries(QStringLiteral("transaction"), [this, tx] { return writeTxRow_(tx, false); });
 }
 
 Pending AppState::forgetTx(const Tx& tx) {
-  return enqueueReported_(txChain_, QStringLiteral("transaction removal"),
+  return writes_.entries(QStringLiteral("transaction removal"),
                           [this, tx] { return writeTxRow_(tx, true); });
 }
 
 QCoro::Task<> AppState::writeTxRow_(Tx tx, bool gone) {
   const LifeWatch alive = lifetime_.watch();
   if (!store_ || tx.bookId.empty() || tx.id.empty() || isLocked()) co_return;
-  const std::optional<Bytes> key = co_await ensureBmk_(tx.bookId);
+  const std::optional<Bytes> key = co_await keys_.ensure(tx.bookId);
   alive.check();
   if (!key) co_return;
   const std::int64_t rev = ++revLedger_[tx.bookId];
@@ -265,7 +217,7 @@ QCoro::Task<> AppState::persistTxRows(std::string bookId) {
 
 Pending AppState::persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable) {
   if (txs.empty()) return Pending::completed();
-  return enqueueReported_(txChain_, QStringLiteral("transactions"),
+  return writes_.entries(QStringLiteral("transactions"),
                           [this, txs = std::move(txs), onProgress = std::move(onProgress), requireDurable] {
                             return writePulledTxs_(txs, onProgress, requireDurable);
                           });
@@ -288,7 +240,7 @@ QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onPro
   std::int64_t done = 0;
   if (onProgress) onProgress(0, total);
   for (const std::string& bookId : order) {
-    const std::optional<Bytes> key = co_await ensureBmk_(bookId);
+    const std::optional<Bytes> key = co_await keys_.ensure(bookId);
     alive.check();
     if (!key) {
       if (requireDurable) throw SyncLocked();
@@ -324,18 +276,12 @@ QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onPro
 // ---- flushing --------------------------------------------------------------
 
 void AppState::trackWrite(const Pending& write) {
-  std::erase_if(trackedWrites_, [](const Pending& each) { return each.isDone(); });
-  if (!write.isDone()) trackedWrites_.push_back(write);
+  writes_.track(write);
 }
 
 Pending AppState::flushPendingWrites() {
   ledger_->retryUnwrittenTxs();
-  std::erase_if(trackedWrites_, [](const Pending& each) { return each.isDone(); });
-  std::vector<Pending> all = trackedWrites_;
-  all.push_back(txChain_.tail());
-  all.push_back(outboxChain_.tail());
-  all.push_back(catalogChain_.tail());
-  for (const auto& [bookId, write] : persistTail_) all.push_back(write);
+  std::vector<Pending> all = writes_.outstanding();
   return Pending::start([all = std::move(all)]() -> QCoro::Task<> { co_await awaitAll(all); });
 }
 

@@ -44,7 +44,7 @@ void AppState::releaseOthers_(const std::string& keepBookId) {
 void AppState::releaseAllBooks_() {
   std::set<std::string> ids(loaded_.begin(), loaded_.end());
   for (const Book& each : books) ids.insert(each.id);
-  for (const auto& [id, members] : membersByBook_) ids.insert(id);
+  for (const auto& [id, members] : rows_.members) ids.insert(id);
   for (const std::string& id : ids) {
     if (!id.empty()) releaseBookPlain_(id);
   }
@@ -53,17 +53,17 @@ void AppState::releaseAllBooks_() {
 // The book's key, its mode mark, exchange rates and change history stay.
 void AppState::releaseBookPlain_(const std::string& bookId) {
   loaded_.erase(bookId);
-  membersByBook_.erase(bookId);
+  rows_.members.erase(bookId);
   dropBookRows(accounts, bookId);
   dropBookRows(transactions, bookId);
   dropBookRows(merchants, bookId);
-  dropBookRows(ownerDevices_, bookId);
-  dropBookRows(permGroups_, bookId);
-  dropBookRows(pipelines_, bookId);
-  dropBookRows(bookDocs_, bookId);
-  dropBookRows(shortcuts_, bookId);
+  dropBookRows(rows_.ownerDevices, bookId);
+  dropBookRows(rows_.groups, bookId);
+  dropBookRows(rows_.pipelines, bookId);
+  dropBookRows(rows_.docs, bookId);
+  dropBookRows(rows_.shortcuts, bookId);
   dropBookRows(categories, bookId);
-  bookFeatures_.erase(bookId);
+  rows_.features.erase(bookId);
   // The id marks stay: removals never lower them, a list that shrank is read again
   // by the next lift, and the ids of released entries only keep a new id further
   // from them. Marking them stale would rescan every entry on the UI thread.

@@ -55,10 +55,10 @@ struct StateSyncHost::Rows {
 
 StateSyncHost::Rows StateSyncHost::rowsOf(const std::string& bookId) const {
   Rows rows;
-  for (Person& person : state_.membersByBook_[bookId]) rows.add("m:", person.id, person);
-  for (PermissionGroup* group : rowsOfBook(state_.permGroups_, bookId)) rows.add("g:", group->id, *group);
+  for (Person& person : state_.rows_.members[bookId]) rows.add("m:", person.id, person);
+  for (PermissionGroup* group : rowsOfBook(state_.rows_.groups, bookId)) rows.add("g:", group->id, *group);
   for (Merchant* merchant : rowsOfBook(state_.merchants, bookId)) rows.add("b:", merchant->id, *merchant);
-  for (DocPipeline* route : rowsOfBook(state_.pipelines_, bookId)) {
+  for (DocPipeline* route : rowsOfBook(state_.rows_.pipelines, bookId)) {
     rows.add("p:", std::string(bookDocKindName(route->kind)), *route);
   }
   for (Account* account : rowsOfBook(state_.accounts, bookId)) rows.add("a:", account->id, *account);
@@ -85,9 +85,9 @@ bool StateSyncHost::ownsBook(const std::string& bookId) const { return state_.me
 bool StateSyncHost::foreignClosedDoc(const std::string& bookId, const std::string& key) const {
   if (!key.starts_with("doc:")) return false;
   const std::string docId = key.substr(4);
-  const auto doc = std::find_if(state_.bookDocs_.begin(), state_.bookDocs_.end(),
+  const auto doc = std::find_if(state_.rows_.docs.begin(), state_.rows_.docs.end(),
                                 [&](const BookDoc& each) { return each.id == docId && each.bookId == bookId; });
-  if (doc == state_.bookDocs_.end()) return false;
+  if (doc == state_.rows_.docs.end()) return false;
   const Book* book = state_.bookById(bookId);
   if (book && book->cloudInitializing && state_.members().isOwnerOf(bookId)) return false;
   const std::string& deviceId = state_.device.deviceId;
@@ -122,7 +122,7 @@ SyncBookArgs StateSyncHost::roundArgs(const std::string& bookId, CloudSyncPhase 
   // The entries a push sends are copied by the round, a frame's slice at a time.
   // The book's own documents, whether or not it is the one on screen.
   args.docs = docsOf(bookId);
-  if (const auto records = state_.opRecords_.find(bookId); records != state_.opRecords_.end()) {
+  if (const auto records = state_.rows_.history.find(bookId); records != state_.rows_.history.end()) {
     args.changeRecords = records->second;
   }
   if (phase == CloudSyncPhase::push) {
@@ -187,13 +187,13 @@ Json StateSyncHost::catalogPlain(const std::string& bookId) const {
   const std::vector<PermissionGroup> groups = state_.members().groupsOf(bookId);
   const std::vector<Merchant> merchants = state_.merchantsOf(bookId);
   std::vector<DocPipeline> pipelines;
-  for (const DocPipeline& route : state_.pipelines_) {
+  for (const DocPipeline& route : state_.rows_.pipelines) {
     if (route.bookId == bookId) pipelines.push_back(route);
   }
   const BookFeatures features = state_.featuresOf(bookId);
   const BookFx fx = state_.fxOf(bookId);
   std::vector<OpRecord> records;
-  if (const auto found = state_.opRecords_.find(bookId); found != state_.opRecords_.end()) {
+  if (const auto found = state_.rows_.history.find(bookId); found != state_.rows_.history.end()) {
     for (const OpRecord& record : found->second) {
       if (record.scope == "member" || record.scope == "book" || record.scope == "account") records.push_back(record);
     }

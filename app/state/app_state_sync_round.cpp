@@ -142,7 +142,7 @@ std::optional<Book> StateSyncHost::bookRecord(const std::string& bookId) const {
 
 std::vector<BookDoc> StateSyncHost::docsOf(const std::string& bookId) const {
   std::vector<BookDoc> docs;
-  for (const BookDoc& doc : state_.bookDocs_) {
+  for (const BookDoc& doc : state_.rows_.docs) {
     if (doc.bookId == bookId) docs.push_back(doc);
   }
   return docs;

@@ -19,7 +19,7 @@ QCoro::Task<> AppState::syncCurrentBook() {
 }
 
 std::optional<BookDoc> AppState::docById(const std::string& id) const {
-  for (const BookDoc& doc : bookDocs_) {
+  for (const BookDoc& doc : rows_.docs) {
     if (doc.id == id) return doc;
   }
   return std::nullopt;

@@ -67,15 +67,13 @@ void StateHosts::writeStoredConfig(const std::string& bookId, const Bytes& key, 
 }
 
 std::optional<Pending> StateHosts::lastConfigWrite(const std::string& bookId) const {
-  const auto tail = s_.persistTail_.find(bookId);
-  if (tail == s_.persistTail_.end()) return std::nullopt;
+  const auto tail = s_.writes_.lastBookWrites().find(bookId);
+  if (tail == s_.writes_.lastBookWrites().end()) return std::nullopt;
   return tail->second;
 }
 
 Pending StateHosts::queueSettlement(const std::string& bookId, std::function<QCoro::Task<>()> work) {
-  const Pending write = s_.enqueueReported_(s_.txChain_, QStringLiteral("document settlement"), std::move(work));
-  s_.settleWrites_.insert_or_assign(bookId, write);
-  return write;
+  return s_.writes_.settlement(bookId, std::move(work));
 }
 
 QCoro::Task<> StateHosts::dropBookPinLocks() {
@@ -118,7 +116,7 @@ void StateHosts::adoptTxIds(TxIdScan scan) { s_.idMark_.adoptTxScan(std::move(sc
 
 PerBookMemory StateHosts::perBookMemory() {
   BookPinLocks& locks = s_.pinLocks_;
-  return {s_.bmk_,         s_.revConfig_, s_.revLedger_, s_.persistTail_, s_.loaded_,         s_.modeKnown_,
+  return {s_.keys_.inMemory(),         s_.revConfig_, s_.revLedger_, s_.writes_.lastBookWrites(), s_.loaded_,         s_.modeKnown_,
           s_.joinedBooks_, locks.on,      locks.bio,     locks.graceSec,   locks.destroyOnFail, locks.failCount,
           locks.lockUntil};
 }

@@ -67,7 +67,7 @@ class StateHosts final : public StateCore,
   std::string freshBookId() override { return s_.freshBookId(); }
   Pending persistCatalog() override { return s_.persistCatalog(); }
   void holdNewBook(const std::string& bookId) override;
-  QCoro::Task<std::optional<Bytes>> bookKey(std::string bookId) override { return s_.ensureBmk_(std::move(bookId)); }
+  QCoro::Task<std::optional<Bytes>> bookKey(std::string bookId) override { return s_.keys_.ensure(std::move(bookId)); }
   QCoro::Task<> dropCoverBlob(std::string bookId) override;
   void stopOpening(const std::string& bookId) override;
   void forgetJoin(const std::string& bookId) override;
@@ -75,9 +75,9 @@ class StateHosts final : public StateCore,
   void reportWriteFailure(const QString& what, const QString& error) override { emit s_.writeFailed(what, error); }
   BookStore* vault() const override { return s_.store_.get(); }
   const std::vector<Book>& heldBooks() const override { return s_.books; }
-  std::map<std::string, Bytes>& bookKeys() override { return s_.bmk_; }
+  std::map<std::string, Bytes>& bookKeys() override { return s_.keys_.inMemory(); }
   QCoro::Task<std::optional<Bytes>> storedBookKey(std::string bookId) override {
-    return s_.loadStoredBmk_(std::move(bookId));
+    return s_.keys_.loadStored(std::move(bookId));
   }
   void writeStoredConfig(const std::string& bookId, const Bytes& key, const Json& config) override;
   void renameDevice(const std::string& name) override { s_.device.name = name; }
@@ -111,7 +111,7 @@ class StateHosts final : public StateCore,
   void noteTxRemoved(std::size_t place) override { s_.idMark_.noteTxRemoved(place, s_.transactions); }
   bool isLocked() const override { return s_.isLocked(); }
   std::optional<BookDoc> submitDoc(const DocSubmission& submission) override { return s_.submitDoc(submission); }
-  QCoro::Task<bool> bookKeyLost(std::string bookId) override { return s_.bookKeyLost_(std::move(bookId)); }
+  QCoro::Task<bool> bookKeyLost(std::string bookId) override { return s_.keys_.lost(std::move(bookId)); }
   bool anyRemovalPending() const override;
   void refreshTodo() override { s_.refreshTodo(); }
   void noteJoined(const std::string& bookId) override { s_.joinedBooks_.insert(bookId); }

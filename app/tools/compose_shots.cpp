@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
+#include <filesystem>
 
 #include "domain/crypto/memory_secret_store.h"
 #include "domain/names/category_presets.h"

@@ -7,6 +7,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include "features/me/app_lock_enable_flow.h"
 #include "features/shell/voma_scope.h"
@@ -17,6 +18,8 @@
 #include "state/profile/app_lock.h"
 #include "state/update/windows_updater.h"
 #include "tools/shot_steps.h"
+#include "domain/crypto/app_lock_secrets.h"
+#include "domain/platform/hardware_auth.h"
 
 namespace voma::shots {
 namespace {

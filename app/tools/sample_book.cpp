@@ -9,6 +9,7 @@
 #include "state/catalog/book_catalog.h"
 #include "state/setup/book_setup.h"
 #include "state/figures/book_figures.h"
+#include "domain/records/account_draft.h"
 
 namespace voma {
 namespace {

@@ -16,6 +16,7 @@
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
+#include "domain/records/account_draft.h"
 
 namespace voma {
 namespace {

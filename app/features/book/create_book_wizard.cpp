@@ -16,6 +16,7 @@
 #include "state/app_state.h"
 #include "state/catalog/book_catalog.h"
 #include "state/pending.h"
+#include "domain/records/account_draft.h"
 
 namespace voma {
 namespace {

@@ -20,6 +20,7 @@
 #include "state/pending.h"
 #include "state/devices/owner_device_desk.h"
 #include "state/members/member_invites.h"
+#include "domain/names/member_label.h"
 
 namespace voma {
 namespace {

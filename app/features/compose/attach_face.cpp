@@ -1,6 +1,7 @@
 #include "features/compose/attach_face.h"
 
 #include <QDebug>
+#include <filesystem>
 
 #include "domain/attach/attach_kind.h"
 #include "domain/attach/copy_refs.h"

@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QDebug>
 #include <sys/stat.h>
+#include <filesystem>
 
 #include "domain/attach/attach_kind.h"
 #include "domain/attach/attachment_route.h"

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 
 #include "domain/export/export_file_name.h"
 #include "domain/export/export_progress.h"

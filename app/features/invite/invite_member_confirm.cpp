@@ -12,6 +12,7 @@
 #include "state/members/book_members.h"
 #include "state/members/member_invites.h"
 #include "state/pending.h"
+#include "domain/names/member_label.h"
 
 namespace voma {
 

@@ -8,6 +8,8 @@
 #include "state/app_state.h"
 #include "state/pending.h"
 #include "state/profile/app_lock.h"
+#include "domain/crypto/app_lock_secrets.h"
+#include "domain/platform/hardware_auth.h"
 
 namespace voma {
 namespace {

@@ -8,6 +8,7 @@
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
 #include "state/profile/app_lock.h"
+#include "domain/platform/hardware_auth.h"
 
 namespace voma {
 namespace {

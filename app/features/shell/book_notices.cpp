@@ -5,6 +5,7 @@
 #include "state/app_state.h"
 #include "state/catalog/book_catalog.h"
 #include "state/profile/app_lock.h"
+#include "domain/records/book_feedback.h"
 
 namespace voma {
 

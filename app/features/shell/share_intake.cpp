@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 #include <utility>
+#include <filesystem>
 
 #include "domain/common/state_error.h"
 #include "domain/platform/private_share_copy.h"

@@ -210,7 +210,7 @@ QVariantMap VomaScope::transferVeilIn(const QString& localeName) const {
 }
 
 void VomaScope::dismissBookUploadCompletion() {
-  if (AppState* state = source().state) state->dismissBookUploadCompletion();
+  if (AppState* state = source().state) state->transferProgress().dismissUploadDone();
 }
 
 void VomaScope::dismissBookTransferRecoveryError() {
@@ -356,3 +356,4 @@ QString VomaScope::bookNoticeText(const QString& kind, const QString& name, cons
 }  // namespace voma
 
 #include "voma_scope.moc"
+#include "domain/records/book_feedback.h"

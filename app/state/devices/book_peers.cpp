@@ -13,6 +13,7 @@
 #include "domain/sync/owner_roster.h"
 #include "state/devices/device_host.h"
 #include "state/state_core.h"
+#include "state/sync_coordination.h"
 #include "state/catalog/book_catalog.h"
 #include "state/members/book_members.h"
 #include "state/devices/owner_device_desk.h"

@@ -9,6 +9,7 @@
 #include "state/members/enroll_plan.h"
 #include "state/devices/device_host.h"
 #include "state/state_core.h"
+#include "state/sync_coordination.h"
 #include "state/members/book_members.h"
 #include "state/members/member_invites.h"
 #include "state/catalog/book_catalog.h"

@@ -10,6 +10,7 @@
 #include "state/members/join_host.h"
 #include "state/owned_task.h"
 #include "state/state_core.h"
+#include "state/sync_coordination.h"
 #include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
 

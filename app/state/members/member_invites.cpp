@@ -9,6 +9,7 @@
 #include "domain/sync/member_enrolment.h"
 #include "state/devices/device_host.h"
 #include "state/state_core.h"
+#include "state/sync_coordination.h"
 #include "state/members/book_members.h"
 
 namespace voma {

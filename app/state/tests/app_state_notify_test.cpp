@@ -1,6 +1,7 @@
 // Change notification: holds batch notifications and sync pulses, never the appearance pulse.
 #include <stdexcept>
 
+#include "domain/common/white_space.h"
 #include "state/tests/state_fixture.h"
 
 namespace voma::tests {
@@ -89,8 +90,8 @@ TEST_F(NotifyTest, BooksHistoryAndOneLine) {
   ASSERT_EQ(config->records.size(), 2u);
   EXPECT_EQ(config->records[1].id, "r2");
 
-  EXPECT_EQ(AppState::oneLine("a\nb \n"), "a b");
-  EXPECT_EQ(AppState::oneLine(" x\r\ny\r\n"), "x\r y");
+  EXPECT_EQ(singleLine("a\nb \n"), "a b");
+  EXPECT_EQ(singleLine(" x\r\ny\r\n"), "x\r y");
 }
 
 TEST_F(NotifyTest, LedgerDefaultsSkipJoinedBooks) {

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
+#include <filesystem>
 
 #include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
@@ -19,6 +20,7 @@
 #include "state/tests/run_to_end.h"
 #include "state/catalog/book_catalog.h"
 #include "state/catalog/book_opening.h"
+#include "domain/records/book_feedback.h"
 
 namespace voma {
 
@@ -29,30 +31,30 @@ struct AppStateTestAccess {
   std::set<std::string>& loaded() { return state.loaded_; }
   Pending persistOutbox() { return state.persistOutbox_(); }
   std::set<std::string>& modeKnown() { return state.modeKnown_; }
-  std::map<std::string, std::vector<Person>>& members() { return state.membersByBook_; }
-  std::vector<PermissionGroup>& groups() { return state.permGroups_; }
-  std::vector<BookDoc>& docs() { return state.bookDocs_; }
-  std::vector<ComposeShortcut>& shortcuts() { return state.shortcuts_; }
+  std::map<std::string, std::vector<Person>>& members() { return state.rows_.members; }
+  std::vector<PermissionGroup>& groups() { return state.rows_.groups; }
+  std::vector<BookDoc>& docs() { return state.rows_.docs; }
+  std::vector<ComposeShortcut>& shortcuts() { return state.rows_.shortcuts; }
   std::map<std::string, std::int64_t>& revConfig() { return state.revConfig_; }
   std::map<std::string, std::int64_t>& revLedger() { return state.revLedger_; }
-  std::map<std::string, BookFeatures>& features() { return state.bookFeatures_; }
-  std::map<std::string, BookFx>& fx() { return state.bookFx_; }
+  std::map<std::string, BookFeatures>& features() { return state.rows_.features; }
+  std::map<std::string, BookFx>& fx() { return state.rows_.fx; }
   std::set<std::string>& joined() { return state.joinedBooks_; }
   std::optional<Bytes>& appKey() { return state.appLock().appKey_; }
-  std::map<std::string, Bytes>& bmkCache() { return state.bmk_; }
-  std::map<std::string, BookFx>& bookFx() { return state.bookFx_; }
+  std::map<std::string, Bytes>& bmkCache() { return state.keys_.inMemory(); }
+  std::map<std::string, BookFx>& bookFx() { return state.rows_.fx; }
   int openingsRunning() const { return state.opening().openingsRunning_; }
-  std::map<std::string, std::vector<OpRecord>>& opRecords() { return state.opRecords_; }
-  std::vector<PermissionGroup>& permGroups() { return state.permGroups_; }
-  QCoro::Task<std::optional<Bytes>> ensureBmk(std::string bookId) { return state.ensureBmk_(std::move(bookId)); }
+  std::map<std::string, std::vector<OpRecord>>& opRecords() { return state.rows_.history; }
+  std::vector<PermissionGroup>& permGroups() { return state.rows_.groups; }
+  QCoro::Task<std::optional<Bytes>> ensureBmk(std::string bookId) { return state.keys_.ensure(std::move(bookId)); }
   QCoro::Task<> persistProfile(bool sealed) { return state.profile().persist(sealed); }
   std::map<std::string, std::string>& bookActor() { return state.members().bookActor_; }
   std::vector<RemovedBookNotice>& removedBooks() { return state.catalog().removedBooks_; }
-  std::vector<DocPipeline>& pipelines() { return state.pipelines_; }
-  std::vector<OwnerDevice>& ownerDevices() { return state.ownerDevices_; }
+  std::vector<DocPipeline>& pipelines() { return state.rows_.pipelines; }
+  std::vector<OwnerDevice>& ownerDevices() { return state.rows_.ownerDevices; }
   SyncCoordination& sync() { return *state.sync_; }
   QCoro::Task<> bindIdentity() { return state.bindCloudIdentity_(); }
-  std::map<std::string, std::vector<OpRecord>>& records() { return state.opRecords_; }
+  std::map<std::string, std::vector<OpRecord>>& records() { return state.rows_.history; }
   const FigureWalk* figureWalk() const { return state.figures().walk_.get(); }
   void setProfile(const std::string& name, const std::string& icon, std::int64_t color) {
     state.profile().saved_ = true;

@@ -90,7 +90,7 @@ TEST_F(InvitePagesTest, AAddsTheCloudPublishesABookAndInvitesBWhoFindsTheInvitat
   const std::string groupId = a().members().addPermGroup(shape, "Staff")->id;
   EXPECT_TRUE(offeredTo(two.b).empty());
   // The notice of the finished upload is closed, as the user would, before the invitation starts.
-  a().dismissBookUploadCompletion();
+  a().transferProgress().dismissUploadDone();
   a().notifyListeners();
   settleUntil([&] { return notices().empty(); }, 8000);
 

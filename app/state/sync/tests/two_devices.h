@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <filesystem>
 
 #include "domain/crypto/book_crypto.h"
 #include "domain/common/json.h"
@@ -37,6 +38,7 @@
 #include "state/devices/owner_device_desk.h"
 #include "state/members/member_invites.h"
 #include "tests/event_pump.h"
+#include "domain/records/account_draft.h"
 
 namespace voma {
 

@@ -3,7 +3,9 @@
 #include <QSettings>
 #include <regex>
 
+#include "domain/common/clock.h"
 #include "domain/common/json_read.h"
+#include "domain/names/category_presets.h"
 #include "domain/crypto/secret_store.h"
 #include "domain/sync/server_book_keys.h"
 #include "domain/sync/sync_locked.h"
@@ -28,6 +30,7 @@ namespace voma {
 namespace {
 
 constexpr int kDataRevision = 2;
+constexpr std::int64_t kOwnColor = 0xff1b4d3e;
 const char* const kDemoBookIds[] = {"book-daily", "book-trip"};
 constexpr std::string_view kDeviceCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
@@ -130,8 +133,66 @@ void guarded(const char* what, Step step) {
 
 }  // namespace
 
+// Start-up: what load() reads and in which order. It fills a state that no screen
+// sees yet, so it reaches the state's members directly.
+class StateLoader {
+ public:
+  explicit StateLoader(AppState& state) : s_(state) {}
+
+  static std::shared_ptr<CloudSync> serverCloud(const AppState& state, std::shared_ptr<SecretStore> secrets);
+  // The placeholders shown before anything is read.
+  void seedShell();
+  QCoro::Task<> loadWith(std::unique_ptr<BookStore> vault, std::optional<std::string> catalogText);
+
+ private:
+  Person selfAsOwner() const;
+  void seedCategories();
+  void applyPrefsShell();
+  void loadLocks();
+  void mintLocalIdentity();
+  void openCatalog(const std::string& text);
+  Book bookFromCatalog(const Json& item);
+  QCoro::Task<> dropLocalCloudTrail();
+  void loadShortcuts();
+  void loadLedger();
+  void noteSeededBooks();
+  QCoro::Task<> migrateToVault();
+
+  AppState& s_;
+};
+
+Person StateLoader::selfAsOwner() const {
+  Person me;
+  me.id = s_.device.deviceId;
+  me.name = s_.device.name;
+  me.deviceCode = s_.device.deviceCode;
+  me.kind = DeviceKind::human;
+  me.role = MemberRole::owner;
+  me.color = kOwnColor;
+  me.icon = "user";
+  return me;
+}
+
+void StateLoader::seedShell() {
+  s_.device = DeviceProfile{"我", "CQFU-6F4L-0VNW", "p-me"};
+  s_.rows_.members[""] = {selfAsOwner()};
+  s_.figures_->dashCards = defaultDashCards();
+  s_.figures_->month = Clock::now();
+  seedCategories();
+}
+
+void StateLoader::seedCategories() {
+  std::vector<Category> seeded;
+  for (const Book& each : s_.books) {
+    const auto presets = attachLevel1(catalogCategories(each.id));
+    seeded.insert(seeded.end(), presets.begin(), presets.end());
+  }
+  s_.categories = std::move(seeded);
+  s_.markIdsStale();
+}
+
 // The sync client sees the app lock as the state holds it at each call.
-std::shared_ptr<CloudSync> AppState::serverCloud_(const AppState& state, std::shared_ptr<SecretStore> secrets) {
+std::shared_ptr<CloudSync> StateLoader::serverCloud(const AppState& state, std::shared_ptr<SecretStore> secrets) {
   // Keys are handed only to devices whose cards the book's members hold.
   // The client may still be in a round when the state goes away: a gone state
   // knows no device and holds the lock shut.
@@ -195,102 +256,108 @@ QCoro::Task<std::unique_ptr<AppState>> AppState::load(AppStateEnv env) {
   state->sync_ = std::move(sync);
   state->sync_->setServerBookCheck(
       [self = QPointer<AppState>(state.get())](const std::string& bookId) { return self && self->livesOnServer_(bookId); });
-  state->cloud_ = env.cloud ? env.cloud : serverCloud_(*state, env.secrets ? env.secrets : vomaSecretStore());
+  state->cloud_ = env.cloud ? env.cloud : StateLoader::serverCloud(*state, env.secrets ? env.secrets : vomaSecretStore());
   auto host = std::make_unique<StateSyncHost>(*state);
   host->setFileSteps(std::make_unique<StateRoundFiles>(*state->cloudFiles_));
   state->syncHost_ = std::move(host);
   state->sync_->attach(state->syncHost_.get());
   // Without views of the caller's, the state's own inbox answers; the state owns it.
   state->views_ = env.views ? env.views : std::shared_ptr<LedgerViews>(std::shared_ptr<LedgerViews>(), state->inbox_.get());
-  state->seedShell_();
-  co_await state->loadWith_(std::move(vault), std::move(catalog));
+  StateLoader loader(*state);
+  loader.seedShell();
+  co_await loader.loadWith(std::move(vault), std::move(catalog));
   co_return state;
 }
 
-QCoro::Task<> AppState::loadWith_(std::unique_ptr<BookStore> vault, std::optional<std::string> catalog) {
-  const LifeWatch alive = lifetime_.watch();
+QCoro::Task<> StateLoader::loadWith(std::unique_ptr<BookStore> vault, std::optional<std::string> catalog) {
+  const LifeWatch alive = s_.lifetime_.watch();
   const bool hasCatalog = catalog && !catalog->empty();
-  if (!hasCatalog) mintLocalIdentity_();
-  store_ = std::move(vault);
-  applyPrefsShell_();
-  loadLocks_();
-  members_->loadActors();
-  co_await profile_->loadStored();
+  if (!hasCatalog) mintLocalIdentity();
+  s_.store_ = std::move(vault);
+  applyPrefsShell();
+  loadLocks();
+  s_.members_->loadActors();
+  co_await s_.profile_->loadStored();
   alive.check();
-  co_await profile_->ensureGivenName();
+  co_await s_.profile_->ensureGivenName();
   alive.check();
   if (hasCatalog) {
-    openCatalog_(*catalog);
-    co_await dropLocalCloudTrail_();
+    openCatalog(*catalog);
+    co_await dropLocalCloudTrail();
     alive.check();
-    co_await bindCloudIdentity_();
+    co_await s_.bindCloudIdentity_();
     alive.check();
   } else {
-    loadShortcuts_();
-    loadLedger_();
-    noteSeededBooks_();
-    co_await bindCloudIdentity_();
+    loadShortcuts();
+    loadLedger();
+    noteSeededBooks();
+    co_await s_.bindCloudIdentity_();
     alive.check();
-    co_await migrateToVault_();
+    co_await migrateToVault();
     alive.check();
-    releaseOthers_(currentBookId);
+    s_.releaseOthers_(s_.currentBookId);
   }
-  co_await transfers_->loadIndex();
+  co_await s_.transfers_->loadIndex();
   alive.check();
-  co_await sync_->loadBookTransferIndex();
+  co_await s_.sync_->loadBookTransferIndex();
   alive.check();
-  co_await sync_->loadSyncBaselines();
+  co_await s_.sync_->loadSyncBaselines();
   alive.check();
-  sync_->stampCatalogEdits(currentBookId, true);
-  sync_->syncIfEntered(currentBookId);
-  sync_->startSyncTick();
-  started_ = true;
-  views_->refreshTodo(false);
+  s_.sync_->stampCatalogEdits(s_.currentBookId, true);
+  s_.sync_->syncIfEntered(s_.currentBookId);
+  s_.sync_->startSyncTick();
+  s_.started_ = true;
+  s_.views_->refreshTodo(false);
 }
 
-void AppState::applyPrefsShell_() {
-  QSettings& prefs = *prefs_;
-  profile_->loadAppearance();
-  sync_->loadFromPreferences(prefs);
-  views_->loadFromPreferences(prefs);
-  docDesk_->loadFromPreferences(prefs);
-  choices_->loadFromPreferences(prefs);
+void StateLoader::applyPrefsShell() {
+  QSettings& prefs = *s_.prefs_;
+  s_.profile_->loadAppearance();
+  s_.sync_->loadFromPreferences(prefs);
+  s_.views_->loadFromPreferences(prefs);
+  s_.docDesk_->loadFromPreferences(prefs);
+  s_.choices_->loadFromPreferences(prefs);
 
   const auto cardsText = readPreferenceText(prefs, key("dash_cards"));
   if (!cardsText || cardsText->empty()) return;
   try {
     const std::vector<DashCard> read = readRowList<DashCard>(prefs, "dash_cards");
-    figures_->dashCards = read.empty() ? defaultDashCards() : splitTodayDash(read);
+    s_.figures_->dashCards = read.empty() ? defaultDashCards() : splitTodayDash(read);
     Json readJson = Json::array();
     for (const DashCard& card : read) readJson.push_back(card.toJson());
     Json keptJson = Json::array();
-    for (const DashCard& card : figures_->dashCards) keptJson.push_back(card.toJson());
-    if (readJson != keptJson) figures_->persistDash();
+    for (const DashCard& card : s_.figures_->dashCards) keptJson.push_back(card.toJson());
+    if (readJson != keptJson) s_.figures_->persistDash();
   } catch (const std::exception&) {
-    figures_->dashCards = defaultDashCards();
+    s_.figures_->dashCards = defaultDashCards();
   }
-  markIdsStale();
+  s_.markIdsStale();
 }
 
-void AppState::mintLocalIdentity_() {
+void StateLoader::loadLocks() {
+  s_.pinLocks_.read(*s_.prefs_);
+  s_.appLock_->load();
+}
+
+void StateLoader::mintLocalIdentity() {
   const Bytes bytes = BookCrypto::randomBytes(8);
   std::string code = "VOMA-";
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i == 4) code += '-';
     code += kDeviceCodeAlphabet[bytes[i] % kDeviceCodeAlphabet.size()];
   }
-  device.deviceCode = code;
-  for (auto& [bookId, members] : membersByBook_) {
+  s_.device.deviceCode = code;
+  for (auto& [bookId, members] : s_.rows_.members) {
     for (Person& member : members) {
-      if (member.id == device.deviceId) member.deviceCode = code;
+      if (member.id == s_.device.deviceId) member.deviceCode = code;
     }
   }
 }
 
 // Each part is read on its own: a bad value or a bad book item is skipped instead
-// of costing the books around it, and the stored text is kept aside before any
+// of costing the s_.books around it, and the stored text is kept aside before any
 // later write replaces it.
-void AppState::openCatalog_(const std::string& text) {
+void StateLoader::openCatalog(const std::string& text) {
   bool damaged = false;
   std::vector<Book> read;
   std::optional<std::string> storedCurrent;
@@ -299,7 +366,7 @@ void AppState::openCatalog_(const std::string& text) {
     if (!obj.is_object()) throw std::runtime_error("not an object");
     if (const Json* seq = present(obj, "seq")) {
       if (seq->is_number_integer()) {
-        seq_ = seq->get<std::int64_t>();
+        s_.seq_ = seq->get<std::int64_t>();
       } else {
         damaged = true;
       }
@@ -308,13 +375,13 @@ void AppState::openCatalog_(const std::string& text) {
     if (monthText && !monthText->is_string()) damaged = true;
     const auto parsed = monthText && monthText->is_string() ? parseLocalDateTime(monthText->get<std::string>())
                                                             : std::nullopt;
-    figures_->month = parsed.value_or(Clock::now());
+    s_.figures_->month = parsed.value_or(Clock::now());
     if (const Json* list = present(obj, "books")) {
       if (!list->is_array()) damaged = true;
       for (const Json& item : list->is_array() ? *list : Json::array()) {
         if (!item.is_object()) continue;
         try {
-          read.push_back(bookFromCatalog_(item));
+          read.push_back(bookFromCatalog(item));
         } catch (const std::exception&) {
           damaged = true;
         }
@@ -330,28 +397,28 @@ void AppState::openCatalog_(const std::string& text) {
   } catch (const std::exception&) {
     damaged = true;
   }
-  books = std::move(read);
-  markIdsStale();
-  for (const Book& each : books) {
-    const RevisionMarks marks = store_->revisionMarks(each.id);
+  s_.books = std::move(read);
+  s_.markIdsStale();
+  for (const Book& each : s_.books) {
+    const RevisionMarks marks = s_.store_->revisionMarks(each.id);
     if (marks.config > 0 || marks.ledger > 0) {
-      revConfig_[each.id] = marks.config;
-      revLedger_[each.id] = marks.ledger;
+      s_.revConfig_[each.id] = marks.config;
+      s_.revLedger_[each.id] = marks.ledger;
     }
   }
-  currentBookId = storedCurrent.value_or(books.empty() ? std::string() : books.front().id);
-  if (!bookById(currentBookId) && !books.empty()) currentBookId = books.front().id;
-  membersByBook_[currentBookId] = {selfAsOwner_()};
+  s_.currentBookId = storedCurrent.value_or(s_.books.empty() ? std::string() : s_.books.front().id);
+  if (!s_.bookById(s_.currentBookId) && !s_.books.empty()) s_.currentBookId = s_.books.front().id;
+  s_.rows_.members[s_.currentBookId] = {selfAsOwner()};
   // The current book is only marked here; the shell opens it after the first frame.
-  if (!isLocked() && !currentBookId.empty()) opening_->arm(currentBookId);
+  if (!s_.isLocked() && !s_.currentBookId.empty()) s_.opening_->arm(s_.currentBookId);
   if (damaged) {
-    catalogDamaged_ = true;
+    s_.catalogDamaged_ = true;
     qWarning() << "voma load: the book catalog was not read in full; its text is kept aside";
-    writePreference(*prefs_, key("book_catalog_unreadable"), QString::fromStdString(text));
+    writePreference(*s_.prefs_, key("book_catalog_unreadable"), QString::fromStdString(text));
   }
 }
 
-Book AppState::bookFromCatalog_(const Json& item) {
+Book StateLoader::bookFromCatalog(const Json& item) {
   for (const char* name : {"id", "name", "cover", "coverFile", "coverWant", "mode"}) {
     if (const Json* value = present(item, name); value && !value->is_string()) {
       throw RecordTypeError(std::string("catalog item field ") + name + " is no text");
@@ -366,42 +433,42 @@ Book AppState::bookFromCatalog_(const Json& item) {
   const std::string mode = readText(item, "mode");
   const bool known = mode == "private" || mode == "cloud" || mode == "local";
   each.mode = mode == "private" || mode == "cloud" ? BookMode::private_ : BookMode::local;
-  if (known && !each.id.empty()) modeKnown_.insert(each.id);
+  if (known && !each.id.empty()) s_.modeKnown_.insert(each.id);
   return each;
 }
 
-QCoro::Task<> AppState::dropLocalCloudTrail_() {
-  const LifeWatch alive = lifetime_.watch();
+QCoro::Task<> StateLoader::dropLocalCloudTrail() {
+  const LifeWatch alive = s_.lifetime_.watch();
   std::vector<std::string> local;
-  for (const Book& each : books) {
+  for (const Book& each : s_.books) {
     if (each.mode == BookMode::local) local.push_back(each.id);
   }
   for (const std::string& id : local) {
-    co_await sync_->clearCloudMemory(id);
+    co_await s_.sync_->clearCloudMemory(id);
     alive.check();
   }
 }
 
-void AppState::loadShortcuts_() {
-  if (!hasText(*prefs_, "compose_shortcuts")) return;
-  guarded("shortcuts", [&] { shortcuts_ = readRowList<ComposeShortcut>(*prefs_, "compose_shortcuts"); });
-  markIdsStale();
+void StateLoader::loadShortcuts() {
+  if (!hasText(*s_.prefs_, "compose_shortcuts")) return;
+  guarded("shortcuts", [&] { s_.rows_.shortcuts = readRowList<ComposeShortcut>(*s_.prefs_, "compose_shortcuts"); });
+  s_.markIdsStale();
 }
 
-void AppState::loadLedger_() {
-  QSettings& prefs = *prefs_;
-  ensureLedgerDefaults();
+void StateLoader::loadLedger() {
+  QSettings& prefs = *s_.prefs_;
+  s_.ensureLedgerDefaults();
   if (hasText(prefs, "perm_groups")) {
     guarded("groups", [&] {
       auto groups = readRowList<PermissionGroup>(prefs, "perm_groups");
-      if (!groups.empty()) permGroups_ = std::move(groups);
+      if (!groups.empty()) s_.rows_.groups = std::move(groups);
     });
   }
   if (hasText(prefs, "doc_pipelines")) {
-    guarded("pipelines", [&] { pipelines_ = readRowList<DocPipeline>(prefs, "doc_pipelines"); });
+    guarded("pipelines", [&] { s_.rows_.pipelines = readRowList<DocPipeline>(prefs, "doc_pipelines"); });
   }
   if (hasText(prefs, "book_docs")) {
-    guarded("documents", [&] { bookDocs_ = readRowList<BookDoc>(prefs, "book_docs"); });
+    guarded("documents", [&] { s_.rows_.docs = readRowList<BookDoc>(prefs, "book_docs"); });
   }
   if (hasText(prefs, "book_features")) {
     guarded("features", [&] {
@@ -410,13 +477,13 @@ void AppState::loadLedger_() {
       for (const auto& [bookId, value] : obj.items()) {
         if (value.is_object()) features[bookId] = BookFeatures::fromJson(value);
       }
-      bookFeatures_ = std::move(features);
+      s_.rows_.features = std::move(features);
     });
   }
   if (hasText(prefs, "member_perms")) {
     guarded("member groups", [&] {
       const Json obj = Json::parse(*readPreferenceText(prefs, key("member_perms")));
-      std::vector<Person> members = members_->membersOf(currentBookId);
+      std::vector<Person> members = s_.members_->membersOf(s_.currentBookId);
       for (Person& member : members) {
         const auto entry = obj.find(member.id);
         if (entry == obj.end() || !entry->is_object()) continue;
@@ -426,40 +493,40 @@ void AppState::loadLedger_() {
         }
         member.permGroupIds = std::move(groupIds);
       }
-      membersByBook_[currentBookId] = std::move(members);
+      s_.rows_.members[s_.currentBookId] = std::move(members);
     });
   }
-  markIdsStale();
-  ensureLedgerDefaults();
+  s_.markIdsStale();
+  s_.ensureLedgerDefaults();
 }
 
-void AppState::noteSeededBooks_() {
-  for (const Book& each : books) modeKnown_.insert(each.id);
-  if (!currentBookId.empty()) markLoaded_(currentBookId);
+void StateLoader::noteSeededBooks() {
+  for (const Book& each : s_.books) s_.modeKnown_.insert(each.id);
+  if (!s_.currentBookId.empty()) s_.markLoaded_(s_.currentBookId);
 }
 
-QCoro::Task<> AppState::migrateToVault_() {
-  const LifeWatch alive = lifetime_.watch();
-  ensureLedgerDefaults();
-  for (const Book& each : books) {
-    loaded_.insert(each.id);
-    sync_->stampCatalogEdits(each.id, true);
-    if (!membersByBook_.contains(each.id)) membersByBook_[each.id] = {selfAsOwner_()};
+QCoro::Task<> StateLoader::migrateToVault() {
+  const LifeWatch alive = s_.lifetime_.watch();
+  s_.ensureLedgerDefaults();
+  for (const Book& each : s_.books) {
+    s_.loaded_.insert(each.id);
+    s_.sync_->stampCatalogEdits(each.id, true);
+    if (!s_.rows_.members.contains(each.id)) s_.rows_.members[each.id] = {selfAsOwner()};
   }
-  const std::vector<Book> catalog = books;
+  const std::vector<Book> catalog = s_.books;
   for (const Book& each : catalog) {
-    co_await persistBook(each.id);
+    co_await s_.persistBook(each.id);
     alive.check();
-    co_await persistTxRows(each.id);
+    co_await s_.persistTxRows(each.id);
     alive.check();
   }
-  co_await persistLocks_();
+  co_await s_.persistLocks_();
   alive.check();
-  co_await persistCatalog();
+  co_await s_.persistCatalog();
   alive.check();
   for (const char* name : {"perm_groups", "doc_pipelines", "book_docs", "book_features", "member_perms",
                            "compose_shortcuts"}) {
-    removePreference(*prefs_, key(name));
+    removePreference(*s_.prefs_, key(name));
   }
 }
 
