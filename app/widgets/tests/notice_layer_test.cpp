@@ -76,7 +76,10 @@ TEST_F(NoticeLayerView, CardsStayAtLeastTheirDuration) {
   clock.start();
   stack->show("stays", "info", 600);
   ASSERT_TRUE(settleUntil([&] { return stack->count() == 0; }, 5000));
-  EXPECT_GE(clock.elapsed(), 460 + 600 + 460);
+  // In and out take 460 ms each and it stays 600 ms between (1,520 ms); a card that
+  // ignored its duration would be gone after 920. The animations may run a frame
+  // or two ahead of the clock, so the bound keeps a margin on that side only.
+  EXPECT_GE(clock.elapsed(), 460 + 600 + 460 - 150);
 }
 
 TEST_F(NoticeLayerView, ANoticeWithAnActionStaysUntilItsActionIsPressed) {
