@@ -26,7 +26,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -266,46 +265,14 @@ double processCpuMs() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Each first touch of a page of fresh memory is one fault; unlike the times, the
-// count does not depend on the machine's load.
-long processPageFaults() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
-}
-
-// jemalloc's control call, present when the program takes its memory from it
-// (null under the sanitizers, whose malloc is glibc's as far as this file can tell).
-extern "C" int mallctl(const char* name, void* old, std::size_t* oldLength, void* value, std::size_t length)
-    __attribute__((weak));
-
 std::size_t heapInUse() {
-  if (mallctl == nullptr) {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-  }
-  std::uint64_t epoch = 1;
-  mallctl("epoch", nullptr, nullptr, &epoch, sizeof epoch);  // the statistics are refreshed only on asking
-  std::size_t allocated = 0;
-  std::size_t length = sizeof allocated;
-  mallctl("stats.allocated", &allocated, &length, nullptr, 0);
-  return allocated;
-}
-
-// Hands the memory freed so far back to the system, so that each opening takes
-// fresh memory as the program's only opening would.
-void returnFreedMemory() {
-  if (mallctl == nullptr) {
-    malloc_trim(0);
-    return;
-  }
-  mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0);  // 4096: every arena
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 struct Opening {
   double ms = 0;
   double cpuMs = 0;
-  long pageFaults = 0;
   qint64 longestGapMs = 0;
   double bytesPerEntry = 0;
   std::size_t entries = 0;
@@ -321,7 +288,7 @@ const char* targetOf(int count) {
 Opening timeOpening(const AppStateEnv& env, int count) {
   std::unique_ptr<AppState> state;
   tests::runToEnd([&]() -> QCoro::Task<> { state = co_await AppState::load(env); }());
-  returnFreedMemory();
+  malloc_trim(0);
   const std::size_t heapBefore = heapInUse();
 
   // The loop sleeps until an event comes: the ticks, and the state's changes.
@@ -338,14 +305,12 @@ Opening timeOpening(const AppStateEnv& env, int count) {
   bench::StallMeter stalls;
   QElapsedTimer clock;
   const double cpuBefore = processCpuMs();
-  const long faultsBefore = processPageFaults();
   clock.start();
   state->opening().finishOpeningBook();
   if (!opened()) loop.exec();
   Opening opening;
   opening.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   opening.cpuMs = processCpuMs() - cpuBefore;
-  opening.pageFaults = processPageFaults() - faultsBefore;
   opening.longestGapMs = static_cast<qint64>(stalls.worstMs());
   ticker.stop();
   opening.bytesPerEntry =
@@ -390,9 +355,9 @@ void runOnce(int count) {
   const Opening fromSnapshot = timeOpening(env, count);
   const double memoryMs = freshMemoryMs(static_cast<std::size_t>(fromSnapshot.bytesPerEntry * count));
   for (const auto& [name, opening] : {std::pair{"rows", fromRows}, std::pair{"snapshot", fromSnapshot}}) {
-    std::printf("%7d entries from %-8s: opened in %7.1f ms (%7.1f ms of CPU, %6ld page faults), UI thread blocked at most %3lld ms "
+    std::printf("%7d entries from %-8s: opened in %7.1f ms (%7.1f ms of CPU), UI thread blocked at most %3lld ms "
                 "(target %.0f ms: %s), %5.0f bytes per entry, ratio to the floor on %d threads %4.2f (%zu in memory)\n",
-                count, name, opening.ms, opening.cpuMs, opening.pageFaults, static_cast<long long>(opening.longestGapMs), kFrameMillis,
+                count, name, opening.ms, opening.cpuMs, static_cast<long long>(opening.longestGapMs), kFrameMillis,
                 static_cast<double>(opening.longestGapMs) < kFrameMillis ? "met" : "MISSED", opening.bytesPerEntry,
                 floors.threads, opening.ms / floors.threadedMs, opening.entries);
   }
