@@ -87,9 +87,10 @@ class RealWindowFixture : public Base {
   }
 
   // Scrolls the nearest list or page holding the item until the item's middle is
-  // inside the window, as the user scrolls to what they want to tap.
-  static void scrollIntoView(QQuickItem* item) {
-    if (inWindow(item)) return;
+  // inside the window, as the user scrolls to what they want to tap; whether it
+  // scrolled.
+  static bool scrollIntoView(QQuickItem* item) {
+    if (inWindow(item)) return false;
     for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
       if (!at->inherits("QQuickFlickable")) continue;
       QQuickItem* content = at->property("contentItem").value<QQuickItem*>();
@@ -98,33 +99,35 @@ class RealWindowFixture : public Base {
       const qreal top = at->property("originY").toReal();
       const qreal bottom = top + at->property("contentHeight").toReal() - at->height();
       at->setProperty("contentY", std::clamp(middle - at->height() / 2, top, std::max(top, bottom)));
-      pumpEventsFor(50);
-      return;
+      return true;
     }
+    return false;
   }
 
   // Lets everything run until the item rests where it is drawn: a page made slowly
   // on a busy machine still slides in after a fixed wait, and a click aimed at a
-  // moving item lands beside it.
-  static void settleUntilStill(QQuickItem* item, int limitMs = 3000) {
+  // moving item lands beside it. Whether the item is still there.
+  static bool settleUntilStill(QQuickItem* item, int limitMs = 3000) {
     QPointer<QQuickItem> guard(item);
     const QDeadlineTimer until(limitMs);
     QPointF last = item->mapToScene(QPointF());
     for (int still = 0; guard && still < 2 && !until.hasExpired();) {
       pumpEventsFor(16);
-      if (!guard) return;
+      if (!guard) return false;
       const QPointF now = item->mapToScene(QPointF());
       still = now == last && !inMovingStack(item) ? still + 1 : 0;
       last = now;
     }
+    return !guard.isNull();
   }
 
   // A left click at the item's middle, as the user makes it, once the item rests;
   // then everything runs for settleMs.
   static void clickMiddle(QQuickView& view, QQuickItem* item, int settleMs) {
-    settleUntilStill(item);
-    scrollIntoView(item);
-    settleUntilStill(item);
+    if (!settleUntilStill(item) || (scrollIntoView(item) && !settleUntilStill(item))) {
+      ADD_FAILURE() << "the item to click went away while it moved";
+      return;
+    }
     const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, middle.toPoint());
     settle(settleMs);
