@@ -671,7 +671,7 @@ TEST_F(ComposeOpeningTest, FilesDroppedOnTheWindowGoToTheChosenBookIntoANewEntry
   EXPECT_TRUE(std::filesystem::is_empty(inboxFolder)) << "acknowledged: the host deleted its copies";
   auto* intake = intakeOf(view);
   ASSERT_TRUE(intake && intake->queue());
-  EXPECT_TRUE(intake->queue()->items().empty()) << "the sheet took the whole batch";
+  EXPECT_TRUE(settleUntil([&] { return intake->queue()->items().empty(); })) << "the sheet took the whole batch";
 
   click(view, item(view, "composeClose"));
   QQuickItem* page = item(view, "composePage");
@@ -746,8 +746,9 @@ TEST_F(ComposeOpeningTest, FilesForAnotherBookWaitForTheOpenSheetAndGoOnFromTheN
   ComposeSheet* sheet = openedSheet(view);
   ASSERT_TRUE(sheet) << "going on opens the files' book with a new entry";
   EXPECT_EQ(s.currentBookId, trip);
+  settleUntil([&] { return !sheet->fileNames().isEmpty(); });
   EXPECT_EQ(sheet->fileNames(), QStringList{"receipt.pdf"});
-  EXPECT_TRUE(intake->queue()->items().empty());
+  EXPECT_TRUE(settleUntil([&] { return intake->queue()->items().empty(); }));
 }
 
 // Files waiting for the book, taken from the badge: the pending dialog shows
@@ -796,6 +797,8 @@ TEST_F(ComposeOpeningTest, TheBadgeOpensThePendingFilesAndThreeChosenGoIntoANewE
   ASSERT_TRUE(sheet) << "the chosen files open a new entry";
   settleUntil([&] { return sheet->fileNames().size() == 3; });
   EXPECT_EQ(sheet->fileNames(), (QStringList{"a.pdf", "b.txt", "c.csv"}));
+  // The queue lets go of the taken files once the sheet holds them, on a worker.
+  settleUntil([&] { return intake->pendingCount() == 1; });
   EXPECT_EQ(intake->pendingCount(), 1) << "the photo keeps waiting";
 }
 
