@@ -63,7 +63,11 @@ Rectangle {
             const q = (component || question).createObject(dialogHost(), properties)
             let yes = false
             q.accepted.connect(() => yes = true)
-            q.closed.connect(() => { q.destroy(); resolve(yes) })
+            // A dialog closed because the window is going is already being destroyed.
+            q.closed.connect(() => {
+                resolve(yes)
+                if (typeof q.destroy === "function") q.destroy()
+            })
             q.open()
         })
     }
