@@ -227,10 +227,6 @@ class AppState : public QObject {
   // Every action answers at once: false changes nothing.
   DocDesk& docDesk() const { return *docDesk_; }
   DocInbox& docInbox() const { return *inbox_; }
-  // Hands an entry that needs approval to its route; none when refused.
-  std::optional<BookDoc> submitDoc(const DocSubmission& submission);
-  // Recounts every book (the book drawer asks when it opens).
-  Q_INVOKABLE void startInboxRecount();
 
   // --- shortcuts, AI settings and payees ---------------------------------------
   // Owned by UserChoices (state/user_choices.h).

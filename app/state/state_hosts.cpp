@@ -5,6 +5,7 @@
 
 #include "state/catalog/book_catalog.h"
 #include "state/catalog/book_opening.h"
+#include "state/docs/doc_desk.h"
 #include "state/profile/app_profile.h"
 
 namespace voma {
@@ -15,6 +16,8 @@ std::string StateHosts::baseCurrencyOf(const std::string& bookId) const {
 }
 
 SelfProfile StateHosts::selfProfile() const { return s_.profile_->self(); }
+
+std::optional<BookDoc> StateHosts::submitDoc(const DocSubmission& submission) { return s_.docDesk_->submitDoc(submission); }
 
 void StateHosts::keepRecord(const std::string& bookId, const std::string& action, const std::string& scope,
                             const OpFields& fields) {

@@ -110,7 +110,7 @@ class StateHosts final : public StateCore,
   void noteTxIdsOf(const Tx& tx) override { s_.idMark_.noteTxIdsOf(tx); }
   void noteTxRemoved(std::size_t place) override { s_.idMark_.noteTxRemoved(place, s_.transactions); }
   bool isLocked() const override { return s_.isLocked(); }
-  std::optional<BookDoc> submitDoc(const DocSubmission& submission) override { return s_.submitDoc(submission); }
+  std::optional<BookDoc> submitDoc(const DocSubmission& submission) override;
   QCoro::Task<bool> bookKeyLost(std::string bookId) override { return s_.keys_.lost(std::move(bookId)); }
   bool anyRemovalPending() const override;
   void refreshTodo() override { s_.refreshTodo(); }

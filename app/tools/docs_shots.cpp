@@ -62,7 +62,7 @@ std::string submit(AppState& s, BookDocKind kind, std::int64_t amount, const std
   d.fromAccountId = accountIn(s, s.book().baseCurrency);
   d.categoryId = leafExpense(s);
   if (kind == BookDocKind::reimburse) d.payeeId = "shots-doc-payee";
-  const std::optional<BookDoc> doc = s.submitDoc(d);
+  const std::optional<BookDoc> doc = s.docDesk().submitDoc(d);
   return doc ? doc->id : std::string();
 }
 

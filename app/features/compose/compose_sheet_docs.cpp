@@ -331,7 +331,7 @@ QCoro::Task<bool> ComposeSheet::submitDoc(bool again) {
       break;
     default: break;
   }
-  if (!s.submitDoc(doc)) {
+  if (!s.docDesk().submitDoc(doc)) {
     dropFresh(files->fresh);
     failure(refusalText(EntryRefusal::amount, texts()));
     co_return false;

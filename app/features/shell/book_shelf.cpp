@@ -70,7 +70,7 @@ bool BookShelf::storeCover(const QString& bookId, const QString& croppedPath) {
 }
 
 void BookShelf::recountInboxes() {
-  if (AppState* state = VomaScope::state()) state->startInboxRecount();
+  if (AppState* state = VomaScope::state()) state->docInbox().startRecount();
 }
 
 void BookShelf::clearCover(const QString& bookId) {

@@ -137,6 +137,10 @@ void DocInbox::noteSyncRound(const std::string& bookId, bool complete) {
 
 // ---- to-do hints ---------------------------------------------------------------------
 
+void DocInbox::startRecount() {
+  host_.startTask([this](LifeWatch) { return refreshInboxCounts(); });
+}
+
 void DocInbox::refreshTodo(bool force) {
   host_.startTask([this, force](LifeWatch) { return fetchTodo(force); });
 }

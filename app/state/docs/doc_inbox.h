@@ -40,6 +40,8 @@ class DocInbox : public LedgerViews {
   int inboxCount(const std::string& bookId) const;
   // Recounts every book; a newer run discards this one's results.
   QCoro::Task<> refreshInboxCounts();
+  // The same as background work of the state (the book drawer asks when it opens).
+  void startRecount();
   // Fetches the hints of every cloud book, at most once in 15 s each unless forced.
   QCoro::Task<> fetchTodo(bool force);
   // After a sync round of a book: a complete one reconciles its hints with the inbox.

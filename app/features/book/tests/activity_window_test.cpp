@@ -160,7 +160,7 @@ TEST_F(ActivityWindowTest, ADocumentsRowOpensTheDocumentsPage) {
   submission.reason = "Team lunch";
   submission.happenedAt = Clock::now();
   submission.fromAccountId = s.accountsOf(s.currentBookId).front().id;
-  const std::optional<BookDoc> doc = s.submitDoc(submission);
+  const std::optional<BookDoc> doc = s.docDesk().submitDoc(submission);
   ASSERT_TRUE(doc);
 
   QQuickItem* log = nullptr;

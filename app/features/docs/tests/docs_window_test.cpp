@@ -54,7 +54,7 @@ class DocsWindowTest : public RealWindowFixture<StateFixture> {
     d.happenedAt = Clock::now();
     d.fromAccountId = s.accountsOf(s.currentBookId).front().id;
     d.categoryId = s.categoriesOf(s.currentBookId).front().id;
-    const std::optional<BookDoc> doc = s.submitDoc(d);
+    const std::optional<BookDoc> doc = s.docDesk().submitDoc(d);
     EXPECT_TRUE(doc);
     return doc ? doc->id : std::string();
   }

@@ -110,7 +110,7 @@ TEST_F(DocDeskTest, SubmissionRefusals) {
   for (const Case& c : refused) {
     DocSubmission d = submission(BookDocKind::expense);
     c.change(d);
-    EXPECT_FALSE(s.submitDoc(d)) << c.name;
+    EXPECT_FALSE(s.docDesk().submitDoc(d)) << c.name;
   }
   EXPECT_TRUE(access().docs().empty());
 
@@ -118,7 +118,7 @@ TEST_F(DocDeskTest, SubmissionRefusals) {
   asMember({});
   DocSubmission advance = submission(BookDocKind::advance);
   advance.toAccountId = "a-usd";
-  EXPECT_FALSE(s.submitDoc(advance));
+  EXPECT_FALSE(s.docDesk().submitDoc(advance));
 }
 
 TEST_F(DocDeskTest, SubmittedDocumentsCarryWhatWasGiven) {
@@ -127,7 +127,7 @@ TEST_F(DocDeskTest, SubmittedDocumentsCarryWhatWasGiven) {
   transfer.toAccountId = "a-usd";
   transfer.feeOutCents = 200;
   transfer.feeInCents = 30;
-  const std::optional<BookDoc> moved = s.submitDoc(transfer);
+  const std::optional<BookDoc> moved = s.docDesk().submitDoc(transfer);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->feeOutCents, 200);
   EXPECT_EQ(moved->feeInCents, 30);
@@ -139,7 +139,7 @@ TEST_F(DocDeskTest, SubmittedDocumentsCarryWhatWasGiven) {
 
   DocSubmission reimburse = submission(BookDocKind::reimburse);
   reimburse.payeeId = "p1";
-  const std::optional<BookDoc> paid = s.submitDoc(reimburse);
+  const std::optional<BookDoc> paid = s.docDesk().submitDoc(reimburse);
   ASSERT_TRUE(paid && paid->payee);
   EXPECT_EQ(paid->payee->name, "Li Lei");
   EXPECT_FALSE(paid->steps.empty());
@@ -155,7 +155,7 @@ TEST_F(DocDeskTest, CorporatePaymentsTakeTheCorporateRoute) {
   access().pipelines() = {payment};
   DocSubmission corp = submission(BookDocKind::payment);
   corp.corp = true;
-  const std::optional<BookDoc> moved = s.submitDoc(corp);
+  const std::optional<BookDoc> moved = s.docDesk().submitDoc(corp);
   ASSERT_TRUE(moved);
   ASSERT_FALSE(moved->steps.empty());
   for (const DocStep& step : moved->steps) EXPECT_TRUE(step.id.starts_with("corp-")) << step.id;
@@ -164,7 +164,7 @@ TEST_F(DocDeskTest, CorporatePaymentsTakeTheCorporateRoute) {
 
 TEST_F(DocDeskTest, RejectNeedsANoteAndGoesBackToTheApplicantFromTheFirstStep) {
   AppState& s = ownerBook();
-  const BookDoc submitted = *s.submitDoc(submission(BookDocKind::expense));
+  const BookDoc submitted = *s.docDesk().submitDoc(submission(BookDocKind::expense));
   EXPECT_FALSE(s.docDesk().rejectDoc(submitted.id, "   \n"));
   EXPECT_EQ(doc(submitted.id).toJson(), submitted.toJson());
 

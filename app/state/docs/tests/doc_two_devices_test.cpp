@@ -48,7 +48,7 @@ class DocTwoDevices : public ::testing::TestWithParam<int> {
     submission.reason = "Client dinner";
     submission.happenedAt = Clock::now();
     submission.payeeId = payee.id;
-    const std::optional<BookDoc> doc = s.submitDoc(submission);
+    const std::optional<BookDoc> doc = s.docDesk().submitDoc(submission);
     if (!doc) throw std::runtime_error("the reimbursement was refused");
     device.flush();
     return *doc;

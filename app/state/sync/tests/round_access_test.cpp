@@ -3,6 +3,7 @@
 // that ended a clean round is remembered until it leaves the device.
 #include <gtest/gtest.h>
 
+#include "state/docs/doc_desk.h"
 #include "state/docs/doc_submission.h"
 #include "state/preferences.h"
 #include "state/sync/tests/account_key_protocols.h"
@@ -55,7 +56,7 @@ class RoundAccessTest : public ::testing::TestWithParam<int> {
     submission.reason = "train tickets";
     submission.happenedAt = Clock::now();
     submission.fromAccountId = s.accountsOf(bookId).front().id;
-    const std::optional<BookDoc> doc = s.submitDoc(submission);
+    const std::optional<BookDoc> doc = s.docDesk().submitDoc(submission);
     if (!doc) throw std::runtime_error("the document was refused");
     device.flush();
     return *doc;
