@@ -21,6 +21,7 @@
 #include "state/catalog/book_catalog.h"
 #include "state/catalog/book_opening.h"
 #include "domain/records/book_feedback.h"
+#include "state/tests/state_test_app.h"
 
 namespace voma {
 
@@ -71,10 +72,7 @@ namespace tests {
 class StateFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "state_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    ensureStateTestApp();
   }
 
   void SetUp() override {

@@ -7,6 +7,7 @@
 
 #include "state/tests/run_to_end.h"
 #include "state/write_chain.h"
+#include "state/tests/state_test_app.h"
 
 namespace voma {
 namespace {
@@ -16,10 +17,7 @@ using namespace std::chrono_literals;
 class WriteChainTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "state_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    tests::ensureStateTestApp();
   }
 
   // A write that takes a while and leaves its name in the log when it ends.

@@ -8,6 +8,7 @@
 #include "domain/platform/method_channel.h"
 #include "state/incoming/share_inbox.h"
 #include "state/tests/run_to_end.h"
+#include "state/tests/state_test_app.h"
 
 namespace voma {
 namespace {
@@ -18,10 +19,7 @@ using tests::runToEnd;
 class ShareInboxTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "state_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    tests::ensureStateTestApp();
   }
   void SetUp() override {
     host.setHandler([this](QString method, QVariant arguments) -> QCoro::Task<QVariant> {

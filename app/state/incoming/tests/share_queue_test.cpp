@@ -14,6 +14,7 @@
 #include "domain/common/state_error.h"
 #include "state/incoming/share_queue.h"
 #include "state/tests/run_to_end.h"
+#include "state/tests/state_test_app.h"
 
 namespace voma {
 namespace {
@@ -37,10 +38,7 @@ void writeText(const fs::path& path, const std::string& text) {
 class ShareQueueTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "state_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    tests::ensureStateTestApp();
   }
 
   fs::path root() const { return fs::path(dir.path().toStdString()); }

@@ -14,6 +14,7 @@
 #include "domain/platform/private_share_copy.h"
 #include "state/incoming/share_staging.h"
 #include "state/tests/run_to_end.h"
+#include "state/tests/state_test_app.h"
 
 namespace voma {
 namespace {
@@ -26,10 +27,7 @@ constexpr std::int64_t kMiB = 1024 * 1024;
 class ShareStagingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "state_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    tests::ensureStateTestApp();
   }
   // A file of the given size; a sparse one when it holds no picture.
   std::string file(const std::string& name, std::int64_t size, const QByteArray& head = {}) const {
