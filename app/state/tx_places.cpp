@@ -22,6 +22,13 @@ std::vector<std::size_t> passOver(const std::vector<Tx>& txs, const std::string&
 
 }  // namespace
 
+TxPlaces TxPlaces::madeFor(const std::vector<Tx>& txs, const std::string& bookId) {
+  TxPlaces places;
+  places.reset(bookId);
+  places.takeIn(txs);
+  return places;
+}
+
 void TxPlaces::reset(const std::string& bookId) {
   bookId_ = bookId;
   places_.clear();

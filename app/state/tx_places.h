@@ -17,6 +17,9 @@ namespace voma {
 
 class TxPlaces {
  public:
+  // The places of the book's entries in the list, all taken in at once: made on a
+  // worker for a list that is then handed whole to its owner with them.
+  static TxPlaces madeFor(const std::vector<Tx>& txs, const std::string& bookId);
   // The place of the book's first entry with that id; none when it has none.
   std::optional<std::size_t> find(const std::vector<Tx>& txs, const std::string& bookId, const std::string& id);
   // Every place of the book's entries with that id, in list order.
