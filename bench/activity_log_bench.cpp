@@ -1,6 +1,8 @@
 // Times the activity log's first screen over a book of 50,000 entries carrying
 // 100,000 change records: gathering the rows, newest first, and making the texts
-// of the rows one screen shows; then again after one posted entry, with the
+// of the rows one screen shows. The process's first one comes right after the
+// book was opened from its rows, as in a program started again; then new logs,
+// and again after one posted entry, with the
 // longest the UI thread is blocked from the post until its writes are in, and
 // the log's own turn after a post: the change merged into the rows it holds.
 // Target: the first screen within one 16 ms frame.
@@ -12,8 +14,6 @@
 
 #include "bench_book.h"
 #include "bench_timing.h"
-#include "domain/common/date_text.h"
-#include "widgets/money_format.h"
 #include "features/book/activity_log_model.h"
 #include "features/shell/voma_scope.h"
 #include "state/activity/book_activity.h"
@@ -63,34 +63,36 @@ void readScreen(const voma::ActivityLogModel& log) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  std::unique_ptr<voma::AppState> state = voma::bench::loadBenchBook(dir);
-  giveRecords(*state);
-  state->nextId("tx");  // an opened book's entries were read for minting once already
+  auto secrets = std::make_shared<voma::MemorySecretStore>();
+  {
+    std::unique_ptr<voma::AppState> filled = voma::bench::loadBenchBook(dir, secrets);
+    giveRecords(*filled);
+    voma::bench::storeBenchBook(*filled, filled->currentBookId);
+    QCoro::waitFor(filled->flushPendingWrites().settled());
+  }
+  // The program started again: its book opened from the rows, and the log opened
+  // right after, so that its first screen pays whatever a process pays first (its
+  // first date and money texts, the first look-up of an entry by id).
+  std::unique_ptr<voma::AppState> state;
+  const double opening = voma::bench::millisOf([&] { state = voma::bench::openStoredBenchBook(dir, secrets); });
   voma::VomaScope::attach(state.get());
-  std::printf("activity log over %d entries with %d change records\n", voma::bench::kEntries,
-              voma::bench::kEntries * 2);
-  // The running program has shown dates long before the log opens.
-  std::printf("the process's first date and money texts (the locale's patterns loaded): %.2f ms\n",
-              voma::bench::millisOf([] {
-                (void)voma::formatDateSkeleton(voma::Clock::now(), "en", "MMMd");
-                (void)voma::formatDateSkeleton(voma::Clock::now(), "en", "Hm");
-                (void)voma::formatPlainMoney(1234, QStringLiteral("en"));
-              }));
+  std::printf("activity log over %zu entries with %d change records; the state loaded and the book opened in %.1f ms\n",
+              state->transactions.size(), voma::bench::kEntries * 2, opening);
+  const double processFirst = voma::bench::millisOf([&] {
+    voma::ActivityLogModel log;
+    log.setBookId(QString::fromStdString(state->currentBookId));
+    readScreen(log);
+  });
+  std::printf("the process's first screen of a log, right after the opening: %.2f ms (target %.0f ms: %s)\n",
+              processFirst, kTargetMillis, processFirst <= kTargetMillis ? "met" : "MISSED");
 
   double worstGather = 0;
   for (int run = 0; run < kRuns; ++run) {
-    std::size_t rows = 0;
     worstGather = std::max(worstGather, voma::bench::millisOf([&] {
-      rows = state->activity().entries(state->currentBookId, "").size();
+      (void)state->activity().entries(state->currentBookId, "").size();
     }));
-    if (run == 0) std::printf("rows gathered: %zu, the first time in %.2f ms\n", rows, worstGather);
   }
-  std::printf("of which gathering and sorting the rows: at most %.2f ms\n", worstGather);
-
-  // Rows open only onto subjects still in the book: the first look-up of an entry
-  // by its id builds the state's places of the book's entries.
-  std::printf("the first look-up of an entry by id: %.2f ms\n",
-              voma::bench::millisOf([&] { (void)state->ledger().txById("tx-1"); }));
+  std::printf("gathering and sorting the rows: at most %.2f ms\n", worstGather);
 
   double worstOpen = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
     std::printf("run %d: the rows after one post %.2f ms (%s)\n", run + 1, merge,
                 merged ? "merged" : "gathered again");
   }
-  std::printf("slowest first screen: %.2f ms; target %.0f ms: %s\n", worstOpen, kTargetMillis,
+  std::printf("slowest first screen of a new log: %.2f ms; target %.0f ms: %s\n", worstOpen, kTargetMillis,
               worstOpen <= kTargetMillis ? "met" : "MISSED");
   std::printf("slowest post with the log open: %.2f ms; longest UI-thread block %.1f ms; target 16 ms: %s\n",
               worstAfterPost, worstBlock, worstBlock < 16.0 ? "met" : "MISSED");

@@ -2,15 +2,20 @@
 // The book the benchmarks measure: a state over private stores in a temporary
 // folder, with one local book of 50,000 entries spread over two years up to now.
 #include <QCoro/QCoroTask>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <random>
 #include <string>
 
 #include "bench_state.h"
+#include "domain/vault/book_payloads.h"
+#include "domain/vault/book_store.h"
 #include "state/app_state.h"
 #include "state/catalog/book_catalog.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::bench {
 
@@ -75,9 +80,61 @@ inline std::string addFilledBook(AppState& state) {
 }
 
 // A loaded state whose open book "book-bench" holds the entries.
-inline std::unique_ptr<AppState> loadBenchBook(const QTemporaryDir& dir) {
-  std::unique_ptr<AppState> state = loadBenchState(dir);
+inline std::unique_ptr<AppState> loadBenchBook(const QTemporaryDir& dir,
+                                               std::shared_ptr<MemorySecretStore> secrets = nullptr) {
+  std::unique_ptr<AppState> state = loadBenchState(dir, true, nullptr, "local", std::move(secrets));
   fillBook(*state, "book-bench");
+  return state;
+}
+
+// The book's configuration and entries as the state holds them, written to the
+// vault under a key of the book's own: a state loaded afterwards over the same
+// folder and secrets opens the book from its rows, as a program started again does.
+inline void storeBenchBook(AppState& state, const std::string& bookId) {
+  const Bytes key(32, 0x42);
+  QCoro::waitFor(state.store()->saveDeviceWrap(bookId, key));
+  BookConfigPayload config;
+  config.book.id = bookId;
+  config.book.name = "Bench";
+  for (const Account& account : state.accounts) {
+    if (account.bookId == bookId) config.accounts.push_back(account);
+  }
+  config.categories.emplace();
+  for (const Category& category : state.categories) {
+    if (category.bookId == bookId) config.categories->push_back(category);
+  }
+  state.store()->writeConfigPayload(key, bookId, config.toJson(), 1);
+  // Its older cover row marked gone already, as after any opening but the first.
+  state.store()->putPayload(key, bookId, "meta", "cover", Json::object(), 0, true);
+  std::int64_t rev = 1;
+  std::vector<PayloadItem> items;
+  const auto write = [&] {
+    rev = state.store()->putPayloadBatch(key, bookId, items, rev);
+    items.clear();
+  };
+  for (const Tx& tx : state.transactions) {
+    if (tx.bookId != bookId) continue;
+    items.push_back({tx.id, tx.toJson()});
+    if (items.size() == 5000) write();
+  }
+  if (!items.empty()) write();
+}
+
+// Loads a state over the folder and opens its current book as the shell does after
+// its first frame, returning once the book's contents are in memory.
+inline std::unique_ptr<AppState> openStoredBenchBook(const QTemporaryDir& dir,
+                                                     std::shared_ptr<MemorySecretStore> secrets) {
+  std::unique_ptr<AppState> state = loadBenchState(dir, true, nullptr, "local", std::move(secrets));
+  const std::string bookId = state->currentBookId;
+  QEventLoop loop;
+  const auto opened = [&] { return state->bookContentsReady(bookId) && !state->opening().openingBookId(); };
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (opened()) loop.quit();
+  });
+  ticker.start(5);
+  state->opening().finishOpeningBook();
+  if (!opened()) loop.exec();
   return state;
 }
 

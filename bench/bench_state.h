@@ -14,10 +14,12 @@
 
 namespace voma::bench {
 
-// `mode` "private" makes the book a cloud book; `sync` replaces the program's coordination.
+// `mode` "private" makes the book a cloud book; `sync` replaces the program's coordination;
+// `secrets` are those of an earlier state over the same folder, whose book keys it opens.
 inline std::unique_ptr<AppState> loadBenchState(const QTemporaryDir& dir, bool withBook = true,
                                                 std::shared_ptr<SyncCoordination> sync = nullptr,
-                                                const char* mode = "local") {
+                                                const char* mode = "local",
+                                                std::shared_ptr<MemorySecretStore> secrets = nullptr) {
   if (withBook) {
     QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
     prefs.setValue("data_rev", 2);
@@ -30,7 +32,7 @@ inline std::unique_ptr<AppState> loadBenchState(const QTemporaryDir& dir, bool w
   paths.appSupportDir = dir.filePath("support").toStdString();
   paths.documentsDir = dir.filePath("docs").toStdString();
   env.vaultPaths = paths;
-  env.secrets = std::make_shared<MemorySecretStore>();
+  env.secrets = secrets ? std::move(secrets) : std::make_shared<MemorySecretStore>();
   env.sync = std::move(sync);
   // A catalog that names a book belongs to a vault that exists.
   if (withBook) QCoro::waitFor(BookStore::open(env.secrets, paths));

@@ -35,6 +35,7 @@ class SyncCoordination;
 struct DocSubmission;
 struct TxChange;
 struct TxIdScan;
+class TxPlaces;
 
 // The optional fields of a change record.
 struct OpFields {
@@ -263,6 +264,8 @@ class OpeningHost {
 
   // The id mark takes in the entries' scan, and the counter rises above every id read.
   virtual void adoptTxIds(TxIdScan scan) = 0;
+  // The ledger finds entries by id through places made for the list as it is now.
+  virtual void adoptTxPlaces(TxPlaces places) = 0;
   virtual void liftIds() = 0;
   virtual QCoro::Task<> persistTxRows(std::string bookId) = 0;
   virtual Pending persistCatalog() = 0;

@@ -6,6 +6,7 @@
 #include "state/catalog/book_catalog.h"
 #include "state/catalog/book_opening.h"
 #include "state/docs/doc_desk.h"
+#include "state/ledger/book_ledger.h"
 #include "state/profile/app_profile.h"
 
 namespace voma {
@@ -116,6 +117,8 @@ QCoro::Task<> StateHosts::dropCoverBlob(std::string bookId) { return s_.opening_
 bool StateHosts::anyRemovalPending() const { return s_.catalog_->anyRemovalPending(); }
 
 void StateHosts::adoptTxIds(TxIdScan scan) { s_.idMark_.adoptTxScan(std::move(scan), s_.transactions); }
+
+void StateHosts::adoptTxPlaces(TxPlaces places) { s_.ledger_->adoptPlaces(std::move(places)); }
 
 PerBookMemory StateHosts::perBookMemory() {
   BookPinLocks& locks = s_.pinLocks_;

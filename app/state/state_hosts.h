@@ -11,6 +11,7 @@
 #include "state/sync/pulled/pulled_state.h"
 #include "state/transfer/transfer_host.h"
 #include "state/tx_id_scan.h"
+#include "state/tx_places.h"
 
 namespace voma {
 
@@ -121,6 +122,7 @@ class StateHosts final : public StateCore,
   void releaseOthers(const std::string& keepBookId) override { s_.releaseOthers_(keepBookId); }
   void releaseContents(const std::string& bookId) override { s_.releaseBookPlain_(bookId); }
   void adoptTxIds(TxIdScan scan) override;
+  void adoptTxPlaces(TxPlaces places) override;
   void liftIds() override { s_.liftSeq_(); }
   QCoro::Task<> persistTxRows(std::string bookId) override { return s_.persistTxRows(std::move(bookId)); }
   void publishNow() override { s_.publishNow_(); }

@@ -22,6 +22,13 @@ std::vector<std::size_t> passOver(const std::vector<Tx>& txs, const std::string&
 
 }  // namespace
 
+TxPlaces TxPlaces::madeFor(const std::vector<Tx>& txs, const std::string& bookId) {
+  TxPlaces places;
+  places.reset(bookId);
+  places.takeIn(txs);
+  return places;
+}
+
 void TxPlaces::reset(const std::string& bookId) {
   bookId_ = bookId;
   places_.clear();
@@ -38,14 +45,15 @@ void TxPlaces::takeIn(const std::vector<Tx>& txs) {
   for (; covered_ < txs.size(); ++covered_) {
     const Tx& tx = txs[covered_];
     if (tx.bookId != bookId_) continue;
-    if (!places_.try_emplace(tx.id, covered_ + removed_.size()).second) repeated_.insert(tx.id);
+    const std::size_t key = keyOf(tx.id);
+    if (!places_.try_emplace(key, covered_ + removed_.size()).second) repeated_.insert(key);
   }
 }
 
 // Places are stored as they were when taken in; each removal since moves the
 // places after it down by one.
-std::optional<std::size_t> TxPlaces::indexed(const std::string& id) const {
-  const auto found = places_.find(id);
+std::optional<std::size_t> TxPlaces::indexed(std::size_t key) const {
+  const auto found = places_.find(key);
   if (found == places_.end()) return std::nullopt;
   std::size_t place = found->second;
   for (const std::size_t gone : removed_) {
@@ -59,15 +67,16 @@ std::vector<std::size_t> TxPlaces::findAll(const std::vector<Tx>& txs, const std
                                            const std::string& id) {
   if (bookId != bookId_ || covered_ > txs.size() || removed_.size() > kMostRemovals) reset(bookId);
   takeIn(txs);
-  if (!repeated_.contains(id)) {
-    const std::optional<std::size_t> place = indexed(id);
+  const std::size_t key = keyOf(id);
+  if (!repeated_.contains(key)) {
+    const std::optional<std::size_t> place = indexed(key);
     if (place && holds(txs, *place, bookId, id)) return {*place};
   }
   // Not where the index says, or not alone: the list tells, and a list changed
   // under the index has it built again at the next look-up.
   ++wholeReads_;
   std::vector<std::size_t> places = passOver(txs, bookId, id);
-  if (!places.empty() && !repeated_.contains(id)) reset(bookId);
+  if (!places.empty() && !repeated_.contains(key)) reset(bookId);
   return places;
 }
 

@@ -4,6 +4,7 @@
 #include "state/catalog/book_opening.h"
 
 #include <QDebug>
+#include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -11,6 +12,7 @@
 
 #include "domain/names/category_presets.h"
 #include "domain/pairing/cloud_address.h"
+#include "domain/common/date_text.h"
 #include "domain/common/record_errors.h"
 #include "domain/common/white_space.h"
 #include "domain/records/tx_text_reader.h"
@@ -24,6 +26,7 @@
 #include "state/sync_coordination.h"
 #include "state/transfer/saved_cloud_rules.h"
 #include "state/tx_id_scan.h"
+#include "state/tx_places.h"
 
 namespace voma {
 namespace {
@@ -77,6 +80,29 @@ QCoro::Task<std::shared_ptr<TxIdScan>> prepareTxsAside(std::vector<Tx>& rows, co
     return scans->front();
   });
   co_return co_await joining;
+}
+
+// The skeletons the lists and logs write their dates with.
+const std::vector<std::string> kListDateSkeletons{"Hm", "MMMd", "yMMMd", "MMMEd", "yMMM", "MMM", "d"};
+
+// The language the pages write in, chosen as they choose it: the one set in the
+// profile, else the first of the system's that the interface speaks, else English.
+std::string pagesLanguage(const std::optional<std::string>& chosen) {
+  static const std::set<std::string> spoken{"en", "ru", "zh"};
+  const QStringList candidates =
+      chosen && !chosen->empty() ? QStringList{QString::fromStdString(*chosen)} : QLocale().uiLanguages();
+  for (const QString& locale : candidates) {
+    const std::string name = locale.trimmed().toLower().toStdString();
+    const std::string code = name.substr(0, name.find_first_of("-_.@"));
+    if (spoken.contains(code)) return code;
+  }
+  return "en";
+}
+
+QCoro::Task<> takeDateFormatsWhenMade(QFuture<std::shared_ptr<MadeDateFormats>> making, LifeWatch alive) {
+  const std::shared_ptr<MadeDateFormats> made = co_await making;
+  alive.check();
+  takeDateFormats(std::move(*made));
 }
 
 // `stamped`: the fresh rows all carry the book's id already.
@@ -256,6 +282,7 @@ bool BookOpening::keepSkeleton_(const std::string& bookId, std::int64_t generati
 
 QCoro::Task<> BookOpening::hydrateBook_(std::string bookId, Bytes key, BookStore::Progress onProgress) {
   const LifeWatch alive = lifetime_.watch();
+  makeDateFormatsAside_();
   host_.bookKeys()[bookId] = key;
   const bool joined = co_await core_.sync().isJoined(bookId);
   alive.check();
@@ -378,10 +405,19 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
     idScan = co_await prepareTxsAside(txs.rows, bookId);
     alive.check();
   }
+  // Where each entry sits, found while the other kinds are read: the first look-up
+  // of an entry by id would otherwise index them all on the UI thread.
+  auto ledgerRows = std::make_shared<std::vector<Tx>>(std::move(txs.rows));
+  QFuture<std::shared_ptr<TxPlaces>> placing = QtConcurrent::run(&rowReadingPool(), [ledgerRows, bookId] {
+    return std::make_shared<TxPlaces>(TxPlaces::madeFor(*ledgerRows, bookId));
+  });
   OpenedRows<BookDoc> docs = co_await std::move(readingDocs);
   alive.check();
   OpenedRows<ComposeShortcut> shortcuts = co_await std::move(readingShortcuts);
   alive.check();
+  const std::shared_ptr<TxPlaces> places = co_await placing;
+  alive.check();
+  txs.rows = std::move(*ledgerRows);
 
   // Rows this device cannot read stay in the vault, and whole-kind writes keep them.
   std::map<std::string, std::set<std::string>> unreadable;
@@ -403,7 +439,11 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
     noteReadProblem_(bookId, BookReadProblem::unreadableRows, skipped);
   }
 
+  // The places hold for the list only when it is this book's rows alone.
+  const bool wholeList = std::all_of(held.transactions.begin(), held.transactions.end(),
+                                     [&](const Tx& tx) { return tx.bookId == bookId; });
   replaceBookRows(held.transactions, bookId, std::move(txs.rows), true);
+  if (wholeList) host_.adoptTxPlaces(std::move(*places));
   replaceBookRows(held.docs, bookId, std::move(docs.rows));
   replaceBookRows(held.shortcuts, bookId, std::move(shortcuts.rows));
   core_.markIdsStale();
@@ -562,6 +602,16 @@ void BookOpening::clear(const std::string& bookId) {
 
 void BookOpening::showOpenedBook_(const std::string& bookId) {
   if (core_.rows().currentBookId != bookId) core_.rows().currentBookId = bookId;
+}
+
+// Once per language: a screen that writes dates before they are taken makes its own.
+void BookOpening::makeDateFormatsAside_() {
+  const std::string language = pagesLanguage(profile_.localeOverride);
+  if (!datesMadeFor_.insert(language).second) return;
+  QFuture<std::shared_ptr<MadeDateFormats>> making = QtConcurrent::run([language] {
+    return std::make_shared<MadeDateFormats>(makeDateFormats(language, kListDateSkeletons));
+  });
+  startTask_([making](LifeWatch alive) { return takeDateFormatsWhenMade(making, alive); });
 }
 
 // ---- notices -----------------------------------------------------------------

@@ -88,6 +88,7 @@ class BookOpening : public QObject {
   Book mergedFace_(const BookConfigPayload& config, const Book& row) const;
   bool keepSkeleton_(const std::string& bookId, std::int64_t generation) const;
   void showOpenedBook_(const std::string& bookId);
+  void makeDateFormatsAside_();
   QCoro::Task<> absorbHydratedCloud_(std::string bookId);
   void noteReadProblem_(const std::string& bookId, BookReadProblem problem, std::int64_t rows = 0);
   Pending startTask_(std::function<QCoro::Task<>(LifeWatch alive)> work);
@@ -107,6 +108,7 @@ class BookOpening : public QObject {
   std::set<std::string> categoryRepairs_;
   std::map<std::string, std::map<std::string, std::set<std::string>>> unreadableRows_;  // book → kind → ids
   std::vector<BookReadNotice> bookReadNotices_;
+  std::set<std::string> datesMadeFor_;  // languages whose date formatters were made aside
   // Every coroutine here watches this before its first co_await and checks it after each.
   Lifetime lifetime_;
 };

@@ -78,6 +78,8 @@ class BookLedger : public QObject {
   Q_OBJECT
 
  public:
+  friend struct AppStateTestAccess;  // tests count the whole reads of the entries' places
+
   BookLedger(StateCore& core, LedgerHost& host, const BookMembers& members);
   ~BookLedger() override;
 
@@ -86,6 +88,9 @@ class BookLedger : public QObject {
   std::optional<Tx> txById(const std::string& id) const;
   // The book's entries this member may see, newest first.
   std::vector<Tx> bookTx(const std::string& bookId) const;
+  // Where the entries sit, made aside for the list of entries just taken whole:
+  // the first look-up by id then reads no list.
+  void adoptPlaces(TxPlaces places) { places_ = std::move(places); }
 
   // --- posting --------------------------------------------------------------
   // The answer is known before anything is written; the vault, the outbox and

@@ -20,6 +20,7 @@
 #include "state/tests/run_to_end.h"
 #include "state/catalog/book_catalog.h"
 #include "state/catalog/book_opening.h"
+#include "state/ledger/book_ledger.h"
 #include "domain/records/book_feedback.h"
 #include "state/tests/state_test_app.h"
 
@@ -45,6 +46,7 @@ struct AppStateTestAccess {
   std::map<std::string, Bytes>& bmkCache() { return state.keys_.inMemory(); }
   std::map<std::string, BookFx>& bookFx() { return state.rows_.fx; }
   int openingsRunning() const { return state.opening().openingsRunning_; }
+  std::size_t placesReads() const { return state.ledger().places_.wholeReads(); }
   std::map<std::string, std::vector<OpRecord>>& opRecords() { return state.rows_.history; }
   std::vector<PermissionGroup>& permGroups() { return state.rows_.groups; }
   QCoro::Task<std::optional<Bytes>> ensureBmk(std::string bookId) { return state.keys_.ensure(std::move(bookId)); }

@@ -24,14 +24,19 @@ std::vector<std::size_t> plainPass(const std::vector<Tx>& txs, const std::string
   return places;
 }
 
-// A list of 40 entries of "b1" with a few of another book among them, looked up once.
+// A list of 40 entries of "b1" with a few of another book among them, whose
+// places were made by a first look-up or made aside for the whole list.
 struct Listed {
-  Listed() {
+  explicit Listed(bool madeAside) {
     for (int i = 0; i < 40; ++i) {
       txs.push_back(entry("t" + std::to_string(i)));
       if (i % 10 == 3) txs.push_back(entry("t" + std::to_string(i), "b2"));
     }
-    places.find(txs, "b1", "t0");
+    if (madeAside) {
+      places = TxPlaces::madeFor(txs, "b1");
+    } else {
+      places.find(txs, "b1", "t0");
+    }
   }
   void remove(std::size_t place) {
     txs.erase(txs.begin() + static_cast<std::ptrdiff_t>(place));
@@ -69,41 +74,48 @@ TEST(TxPlacesTest, EveryLookUpAnswersAsAPlainPassAfterTheListChanged) {
          }
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Listed listed;
-    c.change(listed);
-    std::vector<std::string> ids{"swapped", "new-1", "new-2", "missing"};
-    for (int i = 0; i < 40; ++i) ids.push_back("t" + std::to_string(i));
-    for (int i = 0; i < 70; ++i) ids.push_back("again-" + std::to_string(i));
-    // Twice: the second look-up goes through what the first one rebuilt.
-    for (int round = 0; round < 2; ++round) {
-      for (const std::string& id : ids) {
-        EXPECT_EQ(listed.places.findAll(listed.txs, "b1", id), plainPass(listed.txs, id)) << id;
+  for (const bool madeAside : {false, true}) {
+    SCOPED_TRACE(madeAside ? "places made aside" : "places made by a look-up");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Listed listed(madeAside);
+      c.change(listed);
+      std::vector<std::string> ids{"swapped", "new-1", "new-2", "missing"};
+      for (int i = 0; i < 40; ++i) ids.push_back("t" + std::to_string(i));
+      for (int i = 0; i < 70; ++i) ids.push_back("again-" + std::to_string(i));
+      // Twice: the second look-up goes through what the first one rebuilt.
+      for (int round = 0; round < 2; ++round) {
+        for (const std::string& id : ids) {
+          EXPECT_EQ(listed.places.findAll(listed.txs, "b1", id), plainPass(listed.txs, id)) << id;
+        }
       }
     }
   }
 }
 
 // Appended entries are taken in and told removals shift the places: finding any
-// entry then reads the list no more.
+// entry then reads the list no more, whether the places were made by a first
+// look-up or aside.
 TEST(TxPlacesTest, AppendsAndToldRemovalsAreFollowedWithoutReadingTheList) {
-  Listed listed;
-  const std::size_t reads = listed.places.wholeReads();
-  for (int i = 0; i < 20; ++i) {
-    listed.txs.push_back(entry("new-" + std::to_string(i)));
-    listed.remove(static_cast<std::size_t>(i * 2));
-    ASSERT_EQ(listed.places.find(listed.txs, "b1", "new-" + std::to_string(i)), listed.txs.size() - 1);
+  for (const bool madeAside : {false, true}) {
+    SCOPED_TRACE(madeAside ? "places made aside" : "places made by a look-up");
+    Listed listed(madeAside);
+    const std::size_t reads = listed.places.wholeReads();
+    for (int i = 0; i < 20; ++i) {
+      listed.txs.push_back(entry("new-" + std::to_string(i)));
+      listed.remove(static_cast<std::size_t>(i * 2));
+      ASSERT_EQ(listed.places.find(listed.txs, "b1", "new-" + std::to_string(i)), listed.txs.size() - 1);
+    }
+    for (const Tx& tx : listed.txs) {
+      if (tx.bookId != "b1") continue;
+      EXPECT_EQ(listed.places.findAll(listed.txs, "b1", tx.id), plainPass(listed.txs, tx.id));
+    }
+    EXPECT_EQ(listed.places.wholeReads(), reads);
   }
-  for (const Tx& tx : listed.txs) {
-    if (tx.bookId != "b1") continue;
-    EXPECT_EQ(listed.places.findAll(listed.txs, "b1", tx.id), plainPass(listed.txs, tx.id));
-  }
-  EXPECT_EQ(listed.places.wholeReads(), reads);
 }
 
 TEST(TxPlacesTest, AnotherBooksEntriesAreNotFound) {
-  Listed listed;
+  Listed listed(false);
   EXPECT_EQ(listed.places.find(listed.txs, "b2", "t3"), std::optional<std::size_t>(4));
   EXPECT_EQ(listed.places.find(listed.txs, "b1", "t3"), std::optional<std::size_t>(3));
   EXPECT_EQ(listed.places.find(listed.txs, "b3", "t3"), std::nullopt);

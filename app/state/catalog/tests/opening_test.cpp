@@ -266,6 +266,24 @@ TEST_F(OpenTest, IdsMintedAfterAnOpeningStayAboveEveryIdOfItsEntries) {
   EXPECT_GT(idNumber(s.nextId("tx")).value_or(0), 9000);
 }
 
+// The entries' places come with the opening: finding each entry by id, as the
+// first screens do, reads the list of entries no more.
+TEST_F(OpenTest, AnOpenedBooksEntriesAreFoundByIdWithoutReadingTheList) {
+  storeBook("book-a", kKeyA, 300);
+  setCatalog({"book-a"}, "book-a");
+  AppState& s = loadState();
+  s.opening().finishOpeningBook();
+  ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
+  const std::size_t reads = access().placesReads();
+  for (int i = 0; i < 300; ++i) {
+    const Tx stored = txOf("book-a", i);
+    const std::optional<Tx> found = s.ledger().txById(stored.id);
+    ASSERT_TRUE(found) << stored.id;
+    EXPECT_EQ(found->amountCents, stored.amountCents);
+  }
+  EXPECT_EQ(access().placesReads(), reads);
+}
+
 TEST_F(OpenTest, AReleaseKeepsRatesChangeRecordsAndTheKey) {
   BookConfigPayload config = configOf("book-a", "Alpha");
   config.fx.manualPerUsd["CNY"] = 7.1;
