@@ -6,6 +6,7 @@
 // sealed (for A) and opened (for B) in the batches and on the workers the sync
 // client uses, one batch after another.
 #include <QElapsedTimer>
+#include <chrono>
 #include <cstdio>
 
 #include "bench_stall.h"
@@ -109,16 +110,22 @@ int main(int argc, char** argv) {
   }
   two.joinBOwnerDevice(bookId);
   {
+    const test::LoopbackSyncServer::Serving served = two.server.opsPagesServed();
     StallMeter stalls;
     clock.restart();
     const SyncReport pulled = two.b.round(bookId);
     const qint64 ms = clock.elapsed();
+    const test::LoopbackSyncServer::Serving servedNow = two.server.opsPagesServed();
     if (pulled.status) std::printf("B's round failed: %s\n", pulled.status->c_str());
     int entries = 0;
     for (const Tx& tx : two.b.state().transactions) entries += tx.bookId == bookId ? 1 : 0;
     std::printf("B holds %d of %d entries\n", entries, count);
     report("B's first pull", ms, static_cast<int>(two.server.storedOps(bookId).size()), stalls.worstMs());
     against("opening", ms, floors.openMs);
+    // The server answers one request at a time and the pull asks one page ahead:
+    // the pull takes at least the server's own time for its pages.
+    std::printf("  the loopback server's own work on its %d pages: %.0f ms\n", servedNow.pages - served.pages,
+                std::chrono::duration<double, std::milli>(servedNow.time - served.time).count());
   }
   return 0;
 }
