@@ -245,6 +245,12 @@ class PullDriver {
     state_["decryptFail"] = tally_.failed;
     if (tally_.sawCatalog) state_["catalogSeen"] = true;
     if (last && bumpApplied && tally_.grantedWithKey) state_["readGrants"] = *tally_.grantedWithKey;
+    // The book's last page was read: a joined book that now holds what it needs
+    // is joined by this save, not by another save of the whole state after it.
+    if (last && bumpApplied && stateTrue(state_, "awaitPull") && joinComplete()) {
+      state_.erase("awaitPull");
+      joinFinished_ = true;
+    }
     // The digests, keys and wraps grow with the book: put in and written out on a worker.
     co_await saveRoundProgress(work_, true);
   }
@@ -266,6 +272,7 @@ class PullDriver {
     if (!stateTrue(state_, "awaitPull")) co_return;
     state_.erase("awaitPull");
     co_await saveRoundState(work_);
+    joinFinished_ = true;
   }
 
   SyncReport report() const {
@@ -279,6 +286,7 @@ class PullDriver {
     report.pulledName = tally_.name;
     report.pulledCover = tally_.sawCover;
     report.pulledCoverFileId = tally_.coverFileId;
+    report.joinPullFinished = joinFinished_;
     return report;
   }
 
@@ -286,6 +294,7 @@ class PullDriver {
   const SyncBookArgs& args_;
   Json& state_;
   PullTally tally_;
+  bool joinFinished_ = false;
 };
 
 }  // namespace
