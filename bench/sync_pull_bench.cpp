@@ -69,17 +69,21 @@ void pullOnce(voma::test::PullRig& rig, const char* what) {
   const double readMs = msSince(reading);
   const auto start = Clock::now();
   pageStart = start;
+  const voma::test::LoopbackSyncServer::Serving served = rig.server.opsPagesServed();
   stalls.watch();
   const voma::SyncReport report = voma::test::runSync(voma::runPullPhase(*work));
   const double totalMs = msSince(start);
+  const double serverMs =
+      std::chrono::duration<double, std::milli>(rig.server.opsPagesServed().time - served.time).count();
   const double longestStall = stalls.worstMs();
   const double ops = static_cast<double>(rig.pulled.size());
   const double meanPage = pageMs.empty() ? 0 : totalMs / static_cast<double>(pageMs.size());
   const double worstPage = pageMs.empty() ? 0 : *std::max_element(pageMs.begin(), pageMs.end());
   std::printf("  %-26s %7.0f ops in %8.1f ms: %8.0f ops/s, %3zu pages, %6.1f ms a page (worst %6.1f), "
-              "longest UI stall %5.1f ms (target under %.0f); the sync state read before it %6.1f ms%s\n",
+              "longest UI stall %5.1f ms (target under %.0f); the server's own work on the pages %6.1f ms; "
+              "the sync state read before it %6.1f ms%s\n",
               what, ops, totalMs, ops * 1000.0 / std::max(totalMs, 0.001), pageMs.size(), meanPage, worstPage,
-              longestStall, kFrameMs, readMs, report.status ? (" status " + *report.status).c_str() : "");
+              longestStall, kFrameMs, serverMs, readMs, report.status ? (" status " + *report.status).c_str() : "");
 }
 
 void bench(int count) {

@@ -6,7 +6,10 @@
 // sealed (for A) and opened (for B) in the batches and on the workers the sync
 // client uses, one batch after another.
 #include <QElapsedTimer>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "bench_stall.h"
 #include "domain/sync/sync_box_worker.h"
@@ -71,6 +74,21 @@ Floors cryptoFloors(AppState& s, const std::string& bookId) {
   return floors;
 }
 
+double cpuMs(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// With VOMA_BENCH_STALLS set, the monotonic clock's time of a step, to take that
+// step's samples out of a profile of the whole run.
+void markTime(const char* what) {
+  if (!std::getenv("VOMA_BENCH_STALLS")) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::fprintf(stderr, "%s at %ld.%06ld\n", what, static_cast<long>(now.tv_sec), now.tv_nsec / 1000);
+}
+
 void against(const char* what, qint64 ms, qint64 floorMs) {
   std::printf("  %s floor %lld ms: %.1f times the floor (target within 5)\n", what, static_cast<long long>(floorMs),
               floorMs > 0 ? static_cast<double>(ms) / static_cast<double>(floorMs) : 0.0);
@@ -109,16 +127,31 @@ int main(int argc, char** argv) {
   }
   two.joinBOwnerDevice(bookId);
   {
+    const test::LoopbackSyncServer::Serving served = two.server.opsPagesServed();
     StallMeter stalls;
+    const double processCpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double uiCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     clock.restart();
+    markTime("B's first pull starts");
     const SyncReport pulled = two.b.round(bookId);
     const qint64 ms = clock.elapsed();
+    markTime("B's first pull ends");
+    const double processCpuSpent = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processCpu;
+    const double uiCpuSpent = cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpu;
+    const test::LoopbackSyncServer::Serving servedNow = two.server.opsPagesServed();
     if (pulled.status) std::printf("B's round failed: %s\n", pulled.status->c_str());
     int entries = 0;
     for (const Tx& tx : two.b.state().transactions) entries += tx.bookId == bookId ? 1 : 0;
     std::printf("B holds %d of %d entries\n", entries, count);
     report("B's first pull", ms, static_cast<int>(two.server.storedOps(bookId).size()), stalls.worstMs());
     against("opening", ms, floors.openMs);
+    // The server answers one request at a time and the pull asks one page ahead:
+    // the pull takes at least the server's own time for its pages.
+    std::printf("  the loopback server's own work on its %d pages: %.0f ms\n", servedNow.pages - served.pages,
+                std::chrono::duration<double, std::milli>(servedNow.time - served.time).count());
+    // Less at the mercy of a loaded machine than the time: the work done meanwhile.
+    std::printf("  CPU time meanwhile: %.0f ms in the process (server included), %.0f ms on the UI thread\n",
+                processCpuSpent, uiCpuSpent);
   }
   return 0;
 }

@@ -380,7 +380,8 @@ class AppState : public QObject {
   QCoro::Task<> writeBook_(std::string bookId, BookConfigPayload payload, std::optional<std::vector<BookDoc>> docs,
                            std::optional<std::vector<ComposeShortcut>> shortcuts, bool requireDurable);
   QCoro::Task<> writeTxRow_(Tx tx, bool gone);
-  QCoro::Task<> writePulledTxs_(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable);
+  QCoro::Task<> writePulledTxs_(std::shared_ptr<const std::vector<Tx>> txs, WriteProgress onProgress,
+                                bool requireDurable);
 
   // the outbox (app_state_outbox.cpp)
   bool isCloudBook_(const std::string& bookId) const;

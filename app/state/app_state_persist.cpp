@@ -1,6 +1,7 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
@@ -8,6 +9,7 @@
 #include <cstdio>
 
 #include "domain/common/clock.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_locked.h"
 #include "state/app_state.h"
 #include "state/figures/book_figures.h"
@@ -217,39 +219,47 @@ QCoro::Task<> AppState::persistTxRows(std::string bookId) {
 
 Pending AppState::persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable) {
   if (txs.empty()) return Pending::completed();
+  // Held, not captured: the chain calls its work with a copy of what it captured.
+  auto held = std::make_shared<const std::vector<Tx>>(std::move(txs));
   return writes_.entries(QStringLiteral("transactions"),
-                          [this, txs = std::move(txs), onProgress = std::move(onProgress), requireDurable] {
-                            return writePulledTxs_(txs, onProgress, requireDurable);
+                          [this, held = std::move(held), onProgress = std::move(onProgress), requireDurable] {
+                            return writePulledTxs_(held, onProgress, requireDurable);
                           });
 }
 
-QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable) {
+QCoro::Task<> AppState::writePulledTxs_(std::shared_ptr<const std::vector<Tx>> txs, WriteProgress onProgress,
+                                        bool requireDurable) {
   const LifeWatch alive = lifetime_.watch();
+  // The entries are many: they are let go on a worker, as the rows are made there.
+  const auto release = qScopeGuard([&txs] { releaseOnWorker(std::move(txs)); });
   if (!store_) co_return;
   if (isLocked()) {
     if (requireDurable) throw SyncLocked();
     co_return;
   }
-  std::vector<std::string> order;
-  std::map<std::string, std::vector<Tx>> byBook;
-  const auto total = static_cast<std::int64_t>(txs.size());
-  for (Tx& tx : txs) {
-    if (!byBook.contains(tx.bookId)) order.push_back(tx.bookId);
-    byBook[tx.bookId].push_back(std::move(tx));
+  // The places of each book's entries, the books in the order they first come.
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> byBook;
+  for (std::size_t at = 0; at < txs->size(); ++at) {
+    const std::string& bookId = (*txs)[at].bookId;
+    auto book = std::find_if(byBook.begin(), byBook.end(), [&](const auto& each) { return each.first == bookId; });
+    if (book == byBook.end()) book = byBook.insert(byBook.end(), {bookId, {}});
+    book->second.push_back(at);
   }
+  const auto total = static_cast<std::int64_t>(txs->size());
   std::int64_t done = 0;
   if (onProgress) onProgress(0, total);
-  for (const std::string& bookId : order) {
+  for (auto& book : byBook) {
+    const std::string& bookId = book.first;
     const std::optional<Bytes> key = co_await keys_.ensure(bookId);
     alive.check();
     if (!key) {
       if (requireDurable) throw SyncLocked();
       continue;
     }
-    const auto bookTxs = std::make_shared<const std::vector<Tx>>(std::move(byBook[bookId]));
+    const auto bookPlaces = std::make_shared<const std::vector<std::size_t>>(std::move(book.second));
     const std::size_t slice = onProgress ? kTxBatch : kQuietTxBatch;
-    for (std::size_t start = 0; start < bookTxs->size(); start += slice) {
-      const std::size_t end = std::min(bookTxs->size(), start + slice);
+    for (std::size_t start = 0; start < bookPlaces->size(); start += slice) {
+      const std::size_t end = std::min(bookPlaces->size(), start + slice);
       if (!store_) {  // the vault closed meanwhile
         if (requireDurable) throw SyncLocked();
         co_return;
@@ -258,10 +268,13 @@ QCoro::Task<> AppState::writePulledTxs_(std::vector<Tx> txs, WriteProgress onPro
       revLedger_[bookId] = before + static_cast<std::int64_t>(end - start);
       // Made, sealed and stored on a worker: a large pull leaves the UI thread free.
       // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
-      std::function<std::vector<PayloadItem>()> makeItems = [bookTxs, start, end] {
+      std::function<std::vector<PayloadItem>()> makeItems = [txs, bookPlaces, start, end] {
         std::vector<PayloadItem> items;
         items.reserve(end - start);
-        for (std::size_t at = start; at < end; ++at) items.push_back({(*bookTxs)[at].id, (*bookTxs)[at].toJson()});
+        for (std::size_t at = start; at < end; ++at) {
+          const Tx& tx = (*txs)[(*bookPlaces)[at]];
+          items.push_back({tx.id, tx.toJson()});
+        }
         return items;
       };
       QCoro::Task<void> writing = store_->putPayloadBatchAside(*key, bookId, std::move(makeItems), before);

@@ -42,4 +42,6 @@ Json parseJsonManyKeys(std::string_view text) {
   return orderedFrom(sorted);
 }
 
+Json jsonManyKeysFrom(nlohmann::json&& sorted) { return orderedFrom(sorted); }
+
 }  // namespace voma

@@ -12,5 +12,7 @@
 namespace voma {
 
 Json parseJsonManyKeys(std::string_view text);
+// The same for a value already parsed into sorted maps, which it takes apart.
+Json jsonManyKeysFrom(nlohmann::json&& sorted);
 
 }  // namespace voma

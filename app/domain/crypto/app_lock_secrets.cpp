@@ -5,6 +5,7 @@
 #include <array>
 
 #include "domain/common/json.h"
+#include "domain/common/json_many_keys.h"
 
 namespace voma {
 namespace {
@@ -82,8 +83,9 @@ std::string protectSyncSecret(std::string_view secret, const Bytes& appKey) {
   return envelope.dump();
 }
 
-bool isSyncSecretEnvelope(std::string_view stored) {
-  const nlohmann::json envelope = parsed(stored);
+namespace {
+
+bool isEnvelope(const nlohmann::json& envelope) {
   if (!envelope.is_object()) return false;
   const auto version = envelope.find("v");
   const auto kind = envelope.find("kind");
@@ -91,17 +93,11 @@ bool isSyncSecretEnvelope(std::string_view stored) {
          kind->is_string() && *kind == "app";
 }
 
-std::string openSyncSecret(std::string_view stored, const std::optional<Bytes>& appKey, bool appLockOn) {
-  const bool envelope = isSyncSecretEnvelope(stored);
-  if (!appLockOn) {
-    if (envelope) throw SyncLocked();
-    return std::string(stored);
-  }
-  if (!envelope || !appKey) throw SyncLocked();
-  const nlohmann::json parsedEnvelope = parsed(stored);
-  const auto wrap = parsedEnvelope.find("wrap");
-  if (wrap == parsedEnvelope.end() || !wrap->is_string()) throw SyncLocked();
-  auto plain = BookCrypto::unwrapKey(*appKey, wrap->get<std::string>());
+// The secret an envelope wraps under the app key.
+std::string unwrapped(const nlohmann::json& envelope, const Bytes& appKey) {
+  const auto wrap = envelope.find("wrap");
+  if (wrap == envelope.end() || !wrap->is_string()) throw SyncLocked();
+  auto plain = BookCrypto::unwrapKey(appKey, wrap->get<std::string>());
   if (!plain) throw SyncLocked();
   if (!isUtf8(*plain)) {
     wipeBytes(*plain);
@@ -110,6 +106,34 @@ std::string openSyncSecret(std::string_view stored, const std::optional<Bytes>& 
   std::string secret(plain->begin(), plain->end());
   wipeBytes(*plain);
   return secret;
+}
+
+}  // namespace
+
+bool isSyncSecretEnvelope(std::string_view stored) { return isEnvelope(parsed(stored)); }
+
+std::string openSyncSecret(std::string_view stored, const std::optional<Bytes>& appKey, bool appLockOn) {
+  const nlohmann::json read = parsed(stored);
+  const bool envelope = isEnvelope(read);
+  if (!appLockOn) {
+    if (envelope) throw SyncLocked();
+    return std::string(stored);
+  }
+  if (!envelope || !appKey) throw SyncLocked();
+  return unwrapped(read, *appKey);
+}
+
+Json openSyncSecretManyKeys(std::string_view stored, const std::optional<Bytes>& appKey, bool appLockOn) {
+  nlohmann::json read = parsed(stored);
+  const bool envelope = isEnvelope(read);
+  if (!appLockOn) {
+    if (envelope) throw SyncLocked();
+    // A plain secret is the stored text: what the check read is the value.
+    if (read.is_discarded()) return parseJsonManyKeys(stored);  // throws as it does
+    return jsonManyKeysFrom(std::move(read));
+  }
+  if (!envelope || !appKey) throw SyncLocked();
+  return parseJsonManyKeys(unwrapped(read, *appKey));
 }
 
 std::int64_t clampAppLockGrace(std::int64_t seconds) {

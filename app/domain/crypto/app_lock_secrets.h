@@ -46,6 +46,9 @@ bool isSyncSecretEnvelope(std::string_view stored);
 // is handed out; with it off only a plain value. Every other case throws
 // SyncLocked; unwrapped bytes that are not UTF-8 throw std::runtime_error.
 std::string openSyncSecret(std::string_view stored, const std::optional<Bytes>& appKey, bool appLockOn);
+// parseJsonManyKeys of that secret, the stored text read once: a plain secret of a
+// large book is megabytes of JSON.
+Json openSyncSecretManyKeys(std::string_view stored, const std::optional<Bytes>& appKey, bool appLockOn);
 
 // The times after leaving the app that it may lock, in seconds.
 inline constexpr std::array<std::int64_t, 6> kAppLockGraceChoices{0, 15, 30, 60, 300, 900};

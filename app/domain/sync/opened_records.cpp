@@ -2,6 +2,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <exception>
+#include <iterator>
 #include <map>
 #include <string_view>
 
@@ -11,6 +14,8 @@
 
 namespace voma {
 namespace {
+
+constexpr std::size_t kOpenedPart = 256;
 
 std::optional<OpenedRecord> readOpened(const std::optional<Bytes>& plain) {
   if (!plain) return std::nullopt;
@@ -69,9 +74,33 @@ QCoro::Task<std::vector<OpenedBox>> openSyncRecords(std::vector<std::string> key
                                                     std::vector<std::string> boxTexts) {
   using Opened = std::vector<OpenedBox>;
   if (boxTexts.empty()) co_return Opened{};
-  QCoro::Task<Opened> work = onWorker<Opened>(
-      [keyTexts = std::move(keyTexts), boxTexts = std::move(boxTexts)] { return openTexts(keyTexts, boxTexts); });
-  co_return co_await std::move(work);
+  // A page's parts are opened side by side, each on a worker of its own: one
+  // worker for a whole page leaves the others idle while the page waits.
+  std::vector<QCoro::Task<Opened>> parts;
+  for (std::size_t at = 0; at < boxTexts.size(); at += kOpenedPart) {
+    const auto from = static_cast<std::ptrdiff_t>(at);
+    const auto to = static_cast<std::ptrdiff_t>(std::min(boxTexts.size(), at + kOpenedPart));
+    std::vector<std::string> keys(std::make_move_iterator(keyTexts.begin() + from),
+                                  std::make_move_iterator(keyTexts.begin() + to));
+    std::vector<std::string> boxes(std::make_move_iterator(boxTexts.begin() + from),
+                                   std::make_move_iterator(boxTexts.begin() + to));
+    parts.push_back(onWorker<Opened>(
+        [keys = std::move(keys), boxes = std::move(boxes)] { return openTexts(keys, boxes); }));
+  }
+  // Every part is waited for before a failure is passed on: none is left running.
+  Opened all;
+  all.reserve(boxTexts.size());
+  std::exception_ptr failure;
+  for (QCoro::Task<Opened>& part : parts) {
+    try {
+      Opened opened = co_await std::move(part);
+      all.insert(all.end(), std::make_move_iterator(opened.begin()), std::make_move_iterator(opened.end()));
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+  co_return all;
 }
 
 }  // namespace voma

@@ -8,6 +8,7 @@
 #include "domain/crypto/book_crypto.h"
 #include "domain/sync/bucket_key_text.h"
 #include "domain/sync/catalog_sync.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/opened_records.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_plain.h"
@@ -106,6 +107,12 @@ class PageAbsorber {
     }
     if (stop_) result_.error = "decrypt";
     result_.maxSeq = nextAppliedSeq(result_.after, seqs);
+    // A page is thousands of small values, freed on a worker rather than in the UI thread's turn.
+    struct Spent {
+      Json body;
+      std::vector<PageOp> ops;
+    };
+    releaseOnWorker(std::make_shared<Spent>(Spent{std::move(fetched.body), std::move(ops_)}));
     co_return result_;
   }
 
@@ -172,6 +179,8 @@ class PageAbsorber {
   // held as it is found, before those that do not open.
   QCoro::Task<void> open() {
     std::vector<OpenedBox> opened = co_await openSyncRecords(std::move(batchKeys_), std::move(batchBoxes_));
+    // The opened page comes back in a turn of its own: its frame starts now.
+    work_.stopwatch.restart();
     for (std::size_t i = 0; i < batchIndex_.size(); ++i) {
       if (!opened[i].readable) hold(ops_[batchIndex_[i]].bucket, ops_[batchIndex_[i]].seq);
     }

@@ -6,6 +6,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/sync_absorb.h"
+#include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_round_work.h"
 #include "domain/sync/sync_round_work_io.h"
 
@@ -148,12 +149,14 @@ class PullDriver {
   QCoro::Task<std::optional<std::string>> pullPagesAhead(std::int64_t after, std::string bucket, bool bumpApplied,
                                                          SyncProgress progress, std::optional<PageAhead>& ahead,
                                                          std::optional<PageWrite>& writing) {
-    for (bool more = true; more;) {
+    for (bool more = true, first = true; more; first = false) {
+      if (!first) co_await nextTurn();
       FetchedSyncPage fetched = co_await fetchFrom(after, bucket, ahead);
       if (const std::optional<std::int64_t> next = fetchedPageNext(fetched, after)) {
         ahead.emplace(PageAhead{*next, fetchSyncPage(work_.client, work_.place, work_.device, *next, bucket)});
       }
       const SyncPageResult page = co_await absorbFetchedPage(work_, after, std::move(fetched));
+      co_await nextTurn();
       co_await pageWritten(writing);
       if (page.error) co_return page.error;
       tally_.got += page.got;
@@ -174,6 +177,13 @@ class PullDriver {
       if (held) break;
     }
     co_return std::nullopt;
+  }
+
+  // A page's last records, its write and the next page's request each outlast
+  // a good part of a frame: they go in turns of the event loop of their own.
+  QCoro::Task<void> nextTurn() {
+    co_await yieldToEventLoop();
+    work_.stopwatch.restart();
   }
 
   // The page after `after`: the one fetched ahead when it starts there, else fetched now.
@@ -235,6 +245,12 @@ class PullDriver {
     state_["decryptFail"] = tally_.failed;
     if (tally_.sawCatalog) state_["catalogSeen"] = true;
     if (last && bumpApplied && tally_.grantedWithKey) state_["readGrants"] = *tally_.grantedWithKey;
+    // The book's last page was read: a joined book that now holds what it needs
+    // is joined by this save, not by another save of the whole state after it.
+    if (last && bumpApplied && stateTrue(state_, "awaitPull") && joinComplete()) {
+      state_.erase("awaitPull");
+      joinFinished_ = true;
+    }
     // The digests, keys and wraps grow with the book: put in and written out on a worker.
     co_await saveRoundProgress(work_, true);
   }
@@ -256,6 +272,7 @@ class PullDriver {
     if (!stateTrue(state_, "awaitPull")) co_return;
     state_.erase("awaitPull");
     co_await saveRoundState(work_);
+    joinFinished_ = true;
   }
 
   SyncReport report() const {
@@ -269,6 +286,7 @@ class PullDriver {
     report.pulledName = tally_.name;
     report.pulledCover = tally_.sawCover;
     report.pulledCoverFileId = tally_.coverFileId;
+    report.joinPullFinished = joinFinished_;
     return report;
   }
 
@@ -276,6 +294,7 @@ class PullDriver {
   const SyncBookArgs& args_;
   Json& state_;
   PullTally tally_;
+  bool joinFinished_ = false;
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ struct SyncReport {
   std::optional<std::string> pulledCoverFileId;
   bool pulledCover = false;
   bool removed = false;                     // this device is no longer on the book
+  bool joinPullFinished = false;            // this pull saved a joined book's first pull as done
   std::optional<std::string> pushedFace;    // the book name the push placed, trimmed
 };
 

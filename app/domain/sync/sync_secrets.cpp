@@ -82,7 +82,7 @@ QCoro::Task<Json> SyncSecrets::bookState(std::string bookId) {
   if (raw->size < kLargeSyncStateText) {
     const std::string text = raw->take();
     if (text.empty()) co_return Json::object();
-    Json state = parseJsonManyKeys(openSyncSecret(text, lock_.key, lock_.on));
+    Json state = openSyncSecretManyKeys(text, lock_.key, lock_.on);
     co_return state.is_object() ? std::move(state) : Json::object();
   }
   // A state holds a digest per record of the book, megabytes of text with many
@@ -90,9 +90,8 @@ QCoro::Task<Json> SyncSecrets::bookState(std::string bookId) {
   // thread keeps drawing.
   QCoro::Task<Json> reading =
       onWorker<Json>([raw = std::move(*raw), appKey = lock_.key, lockOn = lock_.on]() mutable {
-        std::string text = openSyncSecret(raw.take(), appKey, lockOn);
+        Json state = openSyncSecretManyKeys(raw.take(), appKey, lockOn);
         if (appKey) wipeBytes(*appKey);
-        Json state = parseJsonManyKeys(text);
         return state.is_object() ? std::move(state) : Json::object();
       });
   co_return co_await std::move(reading);

@@ -102,8 +102,12 @@ QCoro::Task<SyncReport> CloudCoordination::roundBody(std::string bookId, bool ma
     if (pulled.removed && membership) membership->bookGone(bookId);
     if ((pulled.status || pulled.removed) && !tolerated) co_return pulled;
     if (joinPull) {
-      co_await cloud->finishJoinPull(bookId);
-      alive.check();
+      // The pull saved the mark off with its state already; reading the whole
+      // state again to find that out would take as long as a page or two.
+      if (!pulled.joinPullFinished) {
+        co_await cloud->finishJoinPull(bookId);
+        alive.check();
+      }
       if (membership && host_->pushesCatalog(bookId)) co_await membership->afterPull(bookId);
       alive.check();
       host_->clearOpening(bookId);

@@ -11,6 +11,13 @@ namespace {
 std::string pairKey(const std::string& bookId, const std::string& id) { return bookId + "\t" + id; }
 std::string pairKey(const Tx& tx) { return pairKey(tx.bookId, tx.id); }
 
+// Whether the key is the transaction's pair key, without making that key.
+bool isPairKeyOf(const std::string& key, const Tx& tx) {
+  const std::size_t book = tx.bookId.size();
+  return key.size() == book + 1 + tx.id.size() && key.compare(0, book, tx.bookId) == 0 && key[book] == '\t' &&
+         key.compare(book + 1, std::string::npos, tx.id) == 0;
+}
+
 }  // namespace
 
 void PullBatchWriter::begin() {
@@ -40,7 +47,8 @@ PullBatchWriter::ListShape PullBatchWriter::shapeNow() const {
 void PullBatchWriter::ensureIndex() {
   if (index_) return;
   index_.emplace();
-  index_->reserve(transactions_.size());  // no rehashing while a large book is indexed
+  // No rehashing while a large book is indexed, nor while the room made for a pull fills.
+  index_->reserve(transactions_.capacity());
   indexedShape_ = shapeNow();
   for (std::size_t at = 0; at < transactions_.size(); ++at) (*index_)[pairKey(transactions_[at])] = at;
 }
@@ -68,14 +76,16 @@ const Tx* PullBatchWriter::findTx(const std::string& bookId, const std::string& 
 
 void PullBatchWriter::expect(std::size_t more) {
   const std::size_t wanted = transactions_.size() + more;
+  // The index, made when the list was small, would rehash every entry as it grows.
+  if (index_ && index_->size() + more > index_->bucket_count()) index_->reserve(index_->size() + more);
   if (wanted <= transactions_.capacity()) return;
   const bool indexed = index_ && indexedShape_ == shapeNow();
   transactions_.reserve(std::max(wanted, transactions_.capacity() * 2));
   if (indexed) indexedShape_ = shapeNow();
 }
 
-void PullBatchWriter::putTx(const Tx& tx) {
-  const std::string key = pairKey(tx);
+void PullBatchWriter::putTx(Tx tx) {
+  std::string key = pairKey(tx);
   if (const std::optional<std::size_t> at = positionOf(tx.bookId, tx.id)) {
     transactions_[*at] = tx;
   } else {
@@ -83,8 +93,8 @@ void PullBatchWriter::putTx(const Tx& tx) {
     transactions_.push_back(tx);
     indexedShape_ = shapeNow();
   }
-  if (!puts_.contains(key)) putOrder_.push_back(key);
-  puts_.insert_or_assign(key, Put{tx, ++nextSerial_});
+  const auto [put, added] = puts_.insert_or_assign(std::move(key), Put{std::move(tx), ++nextSerial_});
+  if (added) putOrder_.push_back(put->first);
 }
 
 void PullBatchWriter::removeTx(const Tx& tx) {
@@ -147,15 +157,16 @@ void PullBatchWriter::markDirty(const std::string& bookId) {
 
 // Through the index when it is at hand and still right for a key; a key it does
 // not confirm is looked for in the whole list, which is walked at most once.
-std::unordered_set<std::string> PullBatchWriter::liveAmong(const std::vector<std::string>& keys) {
-  std::unordered_set<std::string> live;
+std::vector<bool> PullBatchWriter::liveAmong(const std::vector<std::string>& keys) {
+  std::vector<bool> live(keys.size(), false);
   std::optional<std::unordered_set<std::string>> all;
-  for (const std::string& key : keys) {
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    const std::string& key = keys[at];
     if (index_) {
       const auto found = index_->find(key);
       if (found != index_->end() && found->second < transactions_.size() &&
-          pairKey(transactions_[found->second]) == key) {
-        live.insert(key);
+          isPairKeyOf(key, transactions_[found->second])) {
+        live[at] = true;
         continue;
       }
     }
@@ -163,7 +174,7 @@ std::unordered_set<std::string> PullBatchWriter::liveAmong(const std::vector<std
       all.emplace();
       for (const Tx& tx : transactions_) all->insert(pairKey(tx));
     }
-    if (all->contains(key)) live.insert(key);
+    live[at] = all->contains(key);
   }
   return live;
 }
@@ -171,8 +182,9 @@ std::unordered_set<std::string> PullBatchWriter::liveAmong(const std::vector<std
 QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   if (hooks_.isLocked()) throw SyncLocked();
   const LifeWatch alive = lifetime_.watch();
-  const std::vector<std::string> putOrder = putOrder_;
-  std::map<std::string, std::uint64_t> serials;
+  // Every put recorded so far has a serial up to this one; one replaced while the
+  // flush waits gets a higher one and stays for the next flush.
+  const std::uint64_t flushedUpTo = nextSerial_;
   const std::size_t removalCount = removals_.size();
   const std::vector<Tx> removals = removals_;
   const std::size_t droppedCount = droppedFiles_.size();
@@ -181,14 +193,15 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   const bool dirty = dirty_;
   const std::uint64_t dirtySerial = dirtySerial_;
 
-  std::vector<std::string> asked = putOrder;
-  for (const Tx& tx : removals) asked.push_back(pairKey(tx));
-  const std::unordered_set<std::string> live = liveAmong(asked);
+  const std::vector<bool> livePuts = liveAmong(putOrder_);
+  std::vector<std::string> removedKeys;
+  removedKeys.reserve(removals.size());
+  for (const Tx& tx : removals) removedKeys.push_back(pairKey(tx));
+  const std::vector<bool> liveRemoved = liveAmong(removedKeys);
   std::vector<Tx> writes;
-  for (const std::string& key : putOrder) {
-    const Put& put = puts_.at(key);
-    serials.emplace(key, put.serial);
-    if (live.contains(key)) writes.push_back(put.tx);
+  writes.reserve(putOrder_.size());
+  for (std::size_t at = 0; at < putOrder_.size(); ++at) {
+    if (livePuts[at]) writes.push_back(puts_.at(putOrder_[at]).tx);
   }
   if (!writes.empty()) {
     co_await hooks_.persistTxs(std::move(writes));
@@ -198,9 +211,9 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
     co_await hooks_.backfillRates(*dirtyBook);
     alive.check();
   }
-  for (const Tx& tx : removals) {
-    if (live.contains(pairKey(tx))) continue;
-    co_await hooks_.forgetTx(tx);
+  for (std::size_t at = 0; at < removals.size(); ++at) {
+    if (liveRemoved[at]) continue;
+    co_await hooks_.forgetTx(removals[at]);
     alive.check();
   }
   for (const auto& [bookId, files] : dropped) {
@@ -219,15 +232,8 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
     dirty_ = false;
     dirtyBook_.reset();
   }
-  std::unordered_set<std::string> written;
-  for (const auto& [key, serial] : serials) {
-    const auto found = puts_.find(key);
-    if (found != puts_.end() && found->second.serial == serial) {
-      puts_.erase(found);
-      written.insert(key);
-    }
-  }
-  std::erase_if(putOrder_, [&](const std::string& key) { return written.contains(key); });
+  std::erase_if(puts_, [&](const auto& entry) { return entry.second.serial <= flushedUpTo; });
+  std::erase_if(putOrder_, [&](const std::string& key) { return !puts_.contains(key); });
   removals_.erase(removals_.begin(), removals_.begin() + static_cast<std::ptrdiff_t>(removalCount));
   droppedFiles_.erase(droppedFiles_.begin(), droppedFiles_.begin() + static_cast<std::ptrdiff_t>(droppedCount));
   open_ = continuePull;

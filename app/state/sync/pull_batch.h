@@ -42,9 +42,10 @@ class PullBatchWriter {
 
   void begin();
   bool isOpen() const { return open_; }
-  void putTx(const Tx& tx);
-  // Makes room for `more` transactions at once: the list grown entry by entry
-  // moves all it holds whenever it fills, a frame and more on a large book.
+  void putTx(Tx tx);
+  // Makes room for `more` transactions at once, in the list and in its index:
+  // grown entry by entry, each moves all it holds whenever it fills, a frame and
+  // more on a large book.
   void expect(std::size_t more);
   void removeTx(const Tx& tx);
   // Removes many at once: one pass over the list, not one per transaction.
@@ -81,8 +82,8 @@ class PullBatchWriter {
   // The transaction's position, checked against the list: the list may have
   // changed outside the index while the pull waited, and then it is rebuilt.
   std::optional<std::size_t> positionOf(const std::string& bookId, const std::string& id);
-  // The pair keys among these that a transaction in memory holds now.
-  std::unordered_set<std::string> liveAmong(const std::vector<std::string>& keys);
+  // For each of these pair keys, whether a transaction in memory holds it now.
+  std::vector<bool> liveAmong(const std::vector<std::string>& keys);
   // A put recorded in the batch; its serial tells a later put of the same key apart.
   struct Put {
     Tx tx;
@@ -94,8 +95,8 @@ class PullBatchWriter {
   bool dirty_ = false;
   std::optional<std::string> dirtyBook_;
   std::uint64_t dirtySerial_ = 0;  // counts the marks, so a flush keeps one made while it waited
-  std::vector<std::string> putOrder_;
-  std::map<std::string, Put> puts_;
+  std::vector<std::string> putOrder_;  // the keys of puts_, in the order first put
+  std::unordered_map<std::string, Put> puts_;
   std::uint64_t nextSerial_ = 0;
   std::vector<Tx> removals_;
   std::vector<std::pair<std::string, std::vector<TxFile>>> droppedFiles_;

@@ -6,6 +6,7 @@
 
 #include "domain/crypto/app_lock_secrets.h"
 #include "domain/common/json.h"
+#include "domain/common/json_many_keys.h"
 
 namespace voma {
 namespace {
@@ -90,6 +91,29 @@ TEST(SyncSecretEnvelope, OpeningFollowsTheLock) {
   EXPECT_EQ(openSyncSecret("plain", std::nullopt, false), "plain");
   EXPECT_EQ(openSyncSecret("plain", kAppKey, false), "plain");
   EXPECT_THROW(openSyncSecret(envelope, kAppKey, false), SyncLocked);
+}
+
+// Read as JSON in one go, a secret gives what opening it and parsing the text
+// give, and fails the same ways.
+TEST(SyncSecretEnvelope, ReadingAsJsonMatchesOpeningThenParsing) {
+  const std::string state = R"({"synced":{"tx:b":"2","tx:a":"1"},"pushed":["tx:a"],"applied":7})";
+  const std::string envelope = protectSyncSecret(state, kAppKey);
+  const std::string notJsonInside = protectSyncSecret("{\"synced\":", kAppKey);
+  struct Case {
+    std::string stored;
+    bool lockOn;
+  };
+  for (const Case& each : {Case{state, false}, Case{envelope, true}, Case{"[1,2]", false}, Case{"\"text\"", false}}) {
+    SCOPED_TRACE(each.stored);
+    const Json read = openSyncSecretManyKeys(each.stored, kAppKey, each.lockOn);
+    EXPECT_EQ(read, parseJsonManyKeys(openSyncSecret(each.stored, kAppKey, each.lockOn)));
+    EXPECT_EQ(read.dump(), parseJsonManyKeys(openSyncSecret(each.stored, kAppKey, each.lockOn)).dump());
+  }
+  EXPECT_THROW(openSyncSecretManyKeys(envelope, kAppKey, false), SyncLocked);
+  EXPECT_THROW(openSyncSecretManyKeys(state, kAppKey, true), SyncLocked);
+  EXPECT_THROW(openSyncSecretManyKeys(envelope, std::nullopt, true), SyncLocked);
+  EXPECT_THROW(openSyncSecretManyKeys("{\"synced\":", kAppKey, false), nlohmann::json::parse_error);
+  EXPECT_THROW(openSyncSecretManyKeys(notJsonInside, kAppKey, true), nlohmann::json::parse_error);
 }
 
 TEST(SyncSecretEnvelope, BytesThatAreNotUtf8FailToDecode) {

@@ -155,6 +155,7 @@ struct LoopbackSyncServer::Impl {
   std::set<int> ports;
   int requests = 0;
   int unauthorized = 0;
+  LoopbackSyncServer::Serving pagesServed;
 
   void waitReleased() {
     std::unique_lock lock(mutex);
@@ -180,7 +181,13 @@ struct LoopbackSyncServer::Impl {
     if (now != SyncFault::none) return misbehave(now, res);
     const int drop = rollDrop();
     if (drop == 1) return misbehave(SyncFault::dropConnection, res);
+    const auto start = std::chrono::steady_clock::now();
     handleRequest(req, res);
+    if (req.method == "GET" && req.path.ends_with("/ops")) {
+      std::lock_guard lock(mutex);
+      ++pagesServed.pages;
+      pagesServed.time += std::chrono::steady_clock::now() - start;
+    }
     if (drop == 2) {
       res.body.clear();
       misbehave(SyncFault::dropConnection, res);
@@ -1200,6 +1207,11 @@ void LoopbackSyncServer::showUngrantedOps(bool on) {
 void LoopbackSyncServer::setPageCap(std::int64_t cap) {
   std::lock_guard lock(impl_->mutex);
   impl_->pageCap = cap;
+}
+
+LoopbackSyncServer::Serving LoopbackSyncServer::opsPagesServed() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->pagesServed;
 }
 
 std::vector<std::string> LoopbackSyncServer::opsQueries() const {

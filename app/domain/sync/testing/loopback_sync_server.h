@@ -156,6 +156,13 @@ class LoopbackSyncServer {
   void setPageCap(std::int64_t cap);
   // The targets of every GET of ops, in order.
   std::vector<std::string> opsQueries() const;
+  // The GETs of ops answered so far and the time spent making their replies (from
+  // the request read to the reply's text made, without sending it).
+  struct Serving {
+    int pages = 0;
+    std::chrono::nanoseconds time{0};
+  };
+  Serving opsPagesServed() const;
 
   // ---- Member access, invites and document buckets.
   // What "GET grants" says of account keys: 2 (the server keeps them) or 0.

@@ -7,6 +7,8 @@
 #include "domain/common/json.h"
 #include "domain/sync/sync_box.h"
 #include "domain/sync/sync_box_worker.h"
+#include "domain/sync/opened_records.h"
+#include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_transport.h"
 #include "domain/tests/run_task.h"
 
@@ -170,6 +172,46 @@ TEST(SyncBoxWorker, BatchesComeBackInOrderAndEmptyOnesAtOnce) {
   const auto loose = runTask(openSecretBoxesLoose(keys, damaged));
   EXPECT_FALSE(loose[3]);
   EXPECT_EQ(loose[4], items[4]);
+}
+
+// A page larger than one worker's part: every answer stays at its box's place,
+// whichever part it fell in.
+TEST(OpenedRecords, APageOpenedInPartsAnswersEachBoxInItsPlace) {
+  const Bytes key = filled(32, 9);
+  const Bytes otherKey = filled(32, 10);
+  const std::string keyText = bytesToBase64(key);
+  constexpr std::size_t kBoxes = 700;
+  std::vector<std::string> keyTexts;
+  std::vector<std::string> boxTexts;
+  for (std::size_t i = 0; i < kBoxes; ++i) {
+    const std::string text = i == 300 ? std::string("not json") : Json{{"n", i}}.dump();
+    const Bytes sealedWith = i == 520 ? otherKey : key;
+    const Bytes box = sealSyncBoxes({sealedWith}, {Bytes(text.begin(), text.end())}).front();
+    keyTexts.push_back(keyText);
+    boxTexts.push_back(i == 260 ? std::string("*not base64*") : bytesToBase64(box));
+  }
+  keyTexts[600] = "*no key*";
+  const std::vector<OpenedBox> opened = runTask(openSyncRecords(keyTexts, boxTexts));
+  ASSERT_EQ(opened.size(), kBoxes);
+  for (std::size_t i = 0; i < kBoxes; ++i) {
+    SCOPED_TRACE(i);
+    if (i == 260 || i == 600) {
+      EXPECT_FALSE(opened[i].readable);
+      continue;
+    }
+    EXPECT_TRUE(opened[i].readable);
+    if (i == 520) {
+      EXPECT_FALSE(opened[i].opened);
+      continue;
+    }
+    ASSERT_TRUE(opened[i].opened);
+    if (i == 300) {
+      EXPECT_TRUE(opened[i].opened->record.is_discarded());
+      continue;
+    }
+    EXPECT_EQ(opened[i].opened->record.value("n", -1), static_cast<int>(i));
+    EXPECT_EQ(opened[i].opened->digest, syncPlainDigest(opened[i].opened->text));
+  }
 }
 
 TEST(SyncBoxWorker, WrapsOnAWorkerOpenHere) {

@@ -333,12 +333,16 @@ TEST(SyncPullPhase, AJoinedBookWaitsUntilItsFirstPullBroughtEverythingItNeeds) {
   const SyncReport waiting = rig.pull();
   EXPECT_EQ(waiting.status, "submit");
   EXPECT_EQ(waiting.failedKeys, rig.args.queueKeys);
+  EXPECT_FALSE(waiting.joinPullFinished);
   EXPECT_EQ(rig.state().value("awaitPull", Json(false)), Json(true));
 
   // The header and access list came in the first pull and stay counted; once
-  // everything is there the book stops waiting for good.
+  // everything is there the book stops waiting for good, and the report says
+  // the mark is off in the saved state.
   rig.bucket("acc-1");
-  EXPECT_FALSE(rig.pull().status);
+  const SyncReport joined = rig.pull();
+  EXPECT_FALSE(joined.status);
+  EXPECT_TRUE(joined.joinPullFinished);
   EXPECT_FALSE(rig.state().contains("awaitPull"));
   EXPECT_EQ(rig.state().value("joined", Json(false)), Json(true));
 }

@@ -24,8 +24,23 @@ std::optional<Row> readPulledRow(const Json& record, const char* field, const st
   return row;
 }
 
-template std::optional<Tx> readPulledRow<Tx>(const Json&, const char*, const std::string&);
 template std::optional<BookDoc> readPulledRow<BookDoc>(const Json&, const char*, const std::string&);
+
+// Read where it stands: an entry's book is only a field of its own, so a missing
+// or empty one is filled in afterwards instead of on a copy of the record.
+std::optional<Tx> readPulledTx(const Json& record, const std::string& bookId) {
+  const auto found = record.find("tx");
+  if (found == record.end() || !found->is_object()) return std::nullopt;
+  std::optional<Tx> tx;
+  try {
+    tx = Tx::fromJson(*found);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (tx->bookId.empty()) tx->bookId = bookId;
+  if (tx->id.empty() || tx->bookId != bookId) return std::nullopt;
+  return tx;
+}
 
 namespace {
 

@@ -19,5 +19,7 @@ void applyPulledDoc(PulledLedger& ledger, const Json& record);
 // skipped, never allowed to stop the pull.
 template <class Row>
 std::optional<Row> readPulledRow(const Json& record, const char* field, const std::string& bookId);
+// The same for the transaction under "tx".
+std::optional<Tx> readPulledTx(const Json& record, const std::string& bookId);
 
 }  // namespace voma

@@ -33,7 +33,7 @@ void debugLine(const std::string& id, const char* action, std::int64_t localAt, 
 }  // namespace
 
 void mergePulledTx(PulledLedger& ledger, const Json& record) {
-  std::optional<Tx> pulled = readPulledRow<Tx>(record, "tx", ledger.bookId());
+  std::optional<Tx> pulled = readPulledTx(record, ledger.bookId());
   if (!pulled) return;
   const std::string id = pulled->id;
   std::optional<Tx> settlement = acceptedSettlement(ledger, *pulled);
@@ -62,7 +62,7 @@ void mergePulledTx(PulledLedger& ledger, const Json& record) {
       }
     }
   }
-  ledger.batch().putTx(*pulled);
+  ledger.batch().putTx(std::move(*pulled));
   if (!dropped.empty()) ledger.batch().dropFiles(ledger.bookId(), std::move(dropped));
 }
 
