@@ -4,7 +4,8 @@
 // pull. Prints the time, the operations a second and the longest stall of the
 // UI thread of each side, and each time against its floor: the same records
 // sealed (for A) and opened (for B) in the batches and on the workers the sync
-// client uses, one batch after another.
+// client uses, one batch after another; and how much of each time the loopback
+// server's own handlers took, which run in this process.
 #include <QElapsedTimer>
 #include <cstdio>
 
@@ -76,6 +77,14 @@ void against(const char* what, qint64 ms, qint64 floorMs) {
               floorMs > 0 ? static_cast<double>(ms) / static_cast<double>(floorMs) : 0.0);
 }
 
+// The loopback server runs in this process: the time its handlers took is time
+// the client waited that no client of a real server would spend on its own cores.
+void serverShare(const test::LoopbackSyncServer& server, std::chrono::milliseconds before, qint64 ms) {
+  const auto spent = (server.handlingTime() - before).count();
+  std::printf("  the server's handlers %lld ms of it (%.0f%%)\n", static_cast<long long>(spent),
+              ms > 0 ? 100.0 * static_cast<double>(spent) / static_cast<double>(ms) : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +99,7 @@ int main(int argc, char** argv) {
   {
     // Making the book a cloud book starts the round that publishes it.
     StallMeter stalls;
+    const auto served = two.server.handlingTime();
     clock.start();
     two.turnCloudOnA(bookId);
     two.a.settle(bookId);
@@ -98,18 +108,22 @@ int main(int argc, char** argv) {
     for (const int batch : two.server.opsBatches(bookId)) ops += batch;
     report("A publishes the book", ms, ops, stalls.worstMs());
     against("sealing", ms, floors.sealMs);
+    serverShare(two.server, served, ms);
   }
   {
     StallMeter stalls;
+    const auto served = two.server.handlingTime();
     clock.restart();
     const SyncReport again = two.a.round(bookId);
     const qint64 ms = clock.elapsed();
     if (again.status) std::printf("A's round failed: %s\n", again.status->c_str());
     report("A's next round", ms, 0, stalls.worstMs());
+    serverShare(two.server, served, ms);
   }
   two.joinBOwnerDevice(bookId);
   {
     StallMeter stalls;
+    const auto served = two.server.handlingTime();
     clock.restart();
     const SyncReport pulled = two.b.round(bookId);
     const qint64 ms = clock.elapsed();
@@ -119,6 +133,7 @@ int main(int argc, char** argv) {
     std::printf("B holds %d of %d entries\n", entries, count);
     report("B's first pull", ms, static_cast<int>(two.server.storedOps(bookId).size()), stalls.worstMs());
     against("opening", ms, floors.openMs);
+    serverShare(two.server, served, ms);
   }
   return 0;
 }

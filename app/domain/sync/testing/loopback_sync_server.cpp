@@ -155,6 +155,7 @@ struct LoopbackSyncServer::Impl {
   std::set<int> ports;
   int requests = 0;
   int unauthorized = 0;
+  std::chrono::nanoseconds handling{0};
 
   void waitReleased() {
     std::unique_lock lock(mutex);
@@ -180,7 +181,12 @@ struct LoopbackSyncServer::Impl {
     if (now != SyncFault::none) return misbehave(now, res);
     const int drop = rollDrop();
     if (drop == 1) return misbehave(SyncFault::dropConnection, res);
+    const auto start = std::chrono::steady_clock::now();
     handleRequest(req, res);
+    {
+      std::lock_guard lock(mutex);
+      handling += std::chrono::steady_clock::now() - start;
+    }
     if (drop == 2) {
       res.body.clear();
       misbehave(SyncFault::dropConnection, res);
@@ -986,6 +992,11 @@ void LoopbackSyncServer::grant(const std::string& bookId, const std::string& buc
 int LoopbackSyncServer::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->requests;
+}
+
+std::chrono::milliseconds LoopbackSyncServer::handlingTime() const {
+  std::lock_guard lock(impl_->mutex);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(impl_->handling);
 }
 
 std::vector<std::string> LoopbackSyncServer::wireFaults() const {
