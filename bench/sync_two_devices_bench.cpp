@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     // Making the book a cloud book starts the round that publishes it.
     StallMeter stalls;
     const auto served = two.server.handlingTime();
+    bench::markPhase("publishing");
     clock.start();
     two.turnCloudOnA(bookId);
     two.a.settle(bookId);
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
     StallMeter stalls;
     const auto served = two.server.handlingTime();
     clock.restart();
+    bench::markPhase("A's next round");
     const SyncReport again = two.a.round(bookId);
     const qint64 ms = clock.elapsed();
     if (again.status) std::printf("A's round failed: %s\n", again.status->c_str());
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
     StallMeter stalls;
     const auto served = two.server.handlingTime();
     clock.restart();
+    bench::markPhase("B's first pull");
     const SyncReport pulled = two.b.round(bookId);
     const qint64 ms = clock.elapsed();
     if (pulled.status) std::printf("B's round failed: %s\n", pulled.status->c_str());
@@ -134,6 +137,7 @@ int main(int argc, char** argv) {
     report("B's first pull", ms, static_cast<int>(two.server.storedOps(bookId).size()), stalls.worstMs());
     against("opening", ms, floors.openMs);
     serverShare(two.server, served, ms);
+    bench::markPhase("end");
   }
   return 0;
 }
