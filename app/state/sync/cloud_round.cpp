@@ -330,12 +330,15 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   alive.check();
   if (pushed.pushedFace) outbox_.setFacePushed(bookId, *pushed.pushedFace);
 
-  // The digests are read by the check alone: a large push's are not copied on the UI thread.
-  const std::optional<std::string> acceptError = co_await takeAccepted(bookId, pushed.done, std::move(pushed.digests));
+  // The digests are read by the check alone, and the accepted keys shared with
+  // it and the uploads: a large push's are not copied on the UI thread.
+  const auto done = std::make_shared<std::vector<std::string>>(std::move(pushed.done));
+  const std::optional<std::string> acceptError = co_await takeAccepted(bookId, done, std::move(pushed.digests));
   alive.check();
   const std::optional<std::string> uploadError =
-      co_await files.uploadPending(bookId, pushed.done, baselines_[bookId].gapBuckets);
+      co_await files.uploadPending(bookId, done, baselines_[bookId].gapBuckets);
   alive.check();
+  pushed.done = std::move(*done);
   if (!uploadError) {
     const bool acknowledged = co_await files.acknowledgeDocFiles(bookId);
     alive.check();
@@ -487,9 +490,10 @@ constexpr std::size_t kTakeOffSlice = 256;
 
 // The keys the server accepted leave the queue, unless their record changed
 // during the push (it goes again) or the files it retires could not be erased.
-QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::string bookId,
-                                                                       std::vector<std::string> done,
-                                                                       std::map<std::string, std::string> digests) {
+QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(
+    std::string bookId, std::shared_ptr<const std::vector<std::string>> doneKeys,
+    std::map<std::string, std::string> digests) {
+  const std::vector<std::string>& done = *doneKeys;
   if (done.empty()) co_return std::nullopt;
   const LifeWatch alive = lifetime_.watch();
   // Keys queued again from here on were edited after their entries may have been copied.
