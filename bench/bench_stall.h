@@ -12,6 +12,15 @@
 
 namespace voma::bench {
 
+// With VOMA_BENCH_STALLS set, prints the monotonic clock's time with a name, so
+// that a profile's samples can be told apart by the part of the benchmark they fell in.
+inline void markPhase(const char* name) {
+  if (!std::getenv("VOMA_BENCH_STALLS")) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::fprintf(stderr, "phase %s at %ld.%06ld\n", name, static_cast<long>(now.tv_sec), now.tv_nsec / 1000);
+}
+
 class StallMeter {
  public:
   // Watches from the start unless told otherwise.

@@ -86,6 +86,9 @@ void push(int count) {
               "(target about 7 ms plus one item)\n",
               static_cast<long long>(prepareEnd - prepareStart), pushSeconds,
               static_cast<double>(report.pushedCount) / std::max(pushSeconds, 0.001), longest);
+  // The loopback server runs in this process, and the client waits for its handlers.
+  std::printf("        the server's handlers %lld ms of the round\n",
+              static_cast<long long>(server.handlingTime().count()));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // pull. Prints the time, the operations a second and the longest stall of the
 // UI thread of each side, and each time against its floor: the same records
 // sealed (for A) and opened (for B) in the batches and on the workers the sync
-// client uses, one batch after another.
+// client uses, one batch after another; and how much of each time the loopback
+// server's own handlers took, which run in this process.
 #include <QElapsedTimer>
 #include <chrono>
 #include <cstdio>
@@ -80,18 +81,17 @@ double cpuMs(clockid_t clock) {
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// With VOMA_BENCH_STALLS set, the monotonic clock's time of a step, to take that
-// step's samples out of a profile of the whole run.
-void markTime(const char* what) {
-  if (!std::getenv("VOMA_BENCH_STALLS")) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  std::fprintf(stderr, "%s at %ld.%06ld\n", what, static_cast<long>(now.tv_sec), now.tv_nsec / 1000);
-}
-
 void against(const char* what, qint64 ms, qint64 floorMs) {
   std::printf("  %s floor %lld ms: %.1f times the floor (target within 5)\n", what, static_cast<long long>(floorMs),
               floorMs > 0 ? static_cast<double>(ms) / static_cast<double>(floorMs) : 0.0);
+}
+
+// The loopback server runs in this process: the time its handlers took is time
+// the client waited that no client of a real server would spend on its own cores.
+void serverShare(const test::LoopbackSyncServer& server, std::chrono::milliseconds before, qint64 ms) {
+  const auto spent = (server.handlingTime() - before).count();
+  std::printf("  the server's handlers %lld ms of it (%.0f%%)\n", static_cast<long long>(spent),
+              ms > 0 ? 100.0 * static_cast<double>(spent) / static_cast<double>(ms) : 0.0);
 }
 
 }  // namespace
@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
   {
     // Making the book a cloud book starts the round that publishes it.
     StallMeter stalls;
+    const auto served = two.server.handlingTime();
+    bench::markPhase("publishing");
     clock.start();
     two.turnCloudOnA(bookId);
     two.a.settle(bookId);
@@ -116,42 +118,42 @@ int main(int argc, char** argv) {
     for (const int batch : two.server.opsBatches(bookId)) ops += batch;
     report("A publishes the book", ms, ops, stalls.worstMs());
     against("sealing", ms, floors.sealMs);
+    serverShare(two.server, served, ms);
   }
   {
     StallMeter stalls;
+    const auto served = two.server.handlingTime();
     clock.restart();
+    bench::markPhase("A's next round");
     const SyncReport again = two.a.round(bookId);
     const qint64 ms = clock.elapsed();
     if (again.status) std::printf("A's round failed: %s\n", again.status->c_str());
     report("A's next round", ms, 0, stalls.worstMs());
+    serverShare(two.server, served, ms);
   }
   two.joinBOwnerDevice(bookId);
   {
-    const test::LoopbackSyncServer::Serving served = two.server.opsPagesServed();
     StallMeter stalls;
+    const auto served = two.server.handlingTime();
     const double processCpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const double uiCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     clock.restart();
-    markTime("B's first pull starts");
+    bench::markPhase("B's first pull");
     const SyncReport pulled = two.b.round(bookId);
     const qint64 ms = clock.elapsed();
-    markTime("B's first pull ends");
     const double processCpuSpent = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processCpu;
     const double uiCpuSpent = cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpu;
-    const test::LoopbackSyncServer::Serving servedNow = two.server.opsPagesServed();
     if (pulled.status) std::printf("B's round failed: %s\n", pulled.status->c_str());
     int entries = 0;
     for (const Tx& tx : two.b.state().transactions) entries += tx.bookId == bookId ? 1 : 0;
     std::printf("B holds %d of %d entries\n", entries, count);
     report("B's first pull", ms, static_cast<int>(two.server.storedOps(bookId).size()), stalls.worstMs());
     against("opening", ms, floors.openMs);
-    // The server answers one request at a time and the pull asks one page ahead:
-    // the pull takes at least the server's own time for its pages.
-    std::printf("  the loopback server's own work on its %d pages: %.0f ms\n", servedNow.pages - served.pages,
-                std::chrono::duration<double, std::milli>(servedNow.time - served.time).count());
+    serverShare(two.server, served, ms);
     // Less at the mercy of a loaded machine than the time: the work done meanwhile.
     std::printf("  CPU time meanwhile: %.0f ms in the process (server included), %.0f ms on the UI thread\n",
                 processCpuSpent, uiCpuSpent);
+    bench::markPhase("end");
   }
   return 0;
 }

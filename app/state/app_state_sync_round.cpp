@@ -88,32 +88,44 @@ void StateSyncHost::clearOpening(const std::string& bookId) {
   state_.notifyListeners();
 }
 
-// The index of the entries by id holds positions; an entry found elsewhere than
-// its position says means the list moved, and the index is built again. It is
-// built at the first look-up.
+// The index of the entries by id holds positions, filled only as far into the
+// list as the look-ups went: a push's accepted keys come in the list's order, so
+// a check of a whole book indexes a window's entries at a time instead of every
+// entry at its first look-up. An entry found elsewhere than its position says
+// means the list moved, and the index starts again; so does an id not met
+// between the indexed part and the end, since the list may have moved before it.
 SyncHost::LiveEntries StateSyncHost::liveEntries(const std::string& bookId) {
-  // One entry per transaction of a large book: let go on a worker with the last copy of the look-up.
-  using Index = std::unordered_map<std::string, std::size_t>;
-  auto index = std::shared_ptr<Index>(new Index(), [](Index* done) { releaseOnWorker(std::shared_ptr<Index>(done)); });
-  auto built = std::make_shared<bool>(false);
-  auto build = [this, index, built, bookId] {
-    index->clear();
-    index->reserve(state_.transactions.size());
-    for (std::size_t i = 0; i < state_.transactions.size(); ++i) {
-      if (state_.transactions[i].bookId == bookId) (*index)[state_.transactions[i].id] = i;
-    }
-    *built = true;
+  struct Index {
+    std::unordered_map<std::string, std::size_t> places;
+    std::size_t scanned = 0;  // entries before this are in `places`
   };
-  return [this, index, built, build](const std::string& id) -> const Tx* {
-    if (!*built) build();
-    auto found = index->find(id);
+  // One entry per transaction of a large book: let go on a worker with the last copy of the look-up.
+  auto index = std::shared_ptr<Index>(new Index(), [](Index* done) { releaseOnWorker(std::shared_ptr<Index>(done)); });
+  return [this, index, bookId](const std::string& id) -> const Tx* {
     const std::vector<Tx>& txs = state_.transactions;
-    const bool stale = found != index->end() && (found->second >= txs.size() || txs[found->second].id != id);
-    if (stale || found == index->end()) {
-      build();
-      found = index->find(id);
+    const auto scanTo = [&]() -> const Tx* {
+      if (index->scanned == 0) index->places.reserve(txs.size());
+      while (index->scanned < txs.size()) {
+        const Tx& tx = txs[index->scanned++];
+        if (tx.bookId != bookId) continue;
+        index->places[tx.id] = index->scanned - 1;
+        if (tx.id == id) return &tx;
+      }
+      return nullptr;
+    };
+    const auto restart = [&] {
+      index->places.clear();
+      index->scanned = 0;
+    };
+    if (const auto found = index->places.find(id); found != index->places.end()) {
+      if (found->second < txs.size() && txs[found->second].id == id) return &txs[found->second];
+      restart();
     }
-    return found == index->end() ? nullptr : &txs[found->second];
+    const bool fromStart = index->scanned == 0;
+    if (const Tx* tx = scanTo()) return tx;
+    if (fromStart) return nullptr;
+    restart();
+    return scanTo();
   };
 }
 

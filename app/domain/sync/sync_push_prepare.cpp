@@ -7,6 +7,7 @@
 
 #include "domain/common/json.h"
 #include "domain/sync/catalog_sync.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/owner_roster.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_plain.h"
@@ -41,6 +42,13 @@ namespace {
 class Preparer {
  public:
   explicit Preparer(SyncRoundWork& work) : work_(work), args_(work.args) {}
+  // A whole book's queue keys: let go on a worker.
+  ~Preparer() {
+    if (queue_.size() < kLargeQueue) return;
+    releaseOnWorker(std::make_shared<std::unordered_set<std::string>>(std::move(queue_)));
+  }
+  Preparer(const Preparer&) = delete;
+  Preparer& operator=(const Preparer&) = delete;
 
   QCoro::Task<PushPlan> run() {
     co_await readQueue();
@@ -199,15 +207,19 @@ class Preparer {
       }
       TxWindow window = std::move(inFlight.front());
       inFlight.pop_front();
-      const std::vector<TxRecordText> texts = co_await std::move(window.texts);
+      auto texts = std::make_shared<std::vector<TxRecordText>>(co_await std::move(window.texts));
       for (std::size_t i = 0; i < window.queued.size(); ++i) {
         // Checked inline: a task per entry would cost more than the entry.
         if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
         const Tx& tx = *window.queued[i];
+        const TxRecordText& made = (*texts)[i];
         for (const std::string& account : syncTouchedAccounts(tx.accountId, tx.toAccountId)) {
-          addText("tx:" + tx.id + ":" + account, account, texts[i].text, texts[i].digest, tx.docId);
+          addText("tx:" + tx.id + ":" + account, account, made.text, made.digest, tx.docId);
         }
       }
+      // Made on a worker, and let go there: freeing them here would sort out that
+      // worker's memory on the UI thread.
+      releaseOnWorker(std::move(texts));
       if (args_.onPrepareProgress) args_.onPrepareProgress(window.end, total);
       co_await yieldSyncFrame(work_.stopwatch);
     }
@@ -228,6 +240,7 @@ class Preparer {
     return window;
   }
 
+  static constexpr std::size_t kLargeQueue = 1024;
   static constexpr std::size_t kTextWindow = 512;
   static constexpr std::size_t kTextWindowsAhead = 4;
 

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <unordered_set>
 
 #include "domain/common/json.h"
 #include "domain/sync/catalog_sync.h"
@@ -17,11 +18,14 @@ namespace {
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// In the items' order. A batch holds up to a thousand entries' keys: they are
+// told apart with a hash set, not by looking through the keys found so far.
 std::vector<std::string> distinctQueueKeys(const std::vector<PushItem>& items) {
   std::vector<std::string> keys;
+  std::unordered_set<std::string> seen;
   for (const PushItem& item : items) {
-    const std::optional<std::string> key = syncQueueKeyOf(item.plainKey);
-    if (key && std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
+    std::optional<std::string> key = syncQueueKeyOf(item.plainKey);
+    if (key && seen.insert(*key).second) keys.push_back(std::move(*key));
   }
   return keys;
 }

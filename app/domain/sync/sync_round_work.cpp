@@ -1,7 +1,8 @@
 #include "domain/sync/sync_round_work.h"
 
 #include <QDebug>
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "domain/sync/sync_status_code.h"
 
@@ -13,8 +14,10 @@ SyncReport SyncRoundWork::fail(const std::string& word, const std::vector<std::s
   const bool joined = state.is_object() && state.value("joined", Json(false)) == Json(true);
   SyncReport report;
   report.status = syncStatusCode(word);
+  // A whole book's push that fails halfway has tens of thousands of keys on each side.
+  const std::unordered_set<std::string_view> finished(done.begin(), done.end());
   for (const std::string& key : args.queueKeys) {
-    if (std::find(done.begin(), done.end(), key) == done.end()) report.failedKeys.push_back(key);
+    if (!finished.contains(key)) report.failedKeys.push_back(key);
   }
   report.done = done;
   report.pushedCount = pushedCount;

@@ -25,9 +25,12 @@ QCoro::Task<void> AcceptedTxDigests::reach(std::size_t index) {
     startWindows();
     Window window = std::move(windows_.front());
     windows_.pop_front();
-    const std::vector<TxRecordText> texts = co_await std::move(window.texts);
-    for (std::size_t i = 0; i < window.copied.size(); ++i) digests_[window.copied[i]] = texts[i].digest;
+    auto texts = std::make_shared<std::vector<TxRecordText>>(co_await std::move(window.texts));
+    for (std::size_t i = 0; i < window.copied.size(); ++i) digests_[window.copied[i]] = (*texts)[i].digest;
     readyUpTo_ = window.to;
+    // Made on a worker, and let go there: freeing them here would sort out that
+    // worker's memory on the UI thread.
+    releaseOnWorker(std::move(texts));
   }
   startWindows();
 }
@@ -36,8 +39,7 @@ std::optional<std::string> AcceptedTxDigests::digestAt(std::size_t index) const 
   return index < digests_.size() ? digests_[index] : std::nullopt;
 }
 
-// One window at least; more while the UI thread's share of a frame lasts (the
-// first look-up of an entry finds every entry's place, which takes its own time).
+// One window at least; more while the UI thread's share of a frame lasts.
 void AcceptedTxDigests::startWindows() {
   QElapsedTimer spent;
   spent.start();

@@ -112,8 +112,10 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   void keepBaseline(const std::string& bookId, SyncBaseline baseline);
   QCoro::Task<SyncReport> pushSide(std::string bookId, bool maintain, bool pullFirst);
   QCoro::Task<SyncReport> pushPhase(std::string bookId, bool skipSent);
-  QCoro::Task<std::vector<Tx>> queuedEntries(std::string bookId, std::vector<std::string> queueKeys);
-  QCoro::Task<std::optional<std::string>> takeAccepted(std::string bookId, std::vector<std::string> done,
+  // `queueKeys` outlives the call.
+  QCoro::Task<std::vector<Tx>> queuedEntries(std::string bookId, const std::vector<std::string>& queueKeys);
+  QCoro::Task<std::optional<std::string>> takeAccepted(std::string bookId,
+                                                       std::shared_ptr<const std::vector<std::string>> doneKeys,
                                                        std::map<std::string, std::string> digests);
   std::optional<std::string> liveVoidDigest(const std::string& bookId, const std::string& key) const;
   QCoro::Task<std::optional<std::string>> eraseVoidFiles(Book book, std::string txId);

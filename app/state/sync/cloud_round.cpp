@@ -200,19 +200,33 @@ void CloudCoordination::replaceFromLocal(const std::string& bookId) {
 
 QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool joinPull, bool& tolerated) {
   const LifeWatch alive = lifetime_.watch();
-  // The queue of a large book is read once. No frame comes between this reading and
-  // the protection it gives: a key queued meanwhile would go unprotected.
-  const std::vector<std::string> queue = outbox_.queueOf(bookId);
-  std::set<std::string> protect;
+  // The queue of a large book is read once, and its keys protected from the pull.
+  // A whole book's keys take longer than a frame to file: a worker files them,
+  // and a copy for the pull, while the keys queued meanwhile are protected as
+  // they come; those join the worker's when it is done.
+  auto queue = std::make_shared<std::vector<std::string>>(outbox_.queueOf(bookId));
+  pullBatch_->protect(bookId, {});
+  std::set<std::string> protectedAtStart;
   if (!joinPull) {
-    std::optional<std::set<std::string>> edits = outbox_.catalogEditsOf(bookId);
-    std::set<std::string> repairs;
-    for (const std::string& key : queue) {
-      if (outbox_.isRepair(bookId, key)) repairs.insert(key);
+    struct Filed {
+      std::set<std::string> keys;
+      std::set<std::string> copy;
+    };
+    QCoro::Task<Filed> filing = onWorker<Filed>(
+        [queue, repairs = outbox_.repairsOf(bookId), edits = outbox_.catalogEditsOf(bookId)] {
+          Filed filed{PullBatchWriter::protectFor(*queue, repairs, edits), {}};
+          filed.copy = filed.keys;
+          return filed;
+        });
+    Filed filed = co_await std::move(filing);
+    alive.check();
+    if (std::set<std::string>* live = pullBatch_->protectedKeys(bookId)) {
+      filed.keys.insert(live->begin(), live->end());
+      filed.copy.insert(live->begin(), live->end());
+      *live = std::move(filed.keys);
     }
-    protect = PullBatchWriter::protectFor(queue, repairs, edits);
+    protectedAtStart = std::move(filed.copy);
   }
-  pullBatch_->protect(bookId, std::move(protect));
   pullBatch_->begin();
   if (joinPull) host_->armJoinPull(bookId);
   SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::pull);
@@ -223,8 +237,8 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
     if (joinPull) return host_->noteJoinPull(bookId, done, total);
     if (TransferProgress* upload = host_->uploadProgress(bookId)) upload->setUploadPull(ProgressPair{done, total});
   };
-  args.queueKeys = queue;
-  args.protectedKeys = *pullBatch_->protectedKeys(bookId);
+  args.queueKeys = std::move(*queue);
+  args.protectedKeys = std::move(protectedAtStart);
   args.onPulled = [this, alive, bookId](Json record) -> QCoro::Task<void> {
     alive.check();
     // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
@@ -334,12 +348,15 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   alive.check();
   if (pushed.pushedFace) outbox_.setFacePushed(bookId, *pushed.pushedFace);
 
-  // The digests are read by the check alone: a large push's are not copied on the UI thread.
-  const std::optional<std::string> acceptError = co_await takeAccepted(bookId, pushed.done, std::move(pushed.digests));
+  // The digests are read by the check alone, and the accepted keys shared with
+  // it and the uploads: a large push's are not copied on the UI thread.
+  const auto done = std::make_shared<std::vector<std::string>>(std::move(pushed.done));
+  const std::optional<std::string> acceptError = co_await takeAccepted(bookId, done, std::move(pushed.digests));
   alive.check();
   const std::optional<std::string> uploadError =
-      co_await files.uploadPending(bookId, pushed.done, baselines_[bookId].gapBuckets);
+      co_await files.uploadPending(bookId, done, baselines_[bookId].gapBuckets);
   alive.check();
+  pushed.done = std::move(*done);
   if (!uploadError) {
     const bool acknowledged = co_await files.acknowledgeDocFiles(bookId);
     alive.check();
@@ -407,8 +424,9 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
 QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool skipSent) {
   const LifeWatch alive = lifetime_.watch();
   SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::push);
-  for (const std::string& key : outbox_.queueOf(bookId)) {
-    if (!skipSent || !outbox_.isSent(bookId, key)) args.queueKeys.push_back(key);
+  args.queueKeys = outbox_.queueOf(bookId);
+  if (skipSent && outbox_.anySent()) {
+    std::erase_if(args.queueKeys, [&](const std::string& key) { return outbox_.isSent(bookId, key); });
   }
   if (args.txs.empty()) {
     args.txs = co_await queuedEntries(bookId, args.queueKeys);
@@ -456,19 +474,25 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
 }
 
 // The book's entries whose keys are queued, copied a frame's slice at a time so
-// that a large book's list never holds the UI thread. An entry the list gains or
-// loses meanwhile is taken as found: one missed keeps its key queued for the next
-// round, and none is taken twice.
-QCoro::Task<std::vector<Tx>> CloudCoordination::queuedEntries(std::string bookId, std::vector<std::string> queueKeys) {
+// that a large book's list never holds the UI thread; the keys are read the same
+// way. An entry the list gains or loses meanwhile is taken as found: one missed
+// keeps its key queued for the next round, and none is taken twice.
+QCoro::Task<std::vector<Tx>> CloudCoordination::queuedEntries(std::string bookId,
+                                                              const std::vector<std::string>& queueKeys) {
   const LifeWatch alive = lifetime_.watch();
+  QElapsedTimer stopwatch;
+  stopwatch.start();
   std::unordered_set<std::string> wanted;
+  wanted.reserve(queueKeys.size());
   for (const std::string& key : queueKeys) {
+    if (stopwatch.elapsed() > 7) {
+      co_await yieldSyncFrame(stopwatch);
+      alive.check();
+    }
     if (key.starts_with("tx:")) wanted.insert(key.substr(3));
   }
   std::vector<Tx> txs;
   txs.reserve(wanted.size());  // growing would copy every entry taken so far in one go
-  QElapsedTimer stopwatch;
-  stopwatch.start();
   for (std::size_t at = 0; !wanted.empty();) {
     const std::vector<Tx>& all = host_->transactions();
     for (; at < all.size() && !wanted.empty() && stopwatch.elapsed() <= 7; ++at) {
@@ -491,9 +515,10 @@ constexpr std::size_t kTakeOffSlice = 256;
 
 // The keys the server accepted leave the queue, unless their record changed
 // during the push (it goes again) or the files it retires could not be erased.
-QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(std::string bookId,
-                                                                       std::vector<std::string> done,
-                                                                       std::map<std::string, std::string> digests) {
+QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(
+    std::string bookId, std::shared_ptr<const std::vector<std::string>> doneKeys,
+    std::map<std::string, std::string> digests) {
+  const std::vector<std::string>& done = *doneKeys;
   if (done.empty()) co_return std::nullopt;
   const LifeWatch alive = lifetime_.watch();
   // Keys queued again from here on were edited after their entries may have been copied.

@@ -261,6 +261,14 @@ std::set<std::string> PullBatchWriter::protectFor(const std::vector<std::string>
   return keys;
 }
 
+void PullBatchWriter::unprotect(const std::string& bookId) {
+  const auto found = protect_.find(bookId);
+  if (found == protect_.end()) return;
+  // A whole book's queued keys: let go on a worker.
+  if (found->second.size() >= 1024) releaseOnWorker(std::make_shared<std::set<std::string>>(std::move(found->second)));
+  protect_.erase(found);
+}
+
 std::set<std::string>* PullBatchWriter::protectedKeys(const std::string& bookId) {
   const auto found = protect_.find(bookId);
   return found == protect_.end() ? nullptr : &found->second;

@@ -71,7 +71,7 @@ class PullBatchWriter {
   static std::set<std::string> protectFor(const std::vector<std::string>& queue, const std::set<std::string>& repairs,
                                           const std::optional<std::set<std::string>>& catalogEdits);
   void protect(const std::string& bookId, std::set<std::string> keys) { protect_[bookId] = std::move(keys); }
-  void unprotect(const std::string& bookId) { protect_.erase(bookId); }
+  void unprotect(const std::string& bookId);
   std::set<std::string>* protectedKeys(const std::string& bookId);
   bool skips(const std::string& bookId, const std::string& key) const;
 

@@ -5,6 +5,7 @@
 // rounds: no cover is wanted or published, nothing waits for upload.
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,8 +23,10 @@ class RoundFileSteps {
   // published; true when it did (the round then queues "cover").
   virtual QCoro::Task<bool> publishCover(std::string bookId) = 0;
   // Uploads the book's queued files after a push (`done`: the keys the server
-  // accepted); files behind pull `gaps` wait. An error word, or none.
-  virtual QCoro::Task<std::optional<std::string>> uploadPending(std::string bookId, std::vector<std::string> done,
+  // accepted, shared rather than copied: a whole book's are tens of thousands;
+  // none is none accepted); files behind pull `gaps` wait. An error word, or none.
+  virtual QCoro::Task<std::optional<std::string>> uploadPending(std::string bookId,
+                                                                std::shared_ptr<const std::vector<std::string>> done,
                                                                 std::set<std::string> gaps) = 0;
   // Marks the documents whose files all arrived as ready; true when any was
   // (the round writes the book and pushes it again).
@@ -37,7 +40,7 @@ class NoRoundFiles : public RoundFileSteps {
  public:
   QCoro::Task<bool> fetchWantedCover(std::string) override { co_return true; }
   QCoro::Task<bool> publishCover(std::string) override { co_return false; }
-  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>,
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::shared_ptr<const std::vector<std::string>>,
                                                         std::set<std::string>) override {
     co_return std::nullopt;
   }

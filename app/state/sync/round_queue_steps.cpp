@@ -13,9 +13,10 @@
 namespace voma {
 
 // Keys of accounts that are gone and of closed documents another device sends.
-// The book's queue is read once: a large book's queue is long.
+// Only the keys of those kinds are read out of the queue: a large book's queue
+// is tens of thousands of entries' keys, and a round drops unsendable keys twice.
 void CloudCoordination::dropUnsendable(const std::string& bookId) {
-  const std::vector<std::string> queue = outbox_.queueOf(bookId);
+  const std::vector<std::string> queue = outbox_.queuedOfKinds(bookId, {"account:", "void:", "doc:"});
   bool changed = false;
   if (const std::optional<std::vector<Account>> accounts = host_->liveAccounts(bookId)) {
     changed = dropGoneAccountKeysOf(bookId, *accounts, queue);

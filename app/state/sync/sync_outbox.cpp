@@ -39,8 +39,20 @@ bool OrderedTexts::remove(const std::string& text) {
 
 void OrderedTexts::dropRemoved() const {
   if (removedInItems_ == 0) return;
-  std::erase_if(items_, [&](const std::string& item) { return !members_.contains(item); });
+  if (removedInItems_ < kManyRemoved) {
+    std::erase_if(items_, [&](const std::string& item) { return !members_.contains(item); });
+    removedInItems_ = 0;
+    return;
+  }
+  // A whole book's accepted keys: their texts are let go on a worker.
+  auto gone = std::make_shared<std::vector<std::string>>();
+  gone->reserve(removedInItems_);
+  std::vector<std::string> kept;
+  kept.reserve(items_.size() - std::min(items_.size(), removedInItems_));
+  for (std::string& item : items_) (members_.contains(item) ? kept : *gone).push_back(std::move(item));
+  items_ = std::move(kept);
   removedInItems_ = 0;
+  releaseOnWorker(std::move(gone));
 }
 
 std::size_t OrderedTexts::removeAll(const std::unordered_set<std::string>& texts) {
@@ -159,6 +171,29 @@ std::vector<std::string> SyncOutbox::queueOf(const std::string& bookId) const {
   const std::string prefix = bookId + "\t";
   for (const std::string& entry : queue_.items()) {
     if (entry.starts_with(prefix)) keys.push_back(entry.substr(prefix.size()));
+  }
+  return keys;
+}
+
+std::vector<std::string> SyncOutbox::queuedOfKinds(const std::string& bookId,
+                                                  std::initializer_list<std::string_view> kinds) const {
+  std::vector<std::string> keys;
+  const std::string prefix = bookId + "\t";
+  for (const std::string& entry : queue_.items()) {
+    if (!entry.starts_with(prefix)) continue;
+    const std::string_view key = std::string_view(entry).substr(prefix.size());
+    if (std::any_of(kinds.begin(), kinds.end(), [&](std::string_view kind) { return key.starts_with(kind); })) {
+      keys.emplace_back(key);
+    }
+  }
+  return keys;
+}
+
+std::set<std::string> SyncOutbox::repairsOf(const std::string& bookId) const {
+  std::set<std::string> keys;
+  const std::string prefix = bookId + "\t";
+  for (const std::string& entry : repairs_.items()) {
+    if (entry.starts_with(prefix)) keys.insert(entry.substr(prefix.size()));
   }
   return keys;
 }

@@ -6,11 +6,13 @@
 // waking, writing), so this class holds data and rules only.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -68,6 +70,7 @@ class OrderedTexts {
  private:
   void note(bool added, const std::string& text);
   void dropRemoved() const;
+  static constexpr std::size_t kManyRemoved = 1024;
   // A removal leaves its item in place until the list is next read or added to:
   // many removals between two reads cost one pass over the items.
   mutable std::vector<std::string> items_;
@@ -91,6 +94,13 @@ class SyncOutbox {
   bool forgetBook(const std::string& bookId);
 
   std::vector<std::string> queueOf(const std::string& bookId) const;
+  // The book's queued keys that begin with one of `kinds` ("doc:", "void:", ...),
+  // in queue order: a pass over a whole book's queue copies only what it answers.
+  std::vector<std::string> queuedOfKinds(const std::string& bookId,
+                                         std::initializer_list<std::string_view> kinds) const;
+  // The book's keys queued as repairs (they are few, whatever the queue holds).
+  std::set<std::string> repairsOf(const std::string& bookId) const;
+  bool anySent() const { return !sent_.empty(); }
   bool hasOutbound(const std::string& bookId) const;
   bool isRepair(const std::string& bookId, const std::string& key) const;
   bool isQueued(const std::string& bookId, const std::string& key) const;

@@ -17,6 +17,7 @@
 #include "state/members/book_members.h"
 #include "state/profile/app_lock.h"
 #include "state/profile/app_profile.h"
+#include "state/sync/sync_host.h"
 #include "state/tests/run_to_end.h"
 #include "state/catalog/book_catalog.h"
 #include "state/catalog/book_opening.h"
@@ -56,6 +57,7 @@ struct AppStateTestAccess {
   std::vector<DocPipeline>& pipelines() { return state.rows_.pipelines; }
   std::vector<OwnerDevice>& ownerDevices() { return state.rows_.ownerDevices; }
   SyncCoordination& sync() { return *state.sync_; }
+  SyncHost& syncHost() { return *state.syncHost_; }
   QCoro::Task<> bindIdentity() { return state.bindCloudIdentity_(); }
   std::map<std::string, std::vector<OpRecord>>& records() { return state.rows_.history; }
   const FigureWalk* figureWalk() const { return state.figures().walk_.get(); }

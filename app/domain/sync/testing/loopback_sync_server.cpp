@@ -156,6 +156,7 @@ struct LoopbackSyncServer::Impl {
   int requests = 0;
   int unauthorized = 0;
   LoopbackSyncServer::Serving pagesServed;
+  std::chrono::nanoseconds handling{0};
 
   void waitReleased() {
     std::unique_lock lock(mutex);
@@ -183,10 +184,14 @@ struct LoopbackSyncServer::Impl {
     if (drop == 1) return misbehave(SyncFault::dropConnection, res);
     const auto start = std::chrono::steady_clock::now();
     handleRequest(req, res);
-    if (req.method == "GET" && req.path.ends_with("/ops")) {
+    {
+      const auto spent = std::chrono::steady_clock::now() - start;
       std::lock_guard lock(mutex);
-      ++pagesServed.pages;
-      pagesServed.time += std::chrono::steady_clock::now() - start;
+      handling += spent;
+      if (req.method == "GET" && req.path.ends_with("/ops")) {
+        ++pagesServed.pages;
+        pagesServed.time += spent;
+      }
     }
     if (drop == 2) {
       res.body.clear();
@@ -993,6 +998,11 @@ void LoopbackSyncServer::grant(const std::string& bookId, const std::string& buc
 int LoopbackSyncServer::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->requests;
+}
+
+std::chrono::milliseconds LoopbackSyncServer::handlingTime() const {
+  std::lock_guard lock(impl_->mutex);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(impl_->handling);
 }
 
 std::vector<std::string> LoopbackSyncServer::wireFaults() const {

@@ -113,6 +113,9 @@ class LoopbackSyncServer {
 
   // What arrived, for the tests to look at.
   int requests() const;
+  // The time the handlers took over every request so far: work done in the
+  // server's thread that a client waits for, no part of the client's own.
+  std::chrono::milliseconds handlingTime() const;
   int unauthorized() const;
   // Requests that came again with a nonce seen before: a client re-sending one.
   int repeatedNonces() const;

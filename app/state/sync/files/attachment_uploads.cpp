@@ -37,7 +37,8 @@ void CloudFiles::dropUpload(const std::string& bookId, const std::string& fileId
   state_.core.sync().dropUploads(bookId, [&](const SyncFileUp& up) { return up.fileId == fileId; });
 }
 
-QCoro::Task<std::optional<std::string>> CloudFiles::uploadPending(std::string bookId, std::vector<std::string> doneKeys,
+QCoro::Task<std::optional<std::string>> CloudFiles::uploadPending(std::string bookId,
+                                                                  std::shared_ptr<const std::vector<std::string>> doneKeys,
                                                                   std::set<std::string> gaps) {
   StateCore& core = state_.core;
   const LifeWatch alive = state_.host.stateWatch();
@@ -61,7 +62,7 @@ QCoro::Task<std::optional<std::string>> CloudFiles::uploadPending(std::string bo
   std::optional<std::string> failure;
   for (const SyncFileUp& up : work) {
     if (gaps.contains(up.bucketId) || sets.held.contains(up.fileId)) continue;
-    if (fileRetiring(drops, voids, bookId, up.fileId, doneKeys)) continue;
+    if (doneKeys && fileRetiring(drops, voids, bookId, up.fileId, *doneKeys)) continue;
     bool stored = false;
     const std::optional<std::string> word =
         co_await uploadOne(bookId, up.fileId, up.bucketId, sets.referenced.contains(up.fileId), stored);

@@ -6,6 +6,7 @@
 // (none for success); everything runs on the state's thread.
 #include <QCoro/QCoroTask>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,10 +25,12 @@ class CloudFiles {
 
   // Stores the book's queued files on its server, in queue order. Files the book
   // no longer refers to leave the queue; files behind pull `gaps`, or whose
-  // removal is among the accepted `doneKeys`, wait. Every entry is tried; the
-  // first failure's word is answered ("attachment_missing" for a file whose bytes
-  // are neither here nor on the server), and failed entries stay queued.
-  QCoro::Task<std::optional<std::string>> uploadPending(std::string bookId, std::vector<std::string> doneKeys,
+  // removal is among the accepted `doneKeys` (none: none accepted), wait. Every
+  // entry is tried; the first failure's word is answered ("attachment_missing"
+  // for a file whose bytes are neither here nor on the server), and failed
+  // entries stay queued.
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string bookId,
+                                                        std::shared_ptr<const std::vector<std::string>> doneKeys,
                                                         std::set<std::string> gaps = {});
   // Forgets the file here and deletes its object on the server.
   QCoro::Task<std::optional<std::string>> eraseCloudFile(std::string bookId, std::string fileId);

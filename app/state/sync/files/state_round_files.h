@@ -11,7 +11,8 @@ class StateRoundFiles : public RoundFileSteps {
 
   QCoro::Task<bool> fetchWantedCover(std::string bookId) override { return files_.fetchWantedCover(std::move(bookId)); }
   QCoro::Task<bool> publishCover(std::string bookId) override { return files_.publishCover(std::move(bookId)); }
-  QCoro::Task<std::optional<std::string>> uploadPending(std::string bookId, std::vector<std::string> done,
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string bookId,
+                                                        std::shared_ptr<const std::vector<std::string>> done,
                                                         std::set<std::string> gaps) override {
     return files_.uploadPending(std::move(bookId), std::move(done), std::move(gaps));
   }

@@ -177,6 +177,47 @@ TEST_F(CoordinationTest, AnEntryEditedDuringItsPushStaysQueuedAndTheRoundIsStill
   EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
 }
 
+// The check of a push finds the book's entries by id in the list's order and
+// indexes the list only as far as it looked: what it answers is the entry as
+// the list holds it now, after the list moved before or past the indexed part.
+TEST_F(CoordinationTest, TheLiveLookUpOfEntriesFollowsTheListAsItMoves) {
+  AppState& s = withBook(BookMode::private_);
+  asOwner();
+  std::vector<std::string> ids;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(s.ledger().addTx("a-usd", 100 + i, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
+    ids.push_back(s.transactions.back().id);
+  }
+  flush();
+  const auto place = [&](const std::string& id) -> const Tx* {
+    const auto found = std::find_if(s.transactions.begin(), s.transactions.end(),
+                                    [&](const Tx& tx) { return tx.id == id; });
+    return found == s.transactions.end() ? nullptr : &*found;
+  };
+  const SyncHost::LiveEntries find = access().syncHost().liveEntries("b1");
+  EXPECT_EQ(find(ids[1]), place(ids[1]));
+  EXPECT_EQ(find(ids[3]), place(ids[3]));
+  EXPECT_EQ(find("t-never"), nullptr);
+
+  // Put in front of the indexed part, then one taken out of it.
+  Tx front = s.transactions.front();
+  front.id = "t-front";
+  s.transactions.insert(s.transactions.begin(), front);
+  EXPECT_EQ(find("t-front"), place("t-front")) << "met only by looking again from the start";
+  s.transactions.erase(s.transactions.begin() + static_cast<std::ptrdiff_t>(place(ids[2]) - s.transactions.data()));
+  EXPECT_EQ(find(ids[2]), nullptr);
+  for (const std::string& id : {ids[5], ids[0], ids[1], ids[3], ids[4]}) EXPECT_EQ(find(id), place(id)) << id;
+  front.id = "t-second";
+  s.transactions.insert(s.transactions.begin(), front);
+  EXPECT_EQ(find(ids[4]), place(ids[4])) << "found where the list moved it, not where it was indexed";
+
+  Tx other = s.transactions.front();
+  other.id = "t-other";
+  other.bookId = "b2";
+  s.transactions.push_back(other);
+  EXPECT_EQ(find("t-other"), nullptr) << "another book's entry is none of this book's";
+}
+
 // A large push's accepted entries are digested on workers, from copies: an
 // entry edited while the check waits for them goes again, and only it.
 TEST_F(CoordinationTest, AnEntryEditedWhileALargePushIsCheckedGoesAgainAlone) {

@@ -19,7 +19,7 @@ namespace {
 class FaultAfterPush : public NoRoundFiles {
  public:
   explicit FaultAfterPush(test::LoopbackSyncServer& server) : server_(server) {}
-  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>,
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::shared_ptr<const std::vector<std::string>>,
                                                         std::set<std::string>) override {
     server_.setFault(test::SyncFault::plainTextError);
     co_return std::nullopt;
@@ -33,7 +33,7 @@ class FaultAfterPush : public NoRoundFiles {
 class UploadsAnswer : public NoRoundFiles {
  public:
   explicit UploadsAnswer(std::string word) : word_(std::move(word)) {}
-  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>,
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::shared_ptr<const std::vector<std::string>>,
                                                         std::set<std::string>) override {
     co_return word_;
   }

@@ -200,6 +200,17 @@ TEST(SyncOutbox, RemovalsInStepsKeepTheQueueInOrderWithoutDuplicates) {
        },
        {"tx:1", "tx:2", "tx:3"}},
       {"every key removed", [](SyncOutbox& o) { o.dequeue("b1", {"tx:0", "tx:1", "tx:2", "tx:3", "tx:4"}); }, {}},
+      {"thousands removed at once, read, one queued again",
+       [](SyncOutbox& o) {
+         Keys many;
+         for (int i = 100; i < 1300; ++i) many.push_back("tx:" + std::to_string(i));
+         o.enqueue("b1", many);
+         many.push_back("tx:1");
+         o.dequeue("b1", many);
+         EXPECT_EQ(o.queueOf("b1"), (Keys{"tx:0", "tx:2", "tx:3", "tx:4"}));
+         o.enqueue("b1", {"tx:1"});
+       },
+       {"tx:0", "tx:2", "tx:3", "tx:4", "tx:1"}},
   };
   for (const RemovalCase& row : rows) {
     SyncOutbox outbox(rulesFor(true));

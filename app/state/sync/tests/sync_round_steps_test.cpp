@@ -44,7 +44,7 @@ class FileStepLog : public NoRoundFiles {
     log_.push_back("publish cover");
     co_return false;
   }
-  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::vector<std::string>,
+  QCoro::Task<std::optional<std::string>> uploadPending(std::string, std::shared_ptr<const std::vector<std::string>>,
                                                         std::set<std::string>) override {
     log_.push_back("upload files");
     co_return std::nullopt;

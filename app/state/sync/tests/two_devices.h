@@ -32,6 +32,7 @@
 #include "state/app_state_sync_host.h"
 #include "state/sync/cloud_coordination.h"
 #include "state/sync/tests/manual_sync_clock.h"
+#include "state/tx_id_scan.h"
 #include "state/tests/run_to_end.h"
 #include "state/catalog/book_opening.h"
 #include "state/members/book_join.h"
@@ -57,6 +58,11 @@ struct TwoDevicesAccess {
     state.notifyListeners();
   }
   static StateSyncHost& syncHost(AppState& state) { return static_cast<StateSyncHost&>(*state.syncHost_); }
+  // The entries' ids taken in as opening a book takes them in (read off the UI
+  // thread), so that the next new id does not read them all.
+  static void markTxIds(AppState& state) {
+    state.idMark_.adoptTxScan(scanTxIds(state.transactions), state.transactions);
+  }
 };
 
 }  // namespace voma
@@ -194,7 +200,8 @@ inline NewBookOptions cashBookOptions(const std::string& name) {
 
 // A local book on `device` with one cash account, holding `count` entries
 // ("entry 0", "entry 1", …, a minute apart) written to its vault at once, as a
-// pull writes them: nothing is queued for a server.
+// pull writes them: nothing is queued for a server. Their ids are taken in as
+// when the book was opened.
 inline std::string localBookWithEntries(TestDevice& device, const std::string& name, int count) {
   AppState& state = device.state();
   runToEnd(state.catalog().addBook(cashBookOptions(name)));
@@ -213,6 +220,7 @@ inline std::string localBookWithEntries(TestDevice& device, const std::string& n
     txs.push_back(tx);
   }
   state.transactions.insert(state.transactions.end(), txs.begin(), txs.end());
+  TwoDevicesAccess::markTxIds(state);
   runToEnd(state.persistPulledTxs(std::move(txs)));
   device.flush();
   return bookId;
