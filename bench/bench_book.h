@@ -122,19 +122,24 @@ inline void storeBenchBook(AppState& state, const std::string& bookId) {
 
 // Loads a state over the folder and opens its current book as the shell does after
 // its first frame, returning once the book's contents are in memory.
-inline std::unique_ptr<AppState> openStoredBenchBook(const QTemporaryDir& dir,
-                                                     std::shared_ptr<MemorySecretStore> secrets) {
-  std::unique_ptr<AppState> state = loadBenchState(dir, true, nullptr, "local", std::move(secrets));
-  const std::string bookId = state->currentBookId;
+// Finishes opening the current book as the shell does after its first frame, and waits
+// until its contents are in.
+inline void finishOpeningBenchBook(AppState& state, const std::string& bookId) {
   QEventLoop loop;
-  const auto opened = [&] { return state->bookContentsReady(bookId) && !state->opening().openingBookId(); };
+  const auto opened = [&] { return state.bookContentsReady(bookId) && !state.opening().openingBookId(); };
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     if (opened()) loop.quit();
   });
   ticker.start(5);
-  state->opening().finishOpeningBook();
+  state.opening().finishOpeningBook();
   if (!opened()) loop.exec();
+}
+
+inline std::unique_ptr<AppState> openStoredBenchBook(const QTemporaryDir& dir,
+                                                     std::shared_ptr<MemorySecretStore> secrets) {
+  std::unique_ptr<AppState> state = loadBenchState(dir, true, nullptr, "local", std::move(secrets));
+  finishOpeningBenchBook(*state, state->currentBookId);
   return state;
 }
 

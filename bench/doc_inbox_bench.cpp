@@ -4,15 +4,14 @@
 // from the vault, from 80 rows on a worker), as when the book drawer opens.
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "bench_book.h"
 #include "bench_state.h"
 #include "domain/common/json.h"
 #include "domain/vault/book_payloads.h"
@@ -79,20 +78,7 @@ int main(int argc, char** argv) {
   QCoro::waitFor(storeBook(*state, bookIdOf(-1), kOpenDocs));
   for (int i = 0; i < kOtherBooks; ++i) QCoro::waitFor(storeBook(*state, bookIdOf(i), kOtherDocs));
 
-  // Opens the book as the shell does after its first frame.
-  QEventLoop loop;
-  const auto opened = [&] { return state->bookContentsReady("book-open") && !state->opening().openingBookId(); };
-  QObject::connect(state.get(), &voma::AppState::changed, &loop, [&] {
-    if (opened()) loop.quit();
-  });
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (opened()) loop.quit();
-  });
-  ticker.start(5);
-  state->opening().finishOpeningBook();
-  if (!opened()) loop.exec();
-  ticker.stop();
+  voma::bench::finishOpeningBenchBook(*state, "book-open");
 
   const auto start = Steady::now();
   for (int i = 0; i < kNotifications; ++i) state->notifyListeners();  // each one notes the badge
