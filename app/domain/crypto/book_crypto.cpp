@@ -12,6 +12,7 @@
 
 #include "domain/common/base64.h"
 #include "domain/common/json.h"
+#include "domain/common/json_text.h"
 
 namespace voma {
 namespace {
@@ -174,7 +175,7 @@ std::string normalizeRecoveryCode(std::string_view code) {
 
 Json BookCrypto::seal(const Bytes& key, std::string_view bookId, std::string_view kind, const Json& payload,
                       std::int64_t rev) {
-  std::string text = payload.dump();
+  std::string text = compactJsonText(payload);
   Bytes plain = toBytes(text);
   wipeBytes(text);
   Sealed sealed = aesGcmSeal(key, plain, associatedText(bookId, kind, 1));
