@@ -43,6 +43,10 @@ struct Sealed {
 
 using ByteSpan = std::span<const unsigned char>;
 
+std::string publicBase64(const Bytes& bytes) {
+  return base64EncodePublic(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 Sealed aesGcmSeal(const Bytes& key, ByteSpan plain, std::string_view aad) {
   if (key.size() != BookCrypto::kKeySize) throw std::invalid_argument("AES-GCM key must be 32 bytes");
   Sealed out{BookCrypto::randomBytes(BookCrypto::kNonceSize), Bytes(BookCrypto::kTagSize), Bytes(plain.size())};
@@ -185,9 +189,10 @@ Json BookCrypto::seal(const Bytes& key, std::string_view bookId, std::string_vie
   envelope["bookId"] = std::string(bookId);
   envelope["kind"] = std::string(kind);
   envelope["rev"] = rev;
-  envelope["nonce"] = bytesToBase64(sealed.nonce);
-  envelope["mac"] = bytesToBase64(sealed.tag);
-  envelope["cipher"] = bytesToBase64(sealed.cipher);
+  // The sealed parts are no secret: written by table, not by libsodium's constant-time encoder.
+  envelope["nonce"] = publicBase64(sealed.nonce);
+  envelope["mac"] = publicBase64(sealed.tag);
+  envelope["cipher"] = publicBase64(sealed.cipher);
   return envelope;
 }
 
