@@ -10,10 +10,11 @@ namespace {
 
 constexpr std::uint8_t kNotBase64 = 0xff;
 
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 constexpr std::array<std::uint8_t, 256> kSextets = [] {
   std::array<std::uint8_t, 256> table{};
   table.fill(kNotBase64);
-  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
     table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
   }
@@ -77,6 +78,23 @@ bool base64DecodePublic(std::string_view text, std::string& bytes) {
   }
   bytes.resize(out);
   return true;
+}
+
+std::string base64EncodePublic(std::string_view bytes) {
+  std::string text((bytes.size() + 2) / 3 * 4, '=');
+  std::size_t out = 0;
+  for (std::size_t in = 0; in < bytes.size(); in += 3) {
+    const std::size_t left = bytes.size() - in;
+    std::uint32_t triple = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[in])) << 16;
+    if (left > 1) triple |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[in + 1])) << 8;
+    if (left > 2) triple |= static_cast<unsigned char>(bytes[in + 2]);
+    text[out] = kAlphabet[triple >> 18];
+    text[out + 1] = kAlphabet[(triple >> 12) & 0x3f];
+    if (left > 1) text[out + 2] = kAlphabet[(triple >> 6) & 0x3f];
+    if (left > 2) text[out + 3] = kAlphabet[triple & 0x3f];
+    out += 4;
+  }
+  return text;
 }
 
 }  // namespace voma

@@ -14,5 +14,7 @@ std::optional<std::string> base64Decode(std::string_view text);
 // for a text base64Decode refuses. Its time depends on the text: only for texts that
 // are not secret (nonces, tags and cipher texts of sealed rows).
 bool base64DecodePublic(std::string_view text, std::string& bytes);
+// base64Encode's text by table lookup, for the same texts that are not secret.
+std::string base64EncodePublic(std::string_view bytes);
 
 }  // namespace voma

@@ -12,6 +12,7 @@
 
 #include "domain/common/base64.h"
 #include "domain/common/json.h"
+#include "domain/common/json_text.h"
 
 namespace voma {
 namespace {
@@ -41,6 +42,10 @@ struct Sealed {
 };
 
 using ByteSpan = std::span<const unsigned char>;
+
+std::string publicBase64(const Bytes& bytes) {
+  return base64EncodePublic(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 Sealed aesGcmSeal(const Bytes& key, ByteSpan plain, std::string_view aad) {
   if (key.size() != BookCrypto::kKeySize) throw std::invalid_argument("AES-GCM key must be 32 bytes");
@@ -174,7 +179,7 @@ std::string normalizeRecoveryCode(std::string_view code) {
 
 Json BookCrypto::seal(const Bytes& key, std::string_view bookId, std::string_view kind, const Json& payload,
                       std::int64_t rev) {
-  std::string text = payload.dump();
+  std::string text = compactJsonText(payload);
   Bytes plain = toBytes(text);
   wipeBytes(text);
   Sealed sealed = aesGcmSeal(key, plain, associatedText(bookId, kind, 1));
@@ -184,9 +189,10 @@ Json BookCrypto::seal(const Bytes& key, std::string_view bookId, std::string_vie
   envelope["bookId"] = std::string(bookId);
   envelope["kind"] = std::string(kind);
   envelope["rev"] = rev;
-  envelope["nonce"] = bytesToBase64(sealed.nonce);
-  envelope["mac"] = bytesToBase64(sealed.tag);
-  envelope["cipher"] = bytesToBase64(sealed.cipher);
+  // The sealed parts are no secret: written by table, not by libsodium's constant-time encoder.
+  envelope["nonce"] = publicBase64(sealed.nonce);
+  envelope["mac"] = publicBase64(sealed.tag);
+  envelope["cipher"] = publicBase64(sealed.cipher);
   return envelope;
 }
 

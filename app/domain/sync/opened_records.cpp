@@ -8,6 +8,7 @@
 #include <map>
 #include <string_view>
 
+#include "domain/common/base64.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box.h"
 #include "domain/sync/sync_plain.h"
@@ -49,15 +50,16 @@ std::vector<OpenedBox> openTexts(const std::vector<std::string>& keyTexts, const
   std::vector<std::size_t> readable;
   std::vector<Bytes> keys;
   std::vector<Bytes> boxes;
+  // Boxes are no secret: decoded by table, not by libsodium's constant-time decoder.
+  std::string box;
   for (std::size_t i = 0; i < boxTexts.size(); ++i) {
-    std::optional<Bytes> box = base64ToBytes(boxTexts[i]);
-    if (!keyOf[i] || !box) {
+    if (!keyOf[i] || !base64DecodePublic(boxTexts[i], box)) {
       answers[i].readable = false;
       continue;
     }
     readable.push_back(i);
     keys.push_back(std::move(*keyOf[i]));
-    boxes.push_back(std::move(*box));
+    boxes.emplace_back(box.begin(), box.end());
   }
   for (std::optional<Bytes>& key : keyOf) {
     if (key) wipeBytes(*key);

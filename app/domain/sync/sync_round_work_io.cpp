@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "domain/common/json.h"
+#include "domain/common/json_text.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box_worker.h"
@@ -50,7 +51,7 @@ struct SaveJob {
       for (const std::string& key : pushed) keys.push_back(key);
       state["pushed"] = std::move(keys);
       state["synced"] = objectOf(synced);
-      text = state.dump();
+      text = compactJsonText(state);
     } catch (...) {
       error = std::current_exception();
     }

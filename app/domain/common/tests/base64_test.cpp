@@ -47,5 +47,14 @@ TEST(Base64Public, DecodesAndRefusesLikeTheStrictDecoder) {
   }
 }
 
+TEST(Base64Public, EncodesAsTheStrictEncoder) {
+  std::mt19937 random(11);
+  for (std::size_t size = 0; size < 70; ++size) {
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    EXPECT_EQ(base64EncodePublic(bytes), base64Encode(bytes)) << size;
+  }
+}
+
 }  // namespace
 }  // namespace voma

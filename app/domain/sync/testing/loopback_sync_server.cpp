@@ -19,6 +19,7 @@
 
 #include "domain/common/base64.h"
 #include "domain/common/json.h"
+#include "domain/common/json_text.h"
 #include "domain/common/sha256.h"
 #include "domain/sync/testing/loopback_certificate.h"
 #include "domain/sync/testing/loopback_wire_checks.h"
@@ -585,7 +586,9 @@ struct LoopbackSyncServer::Impl {
     // Pages go out uncompressed: compressing a large page costs the server far more
     // than the client spends on it, and would hide the client's own figures.
     res.status = 200;
-    res.set_content(Json{{"ops", ops}, {"has_more", remain > 0}, {"remain", remain}}.dump(), kUncompressed);
+    // The same text dump() writes, made without escaping the ciphertexts a character at a time.
+    const Json page{{"ops", std::move(ops)}, {"has_more", remain > 0}, {"remain", remain}};
+    res.set_content(compactJsonText(page), kUncompressed);
   }
 
   // --- Pull: operations put in place directly, spoilt ones, page caps.
