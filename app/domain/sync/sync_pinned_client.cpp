@@ -6,6 +6,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "domain/common/completer.h"
 #include "domain/pairing/cloud_address.h"
 #include "domain/sync/sync_http_reader.h"
@@ -39,11 +41,11 @@ struct SocketDeleter {
 };
 using Socket = std::unique_ptr<QSslSocket, SocketDeleter>;
 
-// The request as it goes on the wire: the target exactly as signed, the host,
-// the caller's headers and the body's length.
-QByteArray requestBytes(const QByteArray& method, const QUrl& url,
-                        const std::vector<std::pair<QByteArray, QByteArray>>& headers,
-                        const std::optional<QByteArray>& body) {
+// The request's head as it goes on the wire: the target exactly as signed, the
+// host, the caller's headers and the body's length. The body follows it as is.
+QByteArray requestHead(const QByteArray& method, const QUrl& url,
+                       const std::vector<std::pair<QByteArray, QByteArray>>& headers,
+                       const std::optional<QByteArray>& body) {
   QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
   if (url.hasQuery()) target += "?" + url.query(QUrl::FullyEncoded).toUtf8();
   QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
@@ -54,9 +56,13 @@ QByteArray requestBytes(const QByteArray& method, const QUrl& url,
     head += "Content-Length: " + QByteArray::number(body ? body->size() : 0) + "\r\n";
   }
   head += "\r\n";
-  if (body) head += *body;
   return head;
 }
+
+// How much of a request is handed to the socket at a time. The socket encrypts
+// and copies what it holds in one turn of the event loop: a push's megabyte at
+// once held the UI thread for tens of milliseconds.
+constexpr qsizetype kWriteSlice = 64 * 1024;
 
 // One request on one connection, driven by the socket's signals: the pin at the
 // handshake, the three time limits, and the reply read as it comes. It ends once,
@@ -65,8 +71,8 @@ class Exchange : public QObject {
  public:
   enum class End { reply, connect, notHttp };
 
-  Exchange(QSslSocket* socket, std::string pin, SyncTimeLimits limits, QByteArray request, bool fresh)
-      : socket_(socket), pin_(std::move(pin)), limits_(limits), request_(std::move(request)) {
+  Exchange(QSslSocket* socket, std::string pin, SyncTimeLimits limits, QByteArray head, QByteArray body, bool fresh)
+      : socket_(socket), pin_(std::move(pin)), limits_(limits), head_(std::move(head)), body_(std::move(body)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { finish(End::connect); });
     connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>&) {
@@ -79,6 +85,7 @@ class Exchange : public QObject {
     });
     connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] {
       if (!reader_.gotBytes()) timer_.start(limits_.headers);
+      writeSlice();
     });
     connect(socket, &QSslSocket::readyRead, this, [this] { read(); });
     connect(socket, &QSslSocket::disconnected, this, [this] { ended(); });
@@ -99,7 +106,19 @@ class Exchange : public QObject {
   void write() {
     if (done_) return;
     timer_.start(limits_.headers);
-    socket_->write(request_);
+    socket_->write(head_);
+    headWritten_ = true;
+    writeSlice();
+  }
+
+  // The body's next slice once the socket has sent most of what it was given.
+  // The handshake's bytes are reported written too, before the head is.
+  void writeSlice() {
+    if (done_ || !headWritten_ || written_ == body_.size()) return;
+    if (socket_->bytesToWrite() + socket_->encryptedBytesToWrite() >= kWriteSlice) return;
+    const qsizetype size = std::min(kWriteSlice, body_.size() - written_);
+    socket_->write(body_.constData() + written_, size);
+    written_ += size;
   }
 
   void read() {
@@ -133,7 +152,10 @@ class Exchange : public QObject {
   QSslSocket* socket_;
   std::string pin_;
   SyncTimeLimits limits_;
-  QByteArray request_;
+  QByteArray head_;
+  QByteArray body_;
+  bool headWritten_ = false;
+  qsizetype written_ = 0;  // of the body
   QTimer timer_;
   SyncHttpReader reader_;
   bool done_ = false;
@@ -181,7 +203,8 @@ QCoro::Task<SyncRawReply> SyncPinnedClient::exchange(QByteArray method, QUrl url
     tls.setCaCertificates({});  // the pin is the only trust
     socket->setSslConfiguration(tls);
   }
-  Exchange run(socket.get(), pin_, limits, requestBytes(method, url, headers, body), fresh);
+  Exchange run(socket.get(), pin_, limits, requestHead(method, url, headers, body), body.value_or(QByteArray()),
+               fresh);
   if (fresh) socket->connectToHostEncrypted(url.host(), static_cast<quint16>(url.port(443)));
   co_await run.finished;
 

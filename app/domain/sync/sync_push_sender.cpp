@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <utility>
 #include <unordered_set>
 
 #include "domain/common/json.h"
@@ -32,29 +33,30 @@ std::vector<std::string> distinctQueueKeys(const std::vector<PushItem>& items) {
 
 }  // namespace
 
-// The batch's request body: its items sealed, then written out on a worker.
-QCoro::Task<Bytes> PushSender::body(std::vector<PushItem> items) {
+void PushSender::BatchTexts::add(const PushItem& item) {
+  buckets.push_back(item.bucketId);
+  texts.push_back(bytesOf(item.json));
+  keys.emplace_back(item.bucketId, item.plainKey);
+}
+
+// The batch's request body: its texts sealed, then written out on a worker.
+QCoro::Task<Bytes> PushSender::body(BatchTexts batch) {
   std::map<std::string, Bytes> bucketKeys;
   std::vector<Bytes> keys;
-  std::vector<Bytes> texts;
-  for (const PushItem& item : items) {
-    auto [found, added] = bucketKeys.try_emplace(item.bucketId);
+  for (const std::string& bucketId : batch.buckets) {
+    auto [found, added] = bucketKeys.try_emplace(bucketId);
     if (added) {
-      std::optional<Bytes> key = base64ToBytes(work_.keys[item.bucketId]);
+      std::optional<Bytes> key = base64ToBytes(work_.keys[bucketId]);
       if (!key || key->size() != 32) throw CloudSyncException("decrypt");
       found->second = std::move(*key);
     }
     keys.push_back(found->second);
-    texts.push_back(bytesOf(item.json));
   }
-  QCoro::Task<std::vector<Bytes>> sealing = sealSecretBoxes(std::move(keys), std::move(texts));
+  QCoro::Task<std::vector<Bytes>> sealing = sealSecretBoxes(std::move(keys), std::move(batch.texts));
   for (auto& [bucket, key] : bucketKeys) wipeBytes(key);
   std::vector<Bytes> boxes = co_await std::move(sealing);
-  std::vector<std::string> buckets;
-  buckets.reserve(items.size());
-  for (const PushItem& item : items) buckets.push_back(item.bucketId);
   // A full batch's request text is a megabyte of encoded boxes: written on a worker.
-  QCoro::Task<Bytes> writing = onWorker<Bytes>([buckets = std::move(buckets), boxes = std::move(boxes)] {
+  QCoro::Task<Bytes> writing = onWorker<Bytes>([buckets = std::move(batch.buckets), boxes = std::move(boxes)] {
     Json ops = Json::array();
     for (std::size_t i = 0; i < buckets.size(); ++i) {
       ops.push_back(Json{{"bucket_id", buckets[i]}, {"ciphertext", bytesToBase64(boxes[i])}});
@@ -64,33 +66,33 @@ QCoro::Task<Bytes> PushSender::body(std::vector<PushItem> items) {
   co_return co_await std::move(writing);
 }
 
-std::vector<std::pair<std::string, std::string>> PushSender::itemKeys(const std::vector<PushItem>& items) {
-  std::vector<std::pair<std::string, std::string>> keys;
-  keys.reserve(items.size());
-  for (const PushItem& item : items) keys.emplace_back(item.bucketId, item.plainKey);
-  return keys;
+bool PushSender::Prepared::madeOf(const std::vector<PushItem>& items) const {
+  return std::equal(keys.begin(), keys.end(), items.begin(), items.end(), [](const auto& key, const PushItem& item) {
+    return key.first == item.bucketId && key.second == item.plainKey;
+  });
 }
 
 // The following batch's body is started once, when the batch before it is posted.
 void PushSender::prepareFollowing() {
   if (!following_) return;
-  std::vector<PushItem> items;
-  items.reserve(following_->size());
-  for (const PushItem* item : *following_) items.push_back(*item);
+  BatchTexts batch;
+  for (const PushItem* item : *following_) batch.add(*item);
   following_ = nullptr;
-  std::vector<std::pair<std::string, std::string>> keys = itemKeys(items);
-  prepared_.emplace(Prepared{std::move(keys), body(std::move(items))});
+  std::vector<std::pair<std::string, std::string>> keys = std::exchange(batch.keys, {});
+  prepared_.emplace(Prepared{std::move(keys), body(std::move(batch))});
 }
 
 // The status of one batch request; its error word is kept for the caller.
-QCoro::Task<int> PushSender::post(std::vector<PushItem> items) {
+QCoro::Task<int> PushSender::post(const std::vector<PushItem>& items) {
   std::optional<Bytes> made;
-  if (prepared_ && prepared_->items == itemKeys(items)) {
+  if (prepared_ && prepared_->madeOf(items)) {
     QCoro::Task<Bytes> ahead = std::move(prepared_->body);
     prepared_.reset();
     made = co_await std::move(ahead);
   } else {
-    made = co_await body(std::move(items));
+    BatchTexts batch;
+    for (const PushItem& item : items) batch.add(item);
+    made = co_await body(std::move(batch));
   }
   SyncSendOptions options;
   options.body = std::move(made);
@@ -103,6 +105,12 @@ QCoro::Task<int> PushSender::post(std::vector<PushItem> items) {
 }
 
 QCoro::Task<std::optional<std::string>> PushSender::sendSlice(std::vector<PushItem> items) {
+  co_return co_await sendItems(items);
+}
+
+// The items are the caller's, which awaits this at once: a batch of a thousand
+// records is not copied for each step of its way.
+QCoro::Task<std::optional<std::string>> PushSender::sendItems(const std::vector<PushItem>& items) {
   if (work_.args.onSending) {
     std::vector<std::string> keys = distinctQueueKeys(items);
     if (!keys.empty()) co_await work_.args.onSending(std::move(keys));
@@ -112,11 +120,11 @@ QCoro::Task<std::optional<std::string>> PushSender::sendSlice(std::vector<PushIt
     co_return std::nullopt;
   }
   if (items.size() == 1) co_return lastError_;
-  const auto half = static_cast<std::ptrdiff_t>(items.size() / 2);
-  std::vector<PushItem> second(std::make_move_iterator(items.begin() + half), std::make_move_iterator(items.end()));
-  items.resize(static_cast<std::size_t>(half));
-  const std::optional<std::string> first = co_await sendSlice(std::move(items));
-  const std::optional<std::string> later = co_await sendSlice(std::move(second));
+  const auto half = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
+  std::vector<PushItem> firstHalf(items.begin(), half);
+  std::vector<PushItem> secondHalf(half, items.end());
+  const std::optional<std::string> first = co_await sendSlice(std::move(firstHalf));
+  const std::optional<std::string> later = co_await sendSlice(std::move(secondHalf));
   co_return first ? first : later;
 }
 
@@ -137,7 +145,7 @@ QCoro::Task<void> PushSender::recordAccepted(const std::vector<PushItem>& items)
 QCoro::Task<std::optional<std::string>> PushSender::sendGroups(std::vector<PushItem> items,
                                                                std::vector<std::string> keys) {
   if (items.empty()) co_return std::nullopt;
-  const std::optional<std::string> error = co_await sendSlice(items);
+  const std::optional<std::string> error = co_await sendItems(items);
   struct Outcome {
     const PushItem* first = nullptr;
     bool allSent = true;
@@ -160,7 +168,7 @@ QCoro::Task<std::optional<std::string>> PushSender::sendGroups(std::vector<PushI
 QCoro::Task<std::optional<std::string>> PushSender::postOne(const std::string& bucketId, const std::string& text) {
   std::vector<PushItem> one;
   one.push_back(PushItem{bucketId, "", text, ""});
-  if (co_await post(std::move(one)) == 201) co_return std::nullopt;
+  if (co_await post(one) == 201) co_return std::nullopt;
   co_return lastError_;
 }
 

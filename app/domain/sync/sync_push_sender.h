@@ -44,17 +44,25 @@ class PushSender {
   std::optional<std::string> pushedFace;
 
  private:
-  QCoro::Task<int> post(std::vector<PushItem> items);
-  QCoro::Task<Bytes> body(std::vector<PushItem> items);
-  void prepareFollowing();
-  QCoro::Task<void> recordAccepted(const std::vector<PushItem>& items);
-
+  // What sealing a batch takes of its items, in their order.
+  struct BatchTexts {
+    std::vector<std::string> buckets;
+    std::vector<Bytes> texts;
+    std::vector<std::pair<std::string, std::string>> keys;  // bucket id and plain key of each
+    void add(const PushItem& item);
+  };
   // A request body made ahead, for the items it was made of.
   struct Prepared {
-    std::vector<std::pair<std::string, std::string>> items;  // bucket id and plain key of each
+    std::vector<std::pair<std::string, std::string>> keys;
     QCoro::Task<Bytes> body;
+    bool madeOf(const std::vector<PushItem>& items) const;
   };
-  static std::vector<std::pair<std::string, std::string>> itemKeys(const std::vector<PushItem>& items);
+
+  QCoro::Task<std::optional<std::string>> sendItems(const std::vector<PushItem>& items);
+  QCoro::Task<int> post(const std::vector<PushItem>& items);
+  QCoro::Task<Bytes> body(BatchTexts batch);
+  void prepareFollowing();
+  QCoro::Task<void> recordAccepted(const std::vector<PushItem>& items);
 
   SyncRoundWork& work_;
   std::int64_t total_;

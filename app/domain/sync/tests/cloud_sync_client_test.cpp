@@ -43,6 +43,20 @@ TEST(CloudSyncClientSigning, BodiesAndCreateTokensAreSignedAndSent) {
   EXPECT_EQ(rig.server.unauthorized(), 0);
 }
 
+// The body goes to the socket a slice at a time: one of several megabytes, on a
+// fresh connection whose handshake is still under way, must reach the server
+// whole and in order (the signature covers every byte; the padding is JSON space).
+TEST(CloudSyncClientSigning, AMegabytesLongBodyArrivesWhole) {
+  SyncRig rig;
+  test::SyncServerOptions options;
+  const std::string text = R"({"book_id":"book3","protocol":"voma-sync/1","kind":"human","sign_pubkey":")" +
+                           rig.device.signPub + R"(","enc_pubkey":")" + rig.device.encPub + "\"" +
+                           std::string(3 * 1024 * 1024 + 17, ' ') + "}";
+  const Bytes body(text.begin(), text.end());
+  EXPECT_EQ(rig.send("POST", "/v1/books", SyncSendOptions{false, body, options.createToken}).status, 201);
+  EXPECT_EQ(rig.server.unauthorized(), 0);
+}
+
 // A request signed by the rig's device, sent by hand so that it can be tampered with.
 struct HandSigned {
   std::string timestamp = std::to_string(QDateTime::currentSecsSinceEpoch());
