@@ -1,8 +1,11 @@
 #include "state/figures/figure_walk.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 #include "domain/money/money.h"
 #include "domain/money/transfer_math.h"
@@ -21,34 +24,55 @@ std::uint64_t unsignedSize(std::int64_t amount) {
   return amount < 0 ? ~bits + 1 : bits;
 }
 
+// Whether the member sees an entry turns on the entry's member and accounts
+// alone, and a book has few of those: each combination is asked once, and found
+// again by its hash, as every entry of the walk looks its own up.
+class SeenAnswers {
+ public:
+  bool answer(const Tx& tx, const FigureWalk::Sees& sees) {
+    const std::string_view to = tx.toAccountId ? std::string_view(*tx.toAccountId) : std::string_view();
+    auto [found, fresh] = answers_.try_emplace(Asked{tx.memberId, tx.accountId, tx.toAccountId.has_value(), to}, false);
+    if (fresh) found->second = sees(tx);
+    return found->second;
+  }
+
+ private:
+  using Asked = std::tuple<std::string_view, std::string_view, bool, std::string_view>;
+  struct AskedHash {
+    std::size_t operator()(const Asked& asked) const {
+      const std::hash<std::string_view> hash;
+      std::size_t seed = hash(std::get<0>(asked));
+      for (std::string_view part : {std::get<1>(asked), std::get<3>(asked)}) seed = seed * 31 + hash(part);
+      return seed * 2 + (std::get<2>(asked) ? 1 : 0);
+    }
+  };
+  std::unordered_map<Asked, bool, AskedHash> answers_;
+};
+
 }  // namespace
 
 FigureWalk::FigureWalk(const std::vector<Tx>& list, std::string bookId, std::vector<Account> accounts, const Sees& sees)
     : list_(list), bookId_(std::move(bookId)), accounts_(std::move(accounts)) {
-  for (std::size_t i = 0; i < accounts_.size(); ++i) {
-    const Account& account = accounts_[i];
-    accountById_.try_emplace(account.id, i);
-    if (balances_.try_emplace(account.id, account.openingCents).second) addMagnitude(account.openingCents, 1);
+  for (const Account& account : accounts_) {
+    auto [balance, fresh] = balances_.try_emplace(account.id, account.openingCents);
+    accountById_.try_emplace(account.id, AccountSlot{&account, &balance->second});
+    if (fresh) addMagnitude(account.openingCents, 1);
   }
-  // Whether the member sees an entry turns on the entry's member and accounts
-  // alone, and a book has few of those: each combination is asked once.
-  using Asked = std::tuple<std::string_view, std::string_view, bool, std::string_view>;
-  std::map<Asked, bool> seen;
+  SeenAnswers seen;
   for (std::size_t i = 0; i < list_.size(); ++i) {
     const Tx& tx = list_[i];
     if (tx.bookId != bookId_) continue;
     addBalances(tx, 1);
-    const std::string_view to = tx.toAccountId ? std::string_view(*tx.toAccountId) : std::string_view();
-    const Asked asked{tx.memberId, tx.accountId, tx.toAccountId.has_value(), to};
-    auto [answer, fresh] = seen.try_emplace(asked, false);
-    if (fresh) answer->second = sees(tx);
-    if (!answer->second) continue;
+    if (!seen.answer(tx, sees)) continue;
     visibleIndex_.push_back(i);
     addMagnitude(tx.baseCents, 1);
   }
   // Sums that saturate depend on their order: only a walk in the list's order
   // gives them, and no change is applied to them afterwards.
-  if (!exact_) balances_ = accountBalances(accounts_, list_, bookId_);
+  if (!exact_) {
+    balances_ = accountBalances(accounts_, list_, bookId_);
+    for (auto& [id, slot] : accountById_) slot.balance = &balances_.find(std::string(id))->second;
+  }
 }
 
 // ---- one entry's difference ---------------------------------------------------
@@ -97,11 +121,11 @@ void FigureWalk::addBalances(const Tx& tx, int sign) {
   auto apply = [&](const std::string& id) {
     const auto found = accountById_.find(id);
     if (found == accountById_.end()) return;
-    const Account& account = accounts_[found->second];
+    const Account& account = *found->second.account;
     const std::int64_t delta = cashAccountDelta(account, tx);
     const std::int64_t effect = owesMoney(account.type) ? saturatingNegate(delta) : delta;
     if (!addMagnitude(delta, sign)) return;  // |effect| <= |delta|
-    std::int64_t& balance = balances_[account.id];
+    std::int64_t& balance = *found->second.balance;
     balance = sign > 0 ? balance + effect : balance - effect;
   };
   apply(tx.accountId);

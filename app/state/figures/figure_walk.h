@@ -11,7 +11,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/figures/figures.h"
@@ -33,6 +35,9 @@ class FigureWalk {
   // Walks the book's entries of `list`; the walk reads `list` again later, so it
   // must outlive the walk and change only as the changes applied say.
   FigureWalk(const std::vector<Tx>& list, std::string bookId, std::vector<Account> accounts, const Sees& sees);
+  // It holds places in its own accounts and balances.
+  FigureWalk(const FigureWalk&) = delete;
+  FigureWalk& operator=(const FigureWalk&) = delete;
 
   // False when the change cannot be applied exactly; the walk is then spoilt.
   bool apply(const TxChange& change, const Sees& sees);
@@ -61,6 +66,11 @@ class FigureWalk {
     std::vector<DayFlow> days;
   };
   using RankKey = std::tuple<TxType, TimePoint, TimePoint>;
+  // The first account of an id and that id's balance.
+  struct AccountSlot {
+    const Account* account = nullptr;
+    std::int64_t* balance = nullptr;
+  };
 
   void addBalances(const Tx& tx, int sign);
   void addFigures(const Tx& tx, std::size_t index, int sign);
@@ -73,7 +83,8 @@ class FigureWalk {
   const std::vector<Tx>& list_;
   std::string bookId_;
   std::vector<Account> accounts_;
-  std::map<std::string, std::size_t> accountById_;  // the first account of each id
+  // Looked up for every entry a walk meets: hashed, keyed by views of accounts_' ids.
+  std::unordered_map<std::string_view, AccountSlot> accountById_;
   std::map<std::string, std::int64_t> balances_;
   std::vector<std::size_t> visibleIndex_;  // ascending places in list_
   TxRefs visible_;
