@@ -64,7 +64,7 @@ FigureWalk::FigureWalk(const std::vector<Tx>& list, std::string bookId, std::vec
     if (tx.bookId != bookId_) continue;
     addBalances(tx, 1);
     if (!seen.answer(tx, sees)) continue;
-    visibleIndex_.push_back(i);
+    addSeen(visibleIndex_.size(), i, tx.happenedAt);
     addMagnitude(tx.baseCents, 1);
   }
   // Sums that saturate depend on their order: only a walk in the list's order
@@ -80,24 +80,26 @@ FigureWalk::FigureWalk(const std::vector<Tx>& list, std::string bookId, std::vec
 bool FigureWalk::apply(const TxChange& change, const Sees& sees) {
   const std::size_t index = change.index;
   if (!exact_ || (!change.before && !change.after)) return false;
-  auto place = std::lower_bound(visibleIndex_.begin(), visibleIndex_.end(), index);
-  const bool wasSeen = change.before && place != visibleIndex_.end() && *place == index;
+  const auto place = static_cast<std::size_t>(
+      std::lower_bound(visibleIndex_.begin(), visibleIndex_.end(), index) - visibleIndex_.begin());
+  const bool wasSeen = change.before && place < visibleIndex_.size() && visibleIndex_[place] == index;
   if (change.before && change.before->bookId == bookId_) {
     addBalances(*change.before, -1);
     if (wasSeen) addFigures(*change.before, index, -1);
   }
   if (!change.after) {
-    if (wasSeen) visibleIndex_.erase(place);
+    if (wasSeen) dropSeen(place);
     shiftPlacesAfter(index);
   }
   if (change.after && change.after->bookId == bookId_) {
     addBalances(*change.after, 1);
     const bool seesNow = sees(*change.after);
     if (seesNow) addFigures(*change.after, index, 1);
-    if (seesNow && !wasSeen) visibleIndex_.insert(place, index);
-    if (!seesNow && wasSeen) visibleIndex_.erase(place);
+    if (seesNow && !wasSeen) addSeen(place, index, change.after->happenedAt);
+    if (seesNow && wasSeen) visibleAt_[place] = change.after->happenedAt;
+    if (!seesNow && wasSeen) dropSeen(place);
   } else if (change.after && wasSeen) {
-    visibleIndex_.erase(place);
+    dropSeen(place);
   }
   visibleStale_ = true;
   return exact_;
@@ -181,6 +183,16 @@ void FigureWalk::addSlice(Rank& rank, const Tx& tx, std::size_t index, int sign)
   if (slice.first == index) slice.firstGone = true;
 }
 
+void FigureWalk::addSeen(std::size_t place, std::size_t index, TimePoint at) {
+  visibleIndex_.insert(visibleIndex_.begin() + static_cast<std::ptrdiff_t>(place), index);
+  visibleAt_.insert(visibleAt_.begin() + static_cast<std::ptrdiff_t>(place), at);
+}
+
+void FigureWalk::dropSeen(std::size_t place) {
+  visibleIndex_.erase(visibleIndex_.begin() + static_cast<std::ptrdiff_t>(place));
+  visibleAt_.erase(visibleAt_.begin() + static_cast<std::ptrdiff_t>(place));
+}
+
 // A deleted entry moves every later one a place forward.
 void FigureWalk::shiftPlacesAfter(std::size_t index) {
   for (std::size_t& place : visibleIndex_) {
@@ -205,6 +217,15 @@ const TxRefs& FigureWalk::visible() {
   return visible_;
 }
 
+// The entries the member sees within the range, in the list's order.
+TxRefs FigureWalk::seenIn(TimeRange range) const {
+  TxRefs entries;
+  for (std::size_t place = 0; place < visibleIndex_.size(); ++place) {
+    if (range.contains(visibleAt_[place])) entries.push_back(&list_[visibleIndex_[place]]);
+  }
+  return entries;
+}
+
 void FigureWalk::forgetFiguresWhenMany() {
   if (flows_.size() + months_.size() + ranks_.size() < kKeptFigures) return;
   flows_.clear();
@@ -216,25 +237,26 @@ FlowTotals FigureWalk::flow(TimeRange range) {
   const std::pair key{range.start, range.end};
   if (const auto found = flows_.find(key); found != flows_.end()) return found->second;
   forgetFiguresWhenMany();
-  TxRefs flows;
-  for (const Tx* tx : visible()) {
-    if (tx->type != TxType::transfer && range.contains(tx->happenedAt)) flows.push_back(tx);
-  }
+  TxRefs flows = seenIn(range);
+  std::erase_if(flows, [](const Tx* tx) { return tx->type == TxType::transfer; });
   return flows_[key] = flowTotals(flows, range);
 }
 
 std::vector<DayFlow> FigureWalk::daily(std::chrono::year_month month) {
   if (const auto found = months_.find(month); found != months_.end()) return found->second.days;
   forgetFiguresWhenMany();
-  Month kept{monthDayStarts(month), dailyFlow(visible(), month)};
+  std::vector<TimePoint> starts = monthDayStarts(month);
+  const TimeRange days{starts.front(), starts.back()};
+  Month kept{std::move(starts), dailyFlow(seenIn(days), month)};
   return months_.emplace(month, std::move(kept)).first->second.days;
 }
 
 FigureWalk::Rank FigureWalk::rankOf(TxType type, TimeRange range) {
   Rank rank;
-  for (std::size_t index : visibleIndex_) {
-    const Tx& tx = list_[index];
-    if (tx.type == type && range.contains(tx.happenedAt)) addSlice(rank, tx, index, 1);
+  for (std::size_t place = 0; place < visibleIndex_.size(); ++place) {
+    if (!range.contains(visibleAt_[place])) continue;
+    const Tx& tx = list_[visibleIndex_[place]];
+    if (tx.type == type) addSlice(rank, tx, visibleIndex_[place], 1);
   }
   return rank;
 }

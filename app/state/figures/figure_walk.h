@@ -76,6 +76,9 @@ class FigureWalk {
   void addFigures(const Tx& tx, std::size_t index, int sign);
   void addSlice(Rank& rank, const Tx& tx, std::size_t index, int sign);
   void shiftPlacesAfter(std::size_t index);
+  void addSeen(std::size_t place, std::size_t index, TimePoint at);
+  void dropSeen(std::size_t place);
+  TxRefs seenIn(TimeRange range) const;
   bool addMagnitude(std::int64_t amount, int sign);
   Rank rankOf(TxType type, TimeRange range);
   void forgetFiguresWhenMany();
@@ -87,6 +90,9 @@ class FigureWalk {
   std::unordered_map<std::string_view, AccountSlot> accountById_;
   std::map<std::string, std::int64_t> balances_;
   std::vector<std::size_t> visibleIndex_;  // ascending places in list_
+  // The time of each of those entries: a figure over a range looks only at the
+  // entries in it, not at every entry the member sees.
+  std::vector<TimePoint> visibleAt_;
   TxRefs visible_;
   bool visibleStale_ = true;
   // Every amount the sums above are made of, added up without sign: while it fits
