@@ -59,6 +59,8 @@ FigureWalk::FigureWalk(const std::vector<Tx>& list, std::string bookId, std::vec
     if (fresh) addMagnitude(account.openingCents, 1);
   }
   SeenAnswers seen;
+  visibleIndex_.reserve(list_.size());
+  visibleAt_.reserve(list_.size());
   for (std::size_t i = 0; i < list_.size(); ++i) {
     const Tx& tx = list_[i];
     if (tx.bookId != bookId_) continue;
