@@ -34,8 +34,8 @@ inline std::unique_ptr<AppState> loadBenchState(const QTemporaryDir& dir, bool w
   env.vaultPaths = paths;
   env.secrets = secrets ? std::move(secrets) : std::make_shared<MemorySecretStore>();
   env.sync = std::move(sync);
-  // A catalog that names a book belongs to a vault that exists: without one the
-  // state stops at the damaged-vault error, as the program does.
+  // A catalog that names a book belongs to a vault that exists, whether made here
+  // or written by the benchmark beforehand.
   const bool namesBooks = QSettings(dir.filePath("prefs.ini"), QSettings::IniFormat).contains("book_catalog");
   if (namesBooks) QCoro::waitFor(BookStore::open(env.secrets, paths));
   return QCoro::waitFor(AppState::load(env));

@@ -84,6 +84,12 @@ void drawFirstScreen(voma::DocRowsModel& rows) {
   }
 }
 
+void runEventLoopFor(int millis) {
+  QEventLoop pause;
+  QTimer::singleShot(millis, &pause, &QEventLoop::quit);
+  pause.exec();
+}
+
 double millisOf(const std::function<void()>& work) {
   const auto start = Steady::now();
   work();
@@ -114,14 +120,14 @@ int main(int argc, char** argv) {
       model = std::make_unique<voma::DocsInboxModel>();
       drawFirstScreen(*model->inbox());
     });
+    // A notification comes in a later turn than the page's opening: the meter
+    // sees each as a block of its own, as the program has them.
+    runEventLoopFor(5);
     const double rebuild = millisOf([&] {
       state->notifyListeners();
       drawFirstScreen(*model->inbox());
     });
-    // The event loop runs between runs, so that the meter sees each run as one block.
-    QEventLoop pause;
-    QTimer::singleShot(20, &pause, &QEventLoop::quit);
-    pause.exec();
+    runEventLoopFor(20);
     worstOpen = std::max(worstOpen, open);
     worstRebuild = std::max(worstRebuild, rebuild);
     std::printf("run %d: %s, %d in the inbox tab, %d closed: first screen %.2f ms, after a notification %.2f ms\n",

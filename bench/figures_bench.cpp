@@ -1,7 +1,8 @@
 // Times the figures of the home board over a book of 50,000 entries: the board
 // after one posted, edited or deleted entry (whose difference is applied to the
 // walk kept since the last board), after a change that walks every entry again,
-// and once more before the next change.
+// and once more before the next change; and the longest the UI thread is blocked
+// from each kind of change to its board.
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QSettings>
@@ -124,9 +125,22 @@ int main(int argc, char** argv) {
       sink += buildBoard(*state);
     }));
   }
+  // Any other change (an account edited, a pull, a book switched) notifies without
+  // a noted entry change: the home page then walks every entry again in the turn
+  // of the notification.
+  double worstFullBlock = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    worstFullBlock = std::max(worstFullBlock, voma::bench::longestBlockOf(*state, [&] {
+      state->notifyListeners();
+      sink += buildBoard(*state);
+    }));
+  }
   std::printf("longest UI-thread block from a post, edit or delete to its board and writes: %.1f ms; target 16 ms: "
               "%s\n",
               worstBlock, worstBlock < 16.0 ? "met" : "MISSED");
+  std::printf("longest UI-thread block from any other change to its board (every entry walked again): %.1f ms; "
+              "target 16 ms: %s\n",
+              worstFullBlock, worstFullBlock < 16.0 ? "met" : "MISSED");
   std::printf("slowest board after one change: %.2f ms; target %.0f ms: %s\n", worstAfterOne, kTargetMillis,
               worstAfterOne < kTargetMillis ? "met" : "MISSED");
   std::printf("(checksum %lld)\n", static_cast<long long>(sink));

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -17,8 +16,8 @@
 #include <string>
 
 #include "bench_stall.h"
+#include "bench_state.h"
 #include "bench_timing.h"
-#include "domain/crypto/memory_secret_store.h"
 #include "features/ledger/ledger_list_model.h"
 #include "state/app_state.h"
 #include "state/ledger/book_ledger.h"
@@ -90,19 +89,7 @@ double longestBlockOfAPost(voma::AppState& state, std::int64_t cents) {
 
 void benchBook(int entries) {
   QTemporaryDir dir;
-  {
-    QSettings prefs(dir.filePath("prefs.ini"), QSettings::IniFormat);
-    prefs.setValue("data_rev", 2);
-    prefs.setValue("book_catalog", R"({"currentBookId":"book-bench","books":[{"id":"book-bench","mode":"local"}]})");
-  }
-  voma::AppStateEnv env;
-  env.preferencesFile = dir.filePath("prefs.ini");
-  voma::BookStorePaths paths;
-  paths.appSupportDir = dir.filePath("support").toStdString();
-  paths.documentsDir = dir.filePath("docs").toStdString();
-  env.vaultPaths = paths;
-  env.secrets = std::make_shared<voma::MemorySecretStore>();
-  std::unique_ptr<voma::AppState> state = QCoro::waitFor(voma::AppState::load(env));
+  std::unique_ptr<voma::AppState> state = voma::bench::loadBenchState(dir);
   fillBook(*state, "book-bench", entries);
 
   voma::LedgerListModel model;

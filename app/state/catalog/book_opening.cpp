@@ -37,6 +37,10 @@ constexpr std::size_t kNoticeQueue = 8;
 constexpr std::size_t kSnapshotFromEntries = 256;
 // A snapshot is made again once this share of the entries was read from the rows.
 constexpr std::size_t kSnapshotRenewShare = 16;
+// Room in the entry list for the entries a session posts: the list read holds its
+// entries exactly, and growing it at the first post moved every entry on the UI
+// thread (88-105 ms at 50,000 entries). The room's memory is not touched until used.
+constexpr std::size_t kRoomForPosts = 4096;
 
 bool snapshotWanted(const SnapshotOpening<Tx, TxOpeningTally>& ledger, std::size_t listed) {
   if (listed < kSnapshotFromEntries) return false;
@@ -406,9 +410,11 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
     alive.check();
   }
   // Where each entry sits, found while the other kinds are read: the first look-up
-  // of an entry by id would otherwise index them all on the UI thread.
+  // of an entry by id would otherwise index them all on the UI thread. The room for
+  // posts is made there too, before the list is handed over.
   auto ledgerRows = std::make_shared<std::vector<Tx>>(std::move(txs.rows));
   QFuture<std::shared_ptr<TxPlaces>> placing = QtConcurrent::run(&rowReadingPool(), [ledgerRows, bookId] {
+    ledgerRows->reserve(ledgerRows->size() + kRoomForPosts);
     return std::make_shared<TxPlaces>(TxPlaces::madeFor(*ledgerRows, bookId));
   });
   OpenedRows<BookDoc> docs = co_await std::move(readingDocs);

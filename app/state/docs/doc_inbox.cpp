@@ -216,7 +216,8 @@ QCoro::Task<> DocInbox::refreshInboxCounts() {
   std::map<std::string, int> result;
   const std::string current = core_.rows().currentBookId;
   const bool currentCounted = !current.empty() && core_.bookContentsReady(current) && lockOpen_();
-  if (currentCounted) result[current] = static_cast<int>(myInbox().size());
+  // Counted in place: listing the inbox copies and sorts every document of the book.
+  if (currentCounted) result[current] = myInboxCount_();
   const std::vector<Book> books = core_.rows().books;
   for (const Book& book : books) {
     if (inboxGeneration_ != generation) co_return;

@@ -1,8 +1,11 @@
 #include "state/figures/figure_walk.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 #include "domain/money/money.h"
 #include "domain/money/transfer_math.h"
@@ -21,34 +24,57 @@ std::uint64_t unsignedSize(std::int64_t amount) {
   return amount < 0 ? ~bits + 1 : bits;
 }
 
+// Whether the member sees an entry turns on the entry's member and accounts
+// alone, and a book has few of those: each combination is asked once, and found
+// again by its hash, as every entry of the walk looks its own up.
+class SeenAnswers {
+ public:
+  bool answer(const Tx& tx, const FigureWalk::Sees& sees) {
+    const std::string_view to = tx.toAccountId ? std::string_view(*tx.toAccountId) : std::string_view();
+    auto [found, fresh] = answers_.try_emplace(Asked{tx.memberId, tx.accountId, tx.toAccountId.has_value(), to}, false);
+    if (fresh) found->second = sees(tx);
+    return found->second;
+  }
+
+ private:
+  using Asked = std::tuple<std::string_view, std::string_view, bool, std::string_view>;
+  struct AskedHash {
+    std::size_t operator()(const Asked& asked) const {
+      const std::hash<std::string_view> hash;
+      std::size_t seed = hash(std::get<0>(asked));
+      for (std::string_view part : {std::get<1>(asked), std::get<3>(asked)}) seed = seed * 31 + hash(part);
+      return seed * 2 + (std::get<2>(asked) ? 1 : 0);
+    }
+  };
+  std::unordered_map<Asked, bool, AskedHash> answers_;
+};
+
 }  // namespace
 
 FigureWalk::FigureWalk(const std::vector<Tx>& list, std::string bookId, std::vector<Account> accounts, const Sees& sees)
     : list_(list), bookId_(std::move(bookId)), accounts_(std::move(accounts)) {
-  for (std::size_t i = 0; i < accounts_.size(); ++i) {
-    const Account& account = accounts_[i];
-    accountById_.try_emplace(account.id, i);
-    if (balances_.try_emplace(account.id, account.openingCents).second) addMagnitude(account.openingCents, 1);
+  for (const Account& account : accounts_) {
+    auto [balance, fresh] = balances_.try_emplace(account.id, account.openingCents);
+    accountById_.try_emplace(account.id, AccountSlot{&account, &balance->second});
+    if (fresh) addMagnitude(account.openingCents, 1);
   }
-  // Whether the member sees an entry turns on the entry's member and accounts
-  // alone, and a book has few of those: each combination is asked once.
-  using Asked = std::tuple<std::string_view, std::string_view, bool, std::string_view>;
-  std::map<Asked, bool> seen;
+  SeenAnswers seen;
+  visibleIndex_.reserve(list_.size());
+  visibleAt_.reserve(list_.size());
   for (std::size_t i = 0; i < list_.size(); ++i) {
     const Tx& tx = list_[i];
     if (tx.bookId != bookId_) continue;
     addBalances(tx, 1);
-    const std::string_view to = tx.toAccountId ? std::string_view(*tx.toAccountId) : std::string_view();
-    const Asked asked{tx.memberId, tx.accountId, tx.toAccountId.has_value(), to};
-    auto [answer, fresh] = seen.try_emplace(asked, false);
-    if (fresh) answer->second = sees(tx);
-    if (!answer->second) continue;
-    visibleIndex_.push_back(i);
+    if (!seen.answer(tx, sees)) continue;
+    addSeen(visibleIndex_.size(), i, tx.happenedAt);
     addMagnitude(tx.baseCents, 1);
   }
   // Sums that saturate depend on their order: only a walk in the list's order
   // gives them, and no change is applied to them afterwards.
-  if (!exact_) balances_ = accountBalances(accounts_, list_, bookId_);
+  if (!exact_) {
+    balances_ = accountBalances(accounts_, list_, bookId_);
+    for (auto& [id, slot] : accountById_) slot.balance = &balances_.find(std::string(id))->second;
+  }
 }
 
 // ---- one entry's difference ---------------------------------------------------
@@ -56,24 +82,26 @@ FigureWalk::FigureWalk(const std::vector<Tx>& list, std::string bookId, std::vec
 bool FigureWalk::apply(const TxChange& change, const Sees& sees) {
   const std::size_t index = change.index;
   if (!exact_ || (!change.before && !change.after)) return false;
-  auto place = std::lower_bound(visibleIndex_.begin(), visibleIndex_.end(), index);
-  const bool wasSeen = change.before && place != visibleIndex_.end() && *place == index;
+  const auto place = static_cast<std::size_t>(
+      std::lower_bound(visibleIndex_.begin(), visibleIndex_.end(), index) - visibleIndex_.begin());
+  const bool wasSeen = change.before && place < visibleIndex_.size() && visibleIndex_[place] == index;
   if (change.before && change.before->bookId == bookId_) {
     addBalances(*change.before, -1);
     if (wasSeen) addFigures(*change.before, index, -1);
   }
   if (!change.after) {
-    if (wasSeen) visibleIndex_.erase(place);
+    if (wasSeen) dropSeen(place);
     shiftPlacesAfter(index);
   }
   if (change.after && change.after->bookId == bookId_) {
     addBalances(*change.after, 1);
     const bool seesNow = sees(*change.after);
     if (seesNow) addFigures(*change.after, index, 1);
-    if (seesNow && !wasSeen) visibleIndex_.insert(place, index);
-    if (!seesNow && wasSeen) visibleIndex_.erase(place);
+    if (seesNow && !wasSeen) addSeen(place, index, change.after->happenedAt);
+    if (seesNow && wasSeen) visibleAt_[place] = change.after->happenedAt;
+    if (!seesNow && wasSeen) dropSeen(place);
   } else if (change.after && wasSeen) {
-    visibleIndex_.erase(place);
+    dropSeen(place);
   }
   visibleStale_ = true;
   return exact_;
@@ -97,11 +125,11 @@ void FigureWalk::addBalances(const Tx& tx, int sign) {
   auto apply = [&](const std::string& id) {
     const auto found = accountById_.find(id);
     if (found == accountById_.end()) return;
-    const Account& account = accounts_[found->second];
+    const Account& account = *found->second.account;
     const std::int64_t delta = cashAccountDelta(account, tx);
     const std::int64_t effect = owesMoney(account.type) ? saturatingNegate(delta) : delta;
     if (!addMagnitude(delta, sign)) return;  // |effect| <= |delta|
-    std::int64_t& balance = balances_[account.id];
+    std::int64_t& balance = *found->second.balance;
     balance = sign > 0 ? balance + effect : balance - effect;
   };
   apply(tx.accountId);
@@ -157,6 +185,16 @@ void FigureWalk::addSlice(Rank& rank, const Tx& tx, std::size_t index, int sign)
   if (slice.first == index) slice.firstGone = true;
 }
 
+void FigureWalk::addSeen(std::size_t place, std::size_t index, TimePoint at) {
+  visibleIndex_.insert(visibleIndex_.begin() + static_cast<std::ptrdiff_t>(place), index);
+  visibleAt_.insert(visibleAt_.begin() + static_cast<std::ptrdiff_t>(place), at);
+}
+
+void FigureWalk::dropSeen(std::size_t place) {
+  visibleIndex_.erase(visibleIndex_.begin() + static_cast<std::ptrdiff_t>(place));
+  visibleAt_.erase(visibleAt_.begin() + static_cast<std::ptrdiff_t>(place));
+}
+
 // A deleted entry moves every later one a place forward.
 void FigureWalk::shiftPlacesAfter(std::size_t index) {
   for (std::size_t& place : visibleIndex_) {
@@ -181,6 +219,15 @@ const TxRefs& FigureWalk::visible() {
   return visible_;
 }
 
+// The entries the member sees within the range, in the list's order.
+TxRefs FigureWalk::seenIn(TimeRange range) const {
+  TxRefs entries;
+  for (std::size_t place = 0; place < visibleIndex_.size(); ++place) {
+    if (range.contains(visibleAt_[place])) entries.push_back(&list_[visibleIndex_[place]]);
+  }
+  return entries;
+}
+
 void FigureWalk::forgetFiguresWhenMany() {
   if (flows_.size() + months_.size() + ranks_.size() < kKeptFigures) return;
   flows_.clear();
@@ -192,25 +239,26 @@ FlowTotals FigureWalk::flow(TimeRange range) {
   const std::pair key{range.start, range.end};
   if (const auto found = flows_.find(key); found != flows_.end()) return found->second;
   forgetFiguresWhenMany();
-  TxRefs flows;
-  for (const Tx* tx : visible()) {
-    if (tx->type != TxType::transfer && range.contains(tx->happenedAt)) flows.push_back(tx);
-  }
+  TxRefs flows = seenIn(range);
+  std::erase_if(flows, [](const Tx* tx) { return tx->type == TxType::transfer; });
   return flows_[key] = flowTotals(flows, range);
 }
 
 std::vector<DayFlow> FigureWalk::daily(std::chrono::year_month month) {
   if (const auto found = months_.find(month); found != months_.end()) return found->second.days;
   forgetFiguresWhenMany();
-  Month kept{monthDayStarts(month), dailyFlow(visible(), month)};
+  std::vector<TimePoint> starts = monthDayStarts(month);
+  const TimeRange days{starts.front(), starts.back()};
+  Month kept{std::move(starts), dailyFlow(seenIn(days), month)};
   return months_.emplace(month, std::move(kept)).first->second.days;
 }
 
 FigureWalk::Rank FigureWalk::rankOf(TxType type, TimeRange range) {
   Rank rank;
-  for (std::size_t index : visibleIndex_) {
-    const Tx& tx = list_[index];
-    if (tx.type == type && range.contains(tx.happenedAt)) addSlice(rank, tx, index, 1);
+  for (std::size_t place = 0; place < visibleIndex_.size(); ++place) {
+    if (!range.contains(visibleAt_[place])) continue;
+    const Tx& tx = list_[visibleIndex_[place]];
+    if (tx.type == type) addSlice(rank, tx, visibleIndex_[place], 1);
   }
   return rank;
 }

@@ -11,7 +11,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/figures/figures.h"
@@ -33,6 +35,9 @@ class FigureWalk {
   // Walks the book's entries of `list`; the walk reads `list` again later, so it
   // must outlive the walk and change only as the changes applied say.
   FigureWalk(const std::vector<Tx>& list, std::string bookId, std::vector<Account> accounts, const Sees& sees);
+  // It holds places in its own accounts and balances.
+  FigureWalk(const FigureWalk&) = delete;
+  FigureWalk& operator=(const FigureWalk&) = delete;
 
   // False when the change cannot be applied exactly; the walk is then spoilt.
   bool apply(const TxChange& change, const Sees& sees);
@@ -61,11 +66,19 @@ class FigureWalk {
     std::vector<DayFlow> days;
   };
   using RankKey = std::tuple<TxType, TimePoint, TimePoint>;
+  // The first account of an id and that id's balance.
+  struct AccountSlot {
+    const Account* account = nullptr;
+    std::int64_t* balance = nullptr;
+  };
 
   void addBalances(const Tx& tx, int sign);
   void addFigures(const Tx& tx, std::size_t index, int sign);
   void addSlice(Rank& rank, const Tx& tx, std::size_t index, int sign);
   void shiftPlacesAfter(std::size_t index);
+  void addSeen(std::size_t place, std::size_t index, TimePoint at);
+  void dropSeen(std::size_t place);
+  TxRefs seenIn(TimeRange range) const;
   bool addMagnitude(std::int64_t amount, int sign);
   Rank rankOf(TxType type, TimeRange range);
   void forgetFiguresWhenMany();
@@ -73,9 +86,13 @@ class FigureWalk {
   const std::vector<Tx>& list_;
   std::string bookId_;
   std::vector<Account> accounts_;
-  std::map<std::string, std::size_t> accountById_;  // the first account of each id
+  // Looked up for every entry a walk meets: hashed, keyed by views of accounts_' ids.
+  std::unordered_map<std::string_view, AccountSlot> accountById_;
   std::map<std::string, std::int64_t> balances_;
   std::vector<std::size_t> visibleIndex_;  // ascending places in list_
+  // The time of each of those entries: a figure over a range looks only at the
+  // entries in it, not at every entry the member sees.
+  std::vector<TimePoint> visibleAt_;
   TxRefs visible_;
   bool visibleStale_ = true;
   // Every amount the sums above are made of, added up without sign: while it fits
