@@ -5,12 +5,14 @@
 #include <algorithm>
 
 #include "domain/vault/book_payloads.h"
+#include "domain/sync/on_worker.h"
 #include "domain/vault/book_store.h"
 #include "state/cloud_sync.h"
 #include "state/sync_coordination.h"
 #include "state/members/book_members.h"
 #include "state/docs/doc_desk.h"
 #include "state/docs/doc_host.h"
+#include "state/docs/stored_inbox.h"
 #include "state/state_core.h"
 
 namespace voma {
@@ -24,32 +26,6 @@ bool isOpen(const BookDoc& doc) {
 
 bool contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
-// Whether a member of a book that is not open could settle a document, decided
-// from the book's stored configuration alone.
-bool storedBookSettles(const std::string& bookId, const BookConfigPayload& config, const BookDoc& doc,
-                       const Person& member) {
-  if (member.role == MemberRole::owner) return true;
-  std::vector<PermissionGroup> groups;
-  for (const PermissionGroup& group : config.permGroups) {
-    if ((group.bookId.empty() || group.bookId == bookId) && contains(member.permGroupIds, group.id)) {
-      groups.push_back(group.manageLedger ? group.granted() : group);
-    }
-  }
-  if (std::none_of(groups.begin(), groups.end(), [](const PermissionGroup& g) { return g.changesEntries(); })) {
-    return false;
-  }
-  const bool all = std::any_of(groups.begin(), groups.end(), [](const PermissionGroup& g) { return g.allAccounts; });
-  auto allowed = [&](const std::string& accountId) {
-    const bool inBook = std::any_of(config.accounts.begin(), config.accounts.end(),
-                                    [&](const Account& account) { return account.id == accountId; });
-    if (!inBook) return false;
-    return all || std::any_of(groups.begin(), groups.end(),
-                              [&](const PermissionGroup& g) { return contains(g.accountIds, accountId); });
-  };
-  if (!doc.fromAccountId || doc.fromAccountId->empty() || !allowed(*doc.fromAccountId)) return false;
-  return !doc.toAccountId || doc.toAccountId->empty() || allowed(*doc.toAccountId);
 }
 
 }  // namespace
@@ -261,32 +237,31 @@ QCoro::Task<std::optional<int>> DocInbox::countStoredInbox(std::string bookId) {
   const std::optional<Json> configJson = host_.store()->readConfigPayload(*key, bookId);
   if (!configJson) co_return std::nullopt;
   const BookConfigPayload config = BookConfigPayload::fromJson(*configJson);
-  std::vector<BookDoc> docs;
-  const std::vector<Json> rows = co_await host_.store()->listPayloads(*key, bookId, "doc");
+  std::vector<Json> rows = co_await host_.store()->listPayloads(*key, bookId, "doc");
   alive.check();
-  for (const Json& row : rows) docs.push_back(BookDoc::fromJson(row));
+  std::optional<StoredInbox> inbox = storedInbox_(bookId, config);
   if (rows.empty()) {
     const std::optional<Json> ledger = host_.store()->readPayload(*key, bookId, "ledger", "meta");
-    if (!ledger) co_return 0;
-    docs = BookLedgerPayload::fromJson(*ledger).bookDocs;
+    if (!ledger || !inbox) co_return 0;
+    co_return inbox->count(BookLedgerPayload::fromJson(*ledger).bookDocs);
   }
-  co_return countStored_(bookId, config, docs);
+  // A thousand documents are parsed, counted and let go on a worker, not here.
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  QCoro::Task<int> counting = onWorker<int>([inbox = std::move(inbox), rows = std::move(rows)]() mutable {
+    const int count = inbox ? inbox->countRows(rows) : 0;
+    std::vector<Json>().swap(rows);
+    return count;
+  });
+  const int count = co_await std::move(counting);
+  alive.check();
+  co_return count;
 }
 
-int DocInbox::countStored_(const std::string& bookId, const BookConfigPayload& config,
-                           const std::vector<BookDoc>& docs) const {
-  if (config.members.empty()) return 0;
-  const std::optional<Person> me = selfAmong_(bookId, config.members);
-  if (!me) return 0;
-  const BookMembers::SettleTest settles = [&](const BookDoc& doc, const Person& member) {
-    return storedBookSettles(bookId, config, doc, member);
-  };
-  int count = 0;
-  for (const BookDoc& doc : docs) {
-    if (!doc.bookId.empty() && doc.bookId != bookId) continue;
-    if (isOpen(doc) && members_.canActAs(doc, *me, config.members, settles)) ++count;
-  }
-  return count;
+std::optional<StoredInbox> DocInbox::storedInbox_(const std::string& bookId, const BookConfigPayload& config) const {
+  if (config.members.empty()) return std::nullopt;
+  std::optional<Person> me = selfAmong_(bookId, config.members);
+  if (!me) return std::nullopt;
+  return StoredInbox{bookId, config, std::move(*me), core_.thisDevice().deviceId};
 }
 
 std::optional<Person> DocInbox::selfAmong_(const std::string& bookId, const std::vector<Person>& members) const {

@@ -27,6 +27,7 @@ class DocDesk;
 class DocHost;
 class StateCore;
 struct BookConfigPayload;
+struct StoredInbox;
 
 class DocInbox : public LedgerViews {
  public:
@@ -62,7 +63,8 @@ class DocInbox : public LedgerViews {
   QCoro::Task<> settleTodo_(std::string bookId);
   QCoro::Task<> fetchBook_(Book book);
   std::optional<Person> selfAmong_(const std::string& bookId, const std::vector<Person>& members) const;
-  int countStored_(const std::string& bookId, const BookConfigPayload& config, const std::vector<BookDoc>& docs) const;
+  // What a worker needs to count a stored book's inbox; none when no member here is this device's.
+  std::optional<StoredInbox> storedInbox_(const std::string& bookId, const BookConfigPayload& config) const;
 
   StateCore& core_;
   DocHost& host_;

@@ -119,6 +119,10 @@ class BookMembers : public QObject, public BookRights {
   // Without a test of its own, settling is asked of `canSettleDocAs`.
   bool canActAs(const BookDoc& doc, const Person& person, const std::vector<Person>& members,
                 const SettleTest& canSettle = {}) const;
+  // The same answer from what it is given alone, for a worker: this device's id
+  // and a settle test of its own.
+  static bool canActAsOn(const BookDoc& doc, const Person& person, const std::vector<Person>& members,
+                         const std::string& deviceId, const SettleTest& canSettle);
   bool canSettleDocAs(const BookDoc& doc, const Person& person) const;
   bool docVisibleTo(const Person& person, const BookDoc& doc) const;
 

@@ -209,14 +209,21 @@ bool BookMembers::canActOn(const BookDoc& doc) const {
 
 bool BookMembers::canActAs(const BookDoc& doc, const Person& person, const std::vector<Person>& members,
                            const SettleTest& canSettle) const {
+  if (canSettle) return canActAsOn(doc, person, members, device_().deviceId, canSettle);
+  const SettleTest asked = [this](const BookDoc& each, const Person& member) { return canSettleDocAs(each, member); };
+  return canActAsOn(doc, person, members, device_().deviceId, asked);
+}
+
+bool BookMembers::canActAsOn(const BookDoc& doc, const Person& person, const std::vector<Person>& members,
+                             const std::string& deviceId, const SettleTest& canSettle) {
   const bool isOwner = person.role == MemberRole::owner;
   auto isSelf = [&](const std::string& id) {
     if (id.empty()) return false;
     if (id == person.id) return true;
     if (const Person* known = memberById(members, id)) {
-      return known->role == person.role && known->ownsDevice(device_().deviceId);
+      return known->role == person.role && known->ownsDevice(deviceId);
     }
-    return id == device_().deviceId || person.ownsDevice(id);
+    return id == deviceId || person.ownsDevice(id);
   };
   const bool lastStep = doc.stepIndex + 1 == static_cast<std::int64_t>(doc.steps.size());
   auto onStep = [&](const DocStep& step) {
@@ -225,8 +232,7 @@ bool BookMembers::canActAs(const BookDoc& doc, const Person& person, const std::
       const Person* listed = memberById(members, id);
       if (!listed) continue;
       if (lastStep && settlesInto(doc.kind)) {
-        const bool settles = canSettle ? canSettle(doc, *listed) : canSettleDocAs(doc, *listed);
-        if (!settles) continue;
+        if (!canSettle(doc, *listed)) continue;
       }
       // Nobody approves their own document, except the owner.
       const bool applicant = listed->id == doc.applicantId || listed->ownsDevice(doc.applicantId);
