@@ -434,6 +434,7 @@ class AppState : public QObject {
   bool started_ = false;
   bool inForeground_ = true;
   int notifyHolds_ = 0;
+  std::uint64_t notifications_ = 0;
   bool notifyPending_ = false;
   bool syncPulsePending_ = false;
   int appearancePulse_ = 0;

@@ -5,6 +5,7 @@
 namespace voma {
 
 void AppState::notifyListeners() {
+  ++notifications_;
   if (figures_) figures_->noteNotified();    // what the figures walked may have changed
   if (activity_) activity_->noteNotified();  // and the log's rows
   if (notifyHolds_ > 0) {

@@ -97,6 +97,9 @@ class StateCore {
 
   // Tells listeners now, or once when the outermost hold ends.
   virtual void notifyListeners() = 0;
+  // Counts every notification, held ones too: any change of the rows notifies,
+  // so work read across turns knows the rows stayed as it read them.
+  virtual std::uint64_t notifications() const = 0;
   virtual Pending persistBook(const std::string& bookId, BookWriteOptions options) = 0;
   // A write whose failure is reported and which the next flush waits for.
   virtual void trackWrite(const Pending& write) = 0;

@@ -47,6 +47,7 @@ class StateHosts final : public StateCore,
   void keepRecord(const std::string& bookId, const std::string& action, const std::string& scope,
                   const OpFields& fields) override;
   void notifyListeners() override { s_.notifyListeners(); }
+  std::uint64_t notifications() const override { return s_.notifications_; }
   Pending persistBook(const std::string& bookId, BookWriteOptions options) override {
     return s_.persistBook(bookId, options);
   }

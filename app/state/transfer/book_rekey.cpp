@@ -5,9 +5,11 @@
 #include <stdexcept>
 
 #include "domain/records/attachment_refs.h"
+#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_locked.h"
 #include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
+#include "state/transfer/book_entries_copy.h"
 #include "state/transfer/book_transfers.h"
 #include "state/transfer/fork_snap.h"
 #include "state/catalog/book_catalog.h"
@@ -88,12 +90,17 @@ QCoro::Task<std::optional<std::string>> BookRekey::rekeyLoadedBook(std::string b
     co_await core.sync().settleRound(bookId);
     alive.check();
   }
-  // The book may have left the device while this waited.
+  // The book may have left the device while this waited, or while its entries were copied.
+  std::vector<Tx> entries;
+  if (core.bookById(bookId) && core.bookContentsReady(bookId)) {
+    entries = co_await copyBookEntries(core, bookId, alive);
+  }
   if (!core.bookById(bookId) || !core.bookContentsReady(bookId)) {
+    releaseOnWorker(std::make_shared<std::vector<Tx>>(std::move(entries)));
     if (!wasRekeying) rekeying_.erase(bookId);
     co_return std::nullopt;
   }
-  const ForkSnap snap = ForkSnap::capture(state_, bookId);
+  ForkSnap snap = ForkSnap::capture(state_, bookId, std::move(entries));
   bool committed = false;
   std::string newId;
   std::exception_ptr failure;
@@ -116,6 +123,7 @@ QCoro::Task<std::optional<std::string>> BookRekey::rekeyLoadedBook(std::string b
     if (!wasRekeying) rekeying_.erase(bookId);
     co_return std::nullopt;
   }
+  releaseOnWorker(std::make_shared<std::vector<Tx>>(std::move(snap.transactions)));
   core.notifyListeners();
   if (!wasRekeying) rekeying_.erase(bookId);
   co_return newId;
@@ -152,9 +160,7 @@ QCoro::Task<> BookRekey::moveBook(std::string oldId, Bytes key, const RekeyOptio
 
   // Entries first: the configuration write is the one that names the new id in
   // the catalog, and it may not do so before the entries are there.
-  std::vector<Tx> rows;
-  std::copy_if(core.rows().transactions.begin(), core.rows().transactions.end(), std::back_inserter(rows),
-               [&](const Tx& tx) { return tx.bookId == newId; });
+  std::vector<Tx> rows = co_await copyBookEntries(core, newId, alive);
   co_await host.writeTxRowsDurably(std::move(rows));
   alive.check();
   stopIfRemoved(host.bookStays(newId));
@@ -264,7 +270,7 @@ QCoro::Task<> BookRekey::copySealedKind(Bytes key, std::string oldId, std::strin
   co_return;
 }
 
-QCoro::Task<> BookRekey::rollBack(const ForkSnap& snap, std::string newId, bool committed) {
+QCoro::Task<> BookRekey::rollBack(ForkSnap& snap, std::string newId, bool committed) {
   StateCore& core = state_.core;
   TransferHost& host = state_.host;
   const LifeWatch alive = host.stateWatch();
@@ -277,6 +283,7 @@ QCoro::Task<> BookRekey::rollBack(const ForkSnap& snap, std::string newId, bool 
     alive.check();
     if (!newId.empty()) co_await deleteRowsOrWarn(newId, "new");
     alive.check();
+    releaseOnWorker(std::make_shared<std::vector<Tx>>(std::move(snap.transactions)));
     core.notifyListeners();
     co_return;
   }

@@ -61,7 +61,7 @@ class BookRekey {
   // A failed delete only leaves rows nobody reads: it is logged, not thrown.
   QCoro::Task<> deleteRowsOrWarn(std::string bookId, const char* which);
   QCoro::Task<> copySealedKind(Bytes key, std::string oldId, std::string newId, std::string kind);
-  QCoro::Task<> rollBack(const struct ForkSnap& snap, std::string newId, bool committed);
+  QCoro::Task<> rollBack(struct ForkSnap& snap, std::string newId, bool committed);
 
   TransferState state_;
   std::set<std::string> rekeying_;

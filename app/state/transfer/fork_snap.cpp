@@ -1,6 +1,9 @@
 #include "state/transfer/fork_snap.h"
 
 #include <algorithm>
+#include <memory>
+
+#include "domain/sync/on_worker.h"
 
 #include "state/catalog/book_opening.h"
 #include "state/members/book_members.h"
@@ -22,6 +25,22 @@ template <class Row>
 void putRows(std::vector<Row>& rows, const std::vector<Row>& kept, const std::string& oldId, const std::string& newId) {
   std::erase_if(rows, [&](const Row& row) { return row.bookId == oldId || row.bookId == newId; });
   rows.insert(rows.end(), kept.begin(), kept.end());
+}
+
+// The same for the entries, which are many: the kept ones move in, and the ones
+// that give way are let go on a worker.
+void putEntries(std::vector<Tx>& live, std::vector<Tx> kept, const std::string& oldId, const std::string& newId) {
+  std::vector<Tx> next;
+  for (Tx& tx : live) {
+    if (tx.bookId != oldId && tx.bookId != newId) next.push_back(std::move(tx));
+  }
+  if (next.empty()) {
+    next = std::move(kept);
+  } else {
+    next.insert(next.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+  }
+  std::swap(live, next);
+  releaseOnWorker(std::make_shared<std::vector<Tx>>(std::move(next)));
 }
 
 template <class Map>
@@ -60,7 +79,6 @@ void ForkSnap::pairUp(Snap& snap, TransferState& state, Rows&& rows, Entries&& e
   rows(held.accounts, snap.accounts);
   rows(held.categories, snap.categories);
   rows(held.merchants, snap.merchants);
-  rows(held.transactions, snap.transactions);
   rows(held.ownerDevices, snap.ownerDevices);
   rows(held.groups, snap.permGroups);
   rows(held.pipelines, snap.pipelines);
@@ -84,9 +102,10 @@ void ForkSnap::pairUp(Snap& snap, TransferState& state, Rows&& rows, Entries&& e
   entries(state.members.grantedAccountCaps_, snap.grantedCaps);
 }
 
-ForkSnap ForkSnap::capture(TransferState& state, const std::string& bookId) {
+ForkSnap ForkSnap::capture(TransferState& state, const std::string& bookId, std::vector<Tx> entries) {
   ForkSnap snap;
   snap.bookId = bookId;
+  snap.transactions = std::move(entries);
   if (const Book* book = state.core.bookById(bookId)) snap.book = *book;
   pairUp(snap, state, [&](const auto& live, auto& kept) { kept = rowsOfBook(live, bookId); },
          [&](const auto& live, auto& kept) { kept = entryOf(live, bookId); });
@@ -99,14 +118,16 @@ ForkSnap ForkSnap::capture(TransferState& state, const std::string& bookId) {
   return snap;
 }
 
-void ForkSnap::restore(TransferState& state, const std::string& newId) const {
+void ForkSnap::restore(TransferState& state, const std::string& newId) {
   const std::string& oldId = bookId;
   BookRows& held = state.core.rows();
   for (Book& each : held.books) {
     if (each.id == oldId || each.id == newId) each = book;
   }
-  pairUp(*this, state, [&](auto& live, const auto& kept) { putRows(live, kept, oldId, newId); },
-         [&](auto& live, const auto& kept) { putEntry(live, kept, oldId, newId); });
+  putEntries(held.transactions, std::move(transactions), oldId, newId);
+  const ForkSnap& kept = *this;
+  pairUp(kept, state, [&](auto& live, const auto& rows) { putRows(live, rows, oldId, newId); },
+         [&](auto& live, const auto& entry) { putEntry(live, entry, oldId, newId); });
   const PerBookMemory memory = state.host.perBookMemory();
   std::erase_if(memory.pinOn, [&](const std::string& id) { return id == oldId || id == newId; });
   if (pinOn) memory.pinOn.push_back(oldId);

@@ -64,9 +64,12 @@ struct ForkSnap {
   bool joined = false;
   bool membersHydrated = false;
 
-  static ForkSnap capture(TransferState& state, const std::string& bookId);
+  // The book's entries come copied (book_entries_copy.h): a whole book is too
+  // many to copy in the turn that takes the rest.
+  static ForkSnap capture(TransferState& state, const std::string& bookId, std::vector<Tx> entries);
   // Puts the book back under its old id, dropping whatever carries the new one.
-  void restore(TransferState& state, const std::string& newId) const;
+  // The kept entries move back in place.
+  void restore(TransferState& state, const std::string& newId);
 
  private:
   // Calls rows, then entries, with each per-book row list and per-book map of the
