@@ -347,7 +347,15 @@ void BookStore::wipeAll() {
 QCoro::Task<void> BookStore::deleteBook(std::string bookId) {
   const LifeWatch alive = lifetime_.watch();
   snapshots_->drop(bookId);
-  db_->prepare("DELETE FROM blobs WHERE book_id = ?").bind(1, bookId).run();
+  // A large book's rows take the vault longer than a frame to delete: its writer
+  // does it, after the writes queued before.
+  // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+  QCoro::Task<bool> deleting = aside_<bool>([bookId](BookStore& writer) {
+    writer.db_->prepare("DELETE FROM blobs WHERE book_id = ?").bind(1, bookId).run();
+    return true;
+  });
+  co_await std::move(deleting);
+  alive.check();
   co_await secrets_->remove("bmk_" + bookId);
   alive.check();
   co_await secrets_->remove("abmk_" + bookId);
