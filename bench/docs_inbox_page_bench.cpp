@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench_book.h"
 #include "bench_state.h"
 #include "features/docs/docs_inbox_model.h"
 #include "features/shell/voma_scope.h"
@@ -63,18 +64,6 @@ QCoro::Task<> storeInboxBook(voma::AppState& state) {
   }
 }
 
-void openBook(voma::AppState& state) {
-  QEventLoop loop;
-  const auto opened = [&] { return state.bookContentsReady("book-bench") && !state.opening().openingBookId(); };
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (opened()) loop.quit();
-  });
-  ticker.start(5);
-  state.opening().finishOpeningBook();
-  if (!opened()) loop.exec();
-}
-
 // The rows the first screen shows, every role asked as a delegate would.
 void drawFirstScreen(voma::DocRowsModel& rows) {
   const auto roles = rows.roleNames();
@@ -103,7 +92,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   std::unique_ptr<voma::AppState> state = voma::bench::loadBenchState(dir);
   QCoro::waitFor(storeInboxBook(*state));
-  openBook(*state);
+  voma::bench::finishOpeningBenchBook(*state, "book-bench");
   voma::VomaScope::attach(state.get());
   std::printf("inbox over %zu documents of the open book\n", state->bookDocs().size());
 
