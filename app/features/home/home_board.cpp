@@ -109,7 +109,7 @@ void HomeBoard::rebuild() {
   AppState* state = VomaScope::state();
   cards_ = hasBook(state) ? buildCards(*state) : QVariantList{};
   waitingHints_ = hasBook(state) ? static_cast<int>(state->docInbox().waitingHints().size()) : 0;
-  pending_ = hasBook(state) ? static_cast<int>(state->docInbox().myInbox().size()) + waitingHints_ : 0;
+  pending_ = hasBook(state) ? state->docInbox().myInboxCount() + waitingHints_ : 0;
   emit changed();
 }
 

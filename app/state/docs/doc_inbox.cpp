@@ -44,7 +44,7 @@ std::vector<BookDoc> DocInbox::myInbox() const {
 }
 
 // The badge follows every notification: it counts without copying or sorting.
-int DocInbox::myInboxCount_() const {
+int DocInbox::myInboxCount() const {
   const std::string& bookId = core_.rows().currentBookId;
   const Person me = members_.meOf(bookId);
   const std::vector<Person> members = members_.membersOf(bookId);
@@ -80,7 +80,7 @@ bool DocInbox::lockOpen_() const { return !host_.isLocked(); }
 
 int DocInbox::inboxCount(const std::string& bookId) const {
   if (bookId == core_.rows().currentBookId && core_.bookContentsReady(bookId) && lockOpen_()) {
-    return myInboxCount_() + static_cast<int>(waitingHints().size());
+    return myInboxCount() + static_cast<int>(waitingHints().size());
   }
   const auto stored = inboxCounts_.find(bookId);
   const int count = stored == inboxCounts_.end() ? 0 : stored->second;
@@ -93,7 +93,7 @@ void DocInbox::noteBadge(bool force) {
   const std::string bookId = core_.rows().currentBookId;
   if (bookId.empty() || !core_.bookContentsReady(bookId)) return;
   if (core_.livesOnServer(bookId) && !force && !syncedOnce_.contains(bookId)) return;
-  inboxCounts_[bookId] = myInboxCount_();
+  inboxCounts_[bookId] = myInboxCount();
 }
 
 void DocInbox::refreshBadgeAfterSync() {
@@ -193,7 +193,7 @@ QCoro::Task<> DocInbox::refreshInboxCounts() {
   const std::string current = core_.rows().currentBookId;
   const bool currentCounted = !current.empty() && core_.bookContentsReady(current) && lockOpen_();
   // Counted in place: listing the inbox copies and sorts every document of the book.
-  if (currentCounted) result[current] = myInboxCount_();
+  if (currentCounted) result[current] = myInboxCount();
   const std::vector<Book> books = core_.rows().books;
   for (const Book& book : books) {
     if (inboxGeneration_ != generation) co_return;

@@ -36,6 +36,8 @@ class DocInbox : public LedgerViews {
 
   // The open book's documents this member can act on now, latest first.
   std::vector<BookDoc> myInbox() const;
+  // How many those are, without copying them: pages that show only the number ask this.
+  int myInboxCount() const;
   // Fresh hints of the open book for documents not in the inbox, in hint order.
   std::vector<TodoHint> waitingHints() const;
   int inboxCount(const std::string& bookId) const;
@@ -58,7 +60,6 @@ class DocInbox : public LedgerViews {
 
  private:
   std::vector<TodoHint> freshHints_(const std::string& bookId) const;
-  int myInboxCount_() const;
   bool lockOpen_() const;
   QCoro::Task<> settleTodo_(std::string bookId);
   QCoro::Task<> fetchBook_(Book book);
