@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <algorithm>
 
+#include "domain/docs/doc_flow.h"
 #include "domain/vault/book_payloads.h"
 #include "domain/sync/on_worker.h"
 #include "domain/vault/book_store.h"
@@ -20,10 +21,6 @@ namespace {
 
 constexpr auto kTodoInterval = std::chrono::seconds(15);
 
-bool isOpen(const BookDoc& doc) {
-  return doc.status == BookDocStatus::pending || doc.status == BookDocStatus::returned;
-}
-
 bool contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -38,7 +35,7 @@ std::vector<BookDoc> DocInbox::myInbox() const {
   const std::vector<Person> members = members_.membersOf(bookId);
   std::vector<BookDoc> inbox;
   for (const BookDoc& doc : desk_.docsOf(bookId)) {
-    if (isOpen(doc) && members_.canActAs(doc, me, members)) inbox.push_back(doc);
+    if (docIsOpen(doc.status) && members_.canActAs(doc, me, members)) inbox.push_back(doc);
   }
   return inbox;
 }
@@ -50,7 +47,7 @@ int DocInbox::myInboxCount() const {
   const std::vector<Person> members = members_.membersOf(bookId);
   int count = 0;
   for (const BookDoc& doc : core_.rows().docs) {
-    if (doc.bookId == bookId && isOpen(doc) && members_.canActAs(doc, me, members)) ++count;
+    if (doc.bookId == bookId && docIsOpen(doc.status) && members_.canActAs(doc, me, members)) ++count;
   }
   return count;
 }

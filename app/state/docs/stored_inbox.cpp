@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "domain/docs/doc_flow.h"
 #include "state/members/book_members.h"
 
 namespace voma {
@@ -40,7 +41,7 @@ bool storedBookSettles(const std::string& bookId, const BookConfigPayload& confi
 
 bool StoredInbox::waitsForMe(const BookDoc& doc) const {
   if (!doc.bookId.empty() && doc.bookId != bookId) return false;
-  if (doc.status != BookDocStatus::pending && doc.status != BookDocStatus::returned) return false;
+  if (!docIsOpen(doc.status)) return false;
   const BookMembers::SettleTest settles = [this](const BookDoc& each, const Person& member) {
     return storedBookSettles(bookId, config, each, member);
   };
