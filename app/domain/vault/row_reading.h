@@ -98,13 +98,15 @@ class RowDecoder {
   Reader reader_;
 };
 
-// Every listed row read in one statement on the calling thread.
+// Every listed row read in one statement on the calling thread, into a list with
+// room for `room` records more.
 template <class Row, class Reader, class Tally = NoTally<Row>>
-OpenedRows<Row, Tally> openAllListed(const Bytes& key, const RowListing& listing, const Tally& blank = {}) {
+OpenedRows<Row, Tally> openAllListed(const Bytes& key, const RowListing& listing, const Tally& blank = {},
+                                     std::size_t room = 0) {
   RowDecoder<Row, Reader> decoder(key, listing.bookId(), listing.kind());
   OpenedRows<Row, Tally> out;
   out.tally = blank;
-  out.rows.reserve(listing.size());
+  out.rows.reserve(listing.size() + room);
   listing.readAll([&](const SealedRowView& row) {
     if (std::optional<Row> read = decoder.decode(row, out)) {
       out.tally.take(*read);
@@ -118,13 +120,15 @@ OpenedRows<Row, Tally> openAllListed(const Bytes& key, const RowListing& listing
 // read: each chunk moves its records into its own places, so that they are not moved
 // again into one list afterwards (on a large book most of the memory the records
 // take is touched for the first time here, which costs more than the moving).
+// `room`: records the list's owner adds later, reserved now so that the list is
+// not moved whole to make room for them; that memory stays untouched until used.
 template <class Row>
 struct RowPlaces {
   std::vector<Row> rows;
   std::vector<unsigned char> filled;
 
-  explicit RowPlaces(std::size_t count) {
-    rows.reserve(count);
+  explicit RowPlaces(std::size_t count, std::size_t room = 0) {
+    rows.reserve(count + room);
     adviseLargePages(rows.data(), count * sizeof(Row));
     rows.resize(count);
     filled.assign(count, 0);
@@ -205,10 +209,12 @@ inline QThreadPool& rowReadingPool() {
 // chunks across the thread pool. Progress is reported on the calling thread:
 // (0, total) first, then as chunks finish, (total, total) last. When the vault is
 // written while the chunks are read, the rows are listed and read again, and
-// after a second such change read in one statement on one worker.
+// after a second such change read in one statement on one worker. The list of
+// records read has room for `room` more.
 template <class Row, class Reader = TreeRowReader<Row>, class Tally = NoTally<Row>>
 QCoro::Task<OpenedRows<Row, Tally>> openRowsAside(Bytes key, SharedListing listing,
-                                                  BookStore::Progress onProgress = {}, Tally blank = {}) {
+                                                  BookStore::Progress onProgress = {}, Tally blank = {},
+                                                  std::size_t room = 0) {
   constexpr std::size_t kWorkerRows = 80;
   constexpr std::size_t kSmallestChunk = 256;
   constexpr int kChunkedTries = 2;
@@ -231,8 +237,8 @@ QCoro::Task<OpenedRows<Row, Tally>> openRowsAside(Bytes key, SharedListing listi
     };
     report(0);
     if (total < kWorkerRows || tried == kChunkedTries) {
-      QFuture<Part> whole = QtConcurrent::run(&pool, [sharedKey, listing, blank] {
-        return std::make_shared<Opened>(openAllListed<Row, Reader, Tally>(*sharedKey, *listing, blank));
+      QFuture<Part> whole = QtConcurrent::run(&pool, [sharedKey, listing, blank, room] {
+        return std::make_shared<Opened>(openAllListed<Row, Reader, Tally>(*sharedKey, *listing, blank, room));
       });
       const Part opened = co_await whole;
       report(total);
@@ -241,7 +247,7 @@ QCoro::Task<OpenedRows<Row, Tally>> openRowsAside(Bytes key, SharedListing listi
 
     // Queued first, so no chunk waits for places that are not being made.
     const QFuture<std::shared_ptr<RowPlaces<Row>>> making =
-        QtConcurrent::run(&pool, [total] { return std::make_shared<RowPlaces<Row>>(total); });
+        QtConcurrent::run(&pool, [total, room] { return std::make_shared<RowPlaces<Row>>(total, room); });
     const std::size_t chunk = std::max(kSmallestChunk, (total + threads * 4 - 1) / (threads * 4));
     std::vector<QFuture<Part>> workers;
     std::size_t firstPlace = 0;

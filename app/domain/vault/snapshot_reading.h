@@ -11,6 +11,7 @@
 // out. The outcome is the one openRowsAside gives for the same listing.
 // A tally, when asked for, is taken of each box's entries by the worker that reads
 // them, and taken again of a box's entries kept when some of them were left out.
+// The list of records read has room for `room` more, made with the slots.
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
@@ -78,10 +79,11 @@ struct SnapshotMarks {
 template <class Row, class Tally = NoTally<Row>>
 struct SnapshotSlots {
   SnapshotSlots(std::string book, std::shared_ptr<const SnapshotFile> snapshot, std::vector<SnapshotBox> sealed,
-                const Tally& blank)
+                const Tally& blank, std::size_t roomAfter)
       : bookId(std::move(book)), file(std::move(snapshot)), boxes(std::move(sealed)),
-        entries(boxes.size() * kSnapshotBoxEntries), places(entries.rows.size()), outcomes(entries.rows.size()),
-        marks(boxes.size()), tallies(boxes.size(), blank), trimmed(boxes.size(), 0) {}
+        entries(boxes.size() * kSnapshotBoxEntries, roomAfter), places(entries.rows.size()),
+        outcomes(entries.rows.size()), marks(boxes.size()), tallies(boxes.size(), blank), trimmed(boxes.size(), 0),
+        room(roomAfter) {}
 
   std::string_view idAt(std::size_t slot) const {
     return marks[slot / kSnapshotBoxEntries].at(slot % kSnapshotBoxEntries * 2);
@@ -99,6 +101,7 @@ struct SnapshotSlots {
   std::vector<SnapshotMarks> marks;  // one per box
   std::vector<Tally> tallies;        // one per box, of the entries read into it
   std::vector<unsigned char> trimmed;  // per box: entries read into it were left out since
+  std::size_t room;                    // records the gathered list has room for beyond its own
   std::atomic<bool> damaged = false;
 
   void leaveOut(std::size_t slot) {
@@ -148,13 +151,14 @@ void readSnapshotBoxes(const Bytes& key, std::string_view kind, SnapshotSlots<Ro
 template <class Row, class Reader, class Tally = NoTally<Row>>
 QCoro::Task<SharedSnapshotSlots<Row, Tally>> readSnapshotSlots(Bytes key, std::string bookId, std::string kind,
                                                               std::shared_ptr<SnapshotShelf> shelf,
-                                                              BookStore::Progress onProgress = {}, Tally blank = {}) {
+                                                              BookStore::Progress onProgress = {}, Tally blank = {},
+                                                              std::size_t room = 0) {
   using Slots = SharedSnapshotSlots<Row, Tally>;
   if (!shelf) co_return Slots{};
   QThreadPool& pool = rowReadingPool();
   auto sharedKey = std::make_shared<Bytes>(std::move(key));
   const auto wiped = qScopeGuard([&] { wipeBytes(*sharedKey); });
-  QFuture<Slots> finding = QtConcurrent::run(&pool, [shelf, bookId, blank]() -> Slots {
+  QFuture<Slots> finding = QtConcurrent::run(&pool, [shelf, bookId, blank, room]() -> Slots {
     std::shared_ptr<const SnapshotFile> file = shelf->open(bookId);
     if (!file) return nullptr;
     std::optional<std::vector<SnapshotBox>> boxes = snapshotBoxes(
@@ -164,7 +168,7 @@ QCoro::Task<SharedSnapshotSlots<Row, Tally>> readSnapshotSlots(Bytes key, std::s
       shelf->discard(bookId);
       return nullptr;
     }
-    return std::make_shared<SnapshotSlots<Row, Tally>>(bookId, std::move(file), std::move(*boxes), blank);
+    return std::make_shared<SnapshotSlots<Row, Tally>>(bookId, std::move(file), std::move(*boxes), blank, room);
   });
   Slots read = co_await finding;
   if (!read) co_return Slots{};
@@ -180,13 +184,13 @@ QCoro::Task<SharedSnapshotSlots<Row, Tally>> readSnapshotSlots(Bytes key, std::s
       readSnapshotBoxes<Row, Reader, Tally>(*sharedKey, kind, *read, first, end);
     }));
   }
-  const auto room = static_cast<std::int64_t>(read->outcomes.size());
+  const auto slotCount = static_cast<std::int64_t>(read->outcomes.size());
   std::int64_t done = 0;
-  if (onProgress) onProgress(0, room);
+  if (onProgress) onProgress(0, slotCount);
   for (std::size_t run = 0; run < readers.size(); ++run) {
     co_await readers[run];
-    done = std::min(room, done + static_cast<std::int64_t>(boxRun * kSnapshotBoxEntries));
-    if (onProgress) onProgress(done, room);
+    done = std::min(slotCount, done + static_cast<std::int64_t>(boxRun * kSnapshotBoxEntries));
+    if (onProgress) onProgress(done, slotCount);
   }
   co_return read;
 }
@@ -325,11 +329,11 @@ OpenedRows<Row> gatherSnapshotRows(const RowListing& listing, SnapshotSlots<Row,
   if (top.atEnd()) {
     out.rows = read.entries.take();
     std::vector<Row> later = top.read.take();
-    out.rows.reserve(out.rows.size() + later.size());
+    out.rows.reserve(out.rows.size() + later.size() + read.room);
     std::move(later.begin(), later.end(), std::back_inserter(out.rows));
     return out;
   }
-  out.rows.reserve(total);
+  out.rows.reserve(total + read.room);
   fresh = 0;
   for (std::size_t row = 0; row < total; ++row) {
     const std::size_t slot = top.slotOf[row];
@@ -346,12 +350,13 @@ OpenedRows<Row> gatherSnapshotRows(const RowListing& listing, SnapshotSlots<Row,
 
 template <class Row, class Reader, class Tally = NoTally<Row>>
 QCoro::Task<SnapshotOpening<Row, Tally>> openAllFromRows(Bytes key, SharedListing listing,
-                                                         BookStore::Progress onProgress, Tally blank = {}) {
+                                                         BookStore::Progress onProgress, Tally blank = {},
+                                                         std::size_t room = 0) {
   SnapshotOpening<Row, Tally> whole;
   whole.fromRows = listing ? listing->size() : 0;
   // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
-  QCoro::Task<OpenedRows<Row, Tally>> reading =
-      openRowsAside<Row, Reader, Tally>(std::move(key), std::move(listing), std::move(onProgress), std::move(blank));
+  QCoro::Task<OpenedRows<Row, Tally>> reading = openRowsAside<Row, Reader, Tally>(
+      std::move(key), std::move(listing), std::move(onProgress), std::move(blank), room);
   whole.opened = co_await std::move(reading);
   whole.tallied = true;
   co_return whole;
@@ -360,12 +365,14 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openAllFromRows(Bytes key, SharedListin
 // The rows listed, read on top of the snapshot slots `reading` gives (started
 // before the rows were listed; nothing: no snapshot), else as openRowsAside reads
 // them. Progress as openRowsAside reports it. The tally is taken only where every
-// row is read from the vault (`tallied` tells).
+// row is read from the vault (`tallied` tells). `room` as openRowsAside takes it,
+// for rows read without the slots (the slots bring the room they were made with).
 template <class Row, class Reader = TreeRowReader<Row>, class Tally = NoTally<Row>>
 QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedListing listing,
                                                            QCoro::Task<SharedSnapshotSlots<Row, Tally>> reading,
                                                            std::shared_ptr<SnapshotShelf> shelf,
-                                                           BookStore::Progress onProgress = {}, Tally blank = {}) {
+                                                           BookStore::Progress onProgress = {}, Tally blank = {},
+                                                           std::size_t room = 0) {
   using Top = std::shared_ptr<VaultTop<Row, Tally>>;
   struct Gathered {
     OpenedRows<Row> opened;
@@ -373,7 +380,7 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedLis
   };
   using Whole = std::shared_ptr<Gathered>;
   const SharedSnapshotSlots<Row, Tally> read = co_await std::move(reading);
-  const auto readRows = [&] { return openAllFromRows<Row, Reader, Tally>(key, listing, onProgress, blank); };
+  const auto readRows = [&] { return openAllFromRows<Row, Reader, Tally>(key, listing, onProgress, blank, room); };
   // A snapshot written after the rows were listed without their marks waits for the next opening.
   if (!read || !listing || listing->empty() || !listing->hasMarks()) {
     const bool damaged = read && read->damaged;
@@ -451,14 +458,16 @@ QCoro::Task<SnapshotOpening<Row, Tally>> openRowsOnSnapshot(Bytes key, SharedLis
 template <class Row, class Reader = TreeRowReader<Row>, class Tally = NoTally<Row>>
 QCoro::Task<SnapshotOpening<Row, Tally>> openRowsWithSnapshot(Bytes key, SharedListing listing,
                                                              std::shared_ptr<SnapshotShelf> shelf,
-                                                             BookStore::Progress onProgress = {}, Tally blank = {}) {
+                                                             BookStore::Progress onProgress = {}, Tally blank = {},
+                                                             std::size_t room = 0) {
   if (!listing || listing->empty() || !shelf) {
-    co_return co_await openAllFromRows<Row, Reader, Tally>(key, listing, onProgress, std::move(blank));
+    co_return co_await openAllFromRows<Row, Reader, Tally>(key, listing, onProgress, std::move(blank), room);
   }
   QCoro::Task<SharedSnapshotSlots<Row, Tally>> reading =
-      readSnapshotSlots<Row, Reader, Tally>(key, listing->bookId(), listing->kind(), shelf, onProgress, blank);
+      readSnapshotSlots<Row, Reader, Tally>(key, listing->bookId(), listing->kind(), shelf, onProgress, blank, room);
   co_return co_await openRowsOnSnapshot<Row, Reader, Tally>(std::move(key), std::move(listing), std::move(reading),
-                                                            std::move(shelf), std::move(onProgress), std::move(blank));
+                                                            std::move(shelf), std::move(onProgress), std::move(blank),
+                                                            room);
 }
 
 }  // namespace voma

@@ -37,9 +37,10 @@ constexpr std::size_t kNoticeQueue = 8;
 constexpr std::size_t kSnapshotFromEntries = 256;
 // A snapshot is made again once this share of the entries was read from the rows.
 constexpr std::size_t kSnapshotRenewShare = 16;
-// Room in the entry list for the entries a session posts: the list read holds its
-// entries exactly, and growing it at the first post moved every entry on the UI
-// thread (88-105 ms at 50,000 entries). The room's memory is not touched until used.
+// Room in the entry list for the entries a session posts, made by the readers with
+// the list itself: grown at the first post, the list moved every entry on the UI
+// thread (88-105 ms at 50,000 entries), and grown after reading, every entry into
+// memory never touched before. The room's memory is not touched until used.
 constexpr std::size_t kRoomForPosts = 4096;
 
 bool snapshotWanted(const SnapshotOpening<Tx, TxOpeningTally>& ledger, std::size_t listed) {
@@ -382,7 +383,7 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
   TxOpeningTally blankBox{bookId, 0, {}};
   QCoro::Task<SharedSnapshotSlots<Tx, TxOpeningTally>> readingSnapshot =
       readSnapshotSlots<Tx, TxTextReader, TxOpeningTally>(key, bookId, "tx", host_.store()->snapshots(), onProgress,
-                                                          std::move(blankBox));
+                                                          std::move(blankBox), kRoomForPosts);
   const std::vector<SharedListing> listed = co_await host_.store()->listRows(bookId, std::move(kinds));
   alive.check();
   if (std::all_of(listed.begin(), listed.end(), [](const SharedListing& rows) { return rows->empty(); })) {
@@ -398,7 +399,7 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
   QCoro::Task<SnapshotOpening<Tx, TxOpeningTally>> readingLedger =
       openRowsOnSnapshot<Tx, TxTextReader, TxOpeningTally>(key, listed[0], std::move(readingSnapshot),
                                                            host_.store()->snapshots(), std::move(onProgress),
-                                                           std::move(blank));
+                                                           std::move(blank), kRoomForPosts);
   SnapshotOpening<Tx, TxOpeningTally> ledger = co_await std::move(readingLedger);
   alive.check();
   OpenedRows<Tx, TxOpeningTally> txs = std::move(ledger.opened);
@@ -410,8 +411,8 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
     alive.check();
   }
   // Where each entry sits, found while the other kinds are read: the first look-up
-  // of an entry by id would otherwise index them all on the UI thread. The room for
-  // posts is made there too, before the list is handed over.
+  // of an entry by id would otherwise index them all on the UI thread. The readers
+  // made the room for posts with the list; asked for again it costs nothing then.
   auto ledgerRows = std::make_shared<std::vector<Tx>>(std::move(txs.rows));
   QFuture<std::shared_ptr<TxPlaces>> placing = QtConcurrent::run(&rowReadingPool(), [ledgerRows, bookId] {
     ledgerRows->reserve(ledgerRows->size() + kRoomForPosts);

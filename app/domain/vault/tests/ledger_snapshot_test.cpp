@@ -170,6 +170,41 @@ TEST_F(LedgerSnapshotTest, OpensFromTheSnapshotWithLaterWritesOnTop) {
   }
 }
 
+// The list an opening reads is made with room for the records its owner adds
+// later, so that the first of them does not move every record read.
+TEST_F(LedgerSnapshotTest, TheListReadHasTheRoomAskedFor) {
+  constexpr std::size_t kRoom = 4096;  // more than the snapshot's unused slots
+  struct Opening {
+    const char* name;
+    std::function<void(BookStore&)> before;
+  };
+  const auto writeSnapshot = [](BookStore& store) { ASSERT_TRUE(runTask(store.writeLedgerSnapshot(kBookKey, kBook))); };
+  const std::vector<Opening> openings{
+      {"from the rows alone", [](BookStore&) {}},
+      {"from the snapshot", writeSnapshot},
+      {"from the snapshot with a new row on top",
+       [&](BookStore& store) {
+         writeSnapshot(store);
+         store.putPayload(kBookKey, kBook, "t-new", "tx", txJson("t-new", -1), 9000);
+       }},
+      {"from the snapshot with a row gone between its entries",
+       [&](BookStore& store) {
+         writeSnapshot(store);
+         store.putPayload(kBookKey, kBook, "t-2000", "tx", Json::object(), 9000, true);
+       }},
+  };
+  for (const Opening& opening : openings) {
+    SCOPED_TRACE(opening.name);
+    store_->snapshots()->discard(kBook);
+    opening.before(*store_);
+    const std::vector<Tx> rows =
+        runTask(openRowsWithSnapshot<Tx, TxTextReader>(kBookKey, listed(), store_->snapshots(), {}, {}, kRoom))
+            .opened.rows;
+    EXPECT_EQ(idsOf(rows), idsOf(openFromRows().rows));
+    EXPECT_GE(rows.capacity(), rows.size() + kRoom);
+  }
+}
+
 TEST_F(LedgerSnapshotTest, ASnapshotThatDoesNotOpenIsDiscardedAndTheRowsRead) {
   // The same rows stored as other books, one under another key.
   std::vector<PayloadItem> items;
