@@ -21,8 +21,6 @@ constexpr std::array<std::uint8_t, 256> kSextets = [] {
   return table;
 }();
 
-std::uint32_t sextet(char c) { return kSextets[static_cast<unsigned char>(c)]; }
-
 }  // namespace
 
 std::string base64Encode(std::string_view bytes) {
@@ -47,36 +45,47 @@ std::optional<std::string> base64Decode(std::string_view text) {
 }
 
 bool base64DecodePublic(std::string_view text, std::string& bytes) {
-  bytes.clear();
-  if (text.size() % 4 != 0) return false;
+  if (text.size() % 4 != 0) {
+    bytes.clear();
+    return false;
+  }
   std::size_t padding = 0;
   if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  // Sized without clearing first: every byte kept is written below, and the buffer
+  // is not filled with zeros on every call.
   bytes.resize(text.size() / 4 * 3);
-  const std::size_t body = text.size() - padding;
-  std::size_t in = 0;
-  std::size_t out = 0;
-  for (; in + 4 <= body; in += 4, out += 3) {
-    const std::uint32_t a = sextet(text[in]);
-    const std::uint32_t b = sextet(text[in + 1]);
-    const std::uint32_t c = sextet(text[in + 2]);
-    const std::uint32_t d = sextet(text[in + 3]);
-    if (((a | b | c | d) & 0xc0) != 0) return false;
+  // Through plain pointers: a store through the string's own bytes may alias its
+  // size and data, which the compiler then loads again for every byte.
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const body = in + (text.size() - padding) / 4 * 4;
+  auto* const start = reinterpret_cast<unsigned char*>(bytes.data());
+  unsigned char* out = start;
+  const auto refuse = [&bytes] {
+    bytes.clear();
+    return false;
+  };
+  for (; in != body; in += 4, out += 3) {
+    const std::uint32_t a = kSextets[in[0]];
+    const std::uint32_t b = kSextets[in[1]];
+    const std::uint32_t c = kSextets[in[2]];
+    const std::uint32_t d = kSextets[in[3]];
+    if (((a | b | c | d) & 0xc0) != 0) return refuse();
     const std::uint32_t quad = a << 18 | b << 12 | c << 6 | d;
-    bytes[out] = static_cast<char>(quad >> 16);
-    bytes[out + 1] = static_cast<char>(quad >> 8);
-    bytes[out + 2] = static_cast<char>(quad);
+    out[0] = static_cast<unsigned char>(quad >> 16);
+    out[1] = static_cast<unsigned char>(quad >> 8);
+    out[2] = static_cast<unsigned char>(quad);
   }
   if (padding > 0) {
-    const std::uint32_t a = sextet(text[in]);
-    const std::uint32_t b = sextet(text[in + 1]);
-    const std::uint32_t c = padding == 1 ? sextet(text[in + 2]) : 0;
-    if (((a | b | c) & 0xc0) != 0) return false;
+    const std::uint32_t a = kSextets[in[0]];
+    const std::uint32_t b = kSextets[in[1]];
+    const std::uint32_t c = padding == 1 ? kSextets[in[2]] : 0;
+    if (((a | b | c) & 0xc0) != 0) return refuse();
     // The bits below the last byte must be zero.
-    if (padding == 2 ? (b & 0x0f) != 0 : (c & 0x03) != 0) return false;
-    bytes[out++] = static_cast<char>(a << 2 | b >> 4);
-    if (padding == 1) bytes[out++] = static_cast<char>((b & 0x0f) << 4 | c >> 2);
+    if (padding == 2 ? (b & 0x0f) != 0 : (c & 0x03) != 0) return refuse();
+    *out++ = static_cast<unsigned char>(a << 2 | b >> 4);
+    if (padding == 1) *out++ = static_cast<unsigned char>((b & 0x0f) << 4 | c >> 2);
   }
-  bytes.resize(out);
+  bytes.resize(static_cast<std::size_t>(out - start));
   return true;
 }
 
