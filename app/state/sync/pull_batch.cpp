@@ -8,6 +8,9 @@
 namespace voma {
 namespace {
 
+// Moving this many entries into fresh room takes well under a millisecond.
+constexpr std::size_t kSmallList = 2048;
+
 std::string pairKey(const std::string& bookId, const std::string& id) { return bookId + "\t" + id; }
 std::string pairKey(const Tx& tx) { return pairKey(tx.bookId, tx.id); }
 
@@ -75,6 +78,7 @@ const Tx* PullBatchWriter::findTx(const std::string& bookId, const std::string& 
 }
 
 void PullBatchWriter::expect(std::size_t more) {
+  if (transactions_.size() > kSmallList) return;
   const std::size_t wanted = transactions_.size() + more;
   // The index, made when the list was small, would rehash every entry as it grows.
   if (index_ && index_->size() + more > index_->bucket_count()) index_->reserve(index_->size() + more);

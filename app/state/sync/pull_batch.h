@@ -43,9 +43,11 @@ class PullBatchWriter {
   void begin();
   bool isOpen() const { return open_; }
   void putTx(Tx tx);
-  // Makes room for `more` transactions at once, in the list and in its index:
-  // grown entry by entry, each moves all it holds whenever it fills, a frame and
-  // more on a large book.
+  // Makes room for `more` transactions at once, in the list and in its index,
+  // while both are small: grown entry by entry, each moves all it holds whenever
+  // it fills, a frame and more on a large book. A large list is left as it is:
+  // making room in it moves every entry at once, for room a pull that re-reads
+  // entries it holds (a whole book read again) never fills.
   void expect(std::size_t more);
   void removeTx(const Tx& tx);
   // Removes many at once: one pass over the list, not one per transaction.

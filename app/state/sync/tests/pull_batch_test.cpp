@@ -172,6 +172,24 @@ TEST_F(PullBatchTest, RoomMadeForWhatIsToComeKeepsEveryEntryFound) {
   EXPECT_EQ(transactions[3].amountCents, 3);
 }
 
+// A large list is not moved for room: a pull reading again the entries it holds
+// replaces them in place, and one that does add grows the list as it goes.
+TEST_F(PullBatchTest, ALargeListIsNotMovedForRoomAndStillTakesNewEntries) {
+  for (int i = 0; i < 3000; ++i) transactions.push_back(tx("h" + std::to_string(i)));
+  transactions.shrink_to_fit();
+  batch.begin();
+  const Tx* before = transactions.data();
+  batch.expect(3000);
+  EXPECT_EQ(transactions.data(), before) << "the held entries were not moved";
+  for (int i = 0; i < 3000; ++i) batch.putTx(tx("h" + std::to_string(i), 2));
+  EXPECT_EQ(transactions.data(), before) << "a re-read replaces in place";
+  batch.putTx(tx("n1", 5));
+  ASSERT_NE(batch.findTx("b1", "h2999"), nullptr);
+  EXPECT_EQ(batch.findTx("b1", "h2999")->amountCents, 2);
+  EXPECT_EQ(batch.findTx("b1", "n1")->amountCents, 5);
+  EXPECT_EQ(transactions.size(), 3004u);
+}
+
 TEST_F(PullBatchTest, TheLockEngagingMidPullFailsTheFlushAndKeepsTheBatch) {
   batch.begin();
   batch.putTx(tx("t4"));
