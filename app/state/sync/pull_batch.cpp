@@ -42,9 +42,22 @@ void PullBatchWriter::releaseIndex() {
   index_.reset();
 }
 
-PullBatchWriter::ListShape PullBatchWriter::shapeNow() const {
-  if (transactions_.empty()) return {};
-  return {transactions_.data(), transactions_.size(), pairKey(transactions_.back())};
+bool PullBatchWriter::sameShape() const {
+  if (transactions_.empty()) return indexedShape_.data == nullptr && indexedShape_.size == 0;
+  return indexedShape_.data == transactions_.data() && indexedShape_.size == transactions_.size() &&
+         isPairKeyOf(indexedShape_.lastKey, transactions_.back());
+}
+
+void PullBatchWriter::noteShape() {
+  if (transactions_.empty()) {
+    indexedShape_ = {};
+    return;
+  }
+  indexedShape_.data = transactions_.data();
+  indexedShape_.size = transactions_.size();
+  const Tx& last = transactions_.back();
+  // Assigned in place: the key's buffer is reused from entry to entry.
+  indexedShape_.lastKey.assign(last.bookId).append(1, '\t').append(last.id);
 }
 
 void PullBatchWriter::ensureIndex() {
@@ -52,28 +65,29 @@ void PullBatchWriter::ensureIndex() {
   index_.emplace();
   // No rehashing while a large book is indexed, nor while the room made for a pull fills.
   index_->reserve(transactions_.capacity());
-  indexedShape_ = shapeNow();
+  noteShape();
   for (std::size_t at = 0; at < transactions_.size(); ++at) (*index_)[pairKey(transactions_[at])] = at;
 }
 
-std::optional<std::size_t> PullBatchWriter::positionOf(const std::string& bookId, const std::string& id) {
+std::optional<std::size_t> PullBatchWriter::positionOf(const std::string& key, const std::string& bookId,
+                                                       const std::string& id) {
   ensureIndex();
-  const auto found = index_->find(pairKey(bookId, id));
+  const auto found = index_->find(key);
   if (found == index_->end()) {
-    if (indexedShape_ == shapeNow()) return std::nullopt;
+    if (sameShape()) return std::nullopt;
   } else if (found->second < transactions_.size() && transactions_[found->second].id == id &&
              transactions_[found->second].bookId == bookId) {
     return found->second;
   }
   releaseIndex();
   ensureIndex();
-  const auto rebuilt = index_->find(pairKey(bookId, id));
+  const auto rebuilt = index_->find(key);
   if (rebuilt == index_->end()) return std::nullopt;
   return rebuilt->second;
 }
 
 const Tx* PullBatchWriter::findTx(const std::string& bookId, const std::string& id) {
-  const std::optional<std::size_t> at = positionOf(bookId, id);
+  const std::optional<std::size_t> at = positionOf(pairKey(bookId, id), bookId, id);
   return at ? &transactions_[*at] : nullptr;
 }
 
@@ -83,19 +97,19 @@ void PullBatchWriter::expect(std::size_t more) {
   // The index, made when the list was small, would rehash every entry as it grows.
   if (index_ && index_->size() + more > index_->bucket_count()) index_->reserve(index_->size() + more);
   if (wanted <= transactions_.capacity()) return;
-  const bool indexed = index_ && indexedShape_ == shapeNow();
+  const bool indexed = index_ && sameShape();
   transactions_.reserve(std::max(wanted, transactions_.capacity() * 2));
-  if (indexed) indexedShape_ = shapeNow();
+  if (indexed) noteShape();
 }
 
 void PullBatchWriter::putTx(Tx tx) {
   std::string key = pairKey(tx);
-  if (const std::optional<std::size_t> at = positionOf(tx.bookId, tx.id)) {
+  if (const std::optional<std::size_t> at = positionOf(key, tx.bookId, tx.id)) {
     transactions_[*at] = tx;
   } else {
     (*index_)[key] = transactions_.size();
     transactions_.push_back(tx);
-    indexedShape_ = shapeNow();
+    noteShape();
   }
   const auto [put, added] = puts_.insert_or_assign(std::move(key), Put{std::move(tx), ++nextSerial_});
   if (added) putOrder_.push_back(put->first);
@@ -103,10 +117,10 @@ void PullBatchWriter::putTx(Tx tx) {
 
 void PullBatchWriter::removeTx(const Tx& tx) {
   const std::string key = pairKey(tx);
-  if (const std::optional<std::size_t> at = positionOf(tx.bookId, tx.id)) {
+  if (const std::optional<std::size_t> at = positionOf(key, tx.bookId, tx.id)) {
     index_->erase(key);
     transactions_.erase(transactions_.begin() + static_cast<std::ptrdiff_t>(*at));
-    indexedShape_ = shapeNow();
+    noteShape();
     for (auto& [each, position] : *index_) {
       if (position > *at) --position;
     }

@@ -83,7 +83,8 @@ class PullBatchWriter {
   void releaseIndex();
   // The transaction's position, checked against the list: the list may have
   // changed outside the index while the pull waited, and then it is rebuilt.
-  std::optional<std::size_t> positionOf(const std::string& bookId, const std::string& id);
+  // `key` is its pair key.
+  std::optional<std::size_t> positionOf(const std::string& key, const std::string& bookId, const std::string& id);
   // For each of these pair keys, whether a transaction in memory holds it now.
   std::vector<bool> liveAmong(const std::vector<std::string>& keys);
   // A put recorded in the batch; its serial tells a later put of the same key apart.
@@ -109,9 +110,11 @@ class PullBatchWriter {
     const Tx* data = nullptr;
     std::size_t size = 0;
     std::string lastKey;
-    bool operator==(const ListShape&) const = default;
   };
-  ListShape shapeNow() const;
+  // Whether the list still has the shape the index last knew, and noting its
+  // shape now; neither makes a key (they run for every pulled entry).
+  bool sameShape() const;
+  void noteShape();
   std::optional<Index> index_;
   ListShape indexedShape_;
   std::map<std::string, std::set<std::string>> protect_;
