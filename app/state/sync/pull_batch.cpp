@@ -1,5 +1,6 @@
 #include "state/sync/pull_batch.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "domain/sync/on_worker.h"
@@ -216,13 +217,12 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   removedKeys.reserve(removals.size());
   for (const Tx& tx : removals) removedKeys.push_back(pairKey(tx));
   const std::vector<bool> liveRemoved = liveAmong(removedKeys);
-  std::vector<Tx> writes;
-  writes.reserve(putOrder_.size());
+  std::vector<std::string> writeKeys;
   for (std::size_t at = 0; at < putOrder_.size(); ++at) {
-    if (livePuts[at]) writes.push_back(puts_.at(putOrder_[at]).tx);
+    if (livePuts[at]) writeKeys.push_back(putOrder_[at]);
   }
-  if (!writes.empty()) {
-    co_await hooks_.persistTxs(std::move(writes));
+  if (!writeKeys.empty()) {
+    co_await writePuts(std::move(writeKeys), flushedUpTo);
     alive.check();
   }
   if (dirtyBook && !dirtyBook->empty() && hooks_.backfillRates) {
@@ -262,6 +262,36 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
     settledDocs_.clear();
     validSettlements_.clear();
   }
+}
+
+QCoro::Task<> PullBatchWriter::writePuts(std::vector<std::string> keys, std::uint64_t flushedUpTo) {
+  const LifeWatch alive = lifetime_.watch();
+  auto writes = std::make_shared<std::vector<Tx>>();
+  writes->reserve(keys.size());
+  for (const std::string& key : keys) writes->push_back(std::move(puts_.at(key).tx));
+  // Written, they are let go on a worker: the writer may have let go of its share first.
+  const auto release = qScopeGuard([&writes] { releaseOnWorker(std::move(writes)); });
+  std::exception_ptr failure;
+  try {
+    co_await hooks_.persistTxs(writes);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  alive.check();
+  if (!failure) {
+    // Written: a later step of the flush that fails must not write them again, emptied.
+    for (const std::string& key : keys) {
+      const auto put = puts_.find(key);
+      if (put != puts_.end() && put->second.serial <= flushedUpTo) puts_.erase(put);
+    }
+    std::erase_if(putOrder_, [&](const std::string& key) { return !puts_.contains(key); });
+    co_return;
+  }
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    const auto put = puts_.find(keys[at]);
+    if (put != puts_.end() && put->second.serial <= flushedUpTo) put->second.tx = (*writes)[at];
+  }
+  std::rethrow_exception(failure);
 }
 
 std::set<std::string> PullBatchWriter::protectFor(const std::vector<std::string>& queue,

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,7 +26,7 @@ namespace voma {
 struct PullBatchHooks {
   std::function<bool()> isLocked;
   // Writes pulled transactions durably (one vault transaction per page, consecutive revisions).
-  std::function<Pending(std::vector<Tx> txs)> persistTxs;
+  std::function<Pending(std::shared_ptr<const std::vector<Tx>> txs)> persistTxs;
   std::function<Pending(const Tx& tx)> forgetTx;
   std::function<Pending(const std::string& bookId, const std::vector<TxFile>& files)> dropFiles;
   std::function<Pending(const std::string& bookId)> persistBook;
@@ -87,6 +88,9 @@ class PullBatchWriter {
   std::optional<std::size_t> positionOf(const std::string& key, const std::string& bookId, const std::string& id);
   // For each of these pair keys, whether a transaction in memory holds it now.
   std::vector<bool> liveAmong(const std::vector<std::string>& keys);
+  // Writes the puts of these keys, moved out of the batch rather than copied; a
+  // failed write puts back those not put again meanwhile, for the next flush.
+  QCoro::Task<> writePuts(std::vector<std::string> keys, std::uint64_t flushedUpTo);
   // A put recorded in the batch; its serial tells a later put of the same key apart.
   struct Put {
     Tx tx;
