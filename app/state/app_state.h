@@ -187,6 +187,9 @@ class AppState : public QObject {
   QCoro::Task<> persistTxRows(std::string bookId);
   using WriteProgress = std::function<void(std::int64_t done, std::int64_t total)>;
   Pending persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress = {}, bool requireDurable = false);
+  // The same for entries the caller also keeps (to put back should the write fail).
+  Pending persistPulledTxs(std::shared_ptr<const std::vector<Tx>> txs, WriteProgress onProgress = {},
+                           bool requireDurable = false);
   void trackWrite(const Pending& write);
   // Completes when everything queued so far has completed; fails with the first failure.
   Pending flushPendingWrites();  // also writes again what failed to be written

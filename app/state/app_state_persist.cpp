@@ -218,9 +218,15 @@ QCoro::Task<> AppState::persistTxRows(std::string bookId) {
 }
 
 Pending AppState::persistPulledTxs(std::vector<Tx> txs, WriteProgress onProgress, bool requireDurable) {
-  if (txs.empty()) return Pending::completed();
+  return persistPulledTxs(std::make_shared<const std::vector<Tx>>(std::move(txs)), std::move(onProgress),
+                          requireDurable);
+}
+
+Pending AppState::persistPulledTxs(std::shared_ptr<const std::vector<Tx>> txs, WriteProgress onProgress,
+                                   bool requireDurable) {
+  if (txs->empty()) return Pending::completed();
   // Held, not captured: the chain calls its work with a copy of what it captured.
-  auto held = std::make_shared<const std::vector<Tx>>(std::move(txs));
+  auto held = std::move(txs);
   return writes_.entries(QStringLiteral("transactions"),
                           [this, held = std::move(held), onProgress = std::move(onProgress), requireDurable] {
                             return writePulledTxs_(held, onProgress, requireDurable);

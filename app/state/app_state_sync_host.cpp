@@ -208,7 +208,9 @@ std::vector<Tx>& StateSyncHost::transactions() { return state_.transactions; }
 PullBatchHooks StateSyncHost::pullBatchHooks() {
   PullBatchHooks hooks;
   hooks.isLocked = [this] { return state_.isLocked(); };
-  hooks.persistTxs = [this](std::vector<Tx> txs) { return state_.persistPulledTxs(std::move(txs), {}, true); };
+  hooks.persistTxs = [this](std::shared_ptr<const std::vector<Tx>> txs) {
+    return state_.persistPulledTxs(std::move(txs), {}, true);
+  };
   hooks.forgetTx = [this](const Tx& tx) { return state_.forgetTx(tx); };
   hooks.dropFiles = [this](const std::string& bookId, const std::vector<TxFile>& files) {
     return Pending::start([this, bookId, files] { return state_.ledger().dropTxFiles(bookId, files); });

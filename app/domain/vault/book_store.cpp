@@ -26,6 +26,7 @@
 #include "domain/vault/ledger_snapshot_write.h"
 #include "domain/vault/snapshot_shelf.h"
 #include "domain/vault/row_listing.h"
+#include "domain/crypto/row_sealer.h"
 #include "domain/crypto/secret_store.h"
 #include "domain/vault/sqlite_db.h"
 #include "domain/common/state_error.h"
@@ -592,13 +593,14 @@ static std::int64_t writeTxBatch(SqliteDb& db, const Bytes& key, const std::stri
   if (items.empty()) return rev;
   SqliteTransaction transaction(db);
   auto stmt = db.prepare(kInsertRow);
+  RowSealer sealer(key, bookId, "tx");
   for (const PayloadItem& item : items) {
-    const Json envelope = BookCrypto::seal(key, bookId, "tx", item.payload, ++rev);
+    const RowSealer::SealedRow sealed = sealer.seal(item.payload);
     stmt.reset();
-    stmt.bind(1, bookId).bind(2, "tx").bind(3, item.id).bind(4, rev).bind(5, std::int64_t{1});
-    stmt.bind(6, envelope["nonce"].get_ref<const std::string&>());
-    stmt.bind(7, envelope["mac"].get_ref<const std::string&>());
-    stmt.bind(8, envelope["cipher"].get_ref<const std::string&>());
+    stmt.bind(1, bookId).bind(2, "tx").bind(3, item.id).bind(4, ++rev).bind(5, std::int64_t{1});
+    stmt.bind(6, sealed.nonce);
+    stmt.bind(7, sealed.mac);
+    stmt.bind(8, sealed.cipher);
     stmt.bind(9, std::int64_t{0});
     stmt.run();
   }

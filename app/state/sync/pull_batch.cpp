@@ -1,5 +1,6 @@
 #include "state/sync/pull_batch.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "domain/sync/on_worker.h"
@@ -7,6 +8,9 @@
 
 namespace voma {
 namespace {
+
+// Moving this many entries into fresh room takes well under a millisecond.
+constexpr std::size_t kSmallList = 2048;
 
 std::string pairKey(const std::string& bookId, const std::string& id) { return bookId + "\t" + id; }
 std::string pairKey(const Tx& tx) { return pairKey(tx.bookId, tx.id); }
@@ -39,9 +43,22 @@ void PullBatchWriter::releaseIndex() {
   index_.reset();
 }
 
-PullBatchWriter::ListShape PullBatchWriter::shapeNow() const {
-  if (transactions_.empty()) return {};
-  return {transactions_.data(), transactions_.size(), pairKey(transactions_.back())};
+bool PullBatchWriter::sameShape() const {
+  if (transactions_.empty()) return indexedShape_.data == nullptr && indexedShape_.size == 0;
+  return indexedShape_.data == transactions_.data() && indexedShape_.size == transactions_.size() &&
+         isPairKeyOf(indexedShape_.lastKey, transactions_.back());
+}
+
+void PullBatchWriter::noteShape() {
+  if (transactions_.empty()) {
+    indexedShape_ = {};
+    return;
+  }
+  indexedShape_.data = transactions_.data();
+  indexedShape_.size = transactions_.size();
+  const Tx& last = transactions_.back();
+  // Assigned in place: the key's buffer is reused from entry to entry.
+  indexedShape_.lastKey.assign(last.bookId).append(1, '\t').append(last.id);
 }
 
 void PullBatchWriter::ensureIndex() {
@@ -49,49 +66,51 @@ void PullBatchWriter::ensureIndex() {
   index_.emplace();
   // No rehashing while a large book is indexed, nor while the room made for a pull fills.
   index_->reserve(transactions_.capacity());
-  indexedShape_ = shapeNow();
+  noteShape();
   for (std::size_t at = 0; at < transactions_.size(); ++at) (*index_)[pairKey(transactions_[at])] = at;
 }
 
-std::optional<std::size_t> PullBatchWriter::positionOf(const std::string& bookId, const std::string& id) {
+std::optional<std::size_t> PullBatchWriter::positionOf(const std::string& key, const std::string& bookId,
+                                                       const std::string& id) {
   ensureIndex();
-  const auto found = index_->find(pairKey(bookId, id));
+  const auto found = index_->find(key);
   if (found == index_->end()) {
-    if (indexedShape_ == shapeNow()) return std::nullopt;
+    if (sameShape()) return std::nullopt;
   } else if (found->second < transactions_.size() && transactions_[found->second].id == id &&
              transactions_[found->second].bookId == bookId) {
     return found->second;
   }
   releaseIndex();
   ensureIndex();
-  const auto rebuilt = index_->find(pairKey(bookId, id));
+  const auto rebuilt = index_->find(key);
   if (rebuilt == index_->end()) return std::nullopt;
   return rebuilt->second;
 }
 
 const Tx* PullBatchWriter::findTx(const std::string& bookId, const std::string& id) {
-  const std::optional<std::size_t> at = positionOf(bookId, id);
+  const std::optional<std::size_t> at = positionOf(pairKey(bookId, id), bookId, id);
   return at ? &transactions_[*at] : nullptr;
 }
 
 void PullBatchWriter::expect(std::size_t more) {
+  if (transactions_.size() > kSmallList) return;
   const std::size_t wanted = transactions_.size() + more;
   // The index, made when the list was small, would rehash every entry as it grows.
   if (index_ && index_->size() + more > index_->bucket_count()) index_->reserve(index_->size() + more);
   if (wanted <= transactions_.capacity()) return;
-  const bool indexed = index_ && indexedShape_ == shapeNow();
+  const bool indexed = index_ && sameShape();
   transactions_.reserve(std::max(wanted, transactions_.capacity() * 2));
-  if (indexed) indexedShape_ = shapeNow();
+  if (indexed) noteShape();
 }
 
 void PullBatchWriter::putTx(Tx tx) {
   std::string key = pairKey(tx);
-  if (const std::optional<std::size_t> at = positionOf(tx.bookId, tx.id)) {
+  if (const std::optional<std::size_t> at = positionOf(key, tx.bookId, tx.id)) {
     transactions_[*at] = tx;
   } else {
     (*index_)[key] = transactions_.size();
     transactions_.push_back(tx);
-    indexedShape_ = shapeNow();
+    noteShape();
   }
   const auto [put, added] = puts_.insert_or_assign(std::move(key), Put{std::move(tx), ++nextSerial_});
   if (added) putOrder_.push_back(put->first);
@@ -99,10 +118,10 @@ void PullBatchWriter::putTx(Tx tx) {
 
 void PullBatchWriter::removeTx(const Tx& tx) {
   const std::string key = pairKey(tx);
-  if (const std::optional<std::size_t> at = positionOf(tx.bookId, tx.id)) {
+  if (const std::optional<std::size_t> at = positionOf(key, tx.bookId, tx.id)) {
     index_->erase(key);
     transactions_.erase(transactions_.begin() + static_cast<std::ptrdiff_t>(*at));
-    indexedShape_ = shapeNow();
+    noteShape();
     for (auto& [each, position] : *index_) {
       if (position > *at) --position;
     }
@@ -198,13 +217,12 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   removedKeys.reserve(removals.size());
   for (const Tx& tx : removals) removedKeys.push_back(pairKey(tx));
   const std::vector<bool> liveRemoved = liveAmong(removedKeys);
-  std::vector<Tx> writes;
-  writes.reserve(putOrder_.size());
+  std::vector<std::string> writeKeys;
   for (std::size_t at = 0; at < putOrder_.size(); ++at) {
-    if (livePuts[at]) writes.push_back(puts_.at(putOrder_[at]).tx);
+    if (livePuts[at]) writeKeys.push_back(putOrder_[at]);
   }
-  if (!writes.empty()) {
-    co_await hooks_.persistTxs(std::move(writes));
+  if (!writeKeys.empty()) {
+    co_await writePuts(std::move(writeKeys), flushedUpTo);
     alive.check();
   }
   if (dirtyBook && !dirtyBook->empty() && hooks_.backfillRates) {
@@ -244,6 +262,36 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
     settledDocs_.clear();
     validSettlements_.clear();
   }
+}
+
+QCoro::Task<> PullBatchWriter::writePuts(std::vector<std::string> keys, std::uint64_t flushedUpTo) {
+  const LifeWatch alive = lifetime_.watch();
+  auto writes = std::make_shared<std::vector<Tx>>();
+  writes->reserve(keys.size());
+  for (const std::string& key : keys) writes->push_back(std::move(puts_.at(key).tx));
+  // Written, they are let go on a worker: the writer may have let go of its share first.
+  const auto release = qScopeGuard([&writes] { releaseOnWorker(std::move(writes)); });
+  std::exception_ptr failure;
+  try {
+    co_await hooks_.persistTxs(writes);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  alive.check();
+  if (!failure) {
+    // Written: a later step of the flush that fails must not write them again, emptied.
+    for (const std::string& key : keys) {
+      const auto put = puts_.find(key);
+      if (put != puts_.end() && put->second.serial <= flushedUpTo) puts_.erase(put);
+    }
+    std::erase_if(putOrder_, [&](const std::string& key) { return !puts_.contains(key); });
+    co_return;
+  }
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    const auto put = puts_.find(keys[at]);
+    if (put != puts_.end() && put->second.serial <= flushedUpTo) put->second.tx = (*writes)[at];
+  }
+  std::rethrow_exception(failure);
 }
 
 std::set<std::string> PullBatchWriter::protectFor(const std::vector<std::string>& queue,

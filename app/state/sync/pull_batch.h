@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,7 +26,7 @@ namespace voma {
 struct PullBatchHooks {
   std::function<bool()> isLocked;
   // Writes pulled transactions durably (one vault transaction per page, consecutive revisions).
-  std::function<Pending(std::vector<Tx> txs)> persistTxs;
+  std::function<Pending(std::shared_ptr<const std::vector<Tx>> txs)> persistTxs;
   std::function<Pending(const Tx& tx)> forgetTx;
   std::function<Pending(const std::string& bookId, const std::vector<TxFile>& files)> dropFiles;
   std::function<Pending(const std::string& bookId)> persistBook;
@@ -43,9 +44,11 @@ class PullBatchWriter {
   void begin();
   bool isOpen() const { return open_; }
   void putTx(Tx tx);
-  // Makes room for `more` transactions at once, in the list and in its index:
-  // grown entry by entry, each moves all it holds whenever it fills, a frame and
-  // more on a large book.
+  // Makes room for `more` transactions at once, in the list and in its index,
+  // while both are small: grown entry by entry, each moves all it holds whenever
+  // it fills, a frame and more on a large book. A large list is left as it is:
+  // making room in it moves every entry at once, for room a pull that re-reads
+  // entries it holds (a whole book read again) never fills.
   void expect(std::size_t more);
   void removeTx(const Tx& tx);
   // Removes many at once: one pass over the list, not one per transaction.
@@ -81,9 +84,13 @@ class PullBatchWriter {
   void releaseIndex();
   // The transaction's position, checked against the list: the list may have
   // changed outside the index while the pull waited, and then it is rebuilt.
-  std::optional<std::size_t> positionOf(const std::string& bookId, const std::string& id);
+  // `key` is its pair key.
+  std::optional<std::size_t> positionOf(const std::string& key, const std::string& bookId, const std::string& id);
   // For each of these pair keys, whether a transaction in memory holds it now.
   std::vector<bool> liveAmong(const std::vector<std::string>& keys);
+  // Writes the puts of these keys, moved out of the batch rather than copied; a
+  // failed write puts back those not put again meanwhile, for the next flush.
+  QCoro::Task<> writePuts(std::vector<std::string> keys, std::uint64_t flushedUpTo);
   // A put recorded in the batch; its serial tells a later put of the same key apart.
   struct Put {
     Tx tx;
@@ -107,9 +114,11 @@ class PullBatchWriter {
     const Tx* data = nullptr;
     std::size_t size = 0;
     std::string lastKey;
-    bool operator==(const ListShape&) const = default;
   };
-  ListShape shapeNow() const;
+  // Whether the list still has the shape the index last knew, and noting its
+  // shape now; neither makes a key (they run for every pulled entry).
+  bool sameShape() const;
+  void noteShape();
   std::optional<Index> index_;
   ListShape indexedShape_;
   std::map<std::string, std::set<std::string>> protect_;

@@ -15,7 +15,9 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "domain/common/base64.h"
 #include "domain/common/json.h"
@@ -570,19 +572,28 @@ struct LoopbackSyncServer::Impl {
     if (limit > pageCap) return error(res, 413, "too_large");
     const std::string only = req.get_param_value("bucket_id");
     if (!only.empty()) res.set_header("x-voma-bucket", only);
-    std::vector<const ServerOp*> readable;
-    for (const ServerOp& op : book.ops) {
-      if (op.seq <= after || (!only.empty() && op.bucket != only)) continue;
-      const auto grants = book.grants.find(op.bucket);
-      if (showUngranted || (grants != book.grants.end() && grants->second.count(device))) readable.push_back(&op);
-    }
+    // The grants are asked once a bucket, not once an operation: every page
+    // passes over the rest of the book to count what remains.
+    std::unordered_map<std::string_view, bool> mayRead;
+    const auto readable = [&](const std::string& bucket) {
+      auto known = mayRead.find(bucket);
+      if (known == mayRead.end()) {
+        const auto grants = book.grants.find(bucket);
+        const bool granted = showUngranted || (grants != book.grants.end() && grants->second.count(device));
+        known = mayRead.emplace(bucket, granted).first;
+      }
+      return known->second;
+    };
     Json ops = Json::array();
-    const std::size_t shown = std::min(readable.size(), static_cast<std::size_t>(limit));
-    for (std::size_t i = 0; i < shown; ++i) {
-      const ServerOp& op = *readable[i];
-      ops.push_back(shownOp(book, op));
+    std::size_t remain = 0;
+    for (const ServerOp& op : book.ops) {
+      if (op.seq <= after || (!only.empty() && op.bucket != only) || !readable(op.bucket)) continue;
+      if (ops.size() < static_cast<std::size_t>(limit)) {
+        ops.push_back(shownOp(book, op));
+      } else {
+        ++remain;
+      }
     }
-    const std::size_t remain = readable.size() - shown;
     // Pages go out uncompressed: compressing a large page costs the server far more
     // than the client spends on it, and would hide the client's own figures.
     res.status = 200;

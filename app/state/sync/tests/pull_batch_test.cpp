@@ -32,8 +32,16 @@ class PullBatchTest : public ::testing::Test {
   PullBatchHooks hooks() {
     PullBatchHooks h;
     h.isLocked = [this] { return locked; };
-    h.persistTxs = [this](std::vector<Tx> txs) {
-      written.insert(written.end(), txs.begin(), txs.end());
+    h.persistTxs = [this](std::shared_ptr<const std::vector<Tx>> txs) {
+      if (failWrites > 0) {
+        --failWrites;
+        if (duringWrite) std::exchange(duringWrite, nullptr)();
+        return Pending::start([]() -> QCoro::Task<> {
+          throw SyncLocked();
+          co_return;
+        });
+      }
+      written.insert(written.end(), txs->begin(), txs->end());
       if (duringWrite) std::exchange(duringWrite, nullptr)();
       return Pending::completed();
     };
@@ -46,6 +54,13 @@ class PullBatchTest : public ::testing::Test {
       return Pending::completed();
     };
     h.persistBook = [this](const std::string& bookId) {
+      if (failBooks > 0) {
+        --failBooks;
+        return Pending::start([]() -> QCoro::Task<> {
+          throw SyncLocked();
+          co_return;
+        });
+      }
       booksWritten.push_back(bookId);
       return Pending::completed();
     };
@@ -58,6 +73,8 @@ class PullBatchTest : public ::testing::Test {
   }
   std::vector<Tx> transactions{tx("t1"), tx("t2"), tx("t3")};
   bool locked = false;
+  int failWrites = 0;  // writes to fail before they write anything
+  int failBooks = 0;   // book writes to fail
   std::vector<Tx> written;
   std::vector<Tx> forgotten;
   std::size_t droppedFiles = 0;
@@ -170,6 +187,50 @@ TEST_F(PullBatchTest, RoomMadeForWhatIsToComeKeepsEveryEntryFound) {
   EXPECT_EQ(batch.findTx("b1", "t2")->amountCents, 7);
   EXPECT_EQ(transactions.size(), 5004u);
   EXPECT_EQ(transactions[3].amountCents, 3);
+}
+
+// A large list is not moved for room: a pull reading again the entries it holds
+// replaces them in place, and one that does add grows the list as it goes.
+TEST_F(PullBatchTest, ALargeListIsNotMovedForRoomAndStillTakesNewEntries) {
+  for (int i = 0; i < 3000; ++i) transactions.push_back(tx("h" + std::to_string(i)));
+  transactions.shrink_to_fit();
+  batch.begin();
+  const Tx* before = transactions.data();
+  batch.expect(3000);
+  EXPECT_EQ(transactions.data(), before) << "the held entries were not moved";
+  for (int i = 0; i < 3000; ++i) batch.putTx(tx("h" + std::to_string(i), 2));
+  EXPECT_EQ(transactions.data(), before) << "a re-read replaces in place";
+  batch.putTx(tx("n1", 5));
+  ASSERT_NE(batch.findTx("b1", "h2999"), nullptr);
+  EXPECT_EQ(batch.findTx("b1", "h2999")->amountCents, 2);
+  EXPECT_EQ(batch.findTx("b1", "n1")->amountCents, 5);
+  EXPECT_EQ(transactions.size(), 3004u);
+}
+
+// The entries a failed write took are back in the batch for the next flush,
+// but not over an entry put again while the write was on its way.
+TEST_F(PullBatchTest, AFailedWriteLeavesItsEntriesForTheNextFlush) {
+  batch.begin();
+  batch.putTx(tx("t4", 3));
+  batch.putTx(tx("t5"));
+  failWrites = 1;
+  duringWrite = [&] { batch.putTx(tx("t4", 7)); };
+  EXPECT_THROW(runToEnd(batch.flush(true)), SyncLocked);
+  EXPECT_TRUE(written.empty());
+  runToEnd(batch.flush(true));
+  EXPECT_EQ(idsOf(written), (std::vector<std::string>{"t4:7", "t5:1"}));
+}
+
+// Entries written before a later step of the flush failed are not written again.
+TEST_F(PullBatchTest, EntriesWrittenBeforeTheBookFailedAreNotWrittenAgain) {
+  batch.begin();
+  batch.putTx(tx("t4", 3));
+  batch.markDirty("b1");
+  failBooks = 1;
+  EXPECT_THROW(runToEnd(batch.flush(true)), SyncLocked);
+  runToEnd(batch.flush(true));
+  EXPECT_EQ(idsOf(written), std::vector<std::string>{"t4:3"});
+  EXPECT_EQ(booksWritten, std::vector<std::string>{"b1"});
 }
 
 TEST_F(PullBatchTest, TheLockEngagingMidPullFailsTheFlushAndKeepsTheBatch) {
