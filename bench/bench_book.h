@@ -84,6 +84,7 @@ inline std::unique_ptr<AppState> loadBenchBook(const QTemporaryDir& dir,
                                                std::shared_ptr<MemorySecretStore> secrets = nullptr) {
   std::unique_ptr<AppState> state = loadBenchState(dir, true, nullptr, "local", std::move(secrets));
   fillBook(*state, "book-bench");
+  endBenchOpening(*state);
   // A book the program opened has its entries' ids taken in by the opening, off the
   // UI thread; one filled in memory reads them all at its first new id, here rather
   // than in the first change a benchmark measures.

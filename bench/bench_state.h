@@ -11,6 +11,7 @@
 #include "bench_stall.h"
 #include "domain/crypto/memory_secret_store.h"
 #include "state/app_state.h"
+#include "state/catalog/book_opening.h"
 
 namespace voma::bench {
 
@@ -40,6 +41,12 @@ inline std::unique_ptr<AppState> loadBenchState(const QTemporaryDir& dir, bool w
   if (namesBooks) QCoro::waitFor(BookStore::open(env.secrets, paths));
   return QCoro::waitFor(AppState::load(env));
 }
+
+// A book filled in memory stands for one the program opened. Its opening, begun
+// when the state loaded, ends here as a finished opening's does; left running, its
+// delayed notice (a notification of every listener) fell in whichever change a
+// benchmark measured some 300 ms after the load.
+inline void endBenchOpening(AppState& state) { state.opening().clear(state.currentBookId); }
 
 // The longest the UI thread is blocked from the change until the state's writes
 // are in, the event loop running meanwhile.

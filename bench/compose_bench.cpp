@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   std::unique_ptr<voma::AppState> state = voma::bench::loadBenchState(dir);
   fillBook(*state, "book-bench");
+  voma::bench::endBenchOpening(*state);
 
   std::printf("entry sheet over %d entries, %d accounts, %d categories\n", kEntries, kAccounts, kCategories);
   double worstOpen = 0, worstPicker = 0, worstKey = 0, worstBlock = 0;
@@ -101,8 +102,11 @@ int main(int argc, char** argv) {
     voma::PickPanelModel* accounts = nullptr;
     double categoryPicker = 0;
     double accountPicker = 0;
+    // Each picker opens on a tap of its own, so each is its own turn of the event loop.
     worstBlock = std::max(worstBlock, voma::bench::longestBlockOf(*state, [&] {
       categoryPicker = millisOf([&] { categories = sheet.openPicker(1); });
+    }));
+    worstBlock = std::max(worstBlock, voma::bench::longestBlockOf(*state, [&] {
       accountPicker = millisOf([&] { accounts = sheet.openPicker(2); });
     }));
     double slowestKey = 0;

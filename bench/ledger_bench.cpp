@@ -91,6 +91,7 @@ void benchBook(int entries) {
   QTemporaryDir dir;
   std::unique_ptr<voma::AppState> state = voma::bench::loadBenchState(dir);
   fillBook(*state, "book-bench", entries);
+  voma::bench::endBenchOpening(*state);
 
   voma::LedgerListModel model;
   model.setState(state.get());

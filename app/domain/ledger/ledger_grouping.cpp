@@ -15,17 +15,23 @@ struct Bucket {
 std::vector<LedgerBlock> timeBlocks(const std::vector<const Tx*>& listed, LedgerGrain grain) {
   std::vector<LedgerBlock> blocks;
   std::unordered_map<std::int64_t, std::size_t> byStart;
-  // Entries come sorted, so most share the day of the one before: one time-zone
-  // look-up per day rather than per entry.
+  // Entries come sorted newest first, so most share the period of the one before:
+  // an entry between the period's start and the latest entry found in it is in it
+  // too, and otherwise one time-zone look-up per day rather than per entry.
   LocalDay day;
   TimePoint start{};
+  TimePoint latest{};
   bool known = false;
   for (const Tx* tx : listed) {
-    if (!known || !day.holds(tx->happenedAt)) {
-      day = localDayOf(tx->happenedAt);
-      start = grain == LedgerGrain::day ? day.start : periodStart(tx->happenedAt, grain);
+    const TimePoint at = tx->happenedAt;
+    const bool samePeriod = known && ((at >= start && at <= latest) || day.holds(at));
+    if (!samePeriod) {
+      day = localDayOf(at);
+      start = grain == LedgerGrain::day ? day.start : periodStart(at, grain);
+      latest = at;
       known = true;
     }
+    latest = std::max(latest, at);
     const auto [it, fresh] = byStart.try_emplace(start.time_since_epoch().count(), blocks.size());
     if (fresh) {
       LedgerBlock block;

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "features/accounts/account_type_texts.h"
 #include "l10n/app_localizations.h"
@@ -20,19 +21,22 @@ constexpr AccountType kTypeOrder[] = {AccountType::cash,    AccountType::credit,
                                       AccountType::liability, AccountType::receivable};
 
 // Calls visit with the current book's entries newest first until it answers false.
-// A heap rather than a full sort: the pickers stop after a few distinct items.
+// A heap rather than a full sort: the pickers stop after a few distinct items. The
+// heap holds each entry's time beside it, so that ordering 50,000 entries compares
+// times in one block of memory instead of reaching into every entry again and again.
 template <class Visit>
 void walkNewestFirst(const AppState& state, Visit visit) {
-  std::vector<const Tx*> heap;
+  using Dated = std::pair<TimePoint, const Tx*>;
+  std::vector<Dated> heap;
   heap.reserve(state.transactions.size());
   for (const Tx& tx : state.transactions) {
-    if (tx.bookId == state.currentBookId) heap.push_back(&tx);
+    if (tx.bookId == state.currentBookId) heap.emplace_back(tx.happenedAt, &tx);
   }
-  const auto older = [](const Tx* a, const Tx* b) { return a->happenedAt < b->happenedAt; };
+  const auto older = [](const Dated& a, const Dated& b) { return a.first < b.first; };
   std::make_heap(heap.begin(), heap.end(), older);
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), older);
-    const Tx* tx = heap.back();
+    const Tx* tx = heap.back().second;
     heap.pop_back();
     if (!visit(*tx)) return;
   }

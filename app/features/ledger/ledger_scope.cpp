@@ -1,6 +1,7 @@
 #include "features/ledger/ledger_scope.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "state/app_state.h"
 #include "state/members/book_members.h"
@@ -49,23 +50,25 @@ bool sameListed(const Tx& copy, const Tx& tx) {
 LedgerScope ledgerScope(const AppState& state, const std::string& accountId, const LedgerScope& previous) {
   const std::string& bookId = state.currentBookId;
   const auto sees = state.members().txVisibility(bookId);
-  std::vector<const Tx*> listed;
+  // Each entry's time is kept beside it, so that the sort compares times in one
+  // block of memory instead of reaching into the entries for every comparison.
+  using Dated = std::pair<TimePoint, const Tx*>;
+  std::vector<Dated> listed;
   listed.reserve(state.transactions.size());
   for (const Tx& tx : state.transactions) {
     if (tx.bookId != bookId) continue;
     if (!accountId.empty() && tx.accountId != accountId && tx.toAccountId != accountId) continue;
-    if (sees(tx)) listed.push_back(&tx);
+    if (sees(tx)) listed.emplace_back(tx.happenedAt, &tx);
   }
   // Newest first; entries at the same time keep their stored order.
-  std::stable_sort(listed.begin(), listed.end(),
-                   [](const Tx* a, const Tx* b) { return a->happenedAt > b->happenedAt; });
+  std::stable_sort(listed.begin(), listed.end(), [](const Dated& a, const Dated& b) { return a.first > b.first; });
   // Both lists are in the same order, so an unchanged entry is found where the
   // walk over the previous list stands, or a few places on when some went.
   constexpr std::size_t kLookAhead = 8;
   LedgerScope scope;
   scope.reserve(listed.size());
   std::size_t at = 0;
-  for (const Tx* tx : listed) {
+  for (const auto& [_, tx] : listed) {
     const std::shared_ptr<const Tx>* reused = nullptr;
     for (std::size_t k = at; k < previous.size() && k < at + kLookAhead; ++k) {
       if (previous[k]->id != tx->id) continue;

@@ -59,8 +59,10 @@ FigureWalk::FigureWalk(const std::vector<Tx>& list, std::string bookId, std::vec
     if (fresh) addMagnitude(account.openingCents, 1);
   }
   SeenAnswers seen;
-  visibleIndex_.reserve(list_.size());
-  visibleAt_.reserve(list_.size());
+  // Room for every entry the list can take without moving, and so without spoiling
+  // this walk: a post then never moves the places already seen.
+  visibleIndex_.reserve(list_.capacity());
+  visibleAt_.reserve(list_.capacity());
   for (std::size_t i = 0; i < list_.size(); ++i) {
     const Tx& tx = list_[i];
     if (tx.bookId != bookId_) continue;

@@ -75,6 +75,37 @@ TEST(LedgerGrouping, TimeBlocksComeNewestFirstWithTheirEntries) {
   EXPECT_TRUE(ledgerBlocks({}, LedgerGroup::time, LedgerGrain::month, facts, {}).empty());
 }
 
+TEST(LedgerGrouping, EachEntryLandsInTheBlockOfItsOwnPeriodAtItsEdges) {
+  ZoneGuard berlin("Europe/Berlin");
+  TestFacts facts;
+  // Newest first across month and year edges and the clocks going back, then a few
+  // out of order, as a caller's own order may come.
+  const std::vector<Tx> txs{
+      tx("a", TxType::expense, 1, "a", localAt(2025y / January / 1d, 0)),
+      tx("b", TxType::expense, 1, "a", localAt(2024y / December / 31d, 23)),
+      tx("c", TxType::expense, 1, "a", localAt(2024y / November / 1d, 0)),
+      tx("d", TxType::expense, 1, "a", localAt(2024y / October / 31d, 23)),
+      tx("e", TxType::expense, 1, "a", localAt(2024y / October / 27d, 2)),
+      tx("f", TxType::expense, 1, "a", localAt(2024y / October / 1d, 0)),
+      tx("g", TxType::expense, 1, "a", localAt(2024y / September / 30d, 23)),
+      tx("h", TxType::expense, 1, "a", localAt(2024y / December / 1d, 0)),
+      tx("i", TxType::expense, 1, "a", localAt(2024y / October / 15d, 12)),
+      tx("j", TxType::expense, 1, "a", localAt(2024y / November / 30d, 23)),
+  };
+  for (const LedgerGrain grain : {LedgerGrain::day, LedgerGrain::week, LedgerGrain::month, LedgerGrain::year}) {
+    SCOPED_TRACE(static_cast<int>(grain));
+    std::size_t listed = 0;
+    for (const LedgerBlock& block : ledgerBlocks(pointers(txs), LedgerGroup::time, grain, facts, {})) {
+      for (const Tx* entry : block.txs) {
+        SCOPED_TRACE(entry->id);
+        EXPECT_EQ(block.key, periodKey(periodStart(entry->happenedAt, grain), grain));
+        ++listed;
+      }
+    }
+    EXPECT_EQ(listed, txs.size());
+  }
+}
+
 TEST(LedgerGrouping, ATransferListsUnderBothAccountsButOnceUnderItsOwn) {
   TestFacts facts;
   facts.addAccount("A");
