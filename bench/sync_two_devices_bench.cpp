@@ -81,6 +81,21 @@ double cpuMs(clockid_t clock) {
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+struct CpuTimes {
+  double processMs = 0;
+  double uiMs = 0;
+  CpuTimes operator-(const CpuTimes& before) const { return {processMs - before.processMs, uiMs - before.uiMs}; }
+};
+
+// Called on the UI thread.
+CpuTimes cpuNow() { return {cpuMs(CLOCK_PROCESS_CPUTIME_ID), cpuMs(CLOCK_THREAD_CPUTIME_ID)}; }
+
+// Less at the mercy of a loaded machine than the time: the work done meanwhile.
+void printCpu(const CpuTimes& spent) {
+  std::printf("  CPU time meanwhile: %.0f ms in the process (server included), %.0f ms on the UI thread\n",
+              spent.processMs, spent.uiMs);
+}
+
 void against(const char* what, qint64 ms, qint64 floorMs) {
   std::printf("  %s floor %lld ms: %.1f times the floor (target within 5)\n", what, static_cast<long long>(floorMs),
               floorMs > 0 ? static_cast<double>(ms) / static_cast<double>(floorMs) : 0.0);
@@ -109,16 +124,19 @@ int main(int argc, char** argv) {
     // Making the book a cloud book starts the round that publishes it.
     StallMeter stalls;
     const auto served = two.server.handlingTime();
+    const CpuTimes cpu = cpuNow();
     bench::markPhase("publishing");
     clock.start();
     two.turnCloudOnA(bookId);
     two.a.settle(bookId);
     const qint64 ms = clock.elapsed();
+    const CpuTimes cpuSpent = cpuNow() - cpu;
     int ops = 0;
     for (const int batch : two.server.opsBatches(bookId)) ops += batch;
     report("A publishes the book", ms, ops, stalls.worstMs());
     against("sealing", ms, floors.sealMs);
     serverShare(two.server, served, ms);
+    printCpu(cpuSpent);
   }
   {
     StallMeter stalls;
@@ -135,14 +153,12 @@ int main(int argc, char** argv) {
   {
     StallMeter stalls;
     const auto served = two.server.handlingTime();
-    const double processCpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double uiCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const CpuTimes cpu = cpuNow();
     clock.restart();
     bench::markPhase("B's first pull");
     const SyncReport pulled = two.b.round(bookId);
     const qint64 ms = clock.elapsed();
-    const double processCpuSpent = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processCpu;
-    const double uiCpuSpent = cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpu;
+    const CpuTimes cpuSpent = cpuNow() - cpu;
     if (pulled.status) std::printf("B's round failed: %s\n", pulled.status->c_str());
     int entries = 0;
     for (const Tx& tx : two.b.state().transactions) entries += tx.bookId == bookId ? 1 : 0;
@@ -150,9 +166,7 @@ int main(int argc, char** argv) {
     report("B's first pull", ms, static_cast<int>(two.server.storedOps(bookId).size()), stalls.worstMs());
     against("opening", ms, floors.openMs);
     serverShare(two.server, served, ms);
-    // Less at the mercy of a loaded machine than the time: the work done meanwhile.
-    std::printf("  CPU time meanwhile: %.0f ms in the process (server included), %.0f ms on the UI thread\n",
-                processCpuSpent, uiCpuSpent);
+    printCpu(cpuSpent);
     bench::markPhase("end");
   }
   return 0;

@@ -34,18 +34,11 @@ QCoro::Task<std::int64_t> freshCount(SyncRoundWork& work, const PushPlan& plan) 
 // finished at once, a batch of whole groups, or a slice of a group too large
 // for one request (the last slice finishes it).
 struct PushStep {
-  std::vector<const PushItem*> items;  // none: `finishes` is done without a request
+  PushBatch items;                     // none: `finishes` is done without a request
   std::vector<std::string> groupKeys;  // the whole groups of a batch
   std::optional<std::string> finishes;
   std::string digest;  // what `finishes` is reported with
 };
-
-std::vector<PushItem> copiesOf(const std::vector<const PushItem*>& items) {
-  std::vector<PushItem> copies;
-  copies.reserve(items.size());
-  for (const PushItem* item : items) copies.push_back(*item);
-  return copies;
-}
 
 // Whole groups are batched; a group too large for one request goes alone, in
 // slices. Nothing is sent here: the steps are known before the first request,
@@ -89,7 +82,7 @@ QCoro::Task<std::vector<PushStep>> planSteps(SyncRoundWork& work, const PushPlan
 }
 
 // The batch of the first step after `at` that sends one, or none.
-const std::vector<const PushItem*>* followingBatch(const std::vector<PushStep>& steps, std::size_t at) {
+const PushBatch* followingBatch(const std::vector<PushStep>& steps, std::size_t at) {
   for (std::size_t next = at + 1; next < steps.size(); ++next) {
     if (!steps[next].items.empty()) return &steps[next].items;
   }
@@ -108,8 +101,8 @@ QCoro::Task<std::optional<std::string>> sendGroups(SyncRoundWork& work, PushSend
     sender.setFollowing(followingBatch(steps, at));
     // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
     QCoro::Task<std::optional<std::string>> sending = step.groupKeys.empty()
-                                                          ? sender.sendSlice(copiesOf(step.items))
-                                                          : sender.sendGroups(copiesOf(step.items), step.groupKeys);
+                                                          ? sender.sendSlice(step.items)
+                                                          : sender.sendGroups(step.items, step.groupKeys);
     const std::optional<std::string> error = co_await std::move(sending);
     if (error) {
       sender.setFollowing(nullptr);
@@ -145,7 +138,7 @@ QCoro::Task<SyncReport> runPushPhase(SyncRoundWork& work) {
   const auto release = qScopeGuard([&plan] { releaseOnWorker(std::move(plan)); });
   const PushExtras extras = pushExtras(work);
   const std::int64_t groupsTotal = co_await freshCount(work, *plan);
-  PushSender sender(work, groupsTotal + extras.freshCount(work));
+  PushSender sender(work, groupsTotal + extras.freshCount(work), plan);
   sender.reportPush();
   if (std::optional<std::string> error = co_await sendGroups(work, sender, *plan)) {
     co_await saveRoundProgress(work, true);

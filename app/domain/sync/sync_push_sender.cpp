@@ -1,6 +1,7 @@
 #include "domain/sync/sync_push_sender.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "domain/sync/catalog_sync.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/on_worker.h"
+#include "domain/sync/sync_box.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_rules.h"
@@ -19,80 +21,87 @@ namespace {
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+void wipeAll(std::vector<Bytes>& list) {
+  for (Bytes& bytes : list) wipeBytes(bytes);
+}
+
 // In the items' order. A batch holds up to a thousand entries' keys: they are
 // told apart with a hash set, not by looking through the keys found so far.
-std::vector<std::string> distinctQueueKeys(const std::vector<PushItem>& items) {
+std::vector<std::string> distinctQueueKeys(const PushBatch& items) {
   std::vector<std::string> keys;
   std::unordered_set<std::string> seen;
-  for (const PushItem& item : items) {
-    std::optional<std::string> key = syncQueueKeyOf(item.plainKey);
+  for (const PushItem* item : items) {
+    std::optional<std::string> key = syncQueueKeyOf(item->plainKey);
     if (key && seen.insert(*key).second) keys.push_back(std::move(*key));
   }
   return keys;
 }
 
+// The request body of a batch, made on a worker: each item's text sealed with
+// its bucket's key, then written out (a full batch is a megabyte of text).
+Bytes sealedBody(const PushBatch& items, std::map<std::string, Bytes>& bucketKeys) {
+  std::vector<Bytes> keys;
+  std::vector<Bytes> texts;
+  const auto wipe = qScopeGuard([&] {
+    wipeAll(keys);
+    wipeAll(texts);
+    for (auto& [bucket, key] : bucketKeys) wipeBytes(key);
+  });
+  keys.reserve(items.size());
+  texts.reserve(items.size());
+  for (const PushItem* item : items) {
+    keys.push_back(bucketKeys.at(item->bucketId));
+    texts.push_back(bytesOf(item->json));
+  }
+  const std::vector<Bytes> boxes = sealSyncBoxes(keys, texts);
+  Json ops = Json::array();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    ops.push_back(Json{{"bucket_id", items[i]->bucketId}, {"ciphertext", bytesToBase64(boxes[i])}});
+  }
+  return bytesOf(Json{{"ops", std::move(ops)}}.dump());
+}
+
 }  // namespace
 
-void PushSender::BatchTexts::add(const PushItem& item) {
-  buckets.push_back(item.bucketId);
-  texts.push_back(bytesOf(item.json));
-  keys.emplace_back(item.bucketId, item.plainKey);
-}
-
-// The batch's request body: its texts sealed, then written out on a worker.
-QCoro::Task<Bytes> PushSender::body(BatchTexts batch) {
+// The batch's request body. Only the buckets' keys are read here; the texts are
+// copied, sealed and written on a worker, which keeps the items meanwhile.
+QCoro::Task<Bytes> PushSender::body(PushBatch items, std::shared_ptr<const void> keeper) {
   std::map<std::string, Bytes> bucketKeys;
-  std::vector<Bytes> keys;
-  for (const std::string& bucketId : batch.buckets) {
-    auto [found, added] = bucketKeys.try_emplace(bucketId);
-    if (added) {
-      std::optional<Bytes> key = base64ToBytes(work_.keys[bucketId]);
-      if (!key || key->size() != 32) throw CloudSyncException("decrypt");
-      found->second = std::move(*key);
+  for (const PushItem* item : items) {
+    auto [found, added] = bucketKeys.try_emplace(item->bucketId);
+    if (!added) continue;
+    std::optional<Bytes> key = base64ToBytes(work_.keys[item->bucketId]);
+    if (!key || key->size() != 32) {
+      for (auto& [bucket, made] : bucketKeys) wipeBytes(made);
+      throw CloudSyncException("decrypt");
     }
-    keys.push_back(found->second);
+    found->second = std::move(*key);
   }
-  QCoro::Task<std::vector<Bytes>> sealing = sealSecretBoxes(std::move(keys), std::move(batch.texts));
-  for (auto& [bucket, key] : bucketKeys) wipeBytes(key);
-  std::vector<Bytes> boxes = co_await std::move(sealing);
-  // A full batch's request text is a megabyte of encoded boxes: written on a worker.
-  QCoro::Task<Bytes> writing = onWorker<Bytes>([buckets = std::move(batch.buckets), boxes = std::move(boxes)] {
-    Json ops = Json::array();
-    for (std::size_t i = 0; i < buckets.size(); ++i) {
-      ops.push_back(Json{{"bucket_id", buckets[i]}, {"ciphertext", bytesToBase64(boxes[i])}});
-    }
-    return bytesOf(Json{{"ops", std::move(ops)}}.dump());
-  });
-  co_return co_await std::move(writing);
-}
-
-bool PushSender::Prepared::madeOf(const std::vector<PushItem>& items) const {
-  return std::equal(keys.begin(), keys.end(), items.begin(), items.end(), [](const auto& key, const PushItem& item) {
-    return key.first == item.bucketId && key.second == item.plainKey;
-  });
+  QCoro::Task<Bytes> sealing =
+      onWorker<Bytes>([items = std::move(items), keeper = std::move(keeper), bucketKeys = std::move(bucketKeys)]() mutable {
+        return sealedBody(items, bucketKeys);
+      });
+  co_return co_await std::move(sealing);
 }
 
 // The following batch's body is started once, when the batch before it is posted.
 void PushSender::prepareFollowing() {
   if (!following_) return;
-  BatchTexts batch;
-  for (const PushItem* item : *following_) batch.add(*item);
+  PushBatch items = *following_;
   following_ = nullptr;
-  std::vector<std::pair<std::string, std::string>> keys = std::exchange(batch.keys, {});
-  prepared_.emplace(Prepared{std::move(keys), body(std::move(batch))});
+  QCoro::Task<Bytes> made = body(items, items_);
+  prepared_.emplace(Prepared{std::move(items), std::move(made)});
 }
 
 // The status of one batch request; its error word is kept for the caller.
-QCoro::Task<int> PushSender::post(const std::vector<PushItem>& items) {
+QCoro::Task<int> PushSender::post(const PushBatch& items, std::shared_ptr<const void> keeper) {
   std::optional<Bytes> made;
-  if (prepared_ && prepared_->madeOf(items)) {
+  if (prepared_ && prepared_->items == items) {
     QCoro::Task<Bytes> ahead = std::move(prepared_->body);
     prepared_.reset();
     made = co_await std::move(ahead);
   } else {
-    BatchTexts batch;
-    for (const PushItem& item : items) batch.add(item);
-    made = co_await body(std::move(batch));
+    made = co_await body(items, std::move(keeper));
   }
   SyncSendOptions options;
   options.body = std::move(made);
@@ -100,40 +109,43 @@ QCoro::Task<int> PushSender::post(const std::vector<PushItem>& items) {
   const SyncReply reply = co_await work_.client.send(work_.place.server, work_.device, "POST",
                                                      "/v1/books/" + work_.place.bookId + "/ops", work_.place.pin,
                                                      std::move(options));
+  // The event loop ran while the request was out: the UI thread's frame starts now.
+  work_.stopwatch.restart();
   if (reply.status != 201) lastError_ = syncHttpError(reply);
   co_return reply.status;
 }
 
-QCoro::Task<std::optional<std::string>> PushSender::sendSlice(std::vector<PushItem> items) {
+QCoro::Task<std::optional<std::string>> PushSender::sendSlice(PushBatch items) {
   co_return co_await sendItems(items);
 }
 
-// The items are the caller's, which awaits this at once: a batch of a thousand
-// records is not copied for each step of its way.
-QCoro::Task<std::optional<std::string>> PushSender::sendItems(const std::vector<PushItem>& items) {
+// The items are the caller's, which awaits this at once.
+QCoro::Task<std::optional<std::string>> PushSender::sendItems(const PushBatch& items) {
   if (work_.args.onSending) {
     std::vector<std::string> keys = distinctQueueKeys(items);
     if (!keys.empty()) co_await work_.args.onSending(std::move(keys));
   }
-  if (co_await post(items) == 201) {
+  if (co_await post(items, items_) == 201) {
     co_await recordAccepted(items);
     co_return std::nullopt;
   }
   if (items.size() == 1) co_return lastError_;
   const auto half = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
-  std::vector<PushItem> firstHalf(items.begin(), half);
-  std::vector<PushItem> secondHalf(half, items.end());
+  PushBatch firstHalf(items.begin(), half);
+  PushBatch secondHalf(half, items.end());
   const std::optional<std::string> first = co_await sendSlice(std::move(firstHalf));
   const std::optional<std::string> later = co_await sendSlice(std::move(secondHalf));
   co_return first ? first : later;
 }
 
-QCoro::Task<void> PushSender::recordAccepted(const std::vector<PushItem>& items) {
-  for (const PushItem& item : items) {
-    work_.pushed.insert(item.plainKey);
-    work_.synced[item.plainKey] = item.digest;
-    if (item.plainKey == "catalog/book/name") {
-      pushedFace = catalogBookNameFromJson(item.json);
+// A thousand keys into maps of a whole book's: a frame's slice at a time.
+QCoro::Task<void> PushSender::recordAccepted(const PushBatch& items) {
+  for (const PushItem* item : items) {
+    if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
+    work_.pushed.insert(item->plainKey);
+    work_.synced[item->plainKey] = item->digest;
+    if (item->plainKey == "catalog/book/name") {
+      pushedFace = catalogBookNameFromJson(item->json);
       qDebug().noquote() << QString::fromStdString("voma sync " + work_.place.bookId + " posted face " +
                                                    pushedFace.value_or("?"));
     }
@@ -142,8 +154,7 @@ QCoro::Task<void> PushSender::recordAccepted(const std::vector<PushItem>& items)
   co_await saveGrownRoundProgress(work_, true);
 }
 
-QCoro::Task<std::optional<std::string>> PushSender::sendGroups(std::vector<PushItem> items,
-                                                               std::vector<std::string> keys) {
+QCoro::Task<std::optional<std::string>> PushSender::sendGroups(PushBatch items, std::vector<std::string> keys) {
   if (items.empty()) co_return std::nullopt;
   const std::optional<std::string> error = co_await sendItems(items);
   struct Outcome {
@@ -151,14 +162,16 @@ QCoro::Task<std::optional<std::string>> PushSender::sendGroups(std::vector<PushI
     bool allSent = true;
   };
   std::map<std::string, Outcome> byKey;
-  for (const PushItem& item : items) {
-    const std::optional<std::string> key = syncQueueKeyOf(item.plainKey);
+  for (const PushItem* item : items) {
+    if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
+    const std::optional<std::string> key = syncQueueKeyOf(item->plainKey);
     if (!key) continue;
     Outcome& outcome = byKey[*key];
-    if (!outcome.first) outcome.first = &item;
-    outcome.allSent = outcome.allSent && itemSent(item);
+    if (!outcome.first) outcome.first = item;
+    outcome.allSent = outcome.allSent && itemSent(*item);
   }
   for (const std::string& key : keys) {
+    if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
     const auto found = byKey.find(key);
     if (found != byKey.end() && found->second.allSent) finish(key, found->second.first->digest);
   }
@@ -166,9 +179,9 @@ QCoro::Task<std::optional<std::string>> PushSender::sendGroups(std::vector<PushI
 }
 
 QCoro::Task<std::optional<std::string>> PushSender::postOne(const std::string& bucketId, const std::string& text) {
-  std::vector<PushItem> one;
-  one.push_back(PushItem{bucketId, "", text, ""});
-  if (co_await post(one) == 201) co_return std::nullopt;
+  auto one = std::make_shared<const PushItem>(PushItem{bucketId, "", text, ""});
+  const PushBatch batch{one.get()};
+  if (co_await post(batch, one) == 201) co_return std::nullopt;
   co_return lastError_;
 }
 

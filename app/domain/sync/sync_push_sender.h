@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,22 +16,29 @@ namespace voma {
 
 inline constexpr std::size_t kPushBatchLimit = 1024;
 
+// Items of a push, in the order they go; each points into what `PushSender` was
+// told keeps them (the push's plan), so that a batch is never copied on its way.
+using PushBatch = std::vector<const PushItem*>;
+
 class PushSender {
  public:
-  PushSender(SyncRoundWork& work, std::int64_t total) : work_(work), total_(total) {}
+  // `items` keeps every item a batch points to; a request body is made on a
+  // worker, which holds it meanwhile.
+  PushSender(SyncRoundWork& work, std::int64_t total, std::shared_ptr<const void> items)
+      : work_(work), total_(total), items_(std::move(items)) {}
 
   // Seals and posts the items as one batch; a refused batch is split in halves
   // and each half sent again. The first refusing operation's error word, or none.
-  QCoro::Task<std::optional<std::string>> sendSlice(std::vector<PushItem> items);
+  QCoro::Task<std::optional<std::string>> sendSlice(PushBatch items);
   // One record alone, with no progress of its own.
   QCoro::Task<std::optional<std::string>> postOne(const std::string& bucketId, const std::string& text);
 
   // The batch whole groups make, sent as one; afterwards every group of `keys`
   // whose items the server now holds is finished. The batch's error word, or none.
-  QCoro::Task<std::optional<std::string>> sendGroups(std::vector<PushItem> items, std::vector<std::string> keys);
+  QCoro::Task<std::optional<std::string>> sendGroups(PushBatch items, std::vector<std::string> keys);
   // The batch the next send will post, or none: its request body is sealed and
   // written while the one before it is on its way.
-  void setFollowing(const std::vector<const PushItem*>* following) { following_ = following; }
+  void setFollowing(const PushBatch* following) { following_ = following; }
 
   // The item's text is what the server holds under its key: its digest is the
   // synced one, or, with no digest known, its key was pushed.
@@ -44,30 +52,23 @@ class PushSender {
   std::optional<std::string> pushedFace;
 
  private:
-  // What sealing a batch takes of its items, in their order.
-  struct BatchTexts {
-    std::vector<std::string> buckets;
-    std::vector<Bytes> texts;
-    std::vector<std::pair<std::string, std::string>> keys;  // bucket id and plain key of each
-    void add(const PushItem& item);
-  };
   // A request body made ahead, for the items it was made of.
   struct Prepared {
-    std::vector<std::pair<std::string, std::string>> keys;
+    PushBatch items;
     QCoro::Task<Bytes> body;
-    bool madeOf(const std::vector<PushItem>& items) const;
   };
 
-  QCoro::Task<std::optional<std::string>> sendItems(const std::vector<PushItem>& items);
-  QCoro::Task<int> post(const std::vector<PushItem>& items);
-  QCoro::Task<Bytes> body(BatchTexts batch);
+  QCoro::Task<std::optional<std::string>> sendItems(const PushBatch& items);
+  QCoro::Task<int> post(const PushBatch& items, std::shared_ptr<const void> keeper);
+  QCoro::Task<Bytes> body(PushBatch items, std::shared_ptr<const void> keeper);
   void prepareFollowing();
-  QCoro::Task<void> recordAccepted(const std::vector<PushItem>& items);
+  QCoro::Task<void> recordAccepted(const PushBatch& items);
 
   SyncRoundWork& work_;
   std::int64_t total_;
+  std::shared_ptr<const void> items_;
   std::string lastError_;
-  const std::vector<const PushItem*>* following_ = nullptr;
+  const PushBatch* following_ = nullptr;
   std::optional<Prepared> prepared_;
 };
 

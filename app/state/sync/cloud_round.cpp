@@ -421,6 +421,31 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   co_return report;
 }
 
+namespace {
+
+// A batch's thousand keys are marked a slice at a time, the event loop running
+// between slices: together with the rest of a batch's bookkeeping they would
+// hold the UI thread longer than a frame. True when any mark was new.
+QCoro::Task<bool> markSentInSlices(SyncOutbox& outbox, LifeWatch alive, std::string bookId,
+                                   std::vector<std::string> keys) {
+  constexpr std::size_t kSlice = 256;
+  bool added = false;
+  std::vector<std::string> slice;
+  for (std::size_t at = 0; at < keys.size(); at += kSlice) {
+    if (at > 0) {
+      co_await yieldToEventLoop();
+      alive.check();
+    }
+    const auto from = keys.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto to = keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), at + kSlice));
+    slice.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+    added = outbox.markSent(bookId, slice) || added;
+  }
+  co_return added;
+}
+
+}  // namespace
+
 QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool skipSent) {
   const LifeWatch alive = lifetime_.watch();
   SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::push);
@@ -428,6 +453,7 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
   if (skipSent && outbox_.anySent()) {
     std::erase_if(args.queueKeys, [&](const std::string& key) { return outbox_.isSent(bookId, key); });
   }
+  outbox_.makeRoomForSent(args.queueKeys.size());
   if (args.txs.empty()) {
     args.txs = co_await queuedEntries(bookId, args.queueKeys);
     alive.check();
@@ -464,8 +490,9 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
   };
   args.onSending = [this, alive, bookId](std::vector<std::string> keys) -> QCoro::Task<void> {
     alive.check();
-    if (!outbox_.markSent(bookId, keys)) co_return;
-    co_await host_->persistOutbox();
+    const bool marked = co_await markSentInSlices(outbox_, alive, bookId, std::move(keys));
+    alive.check();
+    if (marked) co_await host_->persistOutbox();
   };
   SyncReport report = co_await host_->cloud()->syncBook(std::move(args));
   alive.check();

@@ -66,6 +66,11 @@ std::size_t OrderedTexts::removeAll(const std::unordered_set<std::string>& texts
   return gone;
 }
 
+void OrderedTexts::reserve(std::size_t more) {
+  members_.reserve(members_.size() + more);
+  items_.reserve(items_.size() + more);
+}
+
 void OrderedTexts::clear() {
   items_.clear();
   removedInItems_ = 0;

@@ -56,6 +56,9 @@ class OrderedTexts {
   // Removes every one of `texts` in a single pass over the items; answers how many went.
   std::size_t removeAll(const std::unordered_set<std::string>& texts);
   void clear();
+  // Room for `more` texts to come, made while the set is small: growing a set
+  // of tens of thousands rehashes all of it at once.
+  void reserve(std::size_t more);
   bool contains(const std::string& text) const { return members_.contains(text); }
   const std::vector<std::string>& items() const {
     dropRemoved();
@@ -90,6 +93,8 @@ class SyncOutbox {
   // True when the queue or the sent marks lost an entry (the outbox needs writing).
   bool dequeue(const std::string& bookId, const std::vector<std::string>& keys);
   bool markSent(const std::string& bookId, const std::vector<std::string>& keys);
+  // A push of `count` keys is about to mark them sent.
+  void makeRoomForSent(std::size_t count) { sent_.reserve(count); }
   // Forgets every trace of a book; true when anything was there.
   bool forgetBook(const std::string& bookId);
 

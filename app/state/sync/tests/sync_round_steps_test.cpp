@@ -239,8 +239,10 @@ TEST_P(SyncRoundStepsTest, ACleanRoundWithNothingLeftToSendEndsPuttingTheBookOnI
   for (Book& book : a.books) {
     if (book.id == bookId) book.cloudInitializing = true;
   }
-  post(two.a, bookId, 100, "waits on A");
+  // Failing before the entry is posted: the round its posting wakes may finish
+  // while the posting is flushed, and would send it.
   two.server.setFault(test::SyncFault::plainTextError);
+  post(two.a, bookId, 100, "waits on A");
   EXPECT_TRUE(two.a.round(bookId).status);
   two.server.setFault(test::SyncFault::none);
   EXPECT_TRUE(a.bookById(bookId)->cloudInitializing) << "a failed round with keys left keeps the mark";
