@@ -21,6 +21,22 @@ constexpr std::array<std::uint8_t, 256> kSextets = [] {
   return table;
 }();
 
+// A character's sextet already shifted into its place in a group of four, for
+// each of the four places: a group is decoded by or-ing four look-ups. A character
+// outside the alphabet sets the top bit, which no sextet reaches.
+constexpr std::uint32_t kOutsideAlphabet = 0x80000000u;
+
+constexpr std::array<std::array<std::uint32_t, 256>, 4> kPlacedSextets = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> tables{};
+  for (int place = 0; place < 4; ++place) {
+    for (std::size_t c = 0; c < 256; ++c) {
+      const std::uint32_t sextet = kSextets[c];
+      tables[place][c] = sextet == kNotBase64 ? kOutsideAlphabet : sextet << (18 - 6 * place);
+    }
+  }
+  return tables;
+}();
+
 }  // namespace
 
 std::string base64Encode(std::string_view bytes) {
@@ -65,12 +81,9 @@ bool base64DecodePublic(std::string_view text, std::string& bytes) {
     return false;
   };
   for (; in != body; in += 4, out += 3) {
-    const std::uint32_t a = kSextets[in[0]];
-    const std::uint32_t b = kSextets[in[1]];
-    const std::uint32_t c = kSextets[in[2]];
-    const std::uint32_t d = kSextets[in[3]];
-    if (((a | b | c | d) & 0xc0) != 0) return refuse();
-    const std::uint32_t quad = a << 18 | b << 12 | c << 6 | d;
+    const std::uint32_t quad = kPlacedSextets[0][in[0]] | kPlacedSextets[1][in[1]] | kPlacedSextets[2][in[2]] |
+                               kPlacedSextets[3][in[3]];
+    if ((quad & kOutsideAlphabet) != 0) return refuse();
     out[0] = static_cast<unsigned char>(quad >> 16);
     out[1] = static_cast<unsigned char>(quad >> 8);
     out[2] = static_cast<unsigned char>(quad);

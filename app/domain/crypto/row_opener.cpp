@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <charconv>
 #include <stdexcept>
 
 #include "domain/common/base64.h"
@@ -15,7 +16,7 @@ struct RowOpener::Context {
 };
 
 RowOpener::RowOpener(const Bytes& key, std::string_view bookId, std::string_view kind)
-    : context_(std::make_unique<Context>()), bookId_(bookId), kind_(kind) {
+    : context_(std::make_unique<Context>()) {
   if (!context_->ctx) throw std::runtime_error("AES-GCM: out of memory");
   // A key of another size opens nothing, as BookCrypto::open would.
   EVP_CIPHER_CTX* ctx = context_->ctx;
@@ -24,6 +25,8 @@ RowOpener::RowOpener(const Bytes& key, std::string_view bookId, std::string_view
                     EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
                     EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) == 1 &&
                     EVP_DecryptInit_ex(ctx, nullptr, nullptr, key.data(), nullptr) == 1;
+  aad_.append(bookId).append("|").append(kind).append("|");
+  aadPrefixSize_ = aad_.size();
 }
 
 RowOpener::~RowOpener() { wipeBytes(plain_); }
@@ -38,28 +41,49 @@ std::optional<std::string_view> RowOpener::open(std::int64_t version, std::strin
       cipher_.size() > 0x7fffffff) {
     return std::nullopt;
   }
+  setAssociatedText(version);
+  makeRoomForText(cipher_.size());
+  if (!decrypt()) {
+    // Text that failed its tag is cleared, and the buffer holds only zeros again.
+    OPENSSL_cleanse(plain_.data(), textSize_);
+    textSize_ = 0;
+    return std::nullopt;
+  }
+  return std::string_view(plain_.data(), textSize_);
+}
+
+void RowOpener::setAssociatedText(std::int64_t version) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, version).ptr;
+  aad_.resize(aadPrefixSize_);
+  aad_.append(digits, end);
+}
+
+// Readies the buffer for a text of `size` bytes followed by zeros. Beyond the last
+// text the buffer holds zeros already, so only what the last text leaves past the
+// new one is cleared; a buffer too small is wiped before it is let go.
+void RowOpener::makeRoomForText(std::size_t size) {
+  if (size + kPlainPadding > plain_.size()) {
+    OPENSSL_cleanse(plain_.data(), textSize_);
+    plain_.assign(size + kPlainPadding, '\0');
+  } else if (textSize_ > size) {
+    OPENSSL_cleanse(plain_.data() + size, textSize_ - size);
+  }
+  textSize_ = size;
+}
+
+bool RowOpener::decrypt() {
   const auto bytes = [](const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); };
-  std::string aad;
-  aad.append(bookId_).append("|").append(kind_).append("|").append(std::to_string(version));
-  wipeBytes(plain_);
-  plain_.assign(cipher_.size() + kPlainPadding, '\0');
   auto* out = reinterpret_cast<unsigned char*>(plain_.data());
   EVP_CIPHER_CTX* ctx = context_->ctx;
   int len = 0;
   bool ok = EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, bytes(nonce_)) == 1 &&
-            EVP_DecryptUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
-                              static_cast<int>(aad.size())) == 1;
+            EVP_DecryptUpdate(ctx, nullptr, &len, bytes(aad_), static_cast<int>(aad_.size())) == 1;
   if (ok && !cipher_.empty()) {
     ok = EVP_DecryptUpdate(ctx, out, &len, bytes(cipher_), static_cast<int>(cipher_.size())) == 1;
   }
-  ok = ok &&
-       EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_.size()), tag_.data()) == 1 &&
-       EVP_DecryptFinal_ex(ctx, out + cipher_.size(), &len) == 1;
-  if (!ok) {
-    wipeBytes(plain_);
-    return std::nullopt;
-  }
-  return std::string_view(plain_.data(), cipher_.size());
+  return ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_.size()), tag_.data()) == 1 &&
+         EVP_DecryptFinal_ex(ctx, out + cipher_.size(), &len) == 1;
 }
 
 }  // namespace voma

@@ -2,8 +2,9 @@
 // Opens many row envelopes of one book and kind with one key, as opening a book
 // does: the cipher context and its key schedule are made once, the envelope's
 // base64 fields are decoded with the table decoder (they are not secret), and the
-// plain text lands in a buffer reused from row to row. The outcome for each row is
-// that of BookCrypto::open on the same envelope, short of parsing its JSON.
+// plain text lands in a buffer reused from row to row, which holds nothing but
+// zeros beyond the last row's text. The outcome for each row is that of
+// BookCrypto::open on the same envelope, short of parsing its JSON.
 // Not thread-safe: one opener per worker.
 #include <cstddef>
 #include <cstdint>
@@ -32,14 +33,19 @@ class RowOpener {
                                        std::string_view cipher);
 
  private:
+  void setAssociatedText(std::int64_t version);
+  void makeRoomForText(std::size_t size);
+  bool decrypt();
+
   struct Context;
   std::unique_ptr<Context> context_;
-  std::string bookId_;
-  std::string kind_;
+  std::string aad_;  // "book|kind|" and the row's version
+  std::size_t aadPrefixSize_ = 0;
   std::string nonce_;
   std::string tag_;
   std::string cipher_;
-  std::string plain_;
+  std::string plain_;  // the last row's text, then zeros to the end
+  std::size_t textSize_ = 0;
 };
 
 }  // namespace voma

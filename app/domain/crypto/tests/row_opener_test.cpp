@@ -44,7 +44,10 @@ std::vector<Stored> storedRows() {
       {"cipher with a stray bit", changed(sound, "cipher", "YR==")},
       {"empty cipher", changed(sound, "cipher", "")},
       {"a list sealed", sealed(Json::array({1, 2}))},
-      {"an empty object", sealed(Json::object())},
+      {"a long note", sealed(Json{{"id", "t-4"}, {"note", std::string(300, 'x')}})},
+      {"an empty object after a long one", sealed(Json::object())},
+      {"a long note that fails", changed(sealed(Json{{"note", std::string(300, 'y')}}), "v", 5)},
+      {"a short one after a failure", sealed(Json{{"id", "t-5"}})},
       {"sound at the end", sealed(Json{{"id", "t-3"}, {"n", 1.5}})},
   };
 }
