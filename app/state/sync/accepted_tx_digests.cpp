@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <memory>
 
 #include "domain/sync/on_worker.h"
 
@@ -11,14 +10,11 @@ namespace voma {
 
 AcceptedTxDigests::AcceptedTxDigests(SyncHost::LiveEntries entries, const std::vector<std::string>& keys,
                                      const std::map<std::string, std::string>& pushed)
-    : entries_(std::move(entries)), keys_(keys), pushed_(pushed), digests_(keys.size()) {
+    : entries_(std::move(entries)), keys_(keys), pushed_(pushed) {
   if (keys_.size() <= kWindow) started_ = readyUpTo_ = keys_.size();
 }
 
-// A digest per accepted key of a whole book: let go on a worker.
-AcceptedTxDigests::~AcceptedTxDigests() {
-  releaseOnWorker(std::make_shared<std::vector<std::optional<std::string>>>(std::move(digests_)));
-}
+AcceptedTxDigests::~AcceptedTxDigests() { letGoBefore(keys_.size()); }
 
 QCoro::Task<void> AcceptedTxDigests::reach(std::size_t index) {
   while (!ready(index)) {
@@ -26,35 +22,54 @@ QCoro::Task<void> AcceptedTxDigests::reach(std::size_t index) {
     Window window = std::move(windows_.front());
     windows_.pop_front();
     auto texts = std::make_shared<std::vector<TxRecordText>>(co_await std::move(window.texts));
-    for (std::size_t i = 0; i < window.copied.size(); ++i) digests_[window.copied[i]] = (*texts)[i].digest;
+    done_.push_back(Done{window.to, std::move(window.copied), std::move(texts)});
     readyUpTo_ = window.to;
-    // Made on a worker, and let go there: freeing them here would sort out that
-    // worker's memory on the UI thread.
-    releaseOnWorker(std::move(texts));
   }
+  letGoBefore(index);
   startWindows();
 }
 
+// The digests are read where the workers left them: gathering a whole book's
+// into one list would make and fill it on the UI thread.
 std::optional<std::string> AcceptedTxDigests::digestAt(std::size_t index) const {
-  return index < digests_.size() ? digests_[index] : std::nullopt;
+  const auto window =
+      std::find_if(done_.begin(), done_.end(), [&](const Done& done) { return index < done.to; });
+  if (window == done_.end()) return std::nullopt;
+  const auto found = std::lower_bound(window->copied.begin(), window->copied.end(), index);
+  if (found == window->copied.end() || *found != index) return std::nullopt;
+  return (*window->texts)[static_cast<std::size_t>(found - window->copied.begin())].digest;
 }
 
-// One window at least; more while the UI thread's share of a frame lasts.
+// Made on a worker, and let go there: freeing them here would sort out that
+// worker's memory on the UI thread.
+void AcceptedTxDigests::letGoBefore(std::size_t index) {
+  while (!done_.empty() && done_.front().to <= index) {
+    releaseOnWorker(std::move(done_.front().texts));
+    done_.pop_front();
+  }
+}
+
+// One window at least, perhaps a short one; more while the UI thread's share of
+// a frame lasts. The stopwatch is read per entry: copying a window of large
+// entries could take more than the share.
 void AcceptedTxDigests::startWindows() {
   QElapsedTimer spent;
   spent.start();
-  while (windows_.size() < kWindowsAhead && started_ < keys_.size() && (windows_.empty() || spent.elapsed() < 3)) {
+  const auto timeLeft = [&] { return spent.elapsed() < 3; };
+  while (windows_.size() < kWindowsAhead && started_ < keys_.size() && (windows_.empty() || timeLeft())) {
     Window window;
-    window.to = std::min(keys_.size(), started_ + kWindow);
+    const std::size_t end = std::min(keys_.size(), started_ + kWindow);
     auto copies = std::make_shared<std::vector<Tx>>();
-    for (std::size_t i = started_; i < window.to; ++i) {
-      const std::string& key = keys_[i];
+    std::size_t at = started_;
+    for (; at < end && (at == started_ || timeLeft()); ++at) {
+      const std::string& key = keys_[at];
       if (!key.starts_with("tx:") || !pushed_.contains(key)) continue;
       const Tx* tx = entries_(key.substr(3));
       if (!tx) continue;
-      window.copied.push_back(i);
+      window.copied.push_back(at);
       copies->push_back(*tx);
     }
+    window.to = at;
     window.texts = txRecordTexts(std::move(copies));
     started_ = window.to;
     windows_.push_back(std::move(window));

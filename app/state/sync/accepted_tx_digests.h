@@ -1,8 +1,9 @@
 #pragma once
 // The digests of accepted entries' records as the entries are now, for the check
 // that takes a push's accepted keys off the queue: the entries are found and
-// copied on the UI thread a window of keys at a time, and their texts and digests
-// made on workers a few windows ahead of the check. An entry edited after it was
+// copied on the UI thread in windows of keys cut short when the frame's share is
+// spent, and their texts and digests made on workers a few windows ahead of the
+// check. An entry edited after it was
 // copied is not this object's to notice: its key is queued again, and the check
 // works its digest out afresh. A check of one window's keys or fewer works
 // every digest out itself, without a worker.
@@ -10,6 +11,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +35,8 @@ class AcceptedTxDigests {
   // Waits for keys[index]'s window; the windows after it keep going.
   QCoro::Task<void> reach(std::size_t index);
   // The digest of keys[index]'s entry as copied; none for a key that is no
-  // pushed entry's, or whose entry was not found.
+  // pushed entry's, whose entry was not found, or that lies before the index last
+  // reached (its window is let go once the check is past it).
   std::optional<std::string> digestAt(std::size_t index) const;
 
  private:
@@ -42,7 +45,14 @@ class AcceptedTxDigests {
     std::vector<std::size_t> copied;  // positions in keys of the entries copied
     QCoro::Task<std::vector<TxRecordText>> texts;
   };
+  // A window whose texts are in; `copied` and the texts match one to one.
+  struct Done {
+    std::size_t to = 0;
+    std::vector<std::size_t> copied;
+    std::shared_ptr<std::vector<TxRecordText>> texts;
+  };
   void startWindows();
+  void letGoBefore(std::size_t index);
 
   static constexpr std::size_t kWindow = 512;
   static constexpr std::size_t kWindowsAhead = 4;
@@ -50,7 +60,7 @@ class AcceptedTxDigests {
   SyncHost::LiveEntries entries_;
   const std::vector<std::string>& keys_;
   const std::map<std::string, std::string>& pushed_;
-  std::vector<std::optional<std::string>> digests_;
+  std::deque<Done> done_;
   std::deque<Window> windows_;
   std::size_t started_ = 0;    // keys before this are in a window
   std::size_t readyUpTo_ = 0;  // keys before this have their digests

@@ -537,6 +537,7 @@ QCoro::Task<std::vector<Tx>> CloudCoordination::queuedEntries(std::string bookId
 namespace {
 
 constexpr std::size_t kTakeOffSlice = 256;
+constexpr std::size_t kDropSlice = 1024;
 
 }  // namespace
 
@@ -624,6 +625,12 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(
   noteVerified();
   host_->noteUploadStage(bookId, BookUploadStage::finalizing);
   takeOff();
+  // The outbox's next read would drop a whole book's taken-off keys in one go.
+  while (!outbox_.dropSomeRemoved(kDropSlice)) {
+    if (stopwatch.elapsed() <= 7) continue;
+    co_await yieldSyncFrame(stopwatch);
+    alive.check();
+  }
   // Queued on the state's outbox chain, which keeps the writes in order; the
   // voids the accepted keys settled go with it.
   host_->persistOutbox();

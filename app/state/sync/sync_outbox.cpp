@@ -38,6 +38,13 @@ bool OrderedTexts::remove(const std::string& text) {
 }
 
 void OrderedTexts::dropRemoved() const {
+  if (passing_) {
+    // A whole book's accepted keys, perhaps: their texts are let go on a worker.
+    auto gone = std::make_shared<std::vector<std::string>>();
+    gone->reserve(removedInItems_);
+    passOver(items_.size(), *gone);
+    releaseOnWorker(std::move(gone));
+  }
   if (removedInItems_ == 0) return;
   if (removedInItems_ < kManyRemoved) {
     std::erase_if(items_, [&](const std::string& item) { return !members_.contains(item); });
@@ -53,6 +60,38 @@ void OrderedTexts::dropRemoved() const {
   items_ = std::move(kept);
   removedInItems_ = 0;
   releaseOnWorker(std::move(gone));
+}
+
+// Freed here a slice at a time, so the allocator merges a slice's blocks at once
+// and never the tens of thousands a whole book leaves.
+bool OrderedTexts::dropSomeRemoved(std::size_t count) {
+  if (!passing_ && removedInItems_ == 0) return true;
+  passing_ = true;
+  std::vector<std::string> gone;
+  gone.reserve(std::min(count, items_.size()));
+  passOver(count, gone);
+  return !passing_ && removedInItems_ == 0;
+}
+
+// Items removed behind the pass while it runs are left for the next one; those
+// ahead of it it drops, and counts.
+void OrderedTexts::passOver(std::size_t count, std::vector<std::string>& gone) const {
+  const std::size_t end = std::min(items_.size(), passedTo_ + count);
+  for (; passedTo_ < end; ++passedTo_) {
+    std::string& item = items_[passedTo_];
+    if (!members_.contains(item)) {
+      gone.push_back(std::move(item));
+      ++goneInPass_;
+      continue;
+    }
+    if (keptTo_ != passedTo_) items_[keptTo_] = std::move(item);
+    ++keptTo_;
+  }
+  if (passedTo_ < items_.size()) return;
+  items_.resize(keptTo_);
+  removedInItems_ -= std::min(removedInItems_, goneInPass_);
+  passing_ = false;
+  passedTo_ = keptTo_ = goneInPass_ = 0;
 }
 
 std::size_t OrderedTexts::removeAll(const std::unordered_set<std::string>& texts) {
@@ -74,6 +113,8 @@ void OrderedTexts::reserve(std::size_t more) {
 void OrderedTexts::clear() {
   items_.clear();
   removedInItems_ = 0;
+  passing_ = false;
+  passedTo_ = keptTo_ = goneInPass_ = 0;
   members_.clear();
   changes_.clear();
   changesOverflowed_ = true;
@@ -140,6 +181,12 @@ bool SyncOutbox::dequeue(const std::string& bookId, const std::vector<std::strin
   const bool lost = queue_.removeAll(entries) + sent_.removeAll(entries) > 0;
   repairs_.removeAll(entries);
   return lost;
+}
+
+bool SyncOutbox::dropSomeRemoved(std::size_t count) {
+  bool done = true;
+  for (OrderedTexts* set : {&queue_, &sent_, &repairs_}) done = set->dropSomeRemoved(count) && done;
+  return done;
 }
 
 bool SyncOutbox::markSent(const std::string& bookId, const std::vector<std::string>& keys) {

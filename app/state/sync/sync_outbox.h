@@ -59,6 +59,9 @@ class OrderedTexts {
   // Room for `more` texts to come, made while the set is small: growing a set
   // of tens of thousands rehashes all of it at once.
   void reserve(std::size_t more);
+  // Drops removed items from the list, looking at no more than `count` of them;
+  // true once none is left. A read or an add meanwhile drops the rest at once.
+  bool dropSomeRemoved(std::size_t count);
   bool contains(const std::string& text) const { return members_.contains(text); }
   const std::vector<std::string>& items() const {
     dropRemoved();
@@ -73,11 +76,18 @@ class OrderedTexts {
  private:
   void note(bool added, const std::string& text);
   void dropRemoved() const;
+  void passOver(std::size_t count, std::vector<std::string>& gone) const;
   static constexpr std::size_t kManyRemoved = 1024;
   // A removal leaves its item in place until the list is next read or added to:
   // many removals between two reads cost one pass over the items.
   mutable std::vector<std::string> items_;
   mutable std::size_t removedInItems_ = 0;
+  // A pass dropping removed items a slice at a time: the items before
+  // `passedTo_` were looked at, and the members among them moved before `keptTo_`.
+  mutable bool passing_ = false;
+  mutable std::size_t passedTo_ = 0;
+  mutable std::size_t keptTo_ = 0;
+  mutable std::size_t goneInPass_ = 0;
   std::unordered_set<std::string> members_;
   std::vector<Change> changes_;
   bool changesOverflowed_ = false;
@@ -93,6 +103,9 @@ class SyncOutbox {
   // True when the queue or the sent marks lost an entry (the outbox needs writing).
   bool dequeue(const std::string& bookId, const std::vector<std::string>& keys);
   bool markSent(const std::string& bookId, const std::vector<std::string>& keys);
+  // Drops keys taken off from the queue's lists, looking at no more than `count`
+  // items; true once none is left. See OrderedTexts::dropSomeRemoved.
+  bool dropSomeRemoved(std::size_t count);
   // A push of `count` keys is about to mark them sent.
   void makeRoomForSent(std::size_t count) { sent_.reserve(count); }
   // Forgets every trace of a book; true when anything was there.

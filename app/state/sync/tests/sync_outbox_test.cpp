@@ -211,6 +211,36 @@ TEST(SyncOutbox, RemovalsInStepsKeepTheQueueInOrderWithoutDuplicates) {
          o.enqueue("b1", {"tx:1"});
        },
        {"tx:0", "tx:2", "tx:3", "tx:4", "tx:1"}},
+      {"dropped a few at a time, removed behind and ahead of the drop meanwhile",
+       [](SyncOutbox& o) {
+         Keys many;
+         for (int i = 100; i < 1300; ++i) many.push_back("tx:" + std::to_string(i));
+         o.enqueue("b1", many);
+         many.push_back("tx:1");
+         o.dequeue("b1", many);
+         EXPECT_FALSE(o.dropSomeRemoved(2));
+         o.dequeue("b1", {"tx:0", "tx:4"});
+         int slices = 0;
+         while (!o.dropSomeRemoved(3) && slices < 1000) ++slices;
+         EXPECT_LT(slices, 1000);
+         EXPECT_TRUE(o.dropSomeRemoved(3));
+       },
+       {"tx:2", "tx:3"}},
+      {"read halfway through a drop, then removed again",
+       [](SyncOutbox& o) {
+         o.dequeue("b1", {"tx:1", "tx:3"});
+         EXPECT_FALSE(o.dropSomeRemoved(2));
+         EXPECT_EQ(o.queueOf("b1"), (Keys{"tx:0", "tx:2", "tx:4"}));
+         o.dequeue("b1", {"tx:0"});
+       },
+       {"tx:2", "tx:4"}},
+      {"queued again halfway through a drop",
+       [](SyncOutbox& o) {
+         o.dequeue("b1", {"tx:1", "tx:3"});
+         EXPECT_FALSE(o.dropSomeRemoved(3));
+         o.enqueue("b1", {"tx:1"});
+       },
+       {"tx:0", "tx:2", "tx:4", "tx:1"}},
   };
   for (const RemovalCase& row : rows) {
     SyncOutbox outbox(rulesFor(true));
