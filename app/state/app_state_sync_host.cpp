@@ -226,7 +226,7 @@ PullBatchHooks StateSyncHost::pullBatchHooks() {
   return hooks;
 }
 
-QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
+QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, const Json& record, PullBatchWriter& batch,
                                              std::function<void(const std::vector<std::string>&)> queueRemote) {
   // The writer is the device the server names; it proves no right by itself.
   const auto writer = record.find("_syncWriterDevice");
@@ -234,7 +234,7 @@ QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, Json rec
   // The opening state tells a joined book's first pull (nothing arms it yet).
   const bool joinPull = state_.opening().openingJoinPull() && state_.opening().openingBookId() == bookId;
   PulledContext context{state_.pulledState(), batch, bookId, std::move(writerDevice), joinPull, std::move(queueRemote)};
-  co_await pulled_.apply(std::move(record), context);
+  co_await pulled_.apply(record, context);
 }
 
 // The owner's device keeps everything; a member's keeps only what its view

@@ -36,7 +36,7 @@ class StateSyncHost : public SyncHost {
   Json catalogPlain(const std::string& bookId) const override;
   std::vector<Tx>& transactions() override;
   PullBatchHooks pullBatchHooks() override;
-  QCoro::Task<void> applyPulled(const std::string& bookId, Json record, PullBatchWriter& batch,
+  QCoro::Task<void> applyPulled(const std::string& bookId, const Json& record, PullBatchWriter& batch,
                                 std::function<void(const std::vector<std::string>&)> queueRemote) override;
   void forgetUnseenTxs(const std::string& bookId, PullBatchWriter& batch) override;
   bool keysAccount(const std::string& bookId, const std::string& accountId) const override;

@@ -19,6 +19,9 @@ namespace voma {
 namespace {
 
 constexpr int kAclLookAheadPages = 8;
+// The UI thread's time for one slice of applying a page, well inside a frame
+// so that a slice stretched by waiting for a core still fits in one.
+constexpr qint64 kApplySliceNs = 4'000'000;
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -209,19 +212,25 @@ class PageAbsorber {
   }
 
   // Second pass: the opened records in the server's order, up to the stop point.
+  // Records are applied in slices of a few milliseconds of the UI thread each,
+  // timed as the slice goes: a record's cost varies too much for a fixed count.
+  // Each record stays in the page, which is freed on a worker with its trees.
   QCoro::Task<void> apply() {
     for (PageOp& op : ops_) {
-      co_await yieldSyncFrame(work_.stopwatch);
+      if (work_.stopwatch.nsecsElapsed() > kApplySliceNs) {
+        co_await yieldToEventLoop();
+        work_.stopwatch.restart();
+      }
       if ((stop_ && op.seq >= *stop_) || !op.opened || behindGap(op.bucket, op.seq)) continue;
       if (!op.opened->record.is_object()) {
         hold(op.bucket, op.seq);
         continue;
       }
-      co_await applyRecord(op, std::move(op.opened->record));
+      co_await applyRecord(op, op.opened->record);
     }
   }
 
-  QCoro::Task<void> applyRecord(const PageOp& op, Json record) {
+  QCoro::Task<void> applyRecord(const PageOp& op, Json& record) {
     const std::string kind = textAt(record, "kind");
     if (kind == "tx_put" && waitsForItsDocument(record)) {
       lowerGap(op.bucket, op.seq);
@@ -244,9 +253,13 @@ class PageAbsorber {
     const bool foreignAcl = key == "acl" && op.bucket != "acl-" + work_.device.id;
     if (foreignAcl) key = "acl:" + op.bucket;
     if (!skipped(key, record) && !foreignAcl) {
-      // A catalog record is read again below; any other is handed over whole.
-      Json handed = catalog ? record : std::move(record);
-      co_await handOver(op, std::move(handed));
+      // A catalog record is read again below, as it was pulled.
+      if (catalog) {
+        Json handed = record;
+        co_await handOver(op, handed);
+      } else {
+        co_await handOver(op, record);
+      }
     }
     if (key) note(*key, op.opened->digest);
     if (catalog) noteCatalogEntries(record);
@@ -267,11 +280,12 @@ class PageAbsorber {
     return txId && syncVoidBlocked(*txId, protectedKeys);
   }
 
-  QCoro::Task<void> handOver(const PageOp& op, Json record) {
+  // The record is lent for the call: it stays in its page.
+  QCoro::Task<void> handOver(const PageOp& op, Json& record) {
     const SyncFace face = syncFaceOf(record);
     if (work_.args.onPulled) {
       record["_syncWriterDevice"] = op.writer;
-      co_await work_.args.onPulled(std::move(record));
+      co_await work_.args.onPulled(record);
     }
     const auto& protectedKeys = work_.args.protectedKeys;
     if (face.name && !protectedKeys.count("header")) result_.name = face.name;

@@ -66,7 +66,7 @@ struct SyncBookArgs {
   std::function<QCoro::Task<void>(std::vector<std::string> keys)> onSending;
   // Pull phase.
   SyncProgress onPullProgress;
-  std::function<QCoro::Task<void>(Json record)> onPulled;  // the writer's device id added
+  std::function<QCoro::Task<void>(const Json& record)> onPulled;  // the writer's device id added
   std::function<QCoro::Task<void>()> onPageStored;         // throws SyncLocked when it cannot write
 };
 

@@ -33,7 +33,8 @@ class PulledApplier {
  public:
   virtual ~PulledApplier() = default;
   virtual bool takes(std::string_view kind) const = 0;
-  virtual QCoro::Task<void> apply(Json record, PulledContext& context) = 0;
+  // The record is lent for the call: the pull frees it with its page, off the UI thread.
+  virtual QCoro::Task<void> apply(const Json& record, PulledContext& context) = 0;
 };
 
 // Transactions, voids and documents.

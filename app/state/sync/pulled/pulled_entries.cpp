@@ -50,7 +50,7 @@ class PulledEntries : public PulledApplier {
     return kind == "tx_put" || kind == "tx_void" || kind == "doc_put";
   }
 
-  QCoro::Task<void> apply(Json record, PulledContext& context) override {
+  QCoro::Task<void> apply(const Json& record, PulledContext& context) override {
     PulledLedger ledger(context);
     const std::string kind = record.value("kind", std::string());
     if (kind == "tx_put") {

@@ -15,7 +15,7 @@ class PulledFace : public PulledApplier {
            kind == "acl_put" || kind == "catalog_put";
   }
 
-  QCoro::Task<void> apply(Json record, PulledContext& context) override {
+  QCoro::Task<void> apply(const Json& record, PulledContext& context) override {
     if (!record.is_object()) co_return;
     const std::string kind = record.value("kind", std::string());
     if (kind == "catalog_put") {
@@ -29,7 +29,7 @@ class PulledFace : public PulledApplier {
     } else if (kind == "acl_put") {
       applyPulledAcl(context, record, memory_);
     } else if (kind == "cover_put") {
-      co_await applyPulledCover(context, std::move(record));
+      co_await applyPulledCover(context, record);
     }
   }
 

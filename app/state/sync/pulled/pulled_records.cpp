@@ -11,14 +11,14 @@ PulledRecords::PulledRecords() {
 
 // Kinds this version does not know are passed over: a newer peer's records must
 // not stop the pull, nor may a record without a readable kind.
-QCoro::Task<void> PulledRecords::apply(Json record, PulledContext& context) {
+QCoro::Task<void> PulledRecords::apply(const Json& record, PulledContext& context) {
   if (!record.is_object()) co_return;
   const auto kind = record.find("kind");
   if (kind == record.end() || !kind->is_string()) co_return;
   const std::string name = kind->get<std::string>();
   for (const auto& applier : appliers_) {
     if (applier->takes(name)) {
-      co_await applier->apply(std::move(record), context);
+      co_await applier->apply(record, context);
       co_return;
     }
   }

@@ -10,7 +10,7 @@ namespace voma {
 class PulledRecords {
  public:
   PulledRecords();
-  QCoro::Task<void> apply(Json record, PulledContext& context);
+  QCoro::Task<void> apply(const Json& record, PulledContext& context);
 
  private:
   std::vector<std::unique_ptr<PulledApplier>> appliers_;
