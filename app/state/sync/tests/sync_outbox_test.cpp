@@ -178,6 +178,14 @@ TEST(SyncOutbox, RemovalsInStepsKeepTheQueueInOrderWithoutDuplicates) {
     std::function<void(SyncOutbox&)> steps;
     Keys expected;
   };
+  // Twelve hundred keys queued behind the five, then removed with "tx:1" in one call.
+  const auto queueAndRemoveThousands = [](SyncOutbox& o) {
+    Keys many;
+    for (int i = 100; i < 1300; ++i) many.push_back("tx:" + std::to_string(i));
+    o.enqueue("b1", many);
+    many.push_back("tx:1");
+    o.dequeue("b1", many);
+  };
   const std::vector<RemovalCase> rows = {
       {"removed in two steps, read after",
        [](SyncOutbox& o) {
@@ -201,23 +209,15 @@ TEST(SyncOutbox, RemovalsInStepsKeepTheQueueInOrderWithoutDuplicates) {
        {"tx:1", "tx:2", "tx:3"}},
       {"every key removed", [](SyncOutbox& o) { o.dequeue("b1", {"tx:0", "tx:1", "tx:2", "tx:3", "tx:4"}); }, {}},
       {"thousands removed at once, read, one queued again",
-       [](SyncOutbox& o) {
-         Keys many;
-         for (int i = 100; i < 1300; ++i) many.push_back("tx:" + std::to_string(i));
-         o.enqueue("b1", many);
-         many.push_back("tx:1");
-         o.dequeue("b1", many);
+       [&](SyncOutbox& o) {
+         queueAndRemoveThousands(o);
          EXPECT_EQ(o.queueOf("b1"), (Keys{"tx:0", "tx:2", "tx:3", "tx:4"}));
          o.enqueue("b1", {"tx:1"});
        },
        {"tx:0", "tx:2", "tx:3", "tx:4", "tx:1"}},
       {"dropped a few at a time, removed behind and ahead of the drop meanwhile",
-       [](SyncOutbox& o) {
-         Keys many;
-         for (int i = 100; i < 1300; ++i) many.push_back("tx:" + std::to_string(i));
-         o.enqueue("b1", many);
-         many.push_back("tx:1");
-         o.dequeue("b1", many);
+       [&](SyncOutbox& o) {
+         queueAndRemoveThousands(o);
          EXPECT_FALSE(o.dropSomeRemoved(2));
          o.dequeue("b1", {"tx:0", "tx:4"});
          int slices = 0;
