@@ -43,10 +43,6 @@ struct Sealed {
 
 using ByteSpan = std::span<const unsigned char>;
 
-std::string publicBase64(const Bytes& bytes) {
-  return base64EncodePublic(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 Sealed aesGcmSeal(const Bytes& key, ByteSpan plain, std::string_view aad) {
   if (key.size() != BookCrypto::kKeySize) throw std::invalid_argument("AES-GCM key must be 32 bytes");
   Sealed out{BookCrypto::randomBytes(BookCrypto::kNonceSize), Bytes(BookCrypto::kTagSize), Bytes(plain.size())};
@@ -116,12 +112,6 @@ std::optional<Bytes> base64Field(const Json& obj, const char* key) {
   return base64ToBytes(*text);
 }
 
-std::string associatedText(std::string_view bookId, std::string_view kind, std::int64_t version) {
-  std::string aad;
-  aad.append(bookId).append("|").append(kind).append("|").append(std::to_string(version));
-  return aad;
-}
-
 Bytes toBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // The JSON object in UTF-8 plain text; nothing for anything else.
@@ -151,6 +141,10 @@ void wipeBytes(std::string& text) {
   if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
 }
 
+std::string bytesToPublicBase64(std::span<const unsigned char> bytes) {
+  return base64EncodePublic(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 std::string bytesToBase64(const Bytes& bytes) {
   return base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
@@ -177,12 +171,18 @@ std::string normalizeRecoveryCode(std::string_view code) {
   return out;
 }
 
+std::string BookCrypto::rowAssociatedText(std::string_view bookId, std::string_view kind, std::int64_t version) {
+  std::string aad;
+  aad.append(bookId).append("|").append(kind).append("|").append(std::to_string(version));
+  return aad;
+}
+
 Json BookCrypto::seal(const Bytes& key, std::string_view bookId, std::string_view kind, const Json& payload,
                       std::int64_t rev) {
   std::string text = compactJsonText(payload);
   Bytes plain = toBytes(text);
   wipeBytes(text);
-  Sealed sealed = aesGcmSeal(key, plain, associatedText(bookId, kind, 1));
+  Sealed sealed = aesGcmSeal(key, plain, rowAssociatedText(bookId, kind, 1));
   wipeBytes(plain);
   Json envelope = Json::object();
   envelope["v"] = 1;
@@ -190,9 +190,9 @@ Json BookCrypto::seal(const Bytes& key, std::string_view bookId, std::string_vie
   envelope["kind"] = std::string(kind);
   envelope["rev"] = rev;
   // The sealed parts are no secret: written by table, not by libsodium's constant-time encoder.
-  envelope["nonce"] = publicBase64(sealed.nonce);
-  envelope["mac"] = publicBase64(sealed.tag);
-  envelope["cipher"] = publicBase64(sealed.cipher);
+  envelope["nonce"] = bytesToPublicBase64(sealed.nonce);
+  envelope["mac"] = bytesToPublicBase64(sealed.tag);
+  envelope["cipher"] = bytesToPublicBase64(sealed.cipher);
   return envelope;
 }
 
@@ -230,7 +230,7 @@ std::optional<Json> BookCrypto::open(const Bytes& key, const Json& envelope) {
     const auto nonce = base64Field(envelope, "nonce");
     const auto tag = base64Field(envelope, "mac");
     if (!bookId || !kind || !cipher || !nonce || !tag) return std::nullopt;
-    auto plain = aesGcmOpen(key, *nonce, *tag, *cipher, associatedText(*bookId, *kind, version));
+    auto plain = aesGcmOpen(key, *nonce, *tag, *cipher, rowAssociatedText(*bookId, *kind, version));
     if (!plain) return std::nullopt;
     auto payload = parseObject(*plain);
     wipeBytes(*plain);

@@ -24,6 +24,9 @@ void wipeBytes(std::string& text);
 // Standard base64 with padding of a byte string, and back (strict; nothing for any other text).
 std::string bytesToBase64(const Bytes& bytes);
 std::optional<Bytes> base64ToBytes(std::string_view text);
+// The same base64 written by table, for bytes that are no secret (a sealed row's
+// nonce, tag and cipher text).
+std::string bytesToPublicBase64(std::span<const unsigned char> bytes);
 
 // The recovery code as the derivation uses it: white space and "-" removed, the
 // rest upper-cased.
@@ -42,6 +45,8 @@ class BookCrypto {
                    std::int64_t rev);
   // The payload of an envelope when it opens under the key to a JSON object.
   static std::optional<Json> open(const Bytes& key, const Json& envelope);
+  // What a row envelope authenticates beside its cipher text: "book|kind|version".
+  static std::string rowAssociatedText(std::string_view bookId, std::string_view kind, std::int64_t version);
 
   // The box nonce (12) | tag (16) | cipher of the bytes under the key, with the
   // associated data authenticated; for the files the device keeps beside the vault.

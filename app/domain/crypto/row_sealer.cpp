@@ -5,7 +5,6 @@
 #include <span>
 #include <stdexcept>
 
-#include "domain/common/base64.h"
 #include "domain/common/json_text.h"
 
 namespace voma {
@@ -13,10 +12,6 @@ namespace {
 
 // Nonces drawn in one call; a page of pulled entries takes a few such draws.
 constexpr std::size_t kNoncesPerDraw = 256;
-
-std::string publicBase64(std::span<const unsigned char> bytes) {
-  return base64EncodePublic(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
 
 }  // namespace
 
@@ -35,7 +30,7 @@ RowSealer::RowSealer(const Bytes& key, std::string_view bookId, std::string_view
                      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) == 1 &&
                      EVP_EncryptInit_ex(ctx, nullptr, nullptr, key.data(), nullptr) == 1;
   if (!keyed) throw std::runtime_error("AES-GCM sealing failed");
-  aad_.append(bookId).append("|").append(kind).append("|1");
+  aad_ = BookCrypto::rowAssociatedText(bookId, kind, 1);
 }
 
 RowSealer::~RowSealer() = default;
@@ -67,7 +62,8 @@ RowSealer::SealedRow RowSealer::seal(const Json& payload) {
   ok = ok && EVP_EncryptFinal_ex(ctx, cipher.data() + cipher.size(), &len) == 1 &&
        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(sizeof tag), tag) == 1;
   if (!ok) throw std::runtime_error("AES-GCM sealing failed");
-  return {publicBase64({nonce, BookCrypto::kNonceSize}), publicBase64(tag), publicBase64(cipher)};
+  return {bytesToPublicBase64({nonce, BookCrypto::kNonceSize}), bytesToPublicBase64(tag),
+          bytesToPublicBase64(cipher)};
 }
 
 }  // namespace voma
