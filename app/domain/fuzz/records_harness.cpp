@@ -1,4 +1,9 @@
-// Every record a book stores, read from the input's JSON.
+// Every record a book stores, read from the input's JSON; and transactions read
+// straight from the input's text, as the vault's rows are, the same as from its JSON.
+#include <optional>
+#include <string>
+#include <typeinfo>
+
 #include "domain/access/book_doc.h"
 #include "domain/access/doc_pipeline.h"
 #include "domain/access/permission_group.h"
@@ -16,13 +21,43 @@
 #include "domain/records/person.h"
 #include "domain/records/reimburse_payee.h"
 #include "domain/records/tx.h"
+#include "domain/records/tx_text_reader.h"
 
 namespace voma::fuzz {
+namespace {
+
+// A transaction read, in words: written back, none, or the failure and its message.
+template <class Read>
+std::string outcomeOf(Read read) {
+  try {
+    const std::optional<Tx> tx = read();
+    return tx ? tx->toJson().dump() : "none";
+  } catch (const std::exception& error) {
+    return std::string(typeid(error).name()) + ": " + error.what();
+  }
+}
+
+void readTxStraight(std::string_view name, std::string_view input, const Json& json) {
+  const std::string throughTree = outcomeOf([&]() -> std::optional<Tx> {
+    if (!json.is_object()) return std::nullopt;
+    return Tx::fromJson(json);
+  });
+  std::string padded(input);
+  padded.append(kJsonTextPadding, ' ');
+  TxTextReader reader;
+  const std::string straight = outcomeOf([&] { return reader.read(std::string_view(padded.data(), input.size())); });
+  if (straight != throughTree) {
+    broken(name, "a Tx read straight from the text (" + straight + ") differs from its JSON's (" + throughTree + ")");
+  }
+}
+
+}  // namespace
 
 void fuzzRecords(std::string_view input) {
-  const Json json = parseInput(input);
-  if (json.is_discarded()) return;
   constexpr std::string_view kName = "records";
+  const Json json = parseInput(input);
+  readTxStraight(kName, input, json);
+  if (json.is_discarded()) return;
   readBack<Tx>(kName, "Tx", json);
   readBack<TxFile>(kName, "TxFile", json);
   readBack<OpRecord>(kName, "OpRecord", json);

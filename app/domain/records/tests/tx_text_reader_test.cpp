@@ -51,6 +51,13 @@ struct Case {
 
 std::string tx(const std::string& fields) { return R"({"happenedAt":1700000000000)" + fields + "}"; }
 
+// Fields of unknown keys, each with a comma before it.
+std::string unknownKeys(int count) {
+  std::string fields;
+  for (int i = 0; i < count; ++i) fields += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+  return fields;
+}
+
 const Case kCases[] = {
     // valid
     {"every field",
@@ -95,6 +102,28 @@ const Case kCases[] = {
     {"repeated time", R"({"happenedAt":"x","happenedAt":3})", "tx"},
     {"key repeated among keys alike", tx(R"(,"note":"a","nope":1,"note":"b","notes":2,"not":3,"note":"c")"), "tx"},
     {"repeated key in a record", tx(R"(,"records":[{"id":5,"scope":"tx","id":"r"}])"), "tx"},
+    {"repeated key in a file", tx(R"(,"files":[{"size":"x","size":7,"mime":"a","mime":"b"}])"), "tx"},
+    {"keys alike in length and letters", tx(R"(,"nXte":1,"note":"a","nYte":2,"note":"b","mote":3,"notes":4)"), "tx"},
+    {"key written with escapes", tx(R"(,"\u006eote":"n","am\u006funtCents":3,"memberId":"m","memb\u0065rId":"e")"), "tx"},
+    {"an empty key", tx(R"(,"":5,"id":"t","":"x")"), "tx"},
+    {"a key with a NUL", tx(R"(,"id\u0000":5,"id":"t","\u0000id":6)"), "tx"},
+    {"a key that is a prefix", tx(R"(,"i":5,"ids":6,"id":"t","d":7)"), "tx"},
+    {"many unknown keys", tx(unknownKeys(300) + R"(,"amountCents":"x","id":"t","amountCents":5)"), "tx"},
+    {"many unknown keys, the last fails", tx(unknownKeys(300) + R"(,"amountCents":5,"amountCents":"x")"), "type error"},
+    {"a known key repeated among unknown ones", tx(unknownKeys(3) + R"(,"id":"a")" + unknownKeys(2) + R"(,"id":"b")"),
+     "tx"},
+    {"fields in the reverse order",
+     R"({"at":7,"records":[{"subjectId":"s","action":"a","scope":"s","actorId":"p","at":3,"id":"r"}],)"
+     R"("files":[{"mime":"m","size":1,"name":"n","id":"f"}],"docId":"d","note":"n","happenedAt":5,"memberId":"m",)"
+     R"("categoryId":"c","accountId":"a","currency":"USD","amountCents":3,"type":"income","bookId":"b","id":"t"})",
+     "tx"},
+    {"fields in the reverse order, a key repeated",
+     R"({"at":7,"note":"n","happenedAt":5,"id":"x","amountCents":3,"type":"income","id":"t","note":5})", "type error"},
+    {"a record of many keys", tx(R"(,"records":[{"id":"r")" + unknownKeys(300) + R"(,"scope":"s","id":5}])"), "type error"},
+    {"a file of many keys", tx(R"(,"files":[{"name":5)" + unknownKeys(300) + R"(,"name":"n"}])"), "tx"},
+    {"nested objects under known keys' names",
+     tx(R"(,"extra":{"id":5,"amountCents":"x"},"files":[{"id":"f","more":{"id":7}}],"records":[{"id":"r","at":{"at":1}}])"),
+     "tx"},
     // invalid records
     {"integer written as real", tx(R"(,"amountCents":12.0)"), "type error"},
     {"integer written as text", tx(R"(,"amountCents":"12")"), "type error"},
