@@ -2,9 +2,10 @@
 
 #include <simdjson.h>
 
-#include <vector>
+#include <cstdint>
 
 #include "domain/common/json.h"
+#include "domain/records/parsed_field_lists.h"
 #include "domain/records/tx_fields.h"
 
 namespace voma {
@@ -15,7 +16,7 @@ static_assert(kJsonTextPadding >= simdjson::SIMDJSON_PADDING);
 // A parsed simdjson value seen through the view the field rules read.
 class SimdView {
  public:
-  explicit SimdView(simdjson::dom::element element) : element_(element) {}
+  SimdView(simdjson::dom::element element, ParsedFieldLists& lists) : element_(element), lists_(&lists) {}
 
   JsonKind kind() const {
     using simdjson::dom::element_type;
@@ -50,41 +51,27 @@ class SimdView {
   }
   bool boolean() const { return element_.get_bool().value_unsafe(); }
   std::string_view text() const { return element_.get_string().value_unsafe(); }
-  // The last value under key, as a parsed tree keeps it when a key repeats. The
-  // object's fields are gathered once, at the first look-up, and searched from the
-  // end: a record has a few dozen short keys, which a plain walk compares faster
-  // than sorting them would.
+  // The last value under key, as a parsed tree keeps it when a key repeats; the
+  // object's fields are listed at its first look-up.
   std::optional<SimdView> find(std::string_view key) const {
-    if (!indexed_) indexFields();
-    for (auto field = fields_.rbegin(); field != fields_.rend(); ++field) {
-      if (field->key == key) return SimdView(field->value);
-    }
-    return std::nullopt;
+    if (list_ == kUnlisted) list_ = lists_->add(element_);
+    const simdjson::dom::element* value = lists_->find(list_, key);
+    if (value == nullptr) return std::nullopt;
+    return SimdView(*value, *lists_);
   }
   template <class Fn>
   void forEach(Fn fn) const {
     simdjson::dom::array list;
     if (element_.get(list) != simdjson::SUCCESS) return;
-    for (const simdjson::dom::element child : list) fn(SimdView(child));
+    for (const simdjson::dom::element child : list) fn(SimdView(child, *lists_));
   }
 
  private:
-  struct Field {
-    std::string_view key;
-    simdjson::dom::element value;
-  };
-
-  void indexFields() const {
-    indexed_ = true;
-    simdjson::dom::object object;
-    if (element_.get(object) != simdjson::SUCCESS) return;
-    fields_.reserve(object.size());
-    for (const simdjson::dom::key_value_pair field : object) fields_.push_back({field.key, field.value});
-  }
+  static constexpr std::uint32_t kUnlisted = UINT32_MAX;
 
   simdjson::dom::element element_;
-  mutable std::vector<Field> fields_;
-  mutable bool indexed_ = false;
+  ParsedFieldLists* lists_;
+  mutable std::uint32_t list_ = kUnlisted;  // the number of the object's list of fields
 };
 
 // The tree parser decides texts the fast parser refuses (integers beyond 64 bits,
@@ -99,6 +86,7 @@ std::optional<Tx> readThroughTree(std::string_view text) {
 
 struct TxTextReader::Parser {
   simdjson::dom::parser parser;
+  ParsedFieldLists fieldLists;
 };
 
 TxTextReader::TxTextReader() : parser_(std::make_unique<Parser>()) {}
@@ -110,7 +98,8 @@ std::optional<Tx> TxTextReader::read(std::string_view paddedText) {
     return readThroughTree(paddedText);
   }
   if (root.type() != simdjson::dom::element_type::OBJECT) return std::nullopt;
-  return txOf(SimdView(root));
+  parser_->fieldLists.clear();
+  return txOf(SimdView(root, parser_->fieldLists));
 }
 
 }  // namespace voma
