@@ -13,27 +13,31 @@ namespace {
 
 static_assert(kJsonTextPadding >= simdjson::SIMDJSON_PADDING);
 
-// A parsed simdjson value seen through the view the field rules read.
+JsonKind kindOf(simdjson::dom::element element) {
+  using simdjson::dom::element_type;
+  switch (element.type()) {
+    case element_type::NULL_VALUE: return JsonKind::null;
+    case element_type::BOOL: return JsonKind::boolean;
+    case element_type::INT64: return JsonKind::integer;
+    case element_type::UINT64:
+      return element.get_uint64().value_unsafe() > static_cast<std::uint64_t>(INT64_MAX) ? JsonKind::bigUnsigned
+                                                                                        : JsonKind::integer;
+    case element_type::DOUBLE: return JsonKind::real;
+    case element_type::STRING: return JsonKind::text;
+    case element_type::ARRAY: return JsonKind::list;
+    case element_type::OBJECT: return JsonKind::object;
+  }
+  return JsonKind::other;
+}
+
+// A parsed simdjson value seen through the view the field rules read. Its kind is
+// taken once: the rules ask it two or three times of every field.
 class SimdView {
  public:
-  SimdView(simdjson::dom::element element, ParsedFieldLists& lists) : element_(element), lists_(&lists) {}
+  SimdView(simdjson::dom::element element, ParsedFieldLists& lists)
+      : element_(element), kind_(kindOf(element)), lists_(&lists) {}
 
-  JsonKind kind() const {
-    using simdjson::dom::element_type;
-    switch (element_.type()) {
-      case element_type::NULL_VALUE: return JsonKind::null;
-      case element_type::BOOL: return JsonKind::boolean;
-      case element_type::INT64: return JsonKind::integer;
-      case element_type::UINT64:
-        return element_.get_uint64().value_unsafe() > static_cast<std::uint64_t>(INT64_MAX) ? JsonKind::bigUnsigned
-                                                                                           : JsonKind::integer;
-      case element_type::DOUBLE: return JsonKind::real;
-      case element_type::STRING: return JsonKind::text;
-      case element_type::ARRAY: return JsonKind::list;
-      case element_type::OBJECT: return JsonKind::object;
-    }
-    return JsonKind::other;
-  }
+  JsonKind kind() const { return kind_; }
   std::int64_t integer() const {
     if (element_.is_uint64() && !element_.is_int64()) {
       return static_cast<std::int64_t>(element_.get_uint64().value_unsafe());
@@ -70,6 +74,7 @@ class SimdView {
   static constexpr std::uint32_t kUnlisted = UINT32_MAX;
 
   simdjson::dom::element element_;
+  JsonKind kind_;
   ParsedFieldLists* lists_;
   mutable std::uint32_t list_ = kUnlisted;  // the number of the object's list of fields
 };
