@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <fstream>
@@ -372,6 +374,24 @@ TEST_F(BookStoreTest, ListProgressInlineAndOnTheWorker) {
   EXPECT_TRUE(runTask(store->listPayloads(kBookKey, "none", "tx", [](auto, auto) { FAIL(); })).empty());
 }
 
+// Keeps every thread of the global pool busy until it goes, so that work handed to
+// the pool meanwhile cannot finish before its caller waits for it, however the
+// threads are scheduled.
+class HeldThreadPool {
+ public:
+  HeldThreadPool() {
+    for (int i = 0; i < threads_; ++i) QThreadPool::globalInstance()->start([this] { release_.acquire(); });
+  }
+  ~HeldThreadPool() {
+    release_.release(threads_);
+    QThreadPool::globalInstance()->waitForDone();
+  }
+
+ private:
+  const int threads_ = QThreadPool::globalInstance()->maxThreadCount();
+  QSemaphore release_;
+};
+
 // Each way a listing waits: between inline progress steps, on the worker, and
 // between pages. A store closed meanwhile ends the listing with OwnerGone.
 TEST_F(BookStoreTest, AListingOutlivingItsStoreEndsWithOwnerGone) {
@@ -380,9 +400,11 @@ TEST_F(BookStoreTest, AListingOutlivingItsStoreEndsWithOwnerGone) {
     auto store = openStore();
     const std::string book = "b" + std::to_string(count);
     store->putPayloadBatch(kBookKey, book, txItems(count), 0);
+    auto held = std::make_unique<HeldThreadPool>();
     QCoro::Task<PayloadListing> listing = store->listPayloadItems(kBookKey, book, "tx", [](auto, auto) {});
     ASSERT_FALSE(listing.isReady());
     store.reset();
+    held.reset();
     bool gone = false;
     runTask([&]() -> QCoro::Task<> {
       try {
