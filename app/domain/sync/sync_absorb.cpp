@@ -5,6 +5,7 @@
 
 #include "domain/common/base64.h"
 #include "domain/common/json.h"
+#include "domain/common/json_member.h"
 #include "domain/crypto/book_crypto.h"
 #include "domain/sync/bucket_key_text.h"
 #include "domain/sync/catalog_sync.h"
@@ -95,7 +96,7 @@ class PageAbsorber {
       result_.error = std::move(fetched.error);
       co_return result_;
     }
-    const Json& body = fetched.body;
+    Json& body = fetched.body;
     std::vector<std::int64_t> seqs;
     if (body.is_object() && body.contains("ops") && body["ops"].is_array()) {
       result_.got = static_cast<std::int64_t>(body["ops"].size());
@@ -146,9 +147,10 @@ class PageAbsorber {
     return gap != work_.heldBuckets.end() && gap->second <= seq;
   }
 
-  // First pass: what this page can open, and where it must stop.
-  void collect(const Json& items, std::vector<std::int64_t>& seqs) {
-    for (const Json& item : items) {
+  // First pass: what this page can open, and where it must stop. The page is
+  // this pass's own: its ciphertexts are moved out rather than copied.
+  void collect(Json& items, std::vector<std::int64_t>& seqs) {
+    for (Json& item : items) {
       if (!item.is_object()) continue;
       PageOp op{integerAt(item, "seq"), textAt(item, "bucket_id"), textAt(item, "writer_device_id"), {}, {}};
       const auto ciphertext = item.find("ciphertext");
@@ -157,7 +159,7 @@ class PageAbsorber {
         continue;
       }
       seqs.push_back(op.seq);
-      op.ciphertext = ciphertext->get<std::string>();
+      op.ciphertext = std::move(ciphertext->get_ref<std::string&>());
       ops_.push_back(std::move(op));
     }
     for (std::size_t i = 0; i < ops_.size(); ++i) batch(i);
@@ -284,7 +286,7 @@ class PageAbsorber {
   QCoro::Task<void> handOver(const PageOp& op, Json& record) {
     const SyncFace face = syncFaceOf(record);
     if (work_.args.onPulled) {
-      record["_syncWriterDevice"] = op.writer;
+      setJsonMember(record, "_syncWriterDevice", op.writer);
       co_await work_.args.onPulled(record);
     }
     const auto& protectedKeys = work_.args.protectedKeys;
