@@ -40,6 +40,12 @@ std::string textAt(const Json& object, const char* key) {
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// The text moved out of an object that is not read again for it.
+std::string takeTextAt(Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? std::move(found->get_ref<std::string&>()) : std::string();
+}
+
 struct PageOp {
   std::int64_t seq = 0;
   std::string bucket;
@@ -148,11 +154,11 @@ class PageAbsorber {
   }
 
   // First pass: what this page can open, and where it must stop. The page is
-  // this pass's own: its ciphertexts are moved out rather than copied.
+  // this pass's own: its texts are moved out rather than copied.
   void collect(Json& items, std::vector<std::int64_t>& seqs) {
     for (Json& item : items) {
       if (!item.is_object()) continue;
-      PageOp op{integerAt(item, "seq"), textAt(item, "bucket_id"), textAt(item, "writer_device_id"), {}, {}};
+      PageOp op{integerAt(item, "seq"), takeTextAt(item, "bucket_id"), takeTextAt(item, "writer_device_id"), {}, {}};
       const auto ciphertext = item.find("ciphertext");
       if (op.bucket.empty() || ciphertext == item.end() || !ciphertext->is_string() || op.seq <= 0) {
         stopAt(op.seq);
