@@ -238,7 +238,7 @@ class PageAbsorber {
     }
   }
 
-  QCoro::Task<void> applyRecord(const PageOp& op, Json& record) {
+  QCoro::Task<void> applyRecord(PageOp& op, Json& record) {
     const std::string kind = textAt(record, "kind");
     if (kind == "tx_put" && waitsForItsDocument(record)) {
       lowerGap(op.bucket, op.seq);
@@ -288,11 +288,13 @@ class PageAbsorber {
     return txId && syncVoidBlocked(*txId, protectedKeys);
   }
 
-  // The record is lent for the call: it stays in its page.
-  QCoro::Task<void> handOver(const PageOp& op, Json& record) {
+  // The record is lent for the call: it stays in its page. The writer's device
+  // is the record's from now on: each record is handed over once.
+  QCoro::Task<void> handOver(PageOp& op, Json& record) {
+    static const std::string writerKey = "_syncWriterDevice";
     const SyncFace face = syncFaceOf(record);
     if (work_.args.onPulled) {
-      setJsonMember(record, "_syncWriterDevice", op.writer);
+      setJsonMember(record, writerKey, std::move(op.writer));
       co_await work_.args.onPulled(record);
     }
     const auto& protectedKeys = work_.args.protectedKeys;
