@@ -227,13 +227,13 @@ PullBatchHooks StateSyncHost::pullBatchHooks() {
 }
 
 QCoro::Task<void> StateSyncHost::applyPulled(const std::string& bookId, const Json& record, PullBatchWriter& batch,
-                                             std::function<void(const std::vector<std::string>&)> queueRemote) {
+                                             const std::function<void(const std::vector<std::string>&)>& queueRemote) {
   // The writer is the device the server names; it proves no right by itself.
   const auto writer = record.find("_syncWriterDevice");
   std::string writerDevice = writer != record.end() && writer->is_string() ? writer->get<std::string>() : "";
   // The opening state tells a joined book's first pull (nothing arms it yet).
   const bool joinPull = state_.opening().openingJoinPull() && state_.opening().openingBookId() == bookId;
-  PulledContext context{state_.pulledState(), batch, bookId, std::move(writerDevice), joinPull, std::move(queueRemote)};
+  PulledContext context{state_.pulledState(), batch, bookId, std::move(writerDevice), joinPull, queueRemote};
   co_await pulled_.apply(record, context);
 }
 

@@ -37,7 +37,7 @@ class StateSyncHost : public SyncHost {
   std::vector<Tx>& transactions() override;
   PullBatchHooks pullBatchHooks() override;
   QCoro::Task<void> applyPulled(const std::string& bookId, const Json& record, PullBatchWriter& batch,
-                                std::function<void(const std::vector<std::string>&)> queueRemote) override;
+                                const std::function<void(const std::vector<std::string>&)>& queueRemote) override;
   void forgetUnseenTxs(const std::string& bookId, PullBatchWriter& batch) override;
   bool keysAccount(const std::string& bookId, const std::string& accountId) const override;
   void notePushed(const std::string& bookId, const std::map<std::string, std::string>& digests) override;

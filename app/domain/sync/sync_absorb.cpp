@@ -5,6 +5,7 @@
 
 #include "domain/common/base64.h"
 #include "domain/common/json.h"
+#include "domain/common/json_member.h"
 #include "domain/crypto/book_crypto.h"
 #include "domain/sync/bucket_key_text.h"
 #include "domain/sync/catalog_sync.h"
@@ -37,6 +38,12 @@ std::int64_t integerAt(const Json& object, const char* key) {
 std::string textAt(const Json& object, const char* key) {
   const auto found = object.find(key);
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// The text moved out of an object that is not read again for it.
+std::string takeTextAt(Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? std::move(found->get_ref<std::string&>()) : std::string();
 }
 
 struct PageOp {
@@ -95,7 +102,7 @@ class PageAbsorber {
       result_.error = std::move(fetched.error);
       co_return result_;
     }
-    const Json& body = fetched.body;
+    Json& body = fetched.body;
     std::vector<std::int64_t> seqs;
     if (body.is_object() && body.contains("ops") && body["ops"].is_array()) {
       result_.got = static_cast<std::int64_t>(body["ops"].size());
@@ -146,18 +153,19 @@ class PageAbsorber {
     return gap != work_.heldBuckets.end() && gap->second <= seq;
   }
 
-  // First pass: what this page can open, and where it must stop.
-  void collect(const Json& items, std::vector<std::int64_t>& seqs) {
-    for (const Json& item : items) {
+  // First pass: what this page can open, and where it must stop. The page is
+  // this pass's own: its texts are moved out rather than copied.
+  void collect(Json& items, std::vector<std::int64_t>& seqs) {
+    for (Json& item : items) {
       if (!item.is_object()) continue;
-      PageOp op{integerAt(item, "seq"), textAt(item, "bucket_id"), textAt(item, "writer_device_id"), {}, {}};
+      PageOp op{integerAt(item, "seq"), takeTextAt(item, "bucket_id"), takeTextAt(item, "writer_device_id"), {}, {}};
       const auto ciphertext = item.find("ciphertext");
       if (op.bucket.empty() || ciphertext == item.end() || !ciphertext->is_string() || op.seq <= 0) {
         stopAt(op.seq);
         continue;
       }
       seqs.push_back(op.seq);
-      op.ciphertext = ciphertext->get<std::string>();
+      op.ciphertext = std::move(ciphertext->get_ref<std::string&>());
       ops_.push_back(std::move(op));
     }
     for (std::size_t i = 0; i < ops_.size(); ++i) batch(i);
@@ -230,7 +238,7 @@ class PageAbsorber {
     }
   }
 
-  QCoro::Task<void> applyRecord(const PageOp& op, Json& record) {
+  QCoro::Task<void> applyRecord(PageOp& op, Json& record) {
     const std::string kind = textAt(record, "kind");
     if (kind == "tx_put" && waitsForItsDocument(record)) {
       lowerGap(op.bucket, op.seq);
@@ -280,11 +288,13 @@ class PageAbsorber {
     return txId && syncVoidBlocked(*txId, protectedKeys);
   }
 
-  // The record is lent for the call: it stays in its page.
-  QCoro::Task<void> handOver(const PageOp& op, Json& record) {
+  // The record is lent for the call: it stays in its page. The writer's device
+  // is the record's from now on: each record is handed over once.
+  QCoro::Task<void> handOver(PageOp& op, Json& record) {
+    static const std::string writerKey = "_syncWriterDevice";
     const SyncFace face = syncFaceOf(record);
     if (work_.args.onPulled) {
-      record["_syncWriterDevice"] = op.writer;
+      setJsonMember(record, writerKey, std::move(op.writer));
       co_await work_.args.onPulled(record);
     }
     const auto& protectedKeys = work_.args.protectedKeys;

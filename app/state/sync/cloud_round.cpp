@@ -239,12 +239,12 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
   };
   args.queueKeys = std::move(*queue);
   args.protectedKeys = std::move(protectedAtStart);
-  args.onPulled = [this, alive, bookId](const Json& record) -> QCoro::Task<void> {
+  // Made once for the pull: each record's applier borrows it.
+  auto queueRemote = std::make_shared<const std::function<void(const std::vector<std::string>&)>>(
+      [this, bookId](const std::vector<std::string>& keys) { enqueueKeys(bookId, keys, true); });
+  args.onPulled = [this, alive, bookId, queueRemote](const Json& record) -> QCoro::Task<void> {
     alive.check();
-    // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
-    std::function<void(const std::vector<std::string>&)> queueRemote =
-        [this, bookId](const std::vector<std::string>& keys) { enqueueKeys(bookId, keys, true); };
-    co_await host_->applyPulled(bookId, record, *pullBatch_, std::move(queueRemote));
+    co_await host_->applyPulled(bookId, record, *pullBatch_, *queueRemote);
     alive.check();
     if (scheduler_) scheduler_->noteApplied(1);
   };

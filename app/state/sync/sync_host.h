@@ -68,9 +68,9 @@ class SyncHost {
   virtual std::vector<Tx>& transactions() = 0;
   virtual PullBatchHooks pullBatchHooks() = 0;
   // Applies one record another device wrote to the book, inside the open batch;
-  // `queueRemote` queues keys to push back after the pull.
+  // `queueRemote` queues keys to push back after the pull; it outlives the call.
   virtual QCoro::Task<void> applyPulled(const std::string& bookId, const Json& record, PullBatchWriter& batch,
-                                        std::function<void(const std::vector<std::string>&)> queueRemote) = 0;
+                                        const std::function<void(const std::vector<std::string>&)>& queueRemote) = 0;
   // After a complete pull: the book's transactions this device's member may no
   // longer see leave memory through the batch, whose flush deletes their rows.
   virtual void forgetUnseenTxs(const std::string&, PullBatchWriter&) {}

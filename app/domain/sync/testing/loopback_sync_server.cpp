@@ -8,11 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <ranges>
 #include <random>
 #include <sstream>
 #include <string_view>
@@ -586,8 +588,12 @@ struct LoopbackSyncServer::Impl {
     };
     Json ops = Json::array();
     std::size_t remain = 0;
-    for (const ServerOp& op : book.ops) {
-      if (op.seq <= after || (!only.empty() && op.bucket != only) || !readable(op.bucket)) continue;
+    // The operations are kept in the order of their sequences: those up to
+    // `after` are stepped over at once rather than one by one on every page.
+    const auto first = std::partition_point(book.ops.begin(), book.ops.end(),
+                                            [after](const ServerOp& op) { return op.seq <= after; });
+    for (const ServerOp& op : std::ranges::subrange(first, book.ops.end())) {
+      if ((!only.empty() && op.bucket != only) || !readable(op.bucket)) continue;
       if (ops.size() < static_cast<std::size_t>(limit)) {
         ops.push_back(shownOp(book, op));
       } else {

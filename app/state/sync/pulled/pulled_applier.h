@@ -25,8 +25,9 @@ struct PulledContext {
   std::string bookId;
   std::string writerDevice;
   bool joinPull = false;
-  // Queues keys of the book as a repair after the pull (a newer local copy).
-  std::function<void(const std::vector<std::string>& keys)> queueRemote;
+  // Queues keys of the book as a repair after the pull (a newer local copy);
+  // made once for the whole pull, not for each record.
+  const std::function<void(const std::vector<std::string>& keys)>& queueRemote;
 };
 
 class PulledApplier {

@@ -1,0 +1,21 @@
+#include "domain/common/json_member.h"
+
+#include "domain/common/json.h"
+
+namespace voma {
+
+void setJsonMember(Json& object, const std::string& key, Json value) {
+  auto& members = object.get_ref<Json::object_t&>();
+  if (const auto found = members.find(key); found != members.end()) {
+    found->second = std::move(value);
+    return;
+  }
+  Json::object_t grown;
+  grown.reserve(members.size() + 1);
+  // Only the keys are copied; the values' trees are moved.
+  for (auto& [name, item] : members) grown.Container::emplace_back(name, std::move(item));
+  grown.Container::emplace_back(key, std::move(value));
+  members = std::move(grown);
+}
+
+}  // namespace voma
