@@ -137,6 +137,19 @@ class LedgerListModel : public QAbstractListModel {
   void stateChanged();
   void rebuild();
   void rebuildScope();
+  // After a few posted, edited or deleted entries of the whole book, the scope
+  // follows them rather than being built again from every entry; false when it
+  // cannot, and the scope must be built again.
+  bool followScope(std::vector<ScopeStep>& steps);
+  // With the entries grouped by time and no search applied, the blocks and their
+  // heads follow what the scope did; false when they must be made again.
+  bool followBlocks(const std::vector<ScopeStep>& steps);
+  bool searchApplies() const;
+  void useListedFlow(const LedgerFlow& flow);
+  void showBlocks();
+  void readSettingsOfState(const AppState& state);
+  void keepSearchedLines();
+  void markScope(const AppState& state);
   std::vector<const Tx*> listedTxs(bool applySearch);
   // The searched lines of every entry of the scope, reusing those of unchanged entries.
   std::vector<LedgerLinesList::Lowered> searchedLinesOfScope();
@@ -163,6 +176,14 @@ class LedgerListModel : public QAbstractListModel {
   // first) is renewed at each state change; rows point into its entries.
   LedgerScope scope_;
   LedgerScope retiredScope_;
+  // The notification and the book the scope was last brought up to date at, and
+  // the number of entries the state then held.
+  struct ScopeMark {
+    std::uint64_t notified = 0;
+    std::string bookId;
+    std::size_t txCount = 0;
+  };
+  std::optional<ScopeMark> scopeMark_;
   std::unique_ptr<StateLedgerFacts> facts_;
   std::optional<LedgerLinesList> search_;  // made when a search first needs it
   // The searched lines of the last search and the scope they were made for, kept
