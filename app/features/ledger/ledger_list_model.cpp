@@ -7,6 +7,7 @@
 #include "domain/money/currencies.h"
 #include "domain/records/account_draft.h"
 #include "domain/ledger/ledger_search.h"
+#include "features/ledger/flow_tally.h"
 #include "features/ledger/ledger_scope.h"
 #include "features/ledger/ledger_texts.h"
 #include "features/ledger/state_ledger_facts.h"
@@ -37,6 +38,7 @@ struct LedgerListModel::Head {
   std::int64_t inflow = 0;
   std::int64_t outflow = 0;
   bool lazy = false;
+  FlowTally tally;  // the whole book's list only
 };
 
 namespace {
@@ -287,8 +289,20 @@ void LedgerListModel::rebuild() {
   heads_.clear();
   heads_.reserve(blocks_.size());
   for (const LedgerBlock& block : blocks_) heads_.push_back(headOf(block));
-  if (!account_) useListedFlow(flowOf(listed));
+  if (!account_) {
+    const std::optional<LedgerFlow> flow = flowOfBlocks();
+    useListedFlow(flow ? *flow : flowOf(listed));
+  }
   showBlocks();
+}
+
+// By time, every listed entry is in one block, so the blocks' tallies add up to
+// the list's flow.
+std::optional<LedgerFlow> LedgerListModel::flowOfBlocks() const {
+  if (group_ != LedgerGroup::time || account_) return std::nullopt;
+  FlowTally total;
+  for (const Head& head : heads_) total += head.tally;
+  return total.flow();
 }
 
 void LedgerListModel::useListedFlow(const LedgerFlow& flow) {
@@ -308,7 +322,8 @@ bool LedgerListModel::followBlocks(const std::vector<ScopeStep>& steps) {
     const auto head = kept.find(block.key);
     heads_.push_back(touched.contains(block.key) || head == kept.end() ? headOf(block) : head->second);
   }
-  useListedFlow(flowOf(listedTxs(false)));
+  const std::optional<LedgerFlow> flow = flowOfBlocks();
+  useListedFlow(flow ? *flow : flowOf(listedTxs(false)));
   showBlocks();
   return true;
 }
@@ -330,7 +345,9 @@ LedgerListModel::Head LedgerListModel::headOf(const LedgerBlock& block) const {
     head.inflow = sums.income + sums.transfersIn;
     head.outflow = sums.expense + sums.transfersOut;
   } else {
-    const LedgerFlow flow = flowOf(block.txs);
+    head.tally = tallyOf(block.txs);
+    const std::optional<LedgerFlow> tallied = head.tally.flow();
+    const LedgerFlow flow = tallied ? *tallied : flowOf(block.txs);
     head.inflow = flow.income;
     head.outflow = flow.expense;
   }

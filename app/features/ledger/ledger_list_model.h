@@ -145,6 +145,7 @@ class LedgerListModel : public QAbstractListModel {
   // heads follow what the scope did; false when they must be made again.
   bool followBlocks(const std::vector<ScopeStep>& steps);
   bool searchApplies() const;
+  std::optional<LedgerFlow> flowOfBlocks() const;
   void useListedFlow(const LedgerFlow& flow);
   void showBlocks();
   void readSettingsOfState(const AppState& state);
