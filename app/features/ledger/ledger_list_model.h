@@ -2,8 +2,10 @@
 // The ledger page's list: the open book's entries (or one account's) that the
 // search finds, grouped into blocks, flattened into the rows the view shows —
 // one head per block, and for each open block its day heads and entry rows.
-// It rebuilds on every change of the state and of its own settings, and hands
-// the view only the rows that changed, so that a change costs what it touches.
+// It rebuilds on every change of the state and of its own settings, except that
+// a few posted, edited or deleted entries of the whole book are followed into its
+// scope and its blocks by time; and it hands the view only the rows that changed,
+// so that a change costs what it touches.
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QSet>
