@@ -1,6 +1,7 @@
 #include "state/activity/book_activity.h"
 #include "state/app_state.h"
 #include "state/figures/book_figures.h"
+#include "state/ledger/book_ledger.h"
 
 namespace voma {
 
@@ -8,6 +9,7 @@ void AppState::notifyListeners() {
   ++notifications_;
   if (figures_) figures_->noteNotified();    // what the figures walked may have changed
   if (activity_) activity_->noteNotified();  // and the log's rows
+  if (ledger_) ledger_->changeLog().noteNotified();
   if (notifyHolds_ > 0) {
     notifyPending_ = true;
     return;
@@ -18,6 +20,7 @@ void AppState::notifyListeners() {
 
 void AppState::noteTxChange(TxChange change, const Tx* dataBefore, std::size_t sizeBefore) {
   if (activity_) activity_->noteTxChange(change, sizeBefore);
+  if (ledger_) ledger_->changeLog().note(change, sizeBefore);
   if (figures_) figures_->noteTxChange(std::move(change), dataBefore, sizeBefore);
 }
 

@@ -1,14 +1,17 @@
 #include "features/ledger/ledger_list_model.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "domain/common/date_text.h"
 #include "domain/money/currencies.h"
 #include "domain/records/account_draft.h"
 #include "domain/ledger/ledger_search.h"
+#include "features/ledger/flow_tally.h"
 #include "features/ledger/ledger_scope.h"
 #include "features/ledger/ledger_texts.h"
 #include "features/ledger/state_ledger_facts.h"
+#include "features/ledger/time_block_follow.h"
 #include "features/ledger/tx_row_view.h"
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
@@ -35,6 +38,7 @@ struct LedgerListModel::Head {
   std::int64_t inflow = 0;
   std::int64_t outflow = 0;
   bool lazy = false;
+  FlowTally tally;  // the whole book's list only
 };
 
 namespace {
@@ -64,12 +68,18 @@ void LedgerListModel::setState(AppState* state) {
   QObject::disconnect(stateConnection_);
   state_ = state;
   if (state) stateConnection_ = connect(state, &AppState::changed, this, &LedgerListModel::stateChanged);
-  stateChanged();
+  rebuildScope();
+  rebuild();
 }
 
 void LedgerListModel::stateChanged() {
-  rebuildScope();
-  rebuild();
+  std::vector<ScopeStep> steps;
+  if (!followScope(steps)) {
+    rebuildScope();
+    rebuild();
+  } else if (!followBlocks(steps)) {
+    rebuild();
+  }
 }
 
 // ---- settings ------------------------------------------------------------------
@@ -78,14 +88,16 @@ void LedgerListModel::setAccountId(const QString& id) {
   if (id == accountId_) return;
   accountId_ = id;
   emit settingsChanged();
-  stateChanged();
+  rebuildScope();
+  rebuild();
 }
 
 void LedgerListModel::setLocale(const QString& locale) {
   if (locale == locale_ || !isSupportedLocale(locale)) return;
   locale_ = locale;
   emit settingsChanged();
-  stateChanged();
+  rebuildScope();
+  rebuild();
 }
 
 void LedgerListModel::setSearching(bool on) {
@@ -154,19 +166,12 @@ void LedgerListModel::rebuildScope() {
   LedgerScope scope;
   account_.reset();
   balances_.clear();
-  if (search_) {
-    searchedLines_ = search_->takeItems();
-    searchedScope_ = scope_;
-  }
-  search_.reset();
+  scopeMark_.reset();
+  keepSearchedLines();
   facts_.reset();
   if (state_) {
     const AppState& state = *state_;
-    facts_ = std::make_unique<StateLedgerFacts>(state);
-    const Book book = state.book();
-    baseCurrency_ = q(book.baseCurrency);
-    restrictedView_ = book.restrictedView;
-    canSeeBalance_ = state.members().canSeeBalance();
+    readSettingsOfState(state);
     const std::string accountId = accountId_.toStdString();
     if (!accountId.empty()) account_ = state.account(accountId);
     accountTitle_ = account_ ? q(state.setup().accountTitle(*account_)) : QString();
@@ -181,11 +186,59 @@ void LedgerListModel::rebuildScope() {
       expense_ = sums.expense;
       balance_ = state.setup().accountBalance(*account_);
     }
+    markScope(state);
   }
   // The rows still point into the entries they were made from until they are replaced.
   std::swap(scope_, scope);
-  retiredScope_ = std::move(scope);
+  if (retiredScope_.empty()) {
+    retiredScope_ = std::move(scope);
+  } else {
+    retiredScope_.insert(retiredScope_.end(), std::make_move_iterator(scope.begin()),
+                         std::make_move_iterator(scope.end()));
+  }
 }
+
+bool LedgerListModel::followScope(std::vector<ScopeStep>& steps) {
+  if (!state_ || !scopeMark_ || !accountId_.isEmpty()) return false;
+  const AppState& state = *state_;
+  if (scopeMark_->bookId != state.currentBookId) return false;
+  const auto changes =
+      state.ledger().changeLog().since(scopeMark_->notified, scopeMark_->txCount, state.transactions.size());
+  if (!changes) return false;
+  keepSearchedLines();
+  facts_.reset();
+  readSettingsOfState(state);
+  const std::string& bookId = state.currentBookId;
+  if (!followTxChanges(scope_, *changes, bookId, state.members().txVisibility(bookId), retiredScope_, steps)) {
+    return false;
+  }
+  markScope(state);
+  return true;
+}
+
+void LedgerListModel::readSettingsOfState(const AppState& state) {
+  facts_ = std::make_unique<StateLedgerFacts>(state);
+  const Book book = state.book();
+  baseCurrency_ = q(book.baseCurrency);
+  restrictedView_ = book.restrictedView;
+  canSeeBalance_ = state.members().canSeeBalance();
+}
+
+// The lines of the last search are kept for the next one, which makes them again
+// only for the entries that changed.
+void LedgerListModel::keepSearchedLines() {
+  if (search_) {
+    searchedLines_ = search_->takeItems();
+    searchedScope_ = scope_;
+  }
+  search_.reset();
+}
+
+void LedgerListModel::markScope(const AppState& state) {
+  scopeMark_ = ScopeMark{state.ledger().changeLog().notified(), state.currentBookId, state.transactions.size()};
+}
+
+bool LedgerListModel::searchApplies() const { return searching_ && !searchText_.trimmed().isEmpty(); }
 
 std::vector<const Tx*> LedgerListModel::listedTxs(bool applySearch) {
   std::vector<const Tx*> listed;
@@ -232,19 +285,54 @@ std::vector<LedgerLinesList::Lowered> LedgerListModel::searchedLinesOfScope() {
 
 void LedgerListModel::rebuild() {
   const std::vector<const Tx*> listed = listedTxs(searching_);
-  if (!account_) {
-    const LedgerFlow flow = flowOf(listed);
-    income_ = flow.income;
-    expense_ = flow.expense;
-  }
   blocks_ = facts_ ? ledgerBlocks(listed, group_, grain_, *facts_, ledgerTextsFor(locale_)) : std::vector<LedgerBlock>{};
+  heads_.clear();
+  heads_.reserve(blocks_.size());
+  for (const LedgerBlock& block : blocks_) heads_.push_back(headOf(block));
+  if (!account_) {
+    const std::optional<LedgerFlow> flow = flowOfBlocks();
+    useListedFlow(flow ? *flow : flowOf(listed));
+  }
+  showBlocks();
+}
+
+// By time, every listed entry is in one block, so the blocks' tallies add up to
+// the list's flow.
+std::optional<LedgerFlow> LedgerListModel::flowOfBlocks() const {
+  if (group_ != LedgerGroup::time || account_) return std::nullopt;
+  FlowTally total;
+  for (const Head& head : heads_) total += head.tally;
+  return total.flow();
+}
+
+void LedgerListModel::useListedFlow(const LedgerFlow& flow) {
+  income_ = flow.income;
+  expense_ = flow.expense;
+}
+
+bool LedgerListModel::followBlocks(const std::vector<ScopeStep>& steps) {
+  if (group_ != LedgerGroup::time || account_ || searchApplies() || !facts_) return false;
+  std::unordered_map<std::string, Head> kept;
+  for (std::size_t b = 0; b < blocks_.size(); ++b) kept.emplace(blocks_[b].key, heads_[b]);
+  std::unordered_set<std::string> touched;
+  if (!followTimeBlocks(blocks_, steps, grain_, touched)) return false;
+  heads_.clear();
+  heads_.reserve(blocks_.size());
+  for (const LedgerBlock& block : blocks_) {
+    const auto head = kept.find(block.key);
+    heads_.push_back(touched.contains(block.key) || head == kept.end() ? headOf(block) : head->second);
+  }
+  const std::optional<LedgerFlow> flow = flowOfBlocks();
+  useListedFlow(flow ? *flow : flowOf(listedTxs(false)));
+  showBlocks();
+  return true;
+}
+
+void LedgerListModel::showBlocks() {
   if (openFirst_ && !blocks_.empty()) {
     openFirst_ = false;
     openKeys_.insert(q(blocks_.front().key));
   }
-  heads_.clear();
-  heads_.reserve(blocks_.size());
-  for (const LedgerBlock& block : blocks_) heads_.push_back(headOf(block));
   applyRows(rowsOf(blocks_));
   retiredScope_.clear();
   emit summaryChanged();
@@ -257,7 +345,9 @@ LedgerListModel::Head LedgerListModel::headOf(const LedgerBlock& block) const {
     head.inflow = sums.income + sums.transfersIn;
     head.outflow = sums.expense + sums.transfersOut;
   } else {
-    const LedgerFlow flow = flowOf(block.txs);
+    head.tally = tallyOf(block.txs);
+    const std::optional<LedgerFlow> tallied = head.tally.flow();
+    const LedgerFlow flow = tallied ? *tallied : flowOf(block.txs);
     head.inflow = flow.income;
     head.outflow = flow.expense;
   }

@@ -2,8 +2,10 @@
 // The ledger page's list: the open book's entries (or one account's) that the
 // search finds, grouped into blocks, flattened into the rows the view shows —
 // one head per block, and for each open block its day heads and entry rows.
-// It rebuilds on every change of the state and of its own settings, and hands
-// the view only the rows that changed, so that a change costs what it touches.
+// It rebuilds on every change of the state and of its own settings, except that
+// a few posted, edited or deleted entries of the whole book are followed into its
+// scope and its blocks by time; and it hands the view only the rows that changed,
+// so that a change costs what it touches.
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QSet>
@@ -137,6 +139,20 @@ class LedgerListModel : public QAbstractListModel {
   void stateChanged();
   void rebuild();
   void rebuildScope();
+  // After a few posted, edited or deleted entries of the whole book, the scope
+  // follows them rather than being built again from every entry; false when it
+  // cannot, and the scope must be built again.
+  bool followScope(std::vector<ScopeStep>& steps);
+  // With the entries grouped by time and no search applied, the blocks and their
+  // heads follow what the scope did; false when they must be made again.
+  bool followBlocks(const std::vector<ScopeStep>& steps);
+  bool searchApplies() const;
+  std::optional<LedgerFlow> flowOfBlocks() const;
+  void useListedFlow(const LedgerFlow& flow);
+  void showBlocks();
+  void readSettingsOfState(const AppState& state);
+  void keepSearchedLines();
+  void markScope(const AppState& state);
   std::vector<const Tx*> listedTxs(bool applySearch);
   // The searched lines of every entry of the scope, reusing those of unchanged entries.
   std::vector<LedgerLinesList::Lowered> searchedLinesOfScope();
@@ -163,6 +179,14 @@ class LedgerListModel : public QAbstractListModel {
   // first) is renewed at each state change; rows point into its entries.
   LedgerScope scope_;
   LedgerScope retiredScope_;
+  // The notification and the book the scope was last brought up to date at, and
+  // the number of entries the state then held.
+  struct ScopeMark {
+    std::uint64_t notified = 0;
+    std::string bookId;
+    std::size_t txCount = 0;
+  };
+  std::optional<ScopeMark> scopeMark_;
   std::unique_ptr<StateLedgerFacts> facts_;
   std::optional<LedgerLinesList> search_;  // made when a search first needs it
   // The searched lines of the last search and the scope they were made for, kept

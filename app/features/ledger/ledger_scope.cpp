@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "state/app_state.h"
+#include "state/figures/figure_walk.h"
 #include "state/members/book_members.h"
 
 namespace voma {
@@ -45,7 +46,51 @@ bool sameListed(const Tx& copy, const Tx& tx) {
          copy.at == tx.at && copy.bookId == tx.bookId;
 }
 
+// The entries of the scope at that time, which lie together as it is newest first.
+std::pair<LedgerScope::iterator, LedgerScope::iterator> atTime(LedgerScope& scope, TimePoint at) {
+  const auto first =
+      std::partition_point(scope.begin(), scope.end(), [at](const auto& tx) { return tx->happenedAt > at; });
+  const auto last = std::partition_point(first, scope.end(), [at](const auto& tx) { return tx->happenedAt >= at; });
+  return {first, last};
+}
+
+bool followTxChange(LedgerScope& scope, const TxChange& change, const std::string& bookId,
+                    const std::function<bool(const Tx&)>& sees, LedgerScope& gone, std::vector<ScopeStep>& steps) {
+  const auto listed = [&](const std::optional<Tx>& tx) { return tx && tx->bookId == bookId && sees(*tx); };
+  const bool wasListed = listed(change.before);
+  const bool isListed = listed(change.after);
+  if (wasListed) {
+    const auto [first, last] = atTime(scope, change.before->happenedAt);
+    const auto it = std::find_if(first, last, [&](const auto& tx) { return tx->id == change.before->id; });
+    if (it == last || !sameListed(**it, *change.before)) return false;
+    if (isListed && change.after->happenedAt == change.before->happenedAt) {
+      gone.push_back(std::exchange(*it, std::make_shared<const Tx>(withoutHistory(*change.after))));
+      steps.push_back({gone.back().get(), it->get()});
+      return true;
+    }
+    steps.push_back({it->get(), nullptr});
+    gone.push_back(std::move(*it));
+    scope.erase(it);
+  }
+  if (!isListed) return true;
+  const auto [first, last] = atTime(scope, change.after->happenedAt);
+  // A posted entry is stored after every other, so it comes last among those at its
+  // time; an edited one keeps its stored place, which the scope cannot place among them.
+  if (change.before && first != last) return false;
+  if (std::any_of(first, last, [&](const auto& tx) { return tx->id == change.after->id; })) return false;
+  const auto entered = scope.insert(last, std::make_shared<const Tx>(withoutHistory(*change.after)));
+  steps.push_back({nullptr, entered->get()});
+  return true;
+}
+
 }  // namespace
+
+bool followTxChanges(LedgerScope& scope, const std::vector<const TxChange*>& changes, const std::string& bookId,
+                     const std::function<bool(const Tx&)>& sees, LedgerScope& gone, std::vector<ScopeStep>& steps) {
+  return std::all_of(changes.begin(), changes.end(), [&](const TxChange* change) {
+    return followTxChange(scope, *change, bookId, sees, gone, steps);
+  });
+}
 
 LedgerScope ledgerScope(const AppState& state, const std::string& accountId, const LedgerScope& previous) {
   const std::string& bookId = state.currentBookId;

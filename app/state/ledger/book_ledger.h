@@ -18,6 +18,7 @@
 #include "domain/common/lifetime.h"
 #include "domain/records/tx.h"
 #include "state/pending.h"
+#include "state/ledger/tx_change_log.h"
 #include "state/state_core.h"
 #include "state/tx_places.h"
 
@@ -91,6 +92,9 @@ class BookLedger : public QObject {
   // Where the entries sit, made aside for the list of entries just taken whole:
   // the first look-up by id then reads no list.
   void adoptPlaces(TxPlaces places) { places_ = std::move(places); }
+  // The latest posted, edited and deleted entries, for screens that follow them.
+  const TxChangeLog& changeLog() const { return changeLog_; }
+  TxChangeLog& changeLog() { return changeLog_; }
 
   // --- posting --------------------------------------------------------------
   // The answer is known before anything is written; the vault, the outbox and
@@ -171,6 +175,7 @@ class BookLedger : public QObject {
   LedgerHost& host_;
   const BookMembers& members_;
   mutable TxPlaces places_;  // where the entries sit, for finding one without a pass
+  TxChangeLog changeLog_;
   // Rows of posted, edited or deleted entries whose write failed, by book and id,
   // with what their commits still had to do; written again before the next.
   struct UnwrittenTx {

@@ -2,7 +2,9 @@
 // document's text, or the failure panel.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include "features/viewer/tests/viewer_page_probe.h"
 
