@@ -107,8 +107,8 @@ class Preparer {
     addText(plainKey, bucket, text, syncPlainDigest(text), std::nullopt);
   }
 
-  Added addText(const std::string& plainKey, const std::string& bucket, const std::string& text,
-                const std::string& digest, const std::optional<std::string>& txDoc) {
+  Added addText(const std::string& plainKey, const std::string& bucket, std::string text, std::string digest,
+                const std::optional<std::string>& txDoc) {
     if (work_.heldBuckets.contains(bucket)) return Added::bucketHeld;
     if (txDoc && work_.heldBuckets.contains(*txDoc)) return Added::bucketHeld;
     const std::optional<std::string> queueKey = syncQueueKeyOf(plainKey);
@@ -119,7 +119,7 @@ class Preparer {
                                                    " key=" + plainKey);
       return Added::notAllowed;
     }
-    plan_.group(*queueKey).items.push_back(PushItem{bucket, plainKey, text, digest});
+    plan_.group(*queueKey).items.push_back(PushItem{bucket, plainKey, std::move(text), std::move(digest)});
     return Added::yes;
   }
 
@@ -216,9 +216,14 @@ class Preparer {
         // Checked inline: a task per entry would cost more than the entry.
         if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
         const Tx& tx = txs[window.queued[i]];
-        const TxRecordText& made = (*texts)[i];
-        for (const std::string& account : syncTouchedAccounts(tx.accountId, tx.toAccountId)) {
-          addText("tx:" + tx.id + ":" + account, account, made.text, made.digest, tx.docId);
+        TxRecordText& made = (*texts)[i];
+        const std::vector<std::string> accounts = syncTouchedAccounts(tx.accountId, tx.toAccountId);
+        for (std::size_t a = 0; a < accounts.size(); ++a) {
+          // The last account's item takes the worker's text rather than a copy of it.
+          const bool last = a + 1 == accounts.size();
+          std::string text = last ? std::move(made.text) : made.text;
+          std::string digest = last ? std::move(made.digest) : made.digest;
+          addText("tx:" + tx.id + ":" + accounts[a], accounts[a], std::move(text), std::move(digest), tx.docId);
         }
       }
       // Made on a worker, and let go there: freeing them here would sort out that
