@@ -33,6 +33,7 @@ voma::SyncBookArgs bookOf(const voma::test::LoopbackSyncServer& server, int coun
     account.id = "acc" + std::to_string(i);
     args.accounts.push_back(account);
   }
+  std::vector<voma::Tx> txs;
   for (int i = 0; i < count; ++i) {
     voma::Tx tx;
     tx.id = "tx" + std::to_string(i);
@@ -43,9 +44,10 @@ voma::SyncBookArgs bookOf(const voma::test::LoopbackSyncServer& server, int coun
     }
     tx.amountCents = 100 + i;
     tx.note = "groceries at the corner shop";
-    args.txs.push_back(tx);
+    txs.push_back(tx);
     args.queueKeys.push_back("tx:" + tx.id);
   }
+  args.txs = std::make_shared<const std::vector<voma::Tx>>(std::move(txs));
   return args;
 }
 

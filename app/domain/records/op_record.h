@@ -26,6 +26,7 @@ struct OpRecord {
   std::optional<std::string> text;
   std::optional<std::string> subjectId;
 
+  bool operator==(const OpRecord&) const = default;
   static OpRecord fromJson(const Json& obj);
   Json toJson() const;
 };

@@ -77,6 +77,7 @@ struct Tx {
   std::vector<OpRecord> records;  // the entry's own change history, oldest first
   std::int64_t at = 0;            // sync stamp
 
+  bool operator==(const Tx&) const = default;
   static Tx fromJson(const Json& obj);
   Json toJson() const;
   Tx copyWith(const TxChanges& changes) const;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,7 +39,9 @@ struct SyncBookArgs {
   Book book;
   std::vector<Account> accounts;
   std::vector<Category> categories;
-  std::vector<Tx> txs;
+  // Shared with the caller, which compares them with the entries as they are
+  // once the push is accepted, and with the workers that make their texts.
+  std::shared_ptr<const std::vector<Tx>> txs = std::make_shared<const std::vector<Tx>>();
   std::vector<BookDoc> docs;
   std::vector<OpRecord> changeRecords;
   std::vector<SyncVoid> voids;

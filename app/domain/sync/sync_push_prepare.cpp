@@ -107,8 +107,8 @@ class Preparer {
     addText(plainKey, bucket, text, syncPlainDigest(text), std::nullopt);
   }
 
-  Added addText(const std::string& plainKey, const std::string& bucket, const std::string& text,
-                const std::string& digest, const std::optional<std::string>& txDoc) {
+  Added addText(const std::string& plainKey, const std::string& bucket, std::string text, std::string digest,
+                const std::optional<std::string>& txDoc) {
     if (work_.heldBuckets.contains(bucket)) return Added::bucketHeld;
     if (txDoc && work_.heldBuckets.contains(*txDoc)) return Added::bucketHeld;
     const std::optional<std::string> queueKey = syncQueueKeyOf(plainKey);
@@ -119,7 +119,7 @@ class Preparer {
                                                    " key=" + plainKey);
       return Added::notAllowed;
     }
-    plan_.group(*queueKey).items.push_back(PushItem{bucket, plainKey, text, digest});
+    plan_.group(*queueKey).items.push_back(PushItem{bucket, plainKey, std::move(text), std::move(digest)});
     return Added::yes;
   }
 
@@ -187,21 +187,23 @@ class Preparer {
     }
   }
 
-  // The queued entries of a window of the list, and their texts being made on a worker.
+  // The places of a window's queued entries, and their texts being made on a worker.
   struct TxWindow {
     std::int64_t end = 0;  // entries examined once this window is added
-    std::vector<const Tx*> queued;
+    std::vector<std::size_t> queued;
     QCoro::Task<std::vector<TxRecordText>> texts;
   };
 
   // The entries' texts are made on workers, a few windows ahead of the one added
-  // here, so that the UI thread only copies entries and files the results in order.
+  // here, so that the UI thread only files the results in order. The workers
+  // read the round's own copies of the entries, which nothing changes.
   QCoro::Task<void> addTransactions() {
-    const auto total = static_cast<std::int64_t>(args_.txs.size());
+    const std::vector<Tx>& txs = *args_.txs;
+    const auto total = static_cast<std::int64_t>(txs.size());
     if (args_.onPrepareProgress) args_.onPrepareProgress(0, total);
     std::deque<TxWindow> inFlight;
-    for (std::size_t at = 0; at < args_.txs.size() || !inFlight.empty();) {
-      if (at < args_.txs.size() && inFlight.size() < kTextWindowsAhead) {
+    for (std::size_t at = 0; at < txs.size() || !inFlight.empty();) {
+      if (at < txs.size() && inFlight.size() < kTextWindowsAhead) {
         if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
         inFlight.push_back(startWindow(at));
         at = static_cast<std::size_t>(inFlight.back().end);
@@ -213,10 +215,15 @@ class Preparer {
       for (std::size_t i = 0; i < window.queued.size(); ++i) {
         // Checked inline: a task per entry would cost more than the entry.
         if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
-        const Tx& tx = *window.queued[i];
-        const TxRecordText& made = (*texts)[i];
-        for (const std::string& account : syncTouchedAccounts(tx.accountId, tx.toAccountId)) {
-          addText("tx:" + tx.id + ":" + account, account, made.text, made.digest, tx.docId);
+        const Tx& tx = txs[window.queued[i]];
+        TxRecordText& made = (*texts)[i];
+        const std::vector<std::string> accounts = syncTouchedAccounts(tx.accountId, tx.toAccountId);
+        for (std::size_t a = 0; a < accounts.size(); ++a) {
+          // The last account's item takes the worker's text rather than a copy of it.
+          const bool last = a + 1 == accounts.size();
+          std::string text = last ? std::move(made.text) : made.text;
+          std::string digest = last ? std::move(made.digest) : made.digest;
+          addText("tx:" + tx.id + ":" + accounts[a], accounts[a], std::move(text), std::move(digest), tx.docId);
         }
       }
       // Made on a worker, and let go there: freeing them here would sort out that
@@ -228,17 +235,13 @@ class Preparer {
   }
 
   TxWindow startWindow(std::size_t from) {
-    const std::size_t end = std::min(args_.txs.size(), from + kTextWindow);
+    const std::size_t end = std::min(args_.txs->size(), from + kTextWindow);
     TxWindow window;
     window.end = static_cast<std::int64_t>(end);
-    auto copies = std::make_shared<std::vector<Tx>>();
     for (std::size_t i = from; i < end; ++i) {
-      const Tx& tx = args_.txs[i];
-      if (!queued("tx:" + tx.id)) continue;
-      window.queued.push_back(&tx);
-      copies->push_back(tx);
+      if (queued("tx:" + (*args_.txs)[i].id)) window.queued.push_back(i);
     }
-    window.texts = txRecordTexts(std::move(copies));
+    window.texts = txRecordTexts(args_.txs, window.queued);
     return window;
   }
 

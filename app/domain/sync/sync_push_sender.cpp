@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "domain/common/json.h"
+#include "domain/common/json_text.h"
 #include "domain/sync/catalog_sync.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/on_worker.h"
@@ -58,7 +59,8 @@ Bytes sealedBody(const PushBatch& items, std::map<std::string, Bytes>& bucketKey
   for (std::size_t i = 0; i < items.size(); ++i) {
     ops.push_back(Json{{"bucket_id", items[i]->bucketId}, {"ciphertext", bytesToBase64(boxes[i])}});
   }
-  return bytesOf(Json{{"ops", std::move(ops)}}.dump());
+  // Written as dump() would, with the ids and Base64 copied whole rather than escaped a character at a time.
+  return bytesOf(compactJsonText(Json{{"ops", std::move(ops)}}));
 }
 
 }  // namespace

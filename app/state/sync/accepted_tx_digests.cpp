@@ -9,8 +9,9 @@
 namespace voma {
 
 AcceptedTxDigests::AcceptedTxDigests(SyncHost::LiveEntries entries, const std::vector<std::string>& keys,
-                                     const std::map<std::string, std::string>& pushed)
-    : entries_(std::move(entries)), keys_(keys), pushed_(pushed) {
+                                     const std::map<std::string, std::string>& pushed,
+                                     std::shared_ptr<const std::vector<Tx>> pushedEntries)
+    : entries_(std::move(entries)), keys_(keys), pushed_(pushed), pushedEntries_(std::move(pushedEntries)) {
   if (keys_.size() <= kWindow) started_ = readyUpTo_ = keys_.size();
 }
 
@@ -22,7 +23,7 @@ QCoro::Task<void> AcceptedTxDigests::reach(std::size_t index) {
     Window window = std::move(windows_.front());
     windows_.pop_front();
     auto texts = std::make_shared<std::vector<TxRecordText>>(co_await std::move(window.texts));
-    done_.push_back(Done{window.to, std::move(window.copied), std::move(texts)});
+    done_.push_back(Done{window.to, std::move(window.copied), std::move(window.unchanged), std::move(texts)});
     readyUpTo_ = window.to;
   }
   letGoBefore(index);
@@ -35,6 +36,9 @@ std::optional<std::string> AcceptedTxDigests::digestAt(std::size_t index) const 
   const auto window =
       std::find_if(done_.begin(), done_.end(), [&](const Done& done) { return index < done.to; });
   if (window == done_.end()) return std::nullopt;
+  if (std::binary_search(window->unchanged.begin(), window->unchanged.end(), index)) {
+    return pushed_.at(keys_[index]);
+  }
   const auto found = std::lower_bound(window->copied.begin(), window->copied.end(), index);
   if (found == window->copied.end() || *found != index) return std::nullopt;
   return (*window->texts)[static_cast<std::size_t>(found - window->copied.begin())].digest;
@@ -66,6 +70,10 @@ void AcceptedTxDigests::startWindows() {
       if (!key.starts_with("tx:") || !pushed_.contains(key)) continue;
       const Tx* tx = entries_(key.substr(3));
       if (!tx) continue;
+      if (asPushed(*tx)) {
+        window.unchanged.push_back(at);
+        continue;
+      }
       window.copied.push_back(at);
       copies->push_back(*tx);
     }
@@ -74,6 +82,20 @@ void AcceptedTxDigests::startWindows() {
     started_ = window.to;
     windows_.push_back(std::move(window));
   }
+}
+
+// Whether the entry is still as the push copied it, and so has the text it was
+// pushed with. The accepted keys and the push's copies both follow the list's
+// order: the copy is looked for from the last one met on.
+bool AcceptedTxDigests::asPushed(const Tx& tx) {
+  if (!pushedEntries_) return false;
+  const std::vector<Tx>& copies = *pushedEntries_;
+  for (std::size_t at = pushedAt_; at < copies.size(); ++at) {
+    if (copies[at].id != tx.id || copies[at].bookId != tx.bookId) continue;
+    pushedAt_ = at + 1;
+    return copies[at] == tx;
+  }
+  return false;
 }
 
 }  // namespace voma

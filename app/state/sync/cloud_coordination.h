@@ -111,12 +111,15 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   void clearUploadPull(const std::string& bookId);
   void keepBaseline(const std::string& bookId, SyncBaseline baseline);
   QCoro::Task<SyncReport> pushSide(std::string bookId, bool maintain, bool pullFirst);
-  QCoro::Task<SyncReport> pushPhase(std::string bookId, bool skipSent);
+  // `entries` is given the entries the push copied, for the check of its accepted keys.
+  QCoro::Task<SyncReport> pushPhase(std::string bookId, bool skipSent,
+                                    std::shared_ptr<const std::vector<Tx>>& entries);
   // `queueKeys` outlives the call.
   QCoro::Task<std::vector<Tx>> queuedEntries(std::string bookId, const std::vector<std::string>& queueKeys);
   QCoro::Task<std::optional<std::string>> takeAccepted(std::string bookId,
                                                        std::shared_ptr<const std::vector<std::string>> doneKeys,
-                                                       std::map<std::string, std::string> digests);
+                                                       std::map<std::string, std::string> digests,
+                                                       std::shared_ptr<const std::vector<Tx>> pushedEntries);
   std::optional<std::string> liveVoidDigest(const std::string& bookId, const std::string& key) const;
   QCoro::Task<std::optional<std::string>> eraseVoidFiles(Book book, std::string txId);
   QCoro::Task<std::optional<std::string>> eraseDroppedFiles(Book book, std::string txId);

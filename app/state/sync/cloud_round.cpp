@@ -336,7 +336,12 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   }
 
   const bool aclQueued = outbox_.isQueued(bookId, "acl");
-  SyncReport pushed = co_await pushPhase(bookId, !pullFirst);
+  std::shared_ptr<const std::vector<Tx>> pushedEntries;
+  // A whole book's copies: let go on a worker, after the check and the push are done with them.
+  const auto letGo = qScopeGuard([&pushedEntries] {
+    if (pushedEntries) releaseOnWorker(std::move(pushedEntries));
+  });
+  SyncReport pushed = co_await pushPhase(bookId, !pullFirst, pushedEntries);
   alive.check();
   if (pushed.status == "exists") co_return pushed;
   if (pushed.removed) {
@@ -351,7 +356,8 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   // The digests are read by the check alone, and the accepted keys shared with
   // it and the uploads: a large push's are not copied on the UI thread.
   const auto done = std::make_shared<std::vector<std::string>>(std::move(pushed.done));
-  const std::optional<std::string> acceptError = co_await takeAccepted(bookId, done, std::move(pushed.digests));
+  const std::optional<std::string> acceptError =
+      co_await takeAccepted(bookId, done, std::move(pushed.digests), pushedEntries);
   alive.check();
   const std::optional<std::string> uploadError =
       co_await files.uploadPending(bookId, done, baselines_[bookId].gapBuckets);
@@ -446,7 +452,8 @@ QCoro::Task<bool> markSentInSlices(SyncOutbox& outbox, LifeWatch alive, std::str
 
 }  // namespace
 
-QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool skipSent) {
+QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool skipSent,
+                                                     std::shared_ptr<const std::vector<Tx>>& entries) {
   const LifeWatch alive = lifetime_.watch();
   SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::push);
   args.queueKeys = outbox_.queueOf(bookId);
@@ -454,10 +461,11 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
     std::erase_if(args.queueKeys, [&](const std::string& key) { return outbox_.isSent(bookId, key); });
   }
   outbox_.makeRoomForSent(args.queueKeys.size());
-  if (args.txs.empty()) {
-    args.txs = co_await queuedEntries(bookId, args.queueKeys);
+  if (args.txs->empty()) {
+    args.txs = std::make_shared<const std::vector<Tx>>(co_await queuedEntries(bookId, args.queueKeys));
     alive.check();
   }
+  entries = args.txs;
   if (!has(args.queueKeys, "acl")) args.memberAcls.clear();  // the members' lists go only when access changed
   for (const SyncVoid& item : outbox_.voids()) {
     if (item.bookId == bookId) args.voids.push_back(item);
@@ -545,7 +553,7 @@ constexpr std::size_t kDropSlice = 1024;
 // during the push (it goes again) or the files it retires could not be erased.
 QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(
     std::string bookId, std::shared_ptr<const std::vector<std::string>> doneKeys,
-    std::map<std::string, std::string> digests) {
+    std::map<std::string, std::string> digests, std::shared_ptr<const std::vector<Tx>> pushedEntries) {
   const std::vector<std::string>& done = *doneKeys;
   if (done.empty()) co_return std::nullopt;
   const LifeWatch alive = lifetime_.watch();
@@ -555,7 +563,7 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(
     if (alive.alive()) editedDuringCheck_.erase(bookId);
   });
   const SyncHost::LiveDigests live = host_->liveDigests(bookId);
-  AcceptedTxDigests ahead(host_->liveEntries(bookId), done, digests);
+  AcceptedTxDigests ahead(host_->liveEntries(bookId), done, digests, std::move(pushedEntries));
   const std::optional<Book> book = host_->bookRecord(bookId);
   std::optional<std::string> error;
   std::vector<std::string> accepted;

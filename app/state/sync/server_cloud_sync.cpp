@@ -89,7 +89,7 @@ QCoro::Task<SyncReport> ServerCloudSync::syncBook(SyncBookArgs args) {
   const std::shared_ptr<SyncBookKeys> keys = bookKeys_;
   SyncReport report = co_await runSyncRound(*own, *keys, args);
   // A round's copy of a large book's entries and keys is let go on a worker.
-  releaseOnWorker(std::make_shared<std::vector<Tx>>(std::move(args.txs)));
+  releaseOnWorker(std::move(args.txs));
   releaseOnWorker(std::make_shared<std::vector<std::string>>(std::move(args.queueKeys)));
   releaseOnWorker(std::make_shared<std::set<std::string>>(std::move(args.protectedKeys)));
   co_return report;

@@ -260,8 +260,9 @@ struct LoopbackSyncServer::Impl {
       ++unauthorized;
       return error(res, 401, "unauthorized");
     }
-    if (const std::optional<WireRefusal> refusal = requestFault(req, *device)) return refuseWire(res, *refusal);
-    route(req, res, *device);
+    const JsonBody body(req.body);
+    if (const std::optional<WireRefusal> refusal = requestFault(req, *device, body)) return refuseWire(res, *refusal);
+    route(req, res, *device, body);
   }
 
   // A request off the wire's form: refused, and kept for the tests to name.
@@ -347,7 +348,7 @@ struct LoopbackSyncServer::Impl {
     }
   }
 
-  void route(const Request& req, Response& res, const std::string& device) {
+  void route(const Request& req, Response& res, const std::string& device, const JsonBody& body) {
     received.push_back({req.method, req.target, req.body});
     const std::vector<std::string> parts = segments(req.path);
     if (parts.size() == 2 && parts[1] == "books" && req.method == "POST") return createBook(req, res, device);
@@ -379,8 +380,8 @@ struct LoopbackSyncServer::Impl {
     if (what == "objects" && parts.size() == 5 && refusesObjectFetch(req, res)) return;
     if (what == "objects" && parts.size() == 5) return objects(book, req, res, device, parts[4]);
     if (what == "wakeup" && parts.size() == 4 && req.method == "POST") return wakeup(book, req, res);
-    if (what == "ops" && parts.size() == 4 && req.method == "POST" && !admitOps(parts[2], req, res)) return;
-    if (what == "ops" && parts.size() == 4 && req.method == "POST") return pushOps(book, req, res, device);
+    if (what == "ops" && parts.size() == 4 && req.method == "POST" && !admitOps(parts[2], body.json(), res)) return;
+    if (what == "ops" && parts.size() == 4 && req.method == "POST") return pushOps(book, body.json(), res, device);
     if (what == "ops" && parts.size() == 4 && req.method == "GET") return pullOps(book, req, res, device);
     error(res, 404, "not_found");
   }
@@ -395,8 +396,7 @@ struct LoopbackSyncServer::Impl {
   static std::string section(const std::vector<std::string>& parts) { return parts.size() > 3 ? parts[3] : ""; }
 
   // Notes the batch's size; false (with the reply set) when it is refused whole.
-  bool admitOps(const std::string& bookId, const Request& req, Response& res) {
-    const Json body = Json::parse(req.body, nullptr, false);
+  bool admitOps(const std::string& bookId, const Json& body, Response& res) {
     if (!body.is_object() || !body.value("ops", Json()).is_array()) return true;
     opsBatches[bookId].push_back(static_cast<int>(body["ops"].size()));
     if (opsBatchCap > 0 && static_cast<int>(body["ops"].size()) > opsBatchCap) {
@@ -538,8 +538,7 @@ struct LoopbackSyncServer::Impl {
   }
 
   // A batch is taken whole or not at all; its operations get the book's next sequences.
-  void pushOps(ServerBook& book, const Request& req, Response& res, const std::string& device) {
-    const Json body = Json::parse(req.body, nullptr, false);
+  void pushOps(ServerBook& book, const Json& body, Response& res, const std::string& device) {
     if (!body.is_object() || !body.value("ops", Json()).is_array() || body["ops"].size() > 1024) {
       return error(res, 400, "invalid");
     }

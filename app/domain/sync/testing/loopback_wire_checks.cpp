@@ -75,21 +75,25 @@ std::optional<std::string> opsPageFault(const httplib::Request& req) {
   return std::nullopt;
 }
 
-std::optional<std::string> opsBatchFault(const httplib::Request& req) {
-  const Json body = Json::parse(req.body, nullptr, false);
+std::optional<std::string> opsBatchFault(const Json& body) {
   if (!body.is_object() || body.size() != 1 || !body.contains("ops") || !body["ops"].is_array()) {
     return "ops batch body";
   }
   const Json& ops = body["ops"];
   if (ops.empty() || ops.size() > static_cast<std::size_t>(kMostOps)) return "ops batch of " + std::to_string(ops.size());
+  std::string box;  // cipher texts are no secret: decoded by table, into one buffer
   for (const Json& op : ops) {
     if (!op.is_object() || op.size() != 2 || !op.contains("bucket_id") || !op.contains("ciphertext")) {
       return "ops batch row " + op.dump();
     }
-    if (!op["bucket_id"].is_string() || !isWireId(op["bucket_id"].get<std::string>())) return "ops batch bucket";
-    const std::optional<std::string> box =
-        op["ciphertext"].is_string() ? base64Decode(op["ciphertext"].get<std::string>()) : std::nullopt;
-    if (!box || box->size() < kSealedBoxMinimum) return "ops batch ciphertext";
+    if (!op["bucket_id"].is_string() || !isWireId(op["bucket_id"].get_ref<const std::string&>())) {
+      return "ops batch bucket";
+    }
+    const Json& ciphertext = op["ciphertext"];
+    if (!ciphertext.is_string() || !base64DecodePublic(ciphertext.get_ref<const std::string&>(), box) ||
+        box.size() < kSealedBoxMinimum) {
+      return "ops batch ciphertext";
+    }
   }
   return std::nullopt;
 }

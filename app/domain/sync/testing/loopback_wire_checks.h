@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "domain/common/json.h"
+
 namespace voma::test {
 
 // Method, path, the five headers of a signed request and where the binary label
@@ -22,6 +24,6 @@ std::optional<std::string> opsPageFault(const httplib::Request& req);
 
 // POST ops: {"ops": [...]} and nothing else; 1 to 1024 operations, each exactly
 // {"bucket_id": wire id, "ciphertext": standard Base64 of a sealed box}.
-std::optional<std::string> opsBatchFault(const httplib::Request& req);
+std::optional<std::string> opsBatchFault(const Json& body);
 
 }  // namespace voma::test

@@ -22,35 +22,35 @@ constexpr std::size_t kLargestSealedObject = 8u * 1024 * 1024 + 64;
 struct Route {
   std::vector<std::string> shape;
   std::string method;
-  Fault (*check)(const httplib::Request& req, const Parts& parts, const std::string& signer);
+  Fault (*check)(const httplib::Request& req, const Parts& parts, const std::string& signer, const JsonBody& body);
 };
 
 Fault noQuery(const httplib::Request& req) {
   return hasQuery(req) ? Fault("query on " + req.method + " " + req.path) : std::nullopt;
 }
 
-Fault bare(const httplib::Request& req, const Parts&, const std::string&) {
+Fault bare(const httplib::Request& req, const Parts&, const std::string&, const JsonBody&) {
   if (Fault fault = noQuery(req)) return fault;
   return req.body.empty() ? std::nullopt : Fault("body on " + req.method + " " + req.path);
 }
 
 template <Fault (*BodyCheck)(const std::string&)>
-Fault jsonBody(const httplib::Request& req, const Parts&, const std::string&) {
+Fault jsonBody(const httplib::Request& req, const Parts&, const std::string&, const JsonBody&) {
   if (Fault fault = noQuery(req)) return fault;
   return BodyCheck(req.body);
 }
 
-Fault opsPage(const httplib::Request& req, const Parts&, const std::string&) {
+Fault opsPage(const httplib::Request& req, const Parts&, const std::string&, const JsonBody&) {
   if (!req.body.empty()) return "body on an ops page";
   return opsPageFault(req);
 }
 
-Fault opsBatch(const httplib::Request& req, const Parts&, const std::string&) {
+Fault opsBatch(const httplib::Request& req, const Parts&, const std::string&, const JsonBody& body) {
   if (Fault fault = noQuery(req)) return fault;
-  return opsBatchFault(req);
+  return opsBatchFault(body.json());
 }
 
-Fault registration(const httplib::Request& req, const Parts& parts, const std::string& signer) {
+Fault registration(const httplib::Request& req, const Parts& parts, const std::string& signer, const JsonBody&) {
   if (Fault fault = noQuery(req)) return fault;
   return registrationFault(req.body, parts[4], signer);
 }
@@ -58,7 +58,7 @@ Fault registration(const httplib::Request& req, const Parts& parts, const std::s
 bool cursorText(const std::string& text) { return text.empty() || isWireId(text); }
 
 // Both cursors, possibly empty; the bare path only asks whether the server keeps requests.
-Fault keyRequestPage(const httplib::Request& req, const Parts& parts, const std::string&) {
+Fault keyRequestPage(const httplib::Request& req, const Parts& parts, const std::string&, const JsonBody&) {
   if (!req.body.empty()) return "body on a key-request page";
   const auto params = queryOf(req);
   if (params.empty() && parts[3] == "doc-key-requests") return std::nullopt;
@@ -67,7 +67,7 @@ Fault keyRequestPage(const httplib::Request& req, const Parts& parts, const std:
   return ok ? std::nullopt : Fault("key-request page " + req.target);
 }
 
-Fault objectUpload(const httplib::Request& req, const Parts&, const std::string&) {
+Fault objectUpload(const httplib::Request& req, const Parts&, const std::string&, const JsonBody&) {
   const auto params = queryOf(req);
   if (params.size() != 1 || params[0].first != "bucket_id" || !isWireId(params[0].second)) {
     return "object upload query " + req.target;
@@ -75,9 +75,9 @@ Fault objectUpload(const httplib::Request& req, const Parts&, const std::string&
   return std::nullopt;
 }
 
-Fault objectDownload(const httplib::Request& req, const Parts& parts, const std::string& signer) {
+Fault objectDownload(const httplib::Request& req, const Parts& parts, const std::string& signer, const JsonBody& body) {
   if (req.get_header_value("content-type") != "application/octet-stream") return "object fetch not labelled binary";
-  return bare(req, parts, signer);
+  return bare(req, parts, signer, body);
 }
 
 const std::vector<Route>& routes() {
@@ -140,7 +140,7 @@ std::optional<WireRefusal> objectSizeFault(const httplib::Request& req, const Ro
 
 }  // namespace
 
-std::optional<WireRefusal> requestFault(const httplib::Request& req, const std::string& signer) {
+std::optional<WireRefusal> requestFault(const httplib::Request& req, const std::string& signer, const JsonBody& body) {
   const Parts parts = segmentsOf(req.path);
   bool pathKnown = false;
   for (const Route& route : routes()) {
@@ -148,7 +148,7 @@ std::optional<WireRefusal> requestFault(const httplib::Request& req, const std::
     pathKnown = true;
     if (route.method != req.method) continue;
     if (Fault fault = pathIdsFault(route, parts)) return WireRefusal{400, "invalid", *fault};
-    if (Fault fault = route.check(req, parts, signer)) return WireRefusal{400, "invalid", *fault};
+    if (Fault fault = route.check(req, parts, signer, body)) return WireRefusal{400, "invalid", *fault};
     return objectSizeFault(req, route);
   }
   if (pathKnown) return WireRefusal{405, "method", req.method + " " + req.path};

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "domain/sync/testing/loopback_json_body.h"
+
 namespace voma::test {
 
 struct WireRefusal {
@@ -17,7 +19,7 @@ struct WireRefusal {
   std::string what;  // what was wrong, for the tests to read
 };
 
-// `signer` is the device whose signature the request carries.
-std::optional<WireRefusal> requestFault(const httplib::Request& req, const std::string& signer);
+// `signer` is the device whose signature the request carries; `body` reads the request's.
+std::optional<WireRefusal> requestFault(const httplib::Request& req, const std::string& signer, const JsonBody& body);
 
 }  // namespace voma::test

@@ -30,6 +30,10 @@ Tx tx(const std::string& id, const std::string& accountId, const std::optional<s
   return out;
 }
 
+std::shared_ptr<const std::vector<Tx>> entries(std::vector<Tx> txs) {
+  return std::make_shared<const std::vector<Tx>>(std::move(txs));
+}
+
 std::string digestOf(const Json& record) { return syncPlainDigest(syncPlainJson(record)); }
 
 bool contains(const Keys& keys, const std::string& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
@@ -55,7 +59,9 @@ TEST(SyncPush, PendingGroupsAreFlushedBeforeALargeGroupThatGoesInSlicesOf1024) {
   args.catalogPlain = Json{{"kind", "catalog_put"}, {"merchants", merchants}};
   ASSERT_EQ(catalogSyncEntries(*args.catalogPlain).size(), 2500u);
   args.queueKeys.push_back("catalog");
-  for (int i = 0; i < 1100; ++i) args.txs.push_back(tx("t" + std::to_string(i), "a0"));  // examined, not queued
+  std::vector<Tx> unqueued;
+  for (int i = 0; i < 1100; ++i) unqueued.push_back(tx("t" + std::to_string(i), "a0"));  // examined, not queued
+  args.txs = entries(std::move(unqueued));
 
   std::vector<std::pair<std::int64_t, std::int64_t>> prepared;
   std::vector<std::pair<std::int64_t, std::int64_t>> progress;
@@ -95,13 +101,15 @@ TEST(SyncPush, ARefusedBatchIsHalvedDownToTheRefusedOperationAndTheRestIsKept) {
   RoundRig rig;
   SyncBookArgs args = rig.args();
   Keys buckets{"header"};
+  std::vector<Tx> txs;
   for (int i = 1; i <= 7; ++i) {
     const std::string n = std::to_string(i);
     args.accounts.push_back(account("a" + n));
-    args.txs.push_back(tx("t" + n, "a" + n));
+    txs.push_back(tx("t" + n, "a" + n));
     args.queueKeys.push_back("tx:t" + n);
     buckets.push_back("a" + n);
   }
+  args.txs = entries(std::move(txs));
   rig.holdBuckets(buckets);
   // t5 went out before; this edit of it is refused.
   Json state = rig.state();
@@ -121,12 +129,12 @@ TEST(SyncPush, ARefusedBatchIsHalvedDownToTheRefusedOperationAndTheRestIsKept) {
 
   const Json saved = rig.state();
   EXPECT_EQ(saved["synced"]["tx:t5:a5"], "digest-of-the-earlier-text");
-  EXPECT_EQ(saved["synced"]["tx:t6:a6"], digestOf(txSyncPlain(args.txs[5])));
+  EXPECT_EQ(saved["synced"]["tx:t6:a6"], digestOf(txSyncPlain((*args.txs)[5])));
   // Sealed with the bucket's key: it opens to the record's text.
   const auto [bucket, box] = rig.server.storedOps("book1").front();
   const Bytes key = *base64ToBytes(saved["deks"]["a1"].get<std::string>());
   const Bytes opened = openSyncBoxes({key}, {*base64ToBytes(box)}).front();
-  EXPECT_EQ(std::string(opened.begin(), opened.end()), syncPlainJson(txSyncPlain(args.txs[0])));
+  EXPECT_EQ(std::string(opened.begin(), opened.end()), syncPlainJson(txSyncPlain((*args.txs)[0])));
 }
 
 TEST(SyncPush, TransfersVoidsAndReadOnlyAccountsFinishOnlyWhatWasSent) {
@@ -135,7 +143,7 @@ TEST(SyncPush, TransfersVoidsAndReadOnlyAccountsFinishOnlyWhatWasSent) {
   rig.keys.caps = {{"header", "write"}, {"A", "write"}, {"B", "write"}, {"R", "read"}, {"X", "write"}};
   SyncBookArgs args = rig.args();
   args.accounts = {account("A"), account("B"), account("R"), account("N"), account("X")};
-  args.txs = {tx("tr1", "A", "B"), tx("tN", "N"), tx("tR", "R")};
+  args.txs = entries({tx("tr1", "A", "B"), tx("tN", "N"), tx("tR", "R")});
   SyncVoid gone;
   gone.id = "vN";
   gone.accountId = "N";
@@ -144,12 +152,12 @@ TEST(SyncPush, TransfersVoidsAndReadOnlyAccountsFinishOnlyWhatWasSent) {
   SyncReport report = rig.round(args);
   EXPECT_EQ(report.status, std::nullopt);
   EXPECT_EQ(report.done, (Keys{"tx:tr1", "void:vN"}));
-  EXPECT_EQ(report.digests.at("tx:tr1"), digestOf(txSyncPlain(args.txs[0])));
+  EXPECT_EQ(report.digests.at("tx:tr1"), digestOf(txSyncPlain((*args.txs)[0])));
   EXPECT_EQ(storedBuckets(rig), (Keys{"A", "B"}));
 
   // A transfer half of which is refused is not finished.
   rig.server.refuseBucket("book1", "X", "forbidden");
-  args.txs = {tx("tr2", "A", "X")};
+  args.txs = entries({tx("tr2", "A", "X")});
   args.voids.clear();
   args.queueKeys = {"tx:tr2"};
   report = rig.round(args);
@@ -194,7 +202,7 @@ TEST(SyncPush, ABatchWhoseConnectionClosesUnansweredIsSentOnce) {
   rig.holdBuckets({"header", "A"});
   SyncBookArgs args = rig.args();
   args.accounts = {account("A")};
-  args.txs = {tx("t1", "A")};
+  args.txs = entries({tx("t1", "A")});
   args.queueKeys = {"tx:t1"};
   rig.server.setFault(test::SyncFault::closeUnanswered);
   rig.server.setFaultTarget("POST /v1/books/book1/ops");

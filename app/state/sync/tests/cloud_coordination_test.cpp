@@ -67,7 +67,7 @@ class PhaseCloud : public OfflineCloudSync {
     }
     report.done = args.queueKeys;
     report.pushedCount = static_cast<std::int64_t>(args.queueKeys.size());
-    for (const Tx& tx : args.txs) report.digests["tx:" + tx.id] = syncPlainDigest(syncPlainJson(txSyncPlain(tx)));
+    for (const Tx& tx : *args.txs) report.digests["tx:" + tx.id] = syncPlainDigest(syncPlainJson(txSyncPlain(tx)));
     if (duringPush) std::exchange(duringPush, nullptr)();
     // As the sync client does: the catalog's digest is the one of the text it sent.
     if (args.catalogPlain) report.digests["catalog"] = syncPlainDigest(syncPlainJson(*args.catalogPlain));
@@ -143,9 +143,9 @@ TEST_F(CoordinationTest, APushCarriesOnlyTheQueuedEntries) {
   flush();
   const SyncBookArgs& push = phases->calls.back();
   ASSERT_EQ(push.phase, CloudSyncPhase::push);
-  ASSERT_EQ(push.txs.size(), 1u);
-  EXPECT_EQ(push.txs.front().id, middle.id);
-  EXPECT_EQ(push.txs.front().amountCents, 250) << "the entry as it is now";
+  ASSERT_EQ(push.txs->size(), 1u);
+  EXPECT_EQ(push.txs->front().id, middle.id);
+  EXPECT_EQ(push.txs->front().amountCents, 250) << "the entry as it is now";
   EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
 }
 
@@ -170,9 +170,9 @@ TEST_F(CoordinationTest, AnEntryEditedDuringItsPushStaysQueuedAndTheRoundIsStill
     if (call.phase == CloudSyncPhase::push) pushes.push_back(&call);
   }
   ASSERT_EQ(pushes.size(), 2u) << "the edit goes in a round of its own";
-  EXPECT_EQ(pushes[0]->txs.back().amountCents, 100);
+  EXPECT_EQ(pushes[0]->txs->back().amountCents, 100);
   EXPECT_EQ(pushes[1]->queueKeys, std::vector<std::string>{key}) << "the edited entry stayed queued";
-  EXPECT_EQ(pushes[1]->txs.back().amountCents, 250);
+  EXPECT_EQ(pushes[1]->txs->back().amountCents, 250);
   EXPECT_FALSE(outbox->syncFailOf("b1")) << "a record that changed meanwhile is no failure";
   EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
 }
@@ -218,9 +218,11 @@ TEST_F(CoordinationTest, TheLiveLookUpOfEntriesFollowsTheListAsItMoves) {
   EXPECT_EQ(find("t-other"), nullptr) << "another book's entry is none of this book's";
 }
 
-// A large push's accepted entries are digested on workers, from copies: an
-// entry edited while the check waits for them goes again, and only it.
-TEST_F(CoordinationTest, AnEntryEditedWhileALargePushIsCheckedGoesAgainAlone) {
+// A large push's accepted entries are compared with the push's copies of them,
+// and any that differ digested on workers: an entry edited while the check
+// waits, or changed in the list during the push without being queued again,
+// goes again, and only it.
+TEST_F(CoordinationTest, AnEntryChangedDuringALargePushOrItsCheckGoesAgainAlone) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
   std::vector<std::string> keys;
@@ -230,35 +232,54 @@ TEST_F(CoordinationTest, AnEntryEditedWhileALargePushIsCheckedGoesAgainAlone) {
   }
   flush();
   ASSERT_TRUE(outbox->pendingSyncKeys("b1").empty());
-  const std::string edited = keys[520].substr(3);  // in the second window of keys checked
-  phases->duringPush = [&] {
-    QTimer::singleShot(0, &s, [&] {
-      const auto entry = std::find_if(s.transactions.begin(), s.transactions.end(),
-                                      [&](const Tx& tx) { return tx.id == edited; });
-      TxEdit edit;
-      edit.id = entry->id;
-      edit.accountId = entry->accountId;
-      edit.amountCents = 9999;
-      edit.happenedAt = entry->happenedAt;
-      ASSERT_TRUE(s.ledger().updateTx(edit));
-    });
+  const auto entryOf = [&](const std::string& id) {
+    return std::find_if(s.transactions.begin(), s.transactions.end(), [&](const Tx& tx) { return tx.id == id; });
   };
-  phases->calls.clear();
-  outbox->enqueue("b1", keys);
-  runToEnd(s.syncBook("b1"));
-  runToEnd(s.syncBook("b1"));
-  flush();
-  std::vector<const SyncBookArgs*> pushes;
-  for (const SyncBookArgs& call : phases->calls) {
-    if (call.phase == CloudSyncPhase::push && !call.queueKeys.empty()) pushes.push_back(&call);
+  struct Row {
+    const char* change;
+    std::size_t at;  // in the second window of keys checked
+    std::int64_t amount;
+    bool whileChecked;  // made once the push is back, else while it is out
+    std::function<void(Tx& entry, std::int64_t amount)> make;
+  };
+  const std::vector<Row> rows{
+      {"edited through the ledger while the check waits", 520, 9999, true,
+       [&](Tx& entry, std::int64_t amount) {
+         TxEdit edit;
+         edit.id = entry.id;
+         edit.accountId = entry.accountId;
+         edit.amountCents = amount;
+         edit.happenedAt = entry.happenedAt;
+         ASSERT_TRUE(s.ledger().updateTx(edit));
+       }},
+      // As binding this device's id rewrites the member references of entries.
+      {"changed in the list during the push without being queued again", 515, 7777, false,
+       [](Tx& entry, std::int64_t amount) { entry.amountCents = amount; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    const std::string changed = keys[row.at].substr(3);
+    phases->duringPush = [&] {
+      if (!row.whileChecked) return row.make(*entryOf(changed), row.amount);
+      QTimer::singleShot(0, &s, [&] { row.make(*entryOf(changed), row.amount); });
+    };
+    phases->calls.clear();
+    outbox->enqueue("b1", keys);
+    runToEnd(s.syncBook("b1"));
+    runToEnd(s.syncBook("b1"));
+    flush();
+    std::vector<const SyncBookArgs*> pushes;
+    for (const SyncBookArgs& call : phases->calls) {
+      if (call.phase == CloudSyncPhase::push && !call.queueKeys.empty()) pushes.push_back(&call);
+    }
+    ASSERT_EQ(pushes.size(), 2u) << "the change goes in a round of its own";
+    EXPECT_EQ(pushes[0]->queueKeys, keys);
+    const SyncBookArgs& again = *pushes[1];
+    EXPECT_EQ(again.queueKeys, std::vector<std::string>{"tx:" + changed});
+    ASSERT_EQ(again.txs->size(), 1u);
+    EXPECT_EQ(again.txs->front().amountCents, row.amount);
+    EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
   }
-  ASSERT_EQ(pushes.size(), 2u) << "the edit goes in a round of its own";
-  EXPECT_EQ(pushes[0]->queueKeys, keys);
-  const SyncBookArgs& again = *pushes[1];
-  EXPECT_EQ(again.queueKeys, std::vector<std::string>{"tx:" + edited});
-  ASSERT_EQ(again.txs.size(), 1u);
-  EXPECT_EQ(again.txs.front().amountCents, 9999);
-  EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
 }
 
 TEST_F(CoordinationTest, APullThatOnlyHeldRecordsBackLetsTheRoundPushWithoutANotice) {
