@@ -48,18 +48,45 @@ std::optional<V> presentField(const V& obj, std::string_view key) {
   return value;
 }
 
+// The text under key as the view holds it, or nothing when the key is missing or
+// holds null; fails when the value is not text.
 template <class V>
-std::optional<std::string> optionalTextField(const V& obj, std::string_view key) {
+std::optional<std::string_view> presentText(const V& obj, std::string_view key) {
   const auto value = presentField(obj, key);
   if (!value) return std::nullopt;
   if (value->kind() != JsonKind::text) fieldTypeError(key, "text");
-  return std::string(value->text());
+  return value->text();
+}
+
+template <class V>
+std::optional<std::string> optionalTextField(const V& obj, std::string_view key) {
+  const auto text = presentText(obj, key);
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 template <class V>
 std::string textField(const V& obj, std::string_view key, std::string_view fallback = {}) {
-  auto text = optionalTextField(obj, key);
-  return text ? std::move(*text) : std::string(fallback);
+  return std::string(presentText(obj, key).value_or(fallback));
+}
+
+// textField and optionalTextField written straight into a record's own string: a
+// record read from a large book spares a string made and moved for every field.
+template <class V>
+void assignTextField(const V& obj, std::string_view key, std::string& out, std::string_view fallback = {}) {
+  out.assign(presentText(obj, key).value_or(fallback));
+}
+
+template <class V>
+void assignOptionalTextField(const V& obj, std::string_view key, std::optional<std::string>& out) {
+  const auto text = presentText(obj, key);
+  if (!text) {
+    out.reset();
+  } else if (out) {
+    out->assign(*text);
+  } else {
+    out.emplace(*text);
+  }
 }
 
 // An integer; a real is not one, even 12.0.

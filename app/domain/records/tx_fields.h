@@ -30,33 +30,43 @@ TimePoint opRecordTimeOf(const V& obj) {
   return Clock::fromMillis(at);
 }
 
+// Reads a change record into record, which starts as made by default.
+template <class V>
+void readOpRecord(const V& obj, OpRecord& record) {
+  assignOptionalTextField(obj, "fromCurrency", record.fromCurrency);
+  assignOptionalTextField(obj, "toCurrency", record.toCurrency);
+  assignTextField(obj, "id", record.id);
+  record.at = opRecordTimeOf(obj);
+  assignTextField(obj, "actorId", record.actorId);
+  assignOptionalTextField(obj, "deviceId", record.deviceId);
+  assignTextField(obj, "scope", record.scope);
+  assignTextField(obj, "action", record.action);
+  assignOptionalTextField(obj, "txType", record.txType);
+  record.fromCents = optionalIntField(obj, "fromCents");
+  record.toCents = optionalIntField(obj, "toCents");
+  assignOptionalTextField(obj, "text", record.text);
+  assignOptionalTextField(obj, "subjectId", record.subjectId);
+}
+
 template <class V>
 OpRecord opRecordOf(const V& obj) {
   OpRecord record;
-  record.fromCurrency = optionalTextField(obj, "fromCurrency");
-  record.toCurrency = optionalTextField(obj, "toCurrency");
-  record.id = textField(obj, "id");
-  record.at = opRecordTimeOf(obj);
-  record.actorId = textField(obj, "actorId");
-  record.deviceId = optionalTextField(obj, "deviceId");
-  record.scope = textField(obj, "scope");
-  record.action = textField(obj, "action");
-  record.txType = optionalTextField(obj, "txType");
-  record.fromCents = optionalIntField(obj, "fromCents");
-  record.toCents = optionalIntField(obj, "toCents");
-  record.text = optionalTextField(obj, "text");
-  record.subjectId = optionalTextField(obj, "subjectId");
+  readOpRecord(obj, record);
   return record;
 }
 
-// The object elements of a list, each read as a change record; anything but a
-// list gives no records. A failing element fails the whole list.
+// The object elements of a list, each read as a change record in its place, room
+// for them made once; anything but a list gives no records. A failing element fails
+// the whole list.
 template <class V>
 std::vector<OpRecord> opRecordsOf(const V& value) {
   std::vector<OpRecord> records;
   if (value.kind() != JsonKind::list) return records;
+  std::size_t objects = 0;
+  value.forEach([&](const V& element) { objects += element.kind() == JsonKind::object ? 1 : 0; });
+  records.reserve(objects);
   value.forEach([&](const V& element) {
-    if (element.kind() == JsonKind::object) records.push_back(opRecordOf(element));
+    if (element.kind() == JsonKind::object) readOpRecord(element, records.emplace_back());
   });
   return records;
 }
@@ -64,35 +74,35 @@ std::vector<OpRecord> opRecordsOf(const V& value) {
 template <class V>
 TxFile txFileOf(const V& obj) {
   TxFile file;
-  file.id = textField(obj, "id");
-  file.name = textField(obj, "name");
+  assignTextField(obj, "id", file.id);
+  assignTextField(obj, "name", file.name);
   const auto size = presentField(obj, "size");
   file.size = size ? truncatedNumberOf(*size).value_or(0) : 0;
-  file.mime = textField(obj, "mime", "application/octet-stream");
+  assignTextField(obj, "mime", file.mime, "application/octet-stream");
   return file;
 }
 
 template <class V>
 Tx txOf(const V& obj) {
   Tx tx;
-  tx.id = textField(obj, "id");
-  tx.bookId = textField(obj, "bookId");
+  assignTextField(obj, "id", tx.id);
+  assignTextField(obj, "bookId", tx.bookId);
   tx.type = enumField(obj, "type", kTxTypeNames, TxType::expense);
   tx.amountCents = optionalIntField(obj, "amountCents").value_or(0);
-  tx.currency = textField(obj, "currency", "CNY");
+  assignTextField(obj, "currency", tx.currency, "CNY");
   tx.baseCents = optionalIntField(obj, "baseCents").value_or(0);
   tx.baseRate = optionalRealField(obj, "baseRate");
-  tx.baseCurrency = optionalTextField(obj, "baseCurrency");
+  assignOptionalTextField(obj, "baseCurrency", tx.baseCurrency);
   tx.baseEstimatedAt = optionalIntField(obj, "baseEstimatedAt");
-  tx.accountId = textField(obj, "accountId");
-  tx.toAccountId = optionalTextField(obj, "toAccountId");
+  assignTextField(obj, "accountId", tx.accountId);
+  assignOptionalTextField(obj, "toAccountId", tx.toAccountId);
   tx.toAmountCents = optionalIntField(obj, "toAmountCents");
-  tx.categoryId = optionalTextField(obj, "categoryId");
-  tx.memberId = textField(obj, "memberId");
+  assignOptionalTextField(obj, "categoryId", tx.categoryId);
+  assignTextField(obj, "memberId", tx.memberId);
   tx.happenedAt = dateTimeOf(presentField(obj, "happenedAt"));
-  tx.note = textField(obj, "note");
+  assignTextField(obj, "note", tx.note);
   tx.hiddenCounterparty = boolField(obj, "hiddenCounterparty");
-  tx.docId = optionalTextField(obj, "docId");
+  assignOptionalTextField(obj, "docId", tx.docId);
   tx.files = objectListField<TxFile>(obj, "files", [](const V& file) { return txFileOf(file); });
   if (const auto records = presentField(obj, "records")) tx.records = opRecordsOf(*records);
   tx.at = syncAtOf(presentField(obj, "at"));

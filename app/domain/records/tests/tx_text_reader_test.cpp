@@ -192,5 +192,28 @@ TEST(TxTextReader, ReadsEveryField) {
   EXPECT_EQ(read.files.at(0).size, 2048);
 }
 
+// Each record and file is read into a place of its own: what one gives, the next
+// that leaves it out must not keep.
+TEST(TxTextReader, RecordsAndFilesTakeNothingFromTheirNeighbours) {
+  const std::string text =
+      tx(R"(,"files":[{"id":"f","name":"n","size":3,"mime":"image/png"},7,{"id":"g"}],)"
+         R"("records":[{"id":"r","deviceId":"d","txType":"income","fromCents":1,"text":"t"},"x",{"id":"s"}])");
+  const std::string padded = text + std::string(kJsonTextPadding, ' ');
+  TxTextReader reader;
+  const Tx read = reader.read(std::string_view(padded.data(), text.size())).value();
+  ASSERT_EQ(read.files.size(), 2u);
+  EXPECT_EQ(read.files[1].name, "");
+  EXPECT_EQ(read.files[1].size, 0);
+  EXPECT_EQ(read.files[1].mime, "application/octet-stream");
+  ASSERT_EQ(read.records.size(), 2u);
+  EXPECT_EQ(read.records[0].deviceId, "d");
+  EXPECT_EQ(read.records[1].id, "s");
+  EXPECT_EQ(read.records[1].deviceId, std::nullopt);
+  EXPECT_EQ(read.records[1].txType, std::nullopt);
+  EXPECT_EQ(read.records[1].fromCents, std::nullopt);
+  EXPECT_EQ(read.records[1].text, std::nullopt);
+  EXPECT_EQ(throughRowReader(reader, text), throughTree(text));
+}
+
 }  // namespace
 }  // namespace voma
