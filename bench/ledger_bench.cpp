@@ -103,7 +103,9 @@ void benchBook(int entries) {
   for (int run = 0; run < kRuns; ++run) {
     model.setSearching(false);
     state->ledger().addTx("acc-1", 1234 + run, "c-2", voma::Clock::now(), voma::TxType::expense);
-    // The state tells the list at once; time the list's own rebuild on that notice.
+    // The list followed the post on the state's own notice. A notice with no noted
+    // change (a pull, a rename, a change of rights) makes it read every entry again:
+    // time that rebuild.
     rebuild = std::max(rebuild, millisOf([&] { state->notifyListeners(); }));
     model.setSearching(true);
     const double first = millisOf([&] { model.setSearchText(QStringLiteral("c")); });
@@ -117,7 +119,7 @@ void benchBook(int entries) {
   model.setSearching(false);
   double block = 0;
   for (int run = 0; run < kRuns; ++run) block = std::max(block, longestBlockOfAPost(*state, 4321 + run));
-  report("rebuild after one posted entry", rebuild);
+  report("full rebuild, a notice with no noted change", rebuild);
   report("longest UI-thread block, post to rebuilt list", block);
   report("search keystroke", keystroke);
   report("first keystroke after a change", firstSearch);
