@@ -176,24 +176,26 @@ void PullBatchWriter::markDirty(const std::string& bookId) {
 
 // Through the index when it is at hand and still right for a key; a key it does
 // not confirm is looked for in the whole list, which is walked at most once.
-std::vector<bool> PullBatchWriter::liveAmong(const std::vector<std::string>& keys) {
-  std::vector<bool> live(keys.size(), false);
-  std::optional<std::unordered_set<std::string>> all;
+std::vector<std::optional<std::size_t>> PullBatchWriter::livePositions(const std::vector<std::string>& keys) {
+  std::vector<std::optional<std::size_t>> live(keys.size());
+  std::optional<std::unordered_map<std::string, std::size_t>> all;
   for (std::size_t at = 0; at < keys.size(); ++at) {
     const std::string& key = keys[at];
     if (index_) {
       const auto found = index_->find(key);
       if (found != index_->end() && found->second < transactions_.size() &&
           isPairKeyOf(key, transactions_[found->second])) {
-        live[at] = true;
+        live[at] = found->second;
         continue;
       }
     }
     if (!all) {
       all.emplace();
-      for (const Tx& tx : transactions_) all->insert(pairKey(tx));
+      for (std::size_t position = 0; position < transactions_.size(); ++position) {
+        all->emplace(pairKey(transactions_[position]), position);
+      }
     }
-    live[at] = all->contains(key);
+    if (const auto found = all->find(key); found != all->end()) live[at] = found->second;
   }
   return live;
 }
@@ -212,17 +214,17 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   const bool dirty = dirty_;
   const std::uint64_t dirtySerial = dirtySerial_;
 
-  const std::vector<bool> livePuts = liveAmong(putOrder_);
+  const std::vector<std::optional<std::size_t>> livePuts = livePositions(putOrder_);
   std::vector<std::string> removedKeys;
   removedKeys.reserve(removals.size());
   for (const Tx& tx : removals) removedKeys.push_back(pairKey(tx));
-  const std::vector<bool> liveRemoved = liveAmong(removedKeys);
-  std::vector<std::string> writeKeys;
+  const std::vector<std::optional<std::size_t>> liveRemoved = livePositions(removedKeys);
+  std::vector<LivePut> writes;
   for (std::size_t at = 0; at < putOrder_.size(); ++at) {
-    if (livePuts[at]) writeKeys.push_back(putOrder_[at]);
+    if (livePuts[at]) writes.push_back({putOrder_[at], *livePuts[at]});
   }
-  if (!writeKeys.empty()) {
-    co_await writePuts(std::move(writeKeys), flushedUpTo);
+  if (!writes.empty()) {
+    co_await writePuts(std::move(writes), flushedUpTo);
     alive.check();
   }
   if (dirtyBook && !dirtyBook->empty() && hooks_.backfillRates) {
@@ -264,11 +266,18 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
   }
 }
 
-QCoro::Task<> PullBatchWriter::writePuts(std::vector<std::string> keys, std::uint64_t flushedUpTo) {
+QCoro::Task<> PullBatchWriter::writePuts(std::vector<LivePut> puts, std::uint64_t flushedUpTo) {
   const LifeWatch alive = lifetime_.watch();
   auto writes = std::make_shared<std::vector<Tx>>();
-  writes->reserve(keys.size());
-  for (const std::string& key : keys) writes->push_back(std::move(puts_.at(key).tx));
+  writes->reserve(puts.size());
+  for (const LivePut& put : puts) {
+    Tx& pulled = puts_.at(put.key).tx;
+    const Tx& live = transactions_[put.position];
+    // Changed here since it was pulled (edited while its page waited): the edit
+    // wrote itself already, and the pulled copy written after it would take its
+    // place in the vault.
+    writes->push_back(live == pulled ? std::move(pulled) : live);
+  }
   // Written, they are let go on a worker: the writer may have let go of its share first.
   const auto release = qScopeGuard([&writes] { releaseOnWorker(std::move(writes)); });
   std::exception_ptr failure;
@@ -280,15 +289,15 @@ QCoro::Task<> PullBatchWriter::writePuts(std::vector<std::string> keys, std::uin
   alive.check();
   if (!failure) {
     // Written: a later step of the flush that fails must not write them again, emptied.
-    for (const std::string& key : keys) {
-      const auto put = puts_.find(key);
+    for (const LivePut& written : puts) {
+      const auto put = puts_.find(written.key);
       if (put != puts_.end() && put->second.serial <= flushedUpTo) puts_.erase(put);
     }
     std::erase_if(putOrder_, [&](const std::string& key) { return !puts_.contains(key); });
     co_return;
   }
-  for (std::size_t at = 0; at < keys.size(); ++at) {
-    const auto put = puts_.find(keys[at]);
+  for (std::size_t at = 0; at < puts.size(); ++at) {
+    const auto put = puts_.find(puts[at].key);
     if (put != puts_.end() && put->second.serial <= flushedUpTo) put->second.tx = (*writes)[at];
   }
   std::rethrow_exception(failure);

@@ -86,11 +86,17 @@ class PullBatchWriter {
   // changed outside the index while the pull waited, and then it is rebuilt.
   // `key` is its pair key.
   std::optional<std::size_t> positionOf(const std::string& key, const std::string& bookId, const std::string& id);
-  // For each of these pair keys, whether a transaction in memory holds it now.
-  std::vector<bool> liveAmong(const std::vector<std::string>& keys);
-  // Writes the puts of these keys, moved out of the batch rather than copied; a
-  // failed write puts back those not put again meanwhile, for the next flush.
-  QCoro::Task<> writePuts(std::vector<std::string> keys, std::uint64_t flushedUpTo);
+  // For each of these pair keys, where the transaction holding it stands in the
+  // list now, if one does.
+  std::vector<std::optional<std::size_t>> livePositions(const std::vector<std::string>& keys);
+  // A put of a key and where its transaction stands in the list.
+  struct LivePut {
+    std::string key;
+    std::size_t position = 0;
+  };
+  // Writes the puts, moved out of the batch rather than copied; a failed write
+  // puts back those not put again meanwhile, for the next flush.
+  QCoro::Task<> writePuts(std::vector<LivePut> puts, std::uint64_t flushedUpTo);
   // A put recorded in the batch; its serial tells a later put of the same key apart.
   struct Put {
     Tx tx;

@@ -262,6 +262,26 @@ TEST_F(PullBatchTest, AnEntryReplacedWhileItsFlushWritesStaysForTheNextFlush) {
   EXPECT_EQ(idsOf(written), std::vector<std::string>{"t4:2"}) << "the later version is not taken for written";
 }
 
+// An entry edited after it was pulled, while its page waits to be written, has
+// written its edit already: the page writes the entry as it stands, never the
+// pulled copy over the edit.
+TEST_F(PullBatchTest, AnEntryEditedBeforeItsPageIsWrittenIsWrittenAsEdited) {
+  batch.begin();
+  batch.putTx(tx("t1", 4));
+  batch.putTx(tx("t5", 6));
+  for (Tx& each : transactions) {
+    if (each.id == "t1" || each.id == "t5") each.amountCents += 10;
+  }
+  transactions.front().note = "edited";
+  runToEnd(batch.flush(true));
+  EXPECT_EQ(idsOf(written), (std::vector<std::string>{"t1:14", "t5:16"}));
+  EXPECT_EQ(written.front().note, "edited");
+  written.clear();
+  batch.putTx(tx("t2", 3));
+  runToEnd(batch.flush());
+  EXPECT_EQ(idsOf(written), std::vector<std::string>{"t2:3"}) << "an entry left as pulled is written as pulled";
+}
+
 // The next page is applied while a page is written: a book it marks changed
 // meanwhile is written again at the next flush, whether or not the write
 // that was under way read the book before the change.
