@@ -30,6 +30,10 @@ Json treeOf(simdjson::dom::element element) {
       Json object = Json::object();
       simdjson::dom::object fields;
       if (element.get(fields) != simdjson::SUCCESS) return object;
+      // Room made first: the ordered object copies every member, with its whole
+      // tree, each time it grows (its keys are constant, so a member cannot move).
+      auto& members = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+      members.reserve(fields.size());
       // As the tree parser does: a repeated key keeps its place and takes the later value.
       for (const simdjson::dom::key_value_pair field : fields) {
         object[std::string(field.key)] = treeOf(field.value);
@@ -40,6 +44,7 @@ Json treeOf(simdjson::dom::element element) {
       Json list = Json::array();
       simdjson::dom::array items;
       if (element.get(items) != simdjson::SUCCESS) return list;
+      list.get_ref<Json::array_t&>().reserve(items.size());
       for (const simdjson::dom::element item : items) list.push_back(treeOf(item));
       return list;
     }
