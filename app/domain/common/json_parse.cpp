@@ -11,10 +11,13 @@ namespace voma {
 namespace {
 
 // Written "-0", an integer the tree parser keeps signed where it keeps every
-// other non-negative integer unsigned; simdjson reads both zeros alike. No
-// valid number has a digit after "-0", so a date's "-05" is not one.
+// other non-negative integer unsigned; simdjson reads both zeros alike. A number
+// starts the text or follows '[', ',', ':' or white space, and none has a digit,
+// '.' or an exponent after "-0" as that integer: ids such as "book-0ab1" or
+// dates such as "2024-01-05" inside strings are no such number.
 bool mayHoldMinusZero(std::string_view text) {
   for (std::size_t at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 2)) {
+    if (at > 0 && std::string_view("[,: \t\r\n").find(text[at - 1]) == std::string_view::npos) continue;
     const std::size_t next = at + 2;
     if (next == text.size()) return true;
     const char c = text[next];
