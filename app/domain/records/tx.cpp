@@ -24,6 +24,10 @@ Tx Tx::fromJson(const Json& obj) { return txOf(JsonTreeView(obj)); }
 
 Json Tx::toJson() const {
   Json obj = Json::object();
+  // Room for every member first: the ordered object copies its members, with
+  // their trees, each time it grows (a large pull writes every entry this way).
+  constexpr std::size_t kMostMembers = 21;
+  static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>()).reserve(kMostMembers);
   obj["id"] = id;
   obj["bookId"] = bookId;
   obj["type"] = txTypeName(type);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "domain/common/base64.h"
+#include "domain/common/json_parse.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box.h"
 #include "domain/sync/sync_plain.h"
@@ -23,7 +24,7 @@ std::optional<OpenedRecord> readOpened(const std::optional<Bytes>& plain) {
   OpenedRecord opened;
   opened.text.assign(plain->begin(), plain->end());
   if (!simdjson::validate_utf8(opened.text.data(), opened.text.size())) return std::nullopt;
-  opened.record = Json::parse(opened.text, nullptr, false);
+  opened.record = parseJsonText(opened.text);
   opened.digest = syncPlainDigest(opened.text);
   return opened;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "domain/common/json.h"
+#include "domain/common/json_parse.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box.h"
 
@@ -64,7 +65,7 @@ QCoro::Task<Bytes> sealTo(Bytes recipientPublicKey, Bytes plain) {
 
 QCoro::Task<Json> parseJsonOffThread(std::string text) {
   QCoro::Task<Json> work =
-      onWorker<Json>([text = std::move(text)]() { return Json::parse(text, nullptr, false); });
+      onWorker<Json>([text = std::move(text)]() { return parseJsonText(text); });
   co_return co_await std::move(work);
 }
 

@@ -34,6 +34,17 @@ std::optional<std::set<std::string>> stateTexts(const Json& state, const char* k
   return texts;
 }
 
+// A large pull saves its progress once the digests grew by half since the last
+// save, not by a quarter as a push does: every save writes the whole state and
+// the pull waits for it, so a first pull of a large book spent a tenth of its
+// work in saves. What is not saved yet is only read again after a crash.
+bool pullProgressGrown(const SyncRoundWork& work) {
+  constexpr std::size_t kAlwaysSavedBelow = 4096;
+  const auto saved = work.state.find("synced");
+  const std::size_t before = saved != work.state.end() && saved->is_object() ? saved->size() : 0;
+  return before < kAlwaysSavedBelow || work.synced.size() >= before + before / 2;
+}
+
 bool hasKey(const BucketKeys& keys, const std::string& bucket) {
   const auto found = keys.find(bucket);
   return found != keys.end() && !found->second.empty();
@@ -171,7 +182,7 @@ class PullDriver {
       const bool held = !bucket.empty() && work_.heldBuckets.count(bucket);
       writing.emplace(PageWrite{page.maxSeq, bumpApplied, writePage()});
       // The state saved names the pages read: saved only when every page read is written.
-      const bool save = !more || roundProgressGrown(work_);
+      const bool save = !more || pullProgressGrown(work_);
       if (save || held) co_await pageWritten(writing);
       if (save) co_await saveProgress(bumpApplied, !more);
       if (held) break;

@@ -585,7 +585,10 @@ struct LoopbackSyncServer::Impl {
       }
       return known->second;
     };
-    Json ops = Json::array();
+    // The text dump() writes for {"ops":[…],"has_more":…,"remain":…}, written
+    // an operation at a time without a tree of the page.
+    std::string page = "{\"ops\":[";
+    std::size_t shown = 0;
     std::size_t remain = 0;
     // The operations are kept in the order of their sequences: those up to
     // `after` are stepped over at once rather than one by one on every page.
@@ -593,18 +596,22 @@ struct LoopbackSyncServer::Impl {
                                             [after](const ServerOp& op) { return op.seq <= after; });
     for (const ServerOp& op : std::ranges::subrange(first, book.ops.end())) {
       if ((!only.empty() && op.bucket != only) || !readable(op.bucket)) continue;
-      if (ops.size() < static_cast<std::size_t>(limit)) {
-        ops.push_back(shownOp(book, op));
+      if (shown < static_cast<std::size_t>(limit)) {
+        if (shown++ > 0) page += ',';
+        appendShownOp(page, book, op);
       } else {
         ++remain;
       }
     }
+    page += "],\"has_more\":";
+    page += remain > 0 ? "true" : "false";
+    page += ",\"remain\":";
+    page += std::to_string(remain);
+    page += '}';
     // Pages go out uncompressed: compressing a large page costs the server far more
     // than the client spends on it, and would hide the client's own figures.
     res.status = 200;
-    // The same text dump() writes, made without escaping the ciphertexts a character at a time.
-    const Json page{{"ops", std::move(ops)}, {"has_more", remain > 0}, {"remain", remain}};
-    res.set_content(compactJsonText(page), kUncompressed);
+    res.set_content(std::move(page), kUncompressed);
   }
 
   // --- Pull: operations put in place directly, spoilt ones, page caps.
@@ -612,6 +619,33 @@ struct LoopbackSyncServer::Impl {
   bool showUngranted = false;
   std::int64_t pageCap = 1024;
   std::vector<std::string> opsQueries;
+
+  // Printable ASCII other than the quote and the backslash: written as it is.
+  static bool plainText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
+    });
+  }
+
+  // The text dump() writes for shownOp's row; the ids and the ciphertext, plain
+  // ASCII, are copied whole rather than put in a tree and escaped.
+  void appendShownOp(std::string& out, const ServerBook& book, const ServerOp& op) const {
+    if (malformed.count({&book, op.seq}) || !plainText(op.bucket) || !plainText(op.ciphertext) ||
+        !plainText(op.writer)) {
+      out += compactJsonText(shownOp(book, op));
+      return;
+    }
+    out += "{\"seq\":";
+    out += std::to_string(op.seq);
+    out += ",\"bucket_id\":\"";
+    out += op.bucket;
+    out += "\",\"ciphertext\":\"";
+    out += op.ciphertext;
+    out += "\",\"writer_device_id\":\"";
+    out += op.writer;
+    out += "\"}";
+  }
 
   Json shownOp(const ServerBook& book, const ServerOp& op) const {
     Json row{{"seq", op.seq}, {"bucket_id", op.bucket}, {"ciphertext", op.ciphertext}, {"writer_device_id", op.writer}};

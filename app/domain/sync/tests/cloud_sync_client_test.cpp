@@ -291,7 +291,12 @@ TEST(LoopbackSyncServerOps, PushedBoxesComeBackInOneBookWideSequenceToReadersOnl
   EXPECT_EQ(syncHttpError(rig.send("POST", "/v1/books/book1/ops", SyncSendOptions{false, jsonBytes(readOnly), {}})),
             "forbidden");
 
-  Json page = Json::parse(rig.send("GET", "/v1/books/book1/ops?after=0&limit=1").text);
+  const std::string firstPage = rig.send("GET", "/v1/books/book1/ops?after=0&limit=1").text;
+  // Written as dump() writes the page's tree, its keys in this order.
+  const Json firstOp{{"seq", 1}, {"bucket_id", "acc-1"}, {"ciphertext", bytesToBase64(boxes[0])},
+                     {"writer_device_id", rig.device.id}};
+  EXPECT_EQ(firstPage, (Json{{"ops", Json::array({firstOp})}, {"has_more", true}, {"remain", 1}}).dump());
+  Json page = Json::parse(firstPage);
   EXPECT_EQ(page["has_more"], true);
   EXPECT_EQ(page["remain"], 1);
   EXPECT_EQ(page["ops"][0]["seq"], 1);

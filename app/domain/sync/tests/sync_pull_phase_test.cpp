@@ -142,43 +142,43 @@ TEST(SyncPullPhase, AStoreThatFailsWithTheNextPageOnItsWayKeepsOnlyTheStoredPage
   EXPECT_EQ(rig.pulledTxIds().size(), 256u);
 }
 
-// A large book's state is saved only as it grows by a quarter, so a page is
-// written while the next one is applied. A write that fails takes the position
-// of the pages after the last save with it: the next round reads them again,
-// and the saved digests name no record of a page not written.
+// A large book's state is saved during a pull only as it grows by half, so a
+// page is written while the next one is applied. A write that fails takes the
+// position of the pages after the last save with it: the next round reads them
+// again, and the saved digests name no record of a page not written.
 TEST(SyncPullPhase, AWriteThatFailsWhileTheNextPageIsAppliedIsReadAgainNextRound) {
   PullRig rig;
-  rig.client->pageLimits()[rig.server.address() + "|" + rig.server.pin()] = 128;
+  rig.client->pageLimits()[rig.server.address() + "|" + rig.server.pin()] = 256;
   rig.readUpTo(0);
   Json state = rig.state();
   for (int i = 0; i < 4096; ++i) state["synced"]["tx:old" + std::to_string(i) + ":acc-1"] = "d";
   rig.saveState(state);
   rig.bucket("acc-1");
-  for (int i = 1; i <= 1200; ++i) rig.put("acc-1", txPut("t" + std::to_string(i), "acc-1"));
-  // After page 8 the state has grown by a quarter and is saved; page 9's write
+  for (int i = 1; i <= 2480; ++i) rig.put("acc-1", txPut("t" + std::to_string(i), "acc-1"));
+  // After page 8 the state has grown by half and is saved; page 9's write
   // fails once page 10, the last, was handed over while it ran.
   int writes = 0;
   bool nextAppliedMeanwhile = false;
   rig.args.onPageStored = [&]() -> QCoro::Task<void> {
     if (++writes < 9) co_return;
-    nextAppliedMeanwhile = co_await eventually([&rig] { return rig.pulled.size() >= 1200; });
+    nextAppliedMeanwhile = co_await eventually([&rig] { return rig.pulled.size() >= 2480; });
     throw SyncLocked();
   };
   EXPECT_THROW(rig.pull(), SyncLocked);
   EXPECT_TRUE(nextAppliedMeanwhile);
-  EXPECT_EQ(applied(rig), 1024);
+  EXPECT_EQ(applied(rig), 2048);
   const Json saved = rig.state()["synced"];
-  EXPECT_TRUE(saved.contains("tx:t1024:acc-1"));
-  EXPECT_FALSE(saved.contains("tx:t1025:acc-1"));
-  EXPECT_FALSE(saved.contains("tx:t1153:acc-1"));
+  EXPECT_TRUE(saved.contains("tx:t2048:acc-1"));
+  EXPECT_FALSE(saved.contains("tx:t2049:acc-1"));
+  EXPECT_FALSE(saved.contains("tx:t2305:acc-1"));
 
   rig.pulled.clear();
   const std::size_t asked = rig.server.opsQueries().size();
   rig.args.onPageStored = []() -> QCoro::Task<void> { co_return; };
   EXPECT_FALSE(rig.pull().status);
-  EXPECT_EQ(rig.server.opsQueries().at(asked), "/v1/books/book1/ops?after=1024&limit=128");
-  EXPECT_EQ(rig.pulledTxIds().size(), 176u);
-  EXPECT_EQ(applied(rig), 1200);
+  EXPECT_EQ(rig.server.opsQueries().at(asked), "/v1/books/book1/ops?after=2048&limit=256");
+  EXPECT_EQ(rig.pulledTxIds().size(), 432u);
+  EXPECT_EQ(applied(rig), 2480);
 }
 
 TEST(SyncPullPhase, APageThatCannotBeStoredEndsThePullWithTheReadPositionUnmoved) {
