@@ -153,7 +153,7 @@ QCoro::Task<void> PushSender::recordAccepted(const PushBatch& items) {
     }
   }
   countAccepted(static_cast<std::int64_t>(items.size()));
-  co_await saveGrownRoundProgress(work_, true);
+  co_await saveGrownPushProgress(work_);
 }
 
 QCoro::Task<std::optional<std::string>> PushSender::sendGroups(PushBatch items, std::vector<std::string> keys) {
