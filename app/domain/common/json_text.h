@@ -9,5 +9,7 @@
 namespace voma {
 
 std::string compactJsonText(const Json& value);
+// A string's JSON text, quotes included, as dump() writes it.
+void appendJsonString(std::string& out, const std::string& text);
 
 }  // namespace voma

@@ -4,9 +4,9 @@
 // operation was added, and the queue keys finished without any operation.
 #include <QCoro/QCoroTask>
 
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/sync/sync_round_work.h"
@@ -30,7 +30,7 @@ struct PushGroup {
 
 struct PushPlan {
   std::vector<PushGroup> groups;
-  std::map<std::string, std::size_t> groupIndex;  // queue key -> position in groups
+  std::unordered_map<std::string, std::size_t> groupIndex;  // queue key -> position in groups
   std::vector<std::string> extraDone;             // finished without an operation
   std::optional<std::string> catalogWord;         // "need_sync" or "forbidden"
 

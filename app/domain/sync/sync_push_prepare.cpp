@@ -84,8 +84,10 @@ class Preparer {
   // A whole book's queue is fifty thousand keys: taken in a frame's slice at a time.
   QCoro::Task<void> readQueue() {
     queue_.reserve(args_.queueKeys.size());
-    // A group per queued key at most: growing fifty thousand of them would move them all at once.
+    // A group per queued key at most: growing fifty thousand of them, or their
+    // index, would move or rehash them all at once.
     plan_.groups.reserve(args_.queueKeys.size() + 1);
+    plan_.groupIndex.reserve(args_.queueKeys.size() + 1);
     for (const std::string& key : args_.queueKeys) {
       if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
       queue_.insert(key);

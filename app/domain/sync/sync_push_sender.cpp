@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <utility>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "domain/common/json.h"
@@ -153,7 +154,7 @@ QCoro::Task<void> PushSender::recordAccepted(const PushBatch& items) {
     }
   }
   countAccepted(static_cast<std::int64_t>(items.size()));
-  co_await saveGrownRoundProgress(work_, true);
+  co_await saveGrownPushProgress(work_);
 }
 
 QCoro::Task<std::optional<std::string>> PushSender::sendGroups(PushBatch items, std::vector<std::string> keys) {
@@ -163,7 +164,8 @@ QCoro::Task<std::optional<std::string>> PushSender::sendGroups(PushBatch items, 
     const PushItem* first = nullptr;
     bool allSent = true;
   };
-  std::map<std::string, Outcome> byKey;
+  std::unordered_map<std::string, Outcome> byKey;
+  byKey.reserve(items.size());
   for (const PushItem* item : items) {
     if (work_.stopwatch.elapsed() > 7) co_await yieldSyncFrame(work_.stopwatch);
     const std::optional<std::string> key = syncQueueKeyOf(item->plainKey);

@@ -38,6 +38,7 @@ struct SyncRoundWork {
   GrantMerge grants;                                // what the grants merge found
   QElapsedTimer stopwatch;                          // handed to yieldSyncFrame
   std::optional<std::string> accessError;           // the first refused member registration
+  std::size_t syncedInText = 0;                     // digests in the state's text last saved
 
   // The report of a call that stops on an error word (logged, folded, with every
   // queue key not in `done` failed).

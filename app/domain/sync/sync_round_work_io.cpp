@@ -3,15 +3,16 @@
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
 
 #include "domain/common/json.h"
-#include "domain/common/json_text.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box_worker.h"
+#include "domain/sync/sync_state_text.h"
 
 namespace voma {
 namespace {
@@ -36,22 +37,24 @@ Json objectOf(const std::map<std::string, std::string>& map) {
   return out;
 }
 
-// What one save takes to a worker and brings back: the state with the pushed
-// keys and synced digests put in, and its text.
+// What one save takes to a worker and brings back: the state's text with the
+// pushed keys and synced digests put in, and with `intoState` the state too.
 struct SaveJob {
   Json state;
   std::map<std::string, std::string> synced;
   std::set<std::string> pushed;
+  bool intoState = true;
   std::string text;
   std::exception_ptr error;
 
   void run() {
     try {
+      text = syncStateText(state, pushed, synced);
+      if (!intoState) return;
       Json keys = Json::array();
       for (const std::string& key : pushed) keys.push_back(key);
       state["pushed"] = std::move(keys);
       state["synced"] = objectOf(synced);
-      text = compactJsonText(state);
     } catch (...) {
       error = std::current_exception();
     }
@@ -126,7 +129,7 @@ QCoro::Task<void> saveRoundState(SyncRoundWork& work) {
 // A large book's state is tens of megabytes of text: it is built and written out
 // on a worker so that the UI thread keeps drawing. The job owns what it works on,
 // so a round that is dropped meanwhile leaves it nothing dangling.
-QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys) {
+QCoro::Task<void> saveProgress(SyncRoundWork& work, bool withKeys, bool intoState) {
   if (withKeys) {
     work.state["deks"] = objectOf(work.keys);
     work.state["wraps"] = objectOf(work.wraps);
@@ -135,25 +138,36 @@ QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys) {
   job->state = std::move(work.state);
   job->synced = std::move(work.synced);
   job->pushed = std::move(work.pushed);
+  job->intoState = intoState;
   QFuture<void> worker = QtConcurrent::run([job] { job->run(); });
   co_await worker;
   work.state = std::move(job->state);
   work.synced = std::move(job->synced);
   work.pushed = std::move(job->pushed);
   if (job->error) std::rethrow_exception(job->error);
+  work.syncedInText = work.synced.size();
   co_await work.client.secrets().writeSecret(syncBookEntry(work.place.bookId), std::move(job->text));
+}
+
+QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys) {
+  co_await saveProgress(work, withKeys, true);
 }
 
 bool roundProgressGrown(const SyncRoundWork& work) {
   constexpr std::size_t kAlwaysSavedBelow = 4096;
   const auto saved = work.state.find("synced");
-  const std::size_t before = saved != work.state.end() && saved->is_object() ? saved->size() : 0;
+  const std::size_t inState = saved != work.state.end() && saved->is_object() ? saved->size() : 0;
+  const std::size_t before = std::max(inState, work.syncedInText);
   const std::size_t now = work.synced.size();
   return before < kAlwaysSavedBelow || now >= before + before / 4;
 }
 
 QCoro::Task<void> saveGrownRoundProgress(SyncRoundWork& work, bool withKeys) {
   if (roundProgressGrown(work)) co_await saveRoundProgress(work, withKeys);
+}
+
+QCoro::Task<void> saveGrownPushProgress(SyncRoundWork& work) {
+  if (roundProgressGrown(work)) co_await saveProgress(work, true, false);
 }
 
 void releaseRoundWork(SyncRoundWork& work) {

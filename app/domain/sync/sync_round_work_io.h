@@ -25,7 +25,14 @@ QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys);
 // save writes the whole state. What is not saved yet is only taken again (pulled
 // or sent once more) after a crash; the phase saves at its end.
 QCoro::Task<void> saveGrownRoundProgress(SyncRoundWork& work, bool withKeys);
-// Whether the save above would write now.
+// The same for a push's batches: only the state's text is written with what the
+// server took, while the state's own "pushed" and "synced" stay as they were
+// until a save above (making them JSON values is most of a save's work, and
+// a push of a large book saves a dozen times). Nothing saves the state itself
+// meanwhile: every way out of a push that goes on saves above, and a push cut
+// short by a failure saves nothing after it.
+QCoro::Task<void> saveGrownPushProgress(SyncRoundWork& work);
+// Whether the saves above would write now.
 bool roundProgressGrown(const SyncRoundWork& work);
 
 void releaseRoundWork(SyncRoundWork& work);

@@ -11,7 +11,10 @@ namespace voma {
 namespace {
 
 QByteArray textOf(const std::vector<std::string>& lines) {
+  qsizetype size = 0;
+  for (const std::string& line : lines) size += static_cast<qsizetype>(line.size()) + 1;
   QByteArray text;
+  text.reserve(size);
   for (const std::string& line : lines) {
     text.append(line.data(), static_cast<qsizetype>(line.size()));
     text.append('\n');

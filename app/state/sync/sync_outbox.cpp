@@ -21,12 +21,16 @@ bool isFaceKey(const std::string& key) {
 
 }  // namespace
 
-bool OrderedTexts::add(const std::string& text) {
-  if (members_.contains(text)) return false;
-  dropRemoved();  // an item removed and added again must not stand twice
-  members_.insert(text);
-  items_.push_back(text);
+// Looked up once and copied once where nothing was removed since the last read:
+// a push marks a whole book's keys sent one at a time.
+bool OrderedTexts::add(std::string text) {
+  if (removedInItems_ > 0 || passing_) {
+    if (members_.contains(text)) return false;
+    dropRemoved();  // an item removed and added again must not stand twice
+  }
+  if (!members_.insert(text).second) return false;
   note(true, text);
+  items_.push_back(std::move(text));
   return true;
 }
 

@@ -51,7 +51,7 @@ class OrderedTexts {
     bool added = false;
     std::string text;
   };
-  bool add(const std::string& text);
+  bool add(std::string text);
   bool remove(const std::string& text);
   // Removes every one of `texts` in a single pass over the items; answers how many went.
   std::size_t removeAll(const std::unordered_set<std::string>& texts);

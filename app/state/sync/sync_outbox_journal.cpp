@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "domain/common/json.h"
+#include "domain/common/json_text.h"
 #include "domain/sync/on_worker.h"
 #include "state/sync/sync_outbox.h"
 
@@ -16,6 +17,19 @@ namespace {
 
 constexpr const char* kWholeLine = "outbox";
 constexpr const char* kSmallPartsLine = "parts";
+
+// ["sent+","<book>\t<key>"], as dump() writes the pair, without making it a JSON
+// value first: a push of a whole book stores tens of thousands of these.
+std::string changeLine(const std::string& op, const std::string& text) {
+  std::string line;
+  line.reserve(op.size() + text.size() + 8);
+  line += '[';
+  appendJsonString(line, op);
+  line += ',';
+  appendJsonString(line, text);
+  line += ']';
+  return line;
+}
 
 struct NamedSet {
   const char* name;
@@ -55,17 +69,15 @@ std::vector<std::string> SyncOutbox::JournalWrite::lines() const {
     for (const auto& [name, items] : sets) outbox[name] = items;
     Json parts = Json::parse(smallParts.value_or("{}"));
     for (auto& [name, part] : parts.items()) outbox[name] = std::move(part);
-    lines.push_back(Json::array({kWholeLine, std::move(outbox)}).dump());
+    lines.push_back(compactJsonText(Json::array({kWholeLine, std::move(outbox)})));
     return lines;
   }
   for (const auto& [name, list] : changes) {
     const std::string added = name + "+";
     const std::string removed = name + "-";
-    for (const OrderedTexts::Change& change : list) {
-      lines.push_back(Json::array({change.added ? added : removed, change.text}).dump());
-    }
+    for (const OrderedTexts::Change& change : list) lines.push_back(changeLine(change.added ? added : removed, change.text));
   }
-  if (smallParts) lines.push_back(Json::array({kSmallPartsLine, Json::parse(*smallParts)}).dump());
+  if (smallParts) lines.push_back(compactJsonText(Json::array({kSmallPartsLine, Json::parse(*smallParts)})));
   return lines;
 }
 

@@ -24,6 +24,35 @@ TEST(JsonText, WritesWhatDumpWrites) {
   }
 }
 
+// A large value's text is measured before it is written: the measure must not
+// change what is written, with or without strings to escape.
+TEST(JsonText, WritesALargeValueAsDumpDoes) {
+  Json synced = Json::object();
+  Json keys = Json::array();
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "tx:" + std::to_string(i) + (i % 7 == 0 ? "\t\"q\"\u00e9" : "");
+    synced[key] = std::string(64, 'a' + i % 26);
+    keys.push_back(key);
+  }
+  const Json values[] = {
+      synced,
+      Json{{"ops", keys}},
+      Json::array({"outbox", Json{{"queue", keys}, {"sent", Json::array()}}}),
+      Json{{"state", Json{{"synced", synced}, {"pushed", keys}, {"n", 12}}}},
+  };
+  for (const Json& value : values) EXPECT_EQ(compactJsonText(value), value.dump());
+}
+
+TEST(JsonText, WritesAStringAsDumpDoes) {
+  const std::string texts[] = {"", "plain", "b1\ttx:1", "\"\\/", std::string("\0\x01\x1f\x7f", 4),
+                               "\b\f\n\r\t", "\u00e9\u4e2d", "mixed\t\u00e9"};
+  for (const std::string& text : texts) {
+    std::string out = "[";
+    appendJsonString(out, text);
+    EXPECT_EQ(out, "[" + Json(text).dump()) << Json(text).dump();
+  }
+}
+
 TEST(JsonText, RefusesBrokenUtf8AsDumpDoes) {
   const Json value = Json{{"k", std::string("\xff")}};
   EXPECT_THROW(compactJsonText(value), nlohmann::json::type_error);

@@ -220,6 +220,46 @@ TEST(SyncPush, ABatchWhoseConnectionClosesUnansweredIsSentOnce) {
   EXPECT_GT(rig.server.requests(), before);
 }
 
+// A push saves what the server took after each accepted batch, writing the
+// state's text from the round's sets: a push cut short later keeps it stored,
+// and the next round sends only the rest.
+TEST(SyncPush, WhatABatchGotInIsStoredWhenALaterBatchFails) {
+  RoundRig rig;
+  rig.holdBuckets({"header", "A"});
+  SyncBookArgs args = rig.args();
+  args.accounts = {account("A")};
+  std::vector<Tx> txs;
+  Keys queue;
+  for (int i = 0; i < 1100; ++i) {
+    txs.push_back(tx("t" + std::to_string(i), "A"));
+    queue.push_back("tx:t" + std::to_string(i));
+  }
+  args.txs = entries(txs);
+  args.queueKeys = queue;
+  int batches = 0;
+  args.onSending = [&rig, &batches](std::vector<std::string>) -> QCoro::Task<void> {
+    if (++batches == 2) {
+      rig.server.setFault(test::SyncFault::closeUnanswered);
+      rig.server.setFaultTarget("POST /v1/books/book1/ops");
+    }
+    co_return;
+  };
+  EXPECT_EQ(rig.round(args).status, "connect");
+  ASSERT_EQ(rig.server.opsBatches("book1"), std::vector<int>{1024});
+
+  const Json saved = rig.state();
+  EXPECT_EQ(saved["synced"].size(), 1024u);
+  EXPECT_EQ(saved["synced"]["tx:t0:A"], digestOf(txSyncPlain(txs[0])));
+  EXPECT_EQ(saved["pushed"].size(), 1024u);
+  EXPECT_TRUE(saved["deks"].contains("A"));
+
+  rig.server.setFault(test::SyncFault::none);
+  args.onSending = nullptr;
+  EXPECT_EQ(rig.round(args).done.size(), 1100u);
+  EXPECT_EQ(rig.server.opsBatches("book1"), (std::vector<int>{1024, 76})) << "only what the first round did not get in";
+  EXPECT_EQ(rig.state()["synced"].size(), 1100u);
+}
+
 TEST(SyncPush, TheCatalogNeedsItsKeyAndAWriteCapButNeverStopsTheRest) {
   struct Case {
     bool catalogKey;
