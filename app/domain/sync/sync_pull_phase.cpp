@@ -38,12 +38,7 @@ std::optional<std::set<std::string>> stateTexts(const Json& state, const char* k
 // save, not by a quarter as a push does: every save writes the whole state and
 // the pull waits for it, so a first pull of a large book spent a tenth of its
 // work in saves. What is not saved yet is only read again after a crash.
-bool pullProgressGrown(const SyncRoundWork& work) {
-  constexpr std::size_t kAlwaysSavedBelow = 4096;
-  const auto saved = work.state.find("synced");
-  const std::size_t before = saved != work.state.end() && saved->is_object() ? saved->size() : 0;
-  return before < kAlwaysSavedBelow || work.synced.size() >= before + before / 2;
-}
+bool pullProgressGrown(const SyncRoundWork& work) { return roundProgressGrown(work, 2); }
 
 bool hasKey(const BucketKeys& keys, const std::string& bucket) {
   const auto found = keys.find(bucket);

@@ -32,8 +32,9 @@ QCoro::Task<void> saveGrownRoundProgress(SyncRoundWork& work, bool withKeys);
 // meanwhile: every way out of a push that goes on saves above, and a push cut
 // short by a failure saves nothing after it.
 QCoro::Task<void> saveGrownPushProgress(SyncRoundWork& work);
-// Whether the saves above would write now.
-bool roundProgressGrown(const SyncRoundWork& work);
+// Whether the saves above would write now: a small state always, a large one
+// once its digests grew by a `growthShare` part of what was last saved.
+bool roundProgressGrown(const SyncRoundWork& work, std::size_t growthShare = 4);
 
 void releaseRoundWork(SyncRoundWork& work);
 
