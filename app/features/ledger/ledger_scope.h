@@ -2,8 +2,8 @@
 // The entries a ledger lists: those of the current book the member may see (and
 // that touch the account, in an account's ledger), newest first. Each is a copy
 // without its change history, which the ledger never reads; an entry unchanged
-// since the previous scope is shared with it rather than copied again, so that a
-// change of one entry costs little more than a walk over the book.
+// since the previous scope is taken over from it rather than copied again, so that
+// a change of one entry costs little more than a walk over the book.
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +18,9 @@ struct TxChange;
 
 using LedgerScope = std::vector<std::shared_ptr<const Tx>>;
 
-LedgerScope ledgerScope(const AppState& state, const std::string& accountId, const LedgerScope& previous);
+// The entries it takes over unchanged from `previous` are moved out of it; what
+// remains there are the entries that left or changed, which rows may still point into.
+LedgerScope ledgerScope(const AppState& state, const std::string& accountId, LedgerScope& previous);
 
 // What one followed change did to the scope: the entry that left it and the one
 // that entered it, either of them none; both for an entry edited in its place.

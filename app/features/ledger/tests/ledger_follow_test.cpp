@@ -137,7 +137,8 @@ TEST_F(LedgerFollowTest, AFollowedListShowsWhatAListBuiltAfreshShows) {
       {"a delete of a month's only entry", [&] { ASSERT_TRUE(state->ledger().deleteTx(ids.back())); }, true},
   };
 
-  LedgerScope scope = ledgerScope(*state, {}, {});
+  LedgerScope none;
+  LedgerScope scope = ledgerScope(*state, {}, none);
   for (const Step& step : steps) {
     const std::uint64_t mark = state->ledger().changeLog().notified();
     const std::size_t count = state->transactions.size();
@@ -149,7 +150,7 @@ TEST_F(LedgerFollowTest, AFollowedListShowsWhatAListBuiltAfreshShows) {
     const bool followed = followTxChanges(scope, *changes, "b1", [](const Tx&) { return true; }, gone, scopeSteps);
     EXPECT_EQ(followed, step.follows) << step.what;
     if (!followed) scope = ledgerScope(*state, {}, scope);
-    const LedgerScope fresh = ledgerScope(*state, {}, {});
+    const LedgerScope fresh = ledgerScope(*state, {}, none);
     ASSERT_EQ(scope.size(), fresh.size()) << step.what;
     for (std::size_t i = 0; i < scope.size(); ++i) {
       const Tx& kept = *scope[i];
