@@ -53,8 +53,8 @@ bool sameListed(const Tx& copy, const Tx& tx) { return copy.id == tx.id && sameL
 // The entries of the scope at that time, which lie together as it is newest first.
 std::pair<LedgerScope::iterator, LedgerScope::iterator> atTime(LedgerScope& scope, TimePoint at) {
   const auto first =
-      std::partition_point(scope.begin(), scope.end(), [at](const auto& tx) { return tx->happenedAt > at; });
-  const auto last = std::partition_point(first, scope.end(), [at](const auto& tx) { return tx->happenedAt >= at; });
+      std::partition_point(scope.begin(), scope.end(), [at](const ScopedTx& tx) { return tx.at > at; });
+  const auto last = std::partition_point(first, scope.end(), [at](const ScopedTx& tx) { return tx.at >= at; });
   return {first, last};
 }
 
@@ -96,29 +96,31 @@ bool followTxChanges(LedgerScope& scope, const std::vector<const TxChange*>& cha
   });
 }
 
-LedgerScope ledgerScope(const AppState& state, const std::string& accountId, LedgerScope& previous) {
+LedgerScope ledgerScope(const AppState& state, const std::string& accountId, LedgerScope& previous, ScopeRoom& room) {
   const std::string& bookId = state.currentBookId;
   const auto sees = state.members().txVisibility(bookId);
   // Each entry's time is kept beside it, so that the sort reads times in one block
   // of memory instead of reaching into the entries.
-  std::vector<DatedTx> listed;
+  std::vector<DatedTx>& listed = room.listed;
+  listed.clear();
   listed.reserve(state.transactions.size());
   for (const Tx& tx : state.transactions) {
     if (tx.bookId != bookId) continue;
     if (!accountId.empty() && tx.accountId != accountId && tx.toAccountId != accountId) continue;
     if (sees(tx)) listed.emplace_back(tx.happenedAt, &tx);
   }
-  sortNewestFirst(listed);
+  sortNewestFirst(listed, room.sorting);
   // Both lists are in the same order, so an unchanged entry is found where the
   // walk over the previous list stands, or a few places on when some went. It is
   // moved over rather than shared, so that letting the previous list go touches
   // only the entries that left.
   constexpr std::size_t kLookAhead = 8;
-  LedgerScope scope;
+  LedgerScope scope = std::move(room.scope);
+  scope.clear();
   scope.reserve(listed.size());
   std::size_t at = 0;
   for (const auto& [_, tx] : listed) {
-    std::shared_ptr<const Tx> reused;
+    ScopedTx reused(nullptr);
     for (std::size_t k = at; k < previous.size() && k < at + kLookAhead; ++k) {
       if (!previous[k] || previous[k]->id != tx->id) continue;
       if (sameListedBesidesId(*previous[k], *tx)) reused = std::move(previous[k]);
@@ -127,7 +129,7 @@ LedgerScope ledgerScope(const AppState& state, const std::string& accountId, Led
     }
     scope.push_back(reused ? std::move(reused) : std::make_shared<const Tx>(withoutHistory(*tx)));
   }
-  std::erase(previous, nullptr);
+  std::erase_if(previous, [](const ScopedTx& entry) { return !entry; });
   return scope;
 }
 

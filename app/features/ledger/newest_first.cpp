@@ -27,18 +27,18 @@ std::size_t digitOf(const DatedTx& dated, int digit) {
 // A least-significant-digit radix sort, which keeps the order of equal keys. A
 // digit all entries share (the high ones, for a book spanning a few years) takes
 // no pass.
-void sortNewestFirst(std::vector<DatedTx>& dated) {
+void sortNewestFirst(std::vector<DatedTx>& dated, std::vector<DatedTx>& spare) {
   std::array<std::array<std::size_t, kBuckets>, kDigits> counts{};
   for (const DatedTx& entry : dated) {
     for (int digit = 0; digit < kDigits; ++digit) ++counts[digit][digitOf(entry, digit)];
   }
-  std::vector<DatedTx> sorted(dated.size());
+  spare.resize(dated.size());
   for (int digit = 0; digit < kDigits; ++digit) {
     auto& starts = counts[digit];
     if (std::find(starts.begin(), starts.end(), dated.size()) != starts.end()) continue;
     std::exclusive_scan(starts.begin(), starts.end(), starts.begin(), std::size_t{0});
-    for (const DatedTx& entry : dated) sorted[starts[digitOf(entry, digit)]++] = entry;
-    dated.swap(sorted);
+    for (const DatedTx& entry : dated) spare[starts[digitOf(entry, digit)]++] = entry;
+    dated.swap(spare);
   }
 }
 
