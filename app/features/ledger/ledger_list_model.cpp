@@ -229,7 +229,9 @@ void LedgerListModel::readSettingsOfState(const AppState& state) {
 void LedgerListModel::keepSearchedLines() {
   if (search_) {
     searchedLines_ = search_->takeItems();
-    searchedScope_ = scope_;
+    searchedScope_.clear();
+    searchedScope_.reserve(scope_.size());
+    for (const ScopedTx& entry : scope_) searchedScope_.push_back(entry.tx);
   }
   search_.reset();
 }
@@ -279,7 +281,7 @@ std::vector<LedgerLinesList::Lowered> LedgerListModel::searchedLinesOfScope() {
   for (const auto& tx : scope_) {
     LedgerLinesList::Lowered reused;
     for (std::size_t k = at; k < searchedScope_.size() && k < at + kLookAhead; ++k) {
-      if (searchedScope_[k] != tx) continue;
+      if (searchedScope_[k] != tx.tx) continue;
       reused = std::move(searchedLines_[k]);
       at = k + 1;
       break;

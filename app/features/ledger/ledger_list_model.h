@@ -208,7 +208,7 @@ class LedgerListModel : public QAbstractListModel {
   // across changes while the names they are made of stay the same, so that the
   // first keystroke after a change prepares only the entries that changed. Holding
   // the entries keeps their addresses from being reused.
-  LedgerScope searchedScope_;
+  std::vector<std::shared_ptr<const Tx>> searchedScope_;
   std::vector<LedgerLinesList::Lowered> searchedLines_;
   std::string searchedFactsKey_;
   std::vector<LedgerBlock> blocks_;
