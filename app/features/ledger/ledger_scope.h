@@ -31,7 +31,6 @@ struct ScopedTx {
   const Tx* operator->() const { return tx.get(); }
   const Tx& operator*() const { return *tx; }
   explicit operator bool() const { return tx != nullptr; }
-  bool operator==(const ScopedTx& other) const { return tx == other.tx; }
 
   std::shared_ptr<const Tx> tx;
   TimePoint at;
