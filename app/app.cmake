@@ -60,6 +60,7 @@ qt_add_library(voma_app SHARED
   features/ledger/ledger_rules_qml.cpp features/ledger/ledger_rules_qml.h
   features/ledger/ledger_scope.cpp features/ledger/ledger_scope.h
   features/ledger/flow_tally.cpp features/ledger/flow_tally.h
+  features/ledger/newest_first.cpp features/ledger/newest_first.h
   features/ledger/ledger_texts.cpp features/ledger/ledger_texts.h
   features/ledger/time_block_follow.cpp features/ledger/time_block_follow.h
   features/ledger/state_ledger_facts.cpp features/ledger/state_ledger_facts.h

@@ -12,7 +12,7 @@ struct Bucket {
   std::optional<std::string> subtitle;
 };
 
-std::vector<LedgerBlock> timeBlocks(const std::vector<const Tx*>& listed, LedgerGrain grain) {
+std::vector<LedgerBlock> timeBlocks(const std::vector<DatedTx>& listed, LedgerGrain grain) {
   std::vector<LedgerBlock> blocks;
   std::unordered_map<std::int64_t, std::size_t> byStart;
   // Entries come sorted newest first, so most share the period of the one before:
@@ -22,8 +22,7 @@ std::vector<LedgerBlock> timeBlocks(const std::vector<const Tx*>& listed, Ledger
   TimePoint start{};
   TimePoint latest{};
   bool known = false;
-  for (const Tx* tx : listed) {
-    const TimePoint at = tx->happenedAt;
+  for (const auto& [at, tx] : listed) {
     const bool samePeriod = known && ((at >= start && at <= latest) || day.holds(at));
     if (!samePeriod) {
       day = localDayOf(at);
@@ -148,8 +147,15 @@ std::vector<LedgerBlock> namedBlocks(const std::vector<const Tx*>& listed, Ledge
 
 std::vector<LedgerBlock> ledgerBlocks(const std::vector<const Tx*>& listed, LedgerGroup group, LedgerGrain grain,
                                       const LedgerFacts& facts, const LedgerTexts& texts) {
-  if (group == LedgerGroup::time) return timeBlocks(listed, grain);
-  return namedBlocks(listed, group, facts, texts);
+  if (group != LedgerGroup::time) return namedBlocks(listed, group, facts, texts);
+  std::vector<DatedTx> dated;
+  dated.reserve(listed.size());
+  for (const Tx* tx : listed) dated.emplace_back(tx->happenedAt, tx);
+  return timeBlocks(dated, grain);
+}
+
+std::vector<LedgerBlock> ledgerTimeBlocks(const std::vector<DatedTx>& listed, LedgerGrain grain) {
+  return timeBlocks(listed, grain);
 }
 
 std::string typeKeyOf(const Tx& tx, const LedgerFacts& facts) {

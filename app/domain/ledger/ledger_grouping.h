@@ -3,6 +3,7 @@
 // or by level-1 or level-2 category, type, account, customer or member.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "domain/common/clock.h"
@@ -26,6 +27,13 @@ struct LedgerBlock {
 // accounts lands in both account blocks.
 std::vector<LedgerBlock> ledgerBlocks(const std::vector<const Tx*>& listed, LedgerGroup group, LedgerGrain grain,
                                       const LedgerFacts& facts, const LedgerTexts& texts);
+
+// An entry with its time beside it.
+using DatedTx = std::pair<TimePoint, const Tx*>;
+
+// Grouping by time of entries given with their times, newest first, which it reads
+// instead of reaching into each entry: a long list's entries lie scattered in memory.
+std::vector<LedgerBlock> ledgerTimeBlocks(const std::vector<DatedTx>& listed, LedgerGrain grain);
 
 // The entry's type word, or the settling document's kind for the kinds of the
 // approval flow ("reimburse", "advance", "collect", "payment").

@@ -22,10 +22,10 @@ bool FlowTally::addSize(std::uint64_t size) {
   return true;
 }
 
-void FlowTally::add(const Tx& tx) {
-  if (tx.type != TxType::income && tx.type != TxType::expense) return;
-  if (!addSize(sizeOf(tx.baseCents))) return;
-  (tx.type == TxType::income ? income_ : expense_) += tx.baseCents;
+void FlowTally::add(TxType type, std::int64_t baseCents) {
+  if (type != TxType::income && type != TxType::expense) return;
+  if (!addSize(sizeOf(baseCents))) return;
+  (type == TxType::income ? income_ : expense_) += baseCents;
 }
 
 FlowTally& FlowTally::operator+=(const FlowTally& other) {

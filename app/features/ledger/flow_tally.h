@@ -15,7 +15,8 @@ namespace voma {
 
 class FlowTally {
  public:
-  void add(const Tx& tx);
+  void add(const Tx& tx) { add(tx.type, tx.baseCents); }
+  void add(TxType type, std::int64_t baseCents);
   FlowTally& operator+=(const FlowTally& other);
   // None once the sizes could have taken a sum to the limit.
   std::optional<LedgerFlow> flow() const;

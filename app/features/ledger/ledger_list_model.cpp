@@ -175,7 +175,7 @@ void LedgerListModel::rebuildScope() {
     const std::string accountId = accountId_.toStdString();
     if (!accountId.empty()) account_ = state.account(accountId);
     accountTitle_ = account_ ? q(state.setup().accountTitle(*account_)) : QString();
-    scope = ledgerScope(state, accountId, scope_);
+    scope = ledgerScope(state, accountId, scope_, scopeRoom_);
     if (account_) {
       std::vector<const Tx*> touching;
       touching.reserve(scope.size());
@@ -229,7 +229,9 @@ void LedgerListModel::readSettingsOfState(const AppState& state) {
 void LedgerListModel::keepSearchedLines() {
   if (search_) {
     searchedLines_ = search_->takeItems();
-    searchedScope_ = scope_;
+    searchedScope_.clear();
+    searchedScope_.reserve(scope_.size());
+    for (const ScopedTx& entry : scope_) searchedScope_.push_back(entry.tx);
   }
   search_.reset();
 }
@@ -240,17 +242,27 @@ void LedgerListModel::markScope(const AppState& state) {
 
 bool LedgerListModel::searchApplies() const { return searching_ && !searchText_.trimmed().isEmpty(); }
 
-std::vector<const Tx*> LedgerListModel::listedTxs(bool applySearch) {
-  std::vector<const Tx*> listed;
+const std::vector<const ScopedTx*>& LedgerListModel::listedEntries(bool applySearch) {
+  std::vector<const ScopedTx*>& listed = listedRoom_;
+  listed.clear();
   const std::string query = searchText_.trimmed().toLower().toStdString();
   if (!applySearch || query.empty()) {
     listed.reserve(scope_.size());
-    for (const auto& tx : scope_) listed.push_back(tx.get());
+    for (const ScopedTx& entry : scope_) listed.push_back(&entry);
     return listed;
   }
   if (!search_) search_.emplace(searchedLinesOfScope());
-  for (const std::size_t at : search_->filter(query)) listed.push_back(scope_[at].get());
+  for (const std::size_t at : search_->filter(query)) listed.push_back(&scope_[at]);
   return listed;
+}
+
+std::vector<const Tx*> LedgerListModel::listedTxs(bool applySearch) { return txsOf(listedEntries(applySearch)); }
+
+std::vector<const Tx*> LedgerListModel::txsOf(const std::vector<const ScopedTx*>& listed) {
+  std::vector<const Tx*> txs;
+  txs.reserve(listed.size());
+  for (const ScopedTx* entry : listed) txs.push_back(entry->get());
+  return txs;
 }
 
 std::vector<LedgerLinesList::Lowered> LedgerListModel::searchedLinesOfScope() {
@@ -269,7 +281,7 @@ std::vector<LedgerLinesList::Lowered> LedgerListModel::searchedLinesOfScope() {
   for (const auto& tx : scope_) {
     LedgerLinesList::Lowered reused;
     for (std::size_t k = at; k < searchedScope_.size() && k < at + kLookAhead; ++k) {
-      if (searchedScope_[k] != tx) continue;
+      if (searchedScope_[k] != tx.tx) continue;
       reused = std::move(searchedLines_[k]);
       at = k + 1;
       break;
@@ -284,16 +296,48 @@ std::vector<LedgerLinesList::Lowered> LedgerListModel::searchedLinesOfScope() {
 // ---- rows ------------------------------------------------------------------------
 
 void LedgerListModel::rebuild() {
-  const std::vector<const Tx*> listed = listedTxs(searching_);
-  blocks_ = facts_ ? ledgerBlocks(listed, group_, grain_, *facts_, ledgerTextsFor(locale_)) : std::vector<LedgerBlock>{};
+  const std::vector<const ScopedTx*>& listed = listedEntries(searching_);
   heads_.clear();
-  heads_.reserve(blocks_.size());
-  for (const LedgerBlock& block : blocks_) heads_.push_back(headOf(block));
+  if (!facts_) {
+    blocks_.clear();
+  } else if (group_ == LedgerGroup::time) {
+    std::vector<DatedTx>& dated = datedRoom_;
+    dated.clear();
+    dated.reserve(listed.size());
+    for (const ScopedTx* entry : listed) dated.emplace_back(entry->at, entry->get());
+    blocks_ = ledgerTimeBlocks(dated, grain_);
+    if (!account_) headTimeBlocks(listed);
+  } else {
+    blocks_ = ledgerBlocks(txsOf(listed), group_, grain_, *facts_, ledgerTextsFor(locale_));
+  }
+  if (heads_.empty()) {
+    heads_.reserve(blocks_.size());
+    for (const LedgerBlock& block : blocks_) heads_.push_back(headOf(block));
+  }
   if (!account_) {
     const std::optional<LedgerFlow> flow = flowOfBlocks();
-    useListedFlow(flow ? *flow : flowOf(listed));
+    useListedFlow(flow ? *flow : flowOf(txsOf(listed)));
   }
   showBlocks();
+}
+
+// By time the blocks take the listed entries in turn, newest first, so each
+// block's tally is summed from the flows kept beside the entries.
+void LedgerListModel::headTimeBlocks(const std::vector<const ScopedTx*>& listed) {
+  heads_.reserve(blocks_.size());
+  std::size_t next = 0;
+  for (const LedgerBlock& block : blocks_) {
+    FlowTally tally;
+    for (const Tx* tx : block.txs) {
+      if (next == listed.size() || listed[next]->get() != tx) {
+        heads_.clear();
+        return;
+      }
+      tally.add(listed[next]->type, listed[next]->baseCents);
+      ++next;
+    }
+    heads_.push_back(headOf(block, tally));
+  }
 }
 
 // By time, every listed entry is in one block, so the blocks' tallies add up to
@@ -334,27 +378,48 @@ void LedgerListModel::showBlocks() {
     openKeys_.insert(q(blocks_.front().key));
   }
   applyRows(rowsOf(blocks_));
-  retiredScope_.clear();
+  keepRoomForNextScope();
   emit summaryChanged();
 }
 
-LedgerListModel::Head LedgerListModel::headOf(const LedgerBlock& block) const {
-  Head head;
-  if (account_) {
-    const AccountSums sums = accountSums(*account_, block.txs);
-    head.inflow = sums.income + sums.transfersIn;
-    head.outflow = sums.expense + sums.transfersOut;
-  } else {
-    head.tally = tallyOf(block.txs);
-    const std::optional<LedgerFlow> tallied = head.tally.flow();
-    const LedgerFlow flow = tallied ? *tallied : flowOf(block.txs);
-    head.inflow = flow.income;
-    head.outflow = flow.expense;
+// The next scope is built in the room of the one let go. When there was none as
+// large (after opening), that room is made now, while the list has just read every
+// entry, so that the first change after it does not fault in fresh pages within its
+// frame.
+void LedgerListModel::keepRoomForNextScope() {
+  retiredScope_.clear();
+  if (retiredScope_.capacity() > scopeRoom_.scope.capacity()) std::swap(retiredScope_, scopeRoom_.scope);
+  if (scopeRoom_.scope.capacity() < scope_.size()) {
+    scopeRoom_.scope.resize(scope_.size(), ScopedTx(nullptr));
+    scopeRoom_.scope.clear();
   }
+}
+
+LedgerListModel::Head LedgerListModel::headOf(const LedgerBlock& block) const {
+  if (!account_) return headOf(block, tallyOf(block.txs));
+  Head head;
+  const AccountSums sums = accountSums(*account_, block.txs);
+  head.inflow = sums.income + sums.transfersIn;
+  head.outflow = sums.expense + sums.transfersOut;
+  head.lazy = isLazy(block);
+  return head;
+}
+
+LedgerListModel::Head LedgerListModel::headOf(const LedgerBlock& block, const FlowTally& tally) const {
+  Head head;
+  head.tally = tally;
+  const std::optional<LedgerFlow> tallied = tally.flow();
+  const LedgerFlow flow = tallied ? *tallied : flowOf(block.txs);
+  head.inflow = flow.income;
+  head.outflow = flow.expense;
+  head.lazy = isLazy(block);
+  return head;
+}
+
+bool LedgerListModel::isLazy(const LedgerBlock& block) const {
   const std::optional<std::string> located =
       locatedId_.isEmpty() ? std::nullopt : std::optional<std::string>(locatedId_.toStdString());
-  head.lazy = blockIsLazy(block.txs, located);
-  return head;
+  return blockIsLazy(block.txs, located);
 }
 
 std::vector<LedgerListModel::Row> LedgerListModel::rowsOf(const std::vector<LedgerBlock>& blocks) {

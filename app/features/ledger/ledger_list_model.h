@@ -28,6 +28,7 @@ namespace voma {
 
 class AppState;
 class StateLedgerFacts;
+class FlowTally;
 
 class LedgerListModel : public QAbstractListModel {
   Q_OBJECT
@@ -150,14 +151,23 @@ class LedgerListModel : public QAbstractListModel {
   std::optional<LedgerFlow> flowOfBlocks() const;
   void useListedFlow(const LedgerFlow& flow);
   void showBlocks();
+  void keepRoomForNextScope();
   void readSettingsOfState(const AppState& state);
   void keepSearchedLines();
   void markScope(const AppState& state);
+  // The listed entries, in a list kept between rebuilds with its room.
+  const std::vector<const ScopedTx*>& listedEntries(bool applySearch);
   std::vector<const Tx*> listedTxs(bool applySearch);
+  static std::vector<const Tx*> txsOf(const std::vector<const ScopedTx*>& listed);
   // The searched lines of every entry of the scope, reusing those of unchanged entries.
   std::vector<LedgerLinesList::Lowered> searchedLinesOfScope();
   std::vector<Row> rowsOf(const std::vector<LedgerBlock>& blocks);
+  // Heads the whole book's blocks by time from the flows kept in the scope; leaves
+  // the heads empty when the blocks do not take the listed entries in turn.
+  void headTimeBlocks(const std::vector<const ScopedTx*>& listed);
   Head headOf(const LedgerBlock& block) const;
+  Head headOf(const LedgerBlock& block, const FlowTally& tally) const;
+  bool isLazy(const LedgerBlock& block) const;
   void applyRows(std::vector<Row> next);
   QVariantMap headMap(const LedgerBlock& block, const Head& head) const;
   QString dayText(TimePoint day) const;
@@ -179,6 +189,11 @@ class LedgerListModel : public QAbstractListModel {
   // first) is renewed at each state change; rows point into its entries.
   LedgerScope scope_;
   LedgerScope retiredScope_;
+  // Working lists kept with their room between rebuilds, which then take no fresh
+  // memory (see ScopeRoom).
+  ScopeRoom scopeRoom_;
+  std::vector<const ScopedTx*> listedRoom_;
+  std::vector<DatedTx> datedRoom_;
   // The notification and the book the scope was last brought up to date at, and
   // the number of entries the state then held.
   struct ScopeMark {
@@ -193,7 +208,7 @@ class LedgerListModel : public QAbstractListModel {
   // across changes while the names they are made of stay the same, so that the
   // first keystroke after a change prepares only the entries that changed. Holding
   // the entries keeps their addresses from being reused.
-  LedgerScope searchedScope_;
+  std::vector<std::shared_ptr<const Tx>> searchedScope_;
   std::vector<LedgerLinesList::Lowered> searchedLines_;
   std::string searchedFactsKey_;
   std::vector<LedgerBlock> blocks_;

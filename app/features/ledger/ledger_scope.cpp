@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "features/ledger/newest_first.h"
 #include "state/app_state.h"
 #include "state/figures/figure_walk.h"
 #include "state/members/book_members.h"
@@ -35,22 +36,25 @@ Tx withoutHistory(const Tx& tx) {
   return copy;
 }
 
-bool sameListed(const Tx& copy, const Tx& tx) {
-  return copy.id == tx.id && copy.type == tx.type && copy.amountCents == tx.amountCents &&
-         copy.currency == tx.currency && copy.baseCents == tx.baseCents && copy.baseRate == tx.baseRate &&
-         copy.baseCurrency == tx.baseCurrency && copy.baseEstimatedAt == tx.baseEstimatedAt &&
-         copy.accountId == tx.accountId && copy.toAccountId == tx.toAccountId &&
-         copy.toAmountCents == tx.toAmountCents && copy.categoryId == tx.categoryId && copy.memberId == tx.memberId &&
-         copy.happenedAt == tx.happenedAt && copy.note == tx.note &&
-         copy.hiddenCounterparty == tx.hiddenCounterparty && copy.docId == tx.docId && copy.files == tx.files &&
-         copy.at == tx.at && copy.bookId == tx.bookId;
+// Numbers before texts, which cost a call each to compare; the id is left to the caller.
+bool sameListedBesidesId(const Tx& copy, const Tx& tx) {
+  return copy.happenedAt == tx.happenedAt && copy.at == tx.at && copy.amountCents == tx.amountCents &&
+         copy.baseCents == tx.baseCents && copy.type == tx.type && copy.hiddenCounterparty == tx.hiddenCounterparty &&
+         copy.toAmountCents == tx.toAmountCents && copy.baseRate == tx.baseRate &&
+         copy.baseEstimatedAt == tx.baseEstimatedAt && copy.accountId == tx.accountId &&
+         copy.categoryId == tx.categoryId && copy.note == tx.note && copy.memberId == tx.memberId &&
+         copy.currency == tx.currency && copy.toAccountId == tx.toAccountId &&
+         copy.baseCurrency == tx.baseCurrency && copy.docId == tx.docId && copy.files == tx.files &&
+         copy.bookId == tx.bookId;
 }
+
+bool sameListed(const Tx& copy, const Tx& tx) { return copy.id == tx.id && sameListedBesidesId(copy, tx); }
 
 // The entries of the scope at that time, which lie together as it is newest first.
 std::pair<LedgerScope::iterator, LedgerScope::iterator> atTime(LedgerScope& scope, TimePoint at) {
   const auto first =
-      std::partition_point(scope.begin(), scope.end(), [at](const auto& tx) { return tx->happenedAt > at; });
-  const auto last = std::partition_point(first, scope.end(), [at](const auto& tx) { return tx->happenedAt >= at; });
+      std::partition_point(scope.begin(), scope.end(), [at](const ScopedTx& tx) { return tx.at > at; });
+  const auto last = std::partition_point(first, scope.end(), [at](const ScopedTx& tx) { return tx.at >= at; });
   return {first, last};
 }
 
@@ -92,37 +96,40 @@ bool followTxChanges(LedgerScope& scope, const std::vector<const TxChange*>& cha
   });
 }
 
-LedgerScope ledgerScope(const AppState& state, const std::string& accountId, const LedgerScope& previous) {
+LedgerScope ledgerScope(const AppState& state, const std::string& accountId, LedgerScope& previous, ScopeRoom& room) {
   const std::string& bookId = state.currentBookId;
   const auto sees = state.members().txVisibility(bookId);
-  // Each entry's time is kept beside it, so that the sort compares times in one
-  // block of memory instead of reaching into the entries for every comparison.
-  using Dated = std::pair<TimePoint, const Tx*>;
-  std::vector<Dated> listed;
+  // Each entry's time is kept beside it, so that the sort reads times in one block
+  // of memory instead of reaching into the entries.
+  std::vector<DatedTx>& listed = room.listed;
+  listed.clear();
   listed.reserve(state.transactions.size());
   for (const Tx& tx : state.transactions) {
     if (tx.bookId != bookId) continue;
     if (!accountId.empty() && tx.accountId != accountId && tx.toAccountId != accountId) continue;
     if (sees(tx)) listed.emplace_back(tx.happenedAt, &tx);
   }
-  // Newest first; entries at the same time keep their stored order.
-  std::stable_sort(listed.begin(), listed.end(), [](const Dated& a, const Dated& b) { return a.first > b.first; });
+  sortNewestFirst(listed, room.sorting);
   // Both lists are in the same order, so an unchanged entry is found where the
-  // walk over the previous list stands, or a few places on when some went.
+  // walk over the previous list stands, or a few places on when some went. It is
+  // moved over rather than shared, so that letting the previous list go touches
+  // only the entries that left.
   constexpr std::size_t kLookAhead = 8;
-  LedgerScope scope;
+  LedgerScope scope = std::move(room.scope);
+  scope.clear();
   scope.reserve(listed.size());
   std::size_t at = 0;
   for (const auto& [_, tx] : listed) {
-    const std::shared_ptr<const Tx>* reused = nullptr;
+    ScopedTx reused(nullptr);
     for (std::size_t k = at; k < previous.size() && k < at + kLookAhead; ++k) {
-      if (previous[k]->id != tx->id) continue;
-      if (sameListed(*previous[k], *tx)) reused = &previous[k];
+      if (!previous[k] || previous[k]->id != tx->id) continue;
+      if (sameListedBesidesId(*previous[k], *tx)) reused = std::move(previous[k]);
       at = k + 1;
       break;
     }
-    scope.push_back(reused ? *reused : std::make_shared<const Tx>(withoutHistory(*tx)));
+    scope.push_back(reused ? std::move(reused) : std::make_shared<const Tx>(withoutHistory(*tx)));
   }
+  std::erase_if(previous, [](const ScopedTx& entry) { return !entry; });
   return scope;
 }
 

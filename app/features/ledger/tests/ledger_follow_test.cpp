@@ -1,7 +1,9 @@
 // A ledger list follows posted, edited and deleted entries without reading the
-// whole book again; after every change it must show exactly what a list built
-// afresh over the same book shows, in every grouping, search and account.
+// whole book again, and builds itself again from the entries it kept for every
+// other change; after every change it must show exactly what a list built afresh
+// over the same book shows, in every grouping, search and account.
 #include <QDebug>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,6 +28,10 @@ class LedgerFollowTest : public OwnedBookModelFixture<LedgerListModel> {
     return state->transactions.back().id;
   }
   Tx tx(const std::string& id) const { return *state->ledger().txById(id); }
+  Tx& stored(const std::string& id) {
+    return *std::find_if(state->transactions.begin(), state->transactions.end(),
+                         [&](const Tx& tx) { return tx.id == id; });
+  }
   void edit(const std::string& id, const std::function<void(TxEdit&)>& change) {
     TxEdit next = unchangedEditOf(tx(id));
     change(next);
@@ -135,21 +141,42 @@ TEST_F(LedgerFollowTest, AFollowedListShowsWhatAListBuiltAfreshShows) {
       {"a delete of the newest", [&] { ASSERT_TRUE(state->ledger().deleteTx(ids[13])); }, true},
       {"a post into an empty month", [&] { ids.push_back(post("a-cny", 10, now - hours(24 * 400), "latte")); }, true},
       {"a delete of a month's only entry", [&] { ASSERT_TRUE(state->ledger().deleteTx(ids.back())); }, true},
+      // Changes the ledger does not note: the list is built again, taking over
+      // the entries it kept that did not change.
+      {"a rename of an account", [&] {
+         state->accounts[1].name = "Travel card";
+         state->notifyListeners();
+       }, false},
+      {"an entry's amount and note changed as a pull changes them", [&] {
+         stored(ids[6]).baseCents += 5000;
+         stored(ids[6]).note = "latte";
+         state->notifyListeners();
+       }, false},
+      {"an entry moved between two others and one stored out of order, under one notice", [&] {
+         stored(ids[9]).happenedAt = tx(ids[0]).happenedAt - minutes(1);
+         Tx older = tx(ids[10]);
+         older.id = "pulled-older";
+         older.happenedAt = now - hours(24 * 95);
+         state->transactions.insert(state->transactions.begin(), older);
+         state->notifyListeners();
+       }, false},
   };
 
-  LedgerScope scope = ledgerScope(*state, {}, {});
+  LedgerScope none;
+  ScopeRoom room;
+  LedgerScope scope = ledgerScope(*state, {}, none, room);
   for (const Step& step : steps) {
     const std::uint64_t mark = state->ledger().changeLog().notified();
     const std::size_t count = state->transactions.size();
     step.apply();
     const auto changes = state->ledger().changeLog().since(mark, count, state->transactions.size());
-    ASSERT_TRUE(changes) << step.what;
     LedgerScope gone;
     std::vector<ScopeStep> scopeSteps;
-    const bool followed = followTxChanges(scope, *changes, "b1", [](const Tx&) { return true; }, gone, scopeSteps);
+    const bool followed =
+        changes && followTxChanges(scope, *changes, "b1", [](const Tx&) { return true; }, gone, scopeSteps);
     EXPECT_EQ(followed, step.follows) << step.what;
-    if (!followed) scope = ledgerScope(*state, {}, scope);
-    const LedgerScope fresh = ledgerScope(*state, {}, {});
+    if (!followed) scope = ledgerScope(*state, {}, scope, room);
+    const LedgerScope fresh = ledgerScope(*state, {}, none, room);
     ASSERT_EQ(scope.size(), fresh.size()) << step.what;
     for (std::size_t i = 0; i < scope.size(); ++i) {
       const Tx& kept = *scope[i];
