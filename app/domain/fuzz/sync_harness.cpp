@@ -3,6 +3,7 @@
 // must refuse bad input without crashing.
 #include <string>
 
+#include "domain/common/json_parse.h"
 #include "domain/fuzz/round_trip.h"
 #include "domain/sync/bucket_key_text.h"
 #include "domain/sync/canonical_json.h"
@@ -13,11 +14,37 @@
 #include "domain/sync/sync_plain.h"
 
 namespace voma::fuzz {
+namespace {
+
+// Equal as trees and in every node's type (Json's == takes 1 and 1u and 1.0 as one).
+bool sameTree(const Json& a, const Json& b) {
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_object()) {
+    for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
+      if (left.key() != right.key() || !sameTree(left.value(), right.value())) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    for (std::size_t at = 0; at < a.size(); ++at) {
+      if (!sameTree(a[at], b[at])) return false;
+    }
+    return true;
+  }
+  return a.dump() == b.dump();
+}
+
+}  // namespace
 
 void fuzzSync(std::string_view input) {
   constexpr std::string_view kName = "sync";
   (void)catalogBookNameFromJson(input);
   const Json json = parseInput(input);
+  // Pulled replies and records are read by simdjson into the tree parser's tree.
+  const Json fast = parseJsonText(input);
+  if (fast.is_discarded() != json.is_discarded() || (!json.is_discarded() && !sameTree(fast, json))) {
+    broken(kName, "the simdjson reading differs from the tree parser's: " + std::string(input.substr(0, 200)));
+  }
   if (json.is_discarded()) return;
 
   const std::string canonical = canonicalJson(json);
