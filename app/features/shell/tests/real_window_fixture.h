@@ -121,12 +121,24 @@ class RealWindowFixture : public Base {
     return !guard.isNull();
   }
 
+  // The item rests, scrolled into the window; whether it is still there.
+  static bool restsInView(QQuickItem* item) {
+    if (!settleUntilStill(item)) return false;
+    return !scrollIntoView(item) || settleUntilStill(item);
+  }
+
   // A left click at the item's middle, as the user makes it, once the item rests;
-  // then everything runs for settleMs.
+  // then everything runs for settleMs. A named row that a list rebuilt meanwhile
+  // (a sync round's notice remakes its delegates) is clicked where it now shows,
+  // as the user would click the row they see.
   static void clickMiddle(QQuickView& view, QQuickItem* item, int settleMs) {
-    if (!settleUntilStill(item) || (scrollIntoView(item) && !settleUntilStill(item))) {
-      ADD_FAILURE() << "the item to click went away while it moved";
-      return;
+    const QString name = item->objectName();
+    for (int tries = 0; !restsInView(item); ++tries) {
+      item = name.isEmpty() || tries == 3 ? nullptr : findVisibleIn(view.contentItem(), name);
+      if (!item) {
+        ADD_FAILURE() << "the item to click went away while it moved";
+        return;
+      }
     }
     const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, middle.toPoint());
