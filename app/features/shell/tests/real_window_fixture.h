@@ -127,14 +127,31 @@ class RealWindowFixture : public Base {
     return !scrollIntoView(item) || settleUntilStill(item);
   }
 
+  // How many visible items of that name are at or below item; the last one seen.
+  static int countVisibleIn(QQuickItem* item, const QString& name, QQuickItem*& seen) {
+    if (!item || !item->isVisible()) return 0;
+    int count = 0;
+    if (item->objectName() == name) {
+      seen = item;
+      ++count;
+    }
+    for (QQuickItem* child : item->childItems()) count += countVisibleIn(child, name, seen);
+    return count;
+  }
+  // The one visible item of that name at or below item; none when several share it.
+  static QQuickItem* findOnlyVisibleIn(QQuickItem* item, const QString& name) {
+    QQuickItem* seen = nullptr;
+    return countVisibleIn(item, name, seen) == 1 ? seen : nullptr;
+  }
+
   // A left click at the item's middle, as the user makes it, once the item rests;
-  // then everything runs for settleMs. A named row that a list rebuilt meanwhile
-  // (a sync round's notice remakes its delegates) is clicked where it now shows,
-  // as the user would click the row they see.
+  // then everything runs for settleMs. A row with a name of its own that a list
+  // rebuilt meanwhile (a sync round's notice remakes its delegates) is clicked
+  // where it now shows, as the user would click the row they see.
   static void clickMiddle(QQuickView& view, QQuickItem* item, int settleMs) {
     const QString name = item->objectName();
     for (int tries = 0; !restsInView(item); ++tries) {
-      item = name.isEmpty() || tries == 3 ? nullptr : findVisibleIn(view.contentItem(), name);
+      item = name.isEmpty() || tries == 3 ? nullptr : findOnlyVisibleIn(view.contentItem(), name);
       if (!item) {
         ADD_FAILURE() << "the item to click went away while it moved";
         return;
