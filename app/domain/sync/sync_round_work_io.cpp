@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "domain/common/json.h"
+#include "domain/common/json_member.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box_worker.h"
@@ -16,6 +17,10 @@
 
 namespace voma {
 namespace {
+
+// A large state holds the book's digests: a member the round adds to it on the
+// UI thread must not outgrow its room, which would copy those trees whole.
+constexpr std::size_t kStateRoom = 32;
 
 std::string textOf(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
 
@@ -55,6 +60,7 @@ struct SaveJob {
       for (const std::string& key : pushed) keys.push_back(key);
       state["pushed"] = std::move(keys);
       state["synced"] = objectOf(synced);
+      makeRoomForMembers(state, kStateRoom);
     } catch (...) {
       error = std::current_exception();
     }
@@ -116,7 +122,10 @@ QCoro::Task<void> loadRoundWork(SyncRoundWork& work) {
     co_return;
   }
   auto state = std::make_shared<Json>(std::move(work.state));
-  QCoro::Task<WorkCopies> reading = onWorker<WorkCopies>([state] { return copiesOf(*state); });
+  QCoro::Task<WorkCopies> reading = onWorker<WorkCopies>([state] {
+    makeRoomForMembers(*state, kStateRoom);
+    return copiesOf(*state);
+  });
   WorkCopies copies = co_await std::move(reading);
   work.state = std::move(*state);
   takeCopies(work, std::move(copies));
