@@ -244,6 +244,10 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
       [this, bookId](const std::vector<std::string>& keys) { enqueueKeys(bookId, keys, true); });
   args.onPulled = [this, alive, bookId, queueRemote](const Json& record) -> QCoro::Task<void> {
     alive.check();
+    if (pullBatch_->wantsIndex()) {
+      co_await pullBatch_->indexInTurns();
+      alive.check();
+    }
     co_await host_->applyPulled(bookId, record, *pullBatch_, *queueRemote);
     alive.check();
     if (scheduler_) scheduler_->noteApplied(1);
