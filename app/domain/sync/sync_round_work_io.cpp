@@ -7,11 +7,13 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "domain/common/json.h"
 #include "domain/common/json_member.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_state_text.h"
 
@@ -179,17 +181,13 @@ QCoro::Task<void> saveGrownPushProgress(SyncRoundWork& work) {
   if (roundProgressGrown(work)) co_await saveProgress(work, true, false);
 }
 
+// The state's tree was read and grown on workers and is let go on one; the
+// round's sets grew on the UI thread, key by key, and are let go here in turns.
 void releaseRoundWork(SyncRoundWork& work) {
-  struct Copies {
-    Json state;
-    std::map<std::string, std::string> synced;
-    std::set<std::string> pushed;
-    std::map<std::string, std::string> reportDigests;
-  };
-  auto copies = std::make_shared<Copies>(
-      Copies{std::move(work.state), std::move(work.synced), std::move(work.pushed), std::move(work.reportDigests)});
-  work.state = Json::object();
-  releaseOnWorker(std::move(copies));
+  releaseOnWorker(std::make_shared<Json>(std::exchange(work.state, Json::object())));
+  releaseInTurns(std::make_shared<std::map<std::string, std::string>>(std::move(work.synced)));
+  releaseInTurns(std::make_shared<std::set<std::string>>(std::move(work.pushed)));
+  releaseInTurns(std::make_shared<std::map<std::string, std::string>>(std::move(work.reportDigests)));
 }
 
 bool holdsBucketKey(const SyncRoundWork& work, const std::string& bucketId) {

@@ -12,6 +12,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/doc_wakeups.h"
 #include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_locked.h"
 #include "domain/sync/sync_plain.h"
@@ -646,7 +647,7 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(
   // Queued on the state's outbox chain, which keeps the writes in order; the
   // voids the accepted keys settled go with it.
   host_->persistOutbox();
-  releaseOnWorker(std::make_shared<std::map<std::string, std::string>>(std::move(digests)));
+  releaseInTurns(std::make_shared<std::map<std::string, std::string>>(std::move(digests)));
   co_return error;
 }
 
