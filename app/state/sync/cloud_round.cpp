@@ -460,6 +460,10 @@ QCoro::Task<bool> markSentInSlices(SyncOutbox& outbox, LifeWatch alive, std::str
 QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool skipSent,
                                                      std::shared_ptr<const std::vector<Tx>>& entries) {
   const LifeWatch alive = lifetime_.watch();
+  // Reading a whole book's queue takes a good part of a frame: the entries'
+  // copies that follow count it.
+  QElapsedTimer stopwatch;
+  stopwatch.start();
   SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::push);
   args.queueKeys = outbox_.queueOf(bookId);
   if (skipSent && outbox_.anySent()) {
@@ -467,7 +471,7 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
   }
   outbox_.makeRoomForSent(args.queueKeys.size());
   if (args.txs->empty()) {
-    args.txs = std::make_shared<const std::vector<Tx>>(co_await queuedEntries(bookId, args.queueKeys));
+    args.txs = std::make_shared<const std::vector<Tx>>(co_await queuedEntries(bookId, args.queueKeys, stopwatch));
     alive.check();
   }
   entries = args.txs;
@@ -518,10 +522,9 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
 // way. An entry the list gains or loses meanwhile is taken as found: one missed
 // keeps its key queued for the next round, and none is taken twice.
 QCoro::Task<std::vector<Tx>> CloudCoordination::queuedEntries(std::string bookId,
-                                                              const std::vector<std::string>& queueKeys) {
+                                                              const std::vector<std::string>& queueKeys,
+                                                              QElapsedTimer& stopwatch) {
   const LifeWatch alive = lifetime_.watch();
-  QElapsedTimer stopwatch;
-  stopwatch.start();
   std::unordered_set<std::string> wanted;
   wanted.reserve(queueKeys.size());
   for (const std::string& key : queueKeys) {
