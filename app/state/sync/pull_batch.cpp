@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_locked.h"
 
@@ -40,9 +41,10 @@ void PullBatchWriter::begin() {
   releaseIndex();
 }
 
+// Made here, a large book's index is let go here in turns.
 void PullBatchWriter::releaseIndex() {
   if (!index_) return;
-  releaseOnWorker(std::make_shared<Index>(std::move(*index_)));
+  releaseInTurns(std::make_shared<Index>(std::move(*index_)));
   index_.reset();
 }
 
@@ -97,7 +99,7 @@ QCoro::Task<> PullBatchWriter::indexInTurns() {
       index_ = std::move(*index);
       noteShape();
     }
-    releaseOnWorker(std::move(index));
+    releaseInTurns(std::move(index));
   }
 }
 
