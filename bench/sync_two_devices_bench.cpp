@@ -141,13 +141,16 @@ int main(int argc, char** argv) {
   {
     StallMeter stalls;
     const auto served = two.server.handlingTime();
+    const CpuTimes cpu = cpuNow();
     clock.restart();
     bench::markPhase("A's next round");
     const SyncReport again = two.a.round(bookId);
     const qint64 ms = clock.elapsed();
+    const CpuTimes cpuSpent = cpuNow() - cpu;
     if (again.status) std::printf("A's round failed: %s\n", again.status->c_str());
     report("A's next round", ms, 0, stalls.worstMs());
     serverShare(two.server, served, ms);
+    printCpu(cpuSpent);
   }
   two.joinBOwnerDevice(bookId);
   {

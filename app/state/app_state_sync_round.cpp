@@ -7,6 +7,7 @@
 #include "domain/sync/access_material.h"
 #include "domain/sync/doc_wakeups.h"
 #include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"
 #include "state/app_state.h"
@@ -99,8 +100,12 @@ SyncHost::LiveEntries StateSyncHost::liveEntries(const std::string& bookId) {
     std::unordered_map<std::string, std::size_t> places;
     std::size_t scanned = 0;  // entries before this are in `places`
   };
-  // One entry per transaction of a large book: let go on a worker with the last copy of the look-up.
-  auto index = std::shared_ptr<Index>(new Index(), [](Index* done) { releaseOnWorker(std::shared_ptr<Index>(done)); });
+  // One entry per transaction of a large book, made here: let go here in turns
+  // with the last copy of the look-up.
+  auto index = std::shared_ptr<Index>(new Index(), [](Index* done) {
+    releaseInTurns(std::make_shared<decltype(done->places)>(std::move(done->places)));
+    delete done;
+  });
   return [this, index, bookId](const std::string& id) -> const Tx* {
     const std::vector<Tx>& txs = state_.transactions;
     const auto scanTo = [&]() -> const Tx* {

@@ -18,4 +18,13 @@ void setJsonMember(Json& object, const std::string& key, Json value) {
   members = std::move(grown);
 }
 
+void makeRoomForMembers(Json& object, std::size_t more) {
+  auto& members = object.get_ref<Json::object_t&>();
+  if (members.capacity() >= members.size() + more) return;
+  Json::object_t grown;
+  grown.reserve(members.size() + more);
+  for (auto& [name, item] : members) grown.Container::emplace_back(name, std::move(item));
+  members = std::move(grown);
+}
+
 }  // namespace voma

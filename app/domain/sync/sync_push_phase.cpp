@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "domain/common/json.h"
+#include "domain/sync/release_in_turns.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_push_extras.h"
@@ -130,12 +131,20 @@ SyncReport pushReport(SyncRoundWork& work, const PushPlan& plan, PushSender& sen
   return report;
 }
 
+// The plan's groups and their index grew on the UI thread and are let go here in
+// turns, unless a worker writing a body still holds the plan.
+void releasePlan(std::shared_ptr<PushPlan> plan) {
+  if (plan.use_count() > 1) return releaseOnWorker(std::move(plan));
+  releaseInTurns(std::make_shared<std::unordered_map<std::string, std::size_t>>(std::move(plan->groupIndex)));
+  releaseInTurns(std::make_shared<std::vector<PushGroup>>(std::move(plan->groups)));
+}
+
 }  // namespace
 
 QCoro::Task<SyncReport> runPushPhase(SyncRoundWork& work) {
   PushPlan prepared = co_await preparePush(work);
   auto plan = std::make_shared<PushPlan>(std::move(prepared));
-  const auto release = qScopeGuard([&plan] { releaseOnWorker(std::move(plan)); });
+  const auto release = qScopeGuard([&plan] { releasePlan(std::move(plan)); });
   const PushExtras extras = pushExtras(work);
   const std::int64_t groupsTotal = co_await freshCount(work, *plan);
   PushSender sender(work, groupsTotal + extras.freshCount(work), plan);

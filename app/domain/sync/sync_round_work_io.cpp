@@ -7,15 +7,22 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "domain/common/json.h"
+#include "domain/common/json_member.h"
 #include "domain/sync/cloud_sync_client.h"
 #include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_state_text.h"
 
 namespace voma {
 namespace {
+
+// A large state holds the book's digests: a member the round adds to it on the
+// UI thread must not outgrow its room, which would copy those trees whole.
+constexpr std::size_t kStateRoom = 32;
 
 std::string textOf(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
 
@@ -55,6 +62,7 @@ struct SaveJob {
       for (const std::string& key : pushed) keys.push_back(key);
       state["pushed"] = std::move(keys);
       state["synced"] = objectOf(synced);
+      makeRoomForMembers(state, kStateRoom);
     } catch (...) {
       error = std::current_exception();
     }
@@ -116,7 +124,10 @@ QCoro::Task<void> loadRoundWork(SyncRoundWork& work) {
     co_return;
   }
   auto state = std::make_shared<Json>(std::move(work.state));
-  QCoro::Task<WorkCopies> reading = onWorker<WorkCopies>([state] { return copiesOf(*state); });
+  QCoro::Task<WorkCopies> reading = onWorker<WorkCopies>([state] {
+    makeRoomForMembers(*state, kStateRoom);
+    return copiesOf(*state);
+  });
   WorkCopies copies = co_await std::move(reading);
   work.state = std::move(*state);
   takeCopies(work, std::move(copies));
@@ -170,17 +181,13 @@ QCoro::Task<void> saveGrownPushProgress(SyncRoundWork& work) {
   if (roundProgressGrown(work)) co_await saveProgress(work, true, false);
 }
 
+// The state's tree was read and grown on workers and is let go on one; the
+// round's sets grew on the UI thread, key by key, and are let go here in turns.
 void releaseRoundWork(SyncRoundWork& work) {
-  struct Copies {
-    Json state;
-    std::map<std::string, std::string> synced;
-    std::set<std::string> pushed;
-    std::map<std::string, std::string> reportDigests;
-  };
-  auto copies = std::make_shared<Copies>(
-      Copies{std::move(work.state), std::move(work.synced), std::move(work.pushed), std::move(work.reportDigests)});
-  work.state = Json::object();
-  releaseOnWorker(std::move(copies));
+  releaseOnWorker(std::make_shared<Json>(std::exchange(work.state, Json::object())));
+  releaseInTurns(std::make_shared<std::map<std::string, std::string>>(std::move(work.synced)));
+  releaseInTurns(std::make_shared<std::set<std::string>>(std::move(work.pushed)));
+  releaseInTurns(std::make_shared<std::map<std::string, std::string>>(std::move(work.reportDigests)));
 }
 
 bool holdsBucketKey(const SyncRoundWork& work, const std::string& bucketId) {

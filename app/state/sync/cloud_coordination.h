@@ -3,6 +3,8 @@
 // the catalog bookkeeping of cloud books, wired to the state through `SyncHost`.
 // A round pulls (when asked to) and then pushes what is queued through
 // `CloudSync::syncBook`, takes finished keys off and records failures.
+#include <QElapsedTimer>
+
 #include <memory>
 #include <unordered_set>
 
@@ -114,8 +116,10 @@ class CloudCoordination : public SyncCoordination, public SyncStatusSource {
   // `entries` is given the entries the push copied, for the check of its accepted keys.
   QCoro::Task<SyncReport> pushPhase(std::string bookId, bool skipSent,
                                     std::shared_ptr<const std::vector<Tx>>& entries);
-  // `queueKeys` outlives the call.
-  QCoro::Task<std::vector<Tx>> queuedEntries(std::string bookId, const std::vector<std::string>& queueKeys);
+  // `queueKeys` and `stopwatch` outlive the call; the stopwatch counts the UI
+  // thread's time in this turn of the event loop so far.
+  QCoro::Task<std::vector<Tx>> queuedEntries(std::string bookId, const std::vector<std::string>& queueKeys,
+                                             QElapsedTimer& stopwatch);
   QCoro::Task<std::optional<std::string>> takeAccepted(std::string bookId,
                                                        std::shared_ptr<const std::vector<std::string>> doneKeys,
                                                        std::map<std::string, std::string> digests,

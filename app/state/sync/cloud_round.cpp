@@ -12,6 +12,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/doc_wakeups.h"
 #include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_locked.h"
 #include "domain/sync/sync_plain.h"
@@ -244,6 +245,10 @@ QCoro::Task<SyncReport> CloudCoordination::pullPhase(std::string bookId, bool jo
       [this, bookId](const std::vector<std::string>& keys) { enqueueKeys(bookId, keys, true); });
   args.onPulled = [this, alive, bookId, queueRemote](const Json& record) -> QCoro::Task<void> {
     alive.check();
+    if (pullBatch_->wantsIndex()) {
+      co_await pullBatch_->indexInTurns();
+      alive.check();
+    }
     co_await host_->applyPulled(bookId, record, *pullBatch_, *queueRemote);
     alive.check();
     if (scheduler_) scheduler_->noteApplied(1);
@@ -455,6 +460,10 @@ QCoro::Task<bool> markSentInSlices(SyncOutbox& outbox, LifeWatch alive, std::str
 QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool skipSent,
                                                      std::shared_ptr<const std::vector<Tx>>& entries) {
   const LifeWatch alive = lifetime_.watch();
+  // Reading a whole book's queue takes a good part of a frame: the entries'
+  // copies that follow count it.
+  QElapsedTimer stopwatch;
+  stopwatch.start();
   SyncBookArgs args = host_->roundArgs(bookId, CloudSyncPhase::push);
   args.queueKeys = outbox_.queueOf(bookId);
   if (skipSent && outbox_.anySent()) {
@@ -462,7 +471,7 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
   }
   outbox_.makeRoomForSent(args.queueKeys.size());
   if (args.txs->empty()) {
-    args.txs = std::make_shared<const std::vector<Tx>>(co_await queuedEntries(bookId, args.queueKeys));
+    args.txs = std::make_shared<const std::vector<Tx>>(co_await queuedEntries(bookId, args.queueKeys, stopwatch));
     alive.check();
   }
   entries = args.txs;
@@ -513,10 +522,9 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
 // way. An entry the list gains or loses meanwhile is taken as found: one missed
 // keeps its key queued for the next round, and none is taken twice.
 QCoro::Task<std::vector<Tx>> CloudCoordination::queuedEntries(std::string bookId,
-                                                              const std::vector<std::string>& queueKeys) {
+                                                              const std::vector<std::string>& queueKeys,
+                                                              QElapsedTimer& stopwatch) {
   const LifeWatch alive = lifetime_.watch();
-  QElapsedTimer stopwatch;
-  stopwatch.start();
   std::unordered_set<std::string> wanted;
   wanted.reserve(queueKeys.size());
   for (const std::string& key : queueKeys) {
@@ -642,7 +650,7 @@ QCoro::Task<std::optional<std::string>> CloudCoordination::takeAccepted(
   // Queued on the state's outbox chain, which keeps the writes in order; the
   // voids the accepted keys settled go with it.
   host_->persistOutbox();
-  releaseOnWorker(std::make_shared<std::map<std::string, std::string>>(std::move(digests)));
+  releaseInTurns(std::make_shared<std::map<std::string, std::string>>(std::move(digests)));
   co_return error;
 }
 

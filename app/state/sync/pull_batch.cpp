@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
+#include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_locked.h"
 
 namespace voma {
@@ -11,6 +13,8 @@ namespace {
 
 // Moving this many entries into fresh room takes well under a millisecond.
 constexpr std::size_t kSmallList = 2048;
+// Indexing this many entries takes a millisecond or two.
+constexpr std::size_t kIndexSlice = 4096;
 
 std::string pairKey(const std::string& bookId, const std::string& id) { return bookId + "\t" + id; }
 std::string pairKey(const Tx& tx) { return pairKey(tx.bookId, tx.id); }
@@ -37,9 +41,10 @@ void PullBatchWriter::begin() {
   releaseIndex();
 }
 
+// Made here, a large book's index is let go here in turns.
 void PullBatchWriter::releaseIndex() {
   if (!index_) return;
-  releaseOnWorker(std::make_shared<Index>(std::move(*index_)));
+  releaseInTurns(std::make_shared<Index>(std::move(*index_)));
   index_.reset();
 }
 
@@ -68,6 +73,34 @@ void PullBatchWriter::ensureIndex() {
   index_->reserve(transactions_.capacity());
   noteShape();
   for (std::size_t at = 0; at < transactions_.size(); ++at) (*index_)[pairKey(transactions_[at])] = at;
+}
+
+bool PullBatchWriter::wantsIndex() const { return !index_ && transactions_.size() > kIndexSlice; }
+
+// The list may change while the event loop runs: a slice that finds the entries
+// indexed so far moved starts over once, and after that the index is made at once.
+QCoro::Task<> PullBatchWriter::indexInTurns() {
+  const LifeWatch alive = lifetime_.watch();
+  for (int tries = 0; tries < 2 && wantsIndex(); ++tries) {
+    auto index = std::make_shared<Index>();
+    index->reserve(transactions_.capacity());
+    const Tx* data = transactions_.data();
+    bool kept = true;
+    for (std::size_t at = 0; kept && at < transactions_.size();) {
+      const std::size_t end = std::min(at + kIndexSlice, transactions_.size());
+      for (; at < end; ++at) (*index)[pairKey(transactions_[at])] = at;
+      const std::string lastKey = pairKey(transactions_[at - 1]);
+      co_await yieldToEventLoop();
+      alive.check();
+      kept = !index_ && transactions_.data() == data && transactions_.size() >= at &&
+             isPairKeyOf(lastKey, transactions_[at - 1]);
+    }
+    if (kept) {
+      index_ = std::move(*index);
+      noteShape();
+    }
+    releaseInTurns(std::move(index));
+  }
 }
 
 std::optional<std::size_t> PullBatchWriter::positionOf(const std::string& key, const std::string& bookId,

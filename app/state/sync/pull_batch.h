@@ -58,6 +58,12 @@ class PullBatchWriter {
   // The book's transaction with that id as the list holds it now (one index
   // look-up), or none.
   const Tx* findTx(const std::string& bookId, const std::string& id);
+  // Whether the list is large and not indexed yet: its index is then made by
+  // indexInTurns before a record is applied, since making it at once takes
+  // longer than a frame.
+  bool wantsIndex() const;
+  // Indexes the list a slice at a time, the event loop running between slices.
+  QCoro::Task<> indexInTurns();
 
   // Documents that arrived settled, kept for the whole pull (not only a page):
   // a settlement transaction read later from an account's bucket is matched

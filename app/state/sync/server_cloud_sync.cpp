@@ -7,6 +7,7 @@
 #include "domain/sync/member_access.h"
 #include "domain/sync/doc_buckets.h"
 #include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
 #include "domain/sync/owner_buckets.h"
 #include "domain/sync/sync_round.h"
 #include "domain/sync/sync_state_queries.h"
@@ -90,7 +91,7 @@ QCoro::Task<SyncReport> ServerCloudSync::syncBook(SyncBookArgs args) {
   SyncReport report = co_await runSyncRound(*own, *keys, args);
   // A round's copy of a large book's entries and keys is let go on a worker.
   releaseOnWorker(std::move(args.txs));
-  releaseOnWorker(std::make_shared<std::vector<std::string>>(std::move(args.queueKeys)));
+  releaseInTurns(std::make_shared<std::vector<std::string>>(std::move(args.queueKeys)));
   releaseOnWorker(std::make_shared<std::set<std::string>>(std::move(args.protectedKeys)));
   co_return report;
 }

@@ -35,5 +35,18 @@ TEST(JsonMember, MovesTheOtherMembersTrees) {
   EXPECT_EQ(object["tx"]["note"].get_ref<const std::string&>().data(), note);
 }
 
+TEST(JsonMember, RoomKeepsTheMembersAndTheirTrees) {
+  Json object = Json::parse(R"({"b":1,"tx":{"note":"a note long enough to live on the heap"},"a":[2]})");
+  const std::string before = object.dump();
+  const char* note = object["tx"]["note"].get_ref<const std::string&>().data();
+  makeRoomForMembers(object, 8);
+  EXPECT_EQ(object.dump(), before);
+  EXPECT_EQ(object["tx"]["note"].get_ref<const std::string&>().data(), note);
+  // Members added within the room leave the others where they are.
+  const Json* tree = &object["tx"];
+  for (const char* key : {"c", "d", "e", "f", "g", "h", "i", "j"}) object[key] = 0;
+  EXPECT_EQ(&object["tx"], tree);
+}
+
 }  // namespace
 }  // namespace voma

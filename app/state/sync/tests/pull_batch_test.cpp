@@ -2,12 +2,15 @@
 // the list changed in place, and nothing lost when the lock engages mid-pull.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
 #include "domain/sync/sync_locked.h"
 #include "state/sync/pull_batch.h"
 #include "state/tests/run_to_end.h"
+#include "state/tests/state_test_app.h"
 
 namespace voma::tests {
 namespace {
@@ -205,6 +208,38 @@ TEST_F(PullBatchTest, ALargeListIsNotMovedForRoomAndStillTakesNewEntries) {
   EXPECT_EQ(batch.findTx("b1", "h2999")->amountCents, 2);
   EXPECT_EQ(batch.findTx("b1", "n1")->amountCents, 5);
   EXPECT_EQ(transactions.size(), 3004u);
+}
+
+// A large list is indexed a slice at a time with the event loop running between;
+// what the list went through meanwhile must not steer a put onto another entry.
+TEST_F(PullBatchTest, AListChangedWhileIndexedInTurnsTakesPutsOnTheirOwnEntries) {
+  const std::pair<const char*, std::function<void(std::vector<Tx>&)>> changes[] = {
+      {"nothing", [](std::vector<Tx>&) {}},
+      {"an entry posted", [](std::vector<Tx>& list) { list.push_back(tx("local")); }},
+      {"the first entry deleted", [](std::vector<Tx>& list) { list.erase(list.begin()); }},
+      {"the list replaced", [](std::vector<Tx>& list) { list = std::vector<Tx>(list.rbegin(), list.rend()); }},
+  };
+  ensureStateTestApp();
+  for (const auto& [what, change] : changes) {
+    std::vector<Tx> list;
+    for (int i = 0; i < 10000; ++i) list.push_back(tx("h" + std::to_string(i)));
+    PullBatchWriter writer{list, hooks()};
+    writer.begin();
+    ASSERT_TRUE(writer.wantsIndex()) << what;
+    QTimer::singleShot(0, [&list, &change] { change(list); });
+    runToEnd(writer.indexInTurns());
+    EXPECT_FALSE(writer.wantsIndex()) << what;
+    const std::size_t size = list.size();
+    writer.putTx(tx("h5000", 7));
+    writer.putTx(tx("h9999", 8));
+    EXPECT_EQ(list.size(), size) << what;
+    for (const auto& [id, amount] : {std::pair{"h5000", 7}, std::pair{"h9999", 8}}) {
+      const auto held = std::count_if(list.begin(), list.end(), [&](const Tx& t) { return t.id == id; });
+      EXPECT_EQ(held, 1) << what << " " << id;
+      ASSERT_NE(writer.findTx("b1", id), nullptr) << what;
+      EXPECT_EQ(writer.findTx("b1", id)->amountCents, amount) << what << " " << id;
+    }
+  }
 }
 
 // The entries a failed write took are back in the batch for the next flush,

@@ -1,0 +1,44 @@
+// A container let go in turns is let go whole, a part at each turn of the event loop.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "domain/sync/release_in_turns.h"
+#include "domain/tests/run_task.h"
+
+namespace voma {
+namespace {
+
+// Every item holds the token: its use count tells how many are still held.
+template <class Container, class Fill>
+void expectReleasedInTurns(const char* kind, Fill fill) {
+  constexpr int kItems = 5000;
+  auto token = std::make_shared<int>(0);
+  auto big = std::make_shared<Container>();
+  for (int i = 0; i < kItems; ++i) fill(*big, i, token);
+  releaseInTurns(std::move(big));
+  EXPECT_GT(token.use_count() - 1, 0) << kind << ": not all in one turn";
+  EXPECT_LT(token.use_count() - 1, kItems) << kind << ": a first part at once";
+  QElapsedTimer waited;
+  waited.start();
+  while (token.use_count() > 1 && waited.elapsed() < 5000) QCoreApplication::processEvents();
+  EXPECT_EQ(token.use_count(), 1) << kind << ": all of it in the end";
+}
+
+TEST(ReleaseInTurns, LetsGoOfListsAndMapsWholeAPartATurn) {
+  test::ensureQtApp();
+  using Token = std::shared_ptr<int>;
+  expectReleasedInTurns<std::vector<Token>>("a list", [](auto& c, int, const Token& t) { c.push_back(t); });
+  expectReleasedInTurns<std::map<int, Token>>("an ordered map", [](auto& c, int i, const Token& t) { c.emplace(i, t); });
+  expectReleasedInTurns<std::unordered_map<int, Token>>("a hash map",
+                                                        [](auto& c, int i, const Token& t) { c.emplace(i, t); });
+}
+
+}  // namespace
+}  // namespace voma
