@@ -115,6 +115,9 @@ TEST_F(BookDataPageTest, TheOwnerDeviceRowsAndTheirLimit) {
   EXPECT_TRUE(find("bookDataCloud_c-office")) << "the book's own saved cloud";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
+    // A round still running would end by merging the server's owner devices over
+    // the rows set here: on a busy machine the page's round ends late.
+    two.a.settle(cloudBook);
     std::vector<OwnerDevice>& rows = AppStateTestAccess{a()}.ownerDevices();
     rows.clear();
     for (int n = 1; n <= c.ownerDevices; ++n) rows.push_back(ownerDevice(cloudBook, n, n == 4 ? 1 : 0));
