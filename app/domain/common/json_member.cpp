@@ -10,12 +10,8 @@ void setJsonMember(Json& object, const std::string& key, Json value) {
     found->second = std::move(value);
     return;
   }
-  Json::object_t grown;
-  grown.reserve(members.size() + 1);
-  // Only the keys are copied; the values' trees are moved.
-  for (auto& [name, item] : members) grown.Container::emplace_back(name, std::move(item));
-  grown.Container::emplace_back(key, std::move(value));
-  members = std::move(grown);
+  makeRoomForMembers(object, 1);
+  members.Container::emplace_back(key, std::move(value));
 }
 
 void makeRoomForMembers(Json& object, std::size_t more) {
@@ -23,6 +19,7 @@ void makeRoomForMembers(Json& object, std::size_t more) {
   if (members.capacity() >= members.size() + more) return;
   Json::object_t grown;
   grown.reserve(members.size() + more);
+  // Only the keys are copied; the values' trees are moved.
   for (auto& [name, item] : members) grown.Container::emplace_back(name, std::move(item));
   members = std::move(grown);
 }
