@@ -177,6 +177,7 @@ class AppState : public QObject {
   // one, says so here; appends are noticed by themselves.
   void markIdsStale() { idMark_.markStale(); }
   void markRowIdsStale(const std::string& list) { idMark_.markListStale(list); }
+  std::size_t idRowsRead() const { return idMark_.rowsRead(); }
 
   // --- writes -------------------------------------------------------------
   Pending persistCatalog();

@@ -8,7 +8,9 @@ namespace voma {
 
 void IdMark::startOverWhenStale() {
   if (!stale_) return;
+  const std::size_t read = rowsRead_;
   *this = IdMark{};
+  rowsRead_ = read;
   stale_ = false;
 }
 

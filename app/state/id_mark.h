@@ -27,6 +27,8 @@ class IdMark {
   // One more than the highest id number seen.
   std::int64_t above() const { return above_; }
   bool isTxId(const std::string& id) const { return txIds_.contains(id); }
+  // Rows read by every scan so far, starting over included.
+  std::size_t rowsRead() const { return rowsRead_; }
 
   // Lifts the mark over the ids of the rows the list gained since its last scan.
   template <class Row>
@@ -58,6 +60,7 @@ class IdMark {
       liftOverIdNumber(above_, rows[i].id);
       alsoLift(rows[i]);
     }
+    rowsRead_ += rows.size() - list.count;
     list.count = rows.size();
     list.lastId = rows.empty() ? std::string() : rows.back().id;
   }
@@ -66,6 +69,7 @@ class IdMark {
   std::int64_t above_ = 0;
   std::map<std::string, ListMark> lists_;
   std::unordered_set<std::string> txIds_;
+  std::size_t rowsRead_ = 0;
 };
 
 }  // namespace voma

@@ -92,16 +92,15 @@ TEST_F(IdsTest, MintingStaysCheapWithManyTransactionsLoaded) {
   AppState& s = loadState();
   s.transactions.reserve(51000);
   for (int i = 0; i < 50000; ++i) s.transactions.push_back(txWithId("tx-" + std::to_string(i)));
-  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.nextId("tx"), "tx-50000");
+  const std::size_t readBefore = s.idRowsRead();
   std::string last;
   for (int i = 0; i < 1000; ++i) {
+    s.transactions.push_back(txWithId("tx-" + std::to_string(50000 + i)));
     last = s.nextId("tx");
-    s.transactions.push_back(txWithId(last));
   }
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(last, "tx-50999");
-  // A scan of every id per mint takes far longer than this, even unoptimised.
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(last, "tx-51000");
+  EXPECT_EQ(s.idRowsRead() - readBefore, 1000u) << "each mint reads only the row appended since the last";
 }
 
 std::vector<Tx> scannedRows() {

@@ -73,7 +73,18 @@ class LedgerFixture : public StateFixture {
   }
 
   void flush() { runToEnd(state->flushPendingWrites()); }
-
+  // Lets the writes and the rounds they start run out. A round starts once its
+  // entry's write ends, and a write made during a round may end after it, so
+  // both are waited for until neither is left.
+  void settle(const std::string& bookId = "b1") {
+    for (;;) {
+      const Pending writes = state->flushPendingWrites();
+      const bool quiet = writes.isDone() && !outbox->syncRunning(bookId);
+      runToEnd(writes);
+      if (quiet) return;
+      runToEnd(outbox->settleRound(bookId));
+    }
+  }
 
   std::shared_ptr<CloudCoordination> outbox = std::make_shared<CloudCoordination>();
   std::shared_ptr<CloudSync> cloud;  // none: the program's own

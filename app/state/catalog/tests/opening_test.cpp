@@ -204,10 +204,15 @@ TEST_F(OpenTest, AQuickOpeningIsNeverRevealed) {
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-a") && settled(); }));
   bool revealed = false;
   QObject::connect(&s, &AppState::changed, [&] { revealed = revealed || s.opening().openingRevealed(); });
+  QElapsedTimer opening;
+  opening.start();
   s.opening().requestBook("book-b");
   ASSERT_TRUE(waitUntil([&] { return s.bookContentsReady("book-b") && settled(); }));
+  // The opening shows itself after 300 ms; on a machine loaded enough to take
+  // that long, it may rightly have shown.
+  const bool quick = opening.elapsed() < 250;
   sleepMs(400);
-  EXPECT_FALSE(revealed);
+  if (quick) EXPECT_FALSE(revealed);
   EXPECT_FALSE(s.opening().openingRevealed());
 }
 

@@ -276,7 +276,7 @@ TEST_F(EditTest, ACloudEditQueuesDropsInTheOldBucketAndUploadsInTheNew) {
   // A file id is queued once per book: f-1 keeps its first bucket.
   EXPECT_EQ(outbox->outbox().ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-cny"}, {"b1", "f-2", "a-cny"},
                                                              {"b1", "f-3", "a-usd"}}));
-  flush();
+  settle();
   EXPECT_EQ(outbox->outbox().drops(), (std::vector<SyncFileDrop>{{"b1", tx.id, "f-2", "a-cny"}}));
   EXPECT_EQ(outbox->outbox().ups(), (std::vector<SyncFileUp>{{"b1", "f-1", "a-cny"}, {"b1", "f-3", "a-usd"}}))
       << "the round's upload step let go of the file nothing refers to any more";

@@ -110,8 +110,7 @@ TEST_F(CoordinationTest, AnEditIsPushedAndLeavesTheQueueWithACleanRecord) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
   ASSERT_EQ(s.ledger().addTx("a-usd", 100, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
-  flush();
-  flush();  // the round ends after the entry is written, and writes the outbox again
+  settle();
   ASSERT_FALSE(phases->calls.empty());
   const SyncBookArgs& push = phases->calls.back();
   EXPECT_EQ(push.phase, CloudSyncPhase::push);
@@ -129,8 +128,7 @@ TEST_F(CoordinationTest, APushCarriesOnlyTheQueuedEntries) {
   for (const std::int64_t amount : {100, 200, 300}) {
     ASSERT_EQ(s.ledger().addTx("a-usd", amount, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
   }
-  flush();
-  flush();
+  settle();
   ASSERT_TRUE(outbox->pendingSyncKeys("b1").empty());
   const Tx middle = s.transactions[s.transactions.size() - 2];
   TxEdit edit;
@@ -139,8 +137,7 @@ TEST_F(CoordinationTest, APushCarriesOnlyTheQueuedEntries) {
   edit.amountCents = 250;
   edit.happenedAt = middle.happenedAt;
   ASSERT_TRUE(s.ledger().updateTx(edit));
-  flush();
-  flush();
+  settle();
   const SyncBookArgs& push = phases->calls.back();
   ASSERT_EQ(push.phase, CloudSyncPhase::push);
   ASSERT_EQ(push.txs->size(), 1u);
@@ -163,8 +160,7 @@ TEST_F(CoordinationTest, AnEntryEditedDuringItsPushStaysQueuedAndTheRoundIsStill
   };
   ASSERT_EQ(s.ledger().addTx("a-usd", 100, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
   const std::string key = "tx:" + s.transactions.back().id;
-  flush();
-  flush();
+  settle();
   std::vector<const SyncBookArgs*> pushes;
   for (const SyncBookArgs& call : phases->calls) {
     if (call.phase == CloudSyncPhase::push) pushes.push_back(&call);
@@ -188,7 +184,7 @@ TEST_F(CoordinationTest, TheLiveLookUpOfEntriesFollowsTheListAsItMoves) {
     ASSERT_EQ(s.ledger().addTx("a-usd", 100 + i, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
     ids.push_back(s.transactions.back().id);
   }
-  flush();
+  settle();
   const auto place = [&](const std::string& id) -> const Tx* {
     const auto found = std::find_if(s.transactions.begin(), s.transactions.end(),
                                     [&](const Tx& tx) { return tx.id == id; });
@@ -230,7 +226,7 @@ TEST_F(CoordinationTest, AnEntryChangedDuringALargePushOrItsCheckGoesAgainAlone)
     ASSERT_EQ(s.ledger().addTx("a-usd", 100 + i, std::nullopt, kWhen, TxType::expense, {}), PostTxResult::posted);
     keys.push_back("tx:" + s.transactions.back().id);
   }
-  flush();
+  settle();
   ASSERT_TRUE(outbox->pendingSyncKeys("b1").empty());
   const auto entryOf = [&](const std::string& id) {
     return std::find_if(s.transactions.begin(), s.transactions.end(), [&](const Tx& tx) { return tx.id == id; });
@@ -267,17 +263,21 @@ TEST_F(CoordinationTest, AnEntryChangedDuringALargePushOrItsCheckGoesAgainAlone)
     outbox->enqueue("b1", keys);
     runToEnd(s.syncBook("b1"));
     runToEnd(s.syncBook("b1"));
-    flush();
+    settle();
     std::vector<const SyncBookArgs*> pushes;
     for (const SyncBookArgs& call : phases->calls) {
       if (call.phase == CloudSyncPhase::push && !call.queueKeys.empty()) pushes.push_back(&call);
     }
-    ASSERT_EQ(pushes.size(), 2u) << "the change goes in a round of its own";
+    // An edit's write that ends after the second round queues its entry once
+    // more, so a slow vault may add a third push of the same entry.
+    ASSERT_GE(pushes.size(), 2u) << "the change goes in a round of its own";
     EXPECT_EQ(pushes[0]->queueKeys, keys);
-    const SyncBookArgs& again = *pushes[1];
-    EXPECT_EQ(again.queueKeys, std::vector<std::string>{"tx:" + changed});
-    ASSERT_EQ(again.txs->size(), 1u);
-    EXPECT_EQ(again.txs->front().amountCents, row.amount);
+    for (std::size_t at = 1; at < pushes.size(); ++at) {
+      const SyncBookArgs& again = *pushes[at];
+      EXPECT_EQ(again.queueKeys, std::vector<std::string>{"tx:" + changed});
+      ASSERT_EQ(again.txs->size(), 1u);
+      EXPECT_EQ(again.txs->front().amountCents, row.amount);
+    }
     EXPECT_TRUE(outbox->pendingSyncKeys("b1").empty());
   }
 }
@@ -321,7 +321,7 @@ TEST_F(CoordinationTest, AFailedPullIsAFailureThatKeepsThePendingKeys) {
 TEST_F(CoordinationTest, APullOfThreePagesStoresEachPageBeforeItsCursorAndNotifiesOnce) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
-  flush();
+  settle();
   const auto pulledTx = [](int page, int i) {
     Tx tx;
     tx.id = "p" + std::to_string(page) + "-" + std::to_string(i);
@@ -396,7 +396,7 @@ TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStamp
   asOwner();
   const std::optional<Merchant> merchant = s.setup().addMerchant("Tea house");
   ASSERT_TRUE(merchant);
-  flush();  // the round the new merchant started ends, files and all
+  settle();  // the round the new merchant started ends, files and all
   const std::int64_t ahead = clock->nowMs() + 10 * 60 * 1000;
   for (Merchant& each : s.merchants) each.at = ahead;
   outbox->stampCatalogEdits("b1", true);
@@ -404,7 +404,7 @@ TEST_F(CoordinationTest, AMerchantEditedWithTheClockBehindIsStampedAboveItsStamp
   const std::size_t before = phases->calls.size();
   ASSERT_TRUE(s.setup().updateMerchant("", merchant->id, "Tea garden"));
   EXPECT_EQ(s.merchants.back().at, ahead + 1);
-  flush();
+  settle();
   ASSERT_GT(phases->calls.size(), before) << "the edit started a round of its own";
   const SyncBookArgs& push = phases->calls.back();
   ASSERT_TRUE(push.catalogPlain) << "the catalog is pushed";
@@ -430,16 +430,16 @@ TEST_F(CoordinationTest, FilesBehindPullGapsWaitForTheRoundAfterTheGapsClose) {
     extras.files = {*file};
     ASSERT_EQ(s.ledger().addTx(account, 500, std::nullopt, kWhen, TxType::expense, extras), PostTxResult::posted);
   }
-  flush();
+  settle();
   runToEnd([&]() -> QCoro::Task<> { co_await outbox->syncBookNow("b1"); }());
-  flush();
+  settle();
   EXPECT_EQ(phases->storedObjects, std::vector<std::string>{files[0].id});
   EXPECT_EQ(outbox->uploadsOf("b1"), (std::vector<SyncFileUp>{{"b1", files[1].id, "a-usd"}}))
       << "the file whose bucket has gaps waits";
 
   phases->facts->baseline.gapBuckets.clear();
   runToEnd([&]() -> QCoro::Task<> { co_await outbox->syncBookNow("b1"); }());
-  flush();
+  settle();
   EXPECT_EQ(phases->storedObjects, (std::vector<std::string>{files[0].id, files[1].id}));
   EXPECT_TRUE(outbox->uploadsOf("b1").empty());
 }
@@ -447,13 +447,13 @@ TEST_F(CoordinationTest, FilesBehindPullGapsWaitForTheRoundAfterTheGapsClose) {
 TEST_F(CoordinationTest, ABurstOfOutboxChangesIsWrittenOnce) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
-  flush();
+  settle();
   const int before = counting->writes;
   for (int i = 0; i < 200; ++i) {
     outbox->enqueue("b1", {"tx:t-" + std::to_string(i)});
     s.trackWrite(access().persistOutbox());
   }
-  flush();
+  settle();
   EXPECT_EQ(counting->writes - before, 1);
   EXPECT_EQ(storedOutbox(*prefs())["queue"].size(), 200u) << "the one write holds the burst";
 }
@@ -463,7 +463,7 @@ TEST_F(CoordinationTest, ABurstOfOutboxChangesIsWrittenOnce) {
 TEST_F(CoordinationTest, AFailedOutboxWriteIsReportedAndTheNextStoresItWhole) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
-  flush();
+  settle();
   watchFailures(s);
   const QString journal = outboxJournalPath(*prefs());
   QFile::remove(journal);
@@ -488,7 +488,7 @@ TEST_F(CoordinationTest, AFailedOutboxWriteIsReportedAndTheNextStoresItWhole) {
 TEST_F(CoordinationTest, TheVoidsGoWithTheOutboxAndAFailedWriteIsStoredByTheNext) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
-  flush();
+  settle();
   watchFailures(s);
   breakPreferencesFile();
   SyncVoid item;
@@ -521,7 +521,7 @@ TEST_F(CoordinationTest, AnOutboxStoredInThePreferencesMovesToTheJournal) {
   EXPECT_TRUE(outbox->outbox().isSent("b1", "tx:old"));
   outbox->enqueue("b1", {"tx:new"});
   state->trackWrite(access().persistOutbox());
-  flush();
+  settle();
   EXPECT_EQ(storedOutbox(*prefs())["queue"], Json::array({"b1\ttx:old", "b1\ttx:new"}));
 
   state.reset();
@@ -536,7 +536,7 @@ TEST_F(CoordinationTest, AnOutboxStoredInThePreferencesMovesToTheJournal) {
 TEST_F(CoordinationTest, AnAccountGoneBetweenQueueingAndPushingNeverSendsItsKey) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
-  flush();
+  settle();
   outbox->enqueue("b1", {"account:a-usd", "tx:t-1"});
   phases->pages = 1;
   phases->page = [&](int) { std::erase_if(s.accounts, [](const Account& each) { return each.id == "a-usd"; }); };
@@ -572,7 +572,7 @@ TEST_F(CoordinationTest, ARenamedBooksFaceIsQueuedOnlyByADeviceThatPushesTheCata
     } else {
       asMember({});
     }
-    flush();
+    settle();
     counting->dequeue("b1", counting->outbox().queueOf("b1"));
     phases->calls.clear();
     counting->outbox().catalogEdits("b1") = {"catalog/book/name"};
@@ -590,7 +590,7 @@ TEST_F(CoordinationTest, ARenamedBooksFaceIsQueuedOnlyByADeviceThatPushesTheCata
 TEST_F(CoordinationTest, AnAccessRepairThatChangesNothingIsDroppedWithoutAPush) {
   AppState& s = withBook(BookMode::private_);
   asOwner();
-  flush();
+  settle();
   const std::string print = s.members().accessPrint("b1");
   constexpr std::int64_t kHour = 60 * 60 * 1000;
   struct Case {
