@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "domain/amounts/tests/amount_invariants.h"
+#include "domain/tests/thread_cpu_time.h"
 
 namespace voma {
 namespace {
@@ -17,13 +17,6 @@ std::string readFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The CPU time this thread spent: a loaded machine slows the wall clock, not this.
-std::chrono::nanoseconds threadCpuTime() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
 // Replays the stored nasty inputs (deep parentheses, very long texts, huge
 // numbers, mixed scripts and digits, broken UTF-8) through every amount rule.
 TEST(AmountCorpusTest, NastyInputsKeepEveryRule) {
@@ -31,9 +24,9 @@ TEST(AmountCorpusTest, NastyInputsKeepEveryRule) {
   int replayed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::string text = readFile(entry.path());
-    const auto start = threadCpuTime();
+    const auto start = tests::threadCpuTime();
     EXPECT_EQ(amount_invariants::checkAll(text), "") << entry.path().filename();
-    const auto spent = threadCpuTime() - start;
+    const auto spent = tests::threadCpuTime() - start;
     EXPECT_LT(spent, std::chrono::seconds(5)) << entry.path().filename();
     ++replayed;
   }

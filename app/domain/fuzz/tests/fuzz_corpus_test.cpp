@@ -7,6 +7,7 @@
 #include <string>
 
 #include "domain/fuzz/harnesses.h"
+#include "domain/tests/thread_cpu_time.h"
 
 namespace voma::fuzz {
 namespace {
@@ -25,9 +26,9 @@ TEST(FuzzCorpusTest, EveryStoredInputPassesItsHarness) {
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
       const std::string input = readFile(entry.path());
-      const auto start = std::chrono::steady_clock::now();
+      const auto start = tests::threadCpuTime();
       harness.run(input);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+      EXPECT_LT(tests::threadCpuTime() - start, std::chrono::seconds(5))
           << harness.name << "/" << entry.path().filename().string();
       ++replayed;
     }
