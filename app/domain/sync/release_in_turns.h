@@ -6,6 +6,7 @@
 // small blocks aside until the UI thread's next larger allocation merges them,
 // a whole book's at once (a frame and more).
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QTimer>
 
 #include <cstddef>
@@ -41,6 +42,19 @@ void releaseInTurns(std::shared_ptr<Container> big) {
   if (big->empty() || !QCoreApplication::instance()) return;
   QTimer::singleShot(0, QCoreApplication::instance(),
                      [big = std::move(big)]() mutable { releaseInTurns(std::move(big)); });
+}
+
+// A container the UI thread built to share with workers: whichever share goes
+// last, the container is let go on the UI thread in turns, since a worker
+// dropping the last share would free its blocks into the UI thread's heap.
+template <class Container>
+std::shared_ptr<Container> sharedReleasedInTurns(Container built) {
+  return std::shared_ptr<Container>(new Container(std::move(built)), [](Container* done) {
+    std::shared_ptr<Container> last(done);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(app, [last = std::move(last)]() mutable { releaseInTurns(std::move(last)); });
+  });
 }
 
 }  // namespace voma

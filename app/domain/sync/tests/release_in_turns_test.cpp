@@ -3,7 +3,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -38,6 +41,35 @@ TEST(ReleaseInTurns, LetsGoOfListsAndMapsWholeAPartATurn) {
   expectReleasedInTurns<std::map<int, Token>>("an ordered map", [](auto& c, int i, const Token& t) { c.emplace(i, t); });
   expectReleasedInTurns<std::unordered_map<int, Token>>("a hash map",
                                                         [](auto& c, int i, const Token& t) { c.emplace(i, t); });
+}
+
+// Counts the items let go off the UI thread.
+struct ThreadNoted {
+  std::shared_ptr<std::atomic<int>> offUiThread;
+  ~ThreadNoted() {
+    if (offUiThread && QThread::currentThread() != QCoreApplication::instance()->thread()) ++*offUiThread;
+  }
+};
+
+TEST(ReleaseInTurns, ASharedListIsLetGoOnTheUiThreadWhenAWorkerDropsTheLastShare) {
+  test::ensureQtApp();
+  constexpr int kItems = 5000;
+  auto offUiThread = std::make_shared<std::atomic<int>>(0);
+  std::vector<ThreadNoted> built(kItems);
+  for (ThreadNoted& item : built) item.offUiThread = offUiThread;
+  std::shared_ptr<const std::vector<ThreadNoted>> shared = sharedReleasedInTurns(std::move(built));
+  QThreadPool::globalInstance()->start([worker = shared]() mutable {
+    QThread::msleep(20);
+    worker.reset();
+  });
+  shared.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(offUiThread.use_count(), kItems + 1) << "nothing let go before the UI thread's turn";
+  QElapsedTimer waited;
+  waited.start();
+  while (offUiThread.use_count() > 1 && waited.elapsed() < 5000) QCoreApplication::processEvents();
+  EXPECT_EQ(offUiThread.use_count(), 1) << "all of it in the end";
+  EXPECT_EQ(offUiThread->load(), 0);
 }
 
 }  // namespace
