@@ -6,9 +6,13 @@
 // small blocks aside until the UI thread's next larger allocation merges them,
 // a whole book's at once (a frame and more).
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 #include <QTimer>
 
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,14 +37,50 @@ void releaseSlice(Container& big, std::size_t count) {
   }
 }
 
+namespace release_turns {
+
+// The containers waiting to be let go, oldest first, each a slice at its turn:
+// several let go at once (a round's sets at its end) take turns one after
+// another rather than each a slice in the same turn. Touched on the UI thread only.
+inline std::deque<std::function<bool()>>& waiting() {
+  static std::deque<std::function<bool()>> queue;
+  return queue;
+}
+
+inline void releaseNextSlice() {
+  std::deque<std::function<bool()>>& queue = waiting();
+  if (queue.empty()) return;
+  if (queue.front()()) queue.pop_front();
+  if (!queue.empty()) QTimer::singleShot(0, QCoreApplication::instance(), &releaseNextSlice);
+}
+
+}  // namespace release_turns
+
 template <class Container>
 void releaseInTurns(std::shared_ptr<Container> big) {
   constexpr std::size_t kSlice = 1024;
-  if (!big) return;
-  releaseSlice(*big, kSlice);
-  if (big->empty() || !QCoreApplication::instance()) return;
-  QTimer::singleShot(0, QCoreApplication::instance(),
-                     [big = std::move(big)]() mutable { releaseInTurns(std::move(big)); });
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!big || !app) return;
+  if (QThread::currentThread() != app->thread()) {  // dropped last on a worker
+    QMetaObject::invokeMethod(app, [big = std::move(big)]() mutable { releaseInTurns(std::move(big)); });
+    return;
+  }
+  std::deque<std::function<bool()>>& queue = release_turns::waiting();
+  const bool idle = queue.empty();
+  queue.push_back([big = std::move(big)] {
+    releaseSlice(*big, kSlice);
+    return big->empty();
+  });
+  if (idle) release_turns::releaseNextSlice();  // its first slice at once
+}
+
+// A container the UI thread built to share with workers: whichever share goes
+// last, the container is let go on the UI thread in turns, since a worker
+// dropping the last share would free its blocks into the UI thread's heap.
+template <class Container>
+std::shared_ptr<Container> sharedReleasedInTurns(Container built) {
+  return std::shared_ptr<Container>(new Container(std::move(built)),
+                                    [](Container* done) { releaseInTurns(std::shared_ptr<Container>(done)); });
 }
 
 }  // namespace voma

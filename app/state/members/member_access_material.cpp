@@ -86,8 +86,9 @@ std::map<std::string, std::string> BookMembers::syncedDocDigests(const std::stri
 
 void BookMembers::noteSyncedDocs(const std::string& bookId, const std::map<std::string, std::string>& docDigests) {
   std::map<std::string, std::string>& synced = syncedDocDigests_[bookId];
-  for (const auto& [key, digest] : docDigests) {
-    if (key.starts_with("doc:")) synced[key.substr(4)] = digest;
+  // The doc keys sit together among a whole book's: walked from their first.
+  for (auto at = docDigests.lower_bound("doc:"); at != docDigests.end() && at->first.starts_with("doc:"); ++at) {
+    synced[at->first.substr(4)] = at->second;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
 
 namespace voma {
 
@@ -63,7 +64,7 @@ void AcceptedTxDigests::startWindows() {
   while (windows_.size() < kWindowsAhead && started_ < keys_.size() && (windows_.empty() || timeLeft())) {
     Window window;
     const std::size_t end = std::min(keys_.size(), started_ + kWindow);
-    auto copies = std::make_shared<std::vector<Tx>>();
+    std::vector<Tx> copies;
     std::size_t at = started_;
     for (; at < end && (at == started_ || timeLeft()); ++at) {
       const std::string& key = keys_[at];
@@ -75,10 +76,11 @@ void AcceptedTxDigests::startWindows() {
         continue;
       }
       window.copied.push_back(at);
-      copies->push_back(*tx);
+      copies.push_back(*tx);
     }
     window.to = at;
-    window.texts = txRecordTexts(std::move(copies));
+    // Copied here, read on a worker: let go here, in turns.
+    window.texts = txRecordTexts(sharedReleasedInTurns(std::move(copies)));
     started_ = window.to;
     windows_.push_back(std::move(window));
   }

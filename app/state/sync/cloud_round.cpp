@@ -341,11 +341,8 @@ QCoro::Task<SyncReport> CloudCoordination::pushSide(std::string bookId, bool mai
   }
 
   const bool aclQueued = outbox_.isQueued(bookId, "acl");
+  // A whole book's copies, kept for the check of the accepted keys.
   std::shared_ptr<const std::vector<Tx>> pushedEntries;
-  // A whole book's copies: let go on a worker, after the check and the push are done with them.
-  const auto letGo = qScopeGuard([&pushedEntries] {
-    if (pushedEntries) releaseOnWorker(std::move(pushedEntries));
-  });
   SyncReport pushed = co_await pushPhase(bookId, !pullFirst, pushedEntries);
   alive.check();
   if (pushed.status == "exists") co_return pushed;
@@ -471,7 +468,8 @@ QCoro::Task<SyncReport> CloudCoordination::pushPhase(std::string bookId, bool sk
   }
   outbox_.makeRoomForSent(args.queueKeys.size());
   if (args.txs->empty()) {
-    args.txs = std::make_shared<const std::vector<Tx>>(co_await queuedEntries(bookId, args.queueKeys, stopwatch));
+    // Copied here and read by the push's workers: let go here in turns, whoever lets go last.
+    args.txs = sharedReleasedInTurns(co_await queuedEntries(bookId, args.queueKeys, stopwatch));
     alive.check();
   }
   entries = args.txs;

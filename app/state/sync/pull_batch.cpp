@@ -1,6 +1,5 @@
 #include "state/sync/pull_batch.h"
 
-#include <QScopeGuard>
 #include <algorithm>
 
 #include "domain/sync/on_worker.h"
@@ -301,18 +300,18 @@ QCoro::Task<> PullBatchWriter::flush(bool continuePull) {
 
 QCoro::Task<> PullBatchWriter::writePuts(std::vector<LivePut> puts, std::uint64_t flushedUpTo) {
   const LifeWatch alive = lifetime_.watch();
-  auto writes = std::make_shared<std::vector<Tx>>();
-  writes->reserve(puts.size());
+  std::vector<Tx> built;
+  built.reserve(puts.size());
   for (const LivePut& put : puts) {
     Tx& pulled = puts_.at(put.key).tx;
     const Tx& live = transactions_[put.position];
     // Changed here since it was pulled (edited while its page waited): the edit
     // wrote itself already, and the pulled copy written after it would take its
     // place in the vault.
-    writes->push_back(live == pulled ? std::move(pulled) : live);
+    built.push_back(live == pulled ? std::move(pulled) : live);
   }
-  // Written, they are let go on a worker: the writer may have let go of its share first.
-  const auto release = qScopeGuard([&writes] { releaseOnWorker(std::move(writes)); });
+  // Made here and shared with the vault's writer, whose workers may hold the last share.
+  const auto writes = sharedReleasedInTurns(std::move(built));
   std::exception_ptr failure;
   try {
     co_await hooks_.persistTxs(writes);

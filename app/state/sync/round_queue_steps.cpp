@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <algorithm>
 
+#include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_plain_rules.h"
 #include "state/sync/cloud_coordination.h"
 #include "state/sync/round_membership.h"
@@ -48,6 +49,10 @@ void CloudCoordination::dropJoinedFace(const std::string& bookId) {
 QCoro::Task<> CloudCoordination::adjustBeforePush(std::string bookId, bool pulled) {
   const LifeWatch alive = lifetime_.watch();
   dropUnsendable(bookId);
+  // Reading a whole book's queue takes a good part of a frame, and the push
+  // reads it again at once: each read gets a turn of the event loop of its own.
+  co_await yieldToEventLoop();
+  alive.check();
   if (host_->pushesCatalog(bookId)) {
     enqueuePendingFace(bookId);
     // Only rounds that pulled settle the owner's devices with the server's list:

@@ -89,9 +89,8 @@ QCoro::Task<SyncReport> ServerCloudSync::syncBook(SyncBookArgs args) {
   const std::unique_ptr<CloudSyncClient> own = client();
   const std::shared_ptr<SyncBookKeys> keys = bookKeys_;
   SyncReport report = co_await runSyncRound(*own, *keys, args);
-  // A round's copy of a large book's entries is shared with workers and let go on
-  // one; its queue keys grew on the UI thread and are let go there in turns.
-  releaseOnWorker(std::move(args.txs));
+  // A round's queue keys grew on the UI thread and are let go there in turns (its
+  // copy of the entries lets itself go so, whoever holds the last share).
   releaseInTurns(std::make_shared<std::vector<std::string>>(std::move(args.queueKeys)));
   releaseOnWorker(std::make_shared<std::set<std::string>>(std::move(args.protectedKeys)));
   co_return report;

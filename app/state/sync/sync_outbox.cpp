@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
 
 namespace voma {
 namespace {
@@ -43,11 +43,11 @@ bool OrderedTexts::remove(const std::string& text) {
 
 void OrderedTexts::dropRemoved() const {
   if (passing_) {
-    // A whole book's accepted keys, perhaps: their texts are let go on a worker.
+    // A whole book's accepted keys, perhaps, which grew here: let go here in turns.
     auto gone = std::make_shared<std::vector<std::string>>();
     gone->reserve(removedInItems_);
     passOver(items_.size(), *gone);
-    releaseOnWorker(std::move(gone));
+    releaseInTurns(std::move(gone));
   }
   if (removedInItems_ == 0) return;
   if (removedInItems_ < kManyRemoved) {
@@ -55,7 +55,7 @@ void OrderedTexts::dropRemoved() const {
     removedInItems_ = 0;
     return;
   }
-  // A whole book's accepted keys: their texts are let go on a worker.
+  // A whole book's accepted keys, which grew here: let go here in turns.
   auto gone = std::make_shared<std::vector<std::string>>();
   gone->reserve(removedInItems_);
   std::vector<std::string> kept;
@@ -63,7 +63,7 @@ void OrderedTexts::dropRemoved() const {
   for (std::string& item : items_) (members_.contains(item) ? kept : *gone).push_back(std::move(item));
   items_ = std::move(kept);
   removedInItems_ = 0;
-  releaseOnWorker(std::move(gone));
+  releaseInTurns(std::move(gone));
 }
 
 // Freed here a slice at a time, so the allocator merges a slice's blocks at once
@@ -127,8 +127,9 @@ void OrderedTexts::clear() {
 void OrderedTexts::note(bool added, const std::string& text) {
   if (changesOverflowed_) return;
   if (changes_.size() >= members_.size() + 64) {
-    // Tens of thousands of texts when a whole book's keys came and went.
-    releaseOnWorker(std::make_shared<std::vector<Change>>(std::exchange(changes_, {})));
+    // Tens of thousands of texts when a whole book's keys came and went, copied
+    // here: let go here in turns.
+    releaseInTurns(std::make_shared<std::vector<Change>>(std::exchange(changes_, {})));
     changesOverflowed_ = true;
     return;
   }

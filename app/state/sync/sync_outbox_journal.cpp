@@ -9,7 +9,7 @@
 
 #include "domain/common/json.h"
 #include "domain/common/json_text.h"
-#include "domain/sync/on_worker.h"
+#include "domain/sync/release_in_turns.h"
 #include "state/sync/sync_outbox.h"
 
 namespace voma {
@@ -52,7 +52,11 @@ SyncOutbox::JournalWrite SyncOutbox::takeJournal() {
   }
   std::string smallParts = smallPartsJson().dump();
   if (write.whole) {
-    releaseOnWorker(std::make_shared<decltype(write.changes)>(std::exchange(write.changes, {})));
+    // Copied here, perhaps a whole book's: let go here in turns.
+    for (auto& [name, changes] : write.changes) {
+      releaseInTurns(std::make_shared<std::vector<OrderedTexts::Change>>(std::move(changes)));
+    }
+    write.changes.clear();
     for (const NamedSet& each : sets) write.sets.emplace_back(each.name, each.set->items());
   }
   if (write.whole || smallParts != storedSmallParts_) write.smallParts = smallParts;

@@ -3,7 +3,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -15,10 +18,18 @@
 namespace voma {
 namespace {
 
+// What earlier tests let go in turns is let go first.
+void waitForReleases() {
+  QElapsedTimer waited;
+  waited.start();
+  while (!release_turns::waiting().empty() && waited.elapsed() < 5000) QCoreApplication::processEvents();
+}
+
 // Every item holds the token: its use count tells how many are still held.
 template <class Container, class Fill>
 void expectReleasedInTurns(const char* kind, Fill fill) {
   constexpr int kItems = 5000;
+  waitForReleases();
   auto token = std::make_shared<int>(0);
   auto big = std::make_shared<Container>();
   for (int i = 0; i < kItems; ++i) fill(*big, i, token);
@@ -38,6 +49,49 @@ TEST(ReleaseInTurns, LetsGoOfListsAndMapsWholeAPartATurn) {
   expectReleasedInTurns<std::map<int, Token>>("an ordered map", [](auto& c, int i, const Token& t) { c.emplace(i, t); });
   expectReleasedInTurns<std::unordered_map<int, Token>>("a hash map",
                                                         [](auto& c, int i, const Token& t) { c.emplace(i, t); });
+}
+
+TEST(ReleaseInTurns, ContainersLetGoTogetherTakeTurnsOneSliceATurnInAll) {
+  test::ensureQtApp();
+  constexpr int kItems = 5000;
+  waitForReleases();
+  auto token = std::make_shared<int>(0);
+  for (int container = 0; container < 3; ++container) {
+    auto big = std::make_shared<std::vector<std::shared_ptr<int>>>(kItems, token);
+    releaseInTurns(std::move(big));
+  }
+  EXPECT_EQ(token.use_count() - 1, 3 * kItems - 1024) << "one first slice, not one for each";
+  waitForReleases();
+  EXPECT_EQ(token.use_count(), 1) << "all of them in the end";
+}
+
+// Counts the items let go off the UI thread.
+struct ThreadNoted {
+  std::shared_ptr<std::atomic<int>> offUiThread;
+  ~ThreadNoted() {
+    if (offUiThread && QThread::currentThread() != QCoreApplication::instance()->thread()) ++*offUiThread;
+  }
+};
+
+TEST(ReleaseInTurns, ASharedListIsLetGoOnTheUiThreadWhenAWorkerDropsTheLastShare) {
+  test::ensureQtApp();
+  constexpr int kItems = 5000;
+  auto offUiThread = std::make_shared<std::atomic<int>>(0);
+  std::vector<ThreadNoted> built(kItems);
+  for (ThreadNoted& item : built) item.offUiThread = offUiThread;
+  std::shared_ptr<const std::vector<ThreadNoted>> shared = sharedReleasedInTurns(std::move(built));
+  QThreadPool::globalInstance()->start([worker = shared]() mutable {
+    QThread::msleep(20);
+    worker.reset();
+  });
+  shared.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(offUiThread.use_count(), kItems + 1) << "nothing let go before the UI thread's turn";
+  QElapsedTimer waited;
+  waited.start();
+  while (offUiThread.use_count() > 1 && waited.elapsed() < 5000) QCoreApplication::processEvents();
+  EXPECT_EQ(offUiThread.use_count(), 1) << "all of it in the end";
+  EXPECT_EQ(offUiThread->load(), 0);
 }
 
 }  // namespace
