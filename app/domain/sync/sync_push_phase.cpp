@@ -92,18 +92,20 @@ const PushBatch* followingBatch(const std::vector<PushStep>& steps, std::size_t 
 
 // Sends the groups in order; the first error word, or none.
 QCoro::Task<std::optional<std::string>> sendGroups(SyncRoundWork& work, PushSender& sender, const PushPlan& plan) {
-  const std::vector<PushStep> steps = co_await planSteps(work, plan);
+  std::vector<PushStep> steps = co_await planSteps(work, plan);
   for (std::size_t at = 0; at < steps.size(); ++at) {
-    const PushStep& step = steps[at];
+    PushStep& step = steps[at];
     if (step.items.empty()) {
       sender.finish(*step.finishes, step.digest);
       continue;
     }
     sender.setFollowing(followingBatch(steps, at));
     // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
-    QCoro::Task<std::optional<std::string>> sending = step.groupKeys.empty()
-                                                          ? sender.sendSlice(step.items)
-                                                          : sender.sendGroups(step.items, step.groupKeys);
+    // The step's batch and keys go with its request, so a whole book's keys are
+    // let go request by request rather than all at once when the last one ends.
+    QCoro::Task<std::optional<std::string>> sending =
+        step.groupKeys.empty() ? sender.sendSlice(std::move(step.items))
+                               : sender.sendGroups(std::move(step.items), std::move(step.groupKeys));
     const std::optional<std::string> error = co_await std::move(sending);
     if (error) {
       sender.setFollowing(nullptr);
