@@ -6,7 +6,6 @@
 #include "domain/common/json.h"
 #include "domain/sync/access_material.h"
 #include "domain/sync/doc_wakeups.h"
-#include "domain/sync/on_worker.h"
 #include "domain/sync/release_in_turns.h"
 #include "domain/sync/sync_plain.h"
 #include "domain/sync/sync_plain_records.h"

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -18,11 +19,16 @@
 namespace voma {
 namespace {
 
-// What earlier tests let go in turns is let go first.
-void waitForReleases() {
+// Runs the event loop until done, for five seconds at most.
+void runEventsUntil(const std::function<bool()>& done) {
   QElapsedTimer waited;
   waited.start();
-  while (!release_turns::waiting().empty() && waited.elapsed() < 5000) QCoreApplication::processEvents();
+  while (!done() && waited.elapsed() < 5000) QCoreApplication::processEvents();
+}
+
+// What earlier tests let go in turns is let go first.
+void waitForReleases() {
+  runEventsUntil([] { return release_turns::waiting().empty(); });
 }
 
 // Every item holds the token: its use count tells how many are still held.
@@ -36,9 +42,7 @@ void expectReleasedInTurns(const char* kind, Fill fill) {
   releaseInTurns(std::move(big));
   EXPECT_GT(token.use_count() - 1, 0) << kind << ": not all in one turn";
   EXPECT_LT(token.use_count() - 1, kItems) << kind << ": a first part at once";
-  QElapsedTimer waited;
-  waited.start();
-  while (token.use_count() > 1 && waited.elapsed() < 5000) QCoreApplication::processEvents();
+  runEventsUntil([&] { return token.use_count() == 1; });
   EXPECT_EQ(token.use_count(), 1) << kind << ": all of it in the end";
 }
 
@@ -87,9 +91,7 @@ TEST(ReleaseInTurns, ASharedListIsLetGoOnTheUiThreadWhenAWorkerDropsTheLastShare
   shared.reset();
   QThreadPool::globalInstance()->waitForDone();
   EXPECT_EQ(offUiThread.use_count(), kItems + 1) << "nothing let go before the UI thread's turn";
-  QElapsedTimer waited;
-  waited.start();
-  while (offUiThread.use_count() > 1 && waited.elapsed() < 5000) QCoreApplication::processEvents();
+  runEventsUntil([&] { return offUiThread.use_count() == 1; });
   EXPECT_EQ(offUiThread.use_count(), 1) << "all of it in the end";
   EXPECT_EQ(offUiThread->load(), 0);
 }
