@@ -5,8 +5,12 @@
 // UI thread of each side, and each time against its floor: the same records
 // sealed (for A) and opened (for B) in the batches and on the workers the sync
 // client uses, one batch after another; and how much of each time the loopback
-// server's own handlers took, which run in this process.
+// server's own handlers took, which run in this process. B's pull also stores
+// every record in its vault, which its floor leaves out: the same records
+// written into a fresh vault in pages of a pull, one page after another, are
+// printed beside it.
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,8 @@
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_pull_page.h"
 #include "domain/sync/sync_push_sender.h"
+#include "domain/crypto/memory_secret_store.h"
+#include "domain/vault/book_store.h"
 #include "state/sync/tests/two_devices.h"
 #include "state/catalog/book_catalog.h"
 
@@ -35,7 +41,31 @@ void report(const char* side, qint64 ms, int ops, double stallMs) {
 struct Floors {
   qint64 sealMs = 0;
   qint64 openMs = 0;
+  qint64 storeMs = 0;
 };
+
+// The book's entries written into a fresh vault as a pull stores them: a page's
+// records sealed with the vault key and inserted in one transaction, page after page.
+qint64 storingFloor(AppState& s, const std::string& bookId) {
+  QTemporaryDir dir;
+  BookStorePaths paths;
+  paths.appSupportDir = std::filesystem::path(dir.path().toStdString()) / "support";
+  paths.documentsDir = std::filesystem::path(dir.path().toStdString()) / "docs";
+  std::unique_ptr<BookStore> store =
+      tests::resultOf(BookStore::open(std::make_shared<MemorySecretStore>(), paths));
+  std::vector<std::vector<PayloadItem>> pages(1);
+  for (const Tx& tx : s.transactions) {
+    if (tx.bookId != bookId) continue;
+    if (pages.back().size() == static_cast<std::size_t>(kSyncPageLimit)) pages.emplace_back();
+    pages.back().push_back({tx.id, tx.toJson()});
+  }
+  const Bytes key(32, 0x42);
+  std::int64_t rev = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (const std::vector<PayloadItem>& page : pages) rev = store->putPayloadBatch(key, "floor", page, rev);
+  return clock.elapsed();
+}
 
 // The book's entries as the push seals them, sealed in batches of a push
 // request and opened in pages of a pull, each batch on a worker in turn.
@@ -71,6 +101,7 @@ Floors cryptoFloors(AppState& s, const std::string& bookId) {
     opened += tests::resultOf(openSecretBoxesLoose(keys, std::move(page))).size();
   }
   floors.openMs = clock.elapsed();
+  floors.storeMs = storingFloor(s, bookId);
   if (opened != texts.size()) std::printf("the floor opened %zu of %zu boxes\n", opened, texts.size());
   return floors;
 }
@@ -168,6 +199,8 @@ int main(int argc, char** argv) {
     std::printf("B holds %d of %d entries\n", entries, count);
     report("B's first pull", ms, static_cast<int>(two.server.storedOps(bookId).size()), stalls.worstMs());
     against("opening", ms, floors.openMs);
+    std::printf("  storing floor %lld ms: the same records written into a vault, page after page\n",
+                static_cast<long long>(floors.storeMs));
     serverShare(two.server, served, ms);
     printCpu(cpuSpent);
     bench::markPhase("end");

@@ -3,6 +3,7 @@
 #include "state/identifiers.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace voma {
 
@@ -34,9 +35,16 @@ void TxOpeningTally::take(Tx& tx) {
 }
 
 void TxOpeningTally::join(TxOpeningTally&& next) {
-  // Sized once: joining many chunks, a set sized for each join is rehashed each time.
-  if (scan.txIds.bucket_count() < rows) scan.txIds.reserve(rows);
-  joinTxIdScan(scan, std::move(next.scan));
+  following.push_back(std::move(next.scan));
+  std::move(next.following.begin(), next.following.end(), std::back_inserter(following));
+}
+
+TxIdScan TxOpeningTally::joined() && {
+  // Sized once: joining many parts, a set sized for each join is rehashed each time.
+  if (!following.empty() && scan.txIds.bucket_count() < rows) scan.txIds.reserve(rows);
+  for (TxIdScan& part : following) joinTxIdScan(scan, std::move(part));
+  following.clear();
+  return std::move(scan);
 }
 
 void joinTxIdScan(TxIdScan& into, TxIdScan&& next) {

@@ -32,14 +32,18 @@ void joinTxIdScan(TxIdScan& into, TxIdScan&& next);
 // An opening's tally of the entries it reads from the vault or a snapshot (see
 // row_reading.h and snapshot_reading.h):
 // each entry is given the book's id and scanned where it is read, so that a large
-// ledger is not walked a second time for its ids.
+// ledger is not walked a second time for its ids. Joining only lines the parts up;
+// their sets are merged by `joined`, which the opening runs on a worker beside the
+// other work that follows the reading.
 struct TxOpeningTally {
   std::string bookId;
   std::size_t rows = 0;  // the rows listed: the joined set of ids is sized for them once
   TxIdScan scan;
+  std::vector<TxIdScan> following;  // the scans of the parts joined after this one, in order
 
   void take(Tx& tx);
   void join(TxOpeningTally&& next);
+  TxIdScan joined() &&;
 };
 
 }  // namespace voma

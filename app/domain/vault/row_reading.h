@@ -147,47 +147,60 @@ struct RowPlaces {
   }
 };
 
+// What one span's reader left: the rows left out and the tally, and the records
+// it read before the places were made, each with its place, for a worker to move
+// in once they are.
+template <class Row, class Tally>
+struct SpanRead {
+  OpenedRows<Row, Tally> opened;
+  std::vector<Row> aside;
+  std::vector<std::size_t> placeOf;
+
+  void moveAsideInto(RowPlaces<Row>& places) {
+    for (std::size_t n = 0; n < aside.size(); ++n) {
+      places.rows[placeOf[n]] = std::move(aside[n]);
+      places.filled[placeOf[n]] = 1;
+    }
+    aside = {};
+    placeOf = {};
+  }
+};
+
 // The rows of one span read on the calling thread into their places, from the
 // place of the span's first row on. The places are made while the first spans are
-// read: a span that starts before they are made keeps its records aside and moves
-// them in once they are. The rows left out are named in the outcome, the records
-// kept taken into its tally.
+// read: a span that starts before they are made keeps its records aside, moves
+// them in if the places are made by its end, and otherwise hands them over, so
+// that no reader waits while the places are made. The rows left out are named in
+// the outcome, the records kept taken into its tally.
 template <class Row, class Reader, class Tally = NoTally<Row>>
-OpenedRows<Row, Tally> openListedSpan(const Bytes& key, const RowListing& listing, const RowSpan& span,
-                                      const QFuture<std::shared_ptr<RowPlaces<Row>>>& placesMade,
-                                      std::size_t firstPlace, const Tally& blank = {}) {
+SpanRead<Row, Tally> openListedSpan(const Bytes& key, const RowListing& listing, const RowSpan& span,
+                                    const QFuture<std::shared_ptr<RowPlaces<Row>>>& placesMade,
+                                    std::size_t firstPlace, const Tally& blank = {}) {
   RowDecoder<Row, Reader> decoder(key, listing.bookId(), listing.kind());
-  OpenedRows<Row, Tally> out;
-  out.tally = blank;
+  SpanRead<Row, Tally> out;
+  out.opened.tally = blank;
   RowPlaces<Row>* const ready = placesMade.isFinished() ? placesMade.result().get() : nullptr;
-  std::vector<Row> read;
-  std::vector<std::size_t> at;  // each record kept aside: its place within the span
   if (!ready) {
-    read.reserve(span.rows);
-    at.reserve(span.rows);
+    out.aside.reserve(span.rows);
+    out.placeOf.reserve(span.rows);
   }
   std::size_t offset = 0;
   listing.read(span, [&](const SealedRowView& row) {
     // More rows than listed: the vault was written meanwhile, and the rows are read again.
     if (offset == span.rows) return;
-    if (std::optional<Row> record = decoder.decode(row, out)) {
-      out.tally.take(*record);
+    if (std::optional<Row> record = decoder.decode(row, out.opened)) {
+      out.opened.tally.take(*record);
       if (ready) {
         ready->rows[firstPlace + offset] = std::move(*record);
         ready->filled[firstPlace + offset] = 1;
       } else {
-        read.push_back(std::move(*record));
-        at.push_back(offset);
+        out.aside.push_back(std::move(*record));
+        out.placeOf.push_back(firstPlace + offset);
       }
     }
     ++offset;
   });
-  if (ready) return out;
-  RowPlaces<Row>& places = *placesMade.result();
-  for (std::size_t n = 0; n < read.size(); ++n) {
-    places.rows[firstPlace + at[n]] = std::move(read[n]);
-    places.filled[firstPlace + at[n]] = 1;
-  }
+  if (!ready && placesMade.isFinished()) out.moveAsideInto(*placesMade.result());
   return out;
 }
 
@@ -219,7 +232,7 @@ QCoro::Task<OpenedRows<Row, Tally>> openRowsAside(Bytes key, SharedListing listi
   constexpr std::size_t kSmallestChunk = 256;
   constexpr int kChunkedTries = 2;
   using Opened = OpenedRows<Row, Tally>;
-  using Part = std::shared_ptr<Opened>;
+  using Part = std::shared_ptr<SpanRead<Row, Tally>>;
   if (!listing || listing->empty()) {
     Opened none;
     none.tally = std::move(blank);
@@ -237,10 +250,10 @@ QCoro::Task<OpenedRows<Row, Tally>> openRowsAside(Bytes key, SharedListing listi
     };
     report(0);
     if (total < kWorkerRows || tried == kChunkedTries) {
-      QFuture<Part> whole = QtConcurrent::run(&pool, [sharedKey, listing, blank, room] {
+      QFuture<std::shared_ptr<Opened>> whole = QtConcurrent::run(&pool, [sharedKey, listing, blank, room] {
         return std::make_shared<Opened>(openAllListed<Row, Reader, Tally>(*sharedKey, *listing, blank, room));
       });
-      const Part opened = co_await whole;
+      const std::shared_ptr<Opened> opened = co_await whole;
       report(total);
       co_return std::move(*opened);
     }
@@ -253,7 +266,7 @@ QCoro::Task<OpenedRows<Row, Tally>> openRowsAside(Bytes key, SharedListing listi
     std::size_t firstPlace = 0;
     for (const RowSpan& span : listing->spans(chunk)) {
       workers.push_back(QtConcurrent::run(&pool, [sharedKey, listing, span, making, firstPlace, blank] {
-        return std::make_shared<Opened>(
+        return std::make_shared<SpanRead<Row, Tally>>(
             openListedSpan<Row, Reader, Tally>(*sharedKey, *listing, span, making, firstPlace, blank));
       }));
       firstPlace += span.rows;
@@ -261,29 +274,37 @@ QCoro::Task<OpenedRows<Row, Tally>> openRowsAside(Bytes key, SharedListing listi
     const std::shared_ptr<RowPlaces<Row>> places = co_await making;
     // The chunks' outcomes travel in shared pointers (a future hands out copies).
     auto parts = std::make_shared<std::vector<Part>>();
+    std::vector<QFuture<void>> movingIn;
     std::size_t done = 0;
     for (QFuture<Part>& worker : workers) {
-      parts->push_back(co_await worker);
+      const Part part = co_await worker;
+      parts->push_back(part);
+      if (!part->aside.empty()) {
+        movingIn.push_back(QtConcurrent::run(&pool, [part, places] { part->moveAsideInto(*places); }));
+      }
       done = std::min(total, done + chunk);
       report(done);
     }
+    for (QFuture<void>& moving : movingIn) co_await moving;
     // Gathered on a worker: freeing or moving every record is no work for the UI thread.
-    QFuture<Part> joining = QtConcurrent::run(&pool, [parts, places, listing]() -> Part {
+    QFuture<std::shared_ptr<Opened>> joining = QtConcurrent::run(&pool, [parts, places, listing]() {
+      std::shared_ptr<Opened> whole;
       if (listing->changedSinceListing()) {
         *places = RowPlaces<Row>(0);
-        return nullptr;
+        return whole;
       }
-      auto whole = std::make_shared<Opened>();
+      whole = std::make_shared<Opened>();
       whole->rows = places->take();
-      whole->tally = std::move(parts->front()->tally);
-      for (const Part& part : *parts) {
-        std::move(part->unopened.begin(), part->unopened.end(), std::back_inserter(whole->unopened));
-        std::move(part->unreadable.begin(), part->unreadable.end(), std::back_inserter(whole->unreadable));
-        if (part != parts->front()) whole->tally.join(std::move(part->tally));
+      whole->tally = std::move(parts->front()->opened.tally);
+      for (const Part& each : *parts) {
+        Opened& part = each->opened;
+        std::move(part.unopened.begin(), part.unopened.end(), std::back_inserter(whole->unopened));
+        std::move(part.unreadable.begin(), part.unreadable.end(), std::back_inserter(whole->unreadable));
+        if (each != parts->front()) whole->tally.join(std::move(part.tally));
       }
       return whole;
     });
-    const Part whole = co_await joining;
+    const std::shared_ptr<Opened> whole = co_await joining;
     if (whole) co_return std::move(*whole);
     QFuture<SharedListing> relisting = QtConcurrent::run(&pool, [listing] {
       return std::make_shared<const RowListing>(listing->vault(), listing->bookId(), listing->kind(),

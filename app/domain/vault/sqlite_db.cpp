@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <utility>
 
 namespace voma {
@@ -10,6 +11,14 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
   throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"),
                     db ? sqlite3_errcode(db) : SQLITE_NOMEM);
+}
+
+// SQLite counts every allocation under one process-wide mutex unless told not
+// to; the readers that open a large book on every core then wait on it for
+// most of their time. Nothing here reads those counts.
+void configureSqliteOnce() {
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
 int sqlSize(std::string_view text) {
@@ -78,6 +87,7 @@ std::int64_t SqliteStatement::integer(int column) const { return sqlite3_column_
 bool SqliteStatement::isText(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_TEXT; }
 
 SqliteDb::SqliteDb(const std::filesystem::path& path, Mode mode) {
+  configureSqliteOnce();
   // A read-only connection serves one reader on one thread at a time: it takes
   // no mutex on each call, which reading every row of a large book makes by the
   // hundred thousand.

@@ -403,12 +403,16 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
   SnapshotOpening<Tx, TxOpeningTally> ledger = co_await std::move(readingLedger);
   alive.check();
   OpenedRows<Tx, TxOpeningTally> txs = std::move(ledger.opened);
-  std::shared_ptr<TxIdScan> idScan;
+  // The parts' ids are joined on one worker while another places the entries.
+  QFuture<std::shared_ptr<TxIdScan>> joiningIds;
   if (ledger.tallied) {
-    idScan = std::make_shared<TxIdScan>(std::move(txs.tally.scan));
+    joiningIds = QtConcurrent::run(&rowReadingPool(), [tally = std::move(txs.tally)]() mutable {
+      return std::make_shared<TxIdScan>(std::move(tally).joined());
+    });
   } else {
-    idScan = co_await prepareTxsAside(txs.rows, bookId);
+    std::shared_ptr<TxIdScan> scanned = co_await prepareTxsAside(txs.rows, bookId);
     alive.check();
+    joiningIds = QtFuture::makeReadyFuture(std::move(scanned));
   }
   // Where each entry sits, found while the other kinds are read: the first look-up
   // of an entry by id would otherwise index them all on the UI thread. The readers
@@ -423,6 +427,8 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
   OpenedRows<ComposeShortcut> shortcuts = co_await std::move(readingShortcuts);
   alive.check();
   const std::shared_ptr<TxPlaces> places = co_await placing;
+  alive.check();
+  const std::shared_ptr<TxIdScan> idScan = co_await joiningIds;
   alive.check();
   txs.rows = std::move(*ledgerRows);
 

@@ -151,7 +151,7 @@ TEST(TxIdScanTest, AnOpeningsTallyJoinedInOrderIsTheWholeScan) {
         joined = std::move(chunk);
       }
     }
-    expectWholeScan(joined->scan, whole);
+    expectWholeScan(std::move(*joined).joined(), whole);
     EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), [](const Tx& tx) { return tx.bookId == "b2"; }));
   }
 }

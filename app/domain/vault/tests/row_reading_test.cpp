@@ -2,6 +2,7 @@
 // do not open or do not read, and the progress the opening shows.
 #include <gtest/gtest.h>
 
+#include <QPromise>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -207,6 +208,48 @@ TEST_F(RowReadingTest, ATallyTakesTheRecordsKeptInTheirOrder) {
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(opened.rows.size(), static_cast<std::size_t>(count - 3));
     EXPECT_EQ(opened.tally.ids, kept);
+  }
+}
+
+// A span read before the places are made keeps its records aside and hands them
+// over with their places; read after, it writes them into their places itself.
+TEST_F(RowReadingTest, ASpanReadBeforeItsPlacesHandsItsRecordsOver) {
+  // t-150 sealed again with another key goes last: place p holds t-p below 150, t-(p+1) from there.
+  storeBook("late", 300, 150);
+  const SharedListing listing = listed("late");
+  const std::vector<RowSpan> spans = listing->spans(128);
+  ASSERT_GE(spans.size(), 2u);
+  const RowSpan& second = spans[1];
+  const std::size_t firstPlace = spans[0].rows;
+  for (const bool madeBefore : {false, true}) {
+    SCOPED_TRACE(madeBefore ? "places made before the read" : "places made after it");
+    QPromise<std::shared_ptr<RowPlaces<Tx>>> making;
+    making.start();
+    const auto places = std::make_shared<RowPlaces<Tx>>(listing->size());
+    if (madeBefore) {
+      making.addResult(places);
+      making.finish();
+    }
+    SpanRead<Tx, NoTally<Tx>> read =
+        openListedSpan<Tx, TxTextReader>(kBookKey, *listing, second, making.future(), firstPlace);
+    if (madeBefore) {
+      EXPECT_TRUE(read.aside.empty());
+    } else {
+      EXPECT_FALSE(read.aside.empty());
+      EXPECT_TRUE(std::none_of(places->filled.begin(), places->filled.end(), [](unsigned char f) { return f; }));
+      read.moveAsideInto(*places);
+    }
+    std::vector<std::pair<std::size_t, std::string>> placed, expected;
+    for (std::size_t at = 0; at < places->rows.size(); ++at) {
+      if (places->filled[at]) placed.emplace_back(at, places->rows[at].id);
+    }
+    for (std::size_t at = firstPlace; at < firstPlace + second.rows; ++at) {
+      const std::size_t number = at < 150 ? at : at + 1;
+      if (number != 151 && number != 152) expected.emplace_back(at, "t-" + std::to_string(number));
+    }
+    EXPECT_EQ(placed, expected);
+    EXPECT_EQ(read.opened.unopened, std::vector<std::string>{"t-152"});
+    EXPECT_EQ(read.opened.unreadable, std::vector<std::string>{"t-151"});
   }
 }
 
