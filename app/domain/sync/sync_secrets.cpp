@@ -97,6 +97,11 @@ QCoro::Task<Json> SyncSecrets::bookState(std::string bookId) {
   co_return co_await std::move(reading);
 }
 
+QCoro::Task<std::optional<SecretText>> SyncSecrets::storedBookState(std::string bookId) {
+  std::string entry = syncBookEntry(bookId);
+  co_return co_await store_->readText(std::move(entry));
+}
+
 QCoro::Task<void> SyncSecrets::saveBook(std::string bookId, Json state) {
   co_await saveBookInPlace(std::move(bookId), state);
 }

@@ -13,11 +13,10 @@
 
 #include "domain/common/json_fwd.h"
 #include "domain/crypto/book_crypto.h"
+#include "domain/crypto/secret_store.h"
 #include "domain/sync/sync_device.h"
 
 namespace voma {
-
-class SecretStore;
 
 inline constexpr const char* kSyncDeviceEntry = "voma_sync_device_v1";
 inline constexpr const char* kSyncBookEntryPrefix = "voma_sync_book_";
@@ -48,6 +47,10 @@ class SyncSecrets {
   // object; text that is not JSON throws. A book id that is no wire id throws
   // CloudSyncException("invalid").
   QCoro::Task<Json> bookState(std::string bookId);
+  // The book's state as the store keeps it (sealed while the app lock is on), to
+  // be taken on a worker; nothing for a missing entry.
+  QCoro::Task<std::optional<SecretText>> storedBookState(std::string bookId);
+  bool appLockOn() const { return lock_.on; }
   QCoro::Task<void> saveBook(std::string bookId, Json state);
   // The same without copying the state, which is handed back once written out.
   QCoro::Task<void> saveBookInPlace(std::string bookId, Json& state);

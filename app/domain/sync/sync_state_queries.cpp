@@ -3,6 +3,7 @@
 #include "domain/common/json.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box_worker.h"
+#include "domain/sync/sync_facts_text.h"
 #include "domain/sync/sync_secrets.h"
 
 namespace voma {
@@ -36,8 +37,21 @@ SyncBookFacts factsOf(const Json& state) {
 
 }  // namespace
 
-// The baseline holds a digest per record: read out, and the state let go, on a worker.
+// The baseline holds a digest per record: read out, and the state let go, on a
+// worker. A large plain state's facts are read from its text, without its tree.
 QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string bookId) {
+  if (!secrets.appLockOn()) {
+    std::optional<SecretText> stored = co_await secrets.storedBookState(bookId);
+    if (stored && stored->size >= kLargeSyncStateText) {
+      QCoro::Task<std::optional<SyncBookFacts>> reading =
+          onWorker<std::optional<SyncBookFacts>>([stored = std::move(*stored)] {
+            const std::string text = stored.take();
+            return syncBookFactsOfPlainText(text);
+          });
+      std::optional<SyncBookFacts> read = co_await std::move(reading);
+      if (read) co_return std::move(*read);
+    }
+  }
   Json state = co_await secrets.bookState(std::move(bookId));
   if (!largeSyncState(state)) co_return factsOf(state);
   QCoro::Task<SyncBookFacts> reading = onWorker<SyncBookFacts>([state = std::move(state)] { return factsOf(state); });
