@@ -10,6 +10,7 @@
 #include "domain/sync/catalog_sync.h"
 #include "domain/sync/owner_roster.h"
 #include "domain/sync/sync_baseline.h"
+#include "domain/sync/sync_facts_text.h"
 #include "domain/sync/sync_outbox_items.h"
 #include "domain/sync/sync_plain.h"
 
@@ -34,6 +35,27 @@ bool sameTree(const Json& a, const Json& b) {
   return a.dump() == b.dump();
 }
 
+bool sameFacts(const SyncBookFacts& a, const SyncBookFacts& b) {
+  return a.joined == b.joined && a.awaitingJoin == b.awaitingJoin && a.catalogSeen == b.catalogSeen &&
+         a.keeper == b.keeper && a.keeperNew == b.keeperNew && a.keyedBuckets == b.keyedBuckets &&
+         a.baseline.accountCaps == b.baseline.accountCaps && a.baseline.gapBuckets == b.baseline.gapBuckets &&
+         a.baseline.pushed == b.baseline.pushed && a.baseline.synced == b.baseline.synced;
+}
+
+// A round's facts read from a state's text are what its tree gives, whenever that reading answers.
+void checkFactsFromText(std::string_view kName, std::string_view input, const Json& json) {
+  const std::optional<SyncBookFacts> read = syncBookFactsOfPlainText(input);
+  if (!read) return;
+  if (json.is_discarded()) broken(kName, "facts read from a text the tree parser refuses");
+  try {
+    if (!sameFacts(*read, syncBookFactsOfState(json.is_object() ? json : Json::object()))) {
+      broken(kName, "facts read from the text differ from the tree's: " + std::string(input.substr(0, 200)));
+    }
+  } catch (const std::exception&) {
+    broken(kName, "facts read from a text whose tree they fail on: " + std::string(input.substr(0, 200)));
+  }
+}
+
 }  // namespace
 
 void fuzzSync(std::string_view input) {
@@ -45,6 +67,7 @@ void fuzzSync(std::string_view input) {
   if (fast.is_discarded() != json.is_discarded() || (!json.is_discarded() && !sameTree(fast, json))) {
     broken(kName, "the simdjson reading differs from the tree parser's: " + std::string(input.substr(0, 200)));
   }
+  checkFactsFromText(kName, input, json);
   if (json.is_discarded()) return;
 
   const std::string canonical = canonicalJson(json);

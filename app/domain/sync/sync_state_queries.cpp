@@ -23,7 +23,9 @@ QCoro::Task<bool> takeFlag(SyncSecrets& secrets, std::string bookId, const char*
   co_return true;
 }
 
-SyncBookFacts factsOf(const Json& state) {
+}  // namespace
+
+SyncBookFacts syncBookFactsOfState(const Json& state) {
   SyncBookFacts facts;
   facts.joined = flagged(state, "joined");
   facts.awaitingJoin = flagged(state, "awaitPull");
@@ -34,8 +36,6 @@ SyncBookFacts factsOf(const Json& state) {
   facts.baseline = SyncBaseline::fromSyncState(state);
   return facts;
 }
-
-}  // namespace
 
 // The baseline holds a digest per record: read out, and the state let go, on a
 // worker. A large plain state's facts are read from its text, without its tree.
@@ -53,8 +53,8 @@ QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string boo
     }
   }
   Json state = co_await secrets.bookState(std::move(bookId));
-  if (!largeSyncState(state)) co_return factsOf(state);
-  QCoro::Task<SyncBookFacts> reading = onWorker<SyncBookFacts>([state = std::move(state)] { return factsOf(state); });
+  if (!largeSyncState(state)) co_return syncBookFactsOfState(state);
+  QCoro::Task<SyncBookFacts> reading = onWorker<SyncBookFacts>([state = std::move(state)] { return syncBookFactsOfState(state); });
   co_return co_await std::move(reading);
 }
 

@@ -27,6 +27,8 @@ struct SyncBookFacts {
 };
 
 QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string bookId);
+// The same of a state already read.
+SyncBookFacts syncBookFactsOfState(const Json& state);
 QCoro::Task<SyncBaseline> syncBaselineOf(SyncSecrets& secrets, std::string bookId);
 QCoro::Task<std::set<std::string>> syncKeyedBucketsOf(SyncSecrets& secrets, std::string bookId);
 QCoro::Task<bool> syncIsKeeper(SyncSecrets& secrets, std::string bookId);
