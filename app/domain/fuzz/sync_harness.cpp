@@ -43,16 +43,16 @@ bool sameFacts(const SyncBookFacts& a, const SyncBookFacts& b) {
 }
 
 // A round's facts read from a state's text are what its tree gives, whenever that reading answers.
-void checkFactsFromText(std::string_view kName, std::string_view input, const Json& json) {
+void checkFactsFromText(std::string_view harness, std::string_view input, const Json& json) {
   const std::optional<SyncBookFacts> read = syncBookFactsOfPlainText(input);
   if (!read) return;
-  if (json.is_discarded()) broken(kName, "facts read from a text the tree parser refuses");
+  if (json.is_discarded()) broken(harness, "facts read from a text the tree parser refuses");
   try {
     if (!sameFacts(*read, syncBookFactsOfState(json.is_object() ? json : Json::object()))) {
-      broken(kName, "facts read from the text differ from the tree's: " + std::string(input.substr(0, 200)));
+      broken(harness, "facts read from the text differ from the tree's: " + std::string(input.substr(0, 200)));
     }
   } catch (const std::exception&) {
-    broken(kName, "facts read from a text whose tree they fail on: " + std::string(input.substr(0, 200)));
+    broken(harness, "facts read from a text whose tree they fail on: " + std::string(input.substr(0, 200)));
   }
 }
 

@@ -380,7 +380,7 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
   BookRows& held = core_.rows();
   std::vector<std::string> kinds{"tx", "doc", "shortcut"};
   // The snapshot is read while the rows are listed; the task touches nothing of this state.
-  TxOpeningTally blankBox{bookId, 0, {}};
+  TxOpeningTally blankBox{bookId, 0, {}, {}};
   QCoro::Task<SharedSnapshotSlots<Tx, TxOpeningTally>> readingSnapshot =
       readSnapshotSlots<Tx, TxTextReader, TxOpeningTally>(key, bookId, "tx", host_.store()->snapshots(), onProgress,
                                                           std::move(blankBox), kRoomForPosts);
@@ -395,7 +395,7 @@ QCoro::Task<> BookOpening::readLedgerRows_(std::string bookId, Bytes key, BookSt
   QCoro::Task<OpenedRows<BookDoc>> readingDocs = openRowsAside<BookDoc>(key, listed[1]);
   QCoro::Task<OpenedRows<ComposeShortcut>> readingShortcuts = openRowsAside<ComposeShortcut>(key, listed[2]);
   // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
-  TxOpeningTally blank{bookId, listed[0]->size(), {}};
+  TxOpeningTally blank{bookId, listed[0]->size(), {}, {}};
   QCoro::Task<SnapshotOpening<Tx, TxOpeningTally>> readingLedger =
       openRowsOnSnapshot<Tx, TxTextReader, TxOpeningTally>(key, listed[0], std::move(readingSnapshot),
                                                            host_.store()->snapshots(), std::move(onProgress),

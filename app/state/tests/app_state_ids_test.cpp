@@ -140,7 +140,7 @@ TEST(TxIdScanTest, AnOpeningsTallyJoinedInOrderIsTheWholeScan) {
   const TxIdScan whole = scanTxIds(scannedRows());
   for (const std::vector<std::size_t>& cuts : kScanCuts) {
     std::vector<Tx> rows = scannedRows();
-    const TxOpeningTally blank{"b2", rows.size(), {}};
+    const TxOpeningTally blank{"b2", rows.size(), {}, {}};
     std::optional<TxOpeningTally> joined;
     for (std::size_t at = 1; at < cuts.size(); ++at) {
       TxOpeningTally chunk = blank;

@@ -8,7 +8,7 @@ namespace {
 
 using Step = SyncHttpReader::Step;
 
-struct Case {
+struct ReadCase {
   const char* name;
   QByteArray wire;
   bool closes;  // the connection ends after the bytes
@@ -19,7 +19,7 @@ struct Case {
 };
 
 // Feeds the bytes one at a time, then the end of the connection when asked.
-Step readAll(SyncHttpReader& reader, const Case& c) {
+Step readAll(SyncHttpReader& reader, const ReadCase& c) {
   Step step = Step::more;
   for (qsizetype i = 0; i < c.wire.size() && step != Step::broken; ++i) step = reader.feed(c.wire.mid(i, 1));
   if (step == Step::more && c.closes) step = reader.ended();
@@ -27,7 +27,7 @@ Step readAll(SyncHttpReader& reader, const Case& c) {
 }
 
 TEST(SyncHttpReader, RepliesFramedEveryWayAreReadWholeOrRefused) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {"sized", "HTTP/1.1 201 Created\r\nContent-Length: 5\r\nX-Voma-Bucket: acc-1\r\n\r\nhello", false, Step::done,
        201, "hello", true},
       {"chunked with an extension and a trailer",
@@ -47,7 +47,7 @@ TEST(SyncHttpReader, RepliesFramedEveryWayAreReadWholeOrRefused) {
       {"a bad length", "HTTP/1.1 200 OK\r\nContent-Length: -4\r\n\r\n", false, Step::broken, 200, "", false},
       {"bytes past the reply", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nab", false, Step::broken, 200, "a", false},
   };
-  for (const Case& c : cases) {
+  for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     SyncHttpReader reader;
     EXPECT_EQ(readAll(reader, c), c.end);
