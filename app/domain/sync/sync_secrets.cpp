@@ -1,6 +1,7 @@
 #include "domain/sync/sync_secrets.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include "domain/common/json.h"
 #include "domain/common/json_many_keys.h"
@@ -75,25 +76,27 @@ QCoro::Task<DeviceCard> SyncSecrets::identity() {
   co_return own.card();
 }
 
+Json openSyncBookState(std::string_view stored, const SyncAppLock& lock) {
+  if (stored.empty()) return Json::object();
+  Json state = openSyncSecretManyKeys(stored, lock.key, lock.on);
+  return state.is_object() ? std::move(state) : Json::object();
+}
+
 QCoro::Task<Json> SyncSecrets::bookState(std::string bookId) {
-  std::string entry = syncBookEntry(bookId);
-  std::optional<SecretText> raw = co_await store_->readText(std::move(entry));
-  if (!raw || raw->size == 0) co_return Json::object();
-  if (raw->size < kLargeSyncStateText) {
-    const std::string text = raw->take();
-    if (text.empty()) co_return Json::object();
-    Json state = openSyncSecretManyKeys(text, lock_.key, lock_.on);
-    co_return state.is_object() ? std::move(state) : Json::object();
+  std::optional<SecretText> raw = co_await storedBookState(std::move(bookId));
+  if (!raw || raw->size < kLargeSyncStateText) {
+    const std::string text = raw ? raw->take() : std::string();
+    co_return openSyncBookState(text, lock_);
   }
   // A state holds a digest per record of the book, megabytes of text with many
   // keys: taken from the store, opened and parsed on a worker so that the UI
   // thread keeps drawing.
-  QCoro::Task<Json> reading =
-      onWorker<Json>([raw = std::move(*raw), appKey = lock_.key, lockOn = lock_.on]() mutable {
-        Json state = openSyncSecretManyKeys(raw.take(), appKey, lockOn);
-        if (appKey) wipeBytes(*appKey);
-        return state.is_object() ? std::move(state) : Json::object();
-      });
+  QCoro::Task<Json> reading = onWorker<Json>([raw = std::move(*raw), lock = lock_]() mutable {
+    const auto wiped = qScopeGuard([&lock] {
+      if (lock.key) wipeBytes(*lock.key);
+    });
+    return openSyncBookState(raw.take(), lock);
+  });
   co_return co_await std::move(reading);
 }
 

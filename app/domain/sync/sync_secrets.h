@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "domain/common/json_fwd.h"
@@ -50,7 +51,7 @@ class SyncSecrets {
   // The book's state as the store keeps it (sealed while the app lock is on), to
   // be taken on a worker; nothing for a missing entry.
   QCoro::Task<std::optional<SecretText>> storedBookState(std::string bookId);
-  bool appLockOn() const { return lock_.on; }
+  const SyncAppLock& lock() const { return lock_; }
   QCoro::Task<void> saveBook(std::string bookId, Json state);
   // The same without copying the state, which is handed back once written out.
   QCoro::Task<void> saveBookInPlace(std::string bookId, Json& state);
@@ -70,6 +71,10 @@ class SyncSecrets {
   std::shared_ptr<SecretStore> store_;
   SyncAppLock lock_;
 };
+
+// A book's state opened from its stored text under the app lock as it is: {} for
+// empty text or JSON that is no object; throws as SyncSecrets::bookState does.
+Json openSyncBookState(std::string_view stored, const SyncAppLock& lock);
 
 // The entry name of a book's sync state.
 std::string syncBookEntry(const std::string& bookId);

@@ -1,5 +1,7 @@
 #include "domain/sync/sync_state_queries.h"
 
+#include <QScopeGuard>
+
 #include "domain/common/json.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box_worker.h"
@@ -37,24 +39,26 @@ SyncBookFacts syncBookFactsOfState(const Json& state) {
   return facts;
 }
 
-// The baseline holds a digest per record: read out, and the state let go, on a
-// worker. A large plain state's facts are read from its text, without its tree.
+// The store is read once. A large state holds a digest per record: its facts are
+// read on a worker, from its text while it is plain, else from its tree, which
+// is let go there.
 QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string bookId) {
-  if (!secrets.appLockOn()) {
-    std::optional<SecretText> stored = co_await secrets.storedBookState(bookId);
-    if (stored && stored->size >= kLargeSyncStateText) {
-      QCoro::Task<std::optional<SyncBookFacts>> reading =
-          onWorker<std::optional<SyncBookFacts>>([stored = std::move(*stored)] {
-            const std::string text = stored.take();
-            return syncBookFactsOfPlainText(text);
-          });
-      std::optional<SyncBookFacts> read = co_await std::move(reading);
-      if (read) co_return std::move(*read);
-    }
+  std::optional<SecretText> stored = co_await secrets.storedBookState(std::move(bookId));
+  if (!stored || stored->size < kLargeSyncStateText) {
+    const std::string text = stored ? stored->take() : std::string();
+    co_return syncBookFactsOfState(openSyncBookState(text, secrets.lock()));
   }
-  Json state = co_await secrets.bookState(std::move(bookId));
-  if (!largeSyncState(state)) co_return syncBookFactsOfState(state);
-  QCoro::Task<SyncBookFacts> reading = onWorker<SyncBookFacts>([state = std::move(state)] { return syncBookFactsOfState(state); });
+  QCoro::Task<SyncBookFacts> reading =
+      onWorker<SyncBookFacts>([stored = std::move(*stored), lock = secrets.lock()]() mutable {
+        const auto wiped = qScopeGuard([&lock] {
+          if (lock.key) wipeBytes(*lock.key);
+        });
+        const std::string text = stored.take();
+        if (!lock.on) {
+          if (std::optional<SyncBookFacts> read = syncBookFactsOfPlainText(text)) return std::move(*read);
+        }
+        return syncBookFactsOfState(openSyncBookState(text, lock));
+      });
   co_return co_await std::move(reading);
 }
 
