@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256 of a byte string (libsodium).
+// SHA-256 of a byte string (OpenSSL).
 #include <array>
 #include <string>
 #include <string_view>

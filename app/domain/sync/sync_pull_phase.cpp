@@ -34,12 +34,6 @@ std::optional<std::set<std::string>> stateTexts(const Json& state, const char* k
   return texts;
 }
 
-// A large pull saves its progress once the digests grew by half since the last
-// save, not by a quarter as a push does: every save writes the whole state and
-// the pull waits for it, so a first pull of a large book spent a tenth of its
-// work in saves. What is not saved yet is only read again after a crash.
-bool pullProgressGrown(const SyncRoundWork& work) { return roundProgressGrown(work, 2); }
-
 bool hasKey(const BucketKeys& keys, const std::string& bucket) {
   const auto found = keys.find(bucket);
   return found != keys.end() && !found->second.empty();
@@ -177,7 +171,7 @@ class PullDriver {
       const bool held = !bucket.empty() && work_.heldBuckets.count(bucket);
       writing.emplace(PageWrite{page.maxSeq, bumpApplied, writePage()});
       // The state saved names the pages read: saved only when every page read is written.
-      const bool save = !more || pullProgressGrown(work_);
+      const bool save = !more || roundProgressGrown(work_);
       if (save || held) co_await pageWritten(writing);
       if (save) co_await saveProgress(bumpApplied, !more);
       if (held) break;

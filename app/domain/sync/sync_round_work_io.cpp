@@ -164,17 +164,13 @@ QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys) {
   co_await saveProgress(work, withKeys, true);
 }
 
-bool roundProgressGrown(const SyncRoundWork& work, std::size_t growthShare) {
+bool roundProgressGrown(const SyncRoundWork& work) {
   constexpr std::size_t kAlwaysSavedBelow = 4096;
   const auto saved = work.state.find("synced");
   const std::size_t inState = saved != work.state.end() && saved->is_object() ? saved->size() : 0;
   const std::size_t before = std::max(inState, work.syncedInText);
   const std::size_t now = work.synced.size();
-  return before < kAlwaysSavedBelow || now >= before + before / growthShare;
-}
-
-QCoro::Task<void> saveGrownRoundProgress(SyncRoundWork& work, bool withKeys) {
-  if (roundProgressGrown(work)) co_await saveRoundProgress(work, withKeys);
+  return before < kAlwaysSavedBelow || now >= before + before / 2;
 }
 
 QCoro::Task<void> saveGrownPushProgress(SyncRoundWork& work) {

@@ -20,21 +20,20 @@ QCoro::Task<void> saveRoundState(SyncRoundWork& work);
 // Copies what the server took (pushed keys, synced digests), and with `withKeys`
 // the bucket keys and self wraps, into the state and saves it.
 QCoro::Task<void> saveRoundProgress(SyncRoundWork& work, bool withKeys);
-// The same during a phase, after each page or batch: a large state is saved only
-// once what the server took grew by a quarter since the last save, since every
-// save writes the whole state. What is not saved yet is only taken again (pulled
-// or sent once more) after a crash; the phase saves at its end.
-QCoro::Task<void> saveGrownRoundProgress(SyncRoundWork& work, bool withKeys);
-// The same for a push's batches: only the state's text is written with what the
-// server took, while the state's own "pushed" and "synced" stay as they were
-// until a save above (making them JSON values is most of a save's work, and
-// a push of a large book saves a dozen times). Nothing saves the state itself
-// meanwhile: every way out of a push that goes on saves above, and a push cut
-// short by a failure saves nothing after it.
+// Whether a phase saves its progress after a page or batch: a small state always,
+// a large one once what the server took grew by half since the last save. Every
+// save writes the whole state and the phase waits for it, so saving after a
+// quarter's growth spent a tenth of a large book's first pull in saves. What is
+// not saved yet is only taken again (pulled or sent once more) after a crash;
+// the phase saves at its end.
+bool roundProgressGrown(const SyncRoundWork& work);
+// A push's save after a batch, once its progress grew: only the state's text is
+// written with what the server took, while the state's own "pushed" and "synced"
+// stay as they were until `saveRoundProgress` (making them JSON values is most
+// of a save's work). Nothing saves the state itself meanwhile: every way out of
+// a push that goes on saves it, and a push cut short by a failure saves nothing
+// after it.
 QCoro::Task<void> saveGrownPushProgress(SyncRoundWork& work);
-// Whether the saves above would write now: a small state always, a large one
-// once its digests grew by a `growthShare` part of what was last saved.
-bool roundProgressGrown(const SyncRoundWork& work, std::size_t growthShare = 4);
 
 void releaseRoundWork(SyncRoundWork& work);
 

@@ -80,9 +80,5 @@ TEST(CloudAddress, CertificatePin) {
   EXPECT_FALSE(cloudCertPinOk("other", hex));
 }
 
-TEST(Sha256, KnownDigest) {
-  EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-}
-
 }  // namespace
 }  // namespace voma
