@@ -395,15 +395,30 @@ struct LoopbackSyncServer::Impl {
 
   static std::string section(const std::vector<std::string>& parts) { return parts.size() > 3 ? parts[3] : ""; }
 
+  // A batch's operations, looked at in place: a batch is a megabyte of text,
+  // which a copy of the list for each question would copy whole.
+  static const Json* opsOf(const Json& body) {
+    if (!body.is_object()) return nullptr;
+    const auto ops = body.find("ops");
+    return ops != body.end() && ops->is_array() ? &*ops : nullptr;
+  }
+
+  static const Json* stringAt(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? &*found : nullptr;
+  }
+
   // Notes the batch's size; false (with the reply set) when it is refused whole.
   bool admitOps(const std::string& bookId, const Json& body, Response& res) {
-    if (!body.is_object() || !body.value("ops", Json()).is_array()) return true;
-    opsBatches[bookId].push_back(static_cast<int>(body["ops"].size()));
-    if (opsBatchCap > 0 && static_cast<int>(body["ops"].size()) > opsBatchCap) {
+    const Json* ops = opsOf(body);
+    if (!ops) return true;
+    opsBatches[bookId].push_back(static_cast<int>(ops->size()));
+    if (opsBatchCap > 0 && static_cast<int>(ops->size()) > opsBatchCap) {
       error(res, 413, "too_large");
       return false;
     }
-    for (const Json& op : body["ops"]) {
+    for (const Json& op : *ops) {
       const std::string bucket = op.is_object() ? op.value("bucket_id", "") : "";
       if (const auto word = refused[bookId].find(bucket); word != refused[bookId].end()) {
         error(res, 403, word->second);
@@ -539,17 +554,17 @@ struct LoopbackSyncServer::Impl {
 
   // A batch is taken whole or not at all; its operations get the book's next sequences.
   void pushOps(ServerBook& book, const Json& body, Response& res, const std::string& device) {
-    if (!body.is_object() || !body.value("ops", Json()).is_array() || body["ops"].size() > 1024) {
-      return error(res, 400, "invalid");
-    }
+    const Json* ops = opsOf(body);
+    if (!ops || ops->size() > 1024) return error(res, 400, "invalid");
     std::vector<ServerOp> taken;
-    for (const Json& op : body["ops"]) {
-      if (!op.is_object() || !op.value("bucket_id", Json()).is_string() || !op.value("ciphertext", Json()).is_string()) {
-        return error(res, 400, "invalid");
-      }
-      const std::string bucket = op["bucket_id"].get<std::string>();
+    taken.reserve(ops->size());
+    for (const Json& op : *ops) {
+      const Json* bucketId = stringAt(op, "bucket_id");
+      const Json* ciphertext = stringAt(op, "ciphertext");
+      if (!bucketId || !ciphertext) return error(res, 400, "invalid");
+      const std::string& bucket = bucketId->get_ref<const std::string&>();
       if (book.grants[bucket][device] != "write") return error(res, 403, "forbidden");
-      taken.push_back({0, bucket, op["ciphertext"].get<std::string>(), device});
+      taken.push_back({0, bucket, ciphertext->get<std::string>(), device});
     }
     for (ServerOp& op : taken) {
       op.seq = static_cast<std::int64_t>(book.ops.size()) + 1;
