@@ -1,6 +1,7 @@
 #include "domain/sync/sync_round_work_io.h"
 
 #include <QCoro/QCoroFuture>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -56,16 +57,35 @@ struct SaveJob {
 
   void run() {
     try {
+      if (!intoState) {
+        text = syncStateText(state, pushed, synced);
+        return;
+      }
+      // A whole book's keys each: the state's own lists are made on a second
+      // worker while this one writes the text, which reads the sets alone.
+      QFuture<StateLists> making = QtConcurrent::run([this] { return StateLists{arrayOf(pushed), objectOf(synced)}; });
+      const auto made = qScopeGuard([&making] { making.waitForFinished(); });
       text = syncStateText(state, pushed, synced);
-      if (!intoState) return;
-      Json keys = Json::array();
-      for (const std::string& key : pushed) keys.push_back(key);
-      state["pushed"] = std::move(keys);
-      state["synced"] = objectOf(synced);
+      StateLists lists = making.result();
+      state["pushed"].swap(lists.pushed);
+      state["synced"].swap(lists.synced);
       makeRoomForMembers(state, kStateRoom);
     } catch (...) {
       error = std::current_exception();
     }
+  }
+
+ private:
+  struct StateLists {
+    Json pushed;
+    Json synced;
+  };
+
+  static Json arrayOf(const std::set<std::string>& texts) {
+    Json out = Json::array();
+    out.get_ref<Json::array_t&>().reserve(texts.size());
+    for (const std::string& text : texts) out.push_back(text);
+    return out;
   }
 };
 

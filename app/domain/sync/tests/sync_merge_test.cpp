@@ -7,28 +7,28 @@
 namespace voma {
 namespace {
 
-struct Row {
+struct MergeRow {
   std::string book;
   std::string id;
   std::int64_t at = 0;
   std::string from;  // "L" or "P", to tell which copy survived
-  bool operator==(const Row&) const = default;
+  bool operator==(const MergeRow&) const = default;
 };
 
-std::vector<std::string> tags(const std::vector<Row>& rows) {
+std::vector<std::string> tags(const std::vector<MergeRow>& rows) {
   std::vector<std::string> out;
-  for (const Row& row : rows) out.push_back(row.id + row.from);
+  for (const MergeRow& row : rows) out.push_back(row.id + row.from);
   return out;
 }
 
-std::vector<Row> merge(const std::vector<Row>& pulled, const std::vector<Row>& local, SyncMergeOptions<Row> options) {
-  return mergeSyncedById<Row>("b", [](const Row& r) { return r.book; }, [](const Row& r) { return r.id; }, pulled, local,
+std::vector<MergeRow> merge(const std::vector<MergeRow>& pulled, const std::vector<MergeRow>& local, SyncMergeOptions<MergeRow> options) {
+  return mergeSyncedById<MergeRow>("b", [](const MergeRow& r) { return r.book; }, [](const MergeRow& r) { return r.id; }, pulled, local,
                               options);
 }
 
-SyncMergeOptions<Row> stamped() {
-  SyncMergeOptions<Row> options;
-  options.atOf = [](const Row& r) { return r.at; };
+SyncMergeOptions<MergeRow> stamped() {
+  SyncMergeOptions<MergeRow> options;
+  options.atOf = [](const MergeRow& r) { return r.at; };
   return options;
 }
 
@@ -51,7 +51,7 @@ TEST(SyncMerge, TieBreakTable) {
 }
 
 TEST(SyncMerge, WithoutStampsThePulledCopyWinsUnlessLocalIsPreferred) {
-  SyncMergeOptions<Row> options;  // no atOf: every stamp counts as 0
+  SyncMergeOptions<MergeRow> options;  // no atOf: every stamp counts as 0
   EXPECT_EQ(tags(merge({{"b", "x", 9, "P"}}, {{"b", "x", 99, "L"}}, options)), std::vector<std::string>{"xP"});
   options.preferLocal = true;
   EXPECT_EQ(tags(merge({{"b", "x", 9, "P"}}, {{"b", "x", 99, "L"}}, options)), std::vector<std::string>{"xL"});
@@ -65,8 +65,8 @@ TEST(SyncMerge, DeletedIdsLeaveWhateverTheStamps) {
 }
 
 TEST(SyncMerge, OrderOfTheResult) {
-  const std::vector<Row> local{{"other", "X", 0, "L"}, {"b", "A", 1, "L"}, {"b", "B", 1, "L"}, {"b", "", 1, "L"}};
-  const std::vector<Row> pulled{{"b", "B", 2, "P"}, {"b", "C", 1, "P"}};
+  const std::vector<MergeRow> local{{"other", "X", 0, "L"}, {"b", "A", 1, "L"}, {"b", "B", 1, "L"}, {"b", "", 1, "L"}};
+  const std::vector<MergeRow> pulled{{"b", "B", 2, "P"}, {"b", "C", 1, "P"}};
   EXPECT_EQ(tags(merge(pulled, local, stamped())), (std::vector<std::string>{"XL", "BP", "CP", "AL"}))
       << "other books, merged in pulled order, then local leftovers; empty ids dropped";
   auto keep = stamped();
