@@ -5,13 +5,13 @@
 namespace voma {
 namespace {
 
-struct Row {
+struct RtfRow {
   std::string rtf;
   std::string html;
 };
 
-void expectRows(const std::vector<Row>& rows) {
-  for (const Row& row : rows) EXPECT_EQ(rtfToHtml(row.rtf), row.html) << row.rtf;
+void expectRows(const std::vector<RtfRow>& rows) {
+  for (const RtfRow& row : rows) EXPECT_EQ(rtfToHtml(row.rtf), row.html) << row.rtf;
 }
 
 TEST(RtfToHtmlTest, ParagraphsBreaksAndDroppedDestinations) {
