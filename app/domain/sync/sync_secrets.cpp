@@ -1,7 +1,6 @@
 #include "domain/sync/sync_secrets.h"
 
 #include <QDebug>
-#include <QScopeGuard>
 
 #include "domain/common/json.h"
 #include "domain/common/json_many_keys.h"
@@ -9,6 +8,7 @@
 #include "domain/crypto/secret_store.h"
 #include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box_worker.h"
+#include "domain/sync/sync_state_reading.h"
 #include "domain/sync/sync_transport.h"
 
 namespace voma {
@@ -83,21 +83,7 @@ Json openSyncBookState(std::string_view stored, const SyncAppLock& lock) {
 }
 
 QCoro::Task<Json> SyncSecrets::bookState(std::string bookId) {
-  std::optional<SecretText> raw = co_await storedBookState(std::move(bookId));
-  if (!raw || raw->size < kLargeSyncStateText) {
-    const std::string text = raw ? raw->take() : std::string();
-    co_return openSyncBookState(text, lock_);
-  }
-  // A state holds a digest per record of the book, megabytes of text with many
-  // keys: taken from the store, opened and parsed on a worker so that the UI
-  // thread keeps drawing.
-  QCoro::Task<Json> reading = onWorker<Json>([raw = std::move(*raw), lock = lock_]() mutable {
-    const auto wiped = qScopeGuard([&lock] {
-      if (lock.key) wipeBytes(*lock.key);
-    });
-    return openSyncBookState(raw.take(), lock);
-  });
-  co_return co_await std::move(reading);
+  co_return co_await readSyncBookState<Json>(*this, std::move(bookId), openSyncBookState);
 }
 
 QCoro::Task<std::optional<SecretText>> SyncSecrets::storedBookState(std::string bookId) {

@@ -1,12 +1,10 @@
 #include "domain/sync/sync_state_queries.h"
 
-#include <QScopeGuard>
-
 #include "domain/common/json.h"
-#include "domain/sync/on_worker.h"
 #include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_facts_text.h"
 #include "domain/sync/sync_secrets.h"
+#include "domain/sync/sync_state_reading.h"
 
 namespace voma {
 namespace {
@@ -39,27 +37,15 @@ SyncBookFacts syncBookFactsOfState(const Json& state) {
   return facts;
 }
 
-// The store is read once. A large state holds a digest per record: its facts are
-// read on a worker, from its text while it is plain, else from its tree, which
-// is let go there.
+// A large plain state's facts are read from its text, without its tree.
 QCoro::Task<SyncBookFacts> syncBookFactsOf(SyncSecrets& secrets, std::string bookId) {
-  std::optional<SecretText> stored = co_await secrets.storedBookState(std::move(bookId));
-  if (!stored || stored->size < kLargeSyncStateText) {
-    const std::string text = stored ? stored->take() : std::string();
-    co_return syncBookFactsOfState(openSyncBookState(text, secrets.lock()));
-  }
-  QCoro::Task<SyncBookFacts> reading =
-      onWorker<SyncBookFacts>([stored = std::move(*stored), lock = secrets.lock()]() mutable {
-        const auto wiped = qScopeGuard([&lock] {
-          if (lock.key) wipeBytes(*lock.key);
-        });
-        const std::string text = stored.take();
-        if (!lock.on) {
+  co_return co_await readSyncBookState<SyncBookFacts>(
+      secrets, std::move(bookId), [](std::string_view text, const SyncAppLock& lock) {
+        if (!lock.on && text.size() >= kLargeSyncStateText) {
           if (std::optional<SyncBookFacts> read = syncBookFactsOfPlainText(text)) return std::move(*read);
         }
         return syncBookFactsOfState(openSyncBookState(text, lock));
       });
-  co_return co_await std::move(reading);
 }
 
 QCoro::Task<SyncBaseline> syncBaselineOf(SyncSecrets& secrets, std::string bookId) {
