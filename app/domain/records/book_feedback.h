@@ -6,8 +6,10 @@
 
 namespace voma {
 
-enum class BookFeedbackKind { created, deleted, left };
-inline constexpr std::array<std::string_view, 3> kBookFeedbackKindNames{"created", "deleted", "left"};
+// removed: the server said this device no longer belongs to the book (the owner took
+// it off), which the user did not choose and must not read as leaving.
+enum class BookFeedbackKind { created, deleted, left, removed };
+inline constexpr std::array<std::string_view, 4> kBookFeedbackKindNames{"created", "deleted", "left", "removed"};
 
 struct BookFeedback {
   BookFeedbackKind kind = BookFeedbackKind::created;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "domain/common/json_fwd.h"
 
@@ -26,5 +27,9 @@ struct Merchant {
   Merchant copyWith(const MerchantChanges& changes) const;
   bool operator==(const Merchant&) const = default;
 };
+
+// New merchants' ids start "mer-"; books made before that rule hold wizard merchants
+// whose ids start "merchant-", and their change records must still read as merchants.
+inline bool isMerchantId(std::string_view id) { return id.starts_with("mer-") || id.starts_with("merchant-"); }
 
 }  // namespace voma

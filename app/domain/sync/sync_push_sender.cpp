@@ -149,8 +149,8 @@ QCoro::Task<void> PushSender::recordAccepted(const PushBatch& items) {
     work_.synced[item->plainKey] = item->digest;
     if (item->plainKey == "catalog/book/name") {
       pushedFace = catalogBookNameFromJson(item->json);
-      qDebug().noquote() << QString::fromStdString("voma sync " + work_.place.bookId + " posted face " +
-                                                   pushedFace.value_or("?"));
+      // The name is the user's record text: the log gets the book's id only.
+      qDebug().noquote() << QString::fromStdString("voma sync " + work_.place.bookId + " posted face");
     }
   }
   countAccepted(static_cast<std::int64_t>(items.size()));

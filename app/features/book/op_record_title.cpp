@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "domain/records/merchant.h"
 #include "l10n/app_localizations.h"
 
 namespace voma {
@@ -82,7 +83,7 @@ QString memberTitle(const AppLocalizations& t, const OpRecord& record, std::stri
 }
 
 QString bookTitle(const AppLocalizations& t, const OpRecord& record, std::string_view subject) {
-  if (subject.starts_with("mer-")) {
+  if (isMerchantId(subject)) {
     if (record.action == "edit") return t.pick("Edit merchant", "Изменить контрагента", "修改商客");
     if (record.action == "delete") return t.pick("Delete merchant", "Удалить контрагента", "删除商客");
     return t.pick("Add merchant", "Новый контрагент", "新增商客");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "domain/records/merchant.h"
 #include "state/app_state.h"
 #include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
@@ -33,7 +34,7 @@ bool opSubjectExists(const AppState& state, const std::string& bookId, const std
   }
   if (scope == "book") {
     if (subject.empty()) return bookNamed(state, bookId) != nullptr;
-    if (subject.starts_with("mer-")) return ofBook(state.merchantById(subject), bookId);
+    if (isMerchantId(subject)) return ofBook(state.merchantById(subject), bookId);
     return ofBook(state.category(subject), bookId);
   }
   return false;
@@ -58,7 +59,7 @@ QString opSubjectTitle(const AppState& state, const std::string& bookId, const s
       const Book* book = bookNamed(state, bookId);
       return book ? text(book->name) : QString();
     }
-    if (subject.starts_with("mer-")) {
+    if (isMerchantId(subject)) {
       const std::optional<Merchant> merchant = state.merchantById(subject);
       return ofBook(merchant, bookId) ? text(merchant->name) : QString();
     }

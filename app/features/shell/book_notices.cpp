@@ -21,6 +21,10 @@ QString bookNoticeText(BookFeedbackKind kind, const QString& name, const QString
       if (zh) return QStringLiteral("您的账本「%1」已删除！").arg(name);
       if (ru) return QStringLiteral("Ваша книга «%1» удалена.").arg(name);
       return QStringLiteral("Your book “%1” has been deleted.").arg(name);
+    case BookFeedbackKind::removed:
+      if (zh) return QStringLiteral("您已被移出「%1」。").arg(name);
+      if (ru) return QStringLiteral("Вас удалили из книги «%1».").arg(name);
+      return QStringLiteral("You were removed from “%1”.").arg(name);
     case BookFeedbackKind::left:
       break;
   }

@@ -128,7 +128,7 @@ QCoro::Task<> BookCatalog::addBook(NewBookOptions options) {
   for (const AccountDraft& draft : used) {
     if (!draft.merchant || merchantIds.contains(draft.merchant->id)) continue;
     Merchant merchant;
-    merchant.id = core_.nextId("merchant");
+    merchant.id = core_.nextId("mer");
     merchant.bookId = id;
     merchant.name = draft.merchant->name;
     merchant.icon = draft.merchant->icon;

@@ -276,6 +276,9 @@ QCoro::Task<std::optional<std::string>> BookPeers::refreshMemberKeys(std::string
   co_return co_await refreshAdminPeerKeys(std::move(bookId));
 }
 
-void BookPeers::bookGone(const std::string& bookId) { catalog_.reportRemovedBook(bookId); }
+// Only the server's answer leads here: this device was taken off the book.
+void BookPeers::bookGone(const std::string& bookId) {
+  catalog_.reportRemovedBook(bookId, BookFeedbackKind::removed);
+}
 
 }  // namespace voma

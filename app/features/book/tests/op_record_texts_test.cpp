@@ -91,6 +91,8 @@ TEST(OpRecordTitleTest, ByScopeSubjectAndAction) {
       {recordOf("member", "remove", "m-1"), "Delete member"},
       {recordOf("book", "edit", "mer-1"), "Edit merchant"},
       {recordOf("book", "add", "mer-1"), "Add merchant"},
+      // Books made before the id rule hold wizard merchants named "merchant-…".
+      {recordOf("book", "edit", "merchant-7"), "Edit merchant"},
       {recordOf("book", "delete", "c-1"), "Delete category"},
       {recordOf("book", "rename", "c-1"), "Edit category"},
   };

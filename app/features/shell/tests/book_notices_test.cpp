@@ -104,6 +104,10 @@ TEST(BookNotices, TextsPerKindAndLanguage) {
   EXPECT_EQ(bookNoticeText(BookFeedbackKind::deleted, "Trip", "en"), "Your book “Trip” has been deleted.");
   EXPECT_EQ(bookNoticeText(BookFeedbackKind::left, "Trip", "ru_RU"), "Вы вышли из книги «Trip».");
   EXPECT_EQ(bookNoticeText(BookFeedbackKind::created, "旅行", "zh"), "账本「旅行」创建成功");
+  // Taken off the book by its owner is not the same as leaving it.
+  EXPECT_EQ(bookNoticeText(BookFeedbackKind::removed, "Trip", "en"), "You were removed from “Trip”.");
+  EXPECT_EQ(bookNoticeText(BookFeedbackKind::removed, "Trip", "ru"), "Вас удалили из книги «Trip».");
+  EXPECT_EQ(bookNoticeText(BookFeedbackKind::removed, "旅行", "zh"), "您已被移出「旅行」。");
 }
 
 }  // namespace

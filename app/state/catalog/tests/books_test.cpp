@@ -142,6 +142,7 @@ TEST_F(BooksTest, ABookIsCreatedCurrentLoadedAndWrittenWithItsStarterAccounts) {
   const Merchant merchant = s.merchants[0];
   EXPECT_EQ(merchant.name, "Shop");
   EXPECT_NE(merchant.id, "w-shop");
+  EXPECT_TRUE(merchant.id.starts_with("mer-")) << "the activity log knows merchants by this prefix: " << merchant.id;
   EXPECT_EQ(merchant.bookId, book.id);
 
   ASSERT_EQ(s.accounts.size(), 4u) << "a blank name makes no account";

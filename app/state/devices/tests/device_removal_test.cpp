@@ -163,6 +163,8 @@ TEST_P(DeviceRemovalTest, TheDeviceTakenOffLearnsItAndNeverReceivesLaterEntries)
   // B keeps its copy until its user has seen the notice, then it is wiped.
   ASSERT_TRUE(two.b.state().catalog().pendingRemovedBook());
   EXPECT_EQ(two.b.state().catalog().pendingRemovedBook()->bookId, bookId);
+  EXPECT_EQ(two.b.state().catalog().pendingRemovedBook()->kind, BookFeedbackKind::removed)
+      << "B was taken off the book; it did not leave";
   EXPECT_TRUE(two.b.state().bookById(bookId));
   EXPECT_TRUE(bHolds(whileIn));
   runToEnd(two.b.state().catalog().acknowledgeRemovedBook(bookId));
