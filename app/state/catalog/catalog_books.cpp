@@ -231,8 +231,8 @@ void BookCatalog::updateBook(const std::string& bookId, const BookUpdate& update
   }
   if (next.name != old.name) {
     core_.sync().noteCatalogEdit(bookId, "catalog/book/name");
-    qDebug().noquote() << "voma book rename" << QString::fromStdString(bookId)
-                       << QString::fromStdString(singleLine(old.name)) << "->" << QString::fromStdString(singleLine(next.name));
+    // The names are the user's record text: the log names the book by id only.
+    qDebug().noquote() << "voma book rename" << QString::fromStdString(bookId);
   }
   std::vector<std::string> keys{"catalog"};
   if (coverChanges) keys.insert(keys.end(), {"cover", "header"});
