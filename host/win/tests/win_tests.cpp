@@ -289,7 +289,7 @@ std::wstring thisProgram() {
 
 // Starts this program again with the argument, without a console of its own and
 // with output set to the given handle (null: none), and returns its exit code.
-DWORD runChild(const wchar_t* argument, DWORD flags, HANDLE output) {
+DWORD runChild(const wchar_t* argument, HANDLE output) {
   std::wstring commandLine = L"\"" + thisProgram() + L"\" " + argument;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -297,7 +297,7 @@ DWORD runChild(const wchar_t* argument, DWORD flags, HANDLE output) {
   startup.hStdOutput = output;
   startup.hStdError = output;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, flags, nullptr, nullptr,
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, DETACHED_PROCESS, nullptr, nullptr,
                       &startup, &process)) {
     return 0xFFFF;
   }
@@ -360,7 +360,7 @@ void outputFindsTheConsole() {
     std::printf("skipped: no console can be made here\n");
     return;
   }
-  CHECK(runChild(L"--console-child --attach", DETACHED_PROCESS, nullptr) == 0);
+  CHECK(runChild(L"--console-child --attach", nullptr) == 0);
   const std::wstring text = consoleText();
   CHECK(text.find(L"voma-console-marker--attach") != std::wstring::npos);
   CHECK(text.find(L"voma-console-error") != std::wstring::npos);
@@ -372,7 +372,7 @@ void outputFindsTheConsole() {
   HANDLE log = CreateFileW(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
   CHECK(log != INVALID_HANDLE_VALUE);
   if (log != INVALID_HANDLE_VALUE) {
-    CHECK(runChild(L"--console-child --redirected", DETACHED_PROCESS, log) == 0);
+    CHECK(runChild(L"--console-child --redirected", log) == 0);
     CloseHandle(log);
     std::ifstream in{std::filesystem::path(logPath)};
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -382,7 +382,7 @@ void outputFindsTheConsole() {
   }
   FreeConsole();
 
-  CHECK(runChild(L"--console-child --own", DETACHED_PROCESS, nullptr) == 0);
+  CHECK(runChild(L"--console-child --own", nullptr) == 0);
 }
 
 // The program's resources, read back from a file built with them.
