@@ -86,7 +86,9 @@ QVariant DropInboxChannel::acknowledge_(const QVariant& arguments) {
   for (const QVariant& item : arguments.toList()) {
     if (item.typeId() == QMetaType::QString) files.push_back(toPath(item.toString()));
   }
-  if (!inbox_->acknowledge(files)) throw ChannelError(QStringLiteral("receipt"));
+  if (!inbox_->acknowledge(files)) {
+    throw ChannelError(QStringLiteral("receipt"), QVariant(), QStringLiteral("Could not acknowledge files"));
+  }
   return QVariant();
 }
 
@@ -98,8 +100,9 @@ void DropInboxChannel::notify_() {
 }
 
 bool DropInboxChannel::eventFilter(QObject* watched, QEvent* event) {
-  // Until the application listens on the channel, drops stay with the window.
-  if (watched != &window_ || !ready_) return false;
+  // Drops are taken also before the application first asks: the copies wait in
+  // the inbox and are in the answer to its first "pending".
+  if (watched != &window_) return false;
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {

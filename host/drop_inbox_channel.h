@@ -1,10 +1,10 @@
 #pragma once
 // The host's side of "voma/share": files dropped on the window go into the drop
 // inbox, and the application hears of them. It asks "pending" for the waiting
-// paths (from then on drops go to the inbox and it is told of every arrival with
-// "paths", and of a failed copy with "error" "read"), and "acknowledge"s those it
-// took, which deletes them; an acknowledgement that cannot delete one answers the
-// error "receipt". Other methods are not served.
+// paths, also those dropped before it asked (from then on it is told of every
+// arrival with "paths", and of a failed copy with "error" "read"), and
+// "acknowledge"s those it took, which deletes them; an acknowledgement that cannot
+// delete one answers the error "receipt". Other methods are not served.
 #include <QObject>
 #include <QString>
 

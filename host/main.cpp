@@ -6,6 +6,10 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+#include "win/com_apartment.h"
+#include "win/host_arguments.h"
+#include "win/host_console.h"
 #endif
 
 #include "app_main.h"
@@ -33,6 +37,20 @@ void reportLockFailure() {
 #endif
 }
 
+// Every argument but the program name, for the application code.
+QStringList applicationArguments() {
+  QStringList arguments;
+#ifdef Q_OS_WIN
+  // Read from the command line itself, so that an argument that is not valid
+  // UTF-16 arrives as an empty text rather than a mangled spelling.
+  for (const std::string& argument : voma::HostArguments()) arguments.append(QString::fromStdString(argument));
+#else
+  arguments = QGuiApplication::arguments();
+  arguments.removeFirst();
+#endif
+  return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,8 +62,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setOrganizationName(QStringLiteral("Voma"));
   QGuiApplication::setApplicationVersion(QStringLiteral(VOMA_VERSION));
 
-  QStringList arguments = QGuiApplication::arguments();
-  arguments.removeFirst();  // the program name
+  const QStringList arguments = applicationArguments();
   // Only the exact switch: no other spelling and no value appended.
   const bool purge = arguments.contains(QStringLiteral("--purge-local-data"));
 
@@ -60,6 +77,12 @@ int main(int argc, char** argv) {
     case voma::SingleInstance::Status::holder:
       break;
   }
+#ifdef Q_OS_WIN
+  voma::AttachHostConsole();
+  // Lives until the window and everything on it are gone.
+  const voma::ComApartment com;
+  if (!com.ok()) return 1;
+#endif
 
   voma::installHardwareKeyChannel(voma::hardwareKeyProviderForThisRun());
 

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -304,35 +305,53 @@ TEST_F(DropInboxChannelTest, AFailedCopyIsReportedOnceBeforeThePaths) {
   }
 }
 
-TEST_F(DropInboxChannelTest, DropsBeforeTheApplicationListensStayWithTheWindow) {
+TEST_F(DropInboxChannelTest, DropsBeforeTheApplicationAsksAreReportedOnceItAsks) {
   fs::create_directories(inbox);
   writeFile(inbox / "1-1-earlier.pdf", "x");
   DropInboxChannel channel(inbox, window);
-  EXPECT_FALSE(dropOn(window, {source("a.pdf")}));
+  EXPECT_TRUE(dropOn(window, {source("a.pdf", "early")}));
+  // Copied at once, but told to nobody before the application asks.
+  QDeadlineTimer deadline(30000);
+  while (std::distance(fs::directory_iterator(inbox), fs::directory_iterator()) < 2 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  settle();
+  EXPECT_TRUE(calls.isEmpty());
   EXPECT_FALSE(ask("selectedBooks", QVariantList{}).isValid()) << "not served";
+
   const QVariantList waiting = ask("pending").toList();
-  ASSERT_EQ(waiting.size(), 1);
-  EXPECT_TRUE(waiting.front().toString().endsWith("/1-1-earlier.pdf")) << "left by an earlier run";
+  QStringList names;
+  for (const QVariant& path : waiting) names.append(QFileInfo(path.toString()).fileName());
+  names.sort();
+  ASSERT_EQ(names.size(), 2);
+  EXPECT_EQ(names[0], "1-1-earlier.pdf") << "left by an earlier run";
+  EXPECT_TRUE(QRegularExpression(R"(^\d+-1-a\.pdf$)").match(names[1]).hasMatch()) << names[1].toStdString();
+  for (const QVariant& path : waiting) {
+    EXPECT_EQ(QFileInfo(path.toString()).absolutePath(), QString::fromStdString(inbox.string()));
+    if (path.toString().endsWith("-a.pdf")) EXPECT_EQ(readFile(path.toString().toStdString()), "early");
+  }
   waitForCalls(1);
   ASSERT_EQ(calls.size(), 1);
   EXPECT_EQ(calls[0].first, "paths") << "offered again after the reply";
   EXPECT_EQ(calls[0].second.toList(), waiting);
 }
 
-// The error code the host answers with, or nothing.
-QCoro::Task<QString> errorCodeOf(QString method, QVariant argument) {
+// The error the host answers with, as code and message, or nothing.
+QCoro::Task<std::pair<QString, QString>> errorOf(QString method, QVariant argument) {
   try {
     co_await MethodChannel(QStringLiteral("voma/share")).invoke(std::move(method), std::move(argument));
   } catch (const ChannelError& error) {
-    co_return error.code;
+    co_return std::pair(error.code, error.message);
   }
-  co_return QString();
+  co_return std::pair(QString(), QString());
 }
 
 TEST_F(DropInboxChannelTest, AnAcknowledgementThatCannotDeleteIsAReceiptError) {
   DropInboxChannel channel(inbox, window);
   const QString unnamable = QString::fromStdString((inbox / std::string(300, 'n')).string());
-  EXPECT_EQ(QCoro::waitFor(errorCodeOf(QStringLiteral("acknowledge"), QVariantList{unnamable})), "receipt");
+  const auto [code, message] = QCoro::waitFor(errorOf(QStringLiteral("acknowledge"), QVariantList{unnamable}));
+  EXPECT_EQ(code, "receipt");
+  EXPECT_EQ(message, "Could not acknowledge files");
 }
 
 }  // namespace

@@ -13,14 +13,17 @@
 
 namespace voma {
 
-// An error answer: code is the other side's code word, details may say more.
+// An error answer: code is the other side's code word, details and message may
+// say more.
 struct ChannelError : std::runtime_error {
-  explicit ChannelError(QString errorCode, QVariant errorDetails = {})
+  explicit ChannelError(QString errorCode, QVariant errorDetails = {}, QString errorMessage = {})
       : std::runtime_error("channel error: " + errorCode.toStdString()),
         code(std::move(errorCode)),
-        details(std::move(errorDetails)) {}
+        details(std::move(errorDetails)),
+        message(std::move(errorMessage)) {}
   QString code;
   QVariant details;
+  QString message;
 };
 
 enum class ChannelSide { host, app };
