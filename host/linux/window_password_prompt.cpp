@@ -139,8 +139,9 @@ void WindowPasswordPrompt::Exchange::close() {
 
 WindowPasswordPrompt::WindowPasswordPrompt() : window_(new PromptWindow(exchange_)) {
   // Ending with a prompt up answers it with a cancel: the worker must finish.
-  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, window_,
-                   [exchange = exchange_] { exchange->close(); });
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    QObject::connect(application, &QCoreApplication::aboutToQuit, window_, [exchange = exchange_] { exchange->close(); });
+  }
 }
 
 WindowPasswordPrompt::~WindowPasswordPrompt() {
