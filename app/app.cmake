@@ -72,6 +72,7 @@ qt_add_library(voma_app SHARED
   features/me/about_info.cpp features/me/about_info.h
   features/me/app_lock_enable_flow.cpp features/me/app_lock_enable_flow.h
   features/me/app_lock_settings.cpp features/me/app_lock_settings.h
+  features/me/lock_wizard.cpp features/me/lock_wizard.h
   features/me/app_recovery_flow.cpp features/me/app_recovery_flow.h
   features/me/app_unlock_flow.cpp features/me/app_unlock_flow.h
   features/me/me_page_model.cpp features/me/me_page_model.h

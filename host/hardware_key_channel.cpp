@@ -1,6 +1,9 @@
 #include "hardware_key_channel.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QThreadPool>
 #include <QVariantMap>
 
 #include <optional>
@@ -65,17 +68,62 @@ QVariant answer(HardwareKeyProvider& provider, const QString& method, const QVar
   return keyReply(provider.open(*packed), QStringLiteral("bytes"));
 }
 
-QCoro::Task<QVariant> handleCall(std::shared_ptr<HardwareKeyProvider> provider, QString method, QVariant arguments) {
-  co_return answer(*provider, method, arguments);
+// One thread, so that calls never overlap in the key storage; going, it waits
+// for the call in progress.
+class KeyWorker {
+ public:
+  explicit KeyWorker(std::shared_ptr<HardwareKeyProvider> provider) : provider_(std::move(provider)) {
+    pool_.setMaxThreadCount(1);
+  }
+  ~KeyWorker() { join(); }
+  // In Qt 6 this also ends the pool's threads.
+  void join() { pool_.waitForDone(); }
+  KeyWorker(const KeyWorker&) = delete;
+  KeyWorker& operator=(const KeyWorker&) = delete;
+
+  QFuture<QVariant> answerLater(QString method, QVariant arguments) {
+    auto promise = std::make_shared<QPromise<QVariant>>();
+    QFuture<QVariant> future = promise->future();
+    promise->start();
+    pool_.start([promise, provider = provider_, method = std::move(method), arguments = std::move(arguments)] {
+      promise->addResult(answer(*provider, method, arguments));
+      promise->finish();
+    });
+    return future;
+  }
+
+ private:
+  std::shared_ptr<HardwareKeyProvider> provider_;
+  QThreadPool pool_;
+};
+
+QCoro::Task<QVariant> awaitAnswer(QFuture<QVariant> future) {
+  co_await future;
+  co_return future.result();
+}
+
+MethodChannel keyChannel() { return MethodChannel(QStringLiteral("voma/hardware_key"), ChannelSide::host); }
+
+// A call still waiting for its answer holds the worker too: removing the channel
+// joins it through this.
+std::weak_ptr<KeyWorker>& currentWorker() {
+  static std::weak_ptr<KeyWorker> worker;
+  return worker;
 }
 
 }  // namespace
 
 void installHardwareKeyChannel(std::shared_ptr<HardwareKeyProvider> provider) {
-  MethodChannel(QStringLiteral("voma/hardware_key"), ChannelSide::host)
-      .setHandler([provider = std::move(provider)](QString method, QVariant arguments) {
-        return handleCall(provider, std::move(method), std::move(arguments));
-      });
+  auto worker = std::make_shared<KeyWorker>(std::move(provider));
+  currentWorker() = worker;
+  keyChannel().setHandler([worker](QString method, QVariant arguments) {
+    return awaitAnswer(worker->answerLater(std::move(method), std::move(arguments)));
+  });
+}
+
+void removeHardwareKeyChannel() {
+  if (const std::shared_ptr<KeyWorker> worker = currentWorker().lock()) worker->join();
+  keyChannel().setHandler({});
 }
 
 }  // namespace voma

@@ -91,5 +91,7 @@ int main(int argc, char** argv) {
   voma::DropInboxChannel inbox(voma::dropInboxFolder(), window);
   // The application starts inside the event loop, so that it can end the process.
   QTimer::singleShot(0, &window, [&] { voma::appMain(window, arguments); });
-  return QGuiApplication::exec();
+  const int code = QGuiApplication::exec();
+  voma::removeHardwareKeyChannel();
+  return code;
 }

@@ -22,6 +22,9 @@ packages=(
   # storage, crypto, formats
   libsqlite3-dev libsodium-dev libssl-dev nlohmann-json3-dev libsimdjson-dev libzxing-dev libzip-dev
   libicu-dev qtkeychain-qt6-dev libcpp-httplib-dev zlib1g-dev
+  # the app lock on Linux: the login password through PAM, its key in the Secret
+  # Service; its tests check passwords against a file through pam_wrapper
+  libpam0g-dev libsecret-1-dev libpam-wrapper
   # the exported workbooks are read back in the tests by independent readers
   # (openpyxl lists a sheet's pictures only with Pillow beside it)
   python3 python3-openpyxl python3-pil python3-olefile

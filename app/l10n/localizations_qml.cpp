@@ -46,7 +46,11 @@ void LocalizationsQml::installToolkitTexts() {
       toolkitTexts_->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(toolkitTexts_.get());
   }
-  if (QQmlEngine* engine = qmlEngine(this)) engine->retranslate();
+  if (QQmlEngine* engine = qmlEngine(this)) {
+    // The host's own windows (its password prompt) read the language from here.
+    engine->setUiLanguage(texts_->localeName);
+    engine->retranslate();
+  }
 }
 
 }  // namespace voma

@@ -34,8 +34,17 @@ class HardwareKeyChannelTest : public ::testing::Test {
   PlatformHardwareKey& client = PlatformHardwareKey::instance();
 };
 
-TEST_F(HardwareKeyChannelTest, ThisPlatformHasNoHardwareKey) {
-  installHardwareKeyChannel(platformHardwareKeyProvider());
+// Key storage that cannot be used here (no Secret Service, no TPM).
+class UnavailableKey : public HardwareKeyProvider {
+ public:
+  bool available() override { return false; }
+  HardwareKeyReply seal(const KeyBytes&) override { return {"ok", {1}}; }
+  HardwareKeyReply open(const KeyBytes&) override { return {"ok", {1}}; }
+  bool deleteKey() override { return true; }
+};
+
+TEST_F(HardwareKeyChannelTest, KeyStorageThatCannotBeUsedIsUnavailable) {
+  installHardwareKeyChannel(std::make_shared<UnavailableKey>());
   EXPECT_FALSE(run(client.available()));
   const QVariantMap seal = call("seal", QVariantMap{{"bytes", "AQID"}}).toMap();
   EXPECT_EQ(seal, (QVariantMap{{"status", "unavailable"}, {"attempts", 0}}));

@@ -28,6 +28,7 @@ Rectangle {
         page.started()
         flow.verify()
     }
+    Component.onCompleted: if (onboarding) flow.checkAvailable()
     Keys.onBackPressed: event => {
         event.accepted = true
         if (!page.backBlocked) page.leave()
@@ -37,6 +38,10 @@ Rectangle {
         id: flow
         objectName: "appLockEnableFlow"
         localeName: AppLocalizations.localeName
+        // A device without a hardware key passes the first-run wizard without seeing
+        // it. The answer may come while the page is still being made: the wizard
+        // ends after that.
+        onNoHardwareKey: if (page.onboarding) Qt.callLater(page.done)
         onScreenshotTaken: message.show(AppLocalizations.pick("This page cannot be screenshotted",
                                                               "Эту страницу нельзя снять", "该页面无法截屏"))
     }
@@ -143,9 +148,10 @@ Rectangle {
                 onClicked: flow.reveal()
             }
             WarningLine {
+                objectName: "recoveryNote"
                 visible: flow.hasCode
                 text: AppLocalizations.pick(
-                          "Note: write the recovery code down and keep it somewhere safe. If this device's verification changes, only this code can restore access. It is shown only once and cannot be retrieved after you tap Done.",
+                          "Note: write the recovery code down and keep it somewhere safe. If this device's verification changes, only this code can restore access. It is shown only once and cannot be retrieved after you tap Save.",
                           "Внимание: запишите код восстановления и храните его в безопасном месте. Если способ проверки на устройстве изменится, восстановить доступ можно только им. Код показывается один раз, и после нажатия «Готово» его нельзя вернуть.",
                           "注意：请将恢复码抄下来放到安全位置。本机验证方式变更后，只能用它恢复。该恢复码只显示一次，点击完成后不可找回。")
             }

@@ -48,6 +48,7 @@ AppLockEnableFlow::AppLockEnableFlow(QObject* parent) : QObject(parent) {
     if (!state) co_return AppLockEnableResult{std::nullopt, HardwareAuth::unavailable};
     co_return co_await state->appLock().enable();
   };
+  calls_.available = [] { return PlatformHardwareKey::instance().available(); };
   calls_.secureScreen = [](bool on) { return PlatformHardwareKey::secureScreen(on); };
   calls_.setScreenshotListener = [](std::function<void()> listener) {
     PlatformHardwareKey::setScreenshotListener(std::move(listener));
@@ -109,6 +110,13 @@ QString AppLockEnableFlow::failText() const {
                                      QStringLiteral("应用锁没有开启，请再试一次。"));
   }
   return failed_ ? failTextOf(*failed_, localeName_) : QString();
+}
+
+void AppLockEnableFlow::checkAvailable() {
+  if (!calls_.available) return;
+  QCoro::connect(calls_.available(), this, [this](bool usable) {
+    if (!usable) emit noHardwareKey();
+  });
 }
 
 void AppLockEnableFlow::verify() {

@@ -21,6 +21,8 @@ struct EnableCalls {
   std::function<QCoro::Task<void>(bool)> secureScreen;
   // A null function removes the listener.
   std::function<void(std::function<void()>)> setScreenshotListener;
+  // Whether the host's hardware key can be used; false on any failure.
+  std::function<QCoro::Task<bool>()> available;
 };
 
 class AppLockEnableFlow : public QObject {
@@ -58,6 +60,9 @@ class AppLockEnableFlow : public QObject {
   // The text an attempt that ended with this answer shows; empty for none.
   static QString failTextOf(HardwareAuth status, const QString& localeName);
 
+  // In the first-run wizard: asks the host whether a hardware key can be used,
+  // and says noHardwareKey when not, so that the wizard ends unseen.
+  Q_INVOKABLE void checkAvailable();
   Q_INVOKABLE void verify();
   Q_INVOKABLE void reveal();
 
@@ -65,6 +70,7 @@ class AppLockEnableFlow : public QObject {
   void changed();
   // The host saw a screenshot while the code was on screen.
   void screenshotTaken();
+  void noHardwareKey();
 
  private:
   void showCode(const QString& code);

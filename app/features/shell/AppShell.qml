@@ -186,9 +186,40 @@ Item {
                                      { canGoBack: true }, true)
     }
 
+    // Once a first book exists the app lock is offered, once per run; the wizard
+    // stays while the lock goes on, whatever else changes, and ends unseen where
+    // no hardware key can be used.
+    readonly property bool withoutBook: VomaScope.attached && !VomaScope.hasBook
+    property bool firstRunSeen: false
+    onWithoutBookChanged: if (withoutBook) firstRunSeen = true
+    property bool lockWizardDone: false
+    property bool lockWizardPinned: false
+    readonly property bool lockWizardShown: VomaScope.hasBook
+        && (lockWizardPinned || (firstRunSeen && !lockWizardDone && lockWizard.wanted))
+    LockWizardModel {
+        id: lockWizard
+        Component.onCompleted: if (shell.withoutBook) shell.firstRunSeen = true
+    }
     Loader {
         anchors.fill: parent
-        active: VomaScope.hasBook
+        active: shell.lockWizardShown
+        sourceComponent: OnboardingFrame {
+            page: AppLockEnablePage {
+                objectName: "lockWizard"
+                onboarding: true
+                canGoBack: false
+                onStarted: shell.lockWizardPinned = true
+                onDone: {
+                    shell.lockWizardDone = true
+                    shell.lockWizardPinned = false
+                }
+            }
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: VomaScope.hasBook && !shell.lockWizardShown
         sourceComponent: shell.wide ? wideLayout : narrowLayout
     }
 

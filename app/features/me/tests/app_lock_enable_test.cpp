@@ -77,6 +77,7 @@ struct FakeEnabling {
           listener = std::move(given);
           listenerSet = static_cast<bool>(listener);
         },
+        .available = []() -> QCoro::Task<bool> { co_return true; },
     };
   }
 };

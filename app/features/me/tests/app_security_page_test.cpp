@@ -76,6 +76,7 @@ TEST_F(AppSecurityPageTest, TurningTheLockOnShowsTheCodeOnceAndHoldsSaveBack) {
   QQuickItem* save = find(QStringLiteral("enableMain"));
   ASSERT_TRUE(save);
   EXPECT_EQ(save->property("text").toString(), QStringLiteral("Save"));
+  EXPECT_TRUE(textOf("recoveryNote").endsWith(QStringLiteral("after you tap Save."))) << "the note names the button";
   ASSERT_TRUE(save->isEnabled());
   clickMiddle(view, save, 600);
   EXPECT_FALSE(shown("appLockEnablePage"));
