@@ -403,7 +403,6 @@ qt_add_qml_module(voma_app
     features/shell/RailProfile.qml
     features/shell/AppShell.qml
     features/shell/BookLockGate.qml
-    features/shell/DestinationPage.qml
     features/shell/GateAlert.qml
     features/shell/OnboardingFrame.qml
     features/shell/OpeningVeil.qml
