@@ -180,6 +180,7 @@ Item {
 
     component ComposeButton: Rectangle {
         id: button
+        objectName: "composeButton"
         property bool wideForm: false
         signal tapped
         implicitHeight: 46
@@ -214,8 +215,10 @@ Item {
                 color: "#1A1408"
             }
         }
-        ToolTip.visible: hover.hovered
-        ToolTip.text: shell.composeLabel
+        VomaToolTip {
+            visible: hover.hovered
+            text: shell.composeLabel
+        }
         HoverHandler { id: hover }
         TapHandler { onTapped: button.tapped() }
     }
@@ -341,8 +344,10 @@ Item {
                                 color: VomaColors.inkMuted
                             }
                         }
-                        ToolTip.visible: foldHover.hovered
-                        ToolTip.text: fold.label
+                        VomaToolTip {
+                            visible: foldHover.hovered
+                            text: fold.label
+                        }
                         HoverHandler { id: foldHover }
                         TapHandler { onTapped: rail.toggle() }
                     }
