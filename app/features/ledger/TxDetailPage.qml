@@ -66,6 +66,7 @@ Rectangle {
         property string fileId
         title: AppLocalizations.pick("Save", "Сохранить", "保存")
         fileMode: FileDialog.SaveFile
+        acceptLabel: AppLocalizations.pick("Save", "Сохранить", "保存")
         onAccepted: detail.saveFile(fileId, selectedFile)
     }
     Connections {
