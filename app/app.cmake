@@ -7,6 +7,7 @@ qt_add_library(voma_app SHARED
   startup_options.cpp startup_options.h
   startup_probe.cpp startup_probe.h
   licence_entries.cpp licence_entries.h
+  theme/control_style.cpp
   theme/field_outline.cpp theme/field_outline.h
   theme/icon_keys.cpp theme/icon_keys.h
   theme/layout_rules.cpp theme/layout_rules.h
@@ -210,6 +211,10 @@ target_include_directories(voma_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/theme ${
                                             ${CMAKE_CURRENT_SOURCE_DIR}/features/export)
 target_link_libraries(voma_app PUBLIC voma_state Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core)
 
+# The controls' style is chosen once for the whole program.
+find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
+target_link_libraries(voma_app PRIVATE Qt6::QuickControls2)
+
 # Screen wake asks the desktop's screen saver over the session bus.
 find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS DBus)
@@ -404,7 +409,6 @@ qt_add_qml_module(voma_app
     features/shell/RailProfile.qml
     features/shell/AppShell.qml
     features/shell/BookLockGate.qml
-    features/shell/DestinationPage.qml
     features/shell/GateAlert.qml
     features/shell/OnboardingFrame.qml
     features/shell/OpeningVeil.qml

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMetaProperty>
 #include <QQmlEngine>
 
 namespace voma {
@@ -26,6 +27,15 @@ void LocalizationsQml::setSystemLocales(const QStringList& locales) {
   if (systemLocales_ == locales) return;
   systemLocales_ = locales;
   apply();
+}
+
+const AppLocalizations& LocalizationsQml::active() const {
+  if (const QQmlEngine* engine = qmlEngine(this)) {
+    static const QMetaProperty language =
+        staticMetaObject.property(staticMetaObject.indexOfProperty("localeName"));
+    engine->captureProperty(const_cast<LocalizationsQml*>(this), language);
+  }
+  return *texts_;
 }
 
 void LocalizationsQml::apply() {

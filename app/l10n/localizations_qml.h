@@ -42,15 +42,20 @@ class LocalizationsQml : public QObject {
   QString feeCategoryParent() const { return texts_->feeCategoryParent; }
   QString feeCategoryChild() const { return texts_->feeCategoryChild; }
 
-  Q_INVOKABLE QString uploadBookProgress(int percent) const { return texts_->uploadBookProgress(percent); }
+  // A binding that takes a text from one of these depends on the language, as
+  // if it had read `localeName`: the text changes with the language at once,
+  // not only when something else makes the binding run again.
+  Q_INVOKABLE QString uploadBookProgress(int percent) const {
+    return active().uploadBookProgress(percent);
+  }
   Q_INVOKABLE QString uploadCloudCheckProgress(int percent) const {
-    return texts_->uploadCloudCheckProgress(percent);
+    return active().uploadCloudCheckProgress(percent);
   }
-  Q_INVOKABLE QString switchLocalProgress(int percent) const { return texts_->switchLocalProgress(percent); }
+  Q_INVOKABLE QString switchLocalProgress(int percent) const { return active().switchLocalProgress(percent); }
   Q_INVOKABLE QString pick(const QString& en, const QString& ru, const QString& zh) const {
-    return texts_->pick(en, ru, zh);
+    return active().pick(en, ru, zh);
   }
-  Q_INVOKABLE QString shared(const QString& name) const { return texts_->shared(name.toStdString()); }
+  Q_INVOKABLE QString shared(const QString& name) const { return active().shared(name.toStdString()); }
 
  signals:
   void changed();
@@ -58,6 +63,8 @@ class LocalizationsQml : public QObject {
  private:
   void apply();
   void installToolkitTexts();
+  // The texts, with the language taken as a dependency of the binding being run.
+  const AppLocalizations& active() const;
 
   QString override_;
   QStringList systemLocales_;

@@ -75,8 +75,8 @@ TEST(QmlPlainText, TheCheckCatchesATextWithoutAFormat) {
   EXPECT_EQ(notPlain(sample), QStringList({QStringLiteral("sample.qml:2 Text"), QStringLiteral("sample.qml:4 Text")}));
 }
 
-// The attached tooltip is made plain once for the program; a tooltip element of
-// a page's own is the plain one of the kit.
+// Every tooltip is the kit's plain one: a tooltip element of a page's own could
+// read a name as markup or be drawn in the toolkit's colours.
 TEST(QmlPlainText, NoScreenMakesATooltipOfItsOwn) {
   static const QRegularExpression tooltip(QStringLiteral(R"((?:^|[\s:])ToolTip\s*\{)"));
   QStringList found;
@@ -85,6 +85,35 @@ TEST(QmlPlainText, NoScreenMakesATooltipOfItsOwn) {
     if (file.source.contains(tooltip)) found << file.path;
   }
   EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+}
+
+// The files that show a tooltip through the attached one ("ToolTip.text: …",
+// "ToolTip.show(…)"): it is shared by the whole program and drawn by the toolkit,
+// not by the kit.
+QStringList attachedToolTips(const QmlFile& file) {
+  static const QRegularExpression attached(QStringLiteral(R"(\bToolTip\s*\.\s*(text|visible|show|delay|timeout)\b)"));
+  QStringList found;
+  for (auto match = attached.globalMatch(file.source); match.hasNext();) {
+    const QRegularExpressionMatch m = match.next();
+    const int line = static_cast<int>(file.source.left(m.capturedStart()).count('\n')) + 1;
+    found << QStringLiteral("%1:%2 ToolTip.%3").arg(file.path).arg(line).arg(m.captured(1));
+  }
+  return found;
+}
+
+TEST(QmlPlainText, NoScreenUsesTheAttachedTooltip) {
+  QStringList found;
+  for (const QmlFile& file : screenSources()) found << attachedToolTips(file);
+  EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+}
+
+TEST(QmlPlainText, TheTooltipCheckCatchesTheAttachedOne) {
+  const QmlFile sample{QStringLiteral("sample.qml"), QStringLiteral(
+      "Item {\n  VomaToolTip { text: name }\n  ToolTip.visible: hover.hovered\n"
+      "  ToolTip.text: name\n  onClicked: ToolTip.show(name)\n}\n")};
+  EXPECT_EQ(attachedToolTips(sample),
+            QStringList({QStringLiteral("sample.qml:3 ToolTip.visible"), QStringLiteral("sample.qml:4 ToolTip.text"),
+                         QStringLiteral("sample.qml:5 ToolTip.show")}));
 }
 
 }  // namespace

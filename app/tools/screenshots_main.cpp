@@ -267,6 +267,7 @@ const QList<Screen>& screens() {
       {"me-payee-edit", voma::shots::meScreen(sampleState, voma::shots::MeScreen::payeeEdit)},
       {"reports-wide", sampleWith(QStringLiteral("selected = 2")), {1280, 1000}},
       {"reports-narrow", sampleWith(QStringLiteral("navMobile(1)")), {420, 1000}},
+      {"me-narrow", sampleWith(QStringLiteral("navMobile(3)")), {420, 860}},
       {"ui-kit", [](QQuickView& view) { view.setSource(QUrl(QStringLiteral("qrc:/Voma/widgets/UiKitGallery.qml"))); }},
       {"frame-drawer-wide", voma::shots::drawerScreen(sampleState)},
       {"frame-drawer-narrow", voma::shots::drawerScreen(sampleState), {420, 860}},

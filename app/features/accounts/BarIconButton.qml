@@ -17,8 +17,10 @@ Text {
     font.family: VomaFonts.outlineIcons
     font.pixelSize: 22
     color: VomaColors.ink
-    ToolTip.visible: hover.hovered && tip.length > 0
-    ToolTip.text: tip
+    VomaToolTip {
+        visible: hover.hovered && button.tip.length > 0
+        text: button.tip
+    }
     HoverHandler { id: hover }
     TapHandler { onTapped: button.tapped() }
 }

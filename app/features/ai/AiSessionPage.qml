@@ -491,6 +491,15 @@ Rectangle {
 
     Menu {
         id: attachMenu
+        objectName: "aiAttachMenu"
+        // Drawn like the program's own sheets, whatever the toolkit's style.
+        background: Rectangle {
+            implicitWidth: 200
+            radius: 12
+            color: VomaColors.card
+            border.width: 1
+            border.color: VomaColors.hairline
+        }
         MenuItem {
             text: AppLocalizations.pick("Photos", "Галерея", "相册")
             onTriggered: { fileDialog.photo = true; FileDialogGuard.open(fileDialog) }

@@ -48,6 +48,7 @@ Popup {
         id: saveDialog
         title: AppLocalizations.pick("Save", "Сохранить", "保存")
         fileMode: FileDialog.SaveFile
+        acceptLabel: AppLocalizations.pick("Save", "Сохранить", "保存")
         onAccepted: copies.saveCopy(attachSheet.savingIndex, selectedFile)
     }
     FileDialog {

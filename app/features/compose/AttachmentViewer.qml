@@ -59,6 +59,7 @@ Popup {
         id: saveDialog
         title: AppLocalizations.pick("Save", "Сохранить", "保存")
         fileMode: FileDialog.SaveFile
+        acceptLabel: AppLocalizations.pick("Save", "Сохранить", "保存")
         onAccepted: viewerModel.saveCopy(viewer.current, selectedFile)
     }
 

@@ -302,8 +302,10 @@ Rectangle {
             font.family: VomaFonts.outlineIcons
             font.pixelSize: 22
             color: VomaColors.ink
-            ToolTip.visible: saveHover.hovered
-            ToolTip.text: AppLocalizations.pick("Save", "Готово", "完成")
+            VomaToolTip {
+                visible: saveHover.hovered
+                text: AppLocalizations.pick("Save", "Готово", "完成")
+            }
             HoverHandler { id: saveHover }
             MouseArea {
                 anchors.fill: parent

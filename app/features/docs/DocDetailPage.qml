@@ -493,12 +493,15 @@ Rectangle {
     }
 
     component AttachButton: QuietButton {
+        id: attachButton
         property int count: 0
         signal tapped
         text: String.fromCodePoint(60162) + (count > 0 ? " " + count : "")
         font.family: VomaFonts.outlineIcons
-        ToolTip.visible: hovered
-        ToolTip.text: AppLocalizations.pick("Attachments", "Вложения", "附件")
+        VomaToolTip {
+            visible: attachButton.hovered
+            text: AppLocalizations.pick("Attachments", "Вложения", "附件")
+        }
         onClicked: tapped()
     }
 

@@ -39,10 +39,13 @@ Dialog {
                 color: VomaColors.ink
             }
             QuietButton {
+                id: attachButton
                 text: String.fromCodePoint(60162) + (dialog.files.length > 0 ? " " + dialog.files.length : "")
                 font.family: VomaFonts.outlineIcons
-                ToolTip.visible: hovered
-                ToolTip.text: AppLocalizations.pick("Attachments", "Вложения", "附件")
+                VomaToolTip {
+                    visible: attachButton.hovered
+                    text: AppLocalizations.pick("Attachments", "Вложения", "附件")
+                }
                 onClicked: FileDialogGuard.open(picker)
             }
         }

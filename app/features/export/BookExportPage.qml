@@ -255,6 +255,7 @@ Rectangle {
         objectName: "exportSaveDialog"
         title: AppLocalizations.pick("Export ledger", "Экспорт книги", "导出账本")
         fileMode: FileDialog.SaveFile
+        acceptLabel: AppLocalizations.pick("Save", "Сохранить", "保存")
         nameFilters: [AppLocalizations.pick("Workbook (*.xlsx)", "Таблица (*.xlsx)", "表格 (*.xlsx)")]
         defaultSuffix: "xlsx"
         onAccepted: exporter.saveTo(selectedFile.toString())

@@ -103,8 +103,10 @@ Rectangle {
             font.pixelSize: 22
             color: button.glyphColor
         }
-        ToolTip.visible: hover.hovered
-        ToolTip.text: button.tip
+        VomaToolTip {
+            visible: hover.hovered
+            text: button.tip
+        }
         HoverHandler { id: hover }
         TapHandler { onTapped: button.tapped() }
     }

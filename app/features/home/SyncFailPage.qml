@@ -59,8 +59,10 @@ Rectangle {
                 implicitHeight: 56
                 radius: VomaTheme.radius
                 color: VomaColors.card
-                ToolTip.visible: statusHover.hovered
-                ToolTip.text: status.cardTooltip
+                VomaToolTip {
+                    visible: statusHover.hovered
+                    text: status.cardTooltip
+                }
                 HoverHandler { id: statusHover }
                 RowLayout {
                     anchors.fill: parent
@@ -103,8 +105,10 @@ Rectangle {
                         font.family: VomaFonts.family
                         font.pixelSize: 13
                         color: VomaColors.inkMuted
-                        ToolTip.visible: timeHover.hovered
-                        ToolTip.text: status.lastSyncTooltip
+                        VomaToolTip {
+                            visible: timeHover.hovered
+                            text: status.lastSyncTooltip
+                        }
                         HoverHandler { id: timeHover }
                     }
                 }

@@ -66,6 +66,7 @@ Rectangle {
         property string fileId
         title: AppLocalizations.pick("Save", "Сохранить", "保存")
         fileMode: FileDialog.SaveFile
+        acceptLabel: AppLocalizations.pick("Save", "Сохранить", "保存")
         onAccepted: detail.saveFile(fileId, selectedFile)
     }
     Connections {
@@ -147,8 +148,10 @@ Rectangle {
             font.family: VomaFonts.outlineIcons
             font.pixelSize: 22
             color: VomaColors.ink
-            ToolTip.visible: editHover.hovered
-            ToolTip.text: AppLocalizations.pick("Edit entry", "Править запись", "改流水")
+            VomaToolTip {
+                visible: editHover.hovered
+                text: AppLocalizations.pick("Edit entry", "Править запись", "改流水")
+            }
             HoverHandler { id: editHover }
             TapHandler { onTapped: page.edit() }
         }
@@ -166,8 +169,10 @@ Rectangle {
             font.family: VomaFonts.outlineIcons
             font.pixelSize: 22
             color: VomaColors.ink
-            ToolTip.visible: closeHover.hovered
-            ToolTip.text: AppLocalizations.pick("Close", "Закрыть", "关闭")
+            VomaToolTip {
+                visible: closeHover.hovered
+                text: AppLocalizations.pick("Close", "Закрыть", "关闭")
+            }
             HoverHandler { id: closeHover }
             TapHandler { onTapped: page.closeRequested() }
         }
@@ -433,8 +438,10 @@ Rectangle {
                             font.family: VomaFonts.outlineIcons
                             font.pixelSize: 24
                             color: VomaColors.inkMuted
-                            ToolTip.visible: saveHover.hovered
-                            ToolTip.text: AppLocalizations.pick("Save", "Сохранить", "保存")
+                            VomaToolTip {
+                                visible: saveHover.hovered
+                                text: AppLocalizations.pick("Save", "Сохранить", "保存")
+                            }
                             HoverHandler { id: saveHover }
                             objectName: "txFileSave"
                             TapHandler { onTapped: page.saveCopy(fileRow.modelData) }

@@ -206,13 +206,14 @@ Rectangle {
                     }
                     MeSettingRow {
                         objectName: "openHomeSettings"
-                        label: AppLocalizations.pick("Home", "Главная", "主页")
+                        label: AppLocalizations.pick("Home page cards", "Карточки главной", "主页卡片")
                         onTapped: page.openPage("home/HomeCardsSettingsPage.qml")
                     }
                     MeSettingRow {
                         objectName: "openSyncTasks"
                         visible: sync.cloudBook
-                        label: sync.label
+                        label: AppLocalizations.pick("Sync tasks", "Задачи синхронизации", "同步任务")
+                        value: sync.label
                         onTapped: page.openPage("home/SyncFailPage.qml")
                     }
                 }

@@ -31,6 +31,7 @@ Item {
         anchors.rightMargin: 16
         spacing: 4
         Text {
+            objectName: "rowLabel"
             Layout.fillWidth: true
             text: row.label
             textFormat: Text.PlainText

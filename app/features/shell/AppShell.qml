@@ -17,24 +17,18 @@ Item {
     readonly property bool wide: VomaTheme.isWideLayout(width)
 
     readonly property var destinations: [
-        { title: AppLocalizations.pick("Board", "Доска", "看板"), glyph: 0xEDBA },
-        { title: AppLocalizations.pick("Activity", "Операции", "流水"), glyph: 0xEF40 },
-        { title: AppLocalizations.pick("Reports", "Отчёты", "报表"), glyph: 0xEA5D },
-        { title: AppLocalizations.pick("Accounts", "Счета", "账户"), glyph: 0xEB75 },
-        { title: AppLocalizations.pick("Me", "Ещё", "我的"), glyph: 0xEB4D }
+        { key: "board", title: AppLocalizations.pick("Board", "Доска", "看板"), glyph: 0xEDBA },
+        { key: "activity", title: AppLocalizations.pick("Activity", "Операции", "流水"), glyph: 0xEF40 },
+        { key: "reports", title: AppLocalizations.pick("Reports", "Отчёты", "报表"), glyph: 0xEA5D },
+        { key: "accounts", title: AppLocalizations.pick("Accounts", "Счета", "账户"), glyph: 0xEB75 },
+        { key: "me", title: AppLocalizations.pick("Me", "Ещё", "我的"), glyph: 0xEB4D }
     ]
     readonly property string composeLabel: AppLocalizations.pick("Add", "Запись", "记一笔")
     readonly property int composeGlyph: 0xEB0B
 
-    function openPage(title) {
-        return navigator.pushPage(pageComponent, { title: title, canGoBack: true })
-    }
-    function openPanel(title) {
-        return PageNav.openPanelPage(shell, pageComponent, { title: title, canGoBack: true })
-    }
-    // The settings hub; its page takes this place once it exists.
+    // The settings hub: a panel over the wide window, a full page on the narrow one.
     function openMe() {
-        return PageNav.openPanelPage(shell, meComponent, { title: destinations[4].title, canGoBack: true })
+        return PageNav.openPanelPage(shell, meComponent, { canGoBack: true })
     }
     // The entry sheet: a new entry (optionally on one account, or a document
     // application), or an existing one; promises settled when the sheet closes
@@ -52,7 +46,7 @@ Item {
         if (index === 0) navigator.pushPage(ledgerPageComponent, { canGoBack: true })
         else if (index === 1) navigator.pushPage(reportsComponent, { canGoBack: true })
         else if (index === 2) navigator.pushPage(accountsComponent, { canGoBack: true })
-        else if (index === 3) openPage(destinations[4].title)
+        else if (index === 3) navigator.pushPage(meComponent, { canGoBack: true })
     }
     Component.onCompleted: {
         forceActiveFocus()
@@ -126,14 +120,6 @@ Item {
     }
 
     Component {
-        id: pageComponent
-        DestinationPage {
-            id: pushed
-            onBackRequested: PageNav.closePage(pushed)
-        }
-    }
-
-    Component {
         id: meComponent
         MePage {
             id: me
@@ -142,7 +128,7 @@ Item {
     }
     Component {
         id: reportsComponent
-        ReportsPage {}
+        ReportsPage { objectName: "reportsPage" }
     }
     Component {
         id: accountsComponent
@@ -225,6 +211,7 @@ Item {
 
     component ComposeButton: Rectangle {
         id: button
+        objectName: "composeButton"
         property bool wideForm: false
         signal tapped
         implicitHeight: 46
@@ -248,6 +235,7 @@ Item {
                 color: "#1A1408"
             }
             Text {
+                objectName: "composeLabel"
                 textFormat: Text.PlainText
                 visible: button.wideForm
                 anchors.verticalCenter: parent.verticalCenter
@@ -258,8 +246,10 @@ Item {
                 color: "#1A1408"
             }
         }
-        ToolTip.visible: hover.hovered
-        ToolTip.text: shell.composeLabel
+        VomaToolTip {
+            visible: hover.hovered
+            text: shell.composeLabel
+        }
         HoverHandler { id: hover }
         TapHandler { onTapped: button.tapped() }
     }
@@ -267,6 +257,7 @@ Item {
     component NavItem: Item {
         id: item
         property var destination
+        objectName: "nav_" + destination.key
         property bool selected: false
         property bool labelShown: true
         signal tapped
@@ -289,6 +280,7 @@ Item {
                 color: item.selected ? "#9A6528" : VomaColors.inkMuted
             }
             Text {
+                objectName: "navLabel"
                 textFormat: Text.PlainText
                 visible: item.labelShown
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -383,8 +375,10 @@ Item {
                                 color: VomaColors.inkMuted
                             }
                         }
-                        ToolTip.visible: foldHover.hovered
-                        ToolTip.text: fold.label
+                        VomaToolTip {
+                            visible: foldHover.hovered
+                            text: fold.label
+                        }
                         HoverHandler { id: foldHover }
                         TapHandler { onTapped: rail.toggle() }
                     }
@@ -405,9 +399,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 currentIndex: Math.max(0, Math.min(3, shell.selected))
-                HomePage {}
+                HomePage { objectName: "homePage" }
                 LedgerPage {}
-                ReportsPage {}
+                ReportsPage { objectName: "reportsPage" }
                 AccountsPage {}
             }
         }
@@ -418,6 +412,7 @@ Item {
         ColumnLayout {
             spacing: 0
             HomePage {
+                objectName: "homePage"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 showHeader: true

@@ -95,9 +95,11 @@ Rectangle {
                 color: card.selected ? "#9A6528" : VomaColors.inkMuted
             }
             // Shown after a pause, so that a quick tap meets the button, not its tip.
-            ToolTip.delay: 600
-            ToolTip.visible: settingsArea.containsMouse
-            ToolTip.text: AppLocalizations.pick("Ledger settings", "Настройки книги", "账本设置")
+            VomaToolTip {
+                delay: 600
+                visible: settingsArea.containsMouse
+                text: AppLocalizations.pick("Ledger settings", "Настройки книги", "账本设置")
+            }
             MouseArea {
                 id: settingsArea
                 anchors.fill: parent

@@ -29,9 +29,11 @@ Item {
         icon: glyph
         count: button.count
     }
-    ToolTip.visible: hover.hovered
-    ToolTip.text: count > 0 ? AppLocalizations.pick("Inbox (%1)", "Входящие (%1)", "待办 (%1)").arg(count)
-                            : AppLocalizations.pick("Inbox", "Входящие", "待办")
+    VomaToolTip {
+        visible: hover.hovered
+        text: button.count > 0 ? AppLocalizations.pick("Inbox (%1)", "Входящие (%1)", "待办 (%1)").arg(button.count)
+                               : AppLocalizations.pick("Inbox", "Входящие", "待办")
+    }
     HoverHandler { id: hover }
     TapHandler { onTapped: button.opened() }
 }

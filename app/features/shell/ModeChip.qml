@@ -50,8 +50,10 @@ Rectangle {
             color: "#9A6528"
         }
     }
-    ToolTip.visible: hover.hovered
-    ToolTip.text: chip.local ? chip.label : status.label
+    VomaToolTip {
+        visible: hover.hovered
+        text: chip.local ? chip.label : status.label
+    }
     HoverHandler { id: hover }
     TapHandler {
         enabled: !chip.local

@@ -71,6 +71,7 @@ ColumnLayout {
         }
     }
     BookCover {
+        id: railCover
         objectName: "railBookCover"
         visible: !block.labelsShown
         Layout.alignment: block.widthOpen ? Qt.AlignLeft : Qt.AlignHCenter
@@ -79,8 +80,10 @@ ColumnLayout {
         coverPath: block.book.coverPath || ""
         tappable: true
         onTapped: block.pick()
-        ToolTip.visible: coverHover.hovered
-        ToolTip.text: bookName
+        VomaToolTip {
+            visible: coverHover.hovered
+            text: railCover.bookName
+        }
         HoverHandler { id: coverHover }
     }
     ModeChip {

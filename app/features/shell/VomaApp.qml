@@ -19,28 +19,44 @@ Rectangle {
 
     Component.onCompleted: {
         VomaColors.dark = darkTheme
-        plainToolTips()
+        paintPalette()
     }
-    // Every tooltip attached to an item (ToolTip.text) is one shared instance; its
-    // text is made plain here, once for the whole program, so a book name or a
-    // note in a tooltip never turns into markup, whichever page shows it.
-    // The text is made in the frame's scene (the tooltip is no item to hold it)
-    // and moves into the tooltip as its content.
-    function plainToolTips() {
-        const shared = ToolTip.toolTip
-        if (shared) shared.contentItem = plainToolTipText.createObject(root, { tip: shared })
+    // A control that no page styled (a toolkit dialog, a menu, a button box, the
+    // file dialog) draws with the window's palette: the theme's colours, so that
+    // its text stands out from its ground in the light and the dark theme alike.
+    readonly property var hostWindow: Window.window
+    onHostWindowChanged: paintPalette()
+    Connections {
+        target: VomaColors
+        function onTokensChanged() { root.paintPalette() }
     }
-    Component {
-        id: plainToolTipText
-        Text {
-            property ToolTip tip
-            objectName: "plainToolTipText"
-            text: tip ? tip.text : ""
-            textFormat: Text.PlainText
-            font: tip ? tip.font : Qt.font({})
-            wrapMode: Text.Wrap
-            color: tip ? tip.palette.toolTipText : "black"
-        }
+    function paintPalette() {
+        if (!hostWindow)
+            return
+        const p = hostWindow.palette
+        p.window = VomaColors.card
+        p.windowText = VomaColors.ink
+        p.base = VomaColors.card
+        p.alternateBase = VomaColors.canvas
+        p.text = VomaColors.ink
+        p.placeholderText = VomaColors.inkMuted
+        p.button = VomaColors.canvas
+        p.buttonText = VomaColors.ink
+        p.brightText = VomaColors.canvas
+        p.highlight = VomaColors.gold
+        p.highlightedText = VomaColors.onGold
+        p.toolTipBase = VomaColors.ink
+        p.toolTipText = VomaColors.canvas
+        p.light = VomaColors.card
+        p.midlight = VomaColors.canvas
+        p.mid = VomaColors.hairline
+        p.dark = VomaColors.inkMuted
+        p.shadow = Qt.rgba(0, 0, 0, 0.35)
+        p.link = VomaColors.deepGold
+        p.linkVisited = VomaColors.deepGold
+        p.disabled.text = VomaColors.inkMuted
+        p.disabled.windowText = VomaColors.inkMuted
+        p.disabled.buttonText = VomaColors.inkMuted
     }
     // The old theme blends into the new one.
     onDarkThemeChanged: {

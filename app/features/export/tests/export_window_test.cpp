@@ -118,6 +118,14 @@ class ExportWindowTest : public RealWindowFixture<StateFixture> {
     return names;
   }
   bool shown(const QString& name) { return findVisibleIn(view.contentItem(), name) != nullptr; }
+  // Whether a shown button of the window (a dialog's too) reads the text.
+  static bool hasButton(QQuickItem* item, const QString& text) {
+    if (!item->isVisible()) return false;
+    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text) return true;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem* child) { return hasButton(child, text); });
+  }
+  bool shownButton(const QString& text) { return hasButton(view.contentItem(), text); }
   // Key by key into the focused field, as the user types.
   void typeText(const QString& text) {
     for (const QChar c : text) QTest::keyClick(&view, c.toLatin1());
@@ -148,6 +156,10 @@ TEST_F(ExportWindowTest, AMonthOfTheBookIsSavedAndOpensWithItsFiles) {
   dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
   ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("exportButton")));
   ASSERT_TRUE(settleUntil([&] { return dialog->property("visible").toBool(); }, 20000)) << "the save dialog opens";
+  // Its button says what it does: it saves, it opens nothing.
+  settle(300);
+  EXPECT_TRUE(shownButton(QStringLiteral("Save")));
+  EXPECT_FALSE(shownButton(QStringLiteral("Open")));
   // Saved under the suggested name: the book's name and the month's first and last day.
   const QString target =
       dir.filePath(QString::fromStdString(state->books.front().name) + QStringLiteral("-20250301-20250331.xlsx"));

@@ -32,11 +32,11 @@ class MeFixture : public BookPageFixture {
     MethodChannel(QString::fromLatin1(kHardwareKeyChannel), ChannelSide::host).setHandler({});
   }
 
+  // Presses "Me" in the bottom bar of a narrow window, or the profile at the foot
+  // of the side rail of a wide one.
   void openMe(int width = 420) {
     ASSERT_NO_FATAL_FAILURE(show(width));
-    QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
-    ASSERT_TRUE(shell);
-    QMetaObject::invokeMethod(shell, "openMe");
+    ASSERT_NO_FATAL_FAILURE(clickNamed(width < 840 ? "nav_me" : "railProfile"));
     ASSERT_TRUE(find(QStringLiteral("mePage")));
     settle(800);  // the page slides in
   }

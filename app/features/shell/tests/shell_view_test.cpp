@@ -123,8 +123,9 @@ TEST_F(ShellView, PagesBehindTheUnlockAndRecoveryPagesAreOutOfReachUntilTheyGo) 
 
 TEST_F(ShellView, TheMeItemOpensAPanelWhenWide) {
   show(1280);
-  QMetaObject::invokeMethod(shell, "openPanel", Q_ARG(QVariant, QStringLiteral("Me")));
-  settle();
+  auto* profile = view.rootObject()->findChild<QQuickItem*>("railProfile");
+  ASSERT_NE(profile, nullptr);
+  clickMiddle(view, profile, 400);
   auto* panels = view.rootObject()->findChild<QQuickItem*>("panels");
   ASSERT_NE(panels, nullptr);
   EXPECT_EQ(panels->childItems().size(), 1);
