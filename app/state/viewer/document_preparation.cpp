@@ -51,13 +51,14 @@ QString htmlAsPlainText(std::string_view html) {
   return text.trimmed();
 }
 
-QString plainTextOf(const PreparedDocument& prepared) {
-  const std::string& bytes = prepared.workspace->bytes;
-  if (prepared.format == DocumentFormat::csv) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  if (prepared.format == DocumentFormat::xls) return QString::fromStdString(xlsPlainText(bytes)).trimmed();
-  if (!isConvertedFormat(prepared.format)) return {};
-  return htmlAsPlainText(convertedBody(prepared.format, bytes));
+QString plainTextOf(DocumentFormat format, std::string_view bytes, const PageText& page) {
+  if (format == DocumentFormat::csv) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (format == DocumentFormat::xls) return QString::fromStdString(page.sheetText).trimmed();
+  if (!isConvertedFormat(format)) return {};
+  return htmlAsPlainText(page.body);
 }
+
+DocumentFailure stopped() { return unexpectedFailure("stopped"); }
 
 }  // namespace
 
@@ -65,7 +66,10 @@ DocumentSource fileDocumentSource(const QString& path) {
   return {[path] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-            const QByteArray bytes = file.readAll();
+            // One byte past the largest document is enough for the preflight to refuse it.
+            const QByteArray bytes = file.size() > static_cast<qint64>(kLargestDocumentBytes)
+                                         ? file.read(static_cast<qint64>(kLargestDocumentBytes) + 1)
+                                         : file.readAll();
             if (file.error() != QFile::NoError) throw std::runtime_error(file.errorString().toStdString());
             return bytes.toStdString();
           },
@@ -76,10 +80,12 @@ DocumentSource bytesDocumentSource(std::string bytes, std::string name) {
   return {[bytes = std::move(bytes)] { return bytes; }, std::move(name)};
 }
 
-std::string plainTextAsRtf(std::string_view utf8) {
+std::optional<std::string> plainTextAsRtf(std::string_view utf8) {
   std::string rtf = "{\\rtf1\\ansi\\uc0 ";
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   for (const QChar unit : text) {
+    // A character takes up to eight bytes of RTF: stop once no document that large is shown.
+    if (rtf.size() > kLargestDocumentBytes) return std::nullopt;
     const char16_t c = unit.unicode();
     if (c == u'\n') {
       rtf += "\\par ";
@@ -101,7 +107,7 @@ std::string plainTextAsRtf(std::string_view utf8) {
 }
 
 Preparation prepareDocument(const DocumentSource& source, const std::filesystem::path& assets,
-                            const std::function<std::filesystem::path()>& workspaceRoot) {
+                            const std::function<std::filesystem::path()>& workspaceRoot, std::stop_token stop) {
   std::string bytes;
   std::string name = source.name;
   try {
@@ -109,8 +115,11 @@ Preparation prepareDocument(const DocumentSource& source, const std::filesystem:
   } catch (const std::exception& error) {
     return notFoundFailure(error.what());
   }
+  if (stop.stop_requested()) return stopped();
   if (isPlainTextName(name) && !bytes.empty()) {
-    bytes = plainTextAsRtf(bytes);
+    std::optional<std::string> rtf = plainTextAsRtf(bytes);
+    if (!rtf) return tooLargeFailure();
+    bytes = std::move(*rtf);
     name = "text.rtf";
   }
   const PreflightOutcome outcome = inspectDocument(bytes, name);
@@ -120,8 +129,13 @@ Preparation prepareDocument(const DocumentSource& source, const std::filesystem:
   if (prepared.format == DocumentFormat::pdf) return prepared;
   if (!workspaceSupports(prepared.format)) return unsupportedFormatFailure();
   try {
-    prepared.workspace = WorkspaceBuilder(assets, workspaceRoot()).build(std::move(bytes), prepared.format);
-    prepared.plainText = plainTextOf(prepared);
+    // Read once, for the page and the text fallback alike.
+    const PageText page = pageTextOf(prepared.format, bytes);
+    if (stop.stop_requested()) return stopped();
+    prepared.plainText = plainTextOf(prepared.format, bytes, page);
+    prepared.workspace = WorkspaceBuilder(assets, workspaceRoot()).build(std::move(bytes), prepared.format, page);
+  } catch (const PageTooLarge&) {
+    return tooLargeFailure();
   } catch (const std::exception& error) {
     return unexpectedFailure(error.what());
   }
