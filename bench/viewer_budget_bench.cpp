@@ -63,10 +63,13 @@ void runReader(benchmark::State& state, const std::string& input, const std::fun
   for (auto _ : state) benchmark::DoNotOptimize(read(input));
 }
 
+// As many whole pieces as fit between head and tail within size, made by doubling.
 std::string repeatedTo(std::string_view piece, std::size_t size, std::string head = {}, std::string_view tail = {}) {
-  head.reserve(size + tail.size());
-  while (head.size() + piece.size() + tail.size() <= size) head += piece;
-  return head + std::string(tail);
+  const std::size_t count = (size - head.size() - tail.size()) / piece.size();
+  std::string run(piece);
+  while (run.size() * 2 <= count * piece.size()) run += run;
+  run += run.substr(0, count * piece.size() - run.size());
+  return head + run + std::string(tail);
 }
 
 std::size_t rtfSize(const std::string& rtf) { return rtfToHtml(rtf).value_or(std::string()).size(); }
@@ -86,14 +89,13 @@ std::string longSharedString() {
   return record(0x00FC, u32(1) + u32(1) + u16(8000) + compressed(std::string(8000, 's')));
 }
 
+// Cells naming it, row by row over the whole grid and again, up to size.
 std::string cellsNamingIt(std::size_t size) {
-  std::string cells;
-  cells.reserve(size);
-  for (std::uint32_t i = 0; cells.size() + 14 <= size; ++i) {
-    const auto row = static_cast<std::uint16_t>(i / kXlsMaxColumns % kXlsMaxRows);
-    cells += record(0x00FD, cell(row, static_cast<std::uint16_t>(i % kXlsMaxColumns)) + u32(0));
+  std::string grid;
+  for (std::uint32_t i = 0; i < kXlsMostCells && grid.size() + 14 <= size; ++i) {
+    grid += record(0x00FD, cell(static_cast<std::uint16_t>(i / kXlsMaxColumns), static_cast<std::uint16_t>(i % kXlsMaxColumns)) + u32(0));
   }
-  return cells;
+  return repeatedTo(grid, size);
 }
 
 std::size_t sheetCount(const std::string& file) { return readXlsWorkbook(file).value_or(std::vector<XlsSheet>{}).size(); }
