@@ -42,19 +42,28 @@ std::size_t residentBytes() {
   return pages[1] * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// The child's peak resident size less what it had when it began.
+// The child's peak resident size less what it had when it began, both taken
+// in the child and sent back through a pipe.
 double peakMegabytesOf(const std::function<void()>& work) {
-  const std::size_t before = residentBytes();
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
+    close(pipeEnds[0]);
+    const std::size_t before = residentBytes();
     work();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peak = std::max(0.0, static_cast<double>(usage.ru_maxrss) * 1024.0 - static_cast<double>(before));
+    if (write(pipeEnds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
     _exit(0);
   }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const double peak = static_cast<double>(usage.ru_maxrss) * 1024.0;
-  return std::max(0.0, peak - static_cast<double>(before)) / (1024.0 * 1024.0);
+  close(pipeEnds[1]);
+  double peak = -1;
+  if (read(pipeEnds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  return peak / (1024.0 * 1024.0);
 }
 
 void runReader(benchmark::State& state, const std::string& input, const std::function<std::size_t(const std::string&)>& read) {

@@ -60,6 +60,31 @@ QString plainTextOf(DocumentFormat format, std::string_view bytes, const PageTex
 
 DocumentFailure stopped() { return unexpectedFailure("stopped"); }
 
+// False once the RTF is larger than any document shown: a character takes up to
+// eight bytes of it.
+bool appendAsRtf(std::string& rtf, const QString& text) {
+  for (const QChar unit : text) {
+    if (rtf.size() > kLargestDocumentBytes) return false;
+    const char16_t c = unit.unicode();
+    if (c == u'\n') {
+      rtf += "\\par ";
+    } else if (c == u'\r') {
+      continue;
+    } else if (c == u'\\' || c == u'{' || c == u'}') {
+      rtf += '\\';
+      rtf += static_cast<char>(c);
+    } else if (c == u'\t') {
+      rtf += "\\tab ";
+    } else if (c < 0x80) {
+      rtf += static_cast<char>(c);
+    } else {
+      // Signed 16-bit, one unit at a time: surrogate pairs travel as two.
+      rtf += "\\u" + std::to_string(static_cast<std::int16_t>(c)) + " ";
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 DocumentSource fileDocumentSource(const QString& path) {
@@ -82,26 +107,14 @@ DocumentSource bytesDocumentSource(std::string bytes, std::string name) {
 
 std::optional<std::string> plainTextAsRtf(std::string_view utf8) {
   std::string rtf = "{\\rtf1\\ansi\\uc0 ";
-  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  for (const QChar unit : text) {
-    // A character takes up to eight bytes of RTF: stop once no document that large is shown.
-    if (rtf.size() > kLargestDocumentBytes) return std::nullopt;
-    const char16_t c = unit.unicode();
-    if (c == u'\n') {
-      rtf += "\\par ";
-    } else if (c == u'\r') {
-      continue;
-    } else if (c == u'\\' || c == u'{' || c == u'}') {
-      rtf += '\\';
-      rtf += static_cast<char>(c);
-    } else if (c == u'\t') {
-      rtf += "\\tab ";
-    } else if (c < 0x80) {
-      rtf += static_cast<char>(c);
-    } else {
-      // Signed 16-bit, one unit at a time: surrogate pairs travel as two.
-      rtf += "\\u" + std::to_string(static_cast<std::int16_t>(c)) + " ";
-    }
+  // Decoded a piece at a time, each ending where a character begins: the whole
+  // text as UTF-16 would be twice its size again.
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t end = std::min(at + kPiece, utf8.size());
+    for (int back = 0; back < 3 && end < utf8.size() && end > at + 1 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80; ++back) --end;
+    if (!appendAsRtf(rtf, QString::fromUtf8(utf8.data() + at, static_cast<qsizetype>(end - at)))) return std::nullopt;
+    at = end;
   }
   return rtf + "}";
 }

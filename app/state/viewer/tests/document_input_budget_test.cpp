@@ -55,6 +55,15 @@ TEST_F(DocumentInputBudgetTest, TextFilesOfTabsAreTooLargeToShow) {
   }
 }
 
+// The text is decoded a piece at a time: a character across two pieces stays whole.
+TEST_F(DocumentInputBudgetTest, ACharacterAcrossPiecesOfTextStaysWhole) {
+  for (const std::size_t before : {std::size_t{65535}, std::size_t{65534}, std::size_t{65533}}) {
+    const std::optional<std::string> rtf = plainTextAsRtf(std::string(before, 'a') + "\xe2\x82\xac\xf0\x9f\x98\x80" "b");
+    ASSERT_TRUE(rtf);
+    EXPECT_TRUE(rtf->ends_with("a\\u8364 \\u-10179 \\u-8704 b}")) << before << ": " << rtf->substr(rtf->size() - 40);
+  }
+}
+
 // A file is read only as far as shows it is too large.
 TEST_F(DocumentInputBudgetTest, AHugeFileIsNotReadWhole) {
   const fs::path huge = base_ / "huge.csv";
