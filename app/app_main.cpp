@@ -44,10 +44,10 @@ void appMain(QQuickView& view, const QStringList& arguments) {
     QCoro::connect(purgeLocalData(), qApp, [](bool wiped) { QCoreApplication::exit(wiped ? 0 : 1); });
     return;
   }
-  // Workspaces hold decrypted documents: none outlives the run that made it, even
-  // one that crashed.
+  // Workspaces hold decrypted documents: none outlives the run that made it. The
+  // viewer's work removes its own when it ends, after its last preparation;
+  // this is what a run that was killed left.
   clearViewerWorkspaces(viewerWorkspaceRoot());
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { clearViewerWorkspaces(viewerWorkspaceRoot()); });
   QCoro::connect(runStartup(view, options.probePath, startApp), qApp, [] {});
 }
 

@@ -120,8 +120,8 @@ int main() {
 
   const std::string rtf = largeRtf(5u << 20);
   std::size_t html = 0;
-  const double rtfMs = bestOf([&] { html = rtfToHtml(rtf).size(); });
-  const double rtfCpu = cpuMillisOf([&] { html = rtfToHtml(rtf).size(); });
+  const double rtfMs = bestOf([&] { html = rtfToHtml(rtf).value_or(std::string()).size(); });
+  const double rtfCpu = cpuMillisOf([&] { html = rtfToHtml(rtf).value_or(std::string()).size(); });
   std::printf("5 MB RTF (%zu bytes, %zu bytes of HTML): %.1f ms (CPU %.1f ms), %.0f MB/s\n", rtf.size(), html, rtfMs,
               rtfCpu, static_cast<double>(rtf.size()) / 1e3 / rtfMs);
 
@@ -142,9 +142,9 @@ int main() {
   timeHostile("100,000 nested slide containers", [&] { return extractPptText(deepPpt).size(); });
   std::string numbers = "{\\rtf1 ";
   while (numbers.size() < (1u << 20)) numbers += "\\u99999999999 a\\fs99999999999999999999 \\li-99999999999 b";
-  timeHostile("1 MB of \\u99999999999 and huge parameters", [&] { return rtfToHtml(numbers).size(); });
+  timeHostile("1 MB of \\u99999999999 and huge parameters", [&] { return rtfToHtml(numbers).value_or(std::string()).size(); });
   const std::string braces = std::string(1u << 20, '{') + "x" + std::string(1u << 20, '}');
-  timeHostile("2 MB of nested braces", [&] { return rtfToHtml(braces).size(); });
+  timeHostile("2 MB of nested braces", [&] { return rtfToHtml(braces).value_or(std::string()).size(); });
   std::string zip = "PK";
   zip.resize(20u << 20, 'P');
   timeHostile("20 MB ZIP without an end record", [&] {

@@ -19,7 +19,7 @@ std::size_t countOf(std::string_view text, std::string_view part) {
 
 void fuzzRtf(std::string_view input) {
   constexpr std::string_view kName = "rtf";
-  const std::string html = rtfToHtml(input);
+  const std::string html = rtfToHtml(input).value_or(std::string());
   checkUtf8(kName, html);
   if (countOf(html, "<ul>") != countOf(html, "</ul>")) broken(kName, "a list left open");
   if (countOf(html, "<p>") + countOf(html, "<p style=") != countOf(html, "</p>")) broken(kName, "a paragraph left open");

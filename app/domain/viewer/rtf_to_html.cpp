@@ -116,10 +116,11 @@ void appendEscaped(std::u16string& out, std::u16string_view text) {
 
 class RtfReader {
  public:
-  explicit RtfReader(std::string_view text) : in_(text) {}
+  RtfReader(std::string_view text, std::size_t budget) : in_(text), budget_(budget) {}
 
-  std::string convert() {
+  std::optional<std::string> convert() {
     while (pos_ < in_.size()) {
+      if (overBudget()) return std::nullopt;
       const char c = in_[pos_];
       if (c == '\\') {
         readControl();
@@ -138,10 +139,15 @@ class RtfReader {
     }
     flushParagraph();
     if (listOpen_) out_ += u"</ul>";
+    if (overBudget()) return std::nullopt;
     return utf8FromUtf16(out_);
   }
 
  private:
+  // Checked after every step: one step adds at most a paragraph's markup, so
+  // nothing grows far past the budget before the reader stops.
+  bool overBudget() const { return out_.size() + paragraph_.size() + run_.size() + colorUnits_ > budget_; }
+
   const RtfStyle& style() const { return styles_.current(); }
   RtfStyle& changeStyle() { return styles_.changeCurrent(); }
 
@@ -286,7 +292,7 @@ class RtfReader {
     std::int64_t red = 0;
     std::int64_t green = 0;
     std::int64_t blue = 0;
-    while (pos_ < in_.size() && in_[pos_] != '}') {
+    while (pos_ < in_.size() && in_[pos_] != '}' && !overBudget()) {
       const char c = in_[pos_];
       if (c == '\\') {
         ++pos_;
@@ -302,6 +308,8 @@ class RtfReader {
                       static_cast<unsigned long long>(green), static_cast<unsigned long long>(blue));
         colors_.emplace_back();
         appendAscii(colors_.back(), hex);
+        // An entry costs its text and its place in the table, whatever its length.
+        colorUnits_ += colors_.back().size() + sizeof(std::u16string) / sizeof(char16_t);
         red = green = blue = 0;
       } else {
         ++pos_;
@@ -403,6 +411,8 @@ class RtfReader {
   }
 
   std::string_view in_;
+  std::size_t budget_;
+  std::size_t colorUnits_ = 0;
   std::size_t pos_ = 0;
   RtfStyleStack styles_;
   std::vector<std::u16string> colors_;
@@ -419,6 +429,6 @@ class RtfReader {
 
 }  // namespace
 
-std::string rtfToHtml(std::string_view bytes) { return RtfReader(bytes).convert(); }
+std::optional<std::string> rtfToHtml(std::string_view bytes, std::size_t budget) { return RtfReader(bytes, budget).convert(); }
 
 }  // namespace voma

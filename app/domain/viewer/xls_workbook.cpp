@@ -1,5 +1,6 @@
 #include "domain/viewer/xls_workbook.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -215,33 +216,73 @@ Globals readGlobals(std::string_view stream) {
     if (record->type == kBoundSheet && record->body.size() >= 8) {
       const std::uint8_t kind = static_cast<std::uint8_t>(record->body[5]);
       if (kind != 0) continue;  // charts, macro sheets and modules hold no cells
+      // Only the first record naming a sheet counts, and only so many sheets:
+      // sheet records are short, and a list of them all would not be.
+      const std::uint32_t sheetAt = *le::u32(record->body, 0);
+      const auto named = [sheetAt](const SheetEntry& sheet) { return sheet.offset == sheetAt; };
+      if (globals.sheets.size() == kXlsMostSheets || std::ranges::any_of(globals.sheets, named)) continue;
       SegmentReader name({record->body.substr(6)});
       const std::uint32_t length = name.unsignedOf(1);
       const bool wide = (name.unsignedOf(1) & 1) != 0;
-      globals.sheets.push_back({name.characters(length, wide), *le::u32(record->body, 0)});
+      globals.sheets.push_back({name.characters(length, wide), sheetAt});
     }
   }
   return globals;
 }
 
+// What is left for the sheets still to be read.
+struct WorkbookBudget {
+  std::size_t cells = kXlsMostCells;
+  std::size_t textBytes = kXlsCellTextBudget;
+};
+
 class SheetBuilder {
  public:
-  explicit SheetBuilder(XlsSheet& sheet) : sheet_(sheet) {}
+  SheetBuilder(XlsSheet& sheet, WorkbookBudget& budget) : sheet_(sheet), budget_(budget) {}
 
   void set(std::uint32_t row, std::uint32_t column, std::string text) {
+    if (admit(row, column, text.size())) store(row, column, std::move(text));
+  }
+
+  // A shared string is named by a short record, so it is copied only once the
+  // budget is known to take it.
+  void setShared(std::uint32_t row, std::uint32_t column, const std::string& text) {
+    if (admit(row, column, text.size())) store(row, column, text);
+  }
+
+ private:
+  // Takes the cell's share of the budget; cells past a limit mark the sheet.
+  bool admit(std::uint32_t row, std::uint32_t column, std::size_t textBytes) {
     if (row >= kXlsMaxRows || column >= kXlsMaxColumns) {
       sheet_.truncated = true;
-      return;
+      return false;
     }
-    if (text.empty()) return;
+    if (textBytes == 0) return false;
+    // The grid is as wide as its widest row for every row, as the page shows it.
+    const std::size_t rows = std::max<std::size_t>(sheet_.rows.size(), row + 1);
+    const std::size_t width = std::max<std::size_t>(width_, column + 1);
+    const std::size_t newCells = rows * width - sheet_.rows.size() * width_;
+    const std::size_t oldText = row < sheet_.rows.size() && column < sheet_.rows[row].size() ? sheet_.rows[row][column].size() : 0;
+    if (newCells > budget_.cells || textBytes > budget_.textBytes + oldText) {
+      sheet_.truncated = true;
+      return false;
+    }
+    budget_.cells -= newCells;
+    budget_.textBytes = budget_.textBytes + oldText - textBytes;
+    width_ = width;
+    return true;
+  }
+
+  void store(std::uint32_t row, std::uint32_t column, std::string text) {
     if (sheet_.rows.size() <= row) sheet_.rows.resize(row + 1);
     auto& cells = sheet_.rows[row];
     if (cells.size() <= column) cells.resize(column + 1);
     cells[column] = std::move(text);
   }
 
- private:
   XlsSheet& sheet_;
+  WorkbookBudget& budget_;
+  std::size_t width_ = 0;
 };
 
 // The value of a formula cell: a number, or a kind byte when the last two of
@@ -274,8 +315,9 @@ void readCell(std::string_view stream, const Record& record, const Globals& glob
   if (!row || !column) return;
   switch (record.type) {
     case kLabelSst:
+      // Copied only once the budget is known to take it.
       if (const auto index = le::u32(body, 6); index && *index < globals.strings.size()) {
-        sheet.set(*row, *column, globals.strings[*index]);
+        sheet.setShared(*row, *column, globals.strings[*index]);
       }
       break;
     case kLabel: {
@@ -311,13 +353,18 @@ void readCell(std::string_view stream, const Record& record, const Globals& glob
   }
 }
 
-XlsSheet readSheet(std::string_view stream, const SheetEntry& entry, const Globals& globals) {
+// Reads up to `end`, where the next sheet begins: sheet records pointing into
+// one another's cells cannot make the same records be read again and again.
+XlsSheet readSheet(std::string_view stream, const SheetEntry& entry, std::size_t end, const Globals& globals,
+                   WorkbookBudget& budget) {
   XlsSheet sheet{entry.name, {}, false};
-  SheetBuilder builder(sheet);
+  SheetBuilder builder(sheet, budget);
   const auto bof = recordAt(stream, entry.offset);
   if (!bof || bof->type != kBof) return sheet;
   std::size_t offset = bof->next;
-  while (const auto record = recordAt(stream, offset)) {
+  while (offset < end) {
+    const auto record = recordAt(stream, offset);
+    if (!record) break;
     offset = record->next;
     if (record->type == kEof || record->type == kBof) break;
     readCell(stream, *record, globals, builder);
@@ -336,8 +383,17 @@ std::optional<std::vector<XlsSheet>> readXlsWorkbook(std::string_view bytes) {
   if (!bof || bof->type != kBof || le::u16(bof->body, 0) != kBiff8) return std::nullopt;
   const Globals globals = readGlobals(*stream);
   if (globals.protectedByPassword) return std::nullopt;
+  // A sheet's cells end where the next sheet, in stream order, begins.
+  std::vector<std::size_t> starts;
+  for (const SheetEntry& entry : globals.sheets) starts.push_back(entry.offset);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   std::vector<XlsSheet> sheets;
-  for (const SheetEntry& entry : globals.sheets) sheets.push_back(readSheet(*stream, entry, globals));
+  WorkbookBudget budget;
+  for (const SheetEntry& entry : globals.sheets) {
+    const auto next = std::upper_bound(starts.begin(), starts.end(), std::size_t{entry.offset});
+    sheets.push_back(readSheet(*stream, entry, next == starts.end() ? stream->size() : *next, globals, budget));
+  }
   return sheets;
 }
 

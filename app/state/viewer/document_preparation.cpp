@@ -51,35 +51,20 @@ QString htmlAsPlainText(std::string_view html) {
   return text.trimmed();
 }
 
-QString plainTextOf(const PreparedDocument& prepared) {
-  const std::string& bytes = prepared.workspace->bytes;
-  if (prepared.format == DocumentFormat::csv) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  if (prepared.format == DocumentFormat::xls) return QString::fromStdString(xlsPlainText(bytes)).trimmed();
-  if (!isConvertedFormat(prepared.format)) return {};
-  return htmlAsPlainText(convertedBody(prepared.format, bytes));
+QString plainTextOf(DocumentFormat format, std::string_view bytes, const PageText& page) {
+  if (format == DocumentFormat::csv) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (format == DocumentFormat::xls) return QString::fromStdString(page.sheetText).trimmed();
+  if (!isConvertedFormat(format)) return {};
+  return htmlAsPlainText(page.body);
 }
 
-}  // namespace
+DocumentFailure stopped() { return unexpectedFailure("stopped"); }
 
-DocumentSource fileDocumentSource(const QString& path) {
-  return {[path] {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFile::NoError) throw std::runtime_error(file.errorString().toStdString());
-            return bytes.toStdString();
-          },
-          QFileInfo(path).fileName().toStdString()};
-}
-
-DocumentSource bytesDocumentSource(std::string bytes, std::string name) {
-  return {[bytes = std::move(bytes)] { return bytes; }, std::move(name)};
-}
-
-std::string plainTextAsRtf(std::string_view utf8) {
-  std::string rtf = "{\\rtf1\\ansi\\uc0 ";
-  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+// False once the RTF is larger than any document shown: a character takes up to
+// eight bytes of it.
+bool appendAsRtf(std::string& rtf, const QString& text) {
   for (const QChar unit : text) {
+    if (rtf.size() > kLargestDocumentBytes) return false;
     const char16_t c = unit.unicode();
     if (c == u'\n') {
       rtf += "\\par ";
@@ -97,11 +82,45 @@ std::string plainTextAsRtf(std::string_view utf8) {
       rtf += "\\u" + std::to_string(static_cast<std::int16_t>(c)) + " ";
     }
   }
+  return true;
+}
+
+}  // namespace
+
+DocumentSource fileDocumentSource(const QString& path) {
+  return {[path] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+            // One byte past the largest document is enough for the preflight to refuse it.
+            const QByteArray bytes = file.size() > static_cast<qint64>(kLargestDocumentBytes)
+                                         ? file.read(static_cast<qint64>(kLargestDocumentBytes) + 1)
+                                         : file.readAll();
+            if (file.error() != QFile::NoError) throw std::runtime_error(file.errorString().toStdString());
+            return bytes.toStdString();
+          },
+          QFileInfo(path).fileName().toStdString()};
+}
+
+DocumentSource bytesDocumentSource(std::string bytes, std::string name) {
+  return {[bytes = std::move(bytes)] { return bytes; }, std::move(name)};
+}
+
+std::optional<std::string> plainTextAsRtf(std::string_view utf8) {
+  std::string rtf = "{\\rtf1\\ansi\\uc0 ";
+  // Decoded a piece at a time, each ending where a character begins: the whole
+  // text as UTF-16 would be twice its size again.
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t end = std::min(at + kPiece, utf8.size());
+    for (int back = 0; back < 3 && end < utf8.size() && end > at + 1 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80; ++back) --end;
+    if (!appendAsRtf(rtf, QString::fromUtf8(utf8.data() + at, static_cast<qsizetype>(end - at)))) return std::nullopt;
+    at = end;
+  }
   return rtf + "}";
 }
 
 Preparation prepareDocument(const DocumentSource& source, const std::filesystem::path& assets,
-                            const std::function<std::filesystem::path()>& workspaceRoot) {
+                            const std::function<std::filesystem::path()>& workspaceRoot, std::stop_token stop) {
   std::string bytes;
   std::string name = source.name;
   try {
@@ -109,8 +128,11 @@ Preparation prepareDocument(const DocumentSource& source, const std::filesystem:
   } catch (const std::exception& error) {
     return notFoundFailure(error.what());
   }
+  if (stop.stop_requested()) return stopped();
   if (isPlainTextName(name) && !bytes.empty()) {
-    bytes = plainTextAsRtf(bytes);
+    std::optional<std::string> rtf = plainTextAsRtf(bytes);
+    if (!rtf) return tooLargeFailure();
+    bytes = std::move(*rtf);
     name = "text.rtf";
   }
   const PreflightOutcome outcome = inspectDocument(bytes, name);
@@ -120,8 +142,13 @@ Preparation prepareDocument(const DocumentSource& source, const std::filesystem:
   if (prepared.format == DocumentFormat::pdf) return prepared;
   if (!workspaceSupports(prepared.format)) return unsupportedFormatFailure();
   try {
-    prepared.workspace = WorkspaceBuilder(assets, workspaceRoot()).build(std::move(bytes), prepared.format);
-    prepared.plainText = plainTextOf(prepared);
+    // Read once, for the page and the text fallback alike.
+    const PageText page = pageTextOf(prepared.format, bytes);
+    if (stop.stop_requested()) return stopped();
+    prepared.plainText = plainTextOf(prepared.format, bytes, page);
+    prepared.workspace = WorkspaceBuilder(assets, workspaceRoot()).build(std::move(bytes), prepared.format, page);
+  } catch (const PageTooLarge&) {
+    return tooLargeFailure();
   } catch (const std::exception& error) {
     return unexpectedFailure(error.what());
   }

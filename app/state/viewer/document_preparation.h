@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
 
@@ -32,14 +33,17 @@ struct DocumentSource {
   std::string name;
 };
 
+// Reads the whole file, or only as much as shows it is too large to show.
 DocumentSource fileDocumentSource(const QString& path);
 DocumentSource bytesDocumentSource(std::string bytes, std::string name);
 
-// A plain text file is shown as RTF, so that it goes through the same page.
-std::string plainTextAsRtf(std::string_view utf8);
+// A plain text file is shown as RTF, so that it goes through the same page;
+// none when the RTF would be larger than any document shown.
+std::optional<std::string> plainTextAsRtf(std::string_view utf8);
 
-// workspaceRoot is called only when a workspace is needed.
+// workspaceRoot is called only when a workspace is needed. A stop asked for
+// ends the preparation at its next step, with a failure nobody is shown.
 Preparation prepareDocument(const DocumentSource& source, const std::filesystem::path& assets,
-                            const std::function<std::filesystem::path()>& workspaceRoot);
+                            const std::function<std::filesystem::path()>& workspaceRoot, std::stop_token stop = {});
 
 }  // namespace voma

@@ -1,47 +1,51 @@
 #include "state/viewer/document_view_controller.h"
 
-#include <QFutureWatcher>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "state/viewer/viewer_url_policy.h"
 
 namespace voma {
 
 DocumentViewController::DocumentViewController(Setup setup, QObject* parent)
-    : QObject(parent), setup_(std::move(setup)) {
-  pool_.setMaxThreadCount(1);
+    : QObject(parent), setup_(std::move(setup)), work_(setup_.work ? setup_.work : &ViewerWork::shared()) {
   renderTimer_.setSingleShot(true);
   connect(&renderTimer_, &QTimer::timeout, this, [this] {
     if (status_ == Status::rendering && !rendered_) fail(rendererFailure(true));
   });
 }
 
+// Never waits: a preparation still running is asked to stop, and whatever it
+// finds goes to nobody.
 DocumentViewController::~DocumentViewController() {
-  // Whatever a preparation still running finds is never reported.
-  ++generation_;
-  pool_.waitForDone();
+  preparing_.request_stop();
+  letGoOfWorkspace();
 }
 
 void DocumentViewController::openFile(const QString& path) { open(fileDocumentSource(path)); }
 
 void DocumentViewController::open(DocumentSource source) {
+  preparing_.request_stop();
   reset();
   const int generation = ++generation_;
   stopwatch_.start();
   setStatus(Status::preparing);
-  auto* watcher = new QFutureWatcher<Preparation>(this);
-  connect(watcher, &QFutureWatcher<Preparation>::finished, this, [this, watcher, generation] {
-    watcher->deleteLater();
-    if (generation == generation_) prepared(watcher->result());
-  });
-  watcher->setFuture(QtConcurrent::run(&pool_, [source = std::move(source), setup = setup_] {
-    return prepareDocument(source, setup.assets, setup.workspaceRoot);
-  }));
+  if (!work_) return fail(unexpectedFailure("The viewer has ended"));
+  preparing_ = work_->run(
+      [source = std::move(source), setup = setup_](std::stop_token stop) {
+        return prepareDocument(source, setup.assets, setup.workspaceRoot, stop);
+      },
+      [self = QPointer(this), generation](Preparation& preparation) {
+        if (!self || generation != self->generation_) return false;
+        self->prepared(std::move(preparation));
+        return true;
+      });
+}
+
+void DocumentViewController::letGoOfWorkspace() {
+  if (work_ && prepared_ && prepared_->workspace) work_->release(prepared_->workspace->directory);
 }
 
 void DocumentViewController::reset() {
   renderTimer_.stop();
+  letGoOfWorkspace();
   prepared_.reset();
   failure_.reset();
   rendered_ = false;

@@ -1,14 +1,16 @@
 #pragma once
 // The state of one document on screen, and the program's end of the bridge to
-// the viewer page: it prepares the document on its own worker, tells the page
+// the viewer page: it prepares the document on the viewer's worker (closing
+// never waits for it: the preparation is asked to stop and its result
+// dropped), lets go of its workspace when it closes, tells the page
 // its bytes, follows what the page reports and carries go-to and search
 // requests. Every preparation carries a generation number: results, script
 // completions and timeouts of an earlier one are dropped.
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -17,9 +19,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 #include "state/viewer/bridge_message.h"
 #include "state/viewer/document_preparation.h"
+#include "state/viewer/viewer_work.h"
 
 namespace voma {
 
@@ -46,6 +50,7 @@ class DocumentViewController : public QObject {
     std::filesystem::path assets;                        // the viewer's asset folder
     std::function<std::filesystem::path()> workspaceRoot;  // asked on the worker
     std::chrono::milliseconds renderTimeout{20000};
+    ViewerWork* work = nullptr;  // none: the application's shared one
   };
 
   explicit DocumentViewController(Setup setup, QObject* parent = nullptr);
@@ -94,6 +99,7 @@ class DocumentViewController : public QObject {
 
  private:
   void reset();
+  void letGoOfWorkspace();
   void prepared(Preparation preparation);
   void fail(DocumentFailure failure);
   void setStatus(Status status);
@@ -104,7 +110,8 @@ class DocumentViewController : public QObject {
   bool pageIsLive() const { return status_ == Status::rendering || status_ == Status::ready; }
 
   Setup setup_;
-  QThreadPool pool_;
+  QPointer<ViewerWork> work_;
+  std::stop_source preparing_;
   QTimer renderTimer_;
   QElapsedTimer stopwatch_;
   Status status_ = Status::idle;

@@ -12,6 +12,7 @@
 #include "domain/common/sha256.h"
 #include "domain/common/state_error.h"
 #include "domain/viewer/legacy_text.h"
+#include "domain/viewer/page_budget.h"
 #include "domain/viewer/rtf_to_html.h"
 #include "domain/viewer/xls_workbook.h"
 
@@ -111,9 +112,17 @@ std::string escapeHtml(std::string_view text) {
   return out;
 }
 
+// Checked as the body grows: escaping alone can make five bytes of one.
+void checkBudget(const std::string& body) {
+  if (body.size() > kPageBodyBudget) throw PageTooLarge();
+}
+
 std::string paragraphsHtml(const std::vector<std::string>& paragraphs) {
   std::string out;
-  for (const std::string& paragraph : paragraphs) out += "<p>" + escapeHtml(paragraph) + "</p>";
+  for (const std::string& paragraph : paragraphs) {
+    out += "<p>" + escapeHtml(paragraph) + "</p>";
+    checkBudget(out);
+  }
   return out;
 }
 
@@ -130,6 +139,7 @@ std::string sheetsHtml(const std::vector<XlsSheet>& sheets) {
         out += "<td>" + (c < sheet.rows[r].size() ? escapeHtml(sheet.rows[r][c]) : std::string()) + "</td>";
       }
       out += "</tr>";
+      checkBudget(out);
     }
     out += "</table></section>";
   }
@@ -165,6 +175,19 @@ fs::path buildingSibling(const fs::path& folder) {
   return folder.parent_path() / ("." + folder.filename().string() + ".building-" + std::to_string(random()));
 }
 
+std::string sheetsText(const std::vector<XlsSheet>& sheets) {
+  std::string text;
+  for (const XlsSheet& sheet : sheets) {
+    text += sheet.name + "\n";
+    for (const auto& row : sheet.rows) {
+      for (std::size_t c = 0; c < row.size(); ++c) text += (c ? "\t" : "") + row[c];
+      text += "\n";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 bool isEngineFormat(DocumentFormat format) { return bundleOf(format) != nullptr; }
@@ -179,41 +202,36 @@ std::string workspaceFolderName(DocumentFormat format, std::string_view bytes) {
   return "r12_" + std::string(formatInfo(format).name) + "_" + sha256Hex(bytes).substr(0, 16);
 }
 
-std::string convertedBody(DocumentFormat format, std::string_view bytes) {
+PageText pageTextOf(DocumentFormat format, std::string_view bytes) {
   switch (format) {
-    case DocumentFormat::rtf:
-      return rtfToHtml(bytes);
-    case DocumentFormat::doc:
-      return paragraphsHtml(extractDocText(bytes));
-    case DocumentFormat::ppt:
-      return paragraphsHtml(extractPptText(bytes));
-    default:
-      throw StateError("No engine for " + formatText(format));
-  }
-}
-
-std::string xlsBody(std::string_view bytes) {
-  const auto sheets = readXlsWorkbook(bytes);
-  return sheets ? sheetsHtml(*sheets) : std::string();
-}
-
-std::string xlsPlainText(std::string_view bytes) {
-  const auto sheets = readXlsWorkbook(bytes);
-  std::string text;
-  for (const XlsSheet& sheet : sheets.value_or(std::vector<XlsSheet>{})) {
-    text += sheet.name + "\n";
-    for (const auto& row : sheet.rows) {
-      for (std::size_t c = 0; c < row.size(); ++c) text += (c ? "\t" : "") + row[c];
-      text += "\n";
+    case DocumentFormat::rtf: {
+      std::optional<std::string> html = rtfToHtml(bytes);
+      if (!html) throw PageTooLarge();
+      return {std::move(*html), {}};
     }
-    text += "\n";
+    case DocumentFormat::doc:
+      return {paragraphsHtml(extractDocText(bytes)), {}};
+    case DocumentFormat::ppt:
+      return {paragraphsHtml(extractPptText(bytes)), {}};
+    case DocumentFormat::xls: {
+      const auto sheets = readXlsWorkbook(bytes);
+      if (!sheets) return {};
+      return {sheetsHtml(*sheets), sheetsText(*sheets)};
+    }
+    default:
+      return {};
   }
-  return text;
 }
 
 WorkspaceBuilder::WorkspaceBuilder(fs::path assets, fs::path root) : assets_(std::move(assets)), root_(std::move(root)) {}
 
 ViewerWorkspace WorkspaceBuilder::build(std::string bytes, DocumentFormat format) const {
+  if (!workspaceSupports(format)) throw StateError("No engine for " + formatText(format));
+  const PageText page = pageTextOf(format, bytes);
+  return build(std::move(bytes), format, page);
+}
+
+ViewerWorkspace WorkspaceBuilder::build(std::string bytes, DocumentFormat format, const PageText& page) const {
   if (!workspaceSupports(format)) throw StateError("No engine for " + formatText(format));
   const fs::path folder = root_ / workspaceFolderName(format, bytes);
   if (fs::is_regular_file(folder / "viewer.html")) return {folder, std::move(bytes)};
@@ -221,7 +239,7 @@ ViewerWorkspace WorkspaceBuilder::build(std::string bytes, DocumentFormat format
   fs::create_directories(root_);
   const fs::path building = buildingSibling(folder);
   try {
-    install(building, bytes, format);
+    install(building, bytes, format, page);
     // A folder without its page is what an interrupted build left: never reused.
     if (fs::exists(folder) && !fs::is_regular_file(folder / "viewer.html")) fs::remove_all(folder);
     std::error_code renamed;
@@ -239,19 +257,21 @@ ViewerWorkspace WorkspaceBuilder::build(std::string bytes, DocumentFormat format
   return {folder, std::move(bytes)};
 }
 
-void WorkspaceBuilder::install(const fs::path& folder, std::string_view bytes, DocumentFormat format) const {
+void WorkspaceBuilder::install(const fs::path& folder, std::string_view bytes, DocumentFormat format,
+                               const PageText& page) const {
   fs::create_directories(folder);
   if (isEngineFormat(format)) {
-    installEngine(folder, bytes, format);
+    installEngine(folder, bytes, format, page);
   } else {
-    installConverted(folder, bytes, format);
+    installConverted(folder, page);
   }
 }
 
 // The page is written last: its presence marks a complete workspace.
-void WorkspaceBuilder::installEngine(const fs::path& folder, std::string_view bytes, DocumentFormat format) const {
+void WorkspaceBuilder::installEngine(const fs::path& folder, std::string_view bytes, DocumentFormat format,
+                                     const PageText& pageText) const {
   const EngineBundle& bundle = *bundleOf(format);
-  const std::string page = pageOf(assets_, bundle, format == DocumentFormat::xls ? xlsBody(bytes) : std::string());
+  const std::string page = pageOf(assets_, bundle, pageText.body);
   copyAsset(assets_, "viewers/bridge.js", folder / "bridge.js");
   for (const std::string_view extra : bundle.extras) copyAsset(assets_, extra, folder / lastSegment(extra));
   for (const EngineFile& file : bundle.engineFiles) copyAsset(assets_, file.asset, folder / fs::path(file.workspacePath));
@@ -260,10 +280,9 @@ void WorkspaceBuilder::installEngine(const fs::path& folder, std::string_view by
   writeFile(folder / "viewer.html", page);
 }
 
-void WorkspaceBuilder::installConverted(const fs::path& folder, std::string_view bytes, DocumentFormat format) const {
-  std::string body = convertedBody(format, bytes);
-  if (body.empty()) body = "<p class=\"empty\">" + std::string(kNoReadableText) + "</p>";
-  const std::string page = pageOf(assets_, kConvertedBundle, body);
+void WorkspaceBuilder::installConverted(const fs::path& folder, const PageText& pageText) const {
+  const std::string empty = "<p class=\"empty\">" + std::string(kNoReadableText) + "</p>";
+  const std::string page = pageOf(assets_, kConvertedBundle, pageText.body.empty() ? empty : pageText.body);
   copyAsset(assets_, "viewers/bridge.js", folder / "bridge.js");
   for (const std::string_view extra : kConvertedExtras) copyAsset(assets_, extra, folder / lastSegment(extra));
   copyAsset(assets_, kFontSheet, folder / fs::path(kFontSheet));

@@ -4,6 +4,7 @@
 // but local files. Workspaces are keyed by format and content, so showing the
 // same document again reuses its folder.
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -35,16 +36,25 @@ bool workspaceSupports(DocumentFormat format);
 // "r12_" + the format's name + "_" + the first 16 hex digits of the bytes' SHA-256.
 std::string workspaceFolderName(DocumentFormat format, std::string_view bytes);
 
-// The HTML body of a converted document: RTF converted, Word and PowerPoint text
-// as escaped paragraphs.
-std::string convertedBody(DocumentFormat format, std::string_view bytes);
+// A page body that would pass kPageBodyBudget; the document is too large to show.
+class PageTooLarge : public std::runtime_error {
+ public:
+  PageTooLarge() : std::runtime_error("The document is too large to show") {}
+};
 
-// A legacy workbook's sheets as the tables the spreadsheet page shows, read
-// here since its engine takes only the newer format; empty when unreadable,
-// and the page then reports that it cannot show the bytes.
-std::string xlsBody(std::string_view bytes);
-// The same sheets as text: each sheet's name, then its rows, cells split by tabs.
-std::string xlsPlainText(std::string_view bytes);
+// What the page shows of a document read here rather than by the page's own
+// engine, made from the bytes once for the page and the text fallback alike:
+// the HTML body (RTF converted, Word and PowerPoint text as escaped paragraphs,
+// a legacy workbook's sheets as tables, since the spreadsheet engine takes only
+// the newer format) and a workbook's text (each sheet's name, then its rows,
+// cells split by tabs). Empty for the other formats, and a workbook that cannot
+// be read has an empty body: the page then says it cannot show the bytes.
+// Throws PageTooLarge.
+struct PageText {
+  std::string body;
+  std::string sheetText;
+};
+PageText pageTextOf(DocumentFormat format, std::string_view bytes);
 
 class WorkspaceBuilder {
  public:
@@ -57,11 +67,15 @@ class WorkspaceBuilder {
   // system's error when an asset is missing or a write fails; a failed build
   // leaves nothing behind. Runs on a worker.
   ViewerWorkspace build(std::string bytes, DocumentFormat format) const;
+  // The same with the page text already made from the bytes.
+  ViewerWorkspace build(std::string bytes, DocumentFormat format, const PageText& page) const;
 
  private:
-  void install(const std::filesystem::path& folder, std::string_view bytes, DocumentFormat format) const;
-  void installEngine(const std::filesystem::path& folder, std::string_view bytes, DocumentFormat format) const;
-  void installConverted(const std::filesystem::path& folder, std::string_view bytes, DocumentFormat format) const;
+  void install(const std::filesystem::path& folder, std::string_view bytes, DocumentFormat format,
+               const PageText& page) const;
+  void installEngine(const std::filesystem::path& folder, std::string_view bytes, DocumentFormat format,
+                     const PageText& page) const;
+  void installConverted(const std::filesystem::path& folder, const PageText& page) const;
 
   std::filesystem::path assets_;
   std::filesystem::path root_;

@@ -94,5 +94,26 @@ TEST(RtfToHtmlTest, UnbalancedAndHostileTextIsTolerated) {
   });
 }
 
+// Words that each make far more text than they take, and colour entries, are
+// counted while the body is built: past the budget there is no body at all.
+TEST(RtfToHtmlTest, BodyAndColourTableStopAtTheBudget) {
+  const std::string tabs = "{\\rtf1 " + [] {
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "\\tab ";
+    return words;
+  }() + "x}";
+  const std::string tabHtml = *rtfToHtml(tabs);
+  const std::size_t tabMark = std::string_view("<span class=\"tab\"></span>").size();
+  ASSERT_EQ(tabHtml.size(), 3 + 40 * tabMark + 1 + 4);  // <p>, 40 tab marks, x, </p>
+  EXPECT_EQ(rtfToHtml(tabs, tabHtml.size()), tabHtml);
+  EXPECT_EQ(rtfToHtml(tabs, 1000), std::nullopt);
+
+  const std::string colours = "{\\rtf1{\\colortbl" + std::string(200, ';') + "}x}";
+  ASSERT_TRUE(rtfToHtml(colours));
+  EXPECT_EQ(rtfToHtml(colours, 2000), std::nullopt);
+  // The same text as a skipped destination costs nothing.
+  EXPECT_EQ(rtfToHtml("{\\rtf1{\\*\\x" + std::string(5000, ';') + "}x}", 100), "<p>x</p>");
+}
+
 }  // namespace
 }  // namespace voma

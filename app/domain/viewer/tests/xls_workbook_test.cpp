@@ -97,5 +97,49 @@ TEST(XlsWorkbookTest, DamageGivesFewerCells) {
   EXPECT_TRUE((*lost)[0].rows.empty());
 }
 
+// Sheet records are short and may all name the same sheet: it is read once.
+TEST(XlsWorkbookTest, SheetRecordsNamingOneSheetReadItOnce) {
+  constexpr int kRecords = 5;
+  const std::uint32_t sheetAt = static_cast<std::uint32_t>(bof().size() + kRecords * 13 + eof().size());
+  std::string stream = bof();
+  for (int i = 0; i < kRecords; ++i) {
+    stream += record(0x0085, u32(sheetAt) + std::string("\0\0\1\0", 4) + static_cast<char>('A' + i));
+  }
+  stream += eof() + bof() + record(0x0203, cell(0, 0) + f64(1)) + eof();
+  const auto sheets = readXlsWorkbook(workbookFile(stream));
+  ASSERT_TRUE(sheets);
+  ASSERT_EQ(sheets->size(), 1u);
+  EXPECT_EQ((*sheets)[0].name, "A");
+  EXPECT_EQ((*sheets)[0].rows, (Rows{{"1"}}));
+}
+
+// One short record names a whole shared string, and one far cell makes a whole
+// grid: the workbook's text and cells are bounded together, not per record.
+TEST(XlsWorkbookTest, TextAndCellsStopAtTheWorkbooksBudget) {
+  const std::string text(1000, 'x');
+  const std::string sst = record(0x00FC, u32(1) + u32(1) + u16(1000) + compressed(text));
+  std::string namedCells;
+  for (std::uint16_t row = 0; row < 100; ++row) {
+    for (std::uint16_t column = 0; column < 100; ++column) namedCells += record(0x00FD, cell(row, column) + u32(0));
+  }
+  const auto named = readXlsWorkbook(workbookFile(workbookStream(sst, {{"Named", namedCells}})));
+  ASSERT_TRUE(named);
+  std::size_t textBytes = 0;
+  for (const auto& row : (*named)[0].rows) {
+    for (const std::string& value : row) textBytes += value.size();
+  }
+  EXPECT_TRUE((*named)[0].truncated);
+  EXPECT_EQ(textBytes, kXlsCellTextBudget / text.size() * text.size());
+
+  const std::string far = record(0x0203, cell(kXlsMaxRows - 1, kXlsMaxColumns - 1) + f64(1));
+  const auto grids = readXlsWorkbook(workbookFile(workbookStream("", {{"Far", far}, {"Far too", far}})));
+  ASSERT_TRUE(grids);
+  ASSERT_EQ(grids->size(), 2u);
+  EXPECT_FALSE((*grids)[0].truncated);
+  EXPECT_EQ((*grids)[0].rows.size(), kXlsMaxRows);
+  EXPECT_TRUE((*grids)[1].truncated);
+  EXPECT_TRUE((*grids)[1].rows.empty());
+}
+
 }  // namespace
 }  // namespace voma

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -51,6 +52,7 @@ class DocumentViewControllerTest : public ::testing::Test {
     assets_ = fs::path(dir_.filePath(QStringLiteral("assets")).toStdString());
     root_ = fs::path(dir_.filePath(QStringLiteral("root")).toStdString());
     tests::writeFakeViewerAssets(assets_);
+    work_ = std::make_unique<ViewerWork>(root_);
   }
 
   std::unique_ptr<DocumentViewController> make(std::chrono::milliseconds timeout = 20s,
@@ -63,6 +65,7 @@ class DocumentViewControllerTest : public ::testing::Test {
       return root_;
     };
     setup.renderTimeout = timeout;
+    setup.work = work_.get();
     auto controller = std::make_unique<DocumentViewController>(setup);
     DocumentViewController* c = controller.get();
     QObject::connect(c, &DocumentViewController::statusChanged, c, [this, c] { record_.statuses << c->statusName(); });
@@ -94,6 +97,8 @@ class DocumentViewControllerTest : public ::testing::Test {
   fs::path assets_, root_;
   std::atomic<int> rootCalls_ = 0;
   Record record_;
+  // Last: it joins the preparations, which call back into this fixture.
+  std::unique_ptr<ViewerWork> work_;
 };
 
 TEST_F(DocumentViewControllerTest, CsvGoesThroughPreparingAndRenderingToReady) {
@@ -288,9 +293,9 @@ TEST_F(DocumentViewControllerTest, OnlyTheLatestPreparationCounts) {
   controller->openFile(writeDocument(QStringLiteral("second.csv"), "second\n"));
   ASSERT_TRUE(waitUntil([&] { return controller->statusName() == QStringLiteral("rendering"); }));
   EXPECT_EQ(controller->plainText(), QStringLiteral("second\n"));
-  ASSERT_TRUE(waitUntil([&] { return rootCalls_ == 2; }));
-  QThread::msleep(200);
-  QCoreApplication::processEvents();
+  // The first, asked to stop, ends one way or the other; its result goes to nobody.
+  work_->waitForIdle();
+  pumpEvents();
   EXPECT_EQ(controller->plainText(), QStringLiteral("second\n"));
   EXPECT_EQ(record_.statuses, (QStringList{"preparing", "rendering"}));
 
@@ -308,6 +313,60 @@ TEST_F(DocumentViewControllerTest, DisposingDuringPreparationReportsNothing) {
   QThread::msleep(100);
   QCoreApplication::processEvents();
   EXPECT_EQ(record_.statuses, QStringList{"preparing"});
+}
+
+// The page closes on the UI thread: it never waits for a preparation, which
+// goes on without it and is dropped.
+TEST_F(DocumentViewControllerTest, ClosingDuringALongPreparationDoesNotWait) {
+  auto controller = make(20s, 1500ms);
+  controller->openFile(writeDocument(QStringLiteral("t.csv"), "a\n"));
+  ASSERT_TRUE(waitUntil([&] { return rootCalls_ == 1; }));
+  QElapsedTimer closing;
+  closing.start();
+  controller.reset();
+  EXPECT_LT(closing.elapsed(), 500);
+  // The workspace it built nobody took: it goes.
+  EXPECT_TRUE(waitUntil([&] {
+    work_->waitForIdle();
+    return !fs::exists(root_) || fs::is_empty(root_);
+  }));
+}
+
+TEST_F(DocumentViewControllerTest, AWorkspaceGoesWhenItsLastPageCloses) {
+  auto first = make();
+  auto second = make();
+  const QString path = writeDocument(QStringLiteral("t.csv"), "a\n");
+  openAndWaitForPage(*first, path);
+  openAndWaitForPage(*second, path);
+  const fs::path folder = first->workspaceDir().toStdString();
+  ASSERT_EQ(second->workspaceDir().toStdString(), folder);
+
+  first.reset();
+  work_->waitForIdle();
+  EXPECT_TRUE(fs::is_regular_file(folder / "viewer.html")) << "the second page still shows it";
+  // Opening another document lets go of the one shown before.
+  openAndWaitForPage(*second, writeDocument(QStringLiteral("u.csv"), "b\n"));
+  work_->waitForIdle();
+  EXPECT_FALSE(fs::exists(folder));
+  const fs::path next = second->workspaceDir().toStdString();
+  second.reset();
+  work_->waitForIdle();
+  EXPECT_FALSE(fs::exists(next));
+}
+
+// The end of the viewer's work waits for a preparation still building, then
+// removes every workspace, the late one too.
+TEST_F(DocumentViewControllerTest, TheEndOfTheWorkLeavesNoWorkspace) {
+  auto shown = make();
+  openAndWaitForPage(*shown, writeDocument(QStringLiteral("shown.csv"), "a\n"));
+  auto late = make(20s, 300ms);
+  late->openFile(writeDocument(QStringLiteral("late.csv"), "b\n"));
+  ASSERT_TRUE(waitUntil([&] { return rootCalls_ == 2; }));
+  late.reset();
+  work_.reset();
+  EXPECT_EQ(rootCalls_, 2);
+  EXPECT_FALSE(fs::exists(root_));
+  shown.reset();  // after its work: lets go of nothing and does not crash
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(WorkspaceBuilderTest, LegacyWorkbookArrivesAsTablesInItsPage) {
             std::string::npos)
       << page;
   EXPECT_EQ(readFile(workspace.directory / "doc.bin"), bytes);
-  EXPECT_EQ(xlsPlainText(bytes), "Q<1>\n<b>&t\n\t3.5\n\n");
+  EXPECT_EQ(pageTextOf(DocumentFormat::xls, bytes).sheetText, "Q<1>\n<b>&t\n\t3.5\n\n");
 
   // A workbook that cannot be read leaves the page empty: the page itself says so.
   const ViewerWorkspace unreadable = builder().build(slideDeck("no workbook"), DocumentFormat::xls);
