@@ -110,6 +110,8 @@ Rectangle {
         property string code
         parent: Overlay.overlay
         preview: text => model.ratePreview(text)
+        line: text => model.rateLine(code, text)
+        fault: text => model.rateFault(text)
         onSaved: text => model.saveRate(code, text)
         onCleared: model.clearRate(code)
     }
