@@ -69,7 +69,10 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
   // The book's settings, then its rates.
   ASSERT_NO_FATAL_FAILURE(createBookAndOpenSettings(s));
   const std::string bookId = s.currentBookId;
-  click(find("settingsTile_rates"));
+  ASSERT_FALSE(find("settingsTile_rates", 0)) << "the rates are reached from the base currency";
+  click(find("settingsTile_baseCurrency"));
+  ASSERT_TRUE(find("currencyPickPage"));
+  click(find("currencyRateAction"), "Rate");
   ASSERT_TRUE(find("fxPage"));
   EXPECT_EQ(find("fxModeCardSubtitle")->property("text").toString(), QStringLiteral("Updated Oct 1, 2026"));
   click(find("fxModeCard"));
@@ -81,7 +84,9 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
   EXPECT_EQ(keysSeen.front(), "my-key");
   EXPECT_EQ(find("fxModeCardValue")->property("text").toString(), QStringLiteral("Automatic updates"));
   EXPECT_EQ(find("fxProviderCardValue")->property("text").toString(), QStringLiteral("OK"));
-  // Back out of the rates and the settings.
+  // Back out of the rates, the currency picker and the settings.
+  click(find("appBarLeading-back"), "back");
+  ASSERT_TRUE(find("currencyPickPage"));
   click(find("appBarLeading-back"), "back");
   click(find("appBarLeading-close"), "close");
   settle(400);
