@@ -20,6 +20,7 @@ qt_add_library(voma_app SHARED
   l10n/app_localizations.cpp l10n/app_localizations.h
   l10n/localizations_qml.cpp l10n/localizations_qml.h
   l10n/shared_texts.cpp l10n/shared_texts.h
+  l10n/typed_number_texts.cpp l10n/typed_number_texts.h
   widgets/amount_colors.cpp widgets/amount_colors.h
   widgets/money_counter.cpp widgets/money_counter.h
   widgets/money_format.cpp widgets/money_format.h

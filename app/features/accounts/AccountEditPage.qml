@@ -34,6 +34,7 @@ Rectangle {
         onRefused: (notice, why) => {
             VomaNotice.show(notice, "failure")
             if (why === "name") nameField.forceActiveFocus()
+            if (why === "opening") openingField.forceActiveFocus()
         }
     }
     // The form starts in the book's base currency once it has been drawn.
@@ -176,7 +177,23 @@ Rectangle {
                 width: content.width
                 label: AppLocalizations.pick("Opening balance", "Начальный остаток", "期初余额")
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
-                validator: RegularExpressionValidator { regularExpression: /[0-9.,\-]*/ }
+                // Every typed character stays: a text the field cannot read is
+                // refused with its reason, never stored as another number.
+                readonly property string fault: form.localeName && form.openingFault(text, page.currency)
+                error: fault !== ""
+            }
+            Text {
+                objectName: "account-opening-fault"
+                visible: openingField.fault !== ""
+                width: content.width
+                leftPadding: 16
+                rightPadding: 16
+                text: openingField.fault
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: VomaFonts.family
+                font.pixelSize: 13
+                color: VomaColors.error
             }
             AccountFormRow {
                 objectName: "currencyRow"

@@ -13,6 +13,7 @@
 #include "features/book/merchants_model.h"
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
+#include "l10n/typed_number_texts.h"
 #include "state/app_state.h"
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
@@ -125,6 +126,11 @@ QVariantMap NewAccountForm::saveDraft(const QString& typedName, const QString& o
     refuse(enterAccountNameNotice(t), "name");
     return {};
   }
+  const QString openingRefusal = openingFault(opening, currency);
+  if (!openingRefusal.isEmpty()) {
+    refuse(openingRefusal, "opening");
+    return {};
+  }
   const std::vector<AccountDraft> others = drafts();
   std::optional<Merchant> merchant;
   if (voma::usesMerchant(type)) {
@@ -147,10 +153,16 @@ QVariantMap NewAccountForm::saveDraft(const QString& typedName, const QString& o
   draft.name = name;
   draft.icon = icon.isEmpty() ? std::string(accountTypeLook(type).icon) : icon.toStdString();
   draft.currency = currency.toStdString();
-  draft.openingCents = openingUnits(opening.toStdString(), draft.currency);
+  draft.openingCents = readOpeningAmount(opening.toStdString(), draft.currency).units;
   draft.merchant = merchant;
   draft.followsBook = false;
   return accountDraftMap(draft);
+}
+
+QString NewAccountForm::openingFault(const QString& opening, const QString& currency) const {
+  const OpeningAmount read = readOpeningAmount(opening.toStdString(), currency.toStdString());
+  if (!read.fault) return {};
+  return typedNumberFaultText(lookupAppLocalizations(localeName_), *read.fault, currency);
 }
 
 bool NewAccountForm::refuse(const QString& notice, const QString& why) {
@@ -172,11 +184,13 @@ bool NewAccountForm::save(const QString& typedName, const QString& opening, cons
                   "merchant");
   }
   if (name.empty()) return refuse(enterAccountNameNotice(t), "name");
+  const QString openingRefusal = openingFault(opening, currency);
+  if (!openingRefusal.isEmpty()) return refuse(openingRefusal, "opening");
   if (!state || !state->members().managesBook(state->currentBookId)) return refuse(noPermissionNotice(t), "permission");
   if (state->setup().hasAccountName(merchant, name, type)) return refuse(duplicateNameNotice(t, type), "duplicate");
   const std::optional<std::string> chosenIcon = icon.isEmpty() ? std::nullopt : std::optional(icon.toStdString());
   state->setup().addAccount(currency.toStdString(), chosenIcon, merchant, name,
-                            openingUnits(opening.toStdString(), currency.toStdString()), type);
+                            readOpeningAmount(opening.toStdString(), currency.toStdString()).units, type);
   return true;
 }
 

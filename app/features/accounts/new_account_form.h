@@ -1,7 +1,8 @@
 #pragma once
 // The new-account form of the open book: the type list with hints, the form's
 // look for one type, the merchant it names, and Save with its checks in order
-// (merchant chosen, name given, the right to manage the book, no duplicate name).
+// (merchant chosen, name given, an opening balance that reads, the right to manage
+// the book, no duplicate name).
 // A refused Save says why in `refused` and stores nothing. Given draft options
 // (the create-book wizard's), the form edits a draft instead: it checks the name
 // against the other drafts and answers the draft, storing nothing.
@@ -52,6 +53,9 @@ class NewAccountForm : public QObject {
   // {id, name, icon} of the open book's merchant; empty when it is not known.
   Q_INVOKABLE QVariantMap merchant(const QString& id) const;
   Q_INVOKABLE static QStringList iconsFor(const QString& current);
+  // Why the opening balance field refuses its text in that currency; empty when
+  // it reads (an empty field reads as 0).
+  Q_INVOKABLE QString openingFault(const QString& opening, const QString& currency) const;
   // True when the account was added.
   Q_INVOKABLE bool save(const QString& name, const QString& opening, const QString& currency,
                         const QString& merchantId, const QString& icon);
@@ -66,7 +70,7 @@ class NewAccountForm : public QObject {
 
  signals:
   void changed();
-  // why: "merchant", "name", "permission" or "duplicate".
+  // why: "merchant", "name", "opening", "permission" or "duplicate".
   void refused(const QString& notice, const QString& why);
 
  private:

@@ -7,6 +7,8 @@ import Voma
 // The open book's categories: expense groups, then income groups, each with its
 // level-2 categories. A member who manages the book switches to managing to add,
 // rename, reorder and delete them; each change is handed to the state at once.
+// Level-2 categories without a group are listed last, in a card of their own
+// that has no name to edit and takes no new rows, so they can still be managed.
 Rectangle {
     id: page
     objectName: "categoriesPage"
@@ -181,7 +183,8 @@ Rectangle {
         property int type
         property var group
         readonly property var children_: group.children
-        objectName: "group_" + group.id
+        readonly property bool loose: group.loose === true
+        objectName: loose ? "looseGroup_" + type : "group_" + group.id
         height: cardColumn.height
         radius: VomaTheme.radius
         color: page.cardColor
@@ -205,25 +208,25 @@ Rectangle {
                         font.family: VomaFonts.family
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
-                        color: VomaColors.ink
+                        color: card.loose ? VomaColors.inkMuted : VomaColors.ink
                     }
                     VomaListIconButton {
                         objectName: "renameGroup"
-                        visible: tree.managing
+                        visible: tree.managing && !card.loose
                         icon: 0xEB04
                         tooltip: AppLocalizations.pick("Edit level-1 category", "Изменить категорию 1 уровня", "修改一级分类")
                         onPressed: page.renameGroup(card.group)
                     }
                     VomaListIconButton {
                         objectName: "deleteGroup"
-                        visible: tree.managing
+                        visible: tree.managing && !card.loose
                         icon: 0xEB41
                         tooltip: AppLocalizations.pick("Delete category", "Удалить категорию", "删除分类")
                         onPressed: page.deleteGroup(card.group)
                     }
                 }
                 TapHandler {
-                    enabled: tree.managing
+                    enabled: tree.managing && !card.loose
                     onTapped: page.renameGroup(card.group)
                 }
             }
@@ -234,7 +237,7 @@ Rectangle {
             }
             Item {
                 objectName: "addChild"
-                visible: tree.managing
+                visible: tree.managing && !card.loose
                 width: parent.width
                 height: 48
                 Row {
@@ -262,7 +265,7 @@ Rectangle {
             }
             Rule {
                 width: parent.width
-                visible: tree.managing && card.children_.length > 0
+                visible: tree.managing && !card.loose && card.children_.length > 0
             }
             Repeater {
                 model: card.children_
@@ -273,6 +276,7 @@ Rectangle {
                     category: modelData
                     row: index
                     count: card.children_.length
+                    movable: !card.loose
                     onMoved: (from, to) => tree.reorder(card.type, from, to, card.group.id)
                 }
             }
@@ -284,6 +288,8 @@ Rectangle {
         property var category
         property int row
         property int count
+        // Rows without a group keep their place: there is no group to order them in.
+        property bool movable: true
         signal moved(int from, int to)
         objectName: "child_" + category.id
         height: page.childHeight
@@ -351,7 +357,7 @@ Rectangle {
                             color: VomaColors.ink
                         }
                         Item {
-                            visible: tree.managing
+                            visible: tree.managing && child.movable
                             implicitWidth: 24
                             implicitHeight: 24
                         }
@@ -363,7 +369,7 @@ Rectangle {
         VomaDragHandle {
             id: handle
             objectName: "dragHandle_" + child.category.id
-            visible: tree.managing
+            visible: tree.managing && child.movable
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter

@@ -5,7 +5,8 @@ import Voma
 
 // The currency picker: a search field over the currencies in groups. A tap on a
 // row that may be picked closes the page with its code; where rates may be
-// edited, the rate beside a currency opens the rate dialog.
+// edited, the rate beside a currency opens the rate dialog and the top bar's
+// "Rate" opens the exchange-rate page.
 Rectangle {
     id: page
     objectName: "currencyPickPage"
@@ -47,6 +48,12 @@ Rectangle {
         width: parent.width
         backgroundColor: "transparent"
         title: AppLocalizations.pick("Base currency", "Базовая валюта", "本位币")
+        BarTextAction {
+            objectName: "currencyRateAction"
+            visible: page.canEditRates
+            text: AppLocalizations.pick("Rate", "Курс", "汇率")
+            onTapped: PageNav.openPanelPage(page, Qt.createComponent("qrc:/Voma/features/book/FxPage.qml"), { canGoBack: true })
+        }
     }
     VomaTextField {
         id: search
@@ -110,6 +117,8 @@ Rectangle {
         property string code
         parent: Overlay.overlay
         preview: text => model.ratePreview(text)
+        line: text => model.rateLine(code, text)
+        fault: text => model.rateFault(text)
         onSaved: text => model.saveRate(code, text)
         onCleared: model.clearRate(code)
     }

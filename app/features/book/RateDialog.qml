@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Voma
 
 // The manual rate of one currency: how many base units one unit is worth. Under
-// the field stands the value that will be stored, so that a comma read as a
-// decimal mark or as a thousands separator shows before "Save".
+// the field stands which way the rate goes with the value that will be stored, so
+// that a comma read as a decimal mark or as a thousands separator shows before "Save".
 Dialog {
     id: dialog
     objectName: "rateDialog"
@@ -13,6 +13,10 @@ Dialog {
     property bool canClear: false
     // The stored value of a typed text, or empty when it would be refused.
     property var preview: text => ""
+    // "1 USD = 1.500000 EUR" for a typed text, "1 USD = … EUR" while it would be refused.
+    property var line: text => ""
+    // Why the typed text is refused, or empty.
+    property var fault: text => ""
     signal saved(string text)
     signal cleared
     readonly property string stored: preview(field.text)
@@ -57,14 +61,28 @@ Dialog {
             Layout.fillWidth: true
             hint: AppLocalizations.pick("How many base units for 1", "Сколько единиц основной валюты за 1", "1 单位等于多少本位币")
             inputMethodHints: Qt.ImhFormattedNumbersOnly
-            validator: RegularExpressionValidator { regularExpression: /[0-9.,]*/ }
+            // Every typed character stays: a text that is not a rate is refused with
+            // its reason, never read as another number.
+            readonly property string refusal: dialog.fault(text)
+            error: refusal !== ""
             onAccepted: dialog.submit()
+        }
+        Text {
+            objectName: "rateFault"
+            Layout.fillWidth: true
+            visible: field.refusal !== ""
+            textFormat: Text.PlainText
+            text: field.refusal
+            wrapMode: Text.Wrap
+            font.family: VomaFonts.family
+            font.pixelSize: 13
+            color: VomaColors.error
         }
         Text {
             objectName: "rateStored"
             Layout.fillWidth: true
             textFormat: Text.PlainText
-            text: dialog.stored === "" ? " " : "= " + dialog.stored
+            text: dialog.line(field.text)
             font.family: VomaFonts.family
             font.pixelSize: 13
             color: VomaColors.inkMuted

@@ -62,7 +62,6 @@ struct TileFace {
 constexpr TileFace kBuiltTiles[] = {
     {HubTile::ledgerData, "ledgerData", 0xEA88, "qrc:/Voma/features/clouds/BookDataPage.qml"},
     {HubTile::baseCurrency, "baseCurrency", 0xF1F4, "qrc:/Voma/features/book/CurrencyPickPage.qml"},
-    {HubTile::rates, "rates", 0xEB84, "qrc:/Voma/features/book/FxPage.qml"},
     {HubTile::home, "home", 0xEAC1, "qrc:/Voma/features/home/HomeCardsSettingsPage.qml"},
     {HubTile::accounts, "accounts", 0xEB75, "qrc:/Voma/features/accounts/AccountsPage.qml"},
     {HubTile::category, "category", 0xF1F6, "qrc:/Voma/features/book/CategoriesPage.qml"},
@@ -78,7 +77,6 @@ QString tileTitle(const AppLocalizations& t, HubTile tile) {
   switch (tile) {
     case HubTile::ledgerData: return t.pick("Ledger data", "Данные книги", "账本数据");
     case HubTile::baseCurrency: return t.pick("Base currency", "Базовая валюта", "本位币");
-    case HubTile::rates: return t.pick("Rate", "Курс", "汇率");
     case HubTile::home: return t.pick("Home", "Главная", "主页");
     case HubTile::accounts: return t.pick("Accounts", "Счета", "账户");
     case HubTile::category: return t.pick("Category", "Категория", "分类");
@@ -127,6 +125,10 @@ QVariantList BookSettingsModel::tilesFor(const HubFlags& flags, const Book& book
                     {"page", face->page},
                     {"value", QString()},
                     {"note", QString()}};
+    if (tile == HubTile::ledgerData) {
+      row["value"] = book.mode == BookMode::local ? t.pick("On this device", "На устройстве", "本地账本")
+                                                  : t.pick("Private cloud", "Частное облако", "私有云");
+    }
     if (tile == HubTile::baseCurrency) {
       const bool hasEntries = state && state->catalog().bookHasEntries(book.id);
       row["value"] = baseCurrencyValue(book.baseCurrency, localeName_);

@@ -12,7 +12,6 @@ std::vector<HubTile> hubTiles(const HubFlags& flags) {
   };
   add(flags.manages && flags.owns, HubTile::ledgerData);
   add(flags.manages, HubTile::baseCurrency);
-  add(flags.manages && flags.managesCurrent, HubTile::rates);
   add(flags.manages, HubTile::home);
   add(flags.manages, HubTile::accounts);
   add(flags.manages, HubTile::category);

@@ -16,8 +16,8 @@ struct HubFlags {
   bool managesCurrent = false;  // the member manages the current book
 };
 
-// `rates` is the exchange-rate page, changed on the current book only.
-enum class HubTile { ledgerData, baseCurrency, rates, home, accounts, category, ledger, members, merchants, exportLedger,
+// The exchange-rate page has no tile: the base-currency picker's "Rate" action opens it.
+enum class HubTile { ledgerData, baseCurrency, home, accounts, category, ledger, members, merchants, exportLedger,
                      activity, leave };
 
 // The tiles in their order on the page.

@@ -1,6 +1,7 @@
 #include "features/book/categories_model.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QCoro/QCoroTask>
 
 #include "domain/names/book_name.h"
@@ -27,7 +28,24 @@ QVariantMap childRow(const Category& category) {
           {"color", qint64(category.color)}};
 }
 
-QVariantList groupsOf(const std::vector<Category>& categories, TxType type) {
+// Level-2 categories of the type without a place in the tree: no level-1
+// category of the same type holds them (a category added before it could be
+// given one, or whose group is gone). They are listed apart so they can still
+// be renamed, recoloured and deleted.
+QVariantList looseOf(const std::vector<Category>& categories, TxType type) {
+  const auto placed = [&](const Category& child) {
+    return child.parentId && std::any_of(categories.begin(), categories.end(), [&](const Category& group) {
+             return group.isParent && group.type == type && group.id == *child.parentId;
+           });
+  };
+  QVariantList loose;
+  for (const Category& child : categories) {
+    if (child.type == type && !child.isParent && !placed(child)) loose.append(childRow(child));
+  }
+  return loose;
+}
+
+QVariantList groupsOf(const std::vector<Category>& categories, TxType type, const AppLocalizations& t) {
   QVariantList groups;
   for (const Category& group : categories) {
     if (group.type != type || !group.isParent) continue;
@@ -38,7 +56,16 @@ QVariantList groupsOf(const std::vector<Category>& categories, TxType type) {
     groups.append(QVariantMap{{"id", QString::fromStdString(group.id)},
                               {"name", QString::fromStdString(group.name)},
                               {"color", qint64(group.color)},
+                              {"loose", false},
                               {"children", children}});
+  }
+  const QVariantList loose = looseOf(categories, type);
+  if (!loose.isEmpty()) {
+    groups.append(QVariantMap{{"id", QString()},
+                              {"name", t.pick("Without a group", "Без группы", "未分组")},
+                              {"color", qint64(kGroupColor)},
+                              {"loose", true},
+                              {"children", loose}});
   }
   return groups;
 }
@@ -72,7 +99,7 @@ void CategoriesModel::rebuild() {
   if (state) {
     const std::vector<Category> categories = state->categoriesOf(state->currentBookId);
     for (const int type : {0, 1}) {
-      const QVariantList groups = groupsOf(categories, txTypeOf(type));
+      const QVariantList groups = groupsOf(categories, txTypeOf(type), t);
       if (groups.isEmpty() && !managing()) continue;
       sections_.append(QVariantMap{{"type", type},
                                    {"title", type == 0 ? t.pick("Expense", "Расход", "支出")

@@ -21,7 +21,8 @@ class CategoriesModel : public QObject {
   Q_PROPERTY(bool managingWanted READ managingWanted WRITE setManagingWanted NOTIFY changed)
   Q_PROPERTY(bool canManage READ canManage NOTIFY changed)
   Q_PROPERTY(bool managing READ managing NOTIFY changed)
-  // [{type, title, groups: [{id, name, color, children: [{id, name, icon, color}]}]}]
+  // [{type, title, groups: [{id, name, color, loose, children: [{id, name, icon, color}]}]}]; a
+  // type's last group may be the loose one (id empty) of the level-2 categories without a place.
   Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
 
  public:

@@ -2,7 +2,9 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
+#include <set>
 
 #include "domain/common/clock.h"
 #include "domain/common/white_space.h"
@@ -37,9 +39,15 @@ WizardWorld scopeWorld() {
             const AppState* state = VomaScope::state();
             return state ? state->savedClouds : std::vector<SavedCloud>{};
           },
-          [](NewBookOptions options) -> QCoro::Task<> {
+          [](NewBookOptions options) -> QCoro::Task<bool> {
             QPointer<AppState> state(VomaScope::state());
-            if (state) co_await state->catalog().addBook(std::move(options));
+            if (!state) co_return false;
+            std::set<std::string> before;
+            for (const Book& book : state->books) before.insert(book.id);
+            co_await state->catalog().addBook(std::move(options));
+            // The state makes nothing for a refused book: a new id is the book made.
+            co_return state && std::any_of(state->books.begin(), state->books.end(),
+                                           [&](const Book& book) { return !before.contains(book.id); });
           }};
 }
 
@@ -260,8 +268,20 @@ NewBookOptions CreateBookWizard::resolvedOptions(const std::optional<SavedCloud>
   return options;
 }
 
+void CreateBookWizard::refuseName() {
+  const AppLocalizations& t = texts();
+  emit failed(nameTaken() ? t.pick("This device already has a ledger with this name",
+                                   "На устройстве уже есть книга с таким названием", "已有同名账本")
+                          : t.pick("Enter a name for the ledger", "Введите название книги", "请输入账本名称"));
+}
+
 void CreateBookWizard::create() {
-  if (creating_ || !nameOk() || !ready(2) || !ready(3)) return;
+  if (creating_ || !ready(2) || !ready(3)) return;
+  // A book of the same name may have arrived since the name step.
+  if (!nameOk()) {
+    refuseName();
+    return;
+  }
   const std::optional<SavedCloud> cloud = chosenCloud();
   if (cloud && !cloudCanHoldBook(*cloud)) {
     // Never a local book in its place: the user chose where the book lives.
@@ -274,16 +294,31 @@ void CreateBookWizard::create() {
   creating_ = true;
   emit changed();
   Pending::start([this, alive = alive_, options = resolvedOptions(cloud)]() mutable -> QCoro::Task<> {
-    co_await createBook(std::move(options));
-    if (*alive) emit created();
+    const bool made = co_await createBook(std::move(options));
+    if (!*alive) co_return;
+    if (made) {
+      emit created();
+      co_return;
+    }
+    // Everything typed stays in the drafts, so the user can mend it and try again.
+    creating_ = false;
+    emit changed();
+    if (nameTaken()) {
+      refuseName();
+      co_return;
+    }
+    emit failed(texts().pick("The ledger could not be made. Everything you entered is kept: try again.",
+                             "Не удалось создать книгу. Всё введённое сохранено: попробуйте ещё раз.",
+                             "账本未能创建。已填写的内容都保留着，请再试一次。"));
   });
 }
 
-QCoro::Task<> CreateBookWizard::createBook(NewBookOptions options) {
+QCoro::Task<bool> CreateBookWizard::createBook(NewBookOptions options) {
   try {
-    co_await world_.addBook(std::move(options));
+    co_return co_await world_.addBook(std::move(options));
   } catch (const std::exception& e) {
     qWarning().noquote() << "voma book: the book was not created:" << e.what();
+    co_return false;
   }
 }
 

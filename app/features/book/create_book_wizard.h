@@ -33,7 +33,9 @@ class StateFollower;
 struct WizardWorld {
   std::function<std::vector<std::string>()> bookNames;
   std::function<std::vector<SavedCloud>()> clouds;
-  std::function<QCoro::Task<>(NewBookOptions)> addBook;
+  // Completes with whether the book was made: the state may still refuse it (a
+  // book of the same name arrived meanwhile) or fail.
+  std::function<QCoro::Task<bool>(NewBookOptions)> addBook;
 };
 
 class CreateBookWizard : public QObject {
@@ -118,9 +120,9 @@ class CreateBookWizard : public QObject {
 
  signals:
   void changed();
-  // The book was handed over; a page that is not the first run closes.
+  // The book was made; a page that is not the first run closes.
   void created();
-  // The chosen cloud cannot hold a book: nothing was made.
+  // Nothing was made, for the reason given; the wizard stays as the user left it.
   void failed(const QString& message);
 
  private:
@@ -128,7 +130,8 @@ class CreateBookWizard : public QObject {
   void prepareDraft();
   void followScene();
   void create();
-  QCoro::Task<> createBook(NewBookOptions options);
+  QCoro::Task<bool> createBook(NewBookOptions options);
+  void refuseName();
   NewBookOptions resolvedOptions(const std::optional<SavedCloud>& cloud) const;
   std::optional<SavedCloud> chosenCloud() const;
   std::string nextCategoryId();

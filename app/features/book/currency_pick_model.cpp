@@ -6,6 +6,7 @@
 #include "features/shell/state_follower.h"
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
+#include "l10n/typed_number_texts.h"
 #include "state/app_state.h"
 #include "state/setup/book_setup.h"
 
@@ -102,6 +103,16 @@ QVariantMap CurrencyPickModel::rateDialog(const QString& code) const {
 QString CurrencyPickModel::ratePreview(const QString& typed) const {
   const auto rate = parseManualRate(text(typed));
   return rate ? QString::fromStdString(formatFx(*rate)) : QString();
+}
+
+QString CurrencyPickModel::rateLine(const QString& code, const QString& typed) const {
+  const QString value = ratePreview(typed);
+  return QStringLiteral("1 %1 = %2 %3").arg(code, value.isEmpty() ? QStringLiteral("…") : value, baseCurrency_);
+}
+
+QString CurrencyPickModel::rateFault(const QString& typed) const {
+  const std::optional<TypedNumberFault> fault = manualRateFault(text(typed));
+  return fault ? typedNumberFaultText(lookupAppLocalizations(localeName_), *fault, baseCurrency_) : QString();
 }
 
 bool CurrencyPickModel::saveRate(const QString& code, const QString& typed) {

@@ -49,6 +49,11 @@ class CurrencyPickModel : public QObject {
   Q_INVOKABLE QVariantMap rateDialog(const QString& code) const;
   // The rate a typed text will store, as the dialog shows it before saving; empty when refused.
   Q_INVOKABLE QString ratePreview(const QString& text) const;
+  // Which way the rate goes, with the typed value once it reads: "1 USD = 1.500000 EUR",
+  // "1 USD = … EUR" while it does not.
+  Q_INVOKABLE QString rateLine(const QString& code, const QString& text) const;
+  // Why the typed rate is refused; empty when it reads or nothing is typed yet.
+  Q_INVOKABLE QString rateFault(const QString& text) const;
   // Stores the typed rate for the code; false (and nothing stored) when the text is refused.
   Q_INVOKABLE bool saveRate(const QString& code, const QString& text);
   Q_INVOKABLE void clearRate(const QString& code);

@@ -3,7 +3,6 @@
 #include <QVariantMap>
 #include <algorithm>
 
-#include "domain/common/white_space.h"
 #include "features/docs/doc_labels.h"
 #include "features/shell/state_follower.h"
 #include "features/shell/voma_scope.h"
@@ -38,7 +37,7 @@ void RoleListModel::rebuild() {
       rows_.append(QVariantMap{{"id", QString::fromStdString(group.id)},
                                {"title", permGroupTitle(t, group)},
                                {"count", t.pick(" · %1 members", " · участников: %1", " · %1 人").arg(holders)},
-                               {"note", QString::fromStdString(std::string(trimWhiteSpace(group.note)))}});
+                               {"note", permGroupNote(t, group)}});
     }
   }
   emit changed();

@@ -771,8 +771,8 @@ Rectangle {
                 onAddRequested: {
                     const addsCategory = sheet.pickTarget === 1
                     pickPopup.close()
-                    // Until the categories page exists, a new category is made right here.
-                    if (addsCategory) CategoryEdits.showCategoryEditor(page, sheet.categoryType)
+                    // New categories are made where they get their place in the tree.
+                    if (addsCategory) categoriesSheet.createObject(page).open()
                     else newAccountSheet.createObject(page).open()
                 }
             }
@@ -1029,5 +1029,13 @@ Rectangle {
     Component {
         id: newAccountSheet
         NewAccountSheet {}
+    }
+    Component {
+        id: categoriesSheet
+        PageSheet {
+            objectName: "categoriesSheet"
+            firstPage: Component { CategoriesPage {} }
+            firstProperties: ({ managing: true })
+        }
     }
 }

@@ -1,5 +1,9 @@
 #include "features/docs/doc_labels.h"
 
+#include <algorithm>
+
+#include "domain/common/white_space.h"
+
 namespace voma {
 namespace {
 
@@ -128,6 +132,38 @@ QString permGroupTitle(const AppLocalizations& t, const PermissionGroup& group) 
     }
   }
   return own;
+}
+
+QString permGroupNote(const AppLocalizations& t, const PermissionGroup& group) {
+  const std::string stored(trimWhiteSpace(group.note));
+  const std::optional<std::string> key = seedPermKeyOf(group.id);
+  if (!key) return QString::fromStdString(stored);
+  const std::vector<PermissionGroup> seeded = seedPermGroups(group.bookId);
+  const auto preset = std::find_if(seeded.begin(), seeded.end(),
+                                   [&](const PermissionGroup& each) { return seedPermKeyOf(each.id) == key; });
+  if (preset == seeded.end() || preset->note != stored) return QString::fromStdString(stored);
+  struct Note {
+    const char* key;
+    const char* en;
+    const char* ru;
+  };
+  static const Note notes[] = {
+      {"sub-admin", "Like the ledger's owner, but cannot delete the ledger.",
+       "Как владелец книги, но не может удалить книгу."},
+      {"manager", "Records every type, edits and deletes all entries; cannot change members or roles.",
+       "Записывает все типы, изменяет и удаляет все записи; не может менять участников и роли."},
+      {"accountant", "Only sees all accounts, balances and entries.", "Только видит все счета, остатки и записи."},
+      {"report", "Records every type, sees only own entries; cannot edit or delete.",
+       "Записывает все типы, видит только свои записи; не может изменять и удалять."},
+      {"report-ap", "Like Report, but every entry needs approval.",
+       "Как «Отчёты», но каждая запись требует согласования."},
+  };
+  for (const Note& note : notes) {
+    if (*key == note.key) {
+      return t.pick(QString::fromUtf8(note.en), QString::fromUtf8(note.ru), QString::fromStdString(stored));
+    }
+  }
+  return QString::fromStdString(stored);
 }
 
 QString docCategoryPath(const std::optional<Category>& category, const std::optional<Category>& parent) {

@@ -30,6 +30,9 @@ std::vector<TxFile> docEventFiles(const BookDoc& doc, const BookDocEvent& event)
 
 // A seeded role keeps its title in every language until the user renames it.
 QString permGroupTitle(const AppLocalizations& texts, const PermissionGroup& group);
+// Its note likewise: in the interface language while it is the note the role was
+// seeded with, the stored text once the user has changed it.
+QString permGroupNote(const AppLocalizations& texts, const PermissionGroup& group);
 // "Parent-Child", or the category's own name; empty without a named category.
 QString docCategoryPath(const std::optional<Category>& category, const std::optional<Category>& parent);
 // An advance shows its receiving account's currency; everything else the book's.

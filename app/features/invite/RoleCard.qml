@@ -5,7 +5,7 @@ import Voma
 // of ticked rows separated by lines; a tap asks to toggle.
 Column {
     id: section
-    // Rows {id, title, picked}.
+    // Rows {id, title, note, picked}: the note says what the role may do.
     property var roles: []
     property bool editable: true
     signal toggled(string roleId)
@@ -80,6 +80,7 @@ Column {
                         width: parent.width
                         enabled: section.editable
                         title: row.modelData.title
+                        subtitle: row.modelData.note
                         value: row.modelData.picked
                         onChanged: section.toggled(row.modelData.id)
                     }

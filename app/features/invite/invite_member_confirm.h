@@ -21,7 +21,7 @@ class InviteMemberConfirm : public QObject {
   Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY changed)
   Q_PROPERTY(QString cardText READ cardText WRITE setCardText NOTIFY changed)
   Q_PROPERTY(QString shortCode READ shortCode NOTIFY changed)
-  // Rows {id, title, picked} of the open book's roles.
+  // Rows {id, title, note, picked} of the open book's roles.
   Q_PROPERTY(QVariantList roles READ roles NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
 

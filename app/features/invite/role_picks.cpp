@@ -52,6 +52,7 @@ QVariantList RolePicks::rows(const AppState& state, const AppLocalizations& text
   for (const PermissionGroup& group : state.members().groupsOf(state.currentBookId)) {
     rows.append(QVariantMap{{"id", QString::fromStdString(group.id)},
                             {"title", permGroupTitle(texts, group)},
+                            {"note", permGroupNote(texts, group)},
                             {"picked", holds(ids_, group.id)}});
   }
   return rows;

@@ -1,6 +1,6 @@
 #pragma once
 // The roles ticked on an invite page: an insertion-ordered set of group ids, and
-// the open book's groups as rows {id, title, picked} in the book's order.
+// the open book's groups as rows {id, title, note, picked} in the book's order.
 #include <QVariantList>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 // refuses and why, what it stores, and what the editor says of an account in use.
 #include <QSignalSpy>
 
+#include "features/accounts/account_draft_map.h"
 #include "features/accounts/account_editor.h"
 #include "features/accounts/new_account_form.h"
 #include "features/book/tests/book_page_fixture.h"
@@ -86,13 +87,39 @@ TEST_F(AccountFormsTest, NamesAreUniquePerTypeAndMerchant) {
 TEST_F(AccountFormsTest, TheOpeningAmountIsStoredInTheFormsCurrency) {
   EXPECT_EQ(saveNew(AccountType::cash, "Wallet", "", "1,234.56"), "");
   EXPECT_EQ(saveNew(AccountType::invest, "Coins", "", "0.125", "BTC"), "");
-  EXPECT_EQ(saveNew(AccountType::cash, "Jar", "", "99999999999999"), "");
+  EXPECT_EQ(saveNew(AccountType::cash, "Jar", "", "9999999999.99"), "");
   const std::vector<Account> accounts = s().accountsOf(bookId);
   ASSERT_EQ(accounts.size(), 3u);
   EXPECT_EQ(accounts[2].openingCents, 123456);
   EXPECT_EQ(accounts[1].openingCents, 12500000);
   EXPECT_EQ(accounts[1].currency, "BTC");
   EXPECT_EQ(accounts[0].openingCents, 999999999999);
+}
+
+TEST_F(AccountFormsTest, AnOpeningBalanceThatDoesNotReadIsRefusedWithItsReasonNotStoredAsAnotherNumber) {
+  const struct {
+    const char* opening;
+    const char* notice;
+  } cases[] = {
+      {"1e999", "Can't read this number: use digits with one decimal point or comma"},
+      {"5/0", "Can't read this number: use digits with one decimal point or comma"},
+      {"0.125", "CNY keeps at most 2 decimal places"},
+      {"99999999999999", "This number is too large"},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(saveNew(AccountType::cash, "Wallet", "", row.opening), row.notice) << row.opening;
+    NewAccountForm drafting;
+    drafting.setProperty("draftOptions", accountDraftOptionsMap("CNY", {}, -1));
+    QSignalSpy refused(&drafting, &NewAccountForm::refused);
+    EXPECT_TRUE(drafting.saveDraft("Wallet", row.opening, "CNY", "", "").isEmpty()) << "the wizard's form too";
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.front().value(1).toString(), "opening");
+  }
+  NewAccountForm form;
+  form.setProperty("localeName", "ru");
+  EXPECT_EQ(form.openingFault("0.125", "CNY"), QString::fromUtf8("В CNY не больше 2 знаков после запятой"));
+  EXPECT_EQ(form.openingFault("0.125", "BTC"), "");
+  EXPECT_EQ(form.openingFault("", "CNY"), "") << "an empty field is a zero balance";
 }
 
 TEST_F(AccountFormsTest, AMemberWhoDoesNotManageTheBookIsToldSo) {

@@ -87,6 +87,35 @@ TEST_F(AccountsWindowTest, AUsdAccountMadeOnThePageIsPickedAndPostedFrom) {
   EXPECT_TRUE(find("accountTypePage"));
 }
 
+// Keys the field cannot use stay as typed: "5/0" is neither dropped to 50 nor
+// stored; the field says why.
+class OpeningFieldWindowTest : public AccountsWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OpeningFieldWindowTest, AnOpeningBalanceThatDoesNotReadStaysAsTypedAndIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(show(GetParam()));
+  run(QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent("
+                     "'qrc:/Voma/features/accounts/AccountsPage.qml'), { canGoBack: true })"));
+  click(find("newAccountButton"));
+  click(find("account-type-cash"));
+  ASSERT_TRUE(find("accountEditPage"));
+  settle(100);
+  typeText("account-name", "Jar");
+  EXPECT_FALSE(find("account-opening-fault", 100)) << "an empty balance is a zero balance";
+  typeText("account-opening", "5/0");
+  EXPECT_EQ(find("account-opening")->property("text").toString(), "5/0");
+  QQuickItem* fault = find("account-opening-fault");
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->property("text").toString(),
+            QStringLiteral("Can't read this number: use digits with one decimal point or comma"));
+  click(find("saveAccount"));
+  settle(300);
+  EXPECT_TRUE(s().accountsOf(bookId).empty());
+  EXPECT_TRUE(find("accountEditPage")) << "the form stays open with what was typed";
+  EXPECT_TRUE(find("account-opening")->hasActiveFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, OpeningFieldWindowTest, ::testing::Values(420, 1280));
+
 // A platform account: its merchant chosen on the merchant page names it, and an
 // icon tapped in the icon sheet replaces the merchant's.
 TEST_F(AccountsWindowTest, AMerchantAndAnIconArePickedOnTheirOwnPages) {

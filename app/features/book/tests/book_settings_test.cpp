@@ -19,16 +19,16 @@ TEST(HubTiles, ByRoleAndBookKind) {
   const Case cases[] = {
       {"local book",
        {.local = true, .loaded = true, .manages = true, .owns = true, .managesCurrent = true},
-       {ledgerData, baseCurrency, rates, home, accounts, category, ledger, members, merchants, exportLedger, activity}},
+       {ledgerData, baseCurrency, home, accounts, category, ledger, members, merchants, exportLedger, activity}},
       {"local book, not the current one managed",
        {.local = true, .manages = true, .owns = true},
        {ledgerData, baseCurrency, home, accounts, category, members, merchants, exportLedger, activity}},
       {"loaded cloud book, owner",
        {.loaded = true, .manages = true, .owns = true, .managesCurrent = true},
-       {ledgerData, baseCurrency, rates, home, accounts, category, ledger, members, merchants, exportLedger, activity}},
+       {ledgerData, baseCurrency, home, accounts, category, ledger, members, merchants, exportLedger, activity}},
       {"loaded cloud book, manager who is not owner",
        {.loaded = true, .manages = true, .managesCurrent = true},
-       {baseCurrency, rates, home, accounts, category, ledger, members, merchants, exportLedger, activity, leave}},
+       {baseCurrency, home, accounts, category, ledger, members, merchants, exportLedger, activity, leave}},
       {"loaded cloud book, member", {.loaded = true}, {exportLedger, leave}},
       {"cloud book not loaded", {}, {leave}},
   };
@@ -95,8 +95,10 @@ TEST_F(BookSettingsTest, TilesOfPagesThatExistAndTheBookShownForAnUnknownId) {
   EXPECT_EQ(model.shownId(), QString::fromStdString(bookId)) << "an unknown id shows the current book";
   EXPECT_EQ(model.name(), QStringLiteral("Home"));
   EXPECT_TRUE(model.manages());
-  EXPECT_EQ(keys(model), (QStringList{"ledgerData", "baseCurrency", "rates", "home", "accounts", "category", "ledger",
+  EXPECT_EQ(keys(model), (QStringList{"ledgerData", "baseCurrency", "home", "accounts", "category", "ledger",
                                        "members", "merchants", "exportLedger", "activity"}));
+  EXPECT_EQ(model.tiles().at(0).toMap().value("value").toString(), QStringLiteral("On this device"))
+      << "where the ledger's data is kept";
   const QVariantMap currency = model.tiles().at(1).toMap();
   EXPECT_TRUE(currency.value("value").toString().endsWith(QStringLiteral("  CNY")));
   EXPECT_TRUE(currency.value("note").toString().isEmpty()) << "no entries yet";

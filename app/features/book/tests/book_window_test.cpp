@@ -69,7 +69,10 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
   // The book's settings, then its rates.
   ASSERT_NO_FATAL_FAILURE(createBookAndOpenSettings(s));
   const std::string bookId = s.currentBookId;
-  click(find("settingsTile_rates"));
+  ASSERT_FALSE(find("settingsTile_rates", 0)) << "the rates are reached from the base currency";
+  click(find("settingsTile_baseCurrency"));
+  ASSERT_TRUE(find("currencyPickPage"));
+  click(find("currencyRateAction"), "Rate");
   ASSERT_TRUE(find("fxPage"));
   EXPECT_EQ(find("fxModeCardSubtitle")->property("text").toString(), QStringLiteral("Updated Oct 1, 2026"));
   click(find("fxModeCard"));
@@ -81,19 +84,27 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
   EXPECT_EQ(keysSeen.front(), "my-key");
   EXPECT_EQ(find("fxModeCardValue")->property("text").toString(), QStringLiteral("Automatic updates"));
   EXPECT_EQ(find("fxProviderCardValue")->property("text").toString(), QStringLiteral("OK"));
-  // Back out of the rates and the settings.
+  // Back out of the rates, the currency picker and the settings.
+  click(find("appBarLeading-back"), "back");
+  ASSERT_TRUE(find("currencyPickPage"));
   click(find("appBarLeading-back"), "back");
   click(find("appBarLeading-close"), "close");
   settle(400);
 
-  // A new category from the entry sheet's category picker.
+  // A new category from the entry sheet's category picker: the categories page,
+  // managing, where it is made under a group and can be managed from then on.
   QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
   ASSERT_TRUE(find("composePage"));
   settle(300);
   click(find("categoryRow"), "category row");
   click(find("pickAdd"), "add");
+  ASSERT_TRUE(find("categoriesPage")) << "the categories page over the sheet";
+  QQuickItem* daily = find("group_c-daily");
+  ASSERT_TRUE(daily);
+  EXPECT_TRUE(findVisibleIn(daily, "renameGroup")) << "opened managing";
+  click(findVisibleIn(daily, "addChild"), "level-2 category");
   ASSERT_TRUE(settleUntil([&] { return isPopupOpen(view, "categoryEditor"); }));
-  EXPECT_EQ(find("categoryEditorTitle")->property("text").toString(), QStringLiteral("Add category"));
+  EXPECT_EQ(find("categoryEditorTitle")->property("text").toString(), QStringLiteral("Add level-2 category"));
   type(QStringLiteral("Coffee beans and tea leaves"));
   click(find("categoryIcon_shop"), "icon");
   click(find("saveCategory"), "save");
@@ -103,9 +114,16 @@ TEST_F(BookWindowTest, ANewBooksRatesAndANewCategoryThroughTheWindow) {
                                   [](const Category& each) { return each.name == "Coffee beans and tea"; });
   ASSERT_NE(added, categories.end()) << "saved, cut to 20 units";
   EXPECT_EQ(added->icon, "shop");
-  EXPECT_EQ(added->color, 0xffc45c4a);
   EXPECT_EQ(added->type, TxType::expense);
+  EXPECT_FALSE(added->isParent);
+  EXPECT_EQ(added->parentId, "c-daily") << "a place in the tree";
   EXPECT_FALSE(isPopupOpen(view, "categoryEditor"));
+  EXPECT_TRUE(find(QString::fromStdString("child_" + added->id))) << "listed on the page";
+  QQuickItem* leave = find("appBarLeading-close", 500);
+  click(leave ? leave : find("appBarLeading-back"), "back to the sheet");
+  settle(400);
+  EXPECT_FALSE(isPopupOpen(view, "categoriesSheet"));
+  EXPECT_TRUE(find("composePage"));
 }
 
 // Opened as the book's settings open them, for the current book; the window and

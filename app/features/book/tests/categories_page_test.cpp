@@ -1,5 +1,7 @@
 // The categories page's model: what a member who does not manage the book sees
 // and may do, the deletions it blocks, and the reorder it hands to the state.
+#include <algorithm>
+
 #include "features/book/categories_model.h"
 #include "features/book/tests/book_page_fixture.h"
 
@@ -156,6 +158,52 @@ TEST_F(CategoriesPageTest, ASwipeOfAUsedCategoryIsRefusedAndAnUnusedOneAsksFirst
   QMetaObject::invokeMethod(dialog, "accept");
   settleUntil([&] { return ids().size() == 5; }, 1000);
   EXPECT_EQ(ids(), (std::vector<std::string>{"P", "e1", "e3", "Q", "q1"}));
+}
+
+// Categories stored without a place (no group, a group that is gone, or one of
+// the other type) are listed last in a card of their own, where they can be
+// edited and deleted like any level-2 category, at both widths.
+TEST_F(CategoriesPageTest, CategoriesWithoutAPlaceAreListedAndCanBeManaged) {
+  add("loose", TxType::expense, false);
+  add("orphan", TxType::expense, false, "gone");
+  add("crossed", TxType::income, false, "P");
+  s().markIdsStale();
+  CategoriesModel model;
+  EXPECT_EQ(groupNames(model), (QStringList{"P", "Q", "Without a group", "Without a group"}));
+  const QVariantList sections = model.sections();
+  const QVariantMap looseExpense = sections.value(0).toMap().value("groups").toList().value(2).toMap();
+  EXPECT_TRUE(looseExpense.value("loose").toBool());
+  QStringList children;
+  for (const QVariant& child : looseExpense.value("children").toList()) children << child.toMap().value("id").toString();
+  EXPECT_EQ(children, (QStringList{"loose", "orphan"}));
+
+  for (const int width : {420, 1280}) {
+    SCOPED_TRACE(width);
+    show(width);
+    run(QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/book/CategoriesPage.qml'),"
+                       " { canGoBack: true, managing: true })"));
+    QQuickItem* card = find(QStringLiteral("looseGroup_0"));
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(findVisibleIn(card, "renameGroup")) << "no group to rename";
+    EXPECT_FALSE(findVisibleIn(card, "addChild")) << "new rows go under a group";
+    QQuickItem* row = findVisibleIn(card, "child_loose");
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(findVisibleIn(row, "dragHandle_loose"));
+    click(row);
+    ASSERT_TRUE(popupOpen(QStringLiteral("categoryEditor"))) << "tapped while managing, it opens in the editor";
+    QQuickItem* name = find(QStringLiteral("categoryNameField"));
+    ASSERT_TRUE(name);
+    name->forceActiveFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    const QString renamed = QStringLiteral("Renamed %1").arg(width);
+    type(name, renamed);
+    click(find(QStringLiteral("saveCategory")));
+    ASSERT_TRUE(settleUntil([&] { return !isPopupOpen(view, QStringLiteral("categoryEditor")); }));
+    const std::vector<Category> all = s().categoriesOf(bookId);
+    const auto loose = std::find_if(all.begin(), all.end(), [](const Category& each) { return each.id == "loose"; });
+    ASSERT_NE(loose, all.end());
+    EXPECT_EQ(QString::fromStdString(loose->name), renamed);
+  }
 }
 
 }  // namespace

@@ -161,8 +161,19 @@ TEST_F(CreateBookWindowTest, ANewLedgerFromTheShellGetsItsCurrencyAndAManualRate
   ASSERT_TRUE(rate) << "a manager's rates are buttons";
   clickMiddle(view, rate, 400);
   ASSERT_TRUE(find("rateField")) << "the rate dialog opened";
+  ASSERT_TRUE(wizard.typeInto("rateField", "0,138"));
+  EXPECT_EQ(find("rateStored")->property("text").toString(), "1 USD = 0.138000 RUB") << "which way the rate goes";
+  ASSERT_TRUE(wizard.typeInto("rateField", "0,"));
+  EXPECT_EQ(find("rateStored")->property("text").toString(), QString::fromUtf8("1 USD = … RUB"));
+  ASSERT_TRUE(wizard.typeInto("rateField", "1e999"));
+  EXPECT_EQ(find("rateField")->property("text").toString(), "1e999") << "no key is dropped to make another number";
+  ASSERT_TRUE(find("rateFault"));
+  EXPECT_EQ(find("rateFault")->property("text").toString(),
+            QString::fromUtf8("Не удалось прочитать число: используйте цифры и одну точку или запятую"));
+  EXPECT_FALSE(find("rateSave")->isEnabled());
   ASSERT_TRUE(wizard.typeInto("rateField", "1,5"));
-  EXPECT_EQ(find("rateStored")->property("text").toString(), "= 1.500000") << "the stored value shows before saving";
+  EXPECT_EQ(find("rateFault"), nullptr);
+  EXPECT_EQ(find("rateStored")->property("text").toString(), "1 USD = 1.500000 RUB") << "the stored value shows before saving";
   EXPECT_EQ(find("rateClear"), nullptr) << "no manual rate to remove yet";
   ASSERT_TRUE(click("rateSave"));
   const BookFx fx = s.fxOf(made.id);

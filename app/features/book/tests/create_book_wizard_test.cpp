@@ -26,9 +26,12 @@ class CreateBookWizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     wizard.setWorld({[this] { return bookNames; }, [this] { return clouds; },
-                     [this](NewBookOptions options) -> QCoro::Task<> {
+                     [this](NewBookOptions options) -> QCoro::Task<bool> {
+                       if (sameNameArrives) bookNames.push_back(options.name);
+                       if (refuse || sameNameArrives) co_return false;
+                       if (fail) throw std::runtime_error("disk full");
                        made.push_back(std::move(options));
-                       co_return;
+                       co_return true;
                      }});
     wizard.setIdStamp(7);
   }
@@ -49,6 +52,9 @@ class CreateBookWizardTest : public ::testing::Test {
   std::vector<std::string> bookNames;
   std::vector<SavedCloud> clouds;
   std::vector<NewBookOptions> made;
+  bool refuse = false;  // the state makes nothing
+  bool fail = false;    // the state throws
+  bool sameNameArrives = false;  // a book of that name came in just before: the state refuses
   CreateBookWizard wizard;
 };
 
@@ -259,6 +265,61 @@ TEST_F(CreateBookWizardTest, ACloudThatCannotHoldTheBookIsToldAndNoLocalBookIsMa
   wizard.nextFrom(4);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0].mode, BookMode::local);
+}
+
+TEST_F(CreateBookWizardTest, ABookThatIsNotMadeIsToldAndWhatWasTypedStays) {
+  open("ru");
+  wizard.typeName("Дача");
+  ASSERT_NO_FATAL_FAILURE(toPlace());
+  wizard.removeAccount(1);
+  const std::size_t accounts = wizard.drafts().accounts.size();
+  QSignalSpy created(&wizard, &CreateBookWizard::created);
+  QSignalSpy failed(&wizard, &CreateBookWizard::failed);
+  // Refused by the state, then thrown by it: each time the same step, told why.
+  const struct {
+    bool refuse;
+    bool fail;
+  } cases[] = {{true, false}, {false, true}};
+  for (const auto& row : cases) {
+    refuse = row.refuse;
+    fail = row.fail;
+    failed.clear();
+    wizard.nextFrom(4);
+    ASSERT_EQ(failed.size(), 1) << row.fail;
+    EXPECT_EQ(failed[0][0].toString(),
+              QString::fromUtf8("Не удалось создать книгу. Всё введённое сохранено: попробуйте ещё раз."));
+    EXPECT_TRUE(created.isEmpty()) << "the page stays open";
+    EXPECT_FALSE(wizard.creating()) << "the user can try again";
+    EXPECT_EQ(wizard.step(), 4);
+    EXPECT_EQ(wizard.name(), QString::fromUtf8("Дача"));
+    EXPECT_EQ(wizard.drafts().accounts.size(), accounts) << "as edited";
+  }
+  refuse = false;
+  fail = false;
+  wizard.nextFrom(4);
+  EXPECT_EQ(created.size(), 1);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].name, "Дача");
+  EXPECT_EQ(made[0].accounts.size(), accounts);
+}
+
+// A ledger of the same name made on this device, or arrived by sync, after the
+// name step: the last step says so instead of doing nothing.
+TEST_F(CreateBookWizardTest, ANameTakenSinceTheNameStepIsToldAtTheLastStep) {
+  open();
+  ASSERT_NO_FATAL_FAILURE(toPlace());
+  bookNames = {"Everyday"};
+  QSignalSpy failed(&wizard, &CreateBookWizard::failed);
+  wizard.nextFrom(4);
+  ASSERT_EQ(failed.count(), 1);
+  EXPECT_EQ(failed[0][0].toString(), "This device already has a ledger with this name");
+  EXPECT_TRUE(made.empty());
+  bookNames = {};
+  sameNameArrives = true;
+  wizard.nextFrom(4);
+  ASSERT_EQ(failed.count(), 2);
+  EXPECT_EQ(failed[1][0].toString(), "This device already has a ledger with this name");
+  EXPECT_FALSE(wizard.creating());
 }
 
 }  // namespace

@@ -82,6 +82,11 @@ TEST_F(CurrencyPickModelTest, RatesShowAgainstTheBaseButNotForItself) {
   EXPECT_TRUE(model.rateDialog("CNY").isEmpty());
   EXPECT_EQ(model.ratePreview("1,5"), "1.500000");
   EXPECT_EQ(model.ratePreview("1,2,3"), "");
+  EXPECT_EQ(model.ratePreview("0,138"), "0.138000");
+  EXPECT_EQ(model.rateLine("USD", "0,138"), "1 USD = 0.138000 CNY") << "which way the rate goes";
+  EXPECT_EQ(model.rateLine("USD", "0"), QString::fromUtf8("1 USD = … CNY"));
+  EXPECT_EQ(model.rateFault("0"), "The rate must be above 0");
+  EXPECT_EQ(model.rateFault(""), "") << "nothing typed is not yet a mistake";
 }
 
 }  // namespace

@@ -68,6 +68,31 @@ TEST(DocLabels, SeededRolesAreTitledUntilRenamed) {
   EXPECT_EQ(permGroupTitle(en, group), QString("管理员"));
 }
 
+TEST(DocLabels, SeededRoleNotesSpeakTheInterfaceLanguageUntilChanged) {
+  const PermissionGroup seeded = seedPermGroups("b1").at(3);  // "report": recording, own entries only
+  ASSERT_EQ(seedPermKeyOf(seeded.id), "report");
+  const struct {
+    const char* language;
+    std::string note;
+    const char* shown;
+  } cases[] = {
+      {"en", seeded.note, "Records every type, sees only own entries; cannot edit or delete."},
+      {"ru", seeded.note, "Записывает все типы, видит только свои записи; не может изменять и удалять."},
+      {"zh", seeded.note, "能记全部类型，只能看自己的流水，不能改、不能删。"},
+      {"en", "Only the shop's till", "Only the shop's till"},
+      {"ru", "", ""},
+  };
+  for (const auto& c : cases) {
+    PermissionGroup group = seeded;
+    group.note = c.note;
+    EXPECT_EQ(permGroupNote(lookupAppLocalizations(c.language), group), QString::fromUtf8(c.shown)) << c.language;
+  }
+  PermissionGroup custom = seeded;
+  custom.id = "g-custom";
+  EXPECT_EQ(permGroupNote(lookupAppLocalizations("en"), custom), QString::fromStdString(seeded.note))
+      << "a role of the user's own is shown as stored";
+}
+
 TEST(DocLabels, CategoryPathAndAmountCode) {
   Category taxi;
   taxi.name = "Taxi";

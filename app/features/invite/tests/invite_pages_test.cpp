@@ -213,6 +213,24 @@ TEST_F(InvitePagesTest, TheConfirmPageRefusesBeforeSendingAnything) {
   EXPECT_TRUE(find("inviteMemberConfirmPage")) << "the page stays with what was typed";
 }
 
+// Where the role is chosen, each row says what the role may do: a preset's note
+// in the interface language, a note the user wrote as written.
+TEST_F(InvitePagesTest, TheRolesToChooseFromShowTheirNotes) {
+  cloudBookWithRole();
+  const std::string accountant = "pg-" + cloudBook + "-accountant";
+  PermissionGroupChanges noted;
+  noted.note = "Counts the till";
+  const std::optional<PermissionGroup> staff = a().members().groupById(staffId);
+  ASSERT_TRUE(staff);
+  ASSERT_TRUE(a().members().updatePermGroup(staff->copyWith(noted)));
+  const QString cardB = QString::fromStdString(two.b.syncIdentity().card().payload());
+  ASSERT_NO_FATAL_FAILURE(openInvitePage("InviteMemberConfirmPage.qml", QStringLiteral("{ cardText: `%1` }").arg(cardB)));
+  ASSERT_TRUE(roleRow(accountant));
+  EXPECT_EQ(roleRow(accountant)->property("subtitle").toString(),
+            QStringLiteral("Only sees all accounts, balances and entries."));
+  EXPECT_EQ(roleRow(staffId)->property("subtitle").toString(), QStringLiteral("Counts the till"));
+}
+
 TEST_F(InvitePagesTest, ARoleDeletedThroughManageLeavesThePickedRoles) {
   cloudBookWithRole();
   const QString cardB = QString::fromStdString(two.b.syncIdentity().card().payload());
