@@ -78,7 +78,7 @@ int main() {
   std::size_t csvBytes = 0;
   std::vector<double> sheetTimes;
   for (int i = 0; i < kRuns; ++i) {
-    sheetTimes.push_back(voma::bench::millisOf([&] { csvBytes = voma::spreadsheetCsv(book, "book.xlsx").value_or("").size(); }));
+    sheetTimes.push_back(voma::bench::millisOf([&] { csvBytes = voma::spreadsheetCsv(book, "book.xlsx").value_or(voma::SheetText{}).text.size(); }));
   }
   std::printf("workbook: %.1f MiB, %d rows, %.1f MiB of CSV text\n", static_cast<double>(book.size()) / (1 << 20), rows,
               static_cast<double>(csvBytes) / (1 << 20));

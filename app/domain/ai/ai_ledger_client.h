@@ -21,10 +21,16 @@ struct AiClientException : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A model's answer is a few KiB of JSON; a reply body past this is refused while
+// it is read, before it can fill the memory.
+inline constexpr qint64 kAiReplyMaxBytes = qint64{4} << 20;
+
 struct AiClientOptions {
   // No progress for this long (no reply head, no byte of the body, nothing sent)
   // ends the request as a transport failure: a stalled reply never hangs the session.
   std::chrono::milliseconds stallLimit{60'000};
+  // The largest reply body taken; a longer one fails while it is read.
+  qint64 replyLimit = kAiReplyMaxBytes;
   // Trusted besides the platform's own authorities; loopback tests add their certificate.
   QList<QSslCertificate> extraCaCertificates;
 };

@@ -20,9 +20,12 @@ std::optional<AiPrepared> prepareAiFile(AiVendor vendor, const std::optional<AiH
   const bool asFile = aiImageFile(held->name) || aiPdfFile(held->name) ||
                       (vendor == AiVendor::gpt && workbookName(held->name));
   if (asFile) return AiPrepared{std::nullopt, held->name, aiMime(held->name), held->bytes};
-  std::optional<std::string> text = spreadsheetCsv(held->bytes, held->name);
-  if (!text || trimWhiteSpace(*text).empty()) return std::nullopt;
-  return AiPrepared{std::move(text), std::nullopt, std::nullopt, std::nullopt};
+  std::optional<SheetText> sheet = spreadsheetCsv(held->bytes, held->name);
+  if (!sheet || trimWhiteSpace(sheet->text).empty()) return std::nullopt;
+  AiPrepared prepared;
+  prepared.sheetText = std::move(sheet->text);
+  prepared.sheetCut = sheet->cut;
+  return prepared;
 }
 
 }  // namespace voma

@@ -24,6 +24,7 @@ struct AiPrepared {
   std::optional<std::string> fileName;
   std::optional<std::string> fileMime;
   std::optional<std::string> fileBytes;
+  bool sheetCut = false;  // the sheet was longer than the prompt takes
 };
 
 // An empty result without a file; none for a file that cannot be read as either

@@ -88,7 +88,9 @@ std::string buildAiPrompt(const AiPromptInput& input) {
   lines.emplace_back("note 保持原文，不要翻译。");
   if (input.sheetText) {
     const std::string_view sheet = trimWhiteSpace(*input.sheetText);
-    if (!sheet.empty()) lines.push_back("表格：\n" + std::string(sheet));
+    // A cut sheet is said to be cut, so the model does not take its rows for all.
+    const char* label = input.sheetCut ? "表格（太长，只附上了前面的部分）：\n" : "表格：\n";
+    if (!sheet.empty()) lines.push_back(label + std::string(sheet));
   }
   if (const std::string_view user = trimWhiteSpace(input.userText); !user.empty()) {
     lines.push_back("内容：" + std::string(user));

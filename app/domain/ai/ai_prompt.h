@@ -22,6 +22,7 @@ struct AiPromptInput {
   std::optional<std::string> pinnedCategoryName;
   std::optional<BookDocKind> pinnedKind;
   std::optional<std::string> sheetText;  // a spreadsheet as CSV text
+  bool sheetCut = false;                 // only the sheet's first rows are there
   std::string userText;
 };
 

@@ -1,5 +1,6 @@
 #include "domain/ai/xlsx_cells.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace voma {
@@ -40,7 +41,12 @@ std::optional<Element> nextElement(std::string_view xml, std::size_t from, Tag t
     if (wordBoundary && afterName < xml.size() && isWordChar(xml[afterName])) continue;
     const std::size_t gt = xml.find('>', afterName);
     if (gt == npos) return std::nullopt;
-    if (selfClosingSkips && gt > afterName && xml[gt - 1] == '/') continue;
+    if (selfClosingSkips && gt > afterName && xml[gt - 1] == '/') {
+      // Every opening before this ">" ends at it too, and is as self-closing: a run
+      // of "<c" with one "/>" far behind them is passed at once, not once each.
+      at = gt;
+      continue;
+    }
     const std::size_t closing = xml.find(close, gt + 1);
     if (closing == npos) return std::nullopt;  // no later element can close either
     return Element{xml.substr(afterName, gt - afterName), xml.substr(gt + 1, closing - gt - 1), closing + close.size()};
@@ -111,12 +117,48 @@ long long indexOf(std::string_view value) {
   return negative ? -index : index;
 }
 
+// One pass that copies the text once: replacing in place would move the rest of
+// the text at every match, which a cell of nothing but entities makes quadratic.
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  std::size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) return;
+  std::string replaced;
+  replaced.reserve(text.size());
+  std::size_t done = 0;
+  for (; at != std::string::npos; at = text.find(from, done)) {
+    replaced.append(text, done, at - done);
+    replaced += to;
+    done = at + from.size();
   }
+  replaced.append(text, done);
+  text = std::move(replaced);
+}
+
+bool samePlace(const XlsxCell& a, const XlsxCell& b) { return a.row == b.row && a.column == b.column; }
+
+// Sorts the cells by place, keeps the latest cell of each place and then the
+// first `keep` places.
+void settle(XlsxSheetCells& sheet, std::size_t keep) {
+  std::vector<XlsxCell>& cells = sheet.cells;
+  std::sort(cells.begin(), cells.end(), [](const XlsxCell& a, const XlsxCell& b) {
+    if (a.row != b.row) return a.row < b.row;
+    if (a.column != b.column) return a.column < b.column;
+    return a.order > b.order;  // the latest first: unique keeps it
+  });
+  cells.erase(std::unique(cells.begin(), cells.end(), samePlace), cells.end());
+  if (cells.size() > keep) {
+    cells.resize(keep);
+    sheet.dropped = true;
+  }
+}
+
+// Cells are settled whenever twice as many as needed have gathered, so a sheet
+// of millions of cells holds at most 2 * keep of them at any time, in any order.
+void keepCell(XlsxSheetCells& sheet, const XlsxCell& cell, std::size_t keep) {
+  std::vector<XlsxCell>& cells = sheet.cells;
+  if (cells.size() == cells.capacity()) cells.reserve(std::min(2 * keep, std::max<std::size_t>(16, 2 * cells.size())));
+  cells.push_back(cell);
+  if (cells.size() >= 2 * keep) settle(sheet, keep);
 }
 
 }  // namespace
@@ -131,37 +173,54 @@ std::string xlsxXmlText(std::string_view text) {
   return plain;
 }
 
-std::vector<std::string> xlsxSharedStrings(std::string_view xml) {
-  std::vector<std::string> strings;
-  for (auto si = nextElement(xml, 0, kSi, true, false); si; si = nextElement(xml, si->end, kSi, true, false)) {
-    std::string joined;  // rich-text runs join into one string
-    for (auto t = nextElement(si->content, 0, kT, false, false); t;
+std::string xlsxXmlTextPrefix(std::string_view text, std::size_t maxBytes) {
+  // An entity is at most six bytes for one.
+  if (maxBytes < text.size() / 6) text = text.substr(0, maxBytes * 6 + 6);
+  std::string plain = xlsxXmlText(text);
+  if (plain.size() > maxBytes) plain.resize(maxBytes);
+  return plain;
+}
+
+std::vector<std::string> xlsxSharedStrings(std::string_view xml, const std::vector<std::int32_t>& indices,
+                                           std::size_t maxBytes) {
+  std::vector<std::string> strings(indices.size());
+  std::size_t next = 0;
+  std::int32_t index = 0;
+  for (auto si = nextElement(xml, 0, kSi, true, false); si && next < indices.size();
+       si = nextElement(xml, si->end, kSi, true, false), ++index) {
+    if (index != indices[next]) continue;
+    std::string& joined = strings[next++];  // rich-text runs join into one string
+    for (auto t = nextElement(si->content, 0, kT, false, false); t && joined.size() < maxBytes;
          t = nextElement(si->content, t->end, kT, false, false)) {
-      joined += xlsxXmlText(t->content);
+      joined += xlsxXmlTextPrefix(t->content, maxBytes - joined.size());
     }
-    strings.push_back(std::move(joined));
   }
   return strings;
 }
 
-XlsxCells xlsxCells(std::string_view xml, const std::vector<std::string>& shared) {
-  XlsxCells cells;
+XlsxSheetCells xlsxCells(std::string_view xml, std::size_t keep) {
+  keep = std::max<std::size_t>(keep, 1);
+  XlsxSheetCells sheet;
+  std::uint32_t order = 0;
   for (auto c = nextElement(xml, 0, kC, true, true); c; c = nextElement(xml, c->end, kC, true, true)) {
     const auto place = placeOf(c->attributes);
     if (!place || !place->inSheet || place->column < 0) continue;
     const bool inline_ = c->attributes.find("t=\"inlineStr\"") != npos;
     const auto value = inline_ ? firstText(c->content) : firstValue(c->content);
     if (!value) continue;
-    std::string text;
+    XlsxCell cell{place->row, place->column, order++, kXlsxOwnText, {}};
     if (c->attributes.find("t=\"s\"") != npos) {
       const long long index = indexOf(*value);
-      if (index >= 0 && index < static_cast<long long>(shared.size())) text = shared[static_cast<std::size_t>(index)];
+      if (index >= 0) cell.shared = static_cast<std::int32_t>(index);  // else the empty text
     } else {
-      text = xlsxXmlText(*value);
+      cell.raw = *value;
     }
-    cells[place->row][place->column] = std::move(text);
+    sheet.widest = std::max(sheet.widest, cell.column + 1);
+    sheet.any = true;
+    keepCell(sheet, cell, keep);
   }
-  return cells;
+  settle(sheet, keep);
+  return sheet;
 }
 
 }  // namespace voma

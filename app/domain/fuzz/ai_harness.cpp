@@ -1,5 +1,6 @@
 // What AI-assisted entry reads from outside: the model's answer, the user's
 // sentence and the spreadsheets handed to it.
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -84,15 +85,22 @@ void fuzzSpreadsheet(std::string_view input) {
   constexpr std::string_view kName = "spreadsheet";
   for (const char* name : {"in.xlsx", "in.csv"}) {
     const auto csv = spreadsheetCsv(input, name);
-    if (csv && !validUtf8(*csv)) broken(kName, "text that is not UTF-8");
+    if (csv && !validUtf8(csv->text)) broken(kName, "text that is not UTF-8");
+    if (csv && csv->text.size() > kAiSheetTextBudget) broken(kName, "text past the budget");
   }
   // The parts' own readers, straight on the input as XML.
-  const auto shared = xlsxSharedStrings(input);
-  for (const auto& [row, columns] : xlsxCells(input, shared)) {
-    if (row < 0 || row > kXlsxLastRow) broken(kName, "a row out of the sheet");
-    for (const auto& [column, text] : columns) {
-      if (column < 0 || column >= kXlsxLastColumn) broken(kName, "a column out of the sheet");
-    }
+  const XlsxSheetCells sheet = xlsxCells(input, 64);
+  if (sheet.cells.size() > 64) broken(kName, "more cells than asked for");
+  std::vector<std::int32_t> indices;
+  for (const XlsxCell& cell : sheet.cells) {
+    if (cell.row < 0 || cell.row > kXlsxLastRow) broken(kName, "a row out of the sheet");
+    if (cell.column < 0 || cell.column >= kXlsxLastColumn) broken(kName, "a column out of the sheet");
+    if (cell.shared != kXlsxOwnText) indices.push_back(cell.shared);
+  }
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  for (const std::string& text : xlsxSharedStrings(input, indices, 16)) {
+    if (text.size() > 16) broken(kName, "a shared string past its cut");
   }
 }
 

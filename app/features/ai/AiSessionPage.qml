@@ -207,6 +207,19 @@ Rectangle {
                     }
                 }
             }
+            // An answer may trickle in without end: the wait can be given up
+            // without closing the session.
+            QuietButton {
+                objectName: "aiCancelWait"
+                visible: session.sending
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right
+                tone: VomaColors.accentInk
+                text: AppLocalizations.pick("Cancel", "Отмена", "取消")
+                font.family: VomaFonts.family
+                font.pixelSize: 14
+                onClicked: session.cancelSend()
+            }
         }
         delegate: Item {
             id: turn

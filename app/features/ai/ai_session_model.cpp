@@ -200,6 +200,11 @@ QVariantMap AiSessionModel::turnOf(const AiTurn& turn) const {
       text = texts().pick(QStringLiteral("Can't open this file"), QStringLiteral("Не удалось открыть файл"),
                           QStringLiteral("打不开这个文件"));
       break;
+    case AiTurnLine::sheetCut:
+      text = texts().pick(QStringLiteral("This sheet is too long: only its beginning was read"),
+                          QStringLiteral("Таблица слишком длинная: прочитано только начало"),
+                          QStringLiteral("表格太长，只读了前面一部分"));
+      break;
     case AiTurnLine::none:
       if (turn.kind == AiTurnKind::error) text = aiFailureLabel(texts(), turn.text);
       break;
@@ -490,6 +495,10 @@ void AiSessionModel::send(const QString& text) {
       self->fail(QStringLiteral("No model is ready"), QStringLiteral("Нет готовой модели"), QStringLiteral("还没有可用的模型"));
     }
   });
+}
+
+void AiSessionModel::cancelSend() {
+  if (session_) session_->cancelSend();
 }
 
 QString AiSessionModel::tapDraft(const QString& id) {

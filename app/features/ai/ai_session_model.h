@@ -75,6 +75,7 @@ class AiSessionModel : public QObject, public ShareReceiver {
   QString heldImageUrl() const;
 
   Q_INVOKABLE void send(const QString& text);
+  Q_INVOKABLE void cancelSend();
   // A picked file, by its local path or file URL; `photo` when it came from the photo choice.
   Q_INVOKABLE void pickFile(const QString& path, bool photo = false);
   Q_INVOKABLE void removeHeld();

@@ -12,8 +12,9 @@ struct FixedFailure {
 };
 
 // The client's own messages, in the words it throws them.
-const std::array<FixedFailure, 4> kFixedFailures{{
+const std::array<FixedFailure, 5> kFixedFailures{{
     {"The service stopped answering", "Сервис перестал отвечать", "服务没有继续回应"},
+    {"The reply is too large", "Ответ сервиса слишком большой", "服务的回复太大"},
     {"The reply is not valid UTF-8", "Ответ сервиса не в кодировке UTF-8", "服务的回复不是有效的 UTF-8"},
     {"Invalid endpoint address", "Неверный адрес сервиса", "服务地址无效"},
     {"missing key", "Нет ключа API", "缺少 API Key"},

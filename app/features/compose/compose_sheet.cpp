@@ -59,7 +59,10 @@ ComposeSheet::ComposeSheet(QObject* parent) : QObject(parent), state_(VomaScope:
 ComposeSheet::~ComposeSheet() {
   lifetime_.end();
   releaseShared();
-  filePool_.retire(fitCopiesDropper(std::move(fitCopies_)));
+  filePool_.retire([fits = fitCopiesDropper(std::move(fitCopies_)), seeds = seedCopiesDropper()] {
+    fits();
+    seeds();
+  });
 }
 
 void ComposeSheet::setState(AppState* state) {
@@ -165,6 +168,7 @@ void ComposeSheet::restoreNew(const std::optional<std::string>& preselected) {
 
 void ComposeSheet::close() {
   releaseShared();
+  filePool_.pool().start(seedCopiesDropper());
   if (!state_ || editId_ || openBookId_.empty()) return;
   amounts_.finishRate();
   ComposeLast last;

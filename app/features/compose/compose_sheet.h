@@ -403,6 +403,9 @@ class ComposeSheet : public QObject, public ShareReceiver {
   void prepareDoc(BookDocKind kind);
   void applyDocAtOpening(const std::optional<ComposeLast>& remembered);
   void applySeed(const AiDraft& draft);
+  void attachSeedFile(const AiDraft& draft);
+  // Removes the copies of drafts' files this sheet wrote, after any still being written.
+  std::function<void()> seedCopiesDropper() const;
   QCoro::Task<> shrinkShared(SharedFile item);
   // Lets go of the shared files once: the intake may delete its staged copies, and
   // the sink slot is freed when it still names this sheet.
@@ -444,6 +447,7 @@ class ComposeSheet : public QObject, public ShareReceiver {
   std::vector<SharedFile> sharedFiles_;
   bool addingFiles_ = false;
   std::vector<std::string> fitCopies_;  // deleted with the sheet
+  std::string seedPrefix_;              // names the copies of drafts' files this sheet wrote
   FileWorkPool filePool_;              // picked pictures are fitted here
   std::set<std::string> sharedPaths_;
   bool sharedReleased_ = false;

@@ -1,13 +1,15 @@
 // The entry sheet's tabs and document applications: choosing and switching a
 // kind, the accounts, category and payee a kind takes by default, a draft of
 // AI-assisted entry, and the submission with its checks.
-#include <QDir>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <qcoro/qcorofuture.h>
 
 #include "domain/access/doc_route.h"
 #include "domain/amounts/amount_text.h"
 #include "domain/common/white_space.h"
+#include "domain/platform/private_temp.h"
 #include "features/compose/compose_sheet.h"
 #include "features/compose/doc_form.h"
 #include "features/compose/entry_tabs.h"
@@ -22,6 +24,7 @@
 #include "state/members/book_members.h"
 #include "state/setup/book_setup.h"
 #include "state/docs/doc_desk.h"
+#include "state/owned_task.h"
 #include "state/user_choices.h"
 
 namespace voma {
@@ -43,7 +46,7 @@ QString tabLabel(const EntryTab& tab, const AppLocalizations& t) {
 
 constexpr const char* kTabKinds[] = {"quick", "type", "doc", "corporate"};
 
-// A draft's file name made safe for the temporary folder: no separators, no
+// A draft's file name made safe for the private temporary folder: no separators, no
 // NUL, trimmed, "file" when nothing is left, at most its last 80 characters.
 QString safeDraftName(const std::string& name) {
   QString safe = QString::fromStdString(name);
@@ -187,24 +190,47 @@ void ComposeSheet::openSeed(const AiDraft& draft) {
   openBookId_ = state_->currentBookId;
   restoreNew(std::nullopt);
   applySeed(draft);
-  if (draft.fileBytes && !draft.fileName.empty()) {
-    const QString path = QDir::tempPath() + "/voma-ai-" + QString::fromStdString(draft.id) + "-" +
-                         safeDraftName(draft.fileName);
-    QSaveFile file(path);
-    const auto& bytes = *draft.fileBytes;
-    // A file that cannot be written leaves the draft without it rather than unapplied.
-    if (file.open(QIODevice::WriteOnly) &&
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-            static_cast<qint64>(bytes.size()) &&
-        file.commit()) {
-      files_.push_back({safeDraftName(draft.fileName).toStdString(), static_cast<std::int64_t>(bytes.size()), mimeOfName(draft.fileName), {},
-                        path.toStdString()});
-    }
-  }
+  if (draft.fileBytes && !draft.fileName.empty()) attachSeedFile(draft);
   restored_ = true;
   emit changed();
   emit padRequested(false);
   ShareTargets::instance().askAgain();
+}
+
+// The draft's file is copied on the sheet's file worker into this user's private
+// folder, readable by the user alone under a name nobody can guess, and removed
+// when the sheet closes. A copy that cannot be written leaves the draft without
+// its file rather than unapplied.
+void ComposeSheet::attachSeedFile(const AiDraft& draft) {
+  if (seedPrefix_.empty()) {
+    seedPrefix_ = "voma-ai-" + QString::number(QRandomGenerator::system()->generate64(), 36).toStdString() + "-";
+  }
+  const std::string name = safeDraftName(draft.fileName).toStdString();
+  const std::string mime = mimeOfName(draft.fileName);
+  const auto size = static_cast<std::int64_t>(draft.fileBytes->size());
+  addingFiles_ = true;
+  const LifeWatch watch = lifetime_.watch();
+  // Shared with the worker, not copied again: a draft's file is up to 8 MiB.
+  const auto bytes = std::make_shared<const Bytes>(draft.fileBytes->begin(), draft.fileBytes->end());
+  startOwned(watch, [this, watch, name, mime, size, bytes, prefix = seedPrefix_]() -> QCoro::Task<> {
+    QFuture<std::string> writing = QtConcurrent::run(&filePool_.pool(), [name, bytes, prefix]() -> std::string {
+      try {
+        return writePrivateTempNamed(prefix, name, *bytes).string();
+      } catch (const std::exception&) {
+        return {};
+      }
+    });
+    const std::string path = co_await writing;
+    watch.check();
+    addingFiles_ = false;
+    if (!path.empty()) files_.push_back({name, size, mime, {}, path});
+    emit changed();
+  });
+}
+
+std::function<void()> ComposeSheet::seedCopiesDropper() const {
+  if (seedPrefix_.empty()) return [] {};
+  return [prefix = seedPrefix_] { sweepPrivateTemp({prefix}); };
 }
 
 // A draft fills the form as it is: no default account, category or payee is added.

@@ -11,6 +11,7 @@
 #include "domain/ai/ai_prompt.h"
 #include "domain/ai/ai_reply.h"
 #include "domain/common/white_space.h"
+#include "domain/sync/on_worker.h"
 #include "state/docs/doc_desk.h"
 #include "state/docs/doc_submission.h"
 #include "state/ledger/book_ledger.h"
@@ -158,6 +159,7 @@ QCoro::Task<AiSendStart> AiSession::send(std::string text) {
   if (sending_) co_return AiSendStart::ignored;  // another send started while the key was read
 
   sending_ = true;
+  const int round = ++sendRound_;
   AiTurn turn;
   turn.kind = AiTurnKind::user;
   turn.text = text;
@@ -170,21 +172,40 @@ QCoro::Task<AiSendStart> AiSession::send(std::string text) {
   }
   append(std::move(turn));
   emit sendStarted();
-  co_await exchange(std::move(text), std::move(held), *vendor, *key);
-  if (!self) co_return AiSendStart::sent;
+  co_await exchange(std::move(text), std::move(held), *vendor, *key, round);
+  if (!self || round != sendRound_) co_return AiSendStart::sent;  // gone, or cancelled
   sending_ = false;
   if (!closed_) emit changed();
   co_return AiSendStart::sent;
 }
 
-QCoro::Task<> AiSession::exchange(std::string text, std::optional<AiHeldFile> held, AiVendor vendor,
-                                  std::string key) {
+void AiSession::cancelSend() {
+  if (closed_ || !sending_) return;
+  ++sendRound_;
+  sending_ = false;
+  emit changed();
+}
+
+QCoro::Task<> AiSession::exchange(std::string text, std::optional<AiHeldFile> heldFile, AiVendor vendor,
+                                  std::string key, int round) {
   QPointer<AiSession> self(this);
   try {
-    const std::optional<AiPrepared> prepared = prepareAiFile(vendor, held);
+    // A workbook's text takes a while to read out of its archive: never on the UI
+    // thread. The worker shares the held bytes rather than copying 8 MiB.
+    const auto file = std::make_shared<const std::optional<AiHeldFile>>(std::move(heldFile));
+    QCoro::Task<std::optional<AiPrepared>> preparing =
+        onWorker<std::optional<AiPrepared>>([vendor, file] { return prepareAiFile(vendor, *file); });
+    const std::optional<AiPrepared> prepared = co_await std::move(preparing);
+    if (!self || !current(round)) co_return;
+    const std::optional<AiHeldFile>& held = *file;
     if (!prepared) {
       fail({}, AiTurnLine::cannotOpen);
       co_return;
+    }
+    if (prepared->sheetCut) {
+      AiTurn note;
+      note.line = AiTurnLine::sheetCut;
+      append(std::move(note));
     }
     const TimePoint now = Clock::now();
     const std::string baseCurrency = parts_.core.baseCurrencyOf(parts_.core.rows().currentBookId);
@@ -198,6 +219,7 @@ QCoro::Task<> AiSession::exchange(std::string text, std::optional<AiHeldFile> he
     if (const auto category = named(prompt.categories, pinCategoryId_)) prompt.pinnedCategoryName = category->name;
     prompt.pinnedKind = pinKind_;
     prompt.sheetText = prepared->sheetText;
+    prompt.sheetCut = prepared->sheetCut;
     prompt.userText = text;
 
     AiOutbound outbound{buildAiPrompt(prompt), prepared->fileName, prepared->fileMime, prepared->fileBytes};
@@ -205,7 +227,7 @@ QCoro::Task<> AiSession::exchange(std::string text, std::optional<AiHeldFile> he
     // Called apart from the co_await, where its by-value arguments would be destroyed twice.
     QCoro::Task<std::string> asking = completer_(key, std::move(outbound), prefs, vendor);
     const std::string answer = co_await std::move(asking);
-    if (!self || closed_) co_return;
+    if (!self || !current(round)) co_return;
 
     AiParseRequest request;
     request.replyText = answer;
@@ -237,7 +259,7 @@ QCoro::Task<> AiSession::exchange(std::string text, std::optional<AiHeldFile> he
     append(std::move(reply));
   } catch (const std::exception& failure) {
     // The client's failures carry the message to show; anything else its own text.
-    if (self && !closed_) fail(failure.what());
+    if (self && current(round)) fail(failure.what());
   }
 }
 

@@ -26,7 +26,7 @@ class UserChoices;
 
 enum class AiTurnKind { greet, user, reply, error };
 // Turns whose text the screen words in the user's language.
-enum class AiTurnLine { none, welcome, nothingFound, cannotOpen };
+enum class AiTurnLine { none, welcome, nothingFound, cannotOpen, sheetCut };
 
 struct AiTurn {
   AiTurnKind kind = AiTurnKind::greet;
@@ -107,6 +107,9 @@ class AiSession : public QObject {
   // --- sending ---
   // Completes when the answer has been read (or at once when nothing is sent).
   QCoro::Task<AiSendStart> send(std::string text);
+  // Stops waiting for the answer under way, which may never come whole: the user's
+  // turn stays and the answer is dropped if it comes. The user may send again.
+  void cancelSend();
 
   // --- drafts ---
   bool selecting() const { return selecting_; }
@@ -135,7 +138,10 @@ class AiSession : public QObject {
     std::optional<AiDraftMark> mark;
     bool currencyMismatch = false;
   };
-  QCoro::Task<> exchange(std::string text, std::optional<AiHeldFile> held, AiVendor vendor, std::string key);
+  QCoro::Task<> exchange(std::string text, std::optional<AiHeldFile> held, AiVendor vendor, std::string key,
+                         int round);
+  // The send whose answer is awaited: the round of a later send or a cancel is another.
+  bool current(int round) const { return !closed_ && round == sendRound_; }
   QCoro::Task<Posted> post(AiDraft draft);
   QCoro::Task<std::vector<TxFile>> savedFiles(const AiDraft& draft);
   void setMark(const std::string& id, AiDraftMark mark);
@@ -152,6 +158,7 @@ class AiSession : public QObject {
   std::optional<std::string> pinAccountId_;
   std::optional<AiHeldFile> held_;
   bool sending_ = false;
+  int sendRound_ = 0;
   bool selecting_ = false;
   std::vector<std::string> selected_;
   std::vector<std::string> posting_;

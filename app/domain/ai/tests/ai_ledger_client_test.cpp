@@ -183,6 +183,35 @@ TEST_F(AiClient, AStalledReplyFailsInsteadOfHanging) {
   }
 }
 
+TEST_F(AiClient, AReplyPastTheCapIsRefusedWhileRead) {
+  // A well-formed answer, padded past the cap: read whole, it would be accepted.
+  const std::string answer = R"({"choices":[{"message":{"content":"ok"}}]})";
+  const qint64 cap = 64 * 1024;
+  const struct {
+    qint64 bytes;
+    const char* message;
+  } rows[] = {
+      {cap, "ok"},
+      {cap + 1, "failed: The reply is too large"},
+      {cap * 16, "failed: The reply is too large"},
+  };
+  for (const auto& row : rows) {
+    vendor_.setReply(200, answer + std::string(static_cast<std::size_t>(row.bytes) - answer.size(), ' '));
+    AiClientOptions limited = options();
+    limited.replyLimit = cap;
+    AiLedgerClient client(limited);
+    const std::string message = QCoro::waitFor([&]() -> QCoro::Task<std::string> {
+      try {
+        co_return co_await client.complete(kKey, textOnly("p"), prefsFor(AiVendor::qwen), AiVendor::qwen);
+      } catch (const AiClientException& failure) {
+        co_return std::string("failed: ") + failure.what();
+      }
+    }());
+    EXPECT_EQ(message, row.message) << row.bytes;
+  }
+  EXPECT_EQ(AiClientOptions().replyLimit, kAiReplyMaxBytes);
+}
+
 TEST_F(AiClient, ATransportFailureKeepsThePlatformsText) {
   AiVendorPrefs closed = AiVendorPrefs::defaults(AiVendor::gpt);
   closed.endpoint = "https://127.0.0.1:1/v1";

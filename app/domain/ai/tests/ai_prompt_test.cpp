@@ -72,6 +72,8 @@ TEST(AiPrompt, PinsNarrowTheKindsAndNames) {
   EXPECT_EQ(lines[11], "表格：");
   EXPECT_EQ(lines[12], "Date,Amount");
   EXPECT_EQ(lines.back(), "内容：午饭 35");
+  input.sheetCut = true;
+  EXPECT_EQ(linesOf(buildAiPrompt(input))[11], "表格（太长，只附上了前面的部分）：") << "the model is told it sees part";
 
   input.pinnedKind = BookDocKind::transfer;  // a transfer records no category
   EXPECT_EQ(linesOf(buildAiPrompt(input))[7], "分类名单：无。名单里没有就 null。");

@@ -2,6 +2,8 @@
 // stand-in of the services, and a sentence typed into the session that ends as an
 // entry in the ledger.
 #include <QFile>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
 #include <functional>
 #include <QSslCertificate>
 
@@ -172,6 +174,39 @@ TEST_F(AiPagesTest, ClosingWithAnOpenDraftAsksFirst) {
   click(answerButton(QStringLiteral("aiCloseDialog"), "confirmButton"));
   ASSERT_TRUE(settleUntil([&] { return !shown("aiSessionPage"); }));
   EXPECT_TRUE(s().transactions.empty());
+}
+
+// An answer that never comes whole leaves "Reading" on screen: its cancel ends the
+// wait and the composer sends again.
+TEST_F(AiPagesTest, AWaitWithoutEndIsGivenUpFromTheReadingBubble) {
+  runToEnd(writeAiKey(*secrets, AiVendor::qwen, "sk"));
+  runToEnd(s().choices().markAiVendorReady(AiVendor::qwen, true));
+  runToEnd(s().choices().setAiEnabled(true));
+  AiSessionModel::useCompleter([](std::string, AiOutbound, AiVendorPrefs, AiVendor) -> QCoro::Task<std::string> {
+    QTimer never;
+    never.setSingleShot(true);
+    never.start(30'000);  // longer than the test: nothing comes meanwhile
+    co_await never;
+    co_return std::string();
+  });
+  ASSERT_NO_FATAL_FAILURE(show(420));
+  QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+  ASSERT_TRUE(shell);
+  QMetaObject::invokeMethod(shell, "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+  ASSERT_TRUE(find(QStringLiteral("aiSessionPage")));
+  settle(300);
+  ASSERT_NO_FATAL_FAILURE(type(find(QStringLiteral("aiComposerField")), QStringLiteral("coffee 12")));
+  ASSERT_NO_FATAL_FAILURE(clickNamed("aiSend"));
+  ASSERT_TRUE(settleUntil([&] { return shown("aiThinking") && shown("aiCancelWait"); }));
+  EXPECT_FALSE(find(QStringLiteral("aiSend"))->isEnabled());
+  AiSessionModel::useCompleter({});
+
+  ASSERT_NO_FATAL_FAILURE(clickNamed("aiCancelWait"));
+  ASSERT_TRUE(settleUntil([&] { return !shown("aiThinking"); }));
+  EXPECT_TRUE(shown("aiSessionPage")) << "the session stays open";
+  EXPECT_TRUE(shown("aiUserLine")) << "the sentence stays";
+  ASSERT_NO_FATAL_FAILURE(type(find(QStringLiteral("aiComposerField")), QStringLiteral("tea 8")));
+  EXPECT_TRUE(settleUntil([&] { return find(QStringLiteral("aiSend"))->isEnabled(); }));
 }
 
 // On the narrowest window each draft's buttons stay whole inside the window, in

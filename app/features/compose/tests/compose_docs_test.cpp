@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <filesystem>
+#include <sys/stat.h>
 
+#include "domain/platform/private_temp.h"
 #include "features/compose/compose_sheet.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/docs/doc_desk.h"
@@ -238,15 +241,54 @@ TEST_F(ComposeDocsTest, AnExpenseDraftOpensAsAPlainEntryAndHoldsNoDefaults) {
   draft.fileName = std::string(190, 'x') + "/" + std::string(79, 'y') + ".pdf";
   draft.fileBytes = std::vector<std::uint8_t>{1, 2, 3};
   sheet.openSeed(draft);
+  ASSERT_TRUE(settleUntil([&] { return !sheet.addingFiles(); }));
   const QString kept = "_" + QString(79, 'y') + ".pdf";
   EXPECT_EQ(sheet.fileNames(), QStringList({kept.right(80)})) << "the name's last 80 characters, made safe";
-  EXPECT_TRUE(QFile::exists(QDir::tempPath() + "/voma-ai-d2-" + kept.right(80)));
-  QFile::remove(QDir::tempPath() + "/voma-ai-d2-" + kept.right(80));
   EXPECT_EQ(sheet.docKind(), std::nullopt);
   EXPECT_EQ(sheet.type(), TxType::expense);
   EXPECT_EQ(sheet.accountId(), "") << "a draft without an account gets none";
   EXPECT_EQ(sheet.categoryId(), "");
   (void)s;
+}
+
+TEST_F(ComposeDocsTest, ADraftsFileIsCopiedPrivatelyAndGoesWithTheSheet) {
+  book();
+  AiDraft draft;
+  draft.kind = BookDocKind::expense;
+  draft.amountCents = 500;
+  draft.id = "d3";
+  draft.fileName = "bill.pdf";
+  draft.fileBytes = std::vector<std::uint8_t>{'%', 'P', 'D', 'F'};
+  std::string path;
+  {
+    ComposeSheet seeded;
+    seeded.setState(state.get());
+    seeded.openSeed(draft);
+    ASSERT_TRUE(settleUntil([&] { return !seeded.addingFiles(); }));
+    const QVariantList files = seeded.attachmentList();
+    ASSERT_EQ(files.size(), 1);
+    path = files[0].toMap()["path"].toString().toStdString();
+    const std::filesystem::path copy(path);
+    EXPECT_EQ(copy.parent_path(), privateTempDirPath(privateTempBase())) << path;
+    EXPECT_EQ(copy.filename().string().find("d3"), std::string::npos) << "no name to guess from the draft";
+    EXPECT_TRUE(copy.filename().string().ends_with("-bill.pdf")) << path;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "readable by this user alone";
+    seeded.close();
+    EXPECT_TRUE(settleUntil([&] { return !std::filesystem::exists(path); })) << "closing the sheet removes the copy";
+  }
+  // A sheet that goes while its copy is still being written leaves none behind.
+  auto quick = std::make_unique<ComposeSheet>();
+  quick->setState(state.get());
+  quick->openSeed(draft);
+  quick.reset();
+  EXPECT_TRUE(settleUntil([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(privateTempDirPath(privateTempBase()))) {
+      if (entry.path().filename().string().starts_with("voma-ai-")) return false;
+    }
+    return true;
+  }));
 }
 
 TEST_F(ComposeDocsTest, TheDocumentModeOffersOnlyTwoDecimalAccounts) {

@@ -3,10 +3,13 @@
 #include "state/ai/ai_session.h"
 
 #include <QFile>
+#include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
 
 #include "domain/ai/ai_key_store.h"
+#include "domain/ai/spreadsheet_csv.h"
 #include "domain/ai/tests/xlsx_fixture.h"
 #include "domain/sync/testing/loopback_ai_vendor.h"
 #include "state/docs/doc_desk.h"
@@ -137,6 +140,77 @@ TEST_F(AiSessionTest, AFileThatCannotBeReadEndsInAnErrorTurnAndLeavesTheComposer
     EXPECT_FALSE(session().held()) << name;
   }
   EXPECT_TRUE(service.sent.empty());
+}
+
+TEST_F(AiSessionTest, AFileIsPreparedOffTheUiThreadAndAClosedSessionSendsNothing) {
+  ready();
+  ASSERT_EQ(session().hold("costs.xlsx", workbook()), AiHoldAnswer::held);
+  auto sending = session().send("");
+  EXPECT_TRUE(session().sending());
+  EXPECT_TRUE(service.sent.empty()) << "the send waits for the worker instead of reading the file in the call";
+  QCoro::waitFor(std::move(sending));
+  ASSERT_EQ(service.sent.size(), 1u);
+
+  // Closed while the worker reads: nothing is sent or appended.
+  service.sent.clear();
+  ASSERT_EQ(session().hold("costs.xlsx", workbook()), AiHoldAnswer::held);
+  auto closing = session().send("");
+  session().close();
+  const std::size_t turns = session().turns().size();
+  QCoro::waitFor(std::move(closing));
+  EXPECT_EQ(session().turns().size(), turns);
+  // Gone while the worker reads: the send ends without touching it.
+  session_.reset();
+  ASSERT_EQ(session().hold("costs.xlsx", workbook()), AiHoldAnswer::held);
+  auto going = session().send("");
+  session_.reset();
+  EXPECT_EQ(QCoro::waitFor(std::move(going)), AiSendStart::sent);
+  EXPECT_TRUE(service.sent.empty());
+}
+
+TEST_F(AiSessionTest, AWaitGivenUpDropsItsAnswerAndLetsTheUserSendAgain) {
+  ready();
+  service.slow = true;
+  auto first = session().send("lunch 35");
+  ASSERT_TRUE(session().sending());
+  // Given up once the request has left, so its answer still comes.
+  for (int i = 0; i < 2000 && service.sent.empty(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  ASSERT_EQ(service.sent.size(), 1u);
+  session().cancelSend();
+  EXPECT_FALSE(session().sending());
+  EXPECT_EQ(session().turns().back().kind, AiTurnKind::user) << "the sentence stays";
+  service.answer = R"({"items":[{"kind":"expense","amountCents":2000,"currency":"CNY","accountName":"a-cny"}]})";
+  auto second = session().send("taxi 20");
+  EXPECT_TRUE(session().sending());
+  QCoro::waitFor(std::move(first));
+  EXPECT_TRUE(session().sending()) << "the answer given up does not end the wait after it";
+  QCoro::waitFor(std::move(second));
+  EXPECT_FALSE(session().sending());
+  EXPECT_EQ(service.sent.size(), 2u);
+  EXPECT_EQ(onlyDraft().amountCents, 2000) << "only the answer still awaited becomes drafts";
+}
+
+TEST_F(AiSessionTest, ASheetPastThePromptsBudgetIsSentCutAndTheUserIsTold) {
+  ready();
+  std::string cells;
+  for (int row = 1; row <= 3000; ++row) {
+    cells += "<c r=\"A" + std::to_string(row) + "\" t=\"s\"><v>0</v></c>";
+  }
+  const std::string book =
+      test::zipOf({{"xl/sharedStrings.xml", "<sst><si><t>" + std::string(1000, 'x') + "</t></si></sst>"},
+                   {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + cells + "</sheetData></worksheet>"}});
+  ASSERT_EQ(session().hold("long.xlsx", book), AiHoldAnswer::held);
+  ASSERT_EQ(resultOf(session().send("")), AiSendStart::sent);
+  ASSERT_EQ(service.sent.size(), 1u);
+  EXPECT_NE(service.sent[0].prompt.find("表格（太长，只附上了前面的部分）："), std::string::npos);
+  EXPECT_LT(service.sent[0].prompt.size(), kAiSheetTextBudget + 8192);
+  const auto& turns = session().turns();
+  ASSERT_GE(turns.size(), 3u);
+  EXPECT_EQ(turns[turns.size() - 2].line, AiTurnLine::sheetCut) << "said before the answer";
+  EXPECT_EQ(turns.back().kind, AiTurnKind::reply);
 }
 
 TEST_F(AiSessionTest, NothingIsSentWithoutAReadyServiceAndKey) {
