@@ -15,7 +15,7 @@ function(voma_add_tests target label)
   # RUN_INSIDE: a command that runs the tests (a private session, for example).
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;RUN_INSIDE" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock voma_test_main)
   voma_warnings(${target})
   # Every test runs headless in a pinned time zone, however ctest is started.
   set(runner ${ARG_RUN_INSIDE} ${CMAKE_COMMAND} -E env TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software)

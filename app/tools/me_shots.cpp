@@ -16,6 +16,7 @@
 #include "startup.h"
 #include "state/app_state.h"
 #include "state/profile/app_lock.h"
+#include "state/update/update_launcher.h"
 #include "state/update/windows_updater.h"
 #include "tools/shot_steps.h"
 #include "domain/crypto/app_lock_secrets.h"
@@ -96,8 +97,21 @@ WindowsUpdateRelease sampleRelease(const char* version) {
   return release;
 }
 
+// A system that installs updates, as the Windows program does; nothing is started.
+struct ShownLauncher : UpdateLauncher {
+  bool canInstall() const override { return true; }
+  void start(const QString&, const QStringList&) override {}
+  void endProcess() override {}
+};
+
 // The update page over an updater shown in one state, and the page's own flags.
+// The page is drawn as a build with a feed on a system that installs shows it.
 void showUpdatePage(QQuickView& view, AppState& state, MeScreen screen) {
+  UpdaterSetup drawn;
+  drawn.manifestUrl = QUrl(QStringLiteral("https://updates.invalid/updates/windows/latest.json"));
+  drawn.launcher = std::make_shared<ShownLauncher>();
+  // Refused while an earlier screen shows the updater working; it is the same setup.
+  state.updates().useSetup(drawn);
   UpdaterPreview shown;
   shown.installedVersion = QStringLiteral("1.1.5+51");
   shown.checked = true;

@@ -8,9 +8,11 @@
 #include <exception>
 #include <utility>
 
+#include "domain/common/worker_pool.h"
+
 namespace voma {
 
-struct OneThreadPool : QThreadPool {
+struct OneThreadPool : WorkerPool {
   OneThreadPool() { setMaxThreadCount(1); }
 };
 

@@ -28,6 +28,7 @@
 
 #include "domain/common/json.h"
 #include "domain/common/memory_advice.h"
+#include "domain/common/worker_pool.h"
 #include "domain/crypto/row_opener.h"
 #include "domain/vault/book_store.h"
 #include "domain/vault/row_listing.h"
@@ -209,7 +210,7 @@ using SharedListing = std::shared_ptr<const RowListing>;
 // The workers that read rows leave one core to the UI thread, whose frames would
 // otherwise wait for a turn while a large book opens.
 inline QThreadPool& rowReadingPool() {
-  static QThreadPool pool;
+  static WorkerPool pool;
   static const bool sized = [] {
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     return true;

@@ -160,6 +160,20 @@ Rectangle {
                     font.pixelSize: 14
                     color: VomaColors.error
                 }
+                // A build without an update feed checks nothing and says so, rather
+                // than failing every check as if the connection were at fault.
+                Text {
+                    objectName: "updateNoFeed"
+                    visible: model.updater !== null && !model.updater.hasFeed
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: AppLocalizations.pick("This build does not check for updates.",
+                                                "Эта сборка не проверяет обновления.", "此版本不检查更新。")
+                    font.family: VomaFonts.family
+                    font.pixelSize: 14
+                    color: VomaColors.inkMuted
+                }
                 Text {
                     objectName: "updateHint"
                     visible: model.updater !== null && model.updater.hasRelease
@@ -177,10 +191,37 @@ Rectangle {
                     font.pixelSize: 13
                     color: VomaColors.inkMuted
                 }
+                // Where this system cannot install, where to get the release instead:
+                // its address, selectable so that it can be copied.
+                Text {
+                    visible: updateAddress.visible
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: AppLocalizations.pick("Get the new version at:", "Новую версию можно скачать по адресу:",
+                                                "新版本下载地址：")
+                    font.family: VomaFonts.family
+                    font.pixelSize: 13
+                    color: VomaColors.inkMuted
+                }
+                TextEdit {
+                    id: updateAddress
+                    objectName: "updateAddress"
+                    visible: model.updater !== null && model.updater.hasRelease && !model.updater.canInstall
+                    Layout.fillWidth: true
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.WrapAnywhere
+                    textFormat: TextEdit.PlainText
+                    text: model.updater ? model.updater.releaseAddress : ""
+                    font.family: VomaFonts.family
+                    font.pixelSize: 13
+                    color: VomaColors.ink
+                }
                 // Side by side when both texts fit, else one above the other.
                 GridLayout {
                     id: releaseButtons
-                    visible: model.updater !== null && model.updater.hasRelease
+                    visible: model.updater !== null && model.updater.hasRelease && model.updater.canInstall
                     Layout.fillWidth: true
                     columns: installNow.implicitWidth + updateLater.implicitWidth + columnSpacing <= width ? 2 : 1
                     columnSpacing: 12
@@ -206,6 +247,7 @@ Rectangle {
                 }
                 QuietButton {
                     objectName: "checkForUpdates"
+                    visible: model.updater !== null && model.updater.hasFeed
                     Layout.fillWidth: true
                     enabled: model.canCheck
                     text: AppLocalizations.pick("Check for updates", "Проверить обновления", "检查更新")

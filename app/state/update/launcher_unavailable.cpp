@@ -1,4 +1,4 @@
-// Systems without an installer to start: the download works, installing does not.
+// Systems without an installer to start: a newer release is told of, never downloaded.
 #include <QCoreApplication>
 
 #include "domain/update/update_failure.h"

@@ -68,7 +68,9 @@ WindowsUpdater::~WindowsUpdater() {
 }
 
 void WindowsUpdater::useSetup(UpdaterSetup setup) {
-  if (!working_) setup_ = std::move(setup);
+  if (working_) return;
+  setup_ = std::move(setup);
+  emit changed();
 }
 
 bool WindowsUpdater::canInstall() const { return setup_.launcher && setup_.launcher->canInstall(); }
@@ -105,7 +107,7 @@ void WindowsUpdater::acceptRelease(std::optional<WindowsUpdateRelease> release) 
 }
 
 QCoro::Task<> WindowsUpdater::check() {
-  if (working_) co_return;
+  if (working_ || !hasFeed()) co_return;
   working_ = true;
   checkStartedAt_ = Clock::now();
   lastError_.reset();
@@ -144,7 +146,7 @@ QCoro::Task<> WindowsUpdater::checkSteps() {
 }
 
 QCoro::Task<> WindowsUpdater::download() {
-  if (!release_ || working_) co_return;
+  if (!release_ || working_ || !canInstall()) co_return;
   working_ = true;
   downloading_ = true;
   progress_ = 0;

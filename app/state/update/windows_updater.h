@@ -62,6 +62,7 @@ class WindowsUpdater : public QObject {
   Q_PROPERTY(bool hasRelease READ hasRelease NOTIFY changed)
   Q_PROPERTY(QString releaseVersion READ releaseVersion NOTIFY changed)
   Q_PROPERTY(QString releaseNotes READ releaseNotes NOTIFY changed)
+  Q_PROPERTY(QString releaseAddress READ releaseAddress NOTIFY changed)
   Q_PROPERTY(bool hasDownload READ hasDownload NOTIFY changed)
   Q_PROPERTY(bool working READ working NOTIFY changed)
   Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
@@ -70,7 +71,8 @@ class WindowsUpdater : public QObject {
   Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
   Q_PROPERTY(bool hasChecked READ hasChecked NOTIFY changed)
   Q_PROPERTY(QString installedVersion READ installedVersion NOTIFY changed)
-  Q_PROPERTY(bool canInstall READ canInstall CONSTANT)
+  Q_PROPERTY(bool canInstall READ canInstall NOTIFY changed)
+  Q_PROPERTY(bool hasFeed READ hasFeed NOTIFY changed)
 
  public:
   static constexpr const char* kInstallerArguments[] = {"/SILENT", "/NORESTART", "/RESTARTVOMA=1"};
@@ -86,6 +88,8 @@ class WindowsUpdater : public QObject {
   bool hasRelease() const { return release_.has_value(); }
   QString releaseVersion() const { return release_ ? release_->version : QString(); }
   QString releaseNotes() const { return release_ ? release_->notes : QString(); }
+  // Where the release's installer is offered, for a system that cannot install it.
+  QString releaseAddress() const { return release_ ? release_->url.toString() : QString(); }
   bool hasDownload() const { return !downloadedFile_.isEmpty(); }
   bool working() const { return working_; }
   bool downloading() const { return downloading_; }
@@ -98,6 +102,8 @@ class WindowsUpdater : public QObject {
   std::optional<TimePoint> checkStartedAt() const { return checkStartedAt_; }
   QString installedVersion() const { return installedVersion_; }
   bool canInstall() const;
+  // A build without an update feed checks nothing.
+  bool hasFeed() const { return !setup_.manifestUrl.isEmpty(); }
 
   // The release version the user has been shown, so it is offered once per run.
   const QString& promptedVersion() const { return promptedVersion_; }
@@ -106,6 +112,8 @@ class WindowsUpdater : public QObject {
   // Reads the running version once it is known; a failed read is tried again next time.
   void loadInstalledVersion();
   // Never fail: a failure sets lastError (and downloadFailed for a download).
+  // Without a feed a check does nothing; where this system cannot install, a
+  // download does nothing either: an installer that cannot run is not fetched.
   QCoro::Task<> check();
   QCoro::Task<> download();
   // Does not come back when the installer started (the process ends); throws the

@@ -33,6 +33,14 @@ struct RecordingLauncher : UpdateLauncher {
   bool ended = false;
 };
 
+// A system that cannot start an installer.
+struct NoInstallLauncher : UpdateLauncher {
+  bool canInstall() const override { return false; }
+  void start(const QString&, const QStringList&) override { started = true; }
+  void endProcess() override {}
+  bool started = false;
+};
+
 UpdaterSetup loopbackSetup(const test::LoopbackUpdateFeed& feed, const QString& folder) {
   UpdaterSetup setup;
   setup.manifestUrl = feed.url("/latest.json");
@@ -223,11 +231,56 @@ TEST_F(UpdatePagesTest, TheStatusFollowsTheUpdatersState) {
   EXPECT_EQ(model.failure(), QStringLiteral("install")) << "an installation failure is told first";
 }
 
+// A build without a feed said "Could not check for updates. Check your connection
+// and retry." on every opening, on a machine whose connection was fine.
+TEST_F(UpdatePagesTest, WithoutAFeedThePageSaysThisBuildChecksNothing) {
+  UpdaterSetup setup = loopbackSetup(feed, dir.filePath(QStringLiteral("updates")));
+  setup.manifestUrl = QUrl();
+  s().updates().useSetup(setup);
+  ASSERT_NO_FATAL_FAILURE(openFromMe("openAbout", "aboutPage"));
+  ASSERT_NO_FATAL_FAILURE(openBy("openUpdates", "updatePage"));
+  ASSERT_TRUE(settleUntil([&] { return textOf("updateStatus") == QStringLiteral("Current 1.1.5"); }))
+      << textOf("updateStatus").toStdString();
+  settle(200);
+  EXPECT_TRUE(shown("updateNoFeed"));
+  EXPECT_EQ(textOf("updateNoFeed"), QStringLiteral("This build does not check for updates."));
+  EXPECT_FALSE(shown("updateFailure"));
+  EXPECT_FALSE(shown("checkForUpdates")) << "nothing to check";
+  EXPECT_FALSE(s().updates().checkStartedAt()) << "no check began";
+}
+
+// Where the system cannot install, the installer would be thrown away and fetched
+// again (up to 500 MB) at each start only to show a disabled button: the page tells
+// of the release and where to get it, and nothing is downloaded.
+TEST_F(UpdatePagesTest, WhereInstallingIsNotAvailableThePageTellsWhereToGetTheRelease) {
+  announce(feed, "1.2.0+60", "Faster reports");
+  ASSERT_NO_FATAL_FAILURE(openFromMe("openAbout", "aboutPage"));
+  UpdaterSetup setup = loopbackSetup(feed, dir.filePath(QStringLiteral("updates")));
+  setup.launcher = std::make_shared<NoInstallLauncher>();
+  s().updates().useSetup(setup);
+  ASSERT_NO_FATAL_FAILURE(openBy("openUpdates", "updatePage"));
+  ASSERT_TRUE(settleUntil([&] { return textOf("updateStatus") == QStringLiteral("Current 1.1.5. Version 1.2.0 is available."); }))
+      << textOf("updateStatus").toStdString();
+  settle(300);
+  EXPECT_EQ(textOf("updateNotes"), QStringLiteral("Faster reports"));
+  EXPECT_TRUE(shown("updateAddress"));
+  EXPECT_EQ(textOf("updateAddress"), feed.url("/setup.exe").toString());
+  EXPECT_FALSE(shown("installNow")) << "no button that cannot work";
+  EXPECT_FALSE(shown("updateFailure"));
+
+  ASSERT_NO_FATAL_FAILURE(clickNamed("checkForUpdates"));
+  ASSERT_TRUE(settleUntil([&] { return feed.manifestRequests() == 2 && !s().updates().working(); }, 10000));
+  settle(200);
+  EXPECT_EQ(feed.installerRequests(), 0);
+  EXPECT_FALSE(s().updates().hasDownload());
+}
+
 class UpdateHostTest : public UpdatePagesTest {
  protected:
   void SetUp() override {
     UpdatePagesTest::SetUp();
     UpdaterSetup setup = loopbackSetup(feed, dir.filePath(QStringLiteral("host-updates")));
+    setup.launcher = launcher;
     updater = std::make_unique<WindowsUpdater>(setup);
     host.setUpdater(updater.get());
     QObject::connect(&host, &UpdateHost::openPage, [this] { ++opened; });
@@ -271,6 +324,19 @@ TEST_F(UpdateHostTest, TheHostOpensThePageOncePerVersionOnlyInTheForegroundAndOn
   settle(100);
   EXPECT_EQ(opened, 2) << "a newer version opens it again";
   ASSERT_TRUE(idle());
+}
+
+TEST_F(UpdateHostTest, WhereInstallingIsNotAvailableTheHostTellsOfTheReleaseAndDownloadsNothing) {
+  UpdaterSetup setup = loopbackSetup(feed, dir.filePath(QStringLiteral("host-updates")));
+  setup.launcher = std::make_shared<NoInstallLauncher>();
+  updater->useSetup(setup);
+  announce(feed, "1.2.0+60");
+  host.start();
+  ASSERT_TRUE(settleUntil([&] { return opened == 1; }, 10000)) << "the page still tells of it";
+  ASSERT_TRUE(idle());
+  settle(200);
+  EXPECT_EQ(feed.installerRequests(), 0);
+  EXPECT_FALSE(updater->hasDownload());
 }
 
 TEST_F(UpdateHostTest, ReturningChecksAgainOnlyAnHourAfterTheLastCheckBegan) {

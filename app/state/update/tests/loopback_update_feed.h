@@ -45,6 +45,7 @@ class LoopbackUpdateFeed {
       bool endless = false;
       {
         std::lock_guard lock(mutex_);
+        ++installerRequests_;
         body = installer_;
         endless = endless_;
       }
@@ -86,6 +87,10 @@ class LoopbackUpdateFeed {
     std::lock_guard lock(mutex_);
     return manifestRequests_;
   }
+  int installerRequests() {
+    std::lock_guard lock(mutex_);
+    return installerRequests_;
+  }
   std::int64_t endlessBytesSent() const { return sent_; }
 
   QUrl url(const char* path) const {
@@ -106,6 +111,7 @@ class LoopbackUpdateFeed {
   std::string installer_;
   bool endless_ = false;
   int manifestRequests_ = 0;
+  int installerRequests_ = 0;
   std::atomic<bool> released_{false};
   std::atomic<std::int64_t> sent_{0};
 };

@@ -236,23 +236,37 @@ TEST_F(WindowsUpdaterTest, WithoutABuildNumberTheCheckCannotDecide) {
   EXPECT_FALSE(updater.hasChecked());
 }
 
-TEST_F(WindowsUpdaterTest, WhereInstallingIsNotAvailableTheFailureSaysSo) {
+// An installer this system cannot start is never fetched: it would be thrown away
+// and fetched again (up to 500 MB) at every start, only to show a disabled button.
+TEST_F(WindowsUpdaterTest, WhereInstallingIsNotAvailableTheReleaseIsToldButNotDownloaded) {
   UpdaterSetup s = setup();
   s.launcher = platformUpdateLauncher();
   updater.useSetup(s);
   announceInstaller();
   checkAndDownload();
-  ASSERT_TRUE(updater.hasDownload());
+  EXPECT_EQ(error(), QStringLiteral("no error"));
   EXPECT_FALSE(updater.canInstall());
-  std::string failure;
-  try {
-    tests::runToEnd(updater.installAndRestart());
-  } catch (const UpdateFailure& e) {
-    failure = e.what();
-  }
-  EXPECT_EQ(failure, "Installing updates is not available on this system");
+  EXPECT_EQ(updater.releaseVersion(), QStringLiteral("1.2.0+60"));
+  EXPECT_EQ(updater.releaseAddress(), feed.url("/setup.exe").toString()) << "where to get it instead";
+  EXPECT_EQ(feed.installerRequests(), 0);
+  EXPECT_FALSE(updater.hasDownload());
+  EXPECT_TRUE(filesInUpdates().isEmpty());
+  tests::runToEnd(updater.installAndRestart());
+  EXPECT_FALSE(launcher->ended);
   EXPECT_FALSE(updater.working());
-  EXPECT_TRUE(updater.hasDownload()) << "the verified download stays";
+}
+
+TEST_F(WindowsUpdaterTest, WithoutAFeedNothingIsChecked) {
+  UpdaterSetup s = setup();
+  s.manifestUrl = QUrl();
+  updater.useSetup(s);
+  announceInstaller();
+  tests::runToEnd(updater.check());
+  EXPECT_FALSE(updater.hasFeed());
+  EXPECT_FALSE(updater.checkStartedAt()) << "no check began";
+  EXPECT_FALSE(updater.hasError()) << "no failure to show either";
+  EXPECT_FALSE(updater.hasChecked());
+  EXPECT_FALSE(updater.hasRelease());
 }
 
 }  // namespace
