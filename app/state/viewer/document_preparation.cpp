@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "domain/viewer/document_preflight.h"
+#include "state/viewer/office_text.h"
 
 namespace voma {
 namespace {
@@ -55,6 +56,7 @@ QString plainTextOf(const PreparedDocument& prepared) {
   const std::string& bytes = prepared.workspace->bytes;
   if (prepared.format == DocumentFormat::csv) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   if (prepared.format == DocumentFormat::xls) return QString::fromStdString(xlsPlainText(bytes)).trimmed();
+  if (const std::string office = officeText(bytes, prepared.format); !office.empty()) return QString::fromStdString(office).trimmed();
   if (!isConvertedFormat(prepared.format)) return {};
   return htmlAsPlainText(convertedBody(prepared.format, bytes));
 }
