@@ -174,6 +174,7 @@ qt_add_library(voma_app SHARED
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
   features/accounts/account_draft_map.cpp features/accounts/account_draft_map.h
   features/viewer/document_viewer.cpp features/viewer/document_viewer.h
+  features/viewer/viewer_engine_gate.cpp features/viewer/viewer_engine_gate.h
   features/export/book_export.cpp features/export/book_export_run.cpp features/export/book_export.h
   features/export/export_groups.cpp features/export/export_groups.h
   features/export/export_pick_model.cpp features/export/export_pick_model.h
