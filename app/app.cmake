@@ -187,6 +187,7 @@ qt_add_library(voma_app SHARED
   features/compose/attachment_routing.cpp features/compose/attachment_routing.h
   features/compose/attach_face.cpp features/compose/attach_face.h
   features/compose/external_open.cpp features/compose/external_open.h
+  features/compose/share_sheet.cpp features/compose/share_sheet.h
   features/ai/ai_session_opener.cpp features/ai/ai_session_opener.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
@@ -354,6 +355,7 @@ qt_add_qml_module(voma_app
     features/compose/AttachmentOpener.qml
     features/compose/AttachmentRoutes.qml
     features/compose/AttachmentViewer.qml
+    features/compose/AttachmentSharePicker.qml
     features/compose/ComposePage.qml
     features/compose/ComposeRise.qml
     features/compose/ComposeRoutes.qml
