@@ -177,6 +177,7 @@ qt_add_library(voma_app SHARED
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
   features/accounts/account_draft_map.cpp features/accounts/account_draft_map.h
   features/viewer/document_viewer.cpp features/viewer/document_viewer.h
+  features/viewer/viewer_engine_gate.cpp features/viewer/viewer_engine_gate.h
   features/export/book_export.cpp features/export/book_export_run.cpp features/export/book_export.h
   features/export/export_groups.cpp features/export/export_groups.h
   features/export/export_pick_model.cpp features/export/export_pick_model.h
@@ -189,6 +190,7 @@ qt_add_library(voma_app SHARED
   features/compose/attachment_routing.cpp features/compose/attachment_routing.h
   features/compose/attach_face.cpp features/compose/attach_face.h
   features/compose/external_open.cpp features/compose/external_open.h
+  features/compose/share_sheet.cpp features/compose/share_sheet.h
   features/ai/ai_session_opener.cpp features/ai/ai_session_opener.h
 )
 set_target_properties(voma_app PROPERTIES AUTOMOC ON OUTPUT_NAME app PREFIX "")
@@ -360,6 +362,7 @@ qt_add_qml_module(voma_app
     features/compose/AttachmentOpener.qml
     features/compose/AttachmentRoutes.qml
     features/compose/AttachmentViewer.qml
+    features/compose/AttachmentSharePicker.qml
     features/compose/ComposePage.qml
     features/compose/ComposeRise.qml
     features/compose/ComposeRoutes.qml

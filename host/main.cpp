@@ -54,9 +54,15 @@ QStringList applicationArguments() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The document viewer's web engine must be set up before the application object.
+  // The document viewer's web engine must be set up before the application object,
+  // and only where it can start with its sandbox: where it cannot, it would end the
+  // program at the first document, so documents show their text instead.
+  QStringList commandLine;
+  for (int i = 1; i < argc; ++i) commandLine << QString::fromLocal8Bit(argv[i]);
+  const voma::ViewerEngineRefusal refusal = voma::viewerEngineRefusal(voma::viewerEngineFacts(commandLine));
   QtWebEngineQuick::initialize();
-  voma::setViewerWebEngineReady(true);
+  voma::setViewerWebEngineReady(refusal == voma::ViewerEngineRefusal::none);
+  voma::setViewerWebEngineRefusal(refusal);
   QGuiApplication application(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Voma"));
   QGuiApplication::setOrganizationName(QStringLiteral("Voma"));

@@ -7,7 +7,8 @@ import Voma
 // The attachment viewer over the whole window: one page per attachment. Pictures
 // zoom (wheel, pinch, the zoom buttons or + and -) up to covering the window and
 // 2.5 times more, PDFs show their pages, anything else its kind with "Open in
-// another app". Every page can be saved as a copy. Its copies go with it.
+// another app". Any attachment of the list can be shared: by e-mail or into a
+// folder. Its copies go with it.
 Popup {
     id: viewer
     objectName: "attachmentViewer"
@@ -18,6 +19,9 @@ Popup {
     readonly property var page: viewerModel.pages[current] || ({})
     property bool zoomed: false
     property real zoom: 1
+    // Files are being chosen for sharing or shared: the viewer stays open meanwhile.
+    readonly property bool sharing: viewerModel.sharing || shareMenu.opened || folderDialog.visible
+    property var shareChoice: []
 
     parent: Overlay.overlay
     x: 0
@@ -27,7 +31,7 @@ Popup {
     padding: 0
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: sharing ? Popup.NoAutoClose : Popup.CloseOnEscape
     onClosed: destroy()
     background: Rectangle { color: "black" }
 
@@ -36,10 +40,7 @@ Popup {
         bookId: viewer.bookId
         files: viewer.files
         onOpenFinished: ok => { if (!ok) failure.show(viewer.couldNotOpen) }
-        onSaveFinished: ok => {
-            if (ok) VomaNotice.show(AppLocalizations.pick("Saved", "Сохранено", "已保存"), "success")
-            else VomaNotice.show(AppLocalizations.pick("Couldn't save this file", "Не удалось сохранить файл", "无法保存此文件"), "failure")
-        }
+        onShareFinished: ok => { if (!ok) failure.show(viewer.couldNotOpen) }
     }
     readonly property string couldNotOpen: AppLocalizations.pick("Could not open this file", "Не удалось открыть файл", "无法打开此文件")
 
@@ -51,16 +52,47 @@ Popup {
         const item = pager.currentItem
         if (item && item.zoomBy) item.zoomBy(factor)
     }
-    function saveCopy() {
-        saveDialog.selectedFile = saveDialog.currentFolder + "/" + encodeURIComponent(page.name || "file")
-        FileDialogGuard.open(saveDialog)
+    // One attachment is shared at once; of several, the user picks.
+    function share() {
+        if (sharing) return
+        if (files.length === 1) {
+            shareChosen([0])
+            return
+        }
+        const names = files.map(file => file.name || "")
+        const picker = sharePicker.createObject(Overlay.overlay, { names: names, current: current, selected: [current] })
+        picker.chosen.connect(shareChosen)
+        picker.open()
     }
-    FileDialog {
-        id: saveDialog
-        title: AppLocalizations.pick("Save", "Сохранить", "保存")
-        fileMode: FileDialog.SaveFile
-        acceptLabel: AppLocalizations.pick("Save", "Сохранить", "保存")
-        onAccepted: viewerModel.saveCopy(viewer.current, selectedFile)
+    function shareChosen(indices) {
+        if (!viewer.visible || indices.length === 0) return
+        shareChoice = indices
+        if (viewerModel.shareStandIn) viewerModel.share(indices, "standIn")
+        else shareMenu.popup(shareButton, 0, shareButton.height)
+    }
+    Component {
+        id: sharePicker
+        AttachmentSharePicker {}
+    }
+    // The desktop's ways to share: its e-mail composer, or a folder.
+    Menu {
+        id: shareMenu
+        objectName: "shareSheet"
+        MenuItem {
+            objectName: "share-email"
+            text: AppLocalizations.pick("Send by e-mail", "Отправить по почте", "通过电子邮件发送")
+            onTriggered: viewerModel.share(viewer.shareChoice, "email")
+        }
+        MenuItem {
+            objectName: "share-folder"
+            text: AppLocalizations.pick("Save to a folder…", "Сохранить в папку…", "保存到文件夹…")
+            onTriggered: FileDialogGuard.open(folderDialog)
+        }
+    }
+    FolderDialog {
+        id: folderDialog
+        title: AppLocalizations.pick("Save to a folder…", "Сохранить в папку…", "保存到文件夹…")
+        onAccepted: viewerModel.share(viewer.shareChoice, "folder", selectedFolder)
     }
 
     contentItem: FocusScope {
@@ -220,11 +252,12 @@ Popup {
                 anchors.left: parent.left
                 glyph: 0xEB55
                 tip: AppLocalizations.pick("Close", "Закрыть", "关闭")
+                enabled: !viewer.sharing
                 onPressed: viewer.close()
             }
             Text {
                 objectName: "previewTitle"
-                anchors { left: closeButton.right; right: saveButton.left; verticalCenter: parent.verticalCenter; leftMargin: 8; rightMargin: 8 }
+                anchors { left: closeButton.right; right: shareButton.left; verticalCenter: parent.verticalCenter; leftMargin: 8; rightMargin: 8 }
                 text: viewer.page.name || ""
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
@@ -234,12 +267,14 @@ Popup {
                 font.pixelSize: 16
             }
             BarButton {
-                id: saveButton
-                objectName: "preview-save"
+                id: shareButton
+                objectName: "preview-share"
                 anchors.right: parent.right
-                glyph: 0xEA96
-                tip: AppLocalizations.pick("Save", "Сохранить", "保存")
-                onPressed: viewer.saveCopy()
+                glyph: 0xEB21
+                busy: viewerModel.sharing
+                enabled: !viewer.sharing
+                tip: AppLocalizations.pick("Share", "Поделиться", "分享")
+                onPressed: viewer.share()
             }
         }
 
@@ -354,6 +389,7 @@ Popup {
         id: barButton
         property int glyph: 0
         property string tip
+        property bool busy: false
         signal pressed()
         width: 48
         height: 48
@@ -367,8 +403,15 @@ Popup {
             color: "white"
             opacity: barTap.pressed ? 0.2 : barHover.hovered ? 0.1 : 0
         }
+        ProgressRing {
+            anchors.centerIn: parent
+            width: 20
+            height: 20
+            visible: barButton.busy
+        }
         Text {
             anchors.centerIn: parent
+            visible: !barButton.busy
             text: String.fromCodePoint(barButton.glyph)
             textFormat: Text.PlainText
             font.family: VomaFonts.outlineIcons

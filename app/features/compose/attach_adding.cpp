@@ -37,6 +37,7 @@ QCoro::Task<AttachAddResult> addAttachCandidates(std::vector<ComposeFile> presen
   AttachAddResult result{std::move(present), AttachNotice::none, {}};
   bool full = false;
   bool tooLarge = false;
+  bool empty = false;
   for (const AttachCandidate& candidate : candidates) {
     if (result.files.size() >= static_cast<std::size_t>(kAttachMaxFiles)) {
       full = true;
@@ -52,11 +53,19 @@ QCoro::Task<AttachAddResult> addAttachCandidates(std::vector<ComposeFile> presen
       tooLarge = true;
       continue;
     }
+    // Nothing to store: refused now rather than at the save.
+    if (fitted.size <= 0) {
+      empty = true;
+      continue;
+    }
     QString name = fitted.name.trimmed();
     if (name.isEmpty()) name = QStringLiteral("file");
     result.files.push_back({name.toStdString(), fitted.size, mimeOfName(name.toStdString()), {}, fitted.path.toStdString()});
   }
-  result.notice = tooLarge ? AttachNotice::tooLarge : full ? AttachNotice::full : AttachNotice::none;
+  result.notice = tooLarge ? AttachNotice::tooLarge
+                  : empty  ? AttachNotice::empty
+                  : full   ? AttachNotice::full
+                           : AttachNotice::none;
   co_return result;
 }
 

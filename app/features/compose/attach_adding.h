@@ -1,7 +1,8 @@
 #pragma once
 // Adding picked files to an attachment list: pictures are fitted first (into a
 // private "voma-fit-" copy), then each file is taken while the list has room and
-// the file is within the size limit. Files added before a stop stay.
+// the file holds something and is within the size limit. Files added before a
+// stop stay.
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QThreadPool>
@@ -20,7 +21,7 @@ struct AttachCandidate {
 };
 
 // What the user is told after an addition; none when everything went in.
-enum class AttachNotice { none, full, tooLarge };
+enum class AttachNotice { none, full, tooLarge, empty };
 
 struct AttachAddResult {
   std::vector<ComposeFile> files;

@@ -1,11 +1,13 @@
 #include "features/compose/attachment_viewer.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QDebug>
 #include <sys/stat.h>
+#include <algorithm>
 #include <filesystem>
 
 #include "domain/attach/attach_kind.h"
@@ -13,6 +15,7 @@
 #include "domain/attach/preview_scale.h"
 #include "domain/platform/private_temp.h"
 #include "features/compose/external_open.h"
+#include "features/compose/share_sheet.h"
 #include "features/shell/voma_scope.h"
 #include "state/app_state.h"
 #include "state/ledger/book_ledger.h"
@@ -222,6 +225,63 @@ void AttachmentViewerModel::saveCopy(int index, const QUrl& target) {
     }
     watch.check();
     emit saveFinished(ok);
+  });
+}
+
+bool AttachmentViewerModel::shareStandIn() const { return !shareSheetStandIn().isEmpty(); }
+
+QCoro::Task<QString> AttachmentViewerModel::copyOf(int index) {
+  const LifeWatch watch = lifetime_.watch();
+  const int generation = generation_;
+  prepare(index);
+  // A page being copied already is waited for, so that it is written once.
+  while (generation == generation_ && pages_[index].state == PageState::loading) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    watch.check();
+  }
+  if (generation != generation_ || pages_[index].state != PageState::ready) co_return QString();
+  co_return pages_[index].path;
+}
+
+void AttachmentViewerModel::share(const QList<int>& indices, const QString& way, const QUrl& folder) {
+  if (sharing_) return;
+  std::vector<int> chosen;
+  for (const int index : indices) {
+    if (index >= 0 && index < static_cast<int>(pages_.size())) chosen.push_back(index);
+  }
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  if (chosen.empty()) return;
+  sharing_ = true;
+  emit sharingChanged();
+  const QString standIn = shareSheetStandIn();
+  const QString target = !standIn.isEmpty() ? standIn : folder.isLocalFile() ? folder.toLocalFile() : QString();
+  const bool email = standIn.isEmpty() && way == QLatin1String("email");
+  const LifeWatch watch = lifetime_.watch();
+  startOwned(watch, [this, chosen, target, email, watch]() -> QCoro::Task<> {
+    bool ok = false;
+    try {
+      std::vector<ShareFile> files;
+      for (const int index : chosen) {
+        const QString path = co_await copyOf(index);
+        watch.check();
+        if (path.isEmpty()) throw std::runtime_error("Missing attachment");
+        const std::filesystem::path copy = path.toStdString();
+        files.push_back({copy, copy.filename().string()});
+      }
+      if (email) {
+        ok = composeEmailWith(files);
+      } else if (!target.isEmpty()) {
+        QFuture<bool> copying = QtConcurrent::run(&filePool_.pool(), copyFilesInto, files, std::filesystem::path(target.toStdString()));
+        ok = co_await copying;
+      }
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "voma viewer: files could not be shared:" << e.what();
+    }
+    watch.check();
+    sharing_ = false;
+    emit sharingChanged();
+    emit shareFinished(ok);
   });
 }
 

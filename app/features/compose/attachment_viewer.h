@@ -36,6 +36,10 @@ class AttachmentViewerModel : public QObject {
   // tint (colour name, empty for the muted ink), state ("idle", "loading", "ready",
   // "failed"), and url and path of the copy when ready.
   Q_PROPERTY(QVariantList pages READ pages NOTIFY pagesChanged)
+  // Files are being shared: the viewer stays open until it ends.
+  Q_PROPERTY(bool sharing READ sharing NOTIFY sharingChanged)
+  // A test's stand-in takes the share sheet's place: nothing is asked of the user.
+  Q_PROPERTY(bool shareStandIn READ shareStandIn CONSTANT)
 
  public:
   explicit AttachmentViewerModel(QObject* parent = nullptr);
@@ -58,6 +62,13 @@ class AttachmentViewerModel : public QObject {
   Q_INVOKABLE void openExternally(int index);
   // Writes a copy where the user chose; answers through saveFinished.
   Q_INVOKABLE void saveCopy(int index, const QUrl& target);
+  // Shares the attachments (in ascending order) from their copies in the viewer's
+  // folder under their safe names: way "email" to the e-mail composer, "folder"
+  // into the folder given; with the stand-in, into its folder whatever the way.
+  // Answers through shareFinished; a second share while one runs does nothing.
+  Q_INVOKABLE void share(const QList<int>& indices, const QString& way, const QUrl& folder = {});
+  bool sharing() const { return sharing_; }
+  bool shareStandIn() const;
   Q_INVOKABLE static double maxScale(QSizeF picture, QSizeF viewport, double insetTop, double insetBottom);
 
   // Where the viewer's copies are; empty until the first page is prepared.
@@ -69,6 +80,8 @@ class AttachmentViewerModel : public QObject {
   void pagesChanged();
   void openFinished(bool ok);
   void saveFinished(bool ok);
+  void sharingChanged();
+  void shareFinished(bool ok);
 
  private:
   enum class PageState { idle, loading, ready, failed };
@@ -78,6 +91,9 @@ class AttachmentViewerModel : public QObject {
     QString path;
   };
   QCoro::Task<std::optional<Bytes>> bytesOf(ComposeFile file);
+  // The page's copy in the viewer's folder, made once however often it is asked
+  // for; empty when it could not be made.
+  QCoro::Task<QString> copyOf(int index);
   void rebuild();
 
   QPointer<AppState> state_;
@@ -85,6 +101,7 @@ class AttachmentViewerModel : public QObject {
   QVariantList files_;
   std::vector<Page> pages_;
   std::filesystem::path workspace_;
+  bool sharing_ = false;
   int generation_ = 0;  // bumped when the files change: pages being prepared for old ones are dropped
   FileWorkPool filePool_;
   Lifetime lifetime_;

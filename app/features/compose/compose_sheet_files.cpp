@@ -54,6 +54,7 @@ void ComposeSheet::addFiles(const QList<QUrl>& urls) {
     files_ = std::move(added->files);
     fitCopies_.insert(fitCopies_.end(), added->fitCopies.begin(), added->fitCopies.end());
     if (added->notice == AttachNotice::tooLarge) failure(texts().pick("File is too large", "Файл слишком большой", "文件过大"));
+    if (added->notice == AttachNotice::empty) failure(texts().pick("File is empty", "Файл пуст", "文件为空"));
     if (added->notice == AttachNotice::full) failure(texts().pick("Up to 9", "Не больше 9", "最多 9 个"));
     emit changed();
   });

@@ -18,7 +18,7 @@ Rectangle {
     property bool searched: false
     readonly property var controller: viewer.controller
     readonly property string status: controller.status
-    readonly property bool textOnly: !viewer.webEngine || webLoader.status === Loader.Error
+    readonly property bool textOnly: controller.textOnly
     readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true
     color: inPanel ? "transparent" : VomaColors.canvas
 
@@ -118,9 +118,34 @@ Rectangle {
         }
     }
 
+    // A page that drew only part of its document says so, so that a search that
+    // finds nothing is not taken for the whole document's answer.
+    Item {
+        id: partialNote
+        anchors.top: toolbar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: visible ? partialText.implicitHeight + 6 : 0
+        visible: page.controller.truncated && !page.textOnly && page.status === "ready"
+        Text {
+            id: partialText
+            objectName: "viewerPartialNote"
+            width: parent.width
+            leftPadding: 16
+            rightPadding: 16
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            color: VomaColors.inkMuted
+            font.pixelSize: 13
+            text: AppLocalizations.pick("Only part of this document is shown: some sheets have more rows or columns than the viewer draws.",
+                                        "Показана только часть документа: в некоторых листах больше строк или столбцов, чем показывает просмотр.",
+                                        "仅显示了文档的一部分：某些工作表的行或列超出了查看器可显示的范围。")
+        }
+    }
+
     Item {
         id: content
-        anchors.top: toolbar.bottom
+        anchors.top: partialNote.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -161,8 +186,10 @@ Rectangle {
             Loader {
                 id: webLoader
                 objectName: "viewerWebLoader"
-                active: viewer.webEngine && page.controller.pageUrl.toString() !== ""
+                active: viewer.webEngine && !page.textOnly && page.controller.pageUrl.toString() !== ""
                         && page.status !== "failed"
+                // A web engine that cannot be loaded leaves the document's text.
+                onStatusChanged: if (status === Loader.Error) page.controller.showTextOnly()
                 // Until the page reports it is on screen, it lays out hidden in one pixel.
                 width: page.controller.rendered ? parent.width : 1
                 height: page.controller.rendered ? parent.height : 1
@@ -181,19 +208,43 @@ Rectangle {
                 anchors.fill: parent
                 visible: page.textOnly && page.status !== "failed" && page.status !== "preparing"
                 contentWidth: availableWidth
-                Text {
-                    objectName: "viewerPlainText"
+                Column {
                     width: textFallback.availableWidth
-                    padding: 24
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    color: "#1f2328"
-                    font.pixelSize: 15 * page.zoom
-                    text: page.controller.plainText !== ""
-                          ? page.controller.plainText
-                          : AppLocalizations.pick("This document can only be shown with its page, which is not available here.",
-                                                  "Этот документ можно показать только на его странице, а она здесь недоступна.",
-                                                  "此文档只能在其页面中显示，而这里无法使用该页面。")
+                    Text {
+                        objectName: "viewerEngineNote"
+                        width: parent.width
+                        visible: text !== ""
+                        leftPadding: 24
+                        rightPadding: 24
+                        topPadding: 16
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        color: "#57606a"
+                        font.pixelSize: 13
+                        text: viewer.engineRefusal === "userAccount"
+                              ? AppLocalizations.pick("The full view of this document needs a normal user account: Voma is running as the system administrator (root).",
+                                                      "Для полного просмотра документа нужна обычная учётная запись: Voma запущена от имени администратора системы (root).",
+                                                      "完整查看此文档需要普通用户帐户：Voma 正以系统管理员（root）身份运行。")
+                              : viewer.engineRefusal === "unavailable" || (viewer.webEngine && page.textOnly)
+                              ? AppLocalizations.pick("The full view of this document is not available on this computer.",
+                                                      "Полный просмотр документа на этом компьютере недоступен.",
+                                                      "此电脑无法完整查看此文档。")
+                              : ""
+                    }
+                    Text {
+                        objectName: "viewerPlainText"
+                        width: parent.width
+                        padding: 24
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        color: "#1f2328"
+                        font.pixelSize: 15 * page.zoom
+                        text: page.controller.plainText !== ""
+                              ? page.controller.plainText
+                              : AppLocalizations.pick("This document can only be shown with its page, which is not available here.",
+                                                      "Этот документ можно показать только на его странице, а она здесь недоступна.",
+                                                      "此文档只能在其页面中显示，而这里无法使用该页面。")
+                    }
                 }
             }
 

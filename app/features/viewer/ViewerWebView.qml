@@ -59,6 +59,11 @@ WebEngineView {
     }
     onNewWindowRequested: function(request) {}
     onRenderProcessTerminated: function(status, code) { web.controller.rendererGone() }
+    onLoadingChanged: function(request) {
+        if (request.status === WebEngineView.LoadFailedStatus
+                && request.url.toString() === web.controller.pageUrl.toString())
+            web.controller.pageLoadFailed()
+    }
     onContextMenuRequested: function(request) { request.accepted = true }
 
     Connections {

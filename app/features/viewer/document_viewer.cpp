@@ -28,7 +28,19 @@ void ViewerRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
   if (!controller_ || !viewerMayRequest(info.requestUrl(), controller_->workspaceDir())) info.block(true);
 }
 
-DocumentViewer::DocumentViewer(QObject* parent) : QObject(parent), controller_(viewerSetup()) {}
+DocumentViewer::DocumentViewer(QObject* parent) : QObject(parent), controller_(viewerSetup()) {
+  if (!viewerWebEngineReady()) controller_.showTextOnly();
+}
+
+QString DocumentViewer::engineRefusal() const {
+  if (viewerWebEngineReady()) return {};
+  switch (viewerWebEngineRefusal()) {
+    case ViewerEngineRefusal::rootAccount: return QStringLiteral("userAccount");
+    case ViewerEngineRefusal::noSandbox: return QStringLiteral("unavailable");
+    case ViewerEngineRefusal::none: break;
+  }
+  return {};
+}
 
 void DocumentViewer::setFilePath(const QString& path) {
   if (path == filePath_) return;

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include "features/viewer/viewer_engine_gate.h"
 #include "state/viewer/document_view_controller.h"
 
 namespace voma {
@@ -37,6 +38,8 @@ class DocumentViewer : public QObject {
   Q_PROPERTY(QString fileName READ fileName NOTIFY filePathChanged)
   Q_PROPERTY(QObject* controller READ controller CONSTANT)
   Q_PROPERTY(bool webEngine READ webEngine CONSTANT)
+  // "userAccount" or "unavailable" when the engine was refused; empty otherwise.
+  Q_PROPERTY(QString engineRefusal READ engineRefusal CONSTANT)
 
  public:
   explicit DocumentViewer(QObject* parent = nullptr);
@@ -46,6 +49,7 @@ class DocumentViewer : public QObject {
   QString fileName() const;
   QObject* controller() { return &controller_; }
   bool webEngine() const { return viewerWebEngineReady(); }
+  QString engineRefusal() const;
 
   // Installs the request guard on the web view's profile.
   Q_INVOKABLE void guardProfile(QObject* profile);

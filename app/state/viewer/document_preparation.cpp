@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "domain/viewer/document_preflight.h"
+#include "state/viewer/office_text.h"
 
 namespace voma {
 namespace {
@@ -54,6 +55,7 @@ QString htmlAsPlainText(std::string_view html) {
 QString plainTextOf(DocumentFormat format, std::string_view bytes, const PageText& page) {
   if (format == DocumentFormat::csv) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   if (format == DocumentFormat::xls) return QString::fromStdString(page.sheetText).trimmed();
+  if (const std::string office = officeText(bytes, format); !office.empty()) return QString::fromStdString(office).trimmed();
   if (!isConvertedFormat(format)) return {};
   return htmlAsPlainText(page.body);
 }

@@ -19,8 +19,7 @@ namespace voma {
 struct PreparedDocument {
   DocumentFormat format = DocumentFormat::pdf;
   std::optional<ViewerWorkspace> workspace;  // none for a PDF
-  // The document as plain text, for a window that cannot run the page: converted
-  // formats, CSV and legacy workbooks; empty for the others.
+  // The document as plain text, for a window that cannot run the page; empty for a PDF.
   QString plainText;
 };
 

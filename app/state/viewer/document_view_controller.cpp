@@ -49,6 +49,8 @@ void DocumentViewController::reset() {
   prepared_.reset();
   failure_.reset();
   rendered_ = false;
+  pageSpoke_ = false;
+  truncated_ = false;
   units_.reset();
   outline_.clear();
   scripts_.clear();
@@ -72,6 +74,10 @@ void DocumentViewController::prepared(Preparation preparation) {
   if (!prepared_->workspace) {
     // A PDF needs no page: the caller shows it with its own PDF viewer.
     rendered_ = true;
+    reportReady({});
+    return;
+  }
+  if (textOnly_) {
     reportReady({});
     return;
   }
@@ -104,6 +110,7 @@ void DocumentViewController::announceStatus() {
 void DocumentViewController::reportReady(const RenderedReport& report) {
   elapsed_ = std::chrono::milliseconds(stopwatch_.elapsed());
   units_ = report.units;
+  truncated_ = report.truncated.value_or(false);
   outline_.clear();
   for (const std::string& entry : report.outline) outline_.push_back(QString::fromStdString(entry));
   status_ = Status::ready;
@@ -112,9 +119,10 @@ void DocumentViewController::reportReady(const RenderedReport& report) {
 
 void DocumentViewController::receive(const QString& text) {
   // Messages of a page that is gone or failed, or of none yet, change nothing.
-  if (!pageIsLive()) return;
+  if (!pageIsLive() || textOnly_) return;
   const std::optional<BridgeMessage> message = BridgeMessage::decode(text.toStdString());
   if (!message) return;
+  pageSpoke_ = true;
   const std::string& type = message->type;
   if (type == "needBytes") {
     // A page asks once per load: a push still queued for an earlier load is stale.
@@ -140,15 +148,37 @@ void DocumentViewController::receive(const QString& text) {
 }
 
 void DocumentViewController::rendererGone() {
-  if (pageIsLive()) fail(rendererFailure(false));
+  if (!pageIsLive() || textOnly_) return;
+  if (pageSpoke_) {
+    fail(rendererFailure(false));
+  } else {
+    showTextOnly();
+  }
+}
+
+void DocumentViewController::pageLoadFailed() {
+  if (pageIsLive() && !pageSpoke_) showTextOnly();
+}
+
+void DocumentViewController::showTextOnly() {
+  if (textOnly_) return;
+  textOnly_ = true;
+  if (status_ != Status::rendering) {
+    announceStatus();
+    return;
+  }
+  renderTimer_.stop();
+  scripts_.clear();
+  awaitingScript_ = false;
+  reportReady({});
 }
 
 void DocumentViewController::goTo(int index) {
-  if (pageIsLive()) enqueue({"goto", nlohmann::json{{"index", index}}});
+  if (pageIsLive() && !textOnly_) enqueue({"goto", nlohmann::json{{"index", index}}});
 }
 
 void DocumentViewController::search(const QString& query) {
-  if (pageIsLive()) enqueue({"search", nlohmann::json{{"query", query.toStdString()}}});
+  if (pageIsLive() && !textOnly_) enqueue({"search", nlohmann::json{{"query", query.toStdString()}}});
 }
 
 void DocumentViewController::enqueue(const BridgeMessage& message) {

@@ -42,6 +42,9 @@ class DocumentViewController : public QObject {
   Q_PROPERTY(int index READ index NOTIFY indexChanged)
   Q_PROPERTY(int hits READ hits NOTIFY hitsChanged)
   Q_PROPERTY(int generation READ generation NOTIFY statusChanged)
+  Q_PROPERTY(bool textOnly READ textOnly NOTIFY statusChanged)
+  // The page drew only part of the document.
+  Q_PROPERTY(bool truncated READ truncated NOTIFY statusChanged)
 
  public:
   enum class Status { idle, preparing, rendering, ready, failed };
@@ -68,6 +71,11 @@ class DocumentViewController : public QObject {
   Q_INVOKABLE void scriptFinished(int generation);
   // The page's rendering process ended.
   Q_INVOKABLE void rendererGone();
+  // The page could not be loaded.
+  Q_INVOKABLE void pageLoadFailed();
+  // The page cannot run in this window (no web engine, or it did not start): from
+  // now on documents are ready with their text alone, and a page is never waited for.
+  Q_INVOKABLE void showTextOnly();
   Q_INVOKABLE void goTo(int index);
   Q_INVOKABLE void search(const QString& query);
 
@@ -86,6 +94,8 @@ class DocumentViewController : public QObject {
   int index() const { return index_; }
   int hits() const { return hits_; }
   int generation() const { return generation_; }
+  bool textOnly() const { return textOnly_; }
+  bool truncated() const { return truncated_; }
   std::chrono::milliseconds elapsed() const { return elapsed_; }
 
  signals:
@@ -119,6 +129,11 @@ class DocumentViewController : public QObject {
   std::optional<PreparedDocument> prepared_;
   std::optional<DocumentFailure> failure_;
   bool rendered_ = false;
+  bool textOnly_ = false;
+  bool truncated_ = false;
+  // The page of this document said something: from then on its engine runs, and a
+  // lost page is the document's failure rather than the engine's.
+  bool pageSpoke_ = false;
   std::optional<std::int64_t> units_;
   QStringList outline_;
   std::chrono::milliseconds elapsed_{0};

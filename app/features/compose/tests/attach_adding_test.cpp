@@ -43,6 +43,7 @@ TEST_F(AttachAddingTest, StopsAtNineAndSkipsTooLargeFiles) {
        AttachNotice::full},
       {"9 MiB pdf", 0, {{"big.pdf", "/big.pdf", 9LL * 1024 * 1024}, {"ok.pdf", "/ok.pdf", kAttachMaxBytes}}, 1,
        AttachNotice::tooLarge},
+      {"empty file", 0, {{"blank.pdf", "/blank.pdf", 0}, {"ok.pdf", "/ok.pdf", 1}}, 1, AttachNotice::empty},
       {"all fit", 2, {{"  ", "/blank", 3}, {"x.txt", "/x.txt", 4}}, 4, AttachNotice::none},
   };
   for (const auto& row : rows) {

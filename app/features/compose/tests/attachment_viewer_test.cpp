@@ -10,6 +10,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "domain/attach/attach_kind.h"
 #include "domain/platform/private_temp.h"
@@ -153,6 +154,68 @@ TEST_F(AttachmentViewerTest, OnlyAcceptedKindsAreHandedToOtherPrograms) {
   ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
   EXPECT_TRUE(saved.at(0).at(0).toBool());
   EXPECT_EQ(contents(target.filePath("copy.exe").toStdString()), "MZ");
+}
+
+// Shared through the share sheet's stand-in, the chosen attachments arrive under
+// their safe names, from the viewer's own copies, which go with the viewer; a
+// file of that name already there keeps its place.
+TEST_F(AttachmentViewerTest, SharedFilesArriveUnderTheirSafeNames) {
+  AppState& s = withBook();
+  QTemporaryDir sheet;
+  QFile existing(sheet.filePath("receipt.pdf"));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("mine");
+  existing.close();
+  setenv("VOMA_TEST_SHARE_SHEET_DIR", sheet.path().toUtf8().constData(), 1);
+  auto viewer = std::make_unique<AttachmentViewerModel>();
+  viewer->setState(&s);
+  viewer->setBookId("b1");
+  viewer->setFiles({stored(s, "receipt.pdf", "%PDF-1.4 body", "application/pdf"),
+                    stored(s, "photo.png", "png", "image/png"),
+                    stored(s, "a/b:c.txt", "text", "text/plain")});
+  ASSERT_TRUE(viewer->shareStandIn());
+  viewer->prepare(2);  // a page already shown is shared from its copy
+  QSignalSpy finished(viewer.get(), &AttachmentViewerModel::shareFinished);
+  viewer->share({2, 0}, QStringLiteral("email"));
+  EXPECT_TRUE(viewer->sharing());
+  viewer->share({1}, QStringLiteral("email"));  // one share at a time
+  ASSERT_TRUE(waitUntil([&] { return finished.count() >= 1; }));
+  unsetenv("VOMA_TEST_SHARE_SHEET_DIR");
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_TRUE(finished.at(0).at(0).toBool());
+  EXPECT_FALSE(viewer->sharing());
+
+  const fs::path folder = sheet.path().toStdString();
+  std::set<std::string> arrived;
+  for (const auto& entry : fs::directory_iterator(folder)) arrived.insert(entry.path().filename().string());
+  EXPECT_EQ(arrived, (std::set<std::string>{"a_b_c.txt", "receipt.pdf", "receipt (2).pdf"}));
+  EXPECT_EQ(contents(folder / "a_b_c.txt"), "text");
+  EXPECT_EQ(contents(folder / "receipt (2).pdf"), "%PDF-1.4 body");
+  EXPECT_EQ(contents(folder / "receipt.pdf"), "mine");
+  EXPECT_EQ(viewer->pages()[1].toMap()["state"].toString(), "idle") << "what was not shared is not copied";
+
+  const fs::path workspace = viewer->workspace();
+  ASSERT_FALSE(workspace.empty());
+  viewer.reset();
+  EXPECT_TRUE(waitUntil([&] { return !fs::exists(workspace); })) << "the shared copies go with the viewer";
+}
+
+// A file that cannot be loaded ends the share with a failure and shares nothing.
+TEST_F(AttachmentViewerTest, AShareWithAMissingFileFails) {
+  QTemporaryDir sheet;
+  setenv("VOMA_TEST_SHARE_SHEET_DIR", sheet.path().toUtf8().constData(), 1);
+  AppState& s = withBook();
+  AttachmentViewerModel viewer;
+  viewer.setState(&s);
+  viewer.setBookId("b1");
+  viewer.setFiles({stored(s, "receipt.pdf", "%PDF", "application/pdf"), QVariantMap{{"id", "gone"}, {"name", "x.png"}}});
+  QSignalSpy finished(&viewer, &AttachmentViewerModel::shareFinished);
+  viewer.share({0, 1}, QStringLiteral("folder"));
+  ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+  unsetenv("VOMA_TEST_SHARE_SHEET_DIR");
+  EXPECT_FALSE(finished.at(0).at(0).toBool());
+  EXPECT_TRUE(fs::is_empty(sheet.path().toStdString()));
+  EXPECT_FALSE(viewer.sharing());
 }
 
 // Which viewer an attachment opens in: pictures and PDFs here, what the document

@@ -229,6 +229,29 @@ TEST_F(ComposeSheetTest, AnAttachmentOverEightMebibytesStopsTheSave) {
   EXPECT_EQ(s.transactions[0].files[0].mime, "image/png");
 }
 
+// An empty file has nothing to keep: it is refused when picked, and the entry
+// saves with the files that hold something.
+TEST_F(ComposeSheetTest, APickedEmptyFileIsRefusedAtOnce) {
+  AppState& s = book();
+  QTemporaryDir files;
+  const QString empty = files.filePath("blank.pdf"), receipt = files.filePath("receipt.png");
+  QFile emptyFile(empty), receiptFile(receipt);
+  ASSERT_TRUE(emptyFile.open(QIODevice::WriteOnly) && receiptFile.open(QIODevice::WriteOnly));
+  receiptFile.write("png");
+  emptyFile.close();
+  receiptFile.close();
+  sheet.open();
+  type("3");
+  sheet.addFiles({QUrl::fromLocalFile(empty), QUrl::fromLocalFile(receipt)});
+  ASSERT_TRUE(settleUntil([&] { return !sheet.addingFiles(); }));
+  EXPECT_EQ(notices, std::vector<std::string>{"File is empty"});
+  ASSERT_EQ(sheet.attachmentList().size(), 1);
+  ASSERT_TRUE(save());
+  ASSERT_EQ(s.transactions.size(), 1u);
+  ASSERT_EQ(s.transactions[0].files.size(), 1u);
+  EXPECT_EQ(s.transactions[0].files[0].name, "receipt.png");
+}
+
 TEST_F(ComposeSheetTest, ClosingTheSheetWhileAFileIsStoredLeavesNoStoredFileBehind) {
   AppState& s = book();
   QTemporaryDir folder;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "features/viewer/viewer_engine_gate.h"
 #include "features/viewer/tests/viewer_page_probe.h"
 
 namespace voma {
@@ -25,13 +26,51 @@ class ViewerPageFallbackTest : public ::testing::Test {
 TEST_F(ViewerPageFallbackTest, TextDocumentsShowTheirText) {
   tests::ViewerPageProbe probe;
   ASSERT_TRUE(probe.open(fixture("prices.csv")));
-  ASSERT_TRUE(probe.waitForStatus("rendering", 10000)) << probe.controller()->property("failureText").toString().toStdString();
+  ASSERT_TRUE(probe.waitForStatus("ready", 10000)) << probe.controller()->property("failureText").toString().toStdString();
   QQuickItem* fallback = probe.item("viewerTextFallback");
   ASSERT_TRUE(fallback);
   EXPECT_TRUE(fallback->isVisible());
   EXPECT_TRUE(probe.item("viewerPlainText")->property("text").toString().contains(QStringLiteral("\"Quince, jar\",4.10")));
   EXPECT_FALSE(probe.item("viewerBusy")->isVisible());
   EXPECT_FALSE(probe.item("viewerSearchField")->isVisible());
+  EXPECT_FALSE(probe.item("viewerEngineNote")->isVisible());
+}
+
+// Where the engine was refused, a line above the text says why.
+TEST_F(ViewerPageFallbackTest, RefusedEngineIsExplainedAboveTheText) {
+  struct Row {
+    ViewerEngineRefusal refusal;
+    const char* words;
+  };
+  for (const Row& row : {Row{ViewerEngineRefusal::rootAccount, "needs a normal user account"},
+                         Row{ViewerEngineRefusal::noSandbox, "not available on this computer"}}) {
+    setViewerWebEngineRefusal(row.refusal);
+    tests::ViewerPageProbe probe;
+    ASSERT_TRUE(probe.open(fixture("prices.csv")));
+    ASSERT_TRUE(probe.waitForStatus("ready", 10000));
+    QQuickItem* note = probe.item("viewerEngineNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->property("text").toString().contains(QLatin1String(row.words))) << note->property("text").toString().toStdString();
+    EXPECT_TRUE(probe.item("viewerPlainText")->property("text").toString().contains(QStringLiteral("Quince")));
+  }
+  setViewerWebEngineRefusal(ViewerEngineRefusal::none);
+}
+
+TEST_F(ViewerPageFallbackTest, OfficeDocumentsShowTheirWords) {
+  struct Row {
+    const char* file;
+    const char* words;
+  };
+  for (const Row& row : {Row{"receipt.docx", "Receipt for Pelican Tea\nTotal 42.50"}, Row{"ledger.xlsx", "Marmalade"},
+                         Row{"quarter.pptx", "Flamingo"}}) {
+    SCOPED_TRACE(row.file);
+    tests::ViewerPageProbe probe;
+    ASSERT_TRUE(probe.open(fixture(row.file)));
+    ASSERT_TRUE(probe.waitForStatus("ready", 10000)) << probe.controller()->property("failureText").toString().toStdString();
+    EXPECT_TRUE(probe.item("viewerTextFallback")->isVisible());
+    const QString text = probe.item("viewerPlainText")->property("text").toString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(row.words))) << text.toStdString();
+  }
 }
 
 TEST_F(ViewerPageFallbackTest, EmptyFileShowsTheFailurePanel) {

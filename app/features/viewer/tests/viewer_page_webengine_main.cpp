@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -105,6 +106,60 @@ QJsonObject probePage(tests::ViewerPageProbe& probe, const QString& script) {
     return true;
   }, 10000);
   return found;
+}
+
+QString writeCsv(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(text);
+  return path;
+}
+
+int drawnRows(tests::ViewerPageProbe& probe) {
+  return probePage(probe, QStringLiteral("document.title = 'probe:' + JSON.stringify({ rows: document.querySelectorAll('#doc tr').length });"))
+      .value(QStringLiteral("rows"))
+      .toInt(-1);
+}
+
+// A long sheet is all there: search finds its last rows before they are drawn,
+// and scrolling down draws every one of them.
+TEST(ViewerPageSheetTest, LongSheetShowsAndFindsEveryRow) {
+  constexpr int kRows = 5000;
+  QByteArray csv = "item,amount\n";
+  for (int row = 2; row <= kRows; ++row) csv += (row == 4800 ? QByteArray("Zanzibar") : "Item " + QByteArray::number(row)) + ",1\n";
+  QTemporaryDir dir;
+  tests::ViewerPageProbe probe;
+  ASSERT_TRUE(probe.open(writeCsv(dir, QStringLiteral("long.csv"), csv)));
+  ASSERT_TRUE(probe.waitForStatus("ready", kRenderLimitMs)) << probe.controller()->property("failureText").toString().toStdString();
+
+  searchFor(probe, QStringLiteral("zanzibar"));
+  EXPECT_TRUE(hitsBecome(probe, 1)) << "a row far down the sheet";
+  searchFor(probe, QStringLiteral("Item 49"));
+  EXPECT_TRUE(hitsBecome(probe, 111)) << "Item 49, 490 to 499 and 4900 to 4999";
+  EXPECT_FALSE(probe.item("viewerPartialNote")->isVisible()) << "nothing is left out";
+
+  QQuickItem* web = probe.item("viewerWebView");
+  int rows = 0;
+  tests::waitFor([&] {
+    QMetaObject::invokeMethod(web, "runJavaScript", Q_ARG(QString, QStringLiteral("window.scrollTo(0, document.body.scrollHeight);")));
+    tests::waitFor([] { return false; }, 200);
+    rows = drawnRows(probe);
+    return rows >= kRows;
+  }, kRenderLimitMs);
+  EXPECT_EQ(rows, kRows);
+}
+
+// Cells beyond the columns the page draws are left out, and the page says so.
+TEST(ViewerPageSheetTest, SheetWiderThanDrawnSaysSo) {
+  QByteArray csv;
+  for (int column = 0; column < 250; ++column) csv += "c" + QByteArray::number(column) + ",";
+  csv += "end\n";
+  QTemporaryDir dir;
+  tests::ViewerPageProbe probe;
+  ASSERT_TRUE(probe.open(writeCsv(dir, QStringLiteral("wide.csv"), csv)));
+  ASSERT_TRUE(probe.waitForStatus("ready", kRenderLimitMs));
+  EXPECT_TRUE(tests::waitFor([&] { return probe.item("viewerPartialNote")->isVisible(); }, 2000));
 }
 
 TEST(ViewerPageGuardTest, HostileDocumentReachesNothingOutsideItsWorkspace) {

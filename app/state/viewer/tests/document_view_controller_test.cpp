@@ -236,6 +236,57 @@ TEST_F(DocumentViewControllerTest, RenderedInTimeStopsTheTimer) {
   EXPECT_EQ(controller->statusName(), QStringLiteral("ready"));
 }
 
+// Where the page cannot run, the document's text is all there is: it stays on
+// screen, and no timeout replaces it with a failure.
+TEST_F(DocumentViewControllerTest, TextOnlyDocumentIsReadyWithoutWaitingForAPage) {
+  auto controller = make(50ms);
+  controller->showTextOnly();
+  record_ = {};
+  controller->openFile(writeDocument(QStringLiteral("t.csv"), "Tea,3\n"));
+  ASSERT_TRUE(waitUntil([&] { return controller->statusName() == QStringLiteral("ready"); }));
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(controller->statusName(), QStringLiteral("ready"));
+  EXPECT_EQ(controller->plainText(), QStringLiteral("Tea,3\n"));
+  EXPECT_EQ(record_.statuses, (QStringList{"preparing", "ready"}));
+  // Nothing is sent to a page that does not run.
+  controller->search(QStringLiteral("Tea"));
+  EXPECT_TRUE(record_.scripts.isEmpty());
+}
+
+// An engine that fails before its page said anything leaves the document's text;
+// once the page has spoken, a lost page is the document's failure.
+TEST_F(DocumentViewControllerTest, EngineThatDoesNotStartLeavesTheText) {
+  struct Row {
+    const char* name;
+    bool pageSpoke;
+    std::function<void(DocumentViewController&)> loss;
+    QString status;
+  };
+  const auto gone = [](DocumentViewController& c) { c.rendererGone(); };
+  const auto loadFailed = [](DocumentViewController& c) { c.pageLoadFailed(); };
+  const Row rows[] = {
+      {"process gone at once", false, gone, QStringLiteral("ready")},
+      {"page not loaded", false, loadFailed, QStringLiteral("ready")},
+      {"process gone after the page spoke", true, gone, QStringLiteral("failed")},
+      {"load failure after the page spoke", true, loadFailed, QStringLiteral("rendering")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto controller = make(100ms);
+    openAndWaitForPage(*controller, writeDocument(QStringLiteral("t.csv"), "Tea,3\n"));
+    if (row.pageSpoke) controller->receive(QStringLiteral(R"({"type":"needBytes"})"));
+    row.loss(*controller);
+    EXPECT_EQ(controller->statusName(), row.status);
+    EXPECT_EQ(controller->textOnly(), row.status == QStringLiteral("ready"));
+    if (row.status == QStringLiteral("ready")) {
+      QThread::msleep(150);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(controller->statusName(), QStringLiteral("ready")) << "the render timer was stopped";
+    }
+  }
+}
+
 TEST_F(DocumentViewControllerTest, DocumentsThatFailBeforeAnyPage) {
   struct Row {
     const char* name;

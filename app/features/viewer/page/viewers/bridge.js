@@ -77,8 +77,18 @@
     send('located', { index: units.length ? index : 0 });
   }
 
+  // What search reads: the page's text, or the document's own where the page
+  // draws only part of it at a time.
+  var searchText = null;
+  var searchTextLower = null;
+  function textToSearch() {
+    if (!searchText) return (document.getElementById('doc') || document.body).innerText.toLowerCase();
+    if (searchTextLower === null) searchTextLower = searchText().toLowerCase();
+    return searchTextLower;
+  }
+
   function countHits(query) {
-    var text = (document.getElementById('doc') || document.body).innerText.toLowerCase();
+    var text = textToSearch();
     var needle = query.toLowerCase();
     if (!needle) return 0;
     var hits = 0;
@@ -120,6 +130,8 @@
       shown = true;
       afterShown.splice(0).forEach(function (action) { action(); });
     },
+    // The document's whole text for search, asked for at the first search.
+    searchIn: function (provider) { searchText = provider; searchTextLower = null; },
     text: function (element) { return (element.textContent || '').replace(/\s+/g, ' ').trim(); }
   };
 

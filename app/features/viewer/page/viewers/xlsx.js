@@ -1,10 +1,14 @@
 // Spreadsheets and CSV as HTML tables: CSV parsed here, xlsx workbooks read
 // from their XML parts through the zip reader; legacy workbooks arrive as
-// tables already in the page. Large sheets show their first rows.
+// tables already in the page. Every row is kept, but a long sheet's rows are
+// drawn a block at a time as the page scrolls towards them, and search reads
+// the rows themselves, drawn or not.
 (function () {
   'use strict';
-  var MAX_ROWS = 2000;
+  // A worksheet holds no more rows than this.
+  var MAX_ROWS = 1048576;
   var MAX_COLUMNS = 200;
+  var ROWS_PER_BLOCK = 500;
 
   function parseCsv(text) {
     var rows = [];
@@ -47,17 +51,19 @@
     });
   }
 
+  // The sheet's rows, and whether cells beyond the last column drawn were left out.
   function sheetRows(doc, strings) {
     var rows = [];
+    var clipped = false;
     var rowNodes = byTag(doc, 'row');
-    for (var r = 0; r < rowNodes.length && rows.length <= MAX_ROWS; r++) {
+    for (var r = 0; r < rowNodes.length && rows.length < MAX_ROWS; r++) {
       var row = [];
       var cells = byTag(rowNodes[r], 'c');
       for (var c = 0; c < cells.length; c++) {
         var cell = cells[c];
         var at = columnIndex(cell.getAttribute('r'));
         if (at < 0) at = row.length;
-        if (at >= MAX_COLUMNS) continue;
+        if (at >= MAX_COLUMNS) { clipped = true; continue; }
         var type = cell.getAttribute('t');
         var value = byTag(cell, 'v')[0];
         var text = value ? value.textContent : '';
@@ -69,7 +75,7 @@
       }
       rows.push(row);
     }
-    return rows;
+    return { rows: rows, clipped: clipped || rows.length < rowNodes.length };
   }
 
   function resolveTarget(target) {
@@ -94,38 +100,80 @@
           });
           return Promise.all(sheets.map(function (sheet) {
             return (sheet.path ? part(sheet.path) : Promise.resolve(null)).then(function (doc) {
-              return { name: sheet.name, rows: doc ? sheetRows(doc, strings) : [] };
+              var read = doc ? sheetRows(doc, strings) : { rows: [], clipped: false };
+              return { name: sheet.name, rows: read.rows, clipped: read.clipped };
             });
           }));
         });
     });
   }
 
-  function table(rows) {
-    var element = document.createElement('table');
-    var width = rows.reduce(function (most, row) { return Math.max(most, row.length); }, 0);
-    rows.slice(0, MAX_ROWS).forEach(function (row, r) {
+  function widthOf(rows) { return rows.reduce(function (most, row) { return Math.max(most, row.length); }, 0); }
+
+  function appendRows(element, rows, from, to, width) {
+    for (var r = from; r < to; r++) {
       var tr = element.insertRow();
       var head = document.createElement('th');
       head.textContent = String(r + 1);
       tr.appendChild(head);
+      var row = rows[r];
       for (var c = 0; c < width; c++) tr.insertCell().textContent = row[c] === undefined ? '' : row[c];
-    });
-    return element;
+    }
+  }
+
+  // The sheet's first block now; each further block once the marker under the
+  // table comes near the window.
+  function table(section, rows) {
+    var element = document.createElement('table');
+    var width = Math.min(widthOf(rows), MAX_COLUMNS);
+    var drawn = Math.min(rows.length, ROWS_PER_BLOCK);
+    appendRows(element, rows, 0, drawn, width);
+    section.appendChild(element);
+    if (drawn === rows.length) return;
+    var marker = document.createElement('div');
+    marker.className = 'more-rows';
+    section.appendChild(marker);
+    var observer = new IntersectionObserver(function (entries) {
+      if (!entries.some(function (entry) { return entry.isIntersecting; })) return;
+      var next = Math.min(rows.length, drawn + ROWS_PER_BLOCK);
+      appendRows(element, rows, drawn, next, width);
+      drawn = next;
+      if (drawn === rows.length) {
+        observer.disconnect();
+        marker.remove();
+      } else {
+        // Still in view after the block: ask again for the next one.
+        observer.unobserve(marker);
+        observer.observe(marker);
+      }
+    }, { rootMargin: '0px 0px 1500px 0px' });
+    observer.observe(marker);
+  }
+
+  // The text search reads: what the drawn tables would show, for every row.
+  function sheetsText(sheets) {
+    return sheets.map(function (sheet) {
+      return sheet.name + '\n' + sheet.rows.map(function (row, r) { return (r + 1) + '\t' + row.slice(0, MAX_COLUMNS).join('\t'); }).join('\n');
+    }).join('\n');
   }
 
   function show(sheets) {
     var container = document.getElementById('doc');
     var truncated = false;
     sheets.forEach(function (sheet) {
+      if (sheet.clipped || widthOf(sheet.rows) > MAX_COLUMNS) truncated = true;
       var section = document.createElement('section');
       section.className = 'sheet';
       var title = document.createElement('h2');
       title.textContent = sheet.name;
       section.appendChild(title);
-      section.appendChild(table(sheet.rows));
-      if (sheet.rows.length > MAX_ROWS) truncated = true;
+      table(section, sheet.rows);
       container.appendChild(section);
+    });
+    var text = null;
+    window.viewerBridge.searchIn(function () {
+      if (text === null) text = sheetsText(sheets);
+      return text;
     });
     report(container, truncated);
   }
