@@ -1,8 +1,7 @@
 // The main of every test program: runs the tests, then ends the work still on our
 // pools and joins their threads before returning, so the process never exits with
-// a worker of ours half-way through (under the leak checker that crashed a run whose
-// tests had all passed). A program that still has a thread besides its own at the
-// end fails and names it.
+// a worker of ours half-way through. A program that still has a thread besides its
+// own at the end fails and names it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -35,8 +34,8 @@ QStringList otherThreads() {
 // Lets go what the tests left for the event loop to delete (a network client's
 // thread goes with it), then waits for the pools. Qt's threads are detached: a
 // thread that has been waited for may still be unwinding (freeing its stack) for a
-// moment, and the leak checker stopping every thread at exit crashed on one. So
-// this also waits until the threads have left the process, for a few seconds at most.
+// moment, and the process must not end with it still inside the allocator. So this
+// also waits until the threads have left the process, for a few seconds at most.
 bool endOurThreads(qsizetype others) {
   if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (!voma::finishWorkerPools()) return false;
@@ -65,6 +64,16 @@ class ThreadsAfterEachTest : public testing::EmptyTestEventListener {
 };
 
 }  // namespace
+
+// The sanitizer runtime of GCC 12 reads a dynamic TLS block as if it began with a
+// header that glibc dropped long ago whenever the block happens to start 16 bytes
+// into a page, and the leak checker's thread-stopping tracer then dies at exit
+// ("Tracer caught signal 11") after every test passed: which program and shard
+// meets it depends only on where malloc placed a block. Not intercepting
+// __tls_get_addr avoids the misreading; ASAN_OPTIONS given to a run still apply
+// on top of this.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 int main(int argc, char** argv) {
   const QStringList atStart = otherThreads();
