@@ -4,6 +4,7 @@
 
 #include "domain/common/json.h"
 #include "domain/crypto/memory_secret_store.h"
+#include "domain/sync/sync_box_worker.h"
 #include "domain/sync/sync_facts_text.h"
 #include "domain/sync/sync_secrets.h"
 #include "domain/sync/sync_state_queries.h"
