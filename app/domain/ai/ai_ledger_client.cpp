@@ -5,11 +5,11 @@
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTimer>
-#include <algorithm>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "domain/common/json.h"
+#include "domain/common/reply_size_cap.h"
 #include "domain/common/white_space.h"
 
 namespace voma {
@@ -60,23 +60,12 @@ QCoro::Task<Exchange> post(const AiHttpRequest& wire, const AiClientOptions& opt
   QObject::connect(reply, &QNetworkReply::uploadProgress, &stall, progress);
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &stall, progress);
   QObject::connect(reply, &QNetworkReply::downloadProgress, &stall, progress);
-  // The body is measured as it arrives (a declared length past the cap ends it at
-  // once): a reply that never ends is stopped, not gathered. Aborted after the
-  // signal, never inside the reply's own emission.
-  bool tooLarge = false;
-  const auto refuseLarge = [&](qint64 bytes) {
-    if (bytes <= options.replyLimit || tooLarge) return;
-    tooLarge = true;
-    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-  };
-  QObject::connect(reply, &QNetworkReply::downloadProgress, &stall, [&](qint64 received, qint64 total) {
-    refuseLarge(std::max(received, total));
-  });
+  const ReplySizeCap cap(reply, options.replyLimit);
   progress();
   co_await reply;
   stall.stop();
   if (stalled) throw AiClientException("The service stopped answering");
-  if (tooLarge) throw AiClientException("The reply is too large");
+  if (cap.exceeded()) throw AiClientException("The reply is too large");
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AiClientException(reply->errorString().toStdString());
   const QByteArray body = reply->readAll();

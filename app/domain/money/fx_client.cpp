@@ -10,6 +10,7 @@
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
+#include "domain/common/reply_size_cap.h"
 #include "domain/crypto/secret_store.h"
 
 namespace voma {
@@ -64,9 +65,10 @@ bool isStrictUtf8(const QByteArray& body) {
   return !decoder.hasError();
 }
 
-FxFetchOutcome outcomeOf(QNetworkReply& reply, bool timedOut, const QUrl& url, const QString& key) {
+FxFetchOutcome outcomeOf(QNetworkReply& reply, bool timedOut, bool tooLarge, const QUrl& url, const QString& key) {
   const QNetworkReply::NetworkError error = reply.error();
   if (timedOut || isSocketError(error)) return failure("timeout");
+  if (tooLarge) return failure("failed", "the reply is too large");
   const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status == 0 && error != QNetworkReply::NoError) {
     return failure("failed", withoutSecrets(reply.errorString(), url, key));
@@ -120,10 +122,11 @@ QCoro::Task<FxFetchOutcome> fetchLatestUsd(QString apiKey, FxClientOptions optio
     limit.start(options.bodyLimit);
   });
   limit.start(options.responseLimit);
+  const ReplySizeCap cap(reply, kFxReplyMaxBytes);
 
   co_await reply;
   limit.stop();
-  FxFetchOutcome outcome = outcomeOf(*reply, timedOut, url, key);
+  FxFetchOutcome outcome = outcomeOf(*reply, timedOut, cap.exceeded(), url, key);
   reply->abort();
   logFailure(outcome);
   co_return outcome;

@@ -18,6 +18,10 @@ class SecretStore;
 
 inline constexpr const char* kFxApiKeyEntry = "voma.fx.apiKey";
 
+// The rates of some 160 currencies are a few KiB of JSON; a reply body past this
+// is refused while it is read, before it can fill the memory.
+inline constexpr qint64 kFxReplyMaxBytes = qint64{256} << 10;
+
 struct FxClientOptions {
   QUrl endpoint{QStringLiteral("https://v6.exchangerate-api.com")};
   // From sending the request to the reply's headers, then from there to the whole body.

@@ -116,8 +116,9 @@ QCoro::Task<SyncReply> CloudSyncClient::send(std::string server, SyncDevice devi
   try {
     // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
     QByteArray verb = asBytes(method);
-    const SyncRawReply raw =
-        co_await client->exchange(std::move(verb), url, std::move(headers), std::move(signedBody.sent), limits_);
+    const qint64 bodyLimit = options.binary ? replyLimits_.bytes : replyLimits_.text;
+    const SyncRawReply raw = co_await client->exchange(std::move(verb), url, std::move(headers),
+                                                       std::move(signedBody.sent), limits_, bodyLimit);
     if (raw.body.size() <= static_cast<qsizetype>(kLargeBody)) co_return replyOf(raw, options.binary);
     // A pull's page runs to a megabyte: checked and copied on a worker.
     QCoro::Task<SyncReply> reading = onWorker<SyncReply>([raw, binary = options.binary] { return replyOf(raw, binary); });

@@ -24,6 +24,20 @@ struct SyncSendOptions {
   std::optional<std::string> createToken;  // only when a book is created on the server
 };
 
+// The longest reply bodies read, so that a server that never stops sending fills
+// no memory. A pull's page is the largest text reply: 1,024 operations, each a
+// sealed record of at most 61,440 bytes written in Base64 (about 82,000 bytes),
+// some 80 MiB at worst and about a megabyte as books go; a page that would pass
+// the limit fails as a dropped connection does, and the pull then asks for pages
+// of 128. A stored object is the largest bytes reply, 8 MiB + 64 sealed.
+inline constexpr qint64 kSyncTextReplyMaxBytes = qint64{128} << 20;
+inline constexpr qint64 kSyncBytesReplyMaxBytes = qint64{16} << 20;
+
+struct SyncReplyLimits {
+  qint64 text = kSyncTextReplyMaxBytes;
+  qint64 bytes = kSyncBytesReplyMaxBytes;  // of a request whose reply is asked for as bytes
+};
+
 class CloudSyncClient {
  public:
   CloudSyncClient(std::shared_ptr<SecretStore> store, SyncAppLock lock);
@@ -31,6 +45,7 @@ class CloudSyncClient {
 
   SyncSecrets& secrets() { return secrets_; }
   void setTimeLimits(SyncTimeLimits limits) { limits_ = limits; }
+  void setReplyLimits(SyncReplyLimits limits) { replyLimits_ = limits; }
 
   // While on, requests for one pin share a client and its kept-alive connections
   // (one sync run); turning it off closes the shared client.
@@ -39,7 +54,8 @@ class CloudSyncClient {
   // One signed request. An address cloudEndpointAllowed refuses throws
   // CloudSyncException("missing_server") and a device id that is no wire id
   // CloudSyncException("invalid"), both before anything is opened; connection,
-  // TLS, pin and time-limit failures throw CloudSyncException("connect"); every
+  // TLS, pin and time-limit failures and a reply body past its limit throw
+  // CloudSyncException("connect"); every
   // HTTP status is a reply. A text reply that is not UTF-8 throws std::runtime_error.
   QCoro::Task<SyncReply> send(std::string server, SyncDevice device, std::string method, std::string path,
                               std::string pin, SyncSendOptions options = {});
@@ -53,6 +69,7 @@ class CloudSyncClient {
 
   SyncSecrets secrets_;
   SyncTimeLimits limits_;
+  SyncReplyLimits replyLimits_;
   std::map<std::string, std::int64_t> pageLimits_;
   bool shareClient_ = false;
   std::shared_ptr<SyncPinnedClient> shared_;

@@ -17,7 +17,7 @@ SyncHttpReader::Step SyncHttpReader::feed(const QByteArray& bytes) {
   if (!bytes.isEmpty()) gotBytes_ = true;
   pending_.append(bytes);
   const Step step = parse();
-  if (step == Step::broken) broken_ = true;
+  if (step == Step::broken || step == Step::tooLarge) broken_ = true;
   return step;
 }
 
@@ -61,7 +61,7 @@ SyncHttpReader::Step SyncHttpReader::parse() {
         else if (phase_ == Phase::headers) step = readHeader(line);
         else if (phase_ == Phase::chunkSize) step = readChunkSize(line);
         else if (line.isEmpty()) phase_ = Phase::done;
-        if (step == Step::broken) return step;
+        if (step != Step::more) return step;
         break;
       }
       case Phase::sized:
@@ -82,6 +82,7 @@ SyncHttpReader::Step SyncHttpReader::parse() {
         break;
       }
       case Phase::toClose:
+        if (!fits(pending_.size())) return Step::tooLarge;
         body_.append(pending_);
         pending_.clear();
         return Step::more;
@@ -138,6 +139,7 @@ SyncHttpReader::Step SyncHttpReader::startBody() {
   bool ok = false;
   left_ = length.toLongLong(&ok);
   if (!ok || left_ < 0) return Step::broken;
+  if (!fits(left_)) return Step::tooLarge;
   phase_ = Phase::sized;
   return Step::more;
 }
@@ -147,6 +149,7 @@ SyncHttpReader::Step SyncHttpReader::readChunkSize(const QByteArray& line) {
   bool ok = false;
   left_ = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&ok, 16);
   if (!ok || left_ < 0) return Step::broken;
+  if (!fits(left_)) return Step::tooLarge;
   phase_ = left_ == 0 ? Phase::trailers : Phase::chunkData;
   return Step::more;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Reads one HTTP/1.1 reply from the bytes of a connection as they arrive: the
 // status line, the headers and a body framed by its length, by chunks, or by the
-// end of the connection. Interim 1xx replies are passed over.
+// end of the connection. Interim 1xx replies are passed over. The body is held to
+// a limit while it arrives, so a reply that never ends stops at it.
 #include <QByteArray>
 
 #include <map>
@@ -10,7 +11,12 @@ namespace voma {
 
 class SyncHttpReader {
  public:
-  enum class Step { more, done, broken };
+  enum class Step { more, done, broken, tooLarge };
+
+  // A body longer than `bodyLimit` bytes ends the reading with `tooLarge`: a declared
+  // length or chunk size past it at once, a body that runs to the connection's end
+  // once it grows past it.
+  explicit SyncHttpReader(qint64 bodyLimit) : bodyLimit_(bodyLimit) {}
 
   // Takes the next bytes; `done` once the reply is whole.
   Step feed(const QByteArray& bytes);
@@ -35,6 +41,9 @@ class SyncHttpReader {
   Step readStatusLine(const QByteArray& line);
   Step readHeader(const QByteArray& line);
   Step readChunkSize(const QByteArray& line);
+  bool fits(qint64 more) const { return more <= bodyLimit_ - body_.size(); }
+
+  qint64 bodyLimit_;
 
   Phase phase_ = Phase::statusLine;
   QByteArray pending_;

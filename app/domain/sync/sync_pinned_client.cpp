@@ -71,8 +71,14 @@ class Exchange : public QObject {
  public:
   enum class End { reply, connect, notHttp };
 
-  Exchange(QSslSocket* socket, std::string pin, SyncTimeLimits limits, QByteArray head, QByteArray body, bool fresh)
-      : socket_(socket), pin_(std::move(pin)), limits_(limits), head_(std::move(head)), body_(std::move(body)) {
+  Exchange(QSslSocket* socket, std::string pin, SyncTimeLimits limits, qint64 bodyLimit, QByteArray head,
+           QByteArray body, bool fresh)
+      : socket_(socket),
+        pin_(std::move(pin)),
+        limits_(limits),
+        head_(std::move(head)),
+        body_(std::move(body)),
+        reader_(bodyLimit) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { finish(End::connect); });
     connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>&) {
@@ -127,6 +133,8 @@ class Exchange : public QObject {
     if (reader_.gotBytes()) timer_.start(limits_.body);
     if (step == SyncHttpReader::Step::done) return finish(End::reply);
     if (step == SyncHttpReader::Step::broken) return finish(End::notHttp);
+    // Cut off like a dropped connection: the caller's retry asks for less.
+    if (step == SyncHttpReader::Step::tooLarge) return finish(End::connect);
   }
 
   // The connection went: a reply that runs to its end is whole, anything else
@@ -192,7 +200,8 @@ SyncPinnedClient::~SyncPinnedClient() {
 
 QCoro::Task<SyncRawReply> SyncPinnedClient::exchange(QByteArray method, QUrl url,
                                                      std::vector<std::pair<QByteArray, QByteArray>> headers,
-                                                     std::optional<QByteArray> body, SyncTimeLimits limits) {
+                                                     std::optional<QByteArray> body, SyncTimeLimits limits,
+                                                     qint64 bodyLimit) {
   // Held by the coroutine too: a client dropped meanwhile must not take it away.
   const std::shared_ptr<Pool> pool = pool_;
   Socket socket = pool->take();
@@ -203,8 +212,8 @@ QCoro::Task<SyncRawReply> SyncPinnedClient::exchange(QByteArray method, QUrl url
     tls.setCaCertificates({});  // the pin is the only trust
     socket->setSslConfiguration(tls);
   }
-  Exchange run(socket.get(), pin_, limits, requestHead(method, url, headers, body), body.value_or(QByteArray()),
-               fresh);
+  Exchange run(socket.get(), pin_, limits, bodyLimit, requestHead(method, url, headers, body),
+               body.value_or(QByteArray()), fresh);
   if (fresh) socket->connectToHostEncrypted(url.host(), static_cast<quint16>(url.port(443)));
   co_await run.finished;
 

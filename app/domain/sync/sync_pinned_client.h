@@ -49,12 +49,12 @@ class SyncPinnedClient {
 
   const std::string& pin() const { return pin_; }
 
-  // One exchange. Connection, TLS, pin and time-limit failures, and a connection
-  // that ends before the reply is whole, throw CloudSyncException("connect"); an
-  // HTTP status is a reply, whatever it is; a reply that is not HTTP throws
-  // std::runtime_error.
+  // One exchange. Connection, TLS, pin and time-limit failures, a connection that
+  // ends before the reply is whole, and a body longer than `bodyLimit` bytes (refused
+  // while it arrives) throw CloudSyncException("connect"); an HTTP status is a reply,
+  // whatever it is; a reply that is not HTTP throws std::runtime_error.
   QCoro::Task<SyncRawReply> exchange(QByteArray method, QUrl url, std::vector<std::pair<QByteArray, QByteArray>> headers,
-                                     std::optional<QByteArray> body, SyncTimeLimits limits);
+                                     std::optional<QByteArray> body, SyncTimeLimits limits, qint64 bodyLimit);
 
  private:
   struct Pool;

@@ -157,6 +157,38 @@ TEST_F(FxClient, StalledHeadersOrBodyReachTheTimeLimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - bodyStarted, 3s);
 }
 
+// A successful reply padded out to a length; only its size can fail it. Sent
+// uncompressed: the server would squeeze the blanks to almost nothing.
+constexpr const char* kUncompressed = "application/octet-stream";
+std::string paddedReply(qint64 bytes) {
+  std::string body = R"({"result":"success","conversion_rates":{"USD":1,"CNY":7.1}})";
+  body.insert(body.size() - 1, static_cast<std::size_t>(bytes) - body.size(), ' ');
+  return body;
+}
+
+TEST_F(FxClient, BodyPastTheLimitFailsWhileItArrives) {
+  const FxFailure tooLarge{"failed", std::nullopt, "the reply is too large"};
+  for (const qint64 bytes : {kFxReplyMaxBytes + 1, kFxReplyMaxBytes * 64}) {
+    RateService service(replying(200, paddedReply(bytes), kUncompressed));
+    EXPECT_EQ(failureOf(fetch(QStringLiteral("key"), service.options())), tooLarge) << bytes;
+  }
+  RateService atTheLimit(replying(200, paddedReply(kFxReplyMaxBytes), kUncompressed));
+  EXPECT_TRUE(std::holds_alternative<FxFetch>(fetch(QStringLiteral("key"), atTheLimit.options())));
+
+  // A terabyte declared, then nothing: refused on the declared length, long before the body's time limit.
+  RateService declared([](const httplib::Request&, httplib::Response& response, const std::atomic<bool>& released) {
+    response.set_content_provider(std::size_t{1} << 40, kUncompressed,
+                                  [&released](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset == 0) sink.write("{\"result\":", 10);
+                                    waitUntil(released);
+                                    return false;
+                                  });
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(failureOf(fetch(QStringLiteral("key"), declared.options(5s, 60s))), tooLarge);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+}
+
 TEST_F(FxClient, ConnectionRefusedCountsAsTimeout) {
   FxClientOptions options;
   {

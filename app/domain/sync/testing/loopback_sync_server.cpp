@@ -328,6 +328,28 @@ struct LoopbackSyncServer::Impl {
         });
         return;
       }
+      case SyncFault::longBody: {
+        constexpr int kChunks = 128;
+        res.set_chunked_content_provider(kUncompressed, [sent = 0](std::size_t, httplib::DataSink& sink) mutable {
+          static const std::string kBlank(64 * 1024, ' ');
+          if (sent == 0 && !sink.write("{\"docs\":[", 9)) return false;
+          if (sent++ == kChunks) {
+            sink.write("]}", 2);
+            sink.done();
+            return true;
+          }
+          return sink.write(kBlank.data(), kBlank.size());
+        });
+        return;
+      }
+      case SyncFault::hugeLength:
+        res.set_content_provider(std::size_t{1} << 40, kUncompressed,
+                                 [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   if (offset == 0) return sink.write("{\"docs\":", 8);
+                                   waitReleased();
+                                   return false;
+                                 });
+        return;
       case SyncFault::dropConnection:
         res.set_chunked_content_provider(kUncompressed, [](std::size_t, httplib::DataSink&) { return false; });
         return;

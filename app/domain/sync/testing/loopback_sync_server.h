@@ -27,6 +27,8 @@ enum class SyncFault {
   stallMidBody,        // headers and a first chunk, then nothing until the server goes
   slowBody,            // a small chunk every slowInterval, slowChunks of them
   dropConnection,      // headers, then the connection closes
+  longBody,            // a well-formed reply of 8 MiB in chunks of 64 KiB
+  hugeLength,          // headers declaring a terabyte of body, then nothing until the server goes
   closeUnanswered,     // the connection closes before a byte of the reply
   redirect,            // 302 with a Location on this server
   plainTextError,      // 400 with a text/plain body

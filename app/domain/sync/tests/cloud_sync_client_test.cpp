@@ -253,6 +253,40 @@ TEST(CloudSyncClientLimits, ASteadySlowBodyPasses) {
   EXPECT_EQ(Json::parse(reply.text)["docs"].size(), 10u);
 }
 
+// The server's replies run to 8 MiB (or declare a terabyte and stall); the body
+// time limit is far off, so only the size limit can end the request in time.
+TEST(CloudSyncClientLimits, ABodyPastItsKindsLimitGivesConnectWhileItArrives) {
+  constexpr qint64 kMiB = qint64{1} << 20;
+  const struct {
+    const char* name;
+    SyncFault fault;
+    SyncReplyLimits limits;
+    bool binary;
+    const char* expected;
+  } cases[] = {
+      {"long text", SyncFault::longBody, {kMiB, 64 * kMiB}, false, "connect"},
+      {"long bytes", SyncFault::longBody, {64 * kMiB, kMiB}, true, "connect"},
+      {"a terabyte declared", SyncFault::hugeLength, {kMiB, kMiB}, false, "connect"},
+      {"long text within its limit", SyncFault::longBody, {9 * kMiB, kMiB}, false, "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRig rig;
+    rig.client->setTimeLimits({5000ms, 5000ms, 60'000ms});
+    rig.client->setReplyLimits(c.limits);
+    rig.server.setFault(c.fault);
+    const auto started = std::chrono::steady_clock::now();
+    std::string outcome = "none";
+    try {
+      rig.send("GET", "/v1/books/book1/devices", SyncSendOptions{c.binary, {}, {}});
+    } catch (const CloudSyncException& e) {
+      outcome = e.code;
+    }
+    EXPECT_EQ(outcome, c.expected);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  }
+}
+
 TEST(CloudSyncClientSharing, ARunKeepsOneConnectionAndAFailureDropsIt) {
   SyncRig rig;
   rig.client->setShareClient(true);

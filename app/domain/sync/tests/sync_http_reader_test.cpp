@@ -21,7 +21,8 @@ struct ReadCase {
 // Feeds the bytes one at a time, then the end of the connection when asked.
 Step readAll(SyncHttpReader& reader, const ReadCase& c) {
   Step step = Step::more;
-  for (qsizetype i = 0; i < c.wire.size() && step != Step::broken; ++i) step = reader.feed(c.wire.mid(i, 1));
+  const auto reading = [&step] { return step != Step::broken && step != Step::tooLarge; };
+  for (qsizetype i = 0; i < c.wire.size() && reading(); ++i) step = reader.feed(c.wire.mid(i, 1));
   if (step == Step::more && c.closes) step = reader.ended();
   return step;
 }
@@ -49,7 +50,32 @@ TEST(SyncHttpReader, RepliesFramedEveryWayAreReadWholeOrRefused) {
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SyncHttpReader reader;
+    SyncHttpReader reader(1024);
+    EXPECT_EQ(readAll(reader, c), c.end);
+    EXPECT_EQ(reader.status(), c.status);
+    EXPECT_EQ(reader.body(), c.body);
+    EXPECT_EQ(reader.reusable(), c.reusable);
+  }
+}
+
+// A limit of 4 bytes: each framing stops at the byte that passes it, or at once
+// when its length says so, and the connection is not used again.
+TEST(SyncHttpReader, ABodyPastTheLimitIsRefusedWhileItArrives) {
+  const ReadCase cases[] = {
+      {"sized at the limit", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", false, Step::done, 200, "abcd", true},
+      {"sized past it", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", false, Step::tooLarge, 200, "", false},
+      {"a terabyte", "HTTP/1.1 200 OK\r\nContent-Length: 1099511627776\r\n\r\n", false, Step::tooLarge, 200, "",
+       false},
+      {"chunks at the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n2\r\ncd\r\n0\r\n\r\n",
+       false, Step::done, 200, "abcd", true},
+      {"chunks past it", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n3\r\ncde\r\n", false,
+       Step::tooLarge, 200, "ab", false},
+      {"to the end at the limit", "HTTP/1.1 200 OK\r\n\r\nabcd", true, Step::done, 200, "abcd", false},
+      {"to the end past it", "HTTP/1.1 200 OK\r\n\r\nabcde", true, Step::tooLarge, 200, "abcd", false},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncHttpReader reader(4);
     EXPECT_EQ(readAll(reader, c), c.end);
     EXPECT_EQ(reader.status(), c.status);
     EXPECT_EQ(reader.body(), c.body);
@@ -58,7 +84,7 @@ TEST(SyncHttpReader, RepliesFramedEveryWayAreReadWholeOrRefused) {
 }
 
 TEST(SyncHttpReader, HeadersAreFoundByTheirLowerCaseName) {
-  SyncHttpReader reader;
+  SyncHttpReader reader(1024);
   ASSERT_EQ(reader.feed("HTTP/1.1 200 OK\r\nX-Voma-Bucket:  doc-1 \r\nContent-Length: 0\r\n\r\n"), Step::done);
   EXPECT_EQ(reader.header("x-voma-bucket"), "doc-1");
   EXPECT_TRUE(reader.header("x-other").isEmpty());
