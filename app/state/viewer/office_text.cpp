@@ -170,7 +170,10 @@ std::string withinLimit(std::string text) {
 }  // namespace
 
 std::string officeText(std::string_view bytes, DocumentFormat format) {
-  if (format == DocumentFormat::xlsx) return withinLimit(spreadsheetCsv(bytes, "book.xlsx").value_or(std::string()));
+  if (format == DocumentFormat::xlsx) {
+    const std::optional<SheetText> sheet = spreadsheetCsv(bytes, "book.xlsx");
+    return sheet ? withinLimit(sheet->text) : std::string();
+  }
   if (format != DocumentFormat::docx && format != DocumentFormat::pptx) return {};
   const Archive archive = openArchive(bytes);
   if (!archive) return {};
