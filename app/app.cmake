@@ -104,6 +104,7 @@ qt_add_library(voma_app SHARED
   features/shell/share_intake.cpp features/shell/share_intake.h
   features/shell/pending_shares.cpp features/shell/pending_shares.h
   features/docs/doc_labels.cpp features/docs/doc_labels.h
+  features/docs/doc_timeline_rows.cpp features/docs/doc_timeline_rows.h
   features/docs/doc_inbox_lists.cpp features/docs/doc_inbox_lists.h
   features/docs/doc_rows_model.cpp features/docs/doc_rows_model.h
   features/docs/docs_inbox_model.cpp features/docs/docs_inbox_model.h
@@ -358,6 +359,7 @@ qt_add_qml_module(voma_app
     features/compose/ComposeLauncher.qml
     features/compose/AttachFace.qml
     features/compose/AttachSheet.qml
+    features/compose/SavedAttachList.qml
     features/compose/AttachmentDocumentPage.qml
     features/compose/AttachmentOpener.qml
     features/compose/AttachmentRoutes.qml

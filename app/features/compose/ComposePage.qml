@@ -628,27 +628,10 @@ Rectangle {
                     }
                     Repeater {
                         model: flow.events
-                        Column {
+                        DocFlowStep {
                             required property var modelData
-                            width: parent.width
-                            Text {
-                                width: parent.width
-                                text: parent.modelData.action
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                font.family: VomaFonts.family
-                                font.pixelSize: 13
-                                color: VomaColors.ink
-                            }
-                            Text {
-                                width: parent.width
-                                text: parent.modelData.actor + (parent.modelData.actor.length > 0 ? " · " : "") + parent.modelData.time
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                font.family: VomaFonts.family
-                                font.pixelSize: 12
-                                color: VomaColors.inkMuted
-                            }
+                            width: parent ? parent.width : 0
+                            step: modelData
                         }
                     }
                 }

@@ -109,7 +109,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             text: page.view.amountText || ""
                             font.family: VomaFonts.family
-                            font.pixelSize: 24
+                            font.pixelSize: page.view.amountPixelSize || 20
                             font.weight: Font.Medium
                             fontSizeMode: Text.HorizontalFit
                             color: VomaColors.fromArgb(page.view.amountColor || 0)

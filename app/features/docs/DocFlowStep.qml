@@ -3,13 +3,35 @@ import QtQuick.Layouts
 import Voma
 
 // One event of a document's timeline: who did what and when, the note, and how
-// many files came with it. The last row has no line down to the next.
+// many files came with it; a tap lists those files. The last row has no line down
+// to the next. The document's page and the page and edit sheet of the entry it
+// posted all draw their timelines with it.
 Item {
     id: row
+    objectName: "docStepTap"
     property var step: ({})
     readonly property int fileCount: step.files ? step.files.length : 0
     readonly property bool hasActor: (step.actor || "") !== ""
     implicitHeight: body.implicitHeight + (step.last ? 0 : 14)
+
+    function openFiles() {
+        if (fileCount > 0) AttachmentRoutes.showSaved(row, step.bookId || "", step.files, step.action || "")
+    }
+    TapHandler {
+        id: tap
+        enabled: row.fileCount > 0
+        onTapped: row.openFiles()
+    }
+    // The ink under the heading and the actor while a row with files is pressed.
+    Rectangle {
+        x: 20
+        y: -2
+        width: row.width - 20
+        height: (row.hasActor ? actorLine.y + actorLine.height : headLine.height) + 4
+        radius: 6
+        color: VomaColors.hairline
+        visible: tap.pressed
+    }
 
     Rectangle {
         x: 4
@@ -33,6 +55,7 @@ Item {
         width: row.width - 24
         spacing: 4
         RowLayout {
+            id: headLine
             objectName: "docStepHead"
             Layout.fillWidth: true
             Text {
@@ -54,14 +77,17 @@ Item {
             }
         }
         RowLayout {
+            id: actorLine
             visible: row.hasActor
             Layout.fillWidth: true
             spacing: 6
             MemberFace {
+                objectName: "docStepFace"
                 size: 16
                 person: ({ color: row.step.actorColor, icon: row.step.actorIcon })
             }
             Text {
+                objectName: "docStepActor"
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: row.step.actor || ""
@@ -79,6 +105,7 @@ Item {
             spacing: 6
             AttachCount { visible: row.fileCount > 0 && !row.hasActor; count: row.fileCount }
             ClampedNote {
+                objectName: "docStepNote"
                 Layout.fillWidth: true
                 text: row.step.note || ""
             }

@@ -6,6 +6,7 @@
 #include "domain/common/white_space.h"
 #include "domain/money/currencies.h"
 #include "features/docs/doc_labels.h"
+#include "features/docs/doc_timeline_rows.h"
 #include "features/shell/state_follower.h"
 #include "features/shell/voma_scope.h"
 #include "l10n/app_localizations.h"
@@ -257,6 +258,7 @@ QVariantMap DocDetailModel::buildView(const AppState& state, const BookDoc& doc,
                                                                                   : QStringLiteral("readOnly")},
       {"code", q(code)},
       {"amountText", formatPlainMoney(doc.amountCents, localeName_, currencyDecimals(code))},
+      {"amountPixelSize", docAmountTextStyle(std::nullopt, runsOnDesktop()).pixelSize},
       {"editAmountUnits",
        QVariant::fromValue(static_cast<qint64>(
            evalAmountUnits(amountExpr_.toStdString(), std::optional<std::string_view>(code))))},
@@ -373,22 +375,7 @@ QVariantMap DocDetailModel::payOutView(const AppState& state, const BookDoc& doc
 }
 
 QVariantList DocDetailModel::timelineView(const AppState& state, const BookDoc& doc) const {
-  const AppLocalizations& t = texts();
-  QVariantList rows;
-  for (std::size_t i = 0; i < doc.events.size(); ++i) {
-    const BookDocEvent& event = doc.events[i];
-    const std::optional<Person> actor = state.members().person(event.actorId);
-    const std::vector<TxFile> files = docEventFiles(doc, event);
-    rows.append(QVariantMap{{"action", docEventLabel(t, q(event.action))},
-                            {"time", momentOf(event.at, localeName_)},
-                            {"actor", actor ? q(state.members().memberLabel(actor)) : QString()},
-                            {"actorColor", argb(actor ? actor->color : kDefaultMemberColor)},
-                            {"actorIcon", actor ? q(actor->icon) : QStringLiteral("user")},
-                            {"note", q(event.note)},
-                            {"files", filesView(files)},
-                            {"last", i + 1 == doc.events.size()}});
-  }
-  return rows;
+  return docTimelineRows(state, texts(), doc, localeName_);
 }
 
 QVariantMap DocDetailModel::actionsView(const AppState& state, const BookDoc& doc, DocPageMode mode) const {

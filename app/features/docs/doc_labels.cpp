@@ -192,4 +192,16 @@ DocTone docStatusTone(BookDocStatus status, bool dark) {
   return {};
 }
 
+DocAmountFont docAmountTextStyle(std::optional<int> basePixelSize, bool desktop) {
+  return {basePixelSize.value_or(16) + (desktop ? 4 : 2), true};
+}
+
+bool runsOnDesktop() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS) || defined(Q_OS_LINUX)
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace voma

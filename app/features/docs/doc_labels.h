@@ -38,6 +38,18 @@ QString docCategoryPath(const std::optional<Category>& category, const std::opti
 // An advance shows its receiving account's currency; everything else the book's.
 QString docAmountCode(const std::optional<Account>& account, const QString& fallbackCode, BookDocKind kind);
 
+// The font of a document's headline amount: the given base size, or the theme's
+// medium title (16) without one, raised so the amount leads the page: by 4 on a
+// desktop system, by 2 on a phone, whose screens sit closer to the eye.
+struct DocAmountFont {
+  int pixelSize = 16;
+  bool medium = true;
+  bool operator==(const DocAmountFont&) const = default;
+};
+DocAmountFont docAmountTextStyle(std::optional<int> basePixelSize, bool desktop);
+// Whether this build runs on a desktop system (Windows, macOS, Linux).
+bool runsOnDesktop();
+
 // The two colours (ARGB) of a status tag.
 struct DocTone {
   quint32 background = 0;

@@ -45,6 +45,17 @@ Rectangle {
     }
     function closePane() { pickedId = "" }
 
+    // The badge's sheet lists the entry's files as they were at the tap.
+    function openFiles(txId) {
+        badgeFiles.txId = txId
+        AttachmentRoutes.showSaved(page, badgeFiles.bookId, badgeFiles.files, "")
+        badgeFiles.txId = ""
+    }
+    TxDetailModel {
+        id: badgeFiles
+        locale: AppLocalizations.localeName
+    }
+
     function openTx(txId) {
         if (wide) {
             pick(txId)
@@ -411,7 +422,7 @@ Rectangle {
                                 bottomInset: line.last ? 8 : 0
                                 onOpened: page.openTx(line.txId)
                                 onDeleteAsked: page.askDelete(entry)
-                                onFilesAsked: page.openTx(line.txId)
+                                onFilesAsked: page.openFiles(line.txId)
                             }
                             Rectangle {
                                 visible: line.divided

@@ -476,36 +476,10 @@ Rectangle {
                 }
                 Repeater {
                     model: detail.events
-                    Column {
-                        id: step
+                    DocFlowStep {
                         required property var modelData
-                        width: parent.width
-                        spacing: 2
-                        Row {
-                            spacing: 8
-                            Rectangle {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 8
-                                height: 8
-                                radius: 4
-                                color: step.modelData.last ? VomaColors.accentInk : VomaColors.inkMuted
-                            }
-                            Text {
-                                text: step.modelData.action + (step.modelData.actor.length > 0 ? " · " + step.modelData.actor : "")
-                                textFormat: Text.PlainText
-                                font.family: VomaFonts.family
-                                font.pixelSize: 14
-                                color: VomaColors.ink
-                            }
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            leftPadding: 16
-                            text: step.modelData.time
-                            font.family: VomaFonts.family
-                            font.pixelSize: 12
-                            color: VomaColors.inkMuted
-                        }
+                        width: parent ? parent.width : 0
+                        step: modelData
                     }
                 }
             }

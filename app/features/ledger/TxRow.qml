@@ -3,7 +3,7 @@ import Voma
 
 // One entry of the ledger: its icon, title and attachment badge, the note and the
 // line of its parts and time, and the amounts with the running balance. A tap
-// opens it, a long press or a swipe to the left asks to delete it; a located or
+// opens it (on the badge, its files), a long press or a swipe to the left asks to delete it; a located or
 // picked row is washed in the accent colour.
 Item {
     id: row
@@ -154,7 +154,12 @@ Item {
                                 color: VomaColors.inkMuted
                             }
                         }
-                        TapHandler { onTapped: row.filesAsked() }
+                        objectName: "txBadge"
+                        // Grabs the press, so the row under it neither opens nor counts a long press.
+                        TapHandler {
+                            gesturePolicy: TapHandler.ReleaseWithinBounds
+                            onTapped: row.filesAsked()
+                        }
                     }
                 }
                 Text {

@@ -7,6 +7,7 @@
 #include "domain/ledger/tx_detail_rules.h"
 #include "domain/money/currencies.h"
 #include "features/docs/doc_labels.h"
+#include "features/docs/doc_timeline_rows.h"
 #include "features/ledger/state_ledger_facts.h"
 #include "features/shell/voma_scope.h"
 #include "state/owned_task.h"
@@ -164,17 +165,7 @@ void TxDetailModel::refresh() {
   files_ = filesOf(tx->files);
   if (doc && !doc->events.empty()) {
     flowTitle_ = docFlowTitle(t, *doc);
-    for (std::size_t i = 0; i < doc->events.size(); ++i) {
-      const BookDocEvent& event = doc->events[i];
-      const std::vector<TxFile>& shown =
-          event.action == "submit" && event.files.empty() ? doc->files : event.files;
-      events_.append(QVariantMap{{"action", docEventLabel(t, q(event.action))},
-                                 {"actor", q(facts.memberLabel(event.actorId))},
-                                 {"time", momentText(event.at, locale_)},
-                                 {"note", q(event.note)},
-                                 {"files", filesOf(shown)},
-                                 {"last", i + 1 == doc->events.size()}});
-    }
+    events_ = docTimelineRows(state, t, *doc, locale_);
   }
   emit changed();
 }

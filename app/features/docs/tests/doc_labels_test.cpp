@@ -111,5 +111,17 @@ TEST(DocLabels, CategoryPathAndAmountCode) {
   EXPECT_EQ(docAmountCode(std::nullopt, "CNY", BookDocKind::advance), QString("CNY"));
 }
 
+TEST(DocLabels, AHeadlineAmountIsRaisedMoreOnADesktop) {
+  struct Row {
+    std::optional<int> base;
+    bool desktop;
+    int size;
+  };
+  for (const Row& row : {Row{std::nullopt, true, 20}, Row{std::nullopt, false, 18}, Row{22, true, 26}}) {
+    EXPECT_EQ(docAmountTextStyle(row.base, row.desktop).pixelSize, row.size) << row.base.value_or(0) << row.desktop;
+  }
+  EXPECT_TRUE(runsOnDesktop()) << "the builds that run these tests are desktop ones";
+}
+
 }  // namespace
 }  // namespace voma
