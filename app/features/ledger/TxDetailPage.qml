@@ -66,7 +66,7 @@ Rectangle {
         property string fileId
         title: AppLocalizations.pick("Save", "Сохранить", "保存")
         fileMode: FileDialog.SaveFile
-        onAccepted: detail.saveFile(fileId, selectedFile)
+        onAccepted: detail.saveFile(fileId, selectedFile, currentFolder)
     }
     Connections {
         target: detail
