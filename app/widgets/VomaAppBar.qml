@@ -50,6 +50,8 @@ Rectangle {
 
     implicitHeight: 56
     color: backgroundColor
+    // Notices arrive below the bar rather than over its actions.
+    readonly property bool holdsPageActions: true
 
     Item {
         id: leadingBox
