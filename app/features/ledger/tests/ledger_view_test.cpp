@@ -1,6 +1,6 @@
 // The ledger in the running frame: an expense posted through the entry sheet shows at the top, the search
-// finds it by its note, and a long press deletes it from the ledger and the vault; an attachment's copy is
-// saved under the name the user types.
+// finds it by its note, and a long press deletes it from the ledger and the vault; a block closed and
+// opened again lays its rows out as before; an attachment's copy is saved under the name the user types.
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -516,6 +516,80 @@ TEST_F(LedgerViewTest, ACopySavedUnderATypedNameIsWrittenUnderThatName) {
   EXPECT_EQ(copy.readAll().toStdString(), body);
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("r.txt")))) << "and not under the suggested one";
 }
+
+class LedgerReopenTest : public LedgerViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LedgerReopenTest, ABlockClosedAndOpenedAgainLaysItsRowsOutAsBefore) {
+  const int width = GetParam();
+  {
+    AppState& s = withSampleBook();
+    const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+    ASSERT_FALSE(accounts.empty());
+    TxExtras extras;
+    extras.note = "a note long enough to take a line of its own under the title";
+    std::vector<QString> ids;
+    for (int i = 0; i < 6; ++i) {
+      s.ledger().addTx(accounts[0].id, 100 + i, std::nullopt, Clock::now() - std::chrono::minutes(i + 1),
+                       TxType::expense, extras);
+      ids.push_back(QString::fromStdString(s.transactions.back().id));
+    }
+    QQuickView view;
+    VomaScope::attach(&s);
+    ASSERT_NO_FATAL_FAILURE(showApp(view, width));
+    QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+    ASSERT_TRUE(shell);
+    if (width < 840) QMetaObject::invokeMethod(shell, "navMobile", Q_ARG(QVariant, 0));
+    else shell->setProperty("selected", 1);
+    ASSERT_TRUE(waitFor(view, QStringLiteral("row-") + ids.back()));
+    settle(400);
+    QObject* page = nullptr;
+    for (QObject* candidate : view.rootObject()->findChildren<QObject*>(QStringLiteral("ledgerPage"))) {
+      if (auto* item = qobject_cast<QQuickItem*>(candidate); item && item->isVisible()) page = candidate;
+    }
+    ASSERT_TRUE(page);
+    auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+    auto* list = page->findChild<QQuickItem*>(QStringLiteral("ledgerList"));
+    ASSERT_TRUE(model && list);
+    const int firstRow = model->rowOfTx(ids.front());
+    ASSERT_GE(firstRow, 0);
+    const QString block = model->data(model->index(firstRow), LedgerListModel::BlockKeyRole).toString();
+    ASSERT_TRUE(model->isOpen(block));
+    auto* content = qvariant_cast<QQuickItem*>(list->property("contentItem"));
+    // Each row's line of the list, by its place in the list's content.
+    const auto lines = [&] {
+      std::vector<QRectF> boxes;
+      for (const QString& id : ids) {
+        QQuickItem* item = findIn(list, QStringLiteral("row-") + id);
+        if (!item) return std::vector<QRectF>{};
+        while (item->parentItem() && item->parentItem() != content) item = item->parentItem();
+        boxes.push_back(QRectF(item->position(), item->size()));
+      }
+      return boxes;
+    };
+    const std::vector<QRectF> before = lines();
+    ASSERT_EQ(before.size(), ids.size());
+    for (std::size_t i = 1; i < before.size(); ++i) ASSERT_LE(before[i - 1].bottom(), before[i].top() + 0.5) << i;
+
+    QQuickItem* head = findIn(list, QStringLiteral("head-") + block);
+    ASSERT_TRUE(head);
+    clickMiddle(view, head, 800);
+    ASSERT_FALSE(model->isOpen(block));
+    head = findIn(list, QStringLiteral("head-") + block);
+    ASSERT_TRUE(head);
+    clickMiddle(view, head, 0);
+    ASSERT_TRUE(model->isOpen(block));
+    settle(list->property("growMillis").toInt() + 400);
+    const std::vector<QRectF> after = lines();
+    ASSERT_EQ(after.size(), ids.size()) << "every row is back";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      EXPECT_NEAR(after[i].height(), before[i].height(), 0.5) << "row " << i << " keeps its height";
+      EXPECT_NEAR(after[i].top(), before[i].top(), 0.5) << "row " << i << " is back in its place";
+      if (i > 0) EXPECT_LE(after[i - 1].bottom(), after[i].top() + 0.5) << "row " << i - 1 << " ends above the next";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LedgerReopenTest, ::testing::Values(420, 1280));
 
 TEST_F(LedgerViewTest, TheFilterBarsPeriodChoiceRegroupsTheListAndTheTypeChipGroupsByType) {
   AppState& s = withSampleBook();
