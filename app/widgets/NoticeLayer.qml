@@ -5,9 +5,6 @@ import Voma
 
 // The notices of a window, above every page, panel and dialog: 16 from the left
 // and right edges, 8 below the top, oldest on top. Put one in each window.
-// A page's top bar holds its actions (Save, close, back), and a notice that
-// says why a save failed would cover the very Save the user presses next: a
-// notice arrives below any top bar it would cover instead.
 Item {
     id: root
     // Beside the window's popup overlay and above it, once there is a window: a
@@ -18,33 +15,7 @@ Item {
     onOverlayChanged: if (overlay && overlay.parent) parent = overlay.parent
     z: overlay ? overlay.z + 1 : 1000000
     x: 16
-    y: cardsTop
-    property real cardsTop: 8
-    Connections {
-        target: VomaNotice
-        function onCountChanged() { if (VomaNotice.count > 0) root.cardsTop = root.clearTop() }
-    }
-    // The first height, from 8 down, that no shown top bar reaches into; a
-    // notice card is about this tall.
-    readonly property real cardRoom: 64
-    function clearTop() {
-        const bars = []
-        collectBars(parent, bars)
-        bars.sort((a, b) => a.y - b.y)
-        let top = 8
-        for (const bar of bars) {
-            if (bar.y < top + cardRoom && bar.y + bar.height > top) top = bar.y + bar.height + 8
-        }
-        return top
-    }
-    function collectBars(item, bars) {
-        if (!item || !item.visible || item === root) return
-        if (item.holdsPageActions === true) {
-            bars.push(item.mapToItem(parent, 0, 0, item.width, item.height))
-            return
-        }
-        for (let i = 0; i < item.children.length; ++i) collectBars(item.children[i], bars)
-    }
+    y: 8
     width: (parent ? parent.width : 0) - 32
     height: cards.height
     clip: true

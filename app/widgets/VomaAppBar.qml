@@ -50,8 +50,6 @@ Rectangle {
 
     implicitHeight: 56
     color: backgroundColor
-    // Notices arrive below the bar rather than over its actions.
-    readonly property bool holdsPageActions: true
 
     Item {
         id: leadingBox

@@ -239,8 +239,6 @@ Rectangle {
         id: bar
         width: parent.width
         height: 56
-        // Notices arrive below the bar rather than over its close and save.
-        readonly property bool holdsPageActions: true
         Text {
             textFormat: Text.PlainText
             objectName: "composeClose"

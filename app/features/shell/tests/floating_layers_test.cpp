@@ -1,9 +1,7 @@
 // What floats over the window's pages, pressed as the user presses it: the
 // pending-files badge takes the taps aimed at it and none reaches the row
-// beneath; it stays under a side panel or a page opened over the shell; and a
-// notice leaves a page's Save within reach.
+// beneath; it stays under a side panel or a page opened over the shell.
 #include <QDir>
-#include <algorithm>
 #include <QFile>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -20,7 +18,6 @@
 #include "state/ledger/book_ledger.h"
 #include "state/tests/state_fixture.h"
 #include "tools/sample_book.h"
-#include "widgets/notice_stack.h"
 
 namespace voma::tests {
 namespace {
@@ -134,35 +131,6 @@ TEST_P(FloatingLayersTest, APageOrPanelOpenedOverTheShellLiesAboveTheBadge) {
   EXPECT_FALSE(pendingDialogOpen(view)) << "the tap did not reach the badge under the page";
   EXPECT_FALSE(findVisibleIn(view.contentItem(), QStringLiteral("sharePendingBadge")) && depth(view) > 1)
       << "a full page hides the shell and its badge";
-}
-
-// A page's Save stays within reach while a notice shows: the notice arrives
-// below the page's top bar instead of over it.
-TEST_P(FloatingLayersTest, SaveIsPressedWhileANoticeShows) {
-  QQuickView view;
-  start(view);
-  ASSERT_NO_FATAL_FAILURE(run(view, QStringLiteral(
-      "PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/book/AccountScopePage.qml'), "
-      "{ canGoBack: true })")));
-  const auto scopeShown = [&] { return findVisibleIn(view.contentItem(), QStringLiteral("accountScopePage")); };
-  ASSERT_TRUE(scopeShown());
-  auto* notices = view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
-  ASSERT_TRUE(notices);
-  const int shown =
-      notices->show(QStringLiteral("Could not save; check the marked fields and try again"), QStringLiteral("failure"), 20000);
-  QQuickItem* text = nullptr;
-  ASSERT_TRUE(settleUntil([&] { return (text = findVisibleIn(view.contentItem(), QStringLiteral("noticeText"))); }));
-  ASSERT_TRUE(settleUntilStill(text));
-
-  QQuickItem* save = findVisibleIn(view.contentItem(), QStringLiteral("accountScopeSave"));
-  ASSERT_TRUE(save);
-  clickMiddle(view, save, 800);
-  const auto& items = notices->items();
-  EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const NoticeItem& item) { return item.id == shown; }))
-      << "the notice was still there";
-  EXPECT_FALSE(scopeShown()) << "Save closed the page";
-  EXPECT_FALSE(anyPanel(view));
-  EXPECT_EQ(depth(view), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, FloatingLayersTest, ::testing::Values(420, 1280));
