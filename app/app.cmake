@@ -27,6 +27,7 @@ qt_add_library(voma_app SHARED
   widgets/money_qml.cpp widgets/money_qml.h
   widgets/notice_stack.cpp widgets/notice_stack.h
   widgets/file_dialog_guard.cpp widgets/file_dialog_guard.h
+  widgets/save_target.cpp widgets/save_target.h
   widgets/prompt_rules.cpp widgets/prompt_rules.h
   widgets/screen_wake.cpp widgets/screen_wake.h widgets/screen_wake_platform.cpp
   widgets/screen_wake_hold.cpp widgets/screen_wake_hold.h

@@ -292,10 +292,6 @@ Rectangle {
                 interval: list.growMillis + 50
                 onTriggered: list.growing = false
             }
-            add: Transition {
-                enabled: list.growing
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: list.growMillis; easing.type: Easing.OutCubic }
-            }
             remove: Transition {
                 enabled: list.growing
                 NumberAnimation { property: "opacity"; to: 0; duration: list.growMillis; easing.type: Easing.OutCubic }
@@ -358,6 +354,20 @@ Rectangle {
                 required property bool canDelete
                 required property bool flash
                 width: ListView.view.width
+                // A row of a block opening fades in where the list lays it out. An
+                // add transition of the list kept each row where its first height
+                // put it, before its lines had settled: every third line under the
+                // next row until the next rebuild.
+                Component.onCompleted: if (list.growing) fadeIn.start()
+                NumberAnimation {
+                    id: fadeIn
+                    target: line
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: list.growMillis
+                    easing.type: Easing.OutCubic
+                }
                 sourceComponent: kind === "head" ? headRow : kind === "day" ? dayRow : kind === "tx" ? txRow : openingRow
                 Component {
                     id: headRow

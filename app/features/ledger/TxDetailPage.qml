@@ -67,7 +67,7 @@ Rectangle {
         title: AppLocalizations.pick("Save", "Сохранить", "保存")
         fileMode: FileDialog.SaveFile
         acceptLabel: AppLocalizations.pick("Save", "Сохранить", "保存")
-        onAccepted: detail.saveFile(fileId, selectedFile)
+        onAccepted: detail.saveFile(fileId, selectedFile, currentFolder)
     }
     Connections {
         target: detail

@@ -15,6 +15,7 @@
 #include "state/ledger/book_ledger.h"
 #include "state/members/book_members.h"
 #include "widgets/money_format.h"
+#include "widgets/save_target.h"
 
 namespace voma {
 namespace {
@@ -50,9 +51,9 @@ QString detailTitle(const AppLocalizations& t, TxType type) {
 
 TxDetailModel::~TxDetailModel() { lifetime_.end(); }
 
-void TxDetailModel::saveFile(const QString& fileId, const QUrl& target) {
+void TxDetailModel::saveFile(const QString& fileId, const QUrl& target, const QUrl& folder) {
   const std::optional<Tx> tx = state_ ? state_->ledger().txById(txId_.toStdString()) : std::nullopt;
-  if (!tx || !target.isLocalFile()) {
+  if (!tx || !savePathInFolder(target, folder)) {
     emit saveFinished(false);
     return;
   }
@@ -65,8 +66,7 @@ void TxDetailModel::saveFile(const QString& fileId, const QUrl& target) {
     return;
   }
   QPointer<AppState> state = state_;
-  const QString path = target.toLocalFile();
-  startOwned(lifetime_.watch(), [this, state, bookId = tx->bookId, meta, path,
+  startOwned(lifetime_.watch(), [this, state, bookId = tx->bookId, meta, target, folder,
                                  watch = lifetime_.watch()]() -> QCoro::Task<> {
     std::optional<Bytes> bytes;
     try {
@@ -76,9 +76,11 @@ void TxDetailModel::saveFile(const QString& fileId, const QUrl& target) {
     }
     watch.check();
     bool ok = false;
-    if (bytes) {
+    // Checked again as it is written: the folder may have changed while the file was read.
+    const std::optional<QString> path = savePathInFolder(target, folder);
+    if (bytes && path) {
       // Written whole or not at all: a failed save leaves no half file behind.
-      QSaveFile file(path);
+      QSaveFile file(*path);
       ok = file.open(QIODevice::WriteOnly) &&
            file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<qint64>(bytes->size())) ==
                static_cast<qint64>(bytes->size()) &&

@@ -47,9 +47,9 @@ class TxDetailModel : public QObject {
   ~TxDetailModel() override;
   void setState(AppState* state);
 
-  // Writes a copy of one of the entry's files to a chosen local file; tells
-  // saveFinished whether it worked.
-  Q_INVOKABLE void saveFile(const QString& fileId, const QUrl& target);
+  // Writes a copy of one of the entry's files to the file chosen in a save
+  // dialog that showed `folder`; tells saveFinished whether it worked.
+  Q_INVOKABLE void saveFile(const QString& fileId, const QUrl& target, const QUrl& folder);
 
   bool found() const { return found_; }
   QString title() const { return title_; }

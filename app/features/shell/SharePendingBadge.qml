@@ -55,8 +55,10 @@ Rectangle {
             font.bold: true
         }
     }
+    // Taken from the press on, used or not (while only importing), so that a
+    // tap on the badge never also reaches the row beneath it.
     TapHandler {
-        enabled: badge.usable
-        onTapped: badge.pressed()
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onTapped: if (badge.usable) badge.pressed()
     }
 }

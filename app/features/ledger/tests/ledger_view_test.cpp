@@ -1,15 +1,20 @@
 // The ledger in the running frame: an expense posted through the entry sheet shows at the top, the search
-// finds it by its note, and a long press deletes it from the ledger and the vault.
+// finds it by its note, and a long press deletes it from the ledger and the vault; a block closed and
+// opened again lays its rows out as before; an attachment's copy is saved under the name the user types.
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "features/ledger/ledger_list_model.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
+#include "state/tests/run_to_end.h"
 #include "state/tests/state_fixture.h"
 #include "tools/sample_book.h"
 #include "state/ledger/book_ledger.h"
@@ -446,6 +451,145 @@ TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce
   settle(500);
   EXPECT_DOUBLE_EQ(lineOf(row)->opacity(), 1.0);
 }
+
+// Closing a block by its head and opening it again puts every row back where it
+// was, as tall as it was: the note and the line of parts and time under each
+// title stay clear of the next row, in a narrow and a wide window.
+// "Save a copy" from the entry's page: the name the user types into the file
+// dialog (Qt's own one here, where the system has none) is the file written,
+// in the folder the dialog shows.
+TEST_F(LedgerViewTest, ACopySavedUnderATypedNameIsWrittenUnderThatName) {
+  AppState& s = withSampleBook();
+  const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+  ASSERT_FALSE(accounts.empty());
+  const std::string body = "receipt body";
+  const auto file = resultOf(s.ledger().saveTxFile(s.currentBookId, Bytes(body.begin(), body.end()), "text/plain", "r.txt"));
+  ASSERT_TRUE(file);
+  TxExtras extras;
+  extras.files = {*file};
+  s.ledger().addTx(accounts[0].id, 1500, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::expense, extras);
+  const QString id = QString::fromStdString(s.transactions.back().id);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QQuickView view;
+  ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
+  click(view, waitFor(view, QStringLiteral("row-") + id));
+  settle(400);
+  QQuickItem* save = waitFor(view, QStringLiteral("txFileSave"));
+  ASSERT_TRUE(save);
+  // The dialog opens on the folder of this test.
+  QObject* dialog = nullptr;
+  for (QQuickItem* at = save; at && !dialog; at = at->parentItem()) {
+    for (QObject* each : at->children()) {
+      if (QByteArray(each->metaObject()->className()).contains("FileDialog")) dialog = each;
+    }
+  }
+  ASSERT_TRUE(dialog);
+  dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
+  click(view, save);
+  QQuickItem* name = waitFor(view, QStringLiteral("fileNameTextField"));
+  ASSERT_TRUE(name) << "the dialog asks for a name";
+  EXPECT_EQ(name->property("text").toString(), QStringLiteral("r.txt")) << "it suggests the file's own";
+  click(view, name);
+  QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&view, Qt::Key_Backspace);
+  for (const QChar c : QStringLiteral("my copy.txt")) QTest::keyClick(&view, c.toLatin1());
+  settle(100);
+  // The dialog's accepting button, beside the name.
+  QQuickItem* popup = name;
+  while (popup->parentItem() && !QByteArray(popup->metaObject()->className()).contains("Popup")) popup = popup->parentItem();
+  std::function<QQuickItem*(QQuickItem*)> acceptButton = [&](QQuickItem* at) -> QQuickItem* {
+    const QString text = at->property("text").toString();
+    if (at->inherits("QQuickAbstractButton") && (text == "Open" || text == "Save")) return at;
+    for (QQuickItem* child : at->childItems()) {
+      if (QQuickItem* found = acceptButton(child)) return found;
+    }
+    return nullptr;
+  };
+  QQuickItem* accept = acceptButton(popup);
+  ASSERT_TRUE(accept);
+  click(view, accept);
+  const QString written = dir.filePath(QStringLiteral("my copy.txt"));
+  ASSERT_TRUE(settleUntil([&] { return QFile::exists(written); }, 5000)) << "written under the typed name";
+  QFile copy(written);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll().toStdString(), body);
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("r.txt")))) << "and not under the suggested one";
+}
+
+class LedgerReopenTest : public LedgerViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LedgerReopenTest, ABlockClosedAndOpenedAgainLaysItsRowsOutAsBefore) {
+  const int width = GetParam();
+  {
+    AppState& s = withSampleBook();
+    const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
+    ASSERT_FALSE(accounts.empty());
+    TxExtras extras;
+    extras.note = "a note long enough to take a line of its own under the title";
+    std::vector<QString> ids;
+    for (int i = 0; i < 6; ++i) {
+      s.ledger().addTx(accounts[0].id, 100 + i, std::nullopt, Clock::now() - std::chrono::minutes(i + 1),
+                       TxType::expense, extras);
+      ids.push_back(QString::fromStdString(s.transactions.back().id));
+    }
+    QQuickView view;
+    VomaScope::attach(&s);
+    ASSERT_NO_FATAL_FAILURE(showApp(view, width));
+    QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+    ASSERT_TRUE(shell);
+    if (width < 840) QMetaObject::invokeMethod(shell, "navMobile", Q_ARG(QVariant, 0));
+    else shell->setProperty("selected", 1);
+    ASSERT_TRUE(waitFor(view, QStringLiteral("row-") + ids.back()));
+    settle(400);
+    QObject* page = nullptr;
+    for (QObject* candidate : view.rootObject()->findChildren<QObject*>(QStringLiteral("ledgerPage"))) {
+      if (auto* item = qobject_cast<QQuickItem*>(candidate); item && item->isVisible()) page = candidate;
+    }
+    ASSERT_TRUE(page);
+    auto* model = page->findChild<LedgerListModel*>(QStringLiteral("ledgerModel"));
+    auto* list = page->findChild<QQuickItem*>(QStringLiteral("ledgerList"));
+    ASSERT_TRUE(model && list);
+    const int firstRow = model->rowOfTx(ids.front());
+    ASSERT_GE(firstRow, 0);
+    const QString block = model->data(model->index(firstRow), LedgerListModel::BlockKeyRole).toString();
+    ASSERT_TRUE(model->isOpen(block));
+    auto* content = qvariant_cast<QQuickItem*>(list->property("contentItem"));
+    // Each row's line of the list, by its place in the list's content.
+    const auto lines = [&] {
+      std::vector<QRectF> boxes;
+      for (const QString& id : ids) {
+        QQuickItem* item = findIn(list, QStringLiteral("row-") + id);
+        if (!item) return std::vector<QRectF>{};
+        while (item->parentItem() && item->parentItem() != content) item = item->parentItem();
+        boxes.push_back(QRectF(item->position(), item->size()));
+      }
+      return boxes;
+    };
+    const std::vector<QRectF> before = lines();
+    ASSERT_EQ(before.size(), ids.size());
+    for (std::size_t i = 1; i < before.size(); ++i) ASSERT_LE(before[i - 1].bottom(), before[i].top() + 0.5) << i;
+
+    QQuickItem* head = findIn(list, QStringLiteral("head-") + block);
+    ASSERT_TRUE(head);
+    clickMiddle(view, head, 800);
+    ASSERT_FALSE(model->isOpen(block));
+    head = findIn(list, QStringLiteral("head-") + block);
+    ASSERT_TRUE(head);
+    clickMiddle(view, head, 0);
+    ASSERT_TRUE(model->isOpen(block));
+    settle(list->property("growMillis").toInt() + 400);
+    const std::vector<QRectF> after = lines();
+    ASSERT_EQ(after.size(), ids.size()) << "every row is back";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      EXPECT_NEAR(after[i].height(), before[i].height(), 0.5) << "row " << i << " keeps its height";
+      EXPECT_NEAR(after[i].top(), before[i].top(), 0.5) << "row " << i << " is back in its place";
+      if (i > 0) EXPECT_LE(after[i - 1].bottom(), after[i].top() + 0.5) << "row " << i - 1 << " ends above the next";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LedgerReopenTest, ::testing::Values(420, 1280));
 
 TEST_F(LedgerViewTest, TheFilterBarsPeriodChoiceRegroupsTheListAndTheTypeChipGroupsByType) {
   AppState& s = withSampleBook();

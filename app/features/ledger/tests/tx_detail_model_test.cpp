@@ -1,6 +1,7 @@
 // The detail page's model over a loaded book: account lines in the receiving
 // view, a document's entry without Edit and with its timeline, and saving a copy
 // of an attachment.
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -82,17 +83,35 @@ TEST_F(TxDetailModelTest, AnAttachmentIsSavedWholeWhereTheUserChose) {
   EXPECT_EQ(model.noteGrid().size(), 2);
   QSignalSpy finished(&model, &TxDetailModel::saveFinished);
   const QString target = dir.filePath("copy.txt");
-  model.saveFile(QString::fromStdString(file->id), QUrl::fromLocalFile(target));
+  model.saveFile(QString::fromStdString(file->id), QUrl::fromLocalFile(target), QUrl::fromLocalFile(dir.path()));
   ASSERT_TRUE(!finished.isEmpty() || finished.wait(3000));
   EXPECT_TRUE(finished[0][0].toBool());
   QFile copy(target);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll().toStdString(), text);
 
-  model.saveFile(QStringLiteral("not-its-file"), QUrl::fromLocalFile(dir.filePath("other.txt")));
+  model.saveFile(QStringLiteral("not-its-file"), QUrl::fromLocalFile(dir.filePath("other.txt")),
+                 QUrl::fromLocalFile(dir.path()));
   ASSERT_EQ(finished.size(), 2);
   EXPECT_FALSE(finished[1][0].toBool());
   EXPECT_FALSE(QFile::exists(dir.filePath("other.txt")));
+
+  // A name typed into Qt's drawn dialog comes as a bare path: written there.
+  const QString typed = dir.filePath("typed name.txt");
+  model.saveFile(QString::fromStdString(file->id), QUrl(typed), QUrl::fromLocalFile(dir.path()));
+  ASSERT_TRUE(finished.size() == 3 || finished.wait(3000));
+  EXPECT_TRUE(finished[2][0].toBool());
+  QFile typedCopy(typed);
+  ASSERT_TRUE(typedCopy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(typedCopy.readAll().toStdString(), text);
+
+  // Outside the folder the dialog showed: refused, nothing written.
+  const QString escaped = dir.filePath("inner/../../escaped.txt");
+  ASSERT_TRUE(QDir(dir.path()).mkpath("inner"));
+  model.saveFile(QString::fromStdString(file->id), QUrl(escaped), QUrl::fromLocalFile(dir.filePath("inner")));
+  ASSERT_EQ(finished.size(), 4);
+  EXPECT_FALSE(finished[3][0].toBool());
+  EXPECT_FALSE(QFile::exists(QDir::cleanPath(escaped)));
 }
 
 }  // namespace
