@@ -93,6 +93,7 @@ qt_add_library(voma_app SHARED
   features/compose/entry_when.cpp features/compose/entry_when.h
   features/compose/pick_lists.cpp features/compose/pick_lists.h
   features/compose/pick_panel_model.cpp features/compose/pick_panel_model.h
+  features/compose/ready_pickers.cpp features/compose/ready_pickers.h
   features/compose/qt_amount_keys.cpp features/compose/qt_amount_keys.h
   features/compose/saved_notice.cpp features/compose/saved_notice.h
   features/compose/compose_sheet_docs.cpp features/compose/compose_sheet_shortcuts.cpp features/compose/compose_sheet_share.cpp
@@ -359,6 +360,7 @@ qt_add_qml_module(voma_app
     features/compose/ComposeRoutes.qml
     features/compose/HoldClearKey.qml
     features/compose/PickPanel.qml
+    features/compose/PickSheet.qml
     features/compose/PayeeSheet.qml
     features/compose/ShortcutList.qml
     features/compose/WhenPicker.qml
