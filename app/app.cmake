@@ -175,6 +175,7 @@ qt_add_library(voma_app SHARED
   features/accounts/accounts_page_model.cpp features/accounts/accounts_page_model.h
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
   features/accounts/account_draft_map.cpp features/accounts/account_draft_map.h
+  features/accounts/draft_merchants.cpp features/accounts/draft_merchants.h
   features/viewer/document_viewer.cpp features/viewer/document_viewer.h
   features/export/book_export.cpp features/export/book_export_run.cpp features/export/book_export.h
   features/export/export_groups.cpp features/export/export_groups.h
