@@ -96,6 +96,7 @@ qt_add_library(voma_app SHARED
   features/compose/entry_when.cpp features/compose/entry_when.h
   features/compose/pick_lists.cpp features/compose/pick_lists.h
   features/compose/pick_panel_model.cpp features/compose/pick_panel_model.h
+  features/compose/ready_pickers.cpp features/compose/ready_pickers.h
   features/compose/qt_amount_keys.cpp features/compose/qt_amount_keys.h
   features/compose/saved_notice.cpp features/compose/saved_notice.h
   features/compose/compose_sheet_docs.cpp features/compose/compose_sheet_shortcuts.cpp features/compose/compose_sheet_share.cpp
@@ -178,6 +179,7 @@ qt_add_library(voma_app SHARED
   features/accounts/accounts_page_model.cpp features/accounts/accounts_page_model.h
   features/accounts/new_account_form.cpp features/accounts/new_account_form.h
   features/accounts/account_draft_map.cpp features/accounts/account_draft_map.h
+  features/accounts/draft_merchants.cpp features/accounts/draft_merchants.h
   features/viewer/document_viewer.cpp features/viewer/document_viewer.h
   features/viewer/viewer_engine_gate.cpp features/viewer/viewer_engine_gate.h
   features/export/book_export.cpp features/export/book_export_run.cpp features/export/book_export.h
@@ -371,6 +373,7 @@ qt_add_qml_module(voma_app
     features/compose/ComposeRoutes.qml
     features/compose/HoldClearKey.qml
     features/compose/PickPanel.qml
+    features/compose/PickSheet.qml
     features/compose/PayeeSheet.qml
     features/compose/ShortcutList.qml
     features/compose/WhenPicker.qml

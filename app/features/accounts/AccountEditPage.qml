@@ -6,7 +6,8 @@ import Voma
 // and, for an account of a merchant, the merchant or customer. Save adds it to
 // the open book and closes the form with true; a refusal stays here with a notice.
 // With draft options (the create-book wizard's) it stores nothing: the merchant is
-// typed by name and Save closes the form with the draft.
+// picked from the merchants the wizard's drafts name (or added there) and Save
+// closes the form with the draft.
 Rectangle {
     id: page
     objectName: "accountEditPage"
@@ -37,6 +38,11 @@ Rectangle {
             if (why === "opening") openingField.forceActiveFocus()
         }
     }
+    // The wizard's merchants, which the picker lists and appends to.
+    DraftMerchants {
+        id: draftMerchants
+        Component.onCompleted: if (page.draftOptions) seed(page.draftOptions)
+    }
     // The form starts in the book's base currency once it has been drawn.
     Timer {
         running: true
@@ -48,6 +54,8 @@ Rectangle {
             page.currency = draft.currency
             page.chosenIcon = draft.icon
             page.merchantName = draft.merchantName
+            const known = draftMerchants.rowsMatching("").find(row => row.name === draft.merchantName)
+            if (known) page.merchantId = known.id
             nameField.text = draft.name
             openingField.text = draft.opening
         }
@@ -61,7 +69,7 @@ Rectangle {
         }
     }
     function selectMerchant(id) {
-        const merchant = form.merchant(id)
+        const merchant = form.drafting ? draftMerchants.merchant(id) : form.merchant(id)
         if (!merchant.id) return
         merchantId = merchant.id
         merchantName = merchant.name
@@ -72,22 +80,9 @@ Rectangle {
         }
     }
     function pickMerchant() {
-        if (form.drafting) {
-            Prompts.promptName(page, AppLocalizations.pick("Choose a merchant or customer", "Выбрать контрагента или клиента", "选择商客"), {
-                hint: AppLocalizations.pick("Merchant or customer", "Контрагент или клиент", "商客"), initial: merchantName
-            }).then(name => {
-                if (!name || !page.visible) return
-                const settled = name.trim()
-                if (settled === "") return
-                if (nameField.text.trim().length === 0 || nameFromMerchant) {
-                    nameField.text = form.settleName(settled)
-                    nameFromMerchant = true
-                }
-                merchantName = settled
-            })
-            return
-        }
-        PageNav.navigatorOf(page).pushPage(merchantPage, { canGoBack: true, selectedId: merchantId }).then(id => {
+        PageNav.navigatorOf(page).pushPage(merchantPage, {
+            canGoBack: true, selectedId: merchantId, draftMerchants: form.drafting ? draftMerchants : null
+        }).then(id => {
             if (id && page.visible) page.selectMerchant(id)
         })
     }
@@ -107,7 +102,8 @@ Rectangle {
     function save() {
         settleName()
         if (form.drafting) {
-            const draft = form.saveDraft(nameField.text, openingField.text, currency, merchantName, chosenIcon)
+            const draft = form.saveDraft(nameField.text, openingField.text, currency, merchantName,
+                                         chosenIcon || merchantIcon)
             if (draft.type) PageNav.closePage(page, draft)
             return
         }

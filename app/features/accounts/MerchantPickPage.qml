@@ -6,11 +6,19 @@ import Voma
 // Chooses the merchant or customer of a new account: the book's merchants, the
 // chosen one marked; a tap closes the page with that merchant's id. A member who
 // manages the book may add one here, which closes the page with the new one.
+// For the create-book wizard (`draftMerchants`) it lists the wizard's merchants
+// instead and adds to that list: a name already there is that merchant.
 Rectangle {
     id: page
     objectName: "merchantPickPage"
     property bool canGoBack: true
     property string selectedId: ""
+    property DraftMerchants draftMerchants: null
+    readonly property bool drafting: draftMerchants !== null
+    readonly property string query: searching ? search.text : ""
+    // The count keeps the rows following a merchant added to the shared list.
+    readonly property var rows: drafting && draftMerchants.count >= 0 ? draftMerchants.rowsMatching(query) : merchants.rows
+    readonly property bool canAdd: drafting || merchants.canAdd
     property bool searching: false
     readonly property bool inPanel: StackView.view !== null && StackView.view.inPanel === true
     color: inPanel ? "transparent" : VomaColors.canvas
@@ -21,7 +29,7 @@ Rectangle {
         id: merchants
         objectName: "merchantPickModel"
         localeName: AppLocalizations.localeName
-        query: page.searching ? search.text : ""
+        query: page.query
         onRefused: notice => VomaNotice.show(notice, "failure")
     }
     function setSearching(on) {
@@ -30,7 +38,7 @@ Rectangle {
         if (on) search.forceActiveFocus()
     }
     function add() {
-        if (!merchants.canAdd) {
+        if (!page.canAdd) {
             VomaNotice.show(noPermission, "failure")
             return
         }
@@ -40,7 +48,9 @@ Rectangle {
         }).then(name => {
             const typed = (name || "").trim()
             if (typed.length === 0 || !page.visible) return
-            if (merchants.add(typed, "shop") && merchants.rows.length > 0)
+            if (page.drafting)
+                PageNav.closePage(page, page.draftMerchants.add(typed))
+            else if (merchants.add(typed, "shop") && merchants.rows.length > 0)
                 PageNav.closePage(page, merchants.rows[0].id)
         })
     }
@@ -54,7 +64,7 @@ Rectangle {
         titleItem: search
         BarIconButton {
             objectName: "merchantPickSearch"
-            visible: merchants.hasAny
+            visible: page.drafting ? page.draftMerchants.count > 0 : merchants.hasAny
             glyph: page.searching ? 0xEB55 : 0xEB1C
             tip: page.searching ? AppLocalizations.pick("Cancel", "Отмена", "取消")
                                 : AppLocalizations.pick("Search merchants", "Поиск контрагентов", "搜索商客")
@@ -63,8 +73,8 @@ Rectangle {
         BarIconButton {
             objectName: "merchantPickAdd"
             glyph: 0xEB0B
-            opacity: merchants.canAdd ? 1 : 0.4
-            tip: merchants.canAdd ? AppLocalizations.pick("Add a merchant or customer", "Добавить контрагента или клиента", "添加商客")
+            opacity: page.canAdd ? 1 : 0.4
+            tip: page.canAdd ? AppLocalizations.pick("Add a merchant or customer", "Добавить контрагента или клиента", "添加商客")
                                   : page.noPermission
             onTapped: page.add()
         }
@@ -86,7 +96,7 @@ Rectangle {
         anchors.topMargin: bar.height + 4
         clip: true
         spacing: 8
-        model: merchants.rows
+        model: page.rows
         footer: Item { height: 24 }
         delegate: Rectangle {
             id: card
@@ -132,7 +142,7 @@ Rectangle {
     }
     Text {
         objectName: "merchantPickEmpty"
-        visible: merchants.rows.length === 0
+        visible: page.rows.length === 0
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         horizontalAlignment: Text.AlignHCenter

@@ -59,6 +59,15 @@ Rectangle {
         dialog.chosen.connect(apply)
         dialog.open()
     }
+    // The pinned one picked again unpins it.
+    function pickCategory() {
+        const kinds = session.categoryKinds()
+        if (kinds.length === 0) return
+        pickSheet.showCategoryPick(session.pinnedCategoryId(), kinds).then(id => { if (id) session.pinCategory(id) })
+    }
+    function pickAccount() {
+        pickSheet.showAccountPick(session.accountIds(), session.pinnedAccountId()).then(id => { if (id) session.pinAccount(id) })
+    }
     function openDraft(id) {
         if (session.tapDraft(id) === "detail")
             ComposeRoutes.openSeed(session, id)
@@ -366,16 +375,14 @@ Rectangle {
                     label: session.categoryChip
                     pinned: session.categoryPinned
                     inert: session.categoryInert
-                    onTapped: page.choose(AppLocalizations.pick("Category", "Категория", "分类"), session.categoryRows(),
-                                          value => session.pinCategory(value))
+                    onTapped: page.pickCategory()
                     onCleared: session.clearPin("category")
                 }
                 AiPinChip {
                     objectName: "aiPinAccount"
                     label: session.accountChip
                     pinned: session.accountPinned
-                    onTapped: page.choose(AppLocalizations.pick("Choose an account", "Выберите счёт", "请选择账户"),
-                                          session.accountRows(), value => session.pinAccount(value))
+                    onTapped: page.pickAccount()
                     onCleared: session.clearPin("account")
                 }
             }
@@ -530,6 +537,10 @@ Rectangle {
         onAccepted: session.pickFile(selectedFile.toString(), photo)
     }
 
+    PickSheet {
+        id: pickSheet
+        objectName: "aiPickSheet"
+    }
     Component {
         id: choiceComponent
         ChoiceDialog {

@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include "domain/access/doc_route.h"
 #include "domain/ai/ai_files.h"
 #include "domain/money/currencies.h"
 #include "features/ai/ai_texts.h"
@@ -269,20 +270,19 @@ QVariantList AiSessionModel::kindRows() const {
   return rows;
 }
 
-QVariantList AiSessionModel::categoryRows() const {
-  QVariantList rows;
-  if (!session_ || categoryInert()) return rows;
-  for (const Category& category : session_->pinnableCategories()) {
-    rows << QVariantMap{{"value", QString::fromStdString(category.id)},
-                        {"label", QString::fromStdString(category.name)},
-                        {"current", session_->pinCategoryId() == category.id}};
+QStringList AiSessionModel::categoryKinds() const {
+  QStringList kinds;
+  if (!session_ || categoryInert()) return kinds;
+  const std::optional<BookDocKind> pinned = session_->pinKind();
+  for (const TxType flow : {TxType::expense, TxType::income}) {
+    if (!pinned || txTypeOfDoc(*pinned) == flow) kinds << QString::fromUtf8(txTypeName(flow).data());
   }
-  return rows;
+  return kinds;
 }
 
-QVariantList AiSessionModel::accountRows() const {
-  QVariantList rows;
-  if (!session_) return rows;
+QStringList AiSessionModel::accountIds() const {
+  QStringList ids;
+  if (!session_) return ids;
   std::vector<Account> candidates = session_->accounts();
   if (session_->pinKind() == BookDocKind::collect) {
     std::vector<Account> receivable;
@@ -291,12 +291,16 @@ QVariantList AiSessionModel::accountRows() const {
     }
     if (!receivable.empty()) candidates = std::move(receivable);
   }
-  for (const Account& account : candidates) {
-    rows << QVariantMap{{"value", QString::fromStdString(account.id)},
-                        {"label", accountLabel(account.id)},
-                        {"current", session_->pinAccountId() == account.id}};
-  }
-  return rows;
+  for (const Account& account : candidates) ids << QString::fromStdString(account.id);
+  return ids;
+}
+
+QString AiSessionModel::pinnedCategoryId() const {
+  return session_ ? QString::fromStdString(session_->pinCategoryId().value_or(std::string())) : QString();
+}
+
+QString AiSessionModel::pinnedAccountId() const {
+  return session_ ? QString::fromStdString(session_->pinAccountId().value_or(std::string())) : QString();
 }
 
 void AiSessionModel::pinKind(const QString& kind) {

@@ -82,10 +82,15 @@ class AiSessionModel : public QObject, public ShareReceiver {
   // A file handed over from outside: "taken", "kept" (stays queued) or "tooLarge".
   Q_INVOKABLE QString acceptFile(const QString& name, const QByteArray& bytes);
 
-  // Rows {value, label, current} for the choice sheets.
+  // Rows {value, label, current} for the Type choice sheet.
   Q_INVOKABLE QVariantList kindRows() const;
-  Q_INVOKABLE QVariantList categoryRows() const;
-  Q_INVOKABLE QVariantList accountRows() const;
+  // What the category and account pickers offer: the flows whose categories fit
+  // the pinned kind ("expense" before "income"; none while the chip is inert),
+  // and the accounts (only the receivable ones for a collection, when there are any).
+  Q_INVOKABLE QStringList categoryKinds() const;
+  Q_INVOKABLE QStringList accountIds() const;
+  Q_INVOKABLE QString pinnedCategoryId() const;
+  Q_INVOKABLE QString pinnedAccountId() const;
   Q_INVOKABLE void pinKind(const QString& kind);
   Q_INVOKABLE void pinCategory(const QString& id);  // the pinned one again unpins
   Q_INVOKABLE void pinAccount(const QString& id);

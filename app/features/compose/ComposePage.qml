@@ -933,13 +933,28 @@ Rectangle {
         objectName: "payeePopup"
         height: Math.min(page.height * 0.8, payeeSheet.implicitHeight + 24)
         background: Rectangle { color: VomaColors.card; radius: 20 }
+        // Bumped when a payee may have been added, so the list reads the payees again.
+        property int payeesRead: 0
         contentItem: PayeeSheet {
             id: payeeSheet
-            choices: payeePopup.opened ? sheet.payeeChoices() : []
+            choices: payeePopup.opened && payeePopup.payeesRead >= 0 ? sheet.payeeChoices() : []
             onPicked: id => {
                 sheet.pickPayee(id)
                 payeePopup.close()
             }
+            // The new payee's page goes over the payees, which stay open beneath; adding chooses nothing.
+            onAddRequested: {
+                const adding = payeeEditSheet.createObject(page)
+                adding.closed.connect(() => payeePopup.payeesRead++)
+                adding.open()
+            }
+        }
+    }
+    Component {
+        id: payeeEditSheet
+        PageSheet {
+            objectName: "payeeEditSheet"
+            firstPage: Component { ReimbursePayeeEditPage {} }
         }
     }
 

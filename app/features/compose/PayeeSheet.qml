@@ -3,24 +3,37 @@ import QtQuick.Layouts
 import Voma
 
 // The member's saved reimbursement accounts in stored order; a tap chooses one.
+// The plus adds one without leaving the entry, so what is typed there stays.
 Column {
     id: payees
     property var choices: []
     signal picked(string id)
+    signal addRequested
     topPadding: 12
     bottomPadding: 12
 
     Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 4; radius: 2; color: VomaColors.hairline }
-    Text {
+    RowLayout {
         x: 20
-        topPadding: 12
-        bottomPadding: 8
-        text: AppLocalizations.pick("My receive accounts", "Мои счета", "我的收款账户")
-        textFormat: Text.PlainText
-        font.family: VomaFonts.family
-        font.pixelSize: 17
-        font.weight: Font.Bold
-        color: VomaColors.ink
+        width: payees.width - 28
+        Text {
+            Layout.fillWidth: true
+            topPadding: 12
+            bottomPadding: 8
+            text: AppLocalizations.pick("My receive accounts", "Мои счета", "我的收款账户")
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.family: VomaFonts.family
+            font.pixelSize: 17
+            font.weight: Font.Bold
+            color: VomaColors.ink
+        }
+        VomaListIconButton {
+            objectName: "addPayee"
+            icon: 0xEB0B
+            tooltip: AppLocalizations.pick("Add reimbursement account", "Добавить счёт для возмещения", "添加报销账户")
+            onPressed: payees.addRequested()
+        }
     }
     Text {
         objectName: "noPayees"

@@ -40,9 +40,12 @@ Rectangle {
         onBusyReported: flag => page.busyReported(flag)
     }
     function pickAccount(row) {
-        accountPick.toSide = row.picksTo === true
-        accountPick.rows = doc.offeredAccounts(row.offers)
-        accountPick.open()
+        const toSide = row.picksTo === true
+        const offered = doc.offeredAccounts(row.offers).map(offer => offer.id)
+        pickSheet.showAccountPick(offered, row.accountId || "").then(id => { if (id) doc.pickAccount(toSide, id) })
+    }
+    function pickCategory() {
+        pickSheet.showCategoryPick(page.view.category.id || "", ["expense"]).then(id => { if (id) doc.pickCategory(id) })
     }
 
     VomaAppBar {
@@ -150,7 +153,7 @@ Rectangle {
                     value: page.view.category ? page.view.category.value || "" : ""
                     iconKey: page.view.category ? page.view.category.icon || "" : ""
                     iconColor: VomaColors.fromArgb(page.view.category ? page.view.category.color || 0 : 0)
-                    onTapped: if (page.view.category.picks === true) { categoryPick.rows = doc.offeredCategories(); categoryPick.open() }
+                    onTapped: if (page.view.category.picks === true) page.pickCategory()
                     tappable: page.view.category !== undefined && page.view.category.picks === true
                 }
                 Repeater {
@@ -403,16 +406,9 @@ Rectangle {
         id: docFilePicker
         onAccepted: doc.addDocFile(selectedFile.toString())
     }
-    PickList {
-        id: accountPick
-        objectName: "docAccountPick"
-        property bool toSide: false
-        onChosen: id => doc.pickAccount(toSide, id)
-    }
-    PickList {
-        id: categoryPick
-        objectName: "docCategoryPick"
-        onChosen: id => doc.pickCategory(id)
+    PickSheet {
+        id: pickSheet
+        objectName: "docPickSheet"
     }
     ShortMessage {
         id: message
@@ -505,35 +501,4 @@ Rectangle {
         onClicked: tapped()
     }
 
-    component PickList: Popup {
-        id: pick
-        property var rows: []
-        signal chosen(string id)
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(400, page.width - 48)
-        height: Math.min(480, listView.contentHeight + 24)
-        modal: true
-        padding: 12
-        background: Rectangle { radius: 20; color: VomaColors.card }
-        ListView {
-            id: listView
-            anchors.fill: parent
-            clip: true
-            model: pick.rows
-            delegate: ItemDelegate {
-                required property var modelData
-                width: listView.width
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: modelData.title
-                    elide: Text.ElideRight
-                    font.family: VomaFonts.family
-                    font.pixelSize: 15
-                    color: VomaColors.ink
-                }
-                onClicked: { pick.chosen(modelData.id); pick.close() }
-            }
-        }
-    }
 }

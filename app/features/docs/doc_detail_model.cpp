@@ -111,21 +111,6 @@ void DocDetailModel::pickCategory(const QString& categoryId) {
   rebuild();
 }
 
-QVariantList DocDetailModel::offeredCategories() const {
-  const AppState* state = VomaScope::state();
-  QVariantList rows;
-  if (!state) return rows;
-  for (const Category& category : state->categories) {
-    if (category.bookId != state->currentBookId || category.type != TxType::expense || category.isParent) continue;
-    const std::optional<Category> parent = state->category(category.parentId);
-    rows.append(QVariantMap{{"id", q(category.id)},
-                            {"title", docCategoryPath(category, parent)},
-                            {"icon", q(category.icon)},
-                            {"color", argb(category.color)}});
-  }
-  return rows;
-}
-
 void DocDetailModel::setAmountUnits(qint64 units) {
   const AppState* state = VomaScope::state();
   const std::optional<BookDoc> doc = state ? shownDoc(*state) : std::nullopt;
@@ -328,6 +313,7 @@ QVariantMap DocDetailModel::categoryView(const AppState& state, const AppLocaliz
   QString value = docCategoryPath(category, parent);
   if (value.isEmpty()) value = t.pick("Category", "Категория", "分类");
   return {{"shown", true},
+          {"id", id ? q(*id) : QString()},
           {"value", value},
           {"icon", category ? q(category->icon) : QStringLiteral("other")},
           {"color", argb(category ? category->color : kDefaultMemberColor)},

@@ -83,8 +83,6 @@ class DocDetailModel : public QObject {
   Q_INVOKABLE QVariantList offeredAccounts(const QString& list) const;
   Q_INVOKABLE void pickAccount(bool toSide, const QString& accountId);
   Q_INVOKABLE void pickCategory(const QString& categoryId);
-  // The expense categories a returned document may take: {id, title, icon, color}.
-  Q_INVOKABLE QVariantList offeredCategories() const;
   // The amount pickers' answers, in minor units of the shown currency.
   Q_INVOKABLE void setAmountUnits(qint64 units);
   Q_INVOKABLE void setPayOutUnits(qint64 units);

@@ -209,6 +209,30 @@ TEST_F(AiPagesTest, AWaitWithoutEndIsGivenUpFromTheReadingBubble) {
   EXPECT_TRUE(settleUntil([&] { return find(QStringLiteral("aiSend"))->isEnabled(); }));
 }
 
+// The account pin is chosen from the searchable picker, and the pinned account
+// picked again unpins it.
+TEST_F(AiPagesTest, TheAccountPinIsPickedFromThePickerAndPickedAgainUnpins) {
+  runToEnd(writeAiKey(*secrets, AiVendor::qwen, "sk"));
+  runToEnd(s().choices().markAiVendorReady(AiVendor::qwen, true));
+  runToEnd(s().choices().setAiEnabled(true));
+  ASSERT_NO_FATAL_FAILURE(show(420));
+  QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+  ASSERT_TRUE(shell);
+  QMetaObject::invokeMethod(shell, "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+  ASSERT_TRUE(find(QStringLiteral("aiSessionPage")));
+  settle(300);
+  AiSessionModel* session = find(QStringLiteral("aiSessionPage"))->findChild<AiSessionModel*>();
+  ASSERT_TRUE(session);
+  const QString wallet = QString::fromStdString(s().accountsOf(s().currentBookId).front().id);
+  for (const bool pinned : {true, false}) {
+    ASSERT_NO_FATAL_FAILURE(clickNamed("aiPinAccount"));
+    ASSERT_TRUE(settleUntil([&] { return find("pickTile_" + wallet, 0) != nullptr; })) << pinned;
+    click(find("pickTile_" + wallet));
+    ASSERT_TRUE(settleUntil([&] { return find("pickTile_" + wallet, 0) == nullptr; })) << "a pick closes the sheet";
+    EXPECT_EQ(session->accountPinned(), pinned);
+  }
+}
+
 // On the narrowest window each draft's buttons stay whole inside the window, in
 // every language, and the session's own bar keeps its buttons too.
 TEST_F(AiPagesTest, TheDraftsButtonsFitANarrowWindowInEachLanguage) {

@@ -4,8 +4,10 @@
 #include <QQuickItem>
 #include <QtQml/qqml.h>
 #include <QQuickView>
+#include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 #include "features/book/tests/book_page_fixture.h"
 #include "features/book/tests/wizard_driver.h"
@@ -203,6 +205,65 @@ TEST_F(CreateBookWindowTest, ThePlaceStepScansACloudToAdd) {
   ASSERT_TRUE(wizard.toPlaceStep());
   ASSERT_TRUE(wizard.click("wizardPlace-scan"));
   EXPECT_TRUE(settleUntil([&] { return find("cloudScanPage") != nullptr; })) << "the scan page opened over the wizard";
+}
+
+// The accounts of a book not made yet name their merchants from the wizard's own
+// list: the first account adds one, the second picks it (found by pinyin), and the
+// book is made with one merchant for both.
+TEST_F(CreateBookWindowTest, TheWizardsSecondAccountPicksTheMerchantTheFirstAdded) {
+  AppState& s = loadState();
+  VomaScope::attach(&s);
+  ASSERT_NO_FATAL_FAILURE(showApp(view, 1280));
+  WizardDriver wizard(view);
+  ASSERT_TRUE(wizard.next(0) && wizard.next(1) && wizard.next(2));
+  const auto merchantPicker = [&](const char* type) {
+    ASSERT_TRUE(wizard.click("wizard-add-account"));
+    ASSERT_TRUE(settleUntil([&] { return find(QStringLiteral("account-type-%1").arg(type)) != nullptr; }));
+    ASSERT_TRUE(wizard.click(QStringLiteral("account-type-%1").arg(type)));
+    ASSERT_TRUE(settleUntil([&] { return find("merchantRow") != nullptr; })) << type;
+    ASSERT_TRUE(wizard.click("merchantRow"));
+    ASSERT_TRUE(settleUntil([&] { return find("merchantPickPage") != nullptr; })) << type << ": the list, not a prompt";
+    settle(300);
+  };
+  const auto saveAccount = [&] {
+    ASSERT_TRUE(settleUntil([&] { return find("merchantPickPage") == nullptr; }));
+    settle(300);
+    EXPECT_EQ(find("merchantRow")->property("value").toString(), QString::fromUtf8("美团"));
+    ASSERT_TRUE(wizard.click("saveAccount"));
+    ASSERT_TRUE(settleUntil([&] { return !find("accountEditPage") && !find("accountTypePage"); }));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(merchantPicker("platform"));
+  EXPECT_TRUE(find("merchantPickEmpty")) << "no draft names a merchant yet";
+  ASSERT_TRUE(wizard.click("merchantPickAdd"));
+  ASSERT_TRUE(settleUntil([&] { return isPopupOpen(view, "namePrompt"); }));
+  ASSERT_TRUE(wizard.typeInto("namePromptField", QString::fromUtf8(" 美团 ")));
+  QTest::keyClick(&view, Qt::Key_Return);
+  ASSERT_NO_FATAL_FAILURE(saveAccount());
+
+  ASSERT_NO_FATAL_FAILURE(merchantPicker("liability"));
+  ASSERT_TRUE(wizard.click("merchantPickSearch"));
+  for (const char c : {'m', 't'}) QTest::keyClick(&view, c);
+  settle(200);
+  std::vector<QQuickItem*> cards;
+  std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+    if (!at || !at->isVisible()) return;
+    if (at->objectName().startsWith(QStringLiteral("merchantPick_"))) cards.push_back(at);
+    for (QQuickItem* child : at->childItems()) collect(child);
+  };
+  collect(view.contentItem());
+  ASSERT_EQ(cards.size(), 1u) << "the merchant the first account added, found by its pinyin initials";
+  clickMiddle(view, cards.front(), 400);
+  ASSERT_NO_FATAL_FAILURE(saveAccount());
+
+  ASSERT_TRUE(wizard.next(3) && wizard.next(4));
+  ASSERT_TRUE(settleUntil([&] { return s.books.size() == 1; }));
+  const std::vector<Merchant> merchants = s.merchantsOf(s.books.front().id);
+  ASSERT_EQ(merchants.size(), 1u);
+  EXPECT_EQ(merchants[0].name, "美团");
+  int linked = 0;
+  for (const Account& account : s.accountsOf(s.books.front().id)) linked += account.merchantId == merchants[0].id;
+  EXPECT_EQ(linked, 2);
 }
 
 }  // namespace

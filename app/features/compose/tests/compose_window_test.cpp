@@ -566,6 +566,63 @@ TEST_F(ComposeOpeningTest, ThePayeeRowOpensTheSavedPayeesAndTheOnePickedShowsOnT
   EXPECT_EQ(docs[0].payeeId, "p-han") << "the payee picked is the one submitted";
 }
 
+// A member without a saved payee adds one from the payees over the entry: the
+// typed amount and reason are still there afterwards, the new payee is listed at
+// once, and adding it does not choose it.
+class ComposePayeeAddTest : public ComposeOpeningTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ComposePayeeAddTest, APayeeAddedFromThePayeesKeepsTheTypedReimbursement) {
+  QQuickView view;
+  AppState& s = start(view, GetParam());
+  BookFeatures features;
+  features.reimburse = true;
+  access().features()[s.currentBookId] = features;
+  s.reimbursePayees.clear();
+
+  QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+  ComposeSheet* sheet = openedSheet(view);
+  ASSERT_TRUE(sheet);
+  click(view, item(view, "docTab" + QString::number(static_cast<int>(BookDocKind::reimburse))));
+  for (const char c : std::string("88")) QTest::keyClick(&view, c);
+  click(view, item(view, "composeNote"));
+  for (const char c : std::string("Taxi home")) QTest::keyClick(&view, c);
+  settle(100);
+  ASSERT_EQ(sheet->amountExpr(), QStringLiteral("88"));
+  ASSERT_EQ(sheet->note(), QStringLiteral("Taxi home"));
+
+  click(view, item(view, "payeeRow"));
+  QObject* popup = view.rootObject()->findChild<QObject*>(QStringLiteral("payeePopup"));
+  ASSERT_TRUE(popup && popup->property("opened").toBool());
+  ASSERT_TRUE(item(view, "noPayees"));
+  click(view, item(view, "addPayee"));
+  ASSERT_TRUE(item(view, "payeeEditPage"));
+  settle(300);
+  for (const auto& [field, typed] : {std::pair{"payeeInstitutionField", "City Bank"}, {"payeeNameField", "Ann Lee"}}) {
+    click(view, item(view, QString::fromLatin1(field)));
+    for (const char* c = typed; *c; ++c) QTest::keyClick(&view, *c);
+  }
+  click(view, item(view, "savePayee"));
+  ASSERT_TRUE(settleUntil([&] { return !findItem(view.contentItem(), "payeeEditPage"); }));
+  ASSERT_EQ(s.reimbursePayees.size(), 1u);
+  const std::string payeeId = s.reimbursePayees[0].id;
+
+  EXPECT_TRUE(popup->property("opened").toBool()) << "the payees stay open beneath";
+  ASSERT_TRUE(item(view, QString::fromStdString("payee_" + payeeId))) << "the new payee is listed at once";
+  EXPECT_FALSE(item(view, "noPayees", 50));
+  EXPECT_EQ(sheet->payeeLabel(), QString()) << "adding chooses nothing";
+  EXPECT_EQ(sheet->amountExpr(), QStringLiteral("88"));
+  EXPECT_EQ(sheet->note(), QStringLiteral("Taxi home"));
+
+  click(view, item(view, QString::fromStdString("payee_" + payeeId)));
+  click(view, item(view, "composeDone"));
+  ASSERT_TRUE(settleUntil([&] { return s.docDesk().docsOf(s.currentBookId).size() == 1; }));
+  const BookDoc doc = s.docDesk().docsOf(s.currentBookId).front();
+  EXPECT_EQ(doc.amountCents, 8800);
+  EXPECT_EQ(doc.reason, "Taxi home");
+  EXPECT_EQ(doc.payeeId, payeeId);
+}
+INSTANTIATE_TEST_SUITE_P(NarrowAndWide, ComposePayeeAddTest, ::testing::Values(420, 1280));
+
 TEST_F(ComposeOpeningTest, AFormSavedAsAShortcutFillsTheNextEntryFromTheQuickTab) {
   QQuickView view;
   AppState& s = start(view);

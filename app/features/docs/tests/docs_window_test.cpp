@@ -115,5 +115,91 @@ TEST_F(DocsWindowTest, TheInboxButtonLeadsToTheDocumentWhoseApprovalSettlesIt) {
   EXPECT_TRUE(find("docsEmpty")) << "nothing waits any more";
 }
 
+// A payment sent back to its applicant is edited on its page; the category and the
+// paying account come from the searchable pickers, found by the pinyin initials of
+// their Chinese names, and only the accounts the row offers are listed.
+TEST_F(DocsWindowTest, TheReturnedDocumentsPickersFindChineseNamesByPinyin) {
+  AppState& s = loadState();
+  VomaScope::attach(&s);
+  NewBookOptions options;
+  options.name = "Home";
+  options.baseCurrency = "CNY";
+  Category food;
+  food.id = "c-food";
+  food.name = "Food";
+  Category transport;
+  transport.id = "c-trans";
+  transport.name = "交通";
+  options.categories = {food, transport};
+  AccountDraft cash;
+  cash.name = "Cash";
+  cash.currency = "CNY";
+  AccountDraft wallet;
+  wallet.type = AccountType::debit;
+  wallet.name = "微信钱包";
+  wallet.currency = "CNY";
+  AccountDraft coins;  // never offered: a payment is not made from a crypto wallet
+  coins.type = AccountType::invest;
+  coins.name = "Zhao wallet";
+  coins.currency = "BTC";
+  options.accounts = {cash, wallet, coins};
+  runToEnd(s.catalog().addBook(std::move(options)));
+  s.catalog().takeBookFeedback();
+  std::string cashId, walletId, coinsId;
+  for (const Account& account : s.accountsOf(s.currentBookId)) {
+    (account.name == "Cash" ? cashId : account.name == "Zhao wallet" ? coinsId : walletId) = account.id;
+  }
+  BookDoc returned;
+  returned.id = "doc-back";
+  returned.bookId = s.currentBookId;
+  returned.kind = BookDocKind::payment;
+  returned.amountCents = 5000;
+  returned.reason = "Tickets";
+  returned.happenedAt = Clock::now();
+  returned.applicantId = s.device.deviceId;
+  returned.status = BookDocStatus::returned;
+  returned.stepIndex = -1;
+  returned.fromAccountId = cashId;
+  returned.categoryId = "c-food";
+  returned.steps.push_back(DocStep{"s0", DocStepType::approve, {}});
+  access().docs().push_back(returned);
+  ASSERT_NO_FATAL_FAILURE(showApp(view));
+
+  click(find("mattersButton"), "the inbox button");
+  click(find("docRow_doc-back"), "the returned document");
+  ASSERT_TRUE(find("docReviewPage"));
+  settle(300);
+  const auto pickByTyping = [&](QQuickItem* row, const char* typed, const std::string& id, const char* what) {
+    click(row, what);
+    QObject* sheet = nullptr;  // the page's own, found from the row up
+    for (QQuickItem* at = row; at && !sheet; at = at->parentItem()) {
+      sheet = at->findChild<QObject*>(QStringLiteral("docPickSheet"));
+    }
+    ASSERT_TRUE(sheet && settleUntil([&] { return sheet->property("opened").toBool(); })) << what;
+    QQuickItem* search = find("pickSearch");
+    ASSERT_TRUE(search) << what;
+    search->forceActiveFocus();
+    for (const char* c = typed; *c; ++c) QTest::keyClick(&view, *c);
+    settle(100);
+    ASSERT_TRUE(find(QString::fromStdString("pickTile_" + id), 500)) << what << ": " << typed << " finds it";
+    EXPECT_FALSE(find("pickTile_c-food", 50)) << what << ": the other names do not match";
+    EXPECT_FALSE(find(QString::fromStdString("pickTile_" + cashId), 50)) << what;
+    click(find(QString::fromStdString("pickTile_" + id)), what);
+    EXPECT_TRUE(settleUntil([&] { return !sheet->property("opened").toBool(); })) << what << ": a pick closes";
+  };
+
+  ASSERT_NO_FATAL_FAILURE(pickByTyping(find("docCategoryRow"), "jt", "c-trans", "the category"));
+  EXPECT_EQ(find("docCategoryRow")->property("value").toString(), QStringLiteral("交通"));
+
+  click(find("docAccountRow_Paying account"), "the paying account");
+  ASSERT_TRUE(find(QString::fromStdString("pickTile_" + cashId)));
+  EXPECT_FALSE(find(QString::fromStdString("pickTile_" + coinsId), 50)) << "the row does not offer the crypto account";
+  QTest::keyClick(&view, Qt::Key_Escape);
+  settle(300);
+  ASSERT_NO_FATAL_FAILURE(pickByTyping(find("docAccountRow_Paying account"), "wxqb", walletId, "the account"));
+  const QString paying = find("docAccountRow_Paying account")->property("value").toString();
+  EXPECT_TRUE(paying.startsWith(QStringLiteral("微信钱包"))) << paying.toStdString();
+}
+
 }  // namespace
 }  // namespace voma::tests
