@@ -64,6 +64,9 @@ AppState::AppState()
   StateCore& core = *hosts_;
   DeviceHost& deviceHost = *hosts_;
   ownerDeviceDesk_ = std::make_unique<OwnerDeviceDesk>(core, deviceHost, *members_, *catalog_);
+  catalog_->setMemberDeviceRemover([desk = ownerDeviceDesk_.get()](std::string deviceId, std::string memberId) {
+    return desk->removeMemberDevice(std::move(deviceId), std::move(memberId));
+  });
   cloudIdentity_ = std::make_unique<CloudIdentity>(core, deviceHost, *members_);
   bookPeers_ = std::make_unique<BookPeers>(core, deviceHost, *members_, *catalog_, *ownerDeviceDesk_);
   DocHost& docHost = *hosts_;

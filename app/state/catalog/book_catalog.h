@@ -6,6 +6,7 @@
 // wiped, and the operation that removed it returns only then.
 #include <QObject>
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -79,6 +80,11 @@ class BookCatalog : public QObject {
   // none (deleted), "left", "missing", "forbidden", "connect", "locked" or the server's word.
   QCoro::Task<CloudWord> deleteBookHere(std::string bookId, bool localOnly = false);
   QCoro::Task<CloudWord> leaveJoinedBook(std::string bookId, bool localOnly = false);
+  // Takes a device off a member of the current book, on its server first; the
+  // catalog leaves an open book this way when this device's member holds the
+  // device, so that a refusing or unreachable server keeps the book here.
+  using MemberDeviceRemover = std::function<QCoro::Task<CloudWord>(std::string deviceId, std::string memberId)>;
+  void setMemberDeviceRemover(MemberDeviceRemover remover) { removeMemberDevice_ = std::move(remover); }
   void reportRemovedBook(const std::string& bookId, BookFeedbackKind kind = BookFeedbackKind::left);
   // This device leaves the book, telling the server first unless `skipCloud`;
   // "left" once the user acknowledged the notice.
@@ -115,6 +121,7 @@ class BookCatalog : public QObject {
   std::map<std::string, Completer> removalWaiters_;
   std::set<std::string> wipingBooks_;
   int removalSerial_ = 0;
+  MemberDeviceRemover removeMemberDevice_;
   // Every coroutine here watches this before its first co_await and checks it after each.
   Lifetime lifetime_;
 };

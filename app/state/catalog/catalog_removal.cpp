@@ -23,6 +23,16 @@ CloudWord word(const char* text) { return std::string(text); }
 // The server's "missing_server" asks for the same as no connection at all.
 CloudWord cloudReach(const std::string& text) { return text == "missing_server" ? word("connect") : CloudWord(text); }
 
+// The member that holds this device among its bound devices: the first one that
+// is this device or holds it, and only when it holds it.
+std::optional<std::string> memberHolding(const std::vector<Person>& members, const std::string& deviceId) {
+  const auto first = std::find_if(members.begin(), members.end(), [&](const Person& each) {
+    return each.id == deviceId || each.ownsDevice(deviceId);
+  });
+  if (first == members.end() || !first->ownsDevice(deviceId)) return std::nullopt;
+  return first->id;
+}
+
 }  // namespace
 
 // ---- notices -------------------------------------------------------------------
@@ -157,6 +167,13 @@ QCoro::Task<CloudWord> BookCatalog::leaveJoinedBook(std::string bookId, bool loc
   alive.check();
   if (!owner) co_return word("locked");
   if (*owner) co_return word("forbidden");
+  // In an open book the device is taken off its member as the member page does:
+  // the server must agree before the book leaves, and the member keeps its
+  // other devices.
+  const std::string deviceId = core_.thisDevice().deviceId;
+  const bool open = core_.rows().currentBookId == bookId && core_.bookContentsReady(bookId);
+  const std::optional<std::string> holder = open ? memberHolding(members_.membersOf(bookId), deviceId) : std::nullopt;
+  if (holder && removeMemberDevice_) co_return co_await removeMemberDevice_(deviceId, *holder);
   co_return co_await leaveThisDevice(book, false);
 }
 

@@ -179,11 +179,13 @@ void BookMembers::stampOwnerAlias() {
   setMembers(openBookId_(), people);
 }
 
-Person BookMembers::withSelfProfile(const Person& person) const {
+Person BookMembers::withSelfProfile(const Person& person, const std::string& formerName) const {
   const std::string& self = device_().deviceId;
   const bool mine = person.id == self || person.ownsDevice(self);
   const SelfProfile profile = core_.selfProfile();
-  if (!profile.saved || !mine || (person.role == MemberRole::owner && ownerNamed(person))) return person;
+  const bool fromProfile = !trimmed(formerName).empty() && trimmed(person.name) == trimmed(formerName);
+  const bool chosenHere = person.role == MemberRole::owner && ownerNamed(person) && !fromProfile;
+  if (!profile.saved || !mine || chosenHere) return person;
   Person applied = person;
   if (!profile.name.empty()) {
     applied.name = profile.name;

@@ -64,8 +64,10 @@ class BookMembers : public QObject, public BookRights {
   // Members of older books without groups get a preset by whether they held grants.
   void migrateGrantsToGroups();
   std::vector<OwnerDevice> ownerDevicesOf(const std::string& bookId) const;
-  // A member record with this device's profile applied.
-  Person withSelfProfile(const Person& person) const;
+  // A member record with this device's profile applied. An owner keeps a name
+  // chosen in the book; `formerName`, the name the profile had until now, was
+  // given to the record by the profile and gives way with it.
+  Person withSelfProfile(const Person& person, const std::string& formerName = {}) const;
 
   // The member this device acts as in a book, kept in the preferences.
   std::optional<std::string> actorOf(const std::string& bookId) const;

@@ -61,34 +61,34 @@ bool AppProfile::isSelfMember_(const Person& person) const {
   return person.id == deviceId || person.ownsDevice(deviceId);
 }
 
-bool AppProfile::ownerNamed_(const Person& person) const {
-  const std::string name = trimmedText(person.name);
-  return person.role == MemberRole::owner && !name.empty() && name != kPlaceholderName;
-}
-
 // ---- applying and storing --------------------------------------------------------
 
-void AppProfile::apply_(std::optional<std::string> name, std::optional<std::string> icon,
-                        std::optional<std::int64_t> color) {
+std::vector<std::string> AppProfile::apply_(std::optional<std::string> name, std::optional<std::string> icon,
+                                            std::optional<std::int64_t> color) {
+  const std::string former = name_;
   if (name) {
     if (std::string given = trimmedText(*name); !given.empty()) name_ = std::move(given);
   }
   if (icon && !icon->empty()) icon_ = *icon;
   if (color) color_ = *color;
   saved_ = true;
-  if (name_.empty()) return;
+  if (name_.empty()) return {};
   members_.hydrateMembers();
-  // An owner who chose a name in the book keeps it.
+  // An owner who chose a name in the book keeps it; the name the profile gave
+  // the record (a random one at first) was never chosen there.
+  std::vector<std::string> retouched;
   for (auto& [bookId, members] : core_.rows().members) {
+    bool changed = false;
     for (Person& member : members) {
-      if (!isSelfMember_(member) || ownerNamed_(member)) continue;
-      member.name = name_;
-      member.icon = icon_;
-      member.color = color_;
-      if (member.role == MemberRole::owner) member.alias = name_;
+      Person applied = members_.withSelfProfile(member, former);
+      if (applied == member) continue;
+      member = std::move(applied);
+      changed = true;
     }
+    if (changed) retouched.push_back(bookId);
   }
   host_.renameDevice(name_);
+  return retouched;
 }
 
 QCoro::Task<> AppProfile::persist(bool sealed) {
@@ -103,23 +103,28 @@ QCoro::Task<> AppProfile::persist(bool sealed) {
 
 QCoro::Task<> AppProfile::update(std::optional<std::string> name, std::optional<std::string> icon,
                                  std::optional<std::int64_t> color) {
-  apply_(name, icon, color);
+  const std::string former = name_;
+  const std::vector<std::string> retouched = apply_(name, icon, color);
   core_.notifyListeners();
   const bool sealed = host_.appLockOn();
   core_.trackWrite(host_.startTask([this, sealed](LifeWatch) { return persist(sealed); }));
   if (!name || trimmedText(*name).empty()) co_return;
-  const std::string bookId = core_.rows().currentBookId;
-  if (members_.meOf(bookId).role != MemberRole::owner) co_return;
-  host_.startTask([this](LifeWatch) { return stampOwnerName_(); });
-  if (core_.isJoinedBook(bookId)) co_return;
-  core_.persistBook(bookId, {});
-  core_.sync().enqueue(bookId, {"acl"});
-  if (!bookId.empty()) core_.sync().pushCloudSoon(bookId);
+  if (members_.meOf(core_.rows().currentBookId).role == MemberRole::owner) {
+    host_.startTask([this, former](LifeWatch) { return stampOwnerName_(former); });
+  }
+  // The other devices read the owner from the book's catalog and access lists:
+  // every book held here whose owner record took the name sends them again.
+  for (const std::string& bookId : retouched) {
+    if (bookId.empty() || core_.isJoinedBook(bookId) || members_.meOf(bookId).role != MemberRole::owner) continue;
+    core_.persistBook(bookId, {});
+    core_.sync().enqueue(bookId, {"acl"});
+    core_.sync().pushCloudSoon(bookId);
+  }
 }
 
 // Carries the new name into the stored configurations of cloud books that are
 // not in memory; those in memory were rewritten when the profile was applied.
-QCoro::Task<> AppProfile::stampOwnerName_() {
+QCoro::Task<> AppProfile::stampOwnerName_(std::string formerName) {
   const LifeWatch alive = lifetime_.watch();
   BookStore* store = host_.vault();
   if (!store || name_.empty()) co_return;
@@ -144,7 +149,7 @@ QCoro::Task<> AppProfile::stampOwnerName_() {
         Person matched = member;
         const std::string& deviceId = core_.thisDevice().deviceId;
         if (member.id == "p-me" && looksLikeDeviceId(deviceId)) matched.id = deviceId;
-        Person applied = members_.withSelfProfile(matched);
+        Person applied = members_.withSelfProfile(matched, formerName);
         applied.id = member.id;
         if (applied.name != member.name || applied.alias != member.alias) renamed = true;
         member = std::move(applied);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "domain/common/lifetime.h"
 #include "domain/records/local_profile.h"
@@ -66,12 +67,12 @@ class AppProfile : public QObject {
 
  private:
   friend struct AppStateTestAccess;  // tests look at the private fields
-  void apply_(std::optional<std::string> name, std::optional<std::string> icon = std::nullopt,
-              std::optional<std::int64_t> color = std::nullopt);
+  // Answers the books in which this device's member took the profile.
+  std::vector<std::string> apply_(std::optional<std::string> name, std::optional<std::string> icon = std::nullopt,
+                                  std::optional<std::int64_t> color = std::nullopt);
   LocalProfile current_() const;
-  bool ownerNamed_(const Person& person) const;
   bool isSelfMember_(const Person& person) const;
-  QCoro::Task<> stampOwnerName_();
+  QCoro::Task<> stampOwnerName_(std::string formerName);
   std::optional<LocalProfile> plaintext_();
   void install_(const LocalProfile& profile);
 

@@ -335,6 +335,64 @@ TEST_F(RemovalTest, AMemberLeavesAfterTellingTheServerWhateverItAnswers) {
   EXPECT_TRUE(cloud->calls.empty());
 }
 
+// In the open book the device is taken off its member, as the member page takes
+// it: the server must agree first. A member that only carries this device's id,
+// its devices all taken off, leaves as from a closed book, whatever the server says.
+TEST_F(RemovalTest, LeavingTheOpenBookTakesThisDeviceOffItsMemberOnTheServerFirst) {
+  const std::string self = "d0123456789abcdef";
+  Person owner;
+  owner.id = "d0000000000000001";
+  owner.role = MemberRole::owner;
+  Person holder;
+  holder.id = "m-7";
+  holder.role = MemberRole::member;
+  holder.devices = std::vector<MemberDevice>{{"d0000000000000002", "VOMA-AAAA-BBBB", 0}, {self, "VOMA-CCCC-DDDD", 0}};
+  Person namedOnly;
+  namedOnly.id = self;
+  namedOnly.role = MemberRole::member;
+  namedOnly.devices = std::vector<MemberDevice>{};  // its devices were all taken off
+  struct Case {
+    const char* name;
+    std::vector<Person> members;
+    CloudWord answer;
+    CloudWord result;  // none: the notice waits for the user
+  };
+  const std::vector<Case> cases = {
+      {"the server refuses", {owner, holder}, "network", "network"},
+      {"the server agrees", {owner, holder}, std::nullopt, std::nullopt},
+      {"a member that holds no device", {owner, namedOnly, holder}, "network", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppState& s = withBooks({"b1"});
+    s.device.deviceId = self;
+    Book book = Book::fromJson(Json{{"id", "c1"}, {"name", "Club"}, {"mode", "private"}});
+    book.serverUrl = "https://sync.example";
+    book.tlsPin = "pin";
+    s.books.push_back(book);
+    runToEnd(s.store()->saveDeviceWrap("c1", kKey));
+    access().loaded().insert("c1");
+    access().members()["c1"] = c.members;
+    s.currentBookId = "c1";
+    cloud->calls.clear();
+    cloud->answer = c.answer;
+
+    Running leaving = start([&] { return s.catalog().leaveJoinedBook("c1"); });
+    EXPECT_EQ(cloud->calls, std::vector<std::string>{"remove c1 " + self});
+    if (c.result) {
+      ASSERT_TRUE(leaving.done.isDone());
+      EXPECT_EQ(leaving.result->value(), c.result);
+      EXPECT_FALSE(s.catalog().pendingRemovedBook()) << "a refused leave keeps the book";
+      EXPECT_EQ(s.members().membersOf("c1").back().devices, holder.devices);
+      continue;
+    }
+    EXPECT_EQ(s.catalog().pendingRemovedBook(), (RemovedBookNotice{"c1", BookFeedbackKind::left, "Club"}));
+    runToEnd(s.catalog().acknowledgeRemovedBook("c1"));
+    EXPECT_EQ(leaving.result->value(), CloudWord("left"));
+    EXPECT_FALSE(s.bookById("c1"));
+  }
+}
+
 TEST_F(RemovalTest, TheAppLockWipeRemovesEveryBookTheSameWay) {
   setLock("b1");
   AppState& s = withBooks({"b1", "b2"});

@@ -76,6 +76,9 @@ TEST_F(ProfileTest, OwnersWithAChosenNameKeepIt) {
   members["b-1"] = {placeholderOwner};
   members["b-2"] = {namedOwner};
   members["b-3"] = {member, stranger};
+  Person givenOwner = placeholderOwner;
+  givenOwner.name = s.profile().name();  // the one picked at random on the first start
+  members["b-4"] = {givenOwner};
   runToEnd(s.profile().update("Ann"));
   EXPECT_EQ(members["b-1"][0].name, "Ann");
   EXPECT_EQ(members["b-1"][0].alias, std::optional<std::string>("Ann"));
@@ -84,6 +87,14 @@ TEST_F(ProfileTest, OwnersWithAChosenNameKeepIt) {
   EXPECT_EQ(members["b-3"][0].name, "Ann");
   EXPECT_EQ(members["b-3"][0].alias, std::optional<std::string>("Member alias"));
   EXPECT_EQ(members["b-3"][1].name, "Other");
+  EXPECT_EQ(members["b-4"][0].name, "Ann") << "a name the program picked was never chosen by anyone";
+  EXPECT_EQ(members["b-4"][0].alias, std::optional<std::string>("Ann"));
+
+  // The name the profile gave a book follows the next rename; the one chosen there stays.
+  runToEnd(s.profile().update("Anna"));
+  EXPECT_EQ(members["b-4"][0].name, "Anna");
+  EXPECT_EQ(members["b-1"][0].name, "Anna");
+  EXPECT_EQ(members["b-2"][0].name, "Boss");
 }
 
 TEST_F(ProfileTest, UnderTheAppLockTheProfileIsSealedWithTheAppKey) {

@@ -77,7 +77,10 @@ void mergeMembers(PulledRows& rows, const std::string& bookId, const Json& list,
     if (!item.is_object()) continue;
     try {
       Person person = Person::fromJson(item);
-      pulled.push_back(rows.joined(bookId) ? person : rows.state().members.withSelfProfile(person));
+      // This device's own member shows its profile in every book; only the owner
+      // record of a book joined here is the owner's device's to name.
+      const bool ownersRecord = rows.joined(bookId) && person.role == MemberRole::owner;
+      pulled.push_back(ownersRecord ? person : rows.state().members.withSelfProfile(person));
     } catch (const std::exception&) {
       // A member that does not read is left out.
     }
