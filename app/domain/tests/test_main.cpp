@@ -17,16 +17,25 @@
 
 namespace {
 
-// The names of the process's threads other than the calling one.
+QString threadName(const QDir& tasks, const QString& tid) {
+  QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+  return comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+}
+
+// The process's threads that are ours, other than the calling one. Qt and GLib
+// name the threads they start and end themselves (the D-Bus connection, GLib's
+// main loop, an idle pool thread waiting out its expiry), and those are joined by
+// their own global destructors; a thread we start with std::thread carries the
+// program's own name, so that name is what marks a thread of ours.
 QStringList otherThreads() {
   QStringList names;
   const QString self = QString::number(gettid());
   const QDir tasks(QStringLiteral("/proc/self/task"));
+  const QString program = threadName(tasks, self);
   for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     if (tid == self) continue;
-    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-    const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
-    names << tid + QLatin1Char(' ') + name;
+    const QString name = threadName(tasks, tid);
+    if (name == program) names << tid + QLatin1Char(' ') + name;
   }
   return names;
 }
