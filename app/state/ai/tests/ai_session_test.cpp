@@ -36,12 +36,15 @@ struct FakeService {
   std::string answer = kLunchAnswer;
   std::optional<std::string> failure;
   bool slow = false;
+  QTimer* gate = nullptr;  // when set, a slow answer waits for it instead of its own 50 ms
 
   AiCompleter completer() {
     return [this](std::string, AiOutbound outbound, AiVendorPrefs, AiVendor vendor) -> QCoro::Task<std::string> {
       sent.push_back(outbound);
       vendors.push_back(vendor);
-      if (slow) {
+      if (slow && gate) {
+        co_await *gate;
+      } else if (slow) {
         QTimer wait;
         wait.setSingleShot(true);
         wait.start(50);
@@ -183,11 +186,19 @@ TEST_F(AiSessionTest, AWaitGivenUpDropsItsAnswerAndLetsTheUserSendAgain) {
   EXPECT_FALSE(session().sending());
   EXPECT_EQ(session().turns().back().kind, AiTurnKind::user) << "the sentence stays";
   service.answer = R"({"items":[{"kind":"expense","amountCents":2000,"currency":"CNY","accountName":"a-cny"}]})";
+  // The second answer is held until the first has come, whatever the machine's pace:
+  // two timers due at once on a slow machine would answer both in one turn.
+  QTimer gate;
+  gate.setSingleShot(true);
+  gate.start(60'000);
+  service.gate = &gate;
   auto second = session().send("taxi 20");
   EXPECT_TRUE(session().sending());
   QCoro::waitFor(std::move(first));
   EXPECT_TRUE(session().sending()) << "the answer given up does not end the wait after it";
+  gate.start(0);
   QCoro::waitFor(std::move(second));
+  service.gate = nullptr;
   EXPECT_FALSE(session().sending());
   EXPECT_EQ(service.sent.size(), 2u);
   EXPECT_EQ(onlyDraft().amountCents, 2000) << "only the answer still awaited becomes drafts";
