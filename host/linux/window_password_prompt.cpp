@@ -216,6 +216,8 @@ void PromptWindow::finish_(bool verified) {
   QString text = field != nullptr ? field->property("text").toString() : QString();
   if (field != nullptr) QMetaObject::invokeMethod(field, "clear");
   window_->hide();
+  // Keys go back to the program's window, whatever the window manager does.
+  if (QWindow* parent = window_->transientParent(); parent != nullptr && parent->isVisible()) parent->requestActivate();
   std::optional<TypedPassword> password;
   if (verified) {
     const QByteArray bytes = text.toUtf8();

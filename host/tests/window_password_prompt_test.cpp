@@ -83,6 +83,8 @@ TEST_F(WindowPasswordPromptTest, TypedPasswordGoesBackAndLeavesTheField) {
   EXPECT_STREQ(asking.answer->text(), "pa55 w");
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(field->property("text").toString().isEmpty()) << "the field keeps no copy";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &program; }, 2000))
+      << "the keys go back to the program's window";
 }
 
 TEST_F(WindowPasswordPromptTest, CancelAndEscapeAnswerNothing) {
