@@ -221,8 +221,12 @@ class ComposeOpeningTest : public ComposeWindowTest {
     ShareIntake::setQueueFolderForTests(folder);
     return folder;
   }
+  // The intake once its queue has loaded, which it does on a worker after the
+  // window shows: on a slow machine that is later than the test's next line.
   static ShareIntake* intakeOf(QQuickView& view) {
-    return view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+    auto* intake = view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
+    if (intake) settleUntil([&] { return intake->queue() != nullptr; });
+    return intake;
   }
   // A one-byte file of that name in the folder; its path.
   static QString smallFile(const QTemporaryDir& dir, const QString& name) {

@@ -39,15 +39,17 @@ class FloatingLayersTest : public RealWindowFixture<StateFixture>, public ::test
                        TxType::expense);
     }
     VomaScope::attach(&s);
+    ShareIntake::setQueueFolderForTests(queueDir.filePath(QStringLiteral("queue")).toStdString());
     showApp(view, GetParam());
     EXPECT_EQ(view.status(), QQuickView::Ready);
     return s;
   }
   // Two dropped files wait for the book, so the badge shows.
   void filesWait(QQuickView& view, AppState& s) {
-    ShareIntake::setQueueFolderForTests(queueDir.filePath(QStringLiteral("queue")).toStdString());
     auto* intake = view.engine()->singletonInstance<ShareIntake*>(qmlTypeId("Voma", 1, 0, "ShareIntake"));
-    ASSERT_TRUE(intake && intake->queue());
+    ASSERT_TRUE(intake);
+    // The queue loads on a worker after the window shows.
+    ASSERT_TRUE(settleUntil([&] { return intake->queue() != nullptr; }));
     intake->setPaused(true);  // as after an earlier notice: the files wait for the user
     std::vector<std::string> sources;
     for (const char* name : {"a.pdf", "b.txt"}) {
