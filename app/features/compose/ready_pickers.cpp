@@ -40,6 +40,16 @@ PickPanelModel* ownedPanel(QObject* owner, PickPanelContent content) {
   return panel;
 }
 
+// What every picker panel shows around its rows.
+PickPanelContent pickFrame(const AppLocalizations& t, QString prompt, const std::string& currentId) {
+  PickPanelContent content;
+  content.recentTitle = t.pick("Recent", "Недавние", "最近使用");
+  content.searchHint = t.pick("Search", "Поиск", "搜索");
+  content.prompt = std::move(prompt);
+  content.selectedId = QString::fromStdString(currentId);
+  return content;
+}
+
 }  // namespace
 
 std::vector<Account> pickableAccounts(const AppState& state, const std::vector<std::string>& offered,
@@ -56,30 +66,22 @@ std::vector<Account> pickableAccounts(const AppState& state, const std::vector<s
 
 PickPanelContent accountPickContent(const AppState& state, const AppLocalizations& t,
                                     const std::vector<Account>& accounts, const std::string& currentId) {
-  PickPanelContent content;
-  content.recentTitle = t.pick("Recent", "Недавние", "最近使用");
-  content.searchHint = t.pick("Search", "Поиск", "搜索");
-  content.prompt = t.pick("Choose an account", "Выберите счёт", "请选择账户");
+  PickPanelContent content = pickFrame(t, t.pick("Choose an account", "Выберите счёт", "请选择账户"), currentId);
   content.recent = recentAccountItems(state, accounts);
   content.sections = accountSections(state, t, accounts);
-  content.selectedId = QString::fromStdString(currentId);
   content.canAdd = true;
   return content;
 }
 
 PickPanelContent categoryPickContent(const AppState& state, const AppLocalizations& t,
                                      const std::vector<TxType>& kinds, const std::string& currentId) {
-  PickPanelContent content;
-  content.recentTitle = t.pick("Recent", "Недавние", "最近使用");
-  content.searchHint = t.pick("Search", "Поиск", "搜索");
-  content.prompt = t.pick("Category", "Категория", "分类");
+  PickPanelContent content = pickFrame(t, t.pick("Category", "Категория", "分类"), currentId);
   for (const TxType kind : kinds) {
     std::vector<PickItem> recent = recentCategoryItems(state, kind);
     content.recent.insert(content.recent.end(), recent.begin(), recent.end());
     std::vector<PickSection> sections = categorySections(state, t, kind);
     content.sections.insert(content.sections.end(), sections.begin(), sections.end());
   }
-  content.selectedId = QString::fromStdString(currentId);
   content.canAdd = state.members().managesBook(state.currentBookId);
   return content;
 }
