@@ -66,9 +66,11 @@ TEST_F(CategoriesPageTest, AMemberWhoDoesNotManageSeesTheTreeReadOnlyAndEveryCha
   model.renameGroup(QStringLiteral("P"), QStringLiteral("Renamed"));
   model.remove(QStringLiteral("e3"));
   model.reorder(0, 0, 2, QStringLiteral("P"));
+  model.moveToGroup(QStringLiteral("e3"), QStringLiteral("Q"));
   settle(100);
   EXPECT_EQ(ids(), before);
-  EXPECT_EQ(seen, QStringList(4, QStringLiteral("No permission"))) << "a refusal never reads as done";
+  EXPECT_EQ(s().categoriesOf(bookId)[3].parentId, "P");
+  EXPECT_EQ(seen, QStringList(5, QStringLiteral("No permission"))) << "a refusal never reads as done";
 }
 
 TEST_F(CategoriesPageTest, DeletionsAreBlockedByEntriesAndByChildren) {
