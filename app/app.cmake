@@ -288,6 +288,7 @@ qt_add_qml_module(voma_app
     features/book/CategoryEdits.qml
     features/book/FxKeyDialog.qml
     features/book/FxPage.qml
+    features/book/GroupPickDialog.qml
     features/book/DocumentSettingsPage.qml
     features/book/MerchantDialog.qml
     features/book/MemberEditPage.qml

@@ -8,7 +8,8 @@ import Voma
 // level-2 categories. A member who manages the book switches to managing to add,
 // rename, reorder and delete them; each change is handed to the state at once.
 // Level-2 categories without a group are listed last, in a card of their own
-// that has no name to edit and takes no new rows, so they can still be managed.
+// that has no name to edit and takes no new rows, so they can still be managed
+// and moved into a group.
 Rectangle {
     id: page
     objectName: "categoriesPage"
@@ -20,6 +21,7 @@ Rectangle {
     color: inPanel ? "transparent" : VomaColors.canvas
     readonly property color cardColor: inPanel ? VomaColors.canvas : VomaColors.card
     readonly property int childHeight: 52
+    readonly property string moveToGroupText: AppLocalizations.pick("Move to a group", "Переместить в группу", "移到分组")
     readonly property string categoryNameHint: AppLocalizations.pick("Category name", "Название категории", "分类名称")
 
     CategoriesModel {
@@ -52,6 +54,12 @@ Rectangle {
             return
         }
         confirmDelete(yes => { if (yes && page.visible) tree.remove(group.id) })
+    }
+    // Asks which group of its type the category without a place goes into.
+    function moveToGroup(category, targets) {
+        groupPick.categoryId = category.id
+        groupPick.options = targets
+        groupPick.open()
     }
     // Where a row dropped `offset` pixels away lands, counted after it was taken out.
     function dropIndex(from, offset, count) {
@@ -277,6 +285,7 @@ Rectangle {
                     row: index
                     count: card.children_.length
                     movable: !card.loose
+                    targets: card.loose ? card.group.targets : []
                     onMoved: (from, to) => tree.reorder(card.type, from, to, card.group.id)
                 }
             }
@@ -290,6 +299,9 @@ Rectangle {
         property int count
         // Rows without a group keep their place: there is no group to order them in.
         property bool movable: true
+        // The groups a row without a group can be moved into.
+        property var targets: []
+        readonly property bool canMoveToGroup: tree.managing && targets.length > 0
         signal moved(int from, int to)
         objectName: "child_" + category.id
         height: page.childHeight
@@ -357,7 +369,7 @@ Rectangle {
                             color: VomaColors.ink
                         }
                         Item {
-                            visible: tree.managing && child.movable
+                            visible: tree.managing && child.movable || child.canMoveToGroup
                             implicitWidth: 24
                             implicitHeight: 24
                         }
@@ -378,6 +390,16 @@ Rectangle {
                 const to = page.dropIndex(from, offset, child.count)
                 if (to !== from) child.moved(from, to)
             }
+        }
+        VomaListIconButton {
+            objectName: "moveToGroup_" + child.category.id
+            visible: child.canMoveToGroup
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            icon: 0xEAAD
+            tooltip: page.moveToGroupText
+            onPressed: page.moveToGroup(child.category, child.targets)
         }
         Rule {
             visible: child.row < child.count - 1
@@ -403,6 +425,13 @@ Rectangle {
         }
         onAccepted: settle(true)
         onRejected: settle(false)
+    }
+    GroupPickDialog {
+        id: groupPick
+        objectName: "groupPickDialog"
+        property string categoryId
+        title: page.moveToGroupText
+        onChosen: value => { if (page.visible) tree.moveToGroup(categoryId, value) }
     }
     ShortMessage {
         id: message

@@ -25,7 +25,7 @@ Rectangle {
     }
     Component.onCompleted: {
         nameField.text = role.storedName
-        noteField.text = role.storedNote
+        noteField.text = role.shownNote
     }
     function settleName() {
         const settled = role.settleName(nameField.text)

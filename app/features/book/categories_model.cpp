@@ -31,7 +31,7 @@ QVariantMap childRow(const Category& category) {
 // Level-2 categories of the type without a place in the tree: no level-1
 // category of the same type holds them (a category added before it could be
 // given one, or whose group is gone). They are listed apart so they can still
-// be renamed, recoloured and deleted.
+// be renamed, recoloured, deleted and moved into a group.
 QVariantList looseOf(const std::vector<Category>& categories, TxType type) {
   const auto placed = [&](const Category& child) {
     return child.parentId && std::any_of(categories.begin(), categories.end(), [&](const Category& group) {
@@ -61,11 +61,17 @@ QVariantList groupsOf(const std::vector<Category>& categories, TxType type, cons
   }
   const QVariantList loose = looseOf(categories, type);
   if (!loose.isEmpty()) {
+    QVariantList targets;
+    for (const QVariant& group : groups) {
+      const QVariantMap fields = group.toMap();
+      targets.append(QVariantMap{{"value", fields.value("id")}, {"label", fields.value("name")}});
+    }
     groups.append(QVariantMap{{"id", QString()},
                               {"name", t.pick("Without a group", "Без группы", "未分组")},
                               {"color", qint64(kGroupColor)},
                               {"loose", true},
-                              {"children", loose}});
+                              {"children", loose},
+                              {"targets", targets}});
   }
   return groups;
 }
@@ -175,6 +181,16 @@ void CategoriesModel::remove(const QString& id) {
       self->refuse_();
     else
       emit self->refused(block);
+  });
+}
+
+void CategoriesModel::moveToGroup(const QString& id, const QString& groupId) {
+  QPointer<AppState> state(VomaScope::state());
+  if (!state) return;
+  QPointer<CategoriesModel> self(this);
+  Pending::start([state, self, id, groupId]() -> QCoro::Task<> {
+    const bool moved = co_await state->setup().moveCategory(id.toStdString(), groupId.toStdString());
+    if (self && !moved) self->refuse_();
   });
 }
 

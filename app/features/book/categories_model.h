@@ -22,7 +22,8 @@ class CategoriesModel : public QObject {
   Q_PROPERTY(bool canManage READ canManage NOTIFY changed)
   Q_PROPERTY(bool managing READ managing NOTIFY changed)
   // [{type, title, groups: [{id, name, color, loose, children: [{id, name, icon, color}]}]}]; a
-  // type's last group may be the loose one (id empty) of the level-2 categories without a place.
+  // type's last group may be the loose one (id empty) of the level-2 categories without a place,
+  // which also holds `targets`, the groups of its type to move them into: [{value: id, label: name}].
   Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
 
  public:
@@ -44,6 +45,8 @@ class CategoriesModel : public QObject {
   // level-2 categories, or a category that entries use.
   Q_INVOKABLE QString deleteBlock(const QString& id) const;
   Q_INVOKABLE void remove(const QString& id);
+  // Puts a category without a place under the group; a refusal says so.
+  Q_INVOKABLE void moveToGroup(const QString& id, const QString& groupId);
   // `to` is counted after the moved row was taken out of its group's list.
   Q_INVOKABLE void reorder(int type, int from, int to, const QString& groupId);
 

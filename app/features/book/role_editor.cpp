@@ -1,5 +1,7 @@
 #include "features/book/role_editor.h"
 
+#include <algorithm>
+
 #include "domain/common/white_space.h"
 #include "domain/names/book_name.h"
 #include "features/book/role_texts.h"
@@ -33,6 +35,14 @@ TxScope scopeOf(int value) {
 
 std::string settledName(const QString& text) {
   return clampAccountName(trimWhiteSpace(text.toStdString()));
+}
+
+// The note as the field showed it in any language: a preset role's note is
+// shown translated while unchanged, and that text is not the user's to store.
+bool isShownFormOf(const QString& note, const PermissionGroup& stored) {
+  return std::any_of(kSupportedLanguages.begin(), kSupportedLanguages.end(), [&](const QString& language) {
+    return note == permGroupNote(lookupAppLocalizations(language), stored);
+  });
 }
 
 }  // namespace
@@ -85,9 +95,9 @@ QString RoleEditor::storedName() const {
   return stored ? QString::fromStdString(stored->name) : QString();
 }
 
-QString RoleEditor::storedNote() const {
+QString RoleEditor::shownNote() const {
   const auto stored = source();
-  return stored ? QString::fromStdString(stored->note) : QString();
+  return stored ? permGroupNote(lookupAppLocalizations(localeName_), *stored) : QString();
 }
 
 void RoleEditor::setManageLedger(bool on) {
@@ -196,8 +206,9 @@ std::optional<PermissionGroup> RoleEditor::toStore(const QString& name, const QS
 
 bool RoleEditor::save(const QString& name, const QString& note) {
   AppState* state = VomaScope::state();
-  const auto group = toStore(name, note);
+  auto group = toStore(name, note);
   if (!group) return false;
+  if (const auto stored = source(); stored && isShownFormOf(note, *stored)) group->note = stored->note;
   const QString refusal = setupRefusedNotice(lookupAppLocalizations(localeName_));
   if (!state) return refuse(refusal);
   const bool stored = creating() ? state->members().addPermGroup(*group, group->name).has_value()

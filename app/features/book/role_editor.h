@@ -28,9 +28,10 @@ class RoleEditor : public QObject {
   // An id was given but no such role exists (any more).
   Q_PROPERTY(bool missing READ missing NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
-  // What the name and note fields start with.
+  // What the name and note fields start with: the stored name, and the note as the
+  // interface shows it (a preset role's note in the interface language while unchanged).
   Q_PROPERTY(QString storedName READ storedName NOTIFY changed)
-  Q_PROPERTY(QString storedNote READ storedNote NOTIFY changed)
+  Q_PROPERTY(QString shownNote READ shownNote NOTIFY changed)
   Q_PROPERTY(bool manageLedger READ manageLedger WRITE setManageLedger NOTIFY changed)
   Q_PROPERTY(bool viewBalance READ viewBalance WRITE setViewBalance NOTIFY changed)
   Q_PROPERTY(int viewTxs READ viewTxs NOTIFY changed)
@@ -60,7 +61,7 @@ class RoleEditor : public QObject {
   bool missing() const { return !creating() && !source(); }
   QString title() const;
   QString storedName() const;
-  QString storedNote() const;
+  QString shownNote() const;
   bool manageLedger() const { return shown().manageLedger; }
   void setManageLedger(bool on);
   bool viewBalance() const { return shown().viewBalance; }
@@ -83,7 +84,8 @@ class RoleEditor : public QObject {
   Q_INVOKABLE QString scopeText(int kind, int scope) const;
   Q_INVOKABLE void setAccountScope(bool all, const QStringList& ids);
   Q_INVOKABLE void setBookFlags(const QVariantMap& flags);
-  // Each answers whether the page may close; otherwise `refused` said why.
+  // Each answers whether the page may close; otherwise `refused` said why. Saving
+  // a note that is still the shown form of the stored one keeps the stored text.
   Q_INVOKABLE bool save(const QString& name, const QString& note);
   Q_INVOKABLE bool copy(const QString& name, const QString& note);
   Q_INVOKABLE bool remove();

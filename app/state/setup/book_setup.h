@@ -63,6 +63,10 @@ class BookSetup : public QObject {
   QCoro::Task<bool> updateCategory(std::int64_t color, std::string icon, std::string id, std::string name);
   QCoro::Task<bool> deleteCategory(std::string id);
   QCoro::Task<> reorderCategories(TxType type, int from, int to, std::optional<std::string> parentId);
+  // Puts a level-2 category under a level-1 category of its type, last in that
+  // group. A level-1 category never moves: the tree has two levels. False when
+  // refused (no manage right, no such category or group, another type).
+  QCoro::Task<bool> moveCategory(std::string id, std::string groupId);
   QCoro::Task<std::optional<std::string>> ensureTransferFeeCategory(std::string childName,
                                                                     std::set<std::string> childNames,
                                                                     std::string parentName,

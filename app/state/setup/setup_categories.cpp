@@ -1,5 +1,6 @@
 // Categories and merchants of the open book: adding, renaming, re-iconing,
-// deleting and reordering them, and the transfer-fee category made on demand.
+// deleting, reordering and moving them into a group, and the transfer-fee
+// category made on demand.
 #include <algorithm>
 
 #include "domain/names/book_name.h"
@@ -147,6 +148,41 @@ QCoro::Task<> BookSetup::reorderCategories(TxType type, int from, int to, std::o
   categories = std::move(list);
   core_.markRowIdsStale("categories");
   categoriesChanged_(bookId);
+}
+
+QCoro::Task<bool> BookSetup::moveCategory(std::string id, std::string groupId) {
+  const std::string bookId = openBookId_();
+  if (!rights_.managesBook(bookId)) co_return false;
+  const std::vector<Category>& categories = core_.rows().categories;
+  const auto inBook = [&](const std::string& wanted) {
+    return std::find_if(categories.begin(), categories.end(),
+                        [&](const Category& each) { return each.bookId == bookId && each.id == wanted; });
+  };
+  const auto moved = inBook(id);
+  const auto group = inBook(groupId);
+  if (moved == categories.end() || group == categories.end()) co_return false;
+  if (moved->isParent || !group->isParent || moved->type != group->type) co_return false;
+  if (moved->parentId == groupId) co_return true;
+  CategoryChanges changes;
+  changes.parentId = groupId;
+  changes.changedAt = std::max(Clock::toMillis(Clock::now()), moved->at + 1);
+  const Category placed = moved->copyWith(changes);
+  std::vector<Category> list;
+  list.reserve(categories.size());
+  std::copy_if(categories.begin(), categories.end(), std::back_inserter(list),
+               [&](const Category& each) { return !(each.bookId == bookId && each.id == id); });
+  // Last among the group's level-2 categories; a group without any leaves it where it stood.
+  const auto lastChild = std::find_if(list.rbegin(), list.rend(), [&](const Category& each) {
+    return each.bookId == bookId && !each.isParent && each.parentId == groupId;
+  });
+  const std::size_t place = lastChild != list.rend() ? static_cast<std::size_t>(list.rend() - lastChild)
+                                                     : static_cast<std::size_t>(moved - categories.begin());
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), placed);
+  core_.rows().categories = std::move(list);
+  core_.markRowIdsStale("categories");
+  core_.keepRecord(bookId, "edit", "book", {.subjectId = id, .text = placed.name});
+  categoriesChanged_(bookId);
+  co_return true;
 }
 
 void BookSetup::categoriesChanged_(const std::string& bookId, bool notify) {

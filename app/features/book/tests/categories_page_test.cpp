@@ -1,6 +1,8 @@
 // The categories page's model: what a member who does not manage the book sees
-// and may do, the deletions it blocks, and the reorder it hands to the state.
+// and may do, the deletions it blocks, the reorder it hands to the state, and
+// categories without a place that are managed and moved into a group.
 #include <algorithm>
+#include <map>
 
 #include "features/book/categories_model.h"
 #include "features/book/tests/book_page_fixture.h"
@@ -64,9 +66,11 @@ TEST_F(CategoriesPageTest, AMemberWhoDoesNotManageSeesTheTreeReadOnlyAndEveryCha
   model.renameGroup(QStringLiteral("P"), QStringLiteral("Renamed"));
   model.remove(QStringLiteral("e3"));
   model.reorder(0, 0, 2, QStringLiteral("P"));
+  model.moveToGroup(QStringLiteral("e3"), QStringLiteral("Q"));
   settle(100);
   EXPECT_EQ(ids(), before);
-  EXPECT_EQ(seen, QStringList(4, QStringLiteral("No permission"))) << "a refusal never reads as done";
+  EXPECT_EQ(s().categoriesOf(bookId)[3].parentId, "P");
+  EXPECT_EQ(seen, QStringList(5, QStringLiteral("No permission"))) << "a refusal never reads as done";
 }
 
 TEST_F(CategoriesPageTest, DeletionsAreBlockedByEntriesAndByChildren) {
@@ -204,6 +208,55 @@ TEST_F(CategoriesPageTest, CategoriesWithoutAPlaceAreListedAndCanBeManaged) {
     ASSERT_NE(loose, all.end());
     EXPECT_EQ(QString::fromStdString(loose->name), renamed);
   }
+}
+
+// The user puts categories without a place into groups from their card, at both
+// widths; what was moved is where it was put after the program starts again.
+TEST_F(CategoriesPageTest, ACategoryWithoutAGroupIsMovedIntoOneAndStaysThereAfterARestart) {
+  add("loose", TxType::expense, false);
+  add("orphan", TxType::expense, false, "gone");
+  add("crossed", TxType::income, false, "P");  // no income group to go to
+  s().markIdsStale();
+  struct Move {
+    int width;
+    const char* id;
+    const char* groupId;
+  };
+  const Move moves[] = {{420, "loose", "Q"}, {1280, "orphan", "P"}};
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.width);
+    const QString id = QString::fromLatin1(m.id);
+    show(m.width);
+    run(QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/book/CategoriesPage.qml'),"
+                       " { canGoBack: true, managing: true })"));
+    QQuickItem* looseCard = find(QStringLiteral("looseGroup_0"));
+    ASSERT_TRUE(looseCard);
+    EXPECT_FALSE(findVisibleIn(find(QStringLiteral("group_P")), "moveToGroup_e1")) << "placed rows are reordered";
+    EXPECT_FALSE(findVisibleIn(find(QStringLiteral("looseGroup_1")), "moveToGroup_crossed"))
+        << "no group of its type to move into";
+    click(findVisibleIn(looseCard, "moveToGroup_" + id));
+    ASSERT_TRUE(popupOpen(QStringLiteral("groupPickDialog")));
+    EXPECT_TRUE(find(QStringLiteral("groupChoice_P")));
+    click(find(QStringLiteral("groupChoice_") + QString::fromLatin1(m.groupId)));
+    QQuickItem* group = find(QStringLiteral("group_") + QString::fromLatin1(m.groupId));
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(settleUntil([&] { return findVisibleIn(group, "child_" + id) != nullptr; }))
+        << "listed under the group it was put in";
+    EXPECT_FALSE(isPopupOpen(view, QStringLiteral("groupPickDialog")));
+  }
+  EXPECT_FALSE(find(QStringLiteral("looseGroup_0"), 300)) << "no expense category is left without a group";
+
+  view.setSource(QUrl());
+  settle(100);
+  VomaScope::attach(nullptr);
+  loadState();
+  s().opening().requestBook(bookId);
+  ASSERT_TRUE(settleUntil([&] { return s().currentBookId == bookId && s().bookContentsReady(bookId); }));
+  std::map<std::string, std::optional<std::string>> parents;
+  for (const Category& each : s().categoriesOf(bookId)) parents[each.id] = each.parentId;
+  EXPECT_EQ(parents["loose"], "Q");
+  EXPECT_EQ(parents["orphan"], "P");
+  EXPECT_EQ(parents["crossed"], "P") << "left as it was";
 }
 
 }  // namespace

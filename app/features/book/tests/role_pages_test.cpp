@@ -1,6 +1,6 @@
 // The role list, the role editor and its account scope and bookkeeping pages:
-// names cut to their width, copies, hidden rights that are kept, and saves the
-// state turns down.
+// names cut to their width, a preset role's note in the interface language,
+// copies, hidden rights that are kept, and saves the state turns down.
 #include "features/book/role_editor.h"
 #include "features/book/tests/members_pages_fixture.h"
 
@@ -112,6 +112,50 @@ TEST_F(RolePagesTest, SavesCopiesAndDeletesRefusedAfterTheRightWentStayWithANoti
     EXPECT_EQ(notices().back(), refused);
   }
   EXPECT_EQ(storedNames(), std::vector<std::string>{"Cashier"});
+}
+
+// The note of a preset role reads in the interface language; a save that leaves
+// it alone keeps the stored text the other devices read, a typed note is stored.
+TEST_F(RolePagesTest, APresetRolesNoteShowsInTheInterfaceLanguageAndIsStoredOnlyWhenTyped) {
+  const PermissionGroup preset = seedPermGroups(bookId).at(3);
+  ASSERT_EQ(seedPermKeyOf(preset.id), "report");
+  const struct {
+    const char* language;
+    const char* shown;
+    const char* typed;
+    bool byKeys;  // else committed as an input method does
+  } cases[] = {
+      {"en", "Records every type, sees only own entries; cannot edit or delete.", "Till only", true},
+      {"ru", "Записывает все типы, видит только свои записи; не может изменять и удалять.", "Только касса", false},
+  };
+  const auto stored = [&] { return s().members().groupById(preset.id); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    std::erase_if(access().groups(), [&](const PermissionGroup& g) { return g.id == preset.id; });
+    access().groups().push_back(preset);
+    runToEnd(s().profile().setLocaleOverride(std::string(c.language)));
+    ASSERT_NO_FATAL_FAILURE(openEditor(preset.id));
+    EXPECT_EQ(find("roleNoteField")->property("text").toString(), QString::fromUtf8(c.shown));
+    click(find("roleBalanceSwitch"));
+    click(find("roleSave"));
+    ASSERT_TRUE(settleUntil([&] { return !editorOpen(); }));
+    ASSERT_TRUE(stored());
+    EXPECT_TRUE(stored()->viewBalance) << "the save went through";
+    EXPECT_EQ(stored()->note, preset.note) << "the note shown was not typed: the stored text stays";
+
+    ASSERT_NO_FATAL_FAILURE(openEditor(preset.id));
+    QQuickItem* note = find("roleNoteField");
+    EXPECT_EQ(note->property("text").toString(), QString::fromUtf8(c.shown));
+    note->forceActiveFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    if (c.byKeys)
+      ASSERT_NO_FATAL_FAILURE(type(note, QString::fromUtf8(c.typed)));
+    else
+      ASSERT_NO_FATAL_FAILURE(commit(note, QString::fromUtf8(c.typed)));
+    click(find("roleSave"));
+    ASSERT_TRUE(settleUntil([&] { return !editorOpen(); }));
+    EXPECT_EQ(stored()->note, c.typed);
+  }
 }
 
 TEST_F(RolePagesTest, TheAccountScopePageTicksAsTheUserExpects) {

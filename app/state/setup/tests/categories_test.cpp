@@ -1,5 +1,6 @@
 // Categories and merchants of the current book: where new ones stand, changes with
-// and without records, deletes, the fee category across languages, the manage right.
+// and without records, deletes, moves into a group, the fee category across
+// languages, the manage right.
 #include "state/tests/book_config_fixture.h"
 #include "state/setup/book_setup.h"
 
@@ -128,6 +129,62 @@ TEST_F(CategoriesTest, ReorderingStaysInsideItsSlot) {
   runToEnd(s().setup().reorderCategories(TxType::expense, 2, 0, std::string("P")));
   EXPECT_EQ(order(), (std::vector<std::string>{"P", "c", "free", "a", "b"}));
   EXPECT_TRUE(history().empty());
+}
+
+TEST_F(CategoriesTest, ACategoryMovesOnlyAsALevel2CategoryIntoAGroupOfItsType) {
+  addCategoryRow("P", TxType::expense, true);
+  addCategoryRow("Q", TxType::expense, true);
+  addCategoryRow("I", TxType::income, true);
+  addCategoryRow("a", TxType::expense, false, std::string("P"));
+  addCategoryRow("loose", TxType::expense);
+  addCategoryRow("b", TxType::expense, false, std::string("P"));
+  addCategoryRow("far", TxType::expense, false, std::nullopt, "b2");
+  addCategoryRow("R", TxType::expense, true, std::nullopt, "b2");
+  const auto move = [&](const std::string& id, const std::string& groupId) {
+    bool moved = false;
+    runToEnd([&]() -> QCoro::Task<> { moved = co_await s().setup().moveCategory(id, groupId); }());
+    return moved;
+  };
+  struct Refusal {
+    const char* why;
+    const char* id;
+    const char* groupId;
+  };
+  const Refusal refusals[] = {
+      {"a group never goes under another", "Q", "P"},
+      {"a level-2 category is no group", "loose", "a"},
+      {"a group of the other type", "loose", "I"},
+      {"a group that does not exist", "loose", "gone"},
+      {"a category of another book", "far", "P"},
+      {"a group of another book", "loose", "R"},
+  };
+  const std::vector<Category> before = s().categories;
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.why);
+    EXPECT_FALSE(move(r.id, r.groupId));
+  }
+  EXPECT_EQ(s().categories, before);
+  EXPECT_TRUE(history().empty());
+
+  sync->calls.clear();
+  ASSERT_TRUE(move("loose", "P"));
+  EXPECT_EQ(order(), (std::vector<std::string>{"P", "Q", "I", "a", "b", "loose", "far", "R"})) << "last in its group";
+  const Category& moved = s().categories[5];
+  EXPECT_EQ(moved.parentId, "P");
+  EXPECT_FALSE(moved.isParent);
+  EXPECT_GT(moved.at, 0) << "stamped, so the other devices take the new place";
+  EXPECT_EQ(history().back().action, "edit");
+  EXPECT_EQ(history().back().subjectId, "loose");
+  EXPECT_EQ(sync->calls, (std::vector<std::string>{"enqueue b1 header", "push b1"}));
+
+  ASSERT_TRUE(move("a", "Q")) << "from one group to another";
+  EXPECT_EQ(order(), (std::vector<std::string>{"P", "Q", "I", "a", "b", "loose", "far", "R"}))
+      << "a group without level-2 categories leaves it where it stood";
+  EXPECT_EQ(s().categories[3].parentId, "Q");
+
+  becomeNonManager();
+  EXPECT_FALSE(move("b", "Q"));
+  EXPECT_EQ(s().categories[4].parentId, "P");
 }
 
 TEST_F(CategoriesTest, TheFeeCategoryMadeInEnglishIsFoundFromRussian) {
