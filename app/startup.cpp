@@ -41,9 +41,10 @@ QCoro::Task<> startAppWith(QQuickView& view, AppStateEnv env) {
   VomaFonts::preload();
   // Cloud QR pictures carry creation tokens; one left by a crash goes now.
   sweepCloudPictures();
-  // Fitted, staged, previewed and handed-out copies of attachments, and copies of
-  // AI drafts' files, that a crash left.
-  sweepPrivateTemp({"voma-fit-", "voma-share-", "voma-preview-", "voma-external-", "voma-view-", "voma-ai-"});
+  // Fitted, staged, previewed and handed-out copies of attachments, copies of AI
+  // drafts' files that a crash left, and cropped covers the book form has stored.
+  sweepPrivateTemp(
+      {"voma-fit-", "voma-share-", "voma-preview-", "voma-external-", "voma-view-", "voma-ai-", "voma-cover-"});
   std::unique_ptr<AppState> state = co_await AppState::load(std::move(env));
   AppState* live = state.release();
   live->setParent(&view);  // lives as long as the window

@@ -1,9 +1,10 @@
 #include "widgets/cover_cropper.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QPainterPath>
+#include <exception>
 
+#include "domain/platform/private_temp.h"
 #include "widgets/capped_image.h"
 #include "widgets/cover_crop_math.h"
 #include "widgets/cover_render.h"
@@ -31,7 +32,7 @@ QPainterPath coverOutline(const QRectF& hole) {
 
 }  // namespace
 
-CoverCropper::CoverCropper(QQuickItem* parent) : QQuickPaintedItem(parent), outputFolder_(QDir::tempPath()) {
+CoverCropper::CoverCropper(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
   connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
   connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
@@ -82,7 +83,16 @@ QString CoverCropper::commit() {
   const double s = shownScale();
   const QRectF shown = imageOnScreen(hole, image_.size(), s, pan_);
   const QImage cover = renderCover(image_, cropSource(hole, shown, image_.size(), s));
-  return writeCoverPng(cover, outputFolder_).value_or(QString());
+  QString folder = outputFolder_;
+  if (folder.isEmpty()) {
+    // The photo is the user's own: never in the folder every user shares.
+    try {
+      folder = QString::fromStdString(privateTempDir().string());
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+  return writeCoverPng(cover, folder).value_or(QString());
 }
 
 void CoverCropper::paint(QPainter* painter) {

@@ -2,7 +2,7 @@
 // The crop area of the cover crop page: the picked photo (decoded at most 2048
 // pixels a side) under a darkened frame with a cover-shaped hole, moved by drag
 // and zoomed by pinch so that it always covers the hole, and rendered on request
-// to an 800 × 1056 PNG in the temporary folder.
+// to an 800 × 1056 PNG in this user's private temporary folder.
 #include <QImage>
 #include <QPointF>
 #include <QQuickPaintedItem>
@@ -42,7 +42,7 @@ class CoverCropper : public QQuickPaintedItem {
   // path, or an empty text when nothing could be rendered or written.
   Q_INVOKABLE QString commit();
 
-  // The folder the rendered cover goes to; the system's temporary folder unless set.
+  // The folder the rendered cover goes to; the private temporary folder unless set.
   void setOutputFolder(const QString& folder) { outputFolder_ = folder; }
   void setImage(const QImage& image);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Turns the chosen part of a photo into a cover picture of fixed size, and keeps
-// it as a PNG file in the temporary folder for the caller to store.
+// it as a PNG file in a temporary folder for the caller to store.
 #include <QImage>
 #include <QRectF>
 #include <QString>

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "domain/platform/private_temp.h"
+
 namespace voma {
 
 // The name part: "/", "\", ":" and NUL become "_", trimmed, "photo.jpg" when
@@ -15,10 +17,9 @@ std::string shareCopyNamePart(const std::string& name);
 
 // Writes the bytes to a new copy in the private folder below base and returns its path.
 std::filesystem::path writeShareCopy(const std::string& name, const QByteArray& content,
-                                     const std::filesystem::path& base = std::filesystem::temp_directory_path());
+                                     const std::filesystem::path& base = privateTempBase());
 
 // Whether the path is one of those copies (below base), which its holder may delete.
-bool isShareCopy(const std::filesystem::path& path,
-                 const std::filesystem::path& base = std::filesystem::temp_directory_path());
+bool isShareCopy(const std::filesystem::path& path, const std::filesystem::path& base = privateTempBase());
 
 }  // namespace voma

@@ -1,8 +1,9 @@
 #pragma once
-// Hostile inputs are read in a forked child that may map only so much more memory
-// than the test already holds and is killed after so many seconds: a reader that
-// regresses into copying or looping fails its test instead of taking the machine
-// (and every other test running beside it) down with it.
+// Hostile inputs are read in a forked child whose address space and processor
+// time are capped: a reader that regresses into copying or looping fails its test
+// instead of taking the machine (and every other test running beside it) down
+// with it. The memory cap is on top of what the process has mapped already, so it
+// is the work's own allowance. The child reports through its exit status only.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,13 +12,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <new>
 #include <string>
 
-namespace voma::test {
+namespace voma::tests {
 
 // Under AddressSanitizer freed blocks wait in a quarantine of 256 MiB before their
 // address space is reused, so the same work maps that much more.
@@ -35,20 +36,30 @@ inline constexpr std::size_t kSanitizerSlack = 0;
 
 namespace bounded_detail {
 
+// Exit statuses of the child, clear of the 1 a sanitizer's report ends with.
+enum Exit : int { kDone = 0, kWrong = 10, kOutOfMemory = 11, kLimitsNotSet = 12, kThrew = 13 };
+
+// The child runs alone, but a lock another thread of the parent held at the fork
+// stays held in it: a child stuck on one is ended by the clock after this many
+// times its processor time.
+inline constexpr unsigned kWallClockFactor = 4;
+
 inline std::size_t mappedBytes() {
-  std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0;
-  statm >> pages;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%zu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
   return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-enum Exit : int { kDone = 0, kWrong = 1, kOutOfMemory = 2, kThrew = 3 };
-
 [[noreturn]] inline void runChild(std::size_t memory, std::chrono::seconds time, const std::function<bool()>& work) {
-  const rlim_t limit = mappedBytes() + memory + kSanitizerSlack;
-  const rlimit bound{limit, limit};
-  if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(kThrew);
-  alarm(static_cast<unsigned>(time.count()));  // SIGALRM ends the child
+  const rlim_t space = mappedBytes() + memory + kSanitizerSlack;
+  const rlimit spaceLimit{space, space};
+  const auto seconds = static_cast<rlim_t>(time.count());
+  const rlimit cpuLimit{seconds, seconds + 1};  // SIGXCPU at the soft limit, SIGKILL at the hard one
+  if (setrlimit(RLIMIT_AS, &spaceLimit) != 0 || setrlimit(RLIMIT_CPU, &cpuLimit) != 0) _exit(kLimitsNotSet);
+  alarm(static_cast<unsigned>(time.count()) * kWallClockFactor);
   int code = kWrong;
   try {
     code = work() ? kDone : kWrong;
@@ -60,10 +71,30 @@ enum Exit : int { kDone = 0, kWrong = 1, kOutOfMemory = 2, kThrew = 3 };
   _exit(code);  // no exit handlers, no leak check of the parent's copied heap
 }
 
+inline std::string whyNot(int status, std::size_t memory, std::chrono::seconds time) {
+  if (WIFSIGNALED(status)) {
+    switch (WTERMSIG(status)) {
+      case SIGXCPU:
+      case SIGKILL: return "needed more than " + std::to_string(time.count()) + " s of processor time";
+      case SIGALRM: return "still running after " + std::to_string(time.count() * kWallClockFactor) + " s";
+      default: return "killed by signal " + std::to_string(WTERMSIG(status));
+    }
+  }
+  switch (WEXITSTATUS(status)) {
+    case kWrong: return "wrong result";
+    case kOutOfMemory: return "needed more than " + std::to_string(memory >> 20) + " MiB";
+    case kLimitsNotSet: return "limits not set";
+    case kThrew: return "threw";
+    // A sanitizer ends the child itself when an allocation fails.
+    default: return "failed with exit status " + std::to_string(WEXITSTATUS(status)) + " (out of memory?)";
+  }
+}
+
 }  // namespace bounded_detail
 
-// Success when work returns true within the bounds. Work must not use gtest's
-// assertions: it runs in the child.
+// Success when work returns true within memory bytes more than the test holds and
+// time of processor time. Work must not use gtest's assertions nor need the
+// parent's other threads: it runs alone in the child.
 inline testing::AssertionResult runsWithin(std::size_t memory, std::chrono::seconds time,
                                            const std::function<bool()>& work) {
   std::fflush(nullptr);  // the child would print the parent's buffered output again
@@ -77,20 +108,10 @@ inline testing::AssertionResult runsWithin(std::size_t memory, std::chrono::seco
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   const std::string after = " after " + std::to_string(took.count()) + " ms";
-  if (WIFSIGNALED(status)) {
-    if (WTERMSIG(status) == SIGALRM) return testing::AssertionFailure() << "took longer than " << time.count() << " s";
-    return testing::AssertionFailure() << "killed by signal " << WTERMSIG(status) << after;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == bounded_detail::kDone) {
+    return testing::AssertionSuccess() << "done" << after;
   }
-  switch (WEXITSTATUS(status)) {
-    case bounded_detail::kDone:
-      return testing::AssertionSuccess() << "done" << after;
-    case bounded_detail::kOutOfMemory:
-      return testing::AssertionFailure() << "needed more than " << (memory >> 20) << " MiB" << after;
-    case bounded_detail::kWrong:
-      return testing::AssertionFailure() << "wrong result" << after;
-    default:
-      return testing::AssertionFailure() << "threw" << after;
-  }
+  return testing::AssertionFailure() << bounded_detail::whyNot(status, memory, time) << after;
 }
 
-}  // namespace voma::test
+}  // namespace voma::tests

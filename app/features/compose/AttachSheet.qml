@@ -49,7 +49,7 @@ Popup {
         title: AppLocalizations.pick("Save", "Сохранить", "保存")
         fileMode: FileDialog.SaveFile
         acceptLabel: AppLocalizations.pick("Save", "Сохранить", "保存")
-        onAccepted: copies.saveCopy(attachSheet.savingIndex, selectedFile)
+        onAccepted: copies.saveCopy(attachSheet.savingIndex, selectedFile, currentFolder)
     }
     FileDialog {
         id: pickDialog

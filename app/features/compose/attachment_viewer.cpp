@@ -20,6 +20,7 @@
 #include "state/app_state.h"
 #include "state/ledger/book_ledger.h"
 #include "state/owned_task.h"
+#include "widgets/save_target.h"
 
 namespace voma {
 namespace {
@@ -54,9 +55,13 @@ QString writePageCopy(const std::filesystem::path& workspace, int index, const B
   return QString::fromStdString(path.string());
 }
 
-bool writeTarget(const QString& path, const Bytes& bytes) {
+// The dialog's answer is checked as it is written: the folder may have changed
+// while the file was read.
+bool writeTarget(const QUrl& target, const QUrl& folder, const Bytes& bytes) {
+  const std::optional<QString> path = savePathInFolder(target, folder);
+  if (!path) return false;
   // Written whole or not at all: a failed save leaves no half file behind.
-  QSaveFile file(path);
+  QSaveFile file(*path);
   return file.open(QIODevice::WriteOnly) &&
          file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
              static_cast<qint64>(bytes.size()) &&
@@ -203,21 +208,20 @@ void AttachmentViewerModel::openExternally(int index) {
   });
 }
 
-void AttachmentViewerModel::saveCopy(int index, const QUrl& target) {
-  if (index < 0 || index >= static_cast<int>(pages_.size()) || !target.isLocalFile()) {
+void AttachmentViewerModel::saveCopy(int index, const QUrl& target, const QUrl& folder) {
+  if (index < 0 || index >= static_cast<int>(pages_.size()) || target.isEmpty() || folder.isEmpty()) {
     emit saveFinished(false);
     return;
   }
   const ComposeFile file = pages_[index].file;
-  const QString path = target.toLocalFile();
   const LifeWatch watch = lifetime_.watch();
-  startOwned(watch, [this, file, path, watch]() -> QCoro::Task<> {
+  startOwned(watch, [this, file, target, folder, watch]() -> QCoro::Task<> {
     bool ok = false;
     try {
       const std::optional<Bytes> bytes = co_await bytesOf(file);
       watch.check();
       if (bytes) {
-        QFuture<bool> writing = QtConcurrent::run(&filePool_.pool(), writeTarget, path, *bytes);
+        QFuture<bool> writing = QtConcurrent::run(&filePool_.pool(), writeTarget, target, folder, *bytes);
         ok = co_await writing;
       }
     } catch (const std::exception& e) {

@@ -60,8 +60,10 @@ class AttachmentViewerModel : public QObject {
   Q_INVOKABLE void prepare(int index);
   // Hands the attachment to another program; answers through openFinished.
   Q_INVOKABLE void openExternally(int index);
-  // Writes a copy where the user chose; answers through saveFinished.
-  Q_INVOKABLE void saveCopy(int index, const QUrl& target);
+  // Writes a copy where the user chose: target is the save dialog's answer (a
+  // typed name too), written only inside folder, the folder the dialog showed.
+  // Answers through saveFinished.
+  Q_INVOKABLE void saveCopy(int index, const QUrl& target, const QUrl& folder);
   // Shares the attachments (in ascending order) from their copies in the viewer's
   // folder under their safe names: way "email" to the e-mail composer, "folder"
   // into the folder given; with the stand-in, into its folder whatever the way.

@@ -114,6 +114,8 @@ PendingFile::PendingFile(fs::path folder) : folder_(std::move(folder)) {}
 
 std::optional<PendingContents> PendingFile::read() const {
   fs::create_directories(folder_);
+  // What waits here is the user's own files and their names.
+  fs::permissions(folder_, fs::perms::owner_all);
   if (!fs::exists(mainPath()) && fs::exists(backupPath())) rename(backupPath(), mainPath());
   if (!fs::exists(mainPath())) return std::nullopt;
   std::ifstream in(mainPath(), std::ios::binary);

@@ -61,6 +61,8 @@ Copied copyIntoQueue(const fs::path& folder, const std::string& id, const std::v
       const fs::path copy = folder / (id + "-" + std::to_string(result.copies.size()) + "-" + lastPathSegment(source));
       fs::copy_file(source, copy, fs::copy_options::none);
       result.copies.emplace_back(source, copy.string());
+      // The copy keeps the source's mode: only this user reads what waits here.
+      fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
     }
   } catch (...) {
     std::vector<std::string> made;

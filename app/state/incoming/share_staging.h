@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/platform/private_temp.h"
 #include "state/incoming/share_item.h"
 
 namespace voma {
@@ -21,8 +22,9 @@ std::string shareFileName(const std::string& path);
 // Whether the name's extension is one an attachment may have.
 bool shareKindAllowed(const std::string& name);
 
-// base: where the private temporary folder is (the system's by default).
+// base: where the private temporary folder is (the user's runtime folder when
+// there is one, as for every other copy).
 QCoro::Task<ShareBatch> stageSharePaths(std::vector<std::string> paths, std::map<std::string, std::string> names,
-                                        std::filesystem::path base = std::filesystem::temp_directory_path());
+                                        std::filesystem::path base = privateTempBase());
 
 }  // namespace voma

@@ -1,6 +1,11 @@
 #include "state/viewer/viewer_workspace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -76,12 +81,29 @@ std::string readAsset(const fs::path& assets, std::string_view key) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A workspace holds the decrypted document and its text: every folder and file
+// of it is this user's alone, whatever the umask says.
+void makePrivateFolders(const fs::path& folder) {
+  std::error_code ignored;
+  if (folder.empty() || fs::is_directory(fs::symlink_status(folder, ignored))) return;
+  makePrivateFolders(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw fs::filesystem_error("Cannot create folder", folder, std::error_code(errno, std::generic_category()));
+  }
+}
+
 void writeFile(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw std::runtime_error("Cannot write " + path.string());
+  makePrivateFolders(path.parent_path());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("Cannot write " + path.string());
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 || written < bytes.size()) throw std::runtime_error("Cannot write " + path.string());
 }
 
 void copyAsset(const fs::path& assets, std::string_view key, const fs::path& target) {
@@ -236,7 +258,7 @@ ViewerWorkspace WorkspaceBuilder::build(std::string bytes, DocumentFormat format
   const fs::path folder = root_ / workspaceFolderName(format, bytes);
   if (fs::is_regular_file(folder / "viewer.html")) return {folder, std::move(bytes)};
 
-  fs::create_directories(root_);
+  makePrivateFolders(root_);
   const fs::path building = buildingSibling(folder);
   try {
     install(building, bytes, format, page);
@@ -259,7 +281,7 @@ ViewerWorkspace WorkspaceBuilder::build(std::string bytes, DocumentFormat format
 
 void WorkspaceBuilder::install(const fs::path& folder, std::string_view bytes, DocumentFormat format,
                                const PageText& page) const {
-  fs::create_directories(folder);
+  makePrivateFolders(folder);
   if (isEngineFormat(format)) {
     installEngine(folder, bytes, format, page);
   } else {

@@ -42,7 +42,7 @@ TEST(SpreadsheetHostile, WorkbooksThatMultiplyAreReadWithinBounds) {
   for (const auto& row : rows) {
     const std::string book = row.workbook();
     ASSERT_LE(book.size(), kAiHeldFileLimit) << row.what << ": a file a session holds";
-    EXPECT_TRUE(test::runsWithin(kReaderMemory, kReaderTime, [&] {
+    EXPECT_TRUE(tests::runsWithin(kReaderMemory, kReaderTime, [&] {
       const auto read = spreadsheetCsv(book, "hostile.xlsx");
       return read && row.fine(*read);
     })) << row.what;

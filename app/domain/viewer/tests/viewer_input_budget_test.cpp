@@ -9,7 +9,7 @@
 
 #include "domain/viewer/document_preflight.h"
 #include "domain/viewer/rtf_to_html.h"
-#include "domain/viewer/tests/bounded_child.h"
+#include "domain/tests/bounded_child.h"
 #include "domain/viewer/tests/xls_samples.h"
 #include "domain/viewer/xls_workbook.h"
 
@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tests::xls;
 
-// What a reader may take on top of its input, sanitizer bookkeeping included.
+// What a reader may take on top of its input.
 constexpr std::size_t kAllowance = 768u << 20;
 constexpr auto kProcessorTime = 60s;
 // Room for the compound file's own sectors around the workbook stream.
@@ -35,8 +35,7 @@ std::string repeatedTo(std::string_view piece, std::size_t size, std::string hea
 }
 
 void expectBounded(const char* what, const std::function<bool()>& read) {
-  const tests::BoundedOutcome outcome = tests::runBounded(read, kAllowance, kProcessorTime);
-  EXPECT_TRUE(outcome.finished) << what << ": " << outcome.how;
+  EXPECT_TRUE(tests::runsWithin(kAllowance, kProcessorTime, read)) << what;
 }
 
 TEST(ViewerInputBudgetTest, RtfThatMultipliesStopsAtItsBudget) {

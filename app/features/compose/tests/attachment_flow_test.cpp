@@ -191,7 +191,7 @@ TEST_F(AttachmentFlowTest, PhotoIsAttachedViewedZoomedSavedAndDeleted) {
   auto* viewerModel = drawn->parent()->findChild<AttachmentViewerModel*>();
   ASSERT_TRUE(viewerModel) << "the viewer's pages";
   const QString copyPath = files.filePath("saved.jpg");
-  viewerModel->saveCopy(0, QUrl::fromLocalFile(copyPath));
+  viewerModel->saveCopy(0, QUrl::fromLocalFile(copyPath), QUrl::fromLocalFile(files.path()));
   ASSERT_TRUE(settleUntil([&] { return QFileInfo::exists(copyPath); }));
   settle(100);
   QFile copy(copyPath);

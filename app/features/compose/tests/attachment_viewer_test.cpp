@@ -150,7 +150,7 @@ TEST_F(AttachmentViewerTest, OnlyAcceptedKindsAreHandedToOtherPrograms) {
   QTemporaryDir target;
   viewer.setFiles({stored(s, "x.exe", "MZ", "application/octet-stream")});
   QSignalSpy saved(&viewer, &AttachmentViewerModel::saveFinished);
-  viewer.saveCopy(0, QUrl::fromLocalFile(target.filePath("copy.exe")));
+  viewer.saveCopy(0, QUrl::fromLocalFile(target.filePath("copy.exe")), QUrl::fromLocalFile(target.path()));
   ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
   EXPECT_TRUE(saved.at(0).at(0).toBool());
   EXPECT_EQ(contents(target.filePath("copy.exe").toStdString()), "MZ");

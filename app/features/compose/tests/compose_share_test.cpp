@@ -201,7 +201,7 @@ TEST_F(ComposeShareTest, ATakenPictureIsSwappedForItsSmallerCopyInPlace) {
   while (!until.hasExpired() && sheet->fileNames().at(1) == "photo.png") settle(20);
   EXPECT_EQ(sheet->fileNames(), QStringList({"before.txt", "photo.jpg", "after.txt"}));
   EXPECT_TRUE(sheet->sharedPaths().contains(photo.path)) << "the path as taken stays recorded";
-  const QDir privateFolder(QString::fromStdString(privateTempDirPath(std::filesystem::temp_directory_path()).string()));
+  const QDir privateFolder(QString::fromStdString(privateTempDirPath(privateTempBase()).string()));
   EXPECT_FALSE(privateFolder.entryList({"voma-share-*"}).isEmpty()) << "the copy is in the private folder";
   sheet->close();
   EXPECT_TRUE(privateFolder.entryList({"voma-share-*"}).isEmpty()) << "our copies go when the sheet closes";

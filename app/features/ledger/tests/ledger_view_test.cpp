@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "features/ledger/ledger_list_model.h"
+#include "features/shell/tests/drawn_save_dialog.h"
 #include "features/shell/tests/real_window_fixture.h"
 #include "features/shell/voma_scope.h"
 #include "state/tests/run_to_end.h"
@@ -478,37 +479,15 @@ TEST_F(LedgerViewTest, ACopySavedUnderATypedNameIsWrittenUnderThatName) {
   QQuickItem* save = waitFor(view, QStringLiteral("txFileSave"));
   ASSERT_TRUE(save);
   // The dialog opens on the folder of this test.
-  QObject* dialog = nullptr;
-  for (QQuickItem* at = save; at && !dialog; at = at->parentItem()) {
-    for (QObject* each : at->children()) {
-      if (QByteArray(each->metaObject()->className()).contains("FileDialog")) dialog = each;
-    }
-  }
+  QObject* dialog = saveDialogBeside(save);
   ASSERT_TRUE(dialog);
   dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
   click(view, save);
   QQuickItem* name = waitFor(view, QStringLiteral("fileNameTextField"));
   ASSERT_TRUE(name) << "the dialog asks for a name";
   EXPECT_EQ(name->property("text").toString(), QStringLiteral("r.txt")) << "it suggests the file's own";
-  click(view, name);
-  QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(&view, Qt::Key_Backspace);
-  for (const QChar c : QStringLiteral("my copy.txt")) QTest::keyClick(&view, c.toLatin1());
-  settle(100);
-  // The dialog's accepting button, beside the name.
-  QQuickItem* popup = name;
-  while (popup->parentItem() && !QByteArray(popup->metaObject()->className()).contains("Popup")) popup = popup->parentItem();
-  std::function<QQuickItem*(QQuickItem*)> acceptButton = [&](QQuickItem* at) -> QQuickItem* {
-    const QString text = at->property("text").toString();
-    if (at->inherits("QQuickAbstractButton") && (text == "Open" || text == "Save")) return at;
-    for (QQuickItem* child : at->childItems()) {
-      if (QQuickItem* found = acceptButton(child)) return found;
-    }
-    return nullptr;
-  };
-  QQuickItem* accept = acceptButton(popup);
-  ASSERT_TRUE(accept);
-  click(view, accept);
+  ASSERT_TRUE(typeNameAndSave(view, name, QStringLiteral("my copy.txt"),
+                              [&](QQuickItem* item) { click(view, item); }));
   const QString written = dir.filePath(QStringLiteral("my copy.txt"));
   ASSERT_TRUE(settleUntil([&] { return QFile::exists(written); }, 5000)) << "written under the typed name";
   QFile copy(written);

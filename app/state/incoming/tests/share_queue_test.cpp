@@ -86,6 +86,21 @@ TEST_F(ShareQueueTest, ReceivedFilesComeBackAfterARestart) {
   EXPECT_EQ(again->items().size(), 1u);
 }
 
+// A source open to everyone and a queue folder made open before: after a load
+// and a receive, the folder and every copy are this user's alone.
+TEST_F(ShareQueueTest, WhatWaitsIsThisUsersAlone) {
+  const std::string a = inboxFile("a.txt");
+  fs::permissions(a, fs::perms::all);
+  fs::create_directories(queueFolder());
+  fs::permissions(queueFolder(), fs::perms::all);
+  auto queue = loadedQueue();
+  ASSERT_EQ(resultOf(queue->receive({a}, std::nullopt, false)), std::vector<std::string>{a});
+  EXPECT_EQ(fs::status(queueFolder()).permissions(), fs::perms::owner_all);
+  ASSERT_EQ(queue->items().size(), 1u);
+  EXPECT_EQ(fs::status(queue->first()->paths.at(0)).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(a).permissions(), fs::perms::all) << "the source is never changed";
+}
+
 TEST_F(ShareQueueTest, ReceivingCopiesEachSourceOnceAndLeavesMissingOnesOut) {
   const std::string a = inboxFile("a.txt");
   const std::string gone = (root() / "inbox" / "gone.txt").string();

@@ -2,11 +2,11 @@
 // files, and plain copies that stay in this user's private temporary folder.
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "domain/platform/private_temp.h"
 #include "state/ledger/book_ledger.h"
+#include "state/tests/fresh_temp_folders.h"
 #include "state/tests/ledger_fixture.h"
 
 namespace voma::tests {
@@ -28,24 +28,12 @@ class AttachTest : public LedgerFixture {
  protected:
   void SetUp() override {
     LedgerFixture::SetUp();
-    tmp = fs::path(dir.path().toStdString()) / "tmp";
-    fs::create_directories(tmp);
-    // The private folder goes to the runtime folder when there is one.
-    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      setenv(name, tmp.c_str(), 1);
-    }
+    folders.emplace(fs::path(dir.path().toStdString()));
+    run = folders->runtime;
   }
   void TearDown() override {
     LedgerFixture::TearDown();
-    for (const auto& [name, old] : saved_) {
-      if (old) {
-        setenv(name, old->c_str(), 1);
-      } else {
-        unsetenv(name);
-      }
-    }
+    folders.reset();
   }
 
   static std::string contents(const fs::path& path) {
@@ -60,10 +48,11 @@ class AttachTest : public LedgerFixture {
     return *file;
   }
 
-  fs::path privateDir() const { return privateTempDirPath(tmp); }
+  // The private folder goes to the runtime folder when there is one.
+  fs::path privateDir() const { return privateTempDirPath(run); }
 
-  fs::path tmp;
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+  std::optional<FreshTempFolders> folders;
+  fs::path run;
 };
 
 TEST_F(AttachTest, TheSizeBoundAndTheName) {
@@ -124,7 +113,7 @@ TEST_F(AttachTest, ACopyIsPrivateNamedSafelyAndReusedOnlyWhenItIsOurs) {
   EXPECT_EQ(contents(*resultOf(s.ledger().materializeTxFile("b1", file))), "hello");
 
   // A link of the right length planted at the path is neither reused nor followed.
-  const fs::path elsewhere = tmp / "elsewhere.txt";
+  const fs::path elsewhere = run / "elsewhere.txt";
   write(elsewhere, "12345");
   fs::remove(*path);
   fs::create_symlink(elsewhere, *path);
@@ -170,7 +159,7 @@ TEST_F(AttachTest, ACloudFileIsDownloadedOnceAndThenReadLocally) {
 
 TEST_F(AttachTest, ReleasingViewedFilesLeavesEverythingElse) {
   AppState& s = withBook();
-  const fs::path mine = privateTempDir(tmp);
+  const fs::path mine = privateTempDir(run);
   fs::create_directories(mine / "voma-external-1" / "inner");
   write(mine / "voma-external-1" / "inner" / "doc.pdf", "x");
   write(mine / "voma-view-2.png", "x");
@@ -185,7 +174,7 @@ TEST_F(AttachTest, ReleasingViewedFilesLeavesEverythingElse) {
 
 TEST_F(AttachTest, AWipedBookTakesOnlyItsOwnCopies) {
   AppState& s = withBook();
-  const fs::path mine = privateTempDir(tmp);
+  const fs::path mine = privateTempDir(run);
   Tx tx;
   tx.id = "tx-1";
   tx.bookId = "b1";

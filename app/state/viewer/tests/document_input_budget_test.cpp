@@ -7,7 +7,7 @@
 #include <string>
 
 #include "domain/viewer/document_preflight.h"
-#include "domain/viewer/tests/bounded_child.h"
+#include "domain/tests/bounded_child.h"
 #include "domain/viewer/tests/xls_samples.h"
 #include "domain/viewer/xls_workbook.h"
 #include "state/viewer/document_preparation.h"
@@ -33,10 +33,9 @@ class DocumentInputBudgetTest : public ::testing::Test {
   // Prepares the document in a bounded child; `check` looks at the outcome there.
   void expectBounded(const std::string& bytes, const std::string& name,
                      const std::function<bool(const Preparation&)>& check) {
-    const tests::BoundedOutcome outcome = tests::runBounded(
-        [&] { return check(prepareDocument(bytesDocumentSource(bytes, name), base_ / "assets", [&] { return base_ / "root"; })); },
-        kAllowance, 60s);
-    EXPECT_TRUE(outcome.finished) << name << ": " << outcome.how;
+    EXPECT_TRUE(tests::runsWithin(kAllowance, 60s, [&] {
+      return check(prepareDocument(bytesDocumentSource(bytes, name), base_ / "assets", [&] { return base_ / "root"; }));
+    })) << name;
   }
 
   fs::path base_;
@@ -69,13 +68,10 @@ TEST_F(DocumentInputBudgetTest, AHugeFileIsNotReadWhole) {
   const fs::path huge = base_ / "huge.csv";
   tests::writeTextFile(huge, "a,b\n");
   fs::resize_file(huge, std::uintmax_t{2} << 30);  // sparse: nothing is written
-  const tests::BoundedOutcome outcome = tests::runBounded(
-      [&] {
-        return tooLarge(prepareDocument(fileDocumentSource(QString::fromStdString(huge.string())), base_ / "assets",
-                                        [&] { return base_ / "root"; }));
-      },
-      kAllowance, 60s);
-  EXPECT_TRUE(outcome.finished) << outcome.how;
+  EXPECT_TRUE(tests::runsWithin(kAllowance, 60s, [&] {
+    return tooLarge(prepareDocument(fileDocumentSource(QString::fromStdString(huge.string())), base_ / "assets",
+                                    [&] { return base_ / "root"; }));
+  }));
 }
 
 // Every cell of the grid names one 8,000-character string: the workbook is read
