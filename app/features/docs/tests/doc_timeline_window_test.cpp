@@ -2,7 +2,7 @@
 // reimbursement, A (the book's owner, on another device) approves it with a note
 // and a file and pays it; on B the approval's file opens from the document's page,
 // from the page of the entry the payment posted and from that entry's edit sheet,
-// each row naming A as "Book owner" beside A's face.
+// each row naming A as "Book owner" beside A's face, in a narrow window and a wide one.
 #include <QFont>
 #include <QQuickItem>
 #include <QTest>
@@ -18,7 +18,7 @@
 namespace voma::tests {
 namespace {
 
-class DocTimelineWindowTest : public TwoStatePages {
+class DocTimelineWindowTest : public TwoStatePages, public ::testing::WithParamInterface<int> {
  protected:
   // A's cloud book with reimbursements on; B joined as a member who files them.
   void bookWithMemberB() {
@@ -165,8 +165,10 @@ class DocTimelineWindowTest : public TwoStatePages {
   std::string txId;
 };
 
-TEST_F(DocTimelineWindowTest, TheApprovalsFileOpensFromEveryTimelineNamingTheOwner) {
+TEST_P(DocTimelineWindowTest, TheApprovalsFileOpensFromEveryTimelineNamingTheOwner) {
   ASSERT_NO_FATAL_FAILURE(approvedAndPaid());
+  VomaScope::attach(&b());
+  ASSERT_NO_FATAL_FAILURE(show(GetParam()));
   ASSERT_NO_FATAL_FAILURE(onScreen(b()));
 
   openPage(QStringLiteral("docs/DocDetailPage.qml"),
@@ -185,6 +187,7 @@ TEST_F(DocTimelineWindowTest, TheApprovalsFileOpensFromEveryTimelineNamingTheOwn
   run(QStringLiteral("ComposeRoutes.openEditTx('%1')").arg(QString::fromStdString(txId)));
   ASSERT_NO_FATAL_FAILURE(approvalFileOpensFrom(find(QStringLiteral("flowSection"))));
 }
+INSTANTIATE_TEST_SUITE_P(NarrowAndWide, DocTimelineWindowTest, ::testing::Values(420, 1280));
 
 }  // namespace
 }  // namespace voma::tests

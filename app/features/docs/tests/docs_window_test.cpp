@@ -117,8 +117,11 @@ TEST_F(DocsWindowTest, TheInboxButtonLeadsToTheDocumentWhoseApprovalSettlesIt) {
 
 // A payment sent back to its applicant is edited on its page; the category and the
 // paying account come from the searchable pickers, found by the pinyin initials of
-// their Chinese names, and only the accounts the row offers are listed.
-TEST_F(DocsWindowTest, TheReturnedDocumentsPickersFindChineseNamesByPinyin) {
+// their Chinese names, and only the accounts the row offers are listed; in a
+// narrow window and a wide one.
+class DocsPickerWindowTest : public DocsWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DocsPickerWindowTest, TheReturnedDocumentsPickersFindChineseNamesByPinyin) {
   AppState& s = loadState();
   VomaScope::attach(&s);
   NewBookOptions options;
@@ -163,7 +166,7 @@ TEST_F(DocsWindowTest, TheReturnedDocumentsPickersFindChineseNamesByPinyin) {
   returned.categoryId = "c-food";
   returned.steps.push_back(DocStep{"s0", DocStepType::approve, {}});
   access().docs().push_back(returned);
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  ASSERT_NO_FATAL_FAILURE(showApp(view, GetParam()));
 
   click(find("mattersButton"), "the inbox button");
   click(find("docRow_doc-back"), "the returned document");
@@ -200,6 +203,7 @@ TEST_F(DocsWindowTest, TheReturnedDocumentsPickersFindChineseNamesByPinyin) {
   const QString paying = find("docAccountRow_Paying account")->property("value").toString();
   EXPECT_TRUE(paying.startsWith(QStringLiteral("微信钱包"))) << paying.toStdString();
 }
+INSTANTIATE_TEST_SUITE_P(NarrowAndWide, DocsPickerWindowTest, ::testing::Values(420, 1280));
 
 }  // namespace
 }  // namespace voma::tests
