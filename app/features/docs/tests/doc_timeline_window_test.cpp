@@ -4,8 +4,10 @@
 // from the page of the entry the payment posted and from that entry's edit sheet,
 // each row naming A as "Book owner" beside A's face, in a narrow window and a wide one.
 #include <QFont>
+#include <QImage>
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 
 #include "domain/attach/attach_kind.h"
 #include "features/invite/tests/two_state_pages.h"
@@ -101,6 +103,16 @@ class DocTimelineWindowTest : public TwoStatePages, public ::testing::WithParamI
     ASSERT_TRUE(item);
     clickMiddle(view, item, 300);
   }
+  // The mean grey of the window's rows above `bottom`, the strip a sheet opened in
+  // the middle leaves uncovered.
+  static double meanGreyAbove(const QImage& window, int bottom) {
+    const int rows = std::clamp(bottom, 1, window.height());
+    double sum = 0;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < window.width(); ++x) sum += qGray(window.pixel(x, y));
+    }
+    return sum / (static_cast<double>(rows) * window.width());
+  }
   QObject* openList() {
     for (QObject* each : view.contentItem()->findChildren<QObject*>(QStringLiteral("savedAttachList"))) {
       if (each->property("opened").toBool()) return each;
@@ -132,11 +144,17 @@ class DocTimelineWindowTest : public TwoStatePages, public ::testing::WithParamI
     EXPECT_FALSE(openList());
 
     scrollIntoView(rows[1]);
+    const QImage before = view.grabWindow();
     ASSERT_NO_FATAL_FAILURE(clickOn(findVisibleIn(rows[1], QStringLiteral("docStepHead"))));
     QObject* list = nullptr;
     ASSERT_TRUE(settleUntil([&] { return (list = openList()) != nullptr; })) << "the approval's files are listed";
     EXPECT_EQ(list->property("title").toString(), QStringLiteral("Approve attachments"));
     settle(300);
+    // The page beneath dims, so that the list's card does not pass for one of the
+    // page's own cards around it.
+    const int listTop = static_cast<int>(list->property("y").toReal()) - 8;
+    ASSERT_GT(listTop, 40) << "the list leaves the top of the window uncovered";
+    EXPECT_LT(meanGreyAbove(view.grabWindow(), listTop), 0.8 * meanGreyAbove(before, listTop));
     std::vector<QQuickItem*> files;
     collect(view.contentItem(), QStringLiteral("attachSheetRow"), files);
     ASSERT_EQ(files.size(), 1u);
