@@ -1,8 +1,10 @@
 // The approval documents in the running program, used as a member does: the inbox
 // button opens the inbox, a row the review pager, and the page's buttons act.
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <algorithm>
 
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/catalog/book_catalog.h"
@@ -74,6 +76,16 @@ class DocsWindowTest : public RealWindowFixture<StateFixture> {
     return page ? findVisibleIn(page, "docFilledAction") : nullptr;
   }
   void clickFilledOfShownPage() { click(filledOfShownPage(), "the shown page's filled button"); }
+
+  // The mean grey of the window's rows above `bottom`.
+  static double meanGreyAbove(const QImage& window, int bottom) {
+    const int rows = std::clamp(bottom, 1, window.height());
+    double sum = 0;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < window.width(); ++x) sum += qGray(window.pixel(x, y));
+    }
+    return sum / (static_cast<double>(rows) * window.width());
+  }
 
   QQuickView view;
 };
@@ -173,12 +185,18 @@ TEST_P(DocsPickerWindowTest, TheReturnedDocumentsPickersFindChineseNamesByPinyin
   ASSERT_TRUE(find("docReviewPage"));
   settle(300);
   const auto pickByTyping = [&](QQuickItem* row, const char* typed, const std::string& id, const char* what) {
+    const QImage before = view.grabWindow();
     click(row, what);
     QObject* sheet = nullptr;  // the page's own, found from the row up
     for (QQuickItem* at = row; at && !sheet; at = at->parentItem()) {
       sheet = at->findChild<QObject*>(QStringLiteral("docPickSheet"));
     }
     ASSERT_TRUE(sheet && settleUntil([&] { return sheet->property("opened").toBool(); })) << what;
+    settle(400);
+    // The page above the sheet dims, so that the sheet reads as on top of it.
+    const int above = static_cast<int>(sheet->property("y").toReal()) - 8;
+    ASSERT_GT(above, 40) << what;
+    EXPECT_LT(meanGreyAbove(view.grabWindow(), above), 0.8 * meanGreyAbove(before, above)) << what;
     QQuickItem* search = find("pickSearch");
     ASSERT_TRUE(search) << what;
     search->forceActiveFocus();
