@@ -18,6 +18,7 @@ qt_add_library(voma_app SHARED
   theme/voma_theme.cpp theme/voma_theme.h
   theme/voma_tokens.cpp theme/voma_tokens.h
   l10n/app_localizations.cpp l10n/app_localizations.h
+  l10n/dialog_texts.cpp l10n/dialog_texts.h
   l10n/localizations_qml.cpp l10n/localizations_qml.h
   l10n/shared_texts.cpp l10n/shared_texts.h
   l10n/typed_number_texts.cpp l10n/typed_number_texts.h

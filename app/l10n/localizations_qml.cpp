@@ -6,6 +6,8 @@
 #include <QMetaProperty>
 #include <QQmlEngine>
 
+#include "l10n/dialog_texts.h"
+
 namespace voma {
 
 LocalizationsQml::LocalizationsQml(QObject* parent)
@@ -15,6 +17,7 @@ LocalizationsQml::LocalizationsQml(QObject* parent)
 
 LocalizationsQml::~LocalizationsQml() {
   if (toolkitTexts_) QCoreApplication::removeTranslator(toolkitTexts_.get());
+  if (dialogTexts_) QCoreApplication::removeTranslator(dialogTexts_.get());
 }
 
 void LocalizationsQml::setLanguageOverride(const QString& language) {
@@ -49,6 +52,9 @@ void LocalizationsQml::apply() {
 // The toolkit's built-in texts (tooltips, dialogs) follow the same language.
 void LocalizationsQml::installToolkitTexts() {
   if (toolkitTexts_) QCoreApplication::removeTranslator(toolkitTexts_.get());
+  if (dialogTexts_) QCoreApplication::removeTranslator(dialogTexts_.get());
+  dialogTexts_ = std::make_unique<DialogTexts>(texts_->localeName);
+  QCoreApplication::installTranslator(dialogTexts_.get());
   toolkitTexts_ = std::make_unique<QTranslator>();
   const QString name = texts_->localeName == QLatin1String("zh") ? QStringLiteral("qt_zh_CN")
                                                                  : QStringLiteral("qt_") + texts_->localeName;

@@ -70,6 +70,7 @@ class LocalizationsQml : public QObject {
   QStringList systemLocales_;
   const AppLocalizations* texts_;
   std::unique_ptr<QTranslator> toolkitTexts_;
+  std::unique_ptr<QTranslator> dialogTexts_;
 };
 
 }  // namespace voma

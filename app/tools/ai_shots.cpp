@@ -87,6 +87,19 @@ std::function<void(QQuickView&)> aiScreen(std::function<AppState*()> sampleState
       case AiScreen::sessionDrafts:
         sessionWithDrafts(view);
         break;
+      case AiScreen::attachMenu: {
+        sessionWithDrafts(view);
+        // The button opens its menu where the pointer pressed it.
+        QQuickItem* attach = shownItemNamed(view, "aiAttach");
+        restPointerOn(view, attach);
+        settleShot(200);
+        if (attach) QMetaObject::invokeMethod(attach, "pressed");
+        break;
+      }
+      case AiScreen::pinAccount:
+        sessionWithDrafts(view);
+        if (QQuickItem* page = shownItemNamed(view, "aiSessionPage")) QMetaObject::invokeMethod(page, "pickAccount");
+        break;
     }
   };
 }

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
@@ -10,6 +11,9 @@
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 #include <map>
 
 #include "features/shell/voma_scope.h"
@@ -87,6 +91,21 @@ void waitForDocument(QQuickView& view) {
   }
 }
 
+// A folder of a few files for the save dialog to open in, the same on every machine.
+QString sampleFolder() {
+  static QTemporaryDir folder;
+  static const bool made = [] {
+    QDir(folder.path()).mkpath(QStringLiteral("Receipts"));
+    for (const char* name : {"budget-2026.xlsx", "lease.pdf"}) {
+      QFile file(folder.filePath(QString::fromLatin1(name)));
+      if (file.open(QIODevice::WriteOnly)) file.write("sample");
+    }
+    return true;
+  }();
+  (void)made;
+  return QUrl::fromLocalFile(folder.path()).toString();
+}
+
 // The entry that carries the files, made once per sample state.
 std::string entryWithFiles(AppState& s) {
   static std::map<AppState*, std::string> made;
@@ -126,17 +145,38 @@ std::function<void(QQuickView&)> attachScreen(std::function<AppState*()> sampleS
     showAppFrame(view);
     QObject* shell = named(view, "shell");
     if (!shell) return;
-    shell->setProperty("selected", 1);
+    // The ledger: the rail's item on a wide window, the tab bar's on a narrow one.
+    if (view.width() >= 840) {
+      shell->setProperty("selected", 1);
+    } else {
+      QMetaObject::invokeMethod(shell, "navMobile", Q_ARG(QVariant, 0));
+    }
     settleShot(300);
     QObject* ledger = named(view, "ledgerPage");
     if (ledger) QMetaObject::invokeMethod(ledger, "openTx", Q_ARG(QVariant, id));
     settleShot(500);
     if (which == QLatin1String("detail")) return;
+    QObject* detail = shownItemNamed(view, "txDetailPage");
+    if (which == QLatin1String("save")) {
+      // Opened once the window shows in its theme, as the user opens it: the dialog
+      // takes the window's colours when it opens. The first file's row's scope sees
+      // the page's own names, as its save button does.
+      QTimer::singleShot(300, &view, [&view] {
+        evaluateIn(shownItemNamed(view, "txFileRow"),
+                   "saveDialog.currentFolder = '" + sampleFolder() + "'; page.saveCopy(modelData)");
+      });
+      return;
+    }
     const QStringList order{QStringLiteral("image"), QStringLiteral("pdf"), QStringLiteral("other"),
                             QStringLiteral("csv"), QStringLiteral("docx")};
-    QObject* detail = shownItemNamed(view, "txDetailPage");
-    if (detail) QMetaObject::invokeMethod(detail, "openFile", Q_ARG(QVariant, static_cast<int>(order.indexOf(which))));
+    const QString opened = which == QLatin1String("share") ? QStringLiteral("image") : which;
+    if (detail) QMetaObject::invokeMethod(detail, "openFile", Q_ARG(QVariant, static_cast<int>(order.indexOf(opened))));
     if (which == QLatin1String("csv") || which == QLatin1String("docx")) waitForDocument(view);
+    if (which == QLatin1String("share")) {
+      settleShot(500);
+      QObject* viewer = detail ? detail->findChild<QObject*>(QStringLiteral("attachmentViewer")) : nullptr;
+      if (viewer) QMetaObject::invokeMethod(viewer, "share");
+    }
   };
 }
 

@@ -13,7 +13,8 @@ class AppState;
 namespace voma::shots {
 
 // which: "detail" (the entry's page), "image", "pdf", "other" (the viewer on that file),
-// or "csv", "docx" (the document viewer on that file; drawn by the web engine pass).
+// "csv", "docx" (the document viewer on that file; drawn by the web engine pass),
+// "share" (the viewer's choice of files to share) or "save" (the dialog that saves a copy).
 std::function<void(QQuickView&)> attachScreen(std::function<AppState*()> sampleState, const QString& which);
 
 }  // namespace voma::shots

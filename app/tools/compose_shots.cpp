@@ -20,6 +20,7 @@
 #include "features/shell/voma_scope.h"
 #include "startup.h"
 #include "state/app_state.h"
+#include "state/catalog/book_catalog.h"
 #include "state/incoming/share_targets.h"
 #include "state/ledger/book_ledger.h"
 #include "state/profile/app_profile.h"
@@ -71,6 +72,27 @@ AppState& sampleState(const QString& language) {
   s.accounts.push_back(card);
   addDocumentChoices(s);
   return s;
+}
+
+// A book with no account yet, made once per language: the sheet asks for one first.
+AppState& bookWithoutAccounts(const QString& language) {
+  static QTemporaryDir folder;
+  static std::map<QString, std::unique_ptr<AppState>> states;
+  std::unique_ptr<AppState>& state = states[language];
+  if (state) return *state;
+  AppStateEnv env;
+  env.preferencesFile = folder.filePath(language + "/prefs.ini");
+  env.vaultPaths = BookStorePaths{std::filesystem::path(folder.filePath(language + "/support").toStdString()),
+                                  std::filesystem::path(folder.filePath(language + "/docs").toStdString()), {}};
+  env.secrets = std::make_shared<MemorySecretStore>();
+  state = QCoro::waitFor(AppState::load(env));
+  state->profile().localeOverride = language.toStdString();
+  NewBookOptions options;
+  options.name = "Family budget";
+  options.baseCurrency = "CNY";
+  QCoro::waitFor(state->catalog().addBook(std::move(options)));
+  state->catalog().takeBookFeedback();
+  return *state;
 }
 
 // Every document kind switched on, a saved payee, two shortcuts and two files
@@ -211,7 +233,7 @@ QString scriptOf(const QString& step) {
 
 std::function<void(QQuickView&)> composeScreen(const QString& step, const QString& language) {
   return [step, language](QQuickView& view) {
-    AppState& s = sampleState(language);
+    AppState& s = step.endsWith(QLatin1String("no-account")) ? bookWithoutAccounts(language) : sampleState(language);
     VomaScope::attach(&s);
     s.profile().localeOverride = language.toStdString();
     s.pingAppearance();
@@ -227,6 +249,8 @@ std::function<void(QQuickView&)> composeScreen(const QString& step, const QStrin
       } else if (shell) {
         QMetaObject::invokeMethod(shell, "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
       }
+      // Without an account no sheet opens: the question stands in its place.
+      if (step.endsWith(QLatin1String("no-account"))) return;
       QTimer::singleShot(500, &view, [&view, step] { run(view, scriptOf(step)); });
     });
   };
@@ -240,7 +264,7 @@ std::vector<std::pair<QString, QSize>> composeSteps() {
           {"reimburse", wide},     {"collect", wide},    {"payees", wide},
           {"shortcuts", wide},     {"narrow-shortcuts", narrow}, {"leave", wide},
           {"edit", wide},          {"narrow-edit", narrow},      {"attach", wide},
-          {"attach-files", wide}};
+          {"attach-files", wide},  {"no-account", wide},         {"narrow-no-account", narrow}};
 }
 
 }  // namespace voma::shots

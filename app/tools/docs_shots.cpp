@@ -1,7 +1,9 @@
 #include "tools/docs_shots.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QLocale>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -16,6 +18,7 @@
 #include "state/app_state.h"
 #include "state/docs/doc_desk.h"
 #include "state/docs/doc_submission.h"
+#include "state/ledger/book_ledger.h"
 #include "state/profile/app_profile.h"
 #include "state/setup/book_setup.h"
 #include "tools/sample_book.h"
@@ -66,6 +69,19 @@ std::string submit(AppState& s, BookDocKind kind, std::int64_t amount, const std
   return doc ? doc->id : std::string();
 }
 
+// A photo of a signed receipt, as an approver adds one to an approval.
+std::vector<TxFile> approvalFiles(AppState& s) {
+  QImage photo(600, 800, QImage::Format_RGB32);
+  photo.fill(QColor("#efe8da"));
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  photo.save(&buffer, "PNG");
+  const auto stored =
+      QCoro::waitFor(s.ledger().saveTxFile(s.currentBookId, Bytes(data.begin(), data.end()), "image/png", "signed-receipt.png"));
+  return stored ? std::vector<TxFile>{*stored} : std::vector<TxFile>{};
+}
+
 // Documents in every state, made once per language.
 DocsSample& sample() {
   static QTemporaryDir folder;
@@ -86,7 +102,7 @@ DocsSample& sample() {
   payee.account = "6225 8801 2345";
   s.reimbursePayees = {payee};
   made.done = submit(s, BookDocKind::expense, 4200, "Team lunch", 6);
-  s.docDesk().approveDoc(made.done, {}, "OK");
+  s.docDesk().approveDoc(made.done, approvalFiles(s), "OK");
   made.returned = submit(s, BookDocKind::expense, 18800, "Printer toner\nfor the office", 4);
   s.docDesk().rejectDoc(made.returned, "Please attach the receipt");
   made.cashier = submit(s, BookDocKind::reimburse, 35000, "Taxi to the airport", 2);
@@ -94,6 +110,20 @@ DocsSample& sample() {
   made.waiting = submit(s, BookDocKind::expense, 128000,
                         "Conference tickets\nthree people, two days\nhotel not included\nbooked early", 1);
   return made;
+}
+
+// Taps the timeline's row that carries files, as the user does to list them.
+void listApprovalFiles(QQuickView& view) {
+  const std::function<QQuickItem*(QQuickItem*)> rowWithFiles = [&](QQuickItem* item) -> QQuickItem* {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == QLatin1String("docStepTap") && item->property("fileCount").toInt() > 0) return item;
+    for (QQuickItem* child : item->childItems()) {
+      if (QQuickItem* found = rowWithFiles(child)) return found;
+    }
+    return nullptr;
+  };
+  if (QQuickItem* row = rowWithFiles(view.contentItem())) QMetaObject::invokeMethod(row, "openFiles");
+  settleShot(400);
 }
 
 }  // namespace
@@ -158,6 +188,22 @@ std::function<void(QQuickView&)> docsScreen(DocsStep step) {
       case DocsStep::readOnly:
         review(docs->done);
         break;
+      case DocsStep::pickCategory:
+        open(QStringLiteral("DocDetailPage.qml"),
+             QStringLiteral("{ docId: '%1' }").arg(QString::fromStdString(docs->returned)));
+        if (QQuickItem* page = shownItemNamed(view, "docDetailPage")) QMetaObject::invokeMethod(page, "pickCategory");
+        break;
+      case DocsStep::savedFiles: {
+        const std::optional<BookDoc> done = state->docDesk().docIn(docs->done, state->currentBookId);
+        if (!done || !done->txId) break;
+        evaluateDocsScript(shell, QStringLiteral("PageNav.openPanelPage(navigator, Qt.createComponent("
+                                                 "'qrc:/Voma/features/ledger/TxDetailPage.qml'), "
+                                                 "{ txId: '%1' })")
+                                      .arg(QString::fromStdString(*done->txId)));
+        settleShot(600);
+        listApprovalFiles(view);
+        break;
+      }
     }
   };
 }

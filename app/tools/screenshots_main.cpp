@@ -40,6 +40,7 @@
 #include "state/profile/app_profile.h"
 #include "theme/voma_fonts.h"
 #include "tools/sample_book.h"
+#include "tools/shot_steps.h"
 #include "tests/event_pump.h"
 
 namespace {
@@ -173,6 +174,37 @@ void openEntryPage(QQuickView& view, voma::AppState& state) {
   if (page) QMetaObject::invokeMethod(page, "openTx", Q_ARG(QVariant, tabbedEntry(state)));
 }
 
+// The first month of the ledger closed by a tap on its head, and opened again
+// when `reopen`; its rows fade back in under it.
+std::function<void(QQuickView&, voma::AppState&)> foldFirstMonth(bool reopen) {
+  return [reopen](QQuickView& view, voma::AppState&) {
+    // The topmost head the list shows; a list's rows are items, not object children.
+    const auto firstHead = [&view]() {
+      QQuickItem* first = nullptr;
+      const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->objectName().startsWith(QLatin1String("head-")) &&
+            (!first || item->mapToScene(QPointF()).y() < first->mapToScene(QPointF()).y()))
+          first = item;
+        for (QQuickItem* child : item->childItems()) visit(child);
+      };
+      if (QQuickItem* list = voma::shots::shownItemNamed(view, "ledgerList")) visit(list);
+      return first;
+    };
+    for (int taps = reopen ? 2 : 1; taps > 0; --taps) {
+      if (QQuickItem* head = firstHead()) QMetaObject::invokeMethod(head, "toggled");
+      voma::shots::settleShot(900);
+    }
+  };
+}
+
+// The rail's add button under the pointer, which shows its tooltip.
+void railTooltip(QQuickView& view) {
+  sampleApp(view);
+  voma::shots::settleShot(300);
+  voma::shots::restPointerOn(view, voma::shots::shownItemNamed(view, "composeButton"));
+}
+
 // The "Me" page over the sample book; then one of its sheets or dialogs.
 std::function<void(QQuickView&)> meWith(const char* method) {
   return [method](QQuickView& view) {
@@ -229,10 +261,10 @@ const QList<Screen>& screens() {
        }},
       {"home-wide", sampleApp},
       {"home-narrow", sampleApp, {420, 1400}},
+      {"tooltip-rail", railTooltip},
       {"home-settings", sampleWith(pageScript("home/HomeCardsSettingsPage.qml")), {1280, 1400}},
       {"sync-status", sampleWith(pageScript("home/SyncFailPage.qml"))},
       {"me-wide", sampleWith(QStringLiteral("openMe()"))},
-      {"me-narrow", sampleWith(QStringLiteral("openMe()")), {420, 860}},
       {"me-avatars", meWith("pickAvatar"), {420, 860}},
       {"me-language", meWith("pickLanguage")},
       {"me-security-off", voma::shots::meScreen(sampleState, voma::shots::MeScreen::securityOff), {420, 860}},
@@ -264,6 +296,10 @@ const QList<Screen>& screens() {
       {"ai-session-drafts", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::sessionDrafts)},
       {"ai-session-drafts-narrow", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::sessionDrafts),
        {420, 860}},
+      {"ai-attach-menu", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::attachMenu)},
+      {"ai-attach-menu-narrow", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::attachMenu), {420, 860}},
+      {"ai-pin-account", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::pinAccount)},
+      {"ai-pin-account-narrow", voma::shots::aiScreen(sampleState, voma::shots::AiScreen::pinAccount), {420, 860}},
       {"me-payee-edit", voma::shots::meScreen(sampleState, voma::shots::MeScreen::payeeEdit)},
       {"reports-wide", sampleWith(QStringLiteral("selected = 2")), {1280, 1000}},
       {"reports-narrow", sampleWith(QStringLiteral("navMobile(1)")), {420, 1000}},
@@ -308,6 +344,9 @@ const QList<Screen>& screens() {
       {"ledger-delete-question", ledgerWith(askDelete)},
       {"ledger-delete-question-narrow", ledgerWith(askDelete), {420, 860}},
       {"tx-detail-narrow", ledgerWith(openEntryPage), {420, 860}},
+      {"ledger-month-closed-narrow", ledgerWith(foldFirstMonth(false)), {420, 860}},
+      {"ledger-month-reopened", ledgerWith(foldFirstMonth(true))},
+      {"ledger-month-reopened-narrow", ledgerWith(foldFirstMonth(true)), {420, 860}},
       {"category-editor-new", voma::shots::categoryEditorScreen(sampleState, false)},
       {"category-editor-edit", voma::shots::categoryEditorScreen(sampleState, true), {420, 860}},
       {"document-settings", voma::shots::documentSettingsScreen(sampleState, false), {1280, 1000}},
@@ -332,6 +371,10 @@ const QList<Screen>& screens() {
       {"docs-cashier", voma::shots::docsScreen(voma::shots::DocsStep::cashier), {1280, 1000}},
       {"docs-editing", voma::shots::docsScreen(voma::shots::DocsStep::editing), {1280, 1000}},
       {"docs-read-only", voma::shots::docsScreen(voma::shots::DocsStep::readOnly), {1280, 1000}},
+      {"docs-pick-category", voma::shots::docsScreen(voma::shots::DocsStep::pickCategory)},
+      {"docs-pick-category-narrow", voma::shots::docsScreen(voma::shots::DocsStep::pickCategory), {420, 860}},
+      {"docs-entry-saved-files", voma::shots::docsScreen(voma::shots::DocsStep::savedFiles)},
+      {"docs-entry-saved-files-narrow", voma::shots::docsScreen(voma::shots::DocsStep::savedFiles), {420, 860}},
       {"viewer-csv", voma::shots::viewerScreen(voma::shots::ViewerShot::csv), {1280, 720}, true},
       {"viewer-docx", voma::shots::viewerScreen(voma::shots::ViewerShot::docx), {1280, 720}, true},
       {"viewer-xlsx", voma::shots::viewerScreen(voma::shots::ViewerShot::xlsx), {1280, 720}, true},
@@ -432,6 +475,10 @@ const QList<Screen>& screens() {
       {"attach-viewer-image-narrow", voma::shots::attachScreen(sampleState, "image"), {420, 860}},
       {"attach-viewer-pdf", voma::shots::attachScreen(sampleState, "pdf")},
       {"attach-viewer-other", voma::shots::attachScreen(sampleState, "other")},
+      {"attach-share-picker", voma::shots::attachScreen(sampleState, "share")},
+      {"attach-share-picker-narrow", voma::shots::attachScreen(sampleState, "share"), {420, 860}},
+      {"attach-save-dialog", voma::shots::attachScreen(sampleState, "save")},
+      {"attach-save-dialog-narrow", voma::shots::attachScreen(sampleState, "save"), {420, 860}},
       {"attach-document-csv", voma::shots::attachScreen(sampleState, "csv"), {1280, 720}, true},
       {"attach-document-docx", voma::shots::attachScreen(sampleState, "docx"), {1280, 720}, true},
   };
@@ -459,7 +506,10 @@ bool render(const Screen& screen, const QString& language, bool dark, const QStr
   // Let entrance animations (notices, counting figures, gliding progress) settle.
   const QDeadlineTimer settle(1800);
   while (!settle.hasExpired()) voma::pumpEvents();
-  return view.grabWindow().save(file);
+  const bool saved = view.grabWindow().save(file);
+  // A screen that rested the pointer on a control leaves no hover to the next.
+  QCursor::setPos(-1000, -1000);
+  return saved;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/shot_steps.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QQmlContext>
@@ -38,6 +39,15 @@ QQuickItem* shownIn(QQuickItem* item, const QString& name) {
 
 QQuickItem* shownItemNamed(QQuickView& view, const char* name) {
   return shownIn(view.contentItem(), QString::fromLatin1(name));
+}
+
+void restPointerOn(QQuickView& view, QQuickItem* item) {
+  if (!item) return;
+  view.show();
+  settleShot(300);
+  // The offscreen screen moves its pointer as a mouse does, with the move events
+  // that hover handlers follow.
+  QCursor::setPos(view.mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint()));
 }
 
 }  // namespace voma::shots

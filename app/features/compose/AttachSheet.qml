@@ -27,6 +27,8 @@ Popup {
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The page beneath dims: undimmed, the sheet passed for one more of its cards.
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle { radius: 20; color: VomaColors.card }
 
     AttachmentViewerModel {

@@ -53,6 +53,8 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     background: null
+    // The page above the sheet dims, as it does under the program's other sheets.
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; duration: VomaTheme.reducedMotion ? 0 : 250; easing.type: Easing.OutCubic } }
     onClosed: {
         const resolve = answer

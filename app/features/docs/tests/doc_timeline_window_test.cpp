@@ -2,10 +2,12 @@
 // reimbursement, A (the book's owner, on another device) approves it with a note
 // and a file and pays it; on B the approval's file opens from the document's page,
 // from the page of the entry the payment posted and from that entry's edit sheet,
-// each row naming A as "Book owner" beside A's face.
+// each row naming A as "Book owner" beside A's face, in a narrow window and a wide one.
 #include <QFont>
+#include <QImage>
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 
 #include "domain/attach/attach_kind.h"
 #include "features/invite/tests/two_state_pages.h"
@@ -18,7 +20,7 @@
 namespace voma::tests {
 namespace {
 
-class DocTimelineWindowTest : public TwoStatePages {
+class DocTimelineWindowTest : public TwoStatePages, public ::testing::WithParamInterface<int> {
  protected:
   // A's cloud book with reimbursements on; B joined as a member who files them.
   void bookWithMemberB() {
@@ -101,6 +103,16 @@ class DocTimelineWindowTest : public TwoStatePages {
     ASSERT_TRUE(item);
     clickMiddle(view, item, 300);
   }
+  // The mean grey of the window's rows above `bottom`, the strip a sheet opened in
+  // the middle leaves uncovered.
+  static double meanGreyAbove(const QImage& window, int bottom) {
+    const int rows = std::clamp(bottom, 1, window.height());
+    double sum = 0;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < window.width(); ++x) sum += qGray(window.pixel(x, y));
+    }
+    return sum / (static_cast<double>(rows) * window.width());
+  }
   QObject* openList() {
     for (QObject* each : view.contentItem()->findChildren<QObject*>(QStringLiteral("savedAttachList"))) {
       if (each->property("opened").toBool()) return each;
@@ -132,11 +144,17 @@ class DocTimelineWindowTest : public TwoStatePages {
     EXPECT_FALSE(openList());
 
     scrollIntoView(rows[1]);
+    const QImage before = view.grabWindow();
     ASSERT_NO_FATAL_FAILURE(clickOn(findVisibleIn(rows[1], QStringLiteral("docStepHead"))));
     QObject* list = nullptr;
     ASSERT_TRUE(settleUntil([&] { return (list = openList()) != nullptr; })) << "the approval's files are listed";
     EXPECT_EQ(list->property("title").toString(), QStringLiteral("Approve attachments"));
     settle(300);
+    // The page beneath dims, so that the list's card does not pass for one of the
+    // page's own cards around it.
+    const int listTop = static_cast<int>(list->property("y").toReal()) - 8;
+    ASSERT_GT(listTop, 40) << "the list leaves the top of the window uncovered";
+    EXPECT_LT(meanGreyAbove(view.grabWindow(), listTop), 0.8 * meanGreyAbove(before, listTop));
     std::vector<QQuickItem*> files;
     collect(view.contentItem(), QStringLiteral("attachSheetRow"), files);
     ASSERT_EQ(files.size(), 1u);
@@ -165,8 +183,10 @@ class DocTimelineWindowTest : public TwoStatePages {
   std::string txId;
 };
 
-TEST_F(DocTimelineWindowTest, TheApprovalsFileOpensFromEveryTimelineNamingTheOwner) {
+TEST_P(DocTimelineWindowTest, TheApprovalsFileOpensFromEveryTimelineNamingTheOwner) {
   ASSERT_NO_FATAL_FAILURE(approvedAndPaid());
+  VomaScope::attach(&b());
+  ASSERT_NO_FATAL_FAILURE(show(GetParam()));
   ASSERT_NO_FATAL_FAILURE(onScreen(b()));
 
   openPage(QStringLiteral("docs/DocDetailPage.qml"),
@@ -185,6 +205,7 @@ TEST_F(DocTimelineWindowTest, TheApprovalsFileOpensFromEveryTimelineNamingTheOwn
   run(QStringLiteral("ComposeRoutes.openEditTx('%1')").arg(QString::fromStdString(txId)));
   ASSERT_NO_FATAL_FAILURE(approvalFileOpensFrom(find(QStringLiteral("flowSection"))));
 }
+INSTANTIATE_TEST_SUITE_P(NarrowAndWide, DocTimelineWindowTest, ::testing::Values(420, 1280));
 
 }  // namespace
 }  // namespace voma::tests

@@ -1,8 +1,10 @@
 // The approval documents in the running program, used as a member does: the inbox
 // button opens the inbox, a row the review pager, and the page's buttons act.
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <algorithm>
 
 #include "features/shell/tests/real_window_fixture.h"
 #include "state/catalog/book_catalog.h"
@@ -75,6 +77,16 @@ class DocsWindowTest : public RealWindowFixture<StateFixture> {
   }
   void clickFilledOfShownPage() { click(filledOfShownPage(), "the shown page's filled button"); }
 
+  // The mean grey of the window's rows above `bottom`.
+  static double meanGreyAbove(const QImage& window, int bottom) {
+    const int rows = std::clamp(bottom, 1, window.height());
+    double sum = 0;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < window.width(); ++x) sum += qGray(window.pixel(x, y));
+    }
+    return sum / (static_cast<double>(rows) * window.width());
+  }
+
   QQuickView view;
 };
 
@@ -117,8 +129,11 @@ TEST_F(DocsWindowTest, TheInboxButtonLeadsToTheDocumentWhoseApprovalSettlesIt) {
 
 // A payment sent back to its applicant is edited on its page; the category and the
 // paying account come from the searchable pickers, found by the pinyin initials of
-// their Chinese names, and only the accounts the row offers are listed.
-TEST_F(DocsWindowTest, TheReturnedDocumentsPickersFindChineseNamesByPinyin) {
+// their Chinese names, and only the accounts the row offers are listed; in a
+// narrow window and a wide one.
+class DocsPickerWindowTest : public DocsWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DocsPickerWindowTest, TheReturnedDocumentsPickersFindChineseNamesByPinyin) {
   AppState& s = loadState();
   VomaScope::attach(&s);
   NewBookOptions options;
@@ -163,19 +178,25 @@ TEST_F(DocsWindowTest, TheReturnedDocumentsPickersFindChineseNamesByPinyin) {
   returned.categoryId = "c-food";
   returned.steps.push_back(DocStep{"s0", DocStepType::approve, {}});
   access().docs().push_back(returned);
-  ASSERT_NO_FATAL_FAILURE(showApp(view));
+  ASSERT_NO_FATAL_FAILURE(showApp(view, GetParam()));
 
   click(find("mattersButton"), "the inbox button");
   click(find("docRow_doc-back"), "the returned document");
   ASSERT_TRUE(find("docReviewPage"));
   settle(300);
   const auto pickByTyping = [&](QQuickItem* row, const char* typed, const std::string& id, const char* what) {
+    const QImage before = view.grabWindow();
     click(row, what);
     QObject* sheet = nullptr;  // the page's own, found from the row up
     for (QQuickItem* at = row; at && !sheet; at = at->parentItem()) {
       sheet = at->findChild<QObject*>(QStringLiteral("docPickSheet"));
     }
     ASSERT_TRUE(sheet && settleUntil([&] { return sheet->property("opened").toBool(); })) << what;
+    settle(400);
+    // The page above the sheet dims, so that the sheet reads as on top of it.
+    const int above = static_cast<int>(sheet->property("y").toReal()) - 8;
+    ASSERT_GT(above, 40) << what;
+    EXPECT_LT(meanGreyAbove(view.grabWindow(), above), 0.8 * meanGreyAbove(before, above)) << what;
     QQuickItem* search = find("pickSearch");
     ASSERT_TRUE(search) << what;
     search->forceActiveFocus();
@@ -200,6 +221,7 @@ TEST_F(DocsWindowTest, TheReturnedDocumentsPickersFindChineseNamesByPinyin) {
   const QString paying = find("docAccountRow_Paying account")->property("value").toString();
   EXPECT_TRUE(paying.startsWith(QStringLiteral("微信钱包"))) << paying.toStdString();
 }
+INSTANTIATE_TEST_SUITE_P(NarrowAndWide, DocsPickerWindowTest, ::testing::Values(420, 1280));
 
 }  // namespace
 }  // namespace voma::tests

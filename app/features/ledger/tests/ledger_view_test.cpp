@@ -19,6 +19,7 @@
 #include "state/tests/state_fixture.h"
 #include "tools/sample_book.h"
 #include "state/ledger/book_ledger.h"
+#include "state/profile/app_profile.h"
 
 namespace voma::tests {
 namespace {
@@ -60,6 +61,7 @@ class LedgerViewTest : public RealWindowFixture<StateFixture> {
     settle(400);
     ASSERT_TRUE(waitFor(view, QStringLiteral("ledgerPane")));
   }
+  void openSaveDialog(QQuickView& view, AppState& s, const QString& folder);
   // The running frame over s, on the ledger; call it under ASSERT_NO_FATAL_FAILURE.
   static void showLedger(QQuickView& view, AppState& s, int width = 1280) {
     VomaScope::attach(&s);
@@ -459,8 +461,10 @@ TEST_F(LedgerViewTest, AClosedBlockOpenedByItsHeadGrowsItsRowsInRatherThanAtOnce
 // "Save a copy" from the entry's page: the name the user types into the file
 // dialog (Qt's own one here, where the system has none) is the file written,
 // in the folder the dialog shows.
-TEST_F(LedgerViewTest, ACopySavedUnderATypedNameIsWrittenUnderThatName) {
-  AppState& s = withSampleBook();
+// An entry with the file "r.txt" ("receipt body") on the ledger in the view; its
+// page's save button pressed, the dialog opened on `folder`. Call it under
+// ASSERT_NO_FATAL_FAILURE.
+void LedgerViewTest::openSaveDialog(QQuickView& view, AppState& s, const QString& folder) {
   const std::vector<Account> accounts = s.accountsOf(s.currentBookId);
   ASSERT_FALSE(accounts.empty());
   const std::string body = "receipt body";
@@ -470,19 +474,25 @@ TEST_F(LedgerViewTest, ACopySavedUnderATypedNameIsWrittenUnderThatName) {
   extras.files = {*file};
   s.ledger().addTx(accounts[0].id, 1500, std::nullopt, Clock::now() - std::chrono::minutes(1), TxType::expense, extras);
   const QString id = QString::fromStdString(s.transactions.back().id);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  QQuickView view;
   ASSERT_NO_FATAL_FAILURE(showLedger(view, s));
   click(view, waitFor(view, QStringLiteral("row-") + id));
   settle(400);
   QQuickItem* save = waitFor(view, QStringLiteral("txFileSave"));
   ASSERT_TRUE(save);
-  // The dialog opens on the folder of this test.
   QObject* dialog = saveDialogBeside(save);
   ASSERT_TRUE(dialog);
-  dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
+  dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
   click(view, save);
+}
+
+TEST_F(LedgerViewTest, ACopySavedUnderATypedNameIsWrittenUnderThatName) {
+  AppState& s = withSampleBook();
+  const std::string body = "receipt body";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QQuickView view;
+  // The dialog opens on the folder of this test.
+  ASSERT_NO_FATAL_FAILURE(openSaveDialog(view, s, dir.path()));
   QQuickItem* name = waitFor(view, QStringLiteral("fileNameTextField"));
   ASSERT_TRUE(name) << "the dialog asks for a name";
   EXPECT_EQ(name->property("text").toString(), QStringLiteral("r.txt")) << "it suggests the file's own";
@@ -494,6 +504,39 @@ TEST_F(LedgerViewTest, ACopySavedUnderATypedNameIsWrittenUnderThatName) {
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll().toStdString(), body);
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("r.txt")))) << "and not under the suggested one";
+}
+
+// The save dialog's labels are in the window's language, as its buttons are.
+TEST_F(LedgerViewTest, TheSaveDialogsLabelsSpeakTheWindowsLanguage) {
+  struct Case {
+    const char* language;
+    QString name;
+    QString filter;
+  };
+  AppState& s = withSampleBook();
+  for (const Case& each : {Case{"en", QStringLiteral("File name"), QStringLiteral("Filter")},
+                           Case{"ru", QStringLiteral("Имя файла"), QStringLiteral("Тип файла")},
+                           Case{"zh", QStringLiteral("文件名"), QStringLiteral("文件类型")}}) {
+    SCOPED_TRACE(each.language);
+    runToEnd(s.profile().setLocaleOverride(std::string(each.language)));
+    QTemporaryDir dir;
+    QQuickView view;
+    ASSERT_NO_FATAL_FAILURE(openSaveDialog(view, s, dir.path()));
+    QQuickItem* name = waitFor(view, QStringLiteral("fileNameTextField"));
+    ASSERT_TRUE(name);
+    QQuickItem* popup = name;
+    while (popup->parentItem() && !QByteArray(popup->metaObject()->className()).contains("Popup")) popup = popup->parentItem();
+    QStringList labels;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+      if (at->isVisible() && at->inherits("QQuickLabel")) labels << at->property("text").toString();
+      for (QQuickItem* child : at->childItems()) collect(child);
+    };
+    collect(popup);
+    EXPECT_TRUE(labels.contains(each.name)) << labels.join(", ").toStdString();
+    EXPECT_TRUE(labels.contains(each.filter)) << labels.join(", ").toStdString();
+    QTest::keyClick(&view, Qt::Key_Escape);
+    settle(200);
+  }
 }
 
 class LedgerReopenTest : public LedgerViewTest, public ::testing::WithParamInterface<int> {};
