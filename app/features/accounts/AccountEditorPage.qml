@@ -161,7 +161,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: VomaFonts.family
                 font.pixelSize: 15
-                color: "#C43C3C"
+                color: VomaColors.errorInk
                 TapHandler { onTapped: page.askDelete() }
             }
         }
