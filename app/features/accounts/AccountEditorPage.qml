@@ -161,7 +161,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: VomaFonts.family
                 font.pixelSize: 15
-                color: VomaColors.errorInk
+                color: "#C43C3C"
                 TapHandler { onTapped: page.askDelete() }
             }
         }

@@ -151,7 +151,7 @@ Rectangle {
                 visible: !editor.isNew
                 Layout.topMargin: 24
                 Layout.alignment: Qt.AlignHCenter
-                tone: VomaColors.errorInk
+                tone: "#C43C3C"
                 enabled: !editor.saving
                 text: AppLocalizations.pick("Delete", "Удалить", "删除")
                 onClicked: editor.remove()

@@ -116,6 +116,20 @@ TEST_F(ComposePopupsContrastTest, TheActivityTabAndTheReportsTab) {
   EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
+// An entry picked in the activity list of a wide window and edited from its
+// details can be deleted.
+TEST_F(ComposePopupsContrastTest, AnEditedEntryAndItsDeleteQuestion) {
+  ASSERT_NO_FATAL_FAILURE(checkAll({{"deleteDialog", [&] { clickNamed("composeDelete"); }}}, [&] {
+    ASSERT_NO_FATAL_FAILURE(show(1280));
+    ASSERT_NO_FATAL_FAILURE(clickNamed("nav_activity"));
+    ASSERT_NO_FATAL_FAILURE(click(find(QString::fromStdString("row-" + txId))));
+    ASSERT_NO_FATAL_FAILURE(clickNamed("editTx"));
+    ASSERT_TRUE(popupOpen(QStringLiteral("composeDialog")));
+    settle(400);
+  }));
+  EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
 // With AI bookkeeping on, the entry button opens the AI session.
 TEST_F(ComposePopupsContrastTest, TheAiSessionAndItsPopups) {
   runToEnd(writeAiKey(*secrets, AiVendor::qwen, "sk"));
