@@ -28,6 +28,11 @@ class VomaColors : public QObject {
   Q_PROPERTY(QColor onGold MEMBER onGold_ CONSTANT)
   Q_PROPERTY(QColor deepGold MEMBER deepGold_ CONSTANT)
   Q_PROPERTY(QColor error MEMBER error_ CONSTANT)
+  // Error words (a delete button, a fall): the error colour on light grounds, a
+  // lighter red on dark ones, where the error colour itself reads too faintly.
+  Q_PROPERTY(QColor errorInk READ errorInk NOTIFY tokensChanged)
+  // Words of a gain, readable on the grounds of either theme.
+  Q_PROPERTY(QColor successInk READ successInk NOTIFY tokensChanged)
   Q_PROPERTY(QColor secondary MEMBER secondary_ CONSTANT)
   Q_PROPERTY(QColor amountIncome MEMBER income_ CONSTANT)
   Q_PROPERTY(QColor amountExpense MEMBER expense_ CONSTANT)
@@ -49,6 +54,10 @@ class VomaColors : public QObject {
   QColor accentInk() const { return QColor::fromRgba(tokens().accentInk); }
   QColor accentFill() const { return QColor::fromRgba(tokens().accentFill); }
   QColor amountTransfer() const;
+  QColor errorInk() const { return dark_ ? QColor::fromRgba(fixed_colors::kErrorOnDark) : error_; }
+  QColor successInk() const {
+    return QColor::fromRgba(dark_ ? fixed_colors::kSuccessOnDark : fixed_colors::kSuccessInk);
+  }
 
   // Transaction types and document kinds by their record words. What a colour
   // depends on is passed in (VomaColors.dark, VomaColors.ink), so that a QML

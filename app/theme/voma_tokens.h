@@ -31,6 +31,9 @@ inline constexpr QRgb kGold = 0xFFC8924A;      // primary, filled buttons, focus
 inline constexpr QRgb kOnGold = 0xFF1A1408;    // text and icons on gold
 inline constexpr QRgb kDeepGold = 0xFF9A6528;  // floating labels, selected navigation
 inline constexpr QRgb kError = 0xFFC43C3C;
+inline constexpr QRgb kErrorOnDark = 0xFFE8716B;  // error words on the dark theme's grounds
+inline constexpr QRgb kSuccessInk = 0xFF17774D;   // words of a gain on light grounds
+inline constexpr QRgb kSuccessOnDark = 0xFF4CC38A;  // and on dark ones
 inline constexpr QRgb kSecondary = 0xFFC8C4B8;
 }  // namespace fixed_colors
 

@@ -13,7 +13,7 @@ Text {
     font.family: VomaFonts.family
     font.pixelSize: 15
     font.weight: Font.DemiBold
-    color: active ? "#9A6528" : VomaColors.inkMuted
+    color: active ? VomaColors.accentInk : VomaColors.inkMuted
     TapHandler {
         enabled: action.active
         onTapped: action.tapped()

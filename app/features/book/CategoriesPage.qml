@@ -86,7 +86,7 @@ Rectangle {
                 text: manageButton.text
                 textFormat: Text.PlainText
                 font: manageButton.font
-                color: "#9A6528"
+                color: VomaColors.accentInk
                 verticalAlignment: Text.AlignVCenter
             }
             background: Item {}
@@ -166,7 +166,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: VomaFonts.outlineIcons
                 font.pixelSize: 16
-                color: "#9A6528"
+                color: VomaColors.accentInk
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -174,7 +174,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: VomaFonts.family
                 font.pixelSize: 13
-                color: "#9A6528"
+                color: VomaColors.accentInk
             }
         }
         TapHandler { onTapped: plus.tapped() }
@@ -258,7 +258,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         font.family: VomaFonts.outlineIcons
                         font.pixelSize: 20
-                        color: "#9A6528"
+                        color: VomaColors.accentInk
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
@@ -266,7 +266,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         font.family: VomaFonts.family
                         font.pixelSize: 15
-                        color: "#9A6528"
+                        color: VomaColors.accentInk
                     }
                 }
                 TapHandler { onTapped: CategoryEdits.showCategoryEditor(page, card.type, "", card.group.id) }

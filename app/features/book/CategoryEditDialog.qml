@@ -164,7 +164,7 @@ Dialog {
             Layout.leftMargin: 12
             Layout.bottomMargin: 16
             visible: editor.canDelete
-            tone: "#C43C3C"
+            tone: VomaColors.errorInk
             text: AppLocalizations.pick("Delete category", "Удалить категорию", "删除分类")
             onClicked: editor.remove()
         }

@@ -77,7 +77,7 @@ Dialog {
             }
             QuietButton {
                 objectName: "fxKeyHelp"
-                tone: "#9A6528"
+                tone: VomaColors.accentInk
                 font.pixelSize: 13
                 enabled: !dialog.connecting
                 text: AppLocalizations.pick("How to get a key", "Как получить ключ", "如何获得密钥")

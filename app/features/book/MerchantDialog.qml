@@ -123,7 +123,7 @@ Dialog {
             Layout.leftMargin: 12
             Layout.bottomMargin: 16
             visible: dialog.editing
-            tone: "#C43C3C"
+            tone: VomaColors.errorInk
             text: AppLocalizations.pick("Delete merchant or customer", "Удалить контрагента или клиента", "删除商客")
             onClicked: dialog.remove()
         }

@@ -276,8 +276,7 @@ Rectangle {
                     elide: Text.ElideRight
                     font.family: VomaFonts.family
                     font.pixelSize: 11
-                    color: VomaColors.ink
-                    opacity: 0.45
+                    color: VomaColors.inkMuted
                 }
                 Text {
                     id: worthDelta
@@ -287,7 +286,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.family: VomaFonts.family
                     font.pixelSize: 11
-                    color: sheet.worthUp ? "#1F8A5B" : "#C43C3C"
+                    color: sheet.worthUp ? VomaColors.successInk : VomaColors.errorInk
                 }
             }
         }
@@ -689,7 +688,7 @@ Rectangle {
                 objectName: "composeDelete"
                 visible: sheet.canDelete
                 text: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
-                tone: "#C43C3C"
+                tone: VomaColors.errorInk
                 onClicked: if (sheet.mayDelete()) deleteDialog.open()
             }
             TreasureButton {
@@ -916,7 +915,7 @@ Rectangle {
                 QuietButton {
                     objectName: "deleteConfirm"
                     text: AppLocalizations.pick("Delete entry", "Удалить запись", "删除流水")
-                    tone: "#C43C3C"
+                    tone: VomaColors.errorInk
                     onClicked: deleteDialog.accept()
                 }
             }

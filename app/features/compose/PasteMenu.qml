@@ -6,6 +6,7 @@ import Voma
 // any press elsewhere closes it.
 Popup {
     id: menu
+    objectName: "pasteMenu"
     property var action: null
     function show(at, run) {
         close()

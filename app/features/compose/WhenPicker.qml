@@ -111,8 +111,9 @@ Rectangle {
                     text: dayCell.model.day
                     font.family: VomaFonts.family
                     font.pixelSize: 13
-                    color: dayCell.chosen ? "#1A1408" : VomaColors.ink
-                    opacity: dayCell.model.month === grid.month ? 1 : 0.35
+                    // Days of the months around stay readable: they can be picked too.
+                    color: dayCell.chosen ? VomaColors.onGold : dayCell.model.month === grid.month ? VomaColors.ink
+                                                                                                : VomaColors.inkMuted
                 }
             }
         }

@@ -149,8 +149,9 @@ Dialog {
                     text: cell.model.day
                     font.family: VomaFonts.family
                     font.pixelSize: 13
-                    color: cell.edge ? "#1A1408" : VomaColors.ink
-                    opacity: cell.model.month === grid.month ? 1 : 0.35
+                    // Days of the months around stay readable: they can be picked too.
+                    color: cell.edge ? VomaColors.onGold : cell.model.month === grid.month ? VomaColors.ink
+                                                                                          : VomaColors.inkMuted
                 }
             }
         }

@@ -33,7 +33,7 @@ Rectangle {
                             : AppLocalizations.pick("Reimbursement accounts", "Счета для возмещения", "报销账户")
         QuietButton {
             objectName: "savePayee"
-            tone: VomaColors.gold
+            tone: VomaColors.accentInk
             enabled: !editor.saving
             text: AppLocalizations.pick("Save", "Готово", "完成")
             onClicked: editor.save()
@@ -126,7 +126,7 @@ Rectangle {
                 QuietButton {
                     objectName: "pickPayeeImage"
                     Layout.alignment: Qt.AlignLeft
-                    tone: VomaColors.gold
+                    tone: VomaColors.accentInk
                     text: AppLocalizations.pick("Payment code", "Код оплаты", "收款码")
                     background: Rectangle {
                         implicitHeight: 40

@@ -59,7 +59,7 @@ Rectangle {
                     font.family: VomaFonts.family
                     font.pixelSize: 16
                     font.weight: card.selected ? Font.Bold : Font.Medium
-                    color: card.selected ? "#9A6528" : VomaColors.ink
+                    color: card.selected ? VomaColors.accentInk : VomaColors.ink
                 }
                 VomaCountBadge { count: card.book.inboxCount }
                 Text {
@@ -92,7 +92,7 @@ Rectangle {
                 text: String.fromCodePoint(0xEB20)
                 font.family: VomaFonts.outlineIcons
                 font.pixelSize: 20
-                color: card.selected ? "#9A6528" : VomaColors.inkMuted
+                color: card.selected ? VomaColors.accentInk : VomaColors.inkMuted
             }
             // Shown after a pause, so that a quick tap meets the button, not its tip.
             VomaToolTip {

@@ -156,7 +156,7 @@ Popup {
                 font.family: VomaFonts.family
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
-                color: "#9A6528"
+                color: VomaColors.accentInk
             }
             TapHandler { onTapped: drawer.act("", () => drawer.openJoin()) }
         }

@@ -40,14 +40,14 @@ Rectangle {
             text: String.fromCodePoint(chip.iconGlyphs[status.icon] || 0xEA76)
             font.family: VomaFonts.outlineIcons
             font.pixelSize: 15
-            color: "#9A6528"
+            color: VomaColors.accentInk
         }
         PillText {
             visible: chip.label !== ""
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
             font.pixelSize: 12
-            color: "#9A6528"
+            color: VomaColors.accentInk
         }
     }
     VomaToolTip {

@@ -1,131 +1,53 @@
-// Dialogs and menus opened in the running window in the light and the dark theme
-// show their text in a colour that stands out from what lies behind it (a
-// contrast of at least 4.5:1), whether a page styled the control or the toolkit
-// draws it.
-#include <QJSValue>
-#include <QQuickItem>
-#include <QQuickView>
-#include <QTest>
-#include <algorithm>
-#include <cmath>
-
-#include "features/book/tests/book_page_fixture.h"
+// Dialogs, popups and menus of the shell and of the "Me" pages, opened in the
+// running window in the light and the dark theme, show their text in a colour
+// that stands out from what lies behind it (a contrast of at least 4.5:1),
+// whether a page styled the control or the toolkit draws it.
+#include "features/shell/tests/popup_contrast_fixture.h"
+#include "state/pending.h"
 
 namespace voma::tests {
 namespace {
 
-double luminance(const QColor& color) {
-  auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-double contrast(const QColor& a, const QColor& b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-QColor over(const QColor& top, double alpha, const QColor& under) {
-  auto mix = [&](double t, double u) { return t * alpha + u * (1 - alpha); };
-  return QColor::fromRgbF(static_cast<float>(mix(top.redF(), under.redF())),
-                          static_cast<float>(mix(top.greenF(), under.greenF())),
-                          static_cast<float>(mix(top.blueF(), under.blueF())));
-}
+class ControlContrastTest : public PopupContrastFixture {};
 
-// Icon glyphs of the icon fonts are drawn in their colour on purpose; only words count.
-bool isWords(const QString& text) {
-  return std::any_of(text.begin(), text.end(), [](QChar c) {
-    return c.isLetterOrNumber() && !(c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF);
-  });
-}
-
-// The texts of a shown popup whose colour is too close to the colours painted
-// behind them: the rectangles drawn before each text under its middle, blended
-// over the window's ground.
-class ContrastWalk {
- public:
-  ContrastWalk(QColor ground, QString where) : ground_(std::move(ground)), where_(std::move(where)) {}
-  void walk(QQuickItem* item, double opacity) {
-    if (!item->isVisible() || item->opacity() <= 0) return;
-    opacity *= item->opacity();
-    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    if (item->inherits("QQuickRectangle")) {
-      const QColor fill = item->property("color").value<QColor>();
-      const bool gradient = item->property("gradient").value<QJSValue>().isObject();
-      if (fill.alphaF() > 0 && !gradient) painted_.push_back({box, fill, fill.alphaF() * opacity});
-    } else if (item->property("color").canConvert<QColor>() && item->property("text").typeId() == QMetaType::QString) {
-      check(item, box, opacity);
-    }
-    QList<QQuickItem*> children = item->childItems();
-    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
-    for (QQuickItem* child : children) walk(child, opacity);
-  }
-  QStringList faults;
-  int checked = 0;
-
- private:
-  struct Layer {
-    QRectF box;
-    QColor color;
-    double alpha;
-  };
-  void check(QQuickItem* item, const QRectF& box, double opacity) {
-    const QString text = item->property("text").toString();
-    if (!item->isEnabled() || !isWords(text)) return;
-    QColor behind = ground_;
-    for (const Layer& layer : painted_)
-      if (layer.box.contains(box.center())) behind = over(layer.color, layer.alpha, behind);
-    const QColor ink = item->property("color").value<QColor>();
-    const QColor seen = over(ink, ink.alphaF() * opacity, behind);
-    const double ratio = contrast(seen, behind);
-    ++checked;
-    if (ratio < 4.5)
-      faults << QStringLiteral("%1: \"%2\" %3 on %4 (%5:1)")
-                    .arg(where_, text.left(40), seen.name(), behind.name())
-                    .arg(ratio, 0, 'f', 2);
-  }
-  QColor ground_;
-  QString where_;
-  std::vector<Layer> painted_;
-};
-
-class ControlContrastTest : public BookPageFixture {
- protected:
-  void setDark(bool dark) {
-    view.rootObject()->setProperty("darkTheme", dark);
-    settle(400);
-  }
-  // The items of the popups shown over the window, each fully faded in.
-  QList<QQuickItem*> shownPopups() {
-    QList<QQuickItem*> shown;
-    for (QQuickItem* child : view.contentItem()->childItems()) {
-      if (!child->inherits("QQuickOverlay")) continue;
-      for (QQuickItem* popup : child->childItems())
-        if (popup->isVisible() && popup->inherits("QQuickPopupItem")) shown << popup;
-    }
-    return shown;
-  }
-  QStringList lowContrast(const QString& where) {
-    const QColor ground = view.rootObject()->property("color").value<QColor>();
-    QStringList faults;
-    for (QQuickItem* popup : shownPopups()) {
-      ContrastWalk walk(ground, where);
-      walk.walk(popup, 1);
-      faults << walk.faults;
-      textsChecked += walk.checked;
-    }
-    return faults;
-  }
-  int textsChecked = 0;
-};
-
+// The check itself: a faint text is found whether a page drew it or the toolkit's
+// own delegates did, and it is judged against what is really painted behind it.
 TEST_F(ControlContrastTest, TheCheckFindsTextTooCloseToItsGround) {
+  const struct {
+    const char* what;
+    const char* qml;
+    const char* faint;
+  } cases[] = {
+      {"a text of a page", "Popup { background: Rectangle { color: '#202020' } "
+                           "contentItem: Text { text: 'faint'; color: '#252525' } }",
+       "faint"},
+      {"a menu item drawn by the toolkit",
+       "Menu { palette.base: '#202020'; palette.text: '#2a2a2a'; MenuItem { text: 'faint item' } }", "faint item"},
+      {"a button of a button box drawn by the toolkit",
+       "Dialog { palette.window: 'white'; palette.windowText: 'black'; palette.button: '#202020'; "
+       "palette.buttonText: '#2a2a2a'; standardButtons: Dialog.Ok; contentItem: Text { text: 'body' } }",
+       "OK"},
+      {"a text over a parent drawn on top of its lower child",
+       "Popup { background: Rectangle { color: '#202020'; Rectangle { z: -1; anchors.fill: parent; color: 'white' } } "
+       "contentItem: Text { text: 'faint'; color: '#2a2a2a' } }",
+       "faint"},
+  };
   ASSERT_NO_FATAL_FAILURE(show(1280));
-  run(QStringLiteral("Qt.createQmlObject('import QtQuick; import QtQuick.Controls; "
-                     "Popup { objectName: \"underTest\"; parent: Overlay.overlay; "
-                     "background: Rectangle { color: \"#202020\" } "
-                     "contentItem: Text { text: \"faint\"; color: \"#252525\"; textFormat: Text.PlainText } }', navigator).open()"));
-  settle(400);
-  const QStringList faults = lowContrast(QStringLiteral("sample"));
-  ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
-  EXPECT_TRUE(faults[0].contains(QStringLiteral("\"faint\""))) << faults[0].toStdString();
+  setDark(false);
+  for (const auto& each : cases) {
+    QString qml = QString::fromLatin1(each.qml);
+    qml.insert(qml.indexOf('{') + 1, QStringLiteral(" objectName: 'underTest'; parent: Overlay.overlay; "));
+    run(QStringLiteral("Qt.createQmlObject(\"import QtQuick; import QtQuick.Controls; %1\", navigator).open()").arg(qml));
+    ASSERT_TRUE(popupOpen(QStringLiteral("underTest"))) << each.what;
+    settle(400);
+    const QStringList found = lowContrast(QString::fromLatin1(each.what));
+    const QString faint = QStringLiteral("\"%1\"").arg(QString::fromLatin1(each.faint));
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const QString& f) { return f.contains(faint); }))
+        << each.what << ": " << found.join('\n').toStdString();
+    EXPECT_TRUE(std::all_of(found.begin(), found.end(), [&](const QString& f) { return f.contains(faint); }))
+        << each.what << ": " << found.join('\n').toStdString();
+    closePopups();
+  }
 }
 
 // The question the entry sheet asks in a book without accounts, a toolkit dialog
@@ -133,21 +55,83 @@ TEST_F(ControlContrastTest, TheCheckFindsTextTooCloseToItsGround) {
 TEST_F(ControlContrastTest, TheNoAccountQuestionIsReadableInBothThemes) {
   std::erase_if(s().accounts, [&](const Account& a) { return a.bookId == s().currentBookId; });
   ASSERT_NO_FATAL_FAILURE(show(1280));
-  QStringList faults;
-  for (const bool dark : {false, true}) {
-    setDark(dark);
-    ASSERT_NO_FATAL_FAILURE(click(find(QStringLiteral("composeButton"))));
-    ASSERT_TRUE(popupOpen(QStringLiteral("noAccountDialog")));
-    settle(400);
-    faults << lowContrast(QStringLiteral("no-account question (%1)").arg(dark ? "dark" : "light"));
-    QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("noAccountDialog"));
-    ASSERT_TRUE(dialog);
-    QMetaObject::invokeMethod(dialog, "reject");
-    settle(400);
-  }
-
+  ASSERT_NO_FATAL_FAILURE(checkAll({{"noAccountDialog", [&] { clickNamed("composeButton"); }}}));
   EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-  EXPECT_GE(textsChecked, 6) << "the question shows its title, text and buttons";
+}
+
+TEST_F(ControlContrastTest, TheBookDrawerIsReadableInNarrowAndWideWindows) {
+  for (const int width : {420, 1280}) {
+    ASSERT_NO_FATAL_FAILURE(show(width));
+    const char* opener = width < 840 ? "bookHeaderName" : "railBookName";
+    ASSERT_NO_FATAL_FAILURE(checkAll({{"bookDrawer", [&] { clickNamed(opener); }}}));
+  }
+  EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+TEST_F(ControlContrastTest, TheMePagePromptsAreReadableInBothThemes) {
+  ASSERT_NO_FATAL_FAILURE(show(420));
+  ASSERT_NO_FATAL_FAILURE(checkAll(
+      {
+          {"languageDialog", [&] { clickNamed("languageRow"); }},
+          {"avatarSheet", [&] { clickNamed("profileAvatar"); }},
+          {"namePrompt", [&] { clickNamed("profileName"); }},
+      },
+      [&] { openMe(); }));
+  EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+TEST_F(ControlContrastTest, TheAppSecurityPageQuestionsAreReadableInBothThemes) {
+  enableLock();
+  ASSERT_NO_FATAL_FAILURE(checkAll(
+      {
+          {"graceDialog", [&] { clickNamed("graceRow"); }},
+          {"wipeQuestion", [&] { clickNamed("wipeSwitch"); }},
+      },
+      [&] { openFromMe("openAppSecurity", "appLockSettingsPage"); }));
+  EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+TEST_F(ControlContrastTest, TheSavedCloudsQuestionIsReadableInBothThemes) {
+  s().savedClouds = {SavedCloud{"cloud-2", "Spare", "https://spare.example:8443", "pin-b", "tok", ""}};
+  ASSERT_NO_FATAL_FAILURE(checkAll({{"savedCloudRemoveQuestion", [&] { clickNamed("savedCloudRemove"); }}},
+                                   [&] { openFromMe("openClouds", "savedCloudsPage"); }));
+  EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The program asks by itself when a book was deleted on another device.
+TEST_F(ControlContrastTest, TheRemovedBookDialogIsReadableInBothThemes) {
+  for (const bool dark : {false, true}) {
+    runToEnd(s().catalog().addBook(NewBookOptions{.name = "Trip", .baseCurrency = "EUR"}));
+    const std::string trip = s().books.back().id;
+    ASSERT_NO_FATAL_FAILURE(show(1280));
+    setDark(dark);
+    Pending removal = Pending::start([&]() -> QCoro::Task<> { co_await s().catalog().deleteBookHere(trip); });
+    ASSERT_TRUE(popupOpen(QStringLiteral("removedBookDialog")));
+    settle(400);
+    faults << lowContrast(QStringLiteral("removedBookDialog (%1)").arg(themeName(dark)));
+    QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("removedBookDialog"));
+    ASSERT_NO_FATAL_FAILURE(click(dialog->property("okButton").value<QQuickItem*>()));
+    ASSERT_TRUE(settleUntil([&] { return removal.isDone(); }));
+  }
+  EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The share channel of the system hands files over while the program runs; the
+// questions it then asks are opened the way the shell opens them on its word.
+TEST_F(ControlContrastTest, TheShareQuestionsAreReadableInBothThemes) {
+  runToEnd(s().catalog().addBook(NewBookOptions{.name = "Trip", .baseCurrency = "EUR"}));
+  const QStringList books{QString::fromStdString(bookId), QString::fromStdString(s().books.back().id)};
+  auto ask = [&](const char* dialog, const QVariant& what) {
+    QObject* found = view.rootObject()->findChild<QObject*>(QString::fromLatin1(dialog));
+    ASSERT_TRUE(found) << dialog;
+    QMetaObject::invokeMethod(found, "ask", Q_ARG(QVariant, what));
+  };
+  ASSERT_NO_FATAL_FAILURE(show(1280));
+  ASSERT_NO_FATAL_FAILURE(checkAll({
+      {"shareBookDialog", [&] { ask("shareBookDialog", books); }},
+      {"shareEmptyBatchDialog", [&] { ask("shareEmptyBatchDialog", QStringLiteral("tooLarge")); }},
+  }));
+  EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 }  // namespace
