@@ -4,9 +4,10 @@ import QtQuick.Layouts
 import Voma
 
 // Creates a role of the open book, or edits, copies or deletes one. Changes stay
-// on the page until "Save" or "Copy role"; the name is cut to its width when the
-// field is left and on saving. With "Manage members and roles" on, the other
-// rights are hidden and kept as they were.
+// on the page until "Save" or "Copy role"; a typed name is cut to its width when
+// the field is left and on saving. A preset role's name and note show in the
+// interface language while unchanged. With "Manage members and roles" on, the
+// other rights are hidden and kept as they were.
 Rectangle {
     id: page
     objectName: "roleEditPage"
@@ -24,7 +25,7 @@ Rectangle {
         onRefused: notice => VomaNotice.show(notice, "failure")
     }
     Component.onCompleted: {
-        nameField.text = role.storedName
+        nameField.text = role.shownName
         noteField.text = role.shownNote
     }
     function settleName() {

@@ -37,11 +37,14 @@ std::string settledName(const QString& text) {
   return clampAccountName(trimWhiteSpace(text.toStdString()));
 }
 
-// The note as the field showed it in any language: a preset role's note is
-// shown translated while unchanged, and that text is not the user's to store.
-bool isShownFormOf(const QString& note, const PermissionGroup& stored) {
+using RoleLabel = QString (*)(const AppLocalizations&, const PermissionGroup&);
+
+// Whether a field holds the stored role's name or note as the page showed it in
+// any language: a preset role's are shown translated while unchanged, and that
+// text is not the user's to store.
+bool isShownForm(const QString& text, const PermissionGroup& stored, RoleLabel label) {
   return std::any_of(kSupportedLanguages.begin(), kSupportedLanguages.end(), [&](const QString& language) {
-    return note == permGroupNote(lookupAppLocalizations(language), stored);
+    return text == label(lookupAppLocalizations(language), stored);
   });
 }
 
@@ -90,9 +93,9 @@ QString RoleEditor::title() const {
   return permGroupTitle(t, shown());
 }
 
-QString RoleEditor::storedName() const {
+QString RoleEditor::shownName() const {
   const auto stored = source();
-  return stored ? QString::fromStdString(stored->name) : QString();
+  return stored ? permGroupTitle(lookupAppLocalizations(localeName_), *stored) : QString();
 }
 
 QString RoleEditor::shownNote() const {
@@ -148,6 +151,9 @@ void RoleEditor::typeNote(const QString& text) {
 }
 
 QString RoleEditor::settleName(const QString& text) {
+  // A preset role's translated name may be wider than a typed one may be; left
+  // alone it is neither cut nor taken for a new name.
+  if (const auto stored = source(); stored && isShownForm(text, *stored, permGroupTitle)) return text;
   const std::string name = settledName(text);
   if (!name.empty() && name != shown().name) {
     PermissionGroup next = shown();
@@ -208,7 +214,10 @@ bool RoleEditor::save(const QString& name, const QString& note) {
   AppState* state = VomaScope::state();
   auto group = toStore(name, note);
   if (!group) return false;
-  if (const auto stored = source(); stored && isShownFormOf(note, *stored)) group->note = stored->note;
+  if (const auto stored = source()) {
+    if (isShownForm(name, *stored, permGroupTitle)) group->name = stored->name;
+    if (isShownForm(note, *stored, permGroupNote)) group->note = stored->note;
+  }
   const QString refusal = setupRefusedNotice(lookupAppLocalizations(localeName_));
   if (!state) return refuse(refusal);
   const bool stored = creating() ? state->members().addPermGroup(*group, group->name).has_value()

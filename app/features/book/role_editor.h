@@ -28,9 +28,9 @@ class RoleEditor : public QObject {
   // An id was given but no such role exists (any more).
   Q_PROPERTY(bool missing READ missing NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
-  // What the name and note fields start with: the stored name, and the note as the
-  // interface shows it (a preset role's note in the interface language while unchanged).
-  Q_PROPERTY(QString storedName READ storedName NOTIFY changed)
+  // What the name and note fields start with: the role's as the interface shows
+  // them (a preset role's in the interface language while unchanged).
+  Q_PROPERTY(QString shownName READ shownName NOTIFY changed)
   Q_PROPERTY(QString shownNote READ shownNote NOTIFY changed)
   Q_PROPERTY(bool manageLedger READ manageLedger WRITE setManageLedger NOTIFY changed)
   Q_PROPERTY(bool viewBalance READ viewBalance WRITE setViewBalance NOTIFY changed)
@@ -60,7 +60,7 @@ class RoleEditor : public QObject {
   bool creating() const { return groupId_.isEmpty(); }
   bool missing() const { return !creating() && !source(); }
   QString title() const;
-  QString storedName() const;
+  QString shownName() const;
   QString shownNote() const;
   bool manageLedger() const { return shown().manageLedger; }
   void setManageLedger(bool on);
@@ -78,14 +78,15 @@ class RoleEditor : public QObject {
   // While the name is typed: a non-blank text becomes the name, uncut.
   Q_INVOKABLE void typeName(const QString& text);
   Q_INVOKABLE void typeNote(const QString& text);
-  // When the name field is left: trimmed and cut to 16 units; the text to show.
+  // When the name field is left: trimmed and cut to 16 units; the text to show. A
+  // preset role's shown name is left as it is.
   Q_INVOKABLE QString settleName(const QString& text);
   Q_INVOKABLE void setScope(int kind, int scope);
   Q_INVOKABLE QString scopeText(int kind, int scope) const;
   Q_INVOKABLE void setAccountScope(bool all, const QStringList& ids);
   Q_INVOKABLE void setBookFlags(const QVariantMap& flags);
   // Each answers whether the page may close; otherwise `refused` said why. Saving
-  // a note that is still the shown form of the stored one keeps the stored text.
+  // a name or note that is still the shown form of the stored one keeps the stored text.
   Q_INVOKABLE bool save(const QString& name, const QString& note);
   Q_INVOKABLE bool copy(const QString& name, const QString& note);
   Q_INVOKABLE bool remove();

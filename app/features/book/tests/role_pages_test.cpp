@@ -1,6 +1,6 @@
 // The role list, the role editor and its account scope and bookkeeping pages:
-// names cut to their width, a preset role's note in the interface language,
-// copies, hidden rights that are kept, and saves the state turns down.
+// names cut to their width, a preset role's name and note in the interface
+// language, copies, hidden rights that are kept, and saves the state turns down.
 #include "features/book/role_editor.h"
 #include "features/book/tests/members_pages_fixture.h"
 
@@ -155,6 +155,59 @@ TEST_F(RolePagesTest, APresetRolesNoteShowsInTheInterfaceLanguageAndIsStoredOnly
     click(find("roleSave"));
     ASSERT_TRUE(settleUntil([&] { return !editorOpen(); }));
     EXPECT_EQ(stored()->note, c.typed);
+  }
+}
+
+// A preset role's name reads in the interface language, as the top bar has it.
+// Only a name the user types is stored, and only that is cut to the name's width:
+// the shown name may be wider, and focusing the field and leaving it stores nothing.
+TEST_F(RolePagesTest, APresetRolesNameShowsInTheInterfaceLanguageAndIsStoredOnlyWhenTyped) {
+  const PermissionGroup preset = seedPermGroups(bookId).at(4);
+  ASSERT_EQ(seedPermKeyOf(preset.id), "report-ap");
+  const struct {
+    const char* language;
+    const char* shown;
+    const char* typed;
+    const char* stored;
+    bool byKeys;  // else committed as an input method does
+  } cases[] = {
+      {"en", "Report with approval", "Reports by the till", "Reports by the t", true},
+      {"ru", "Отчёты с согласованием", "Касса", "Касса", false},
+  };
+  const auto stored = [&] { return s().members().groupById(preset.id); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    std::erase_if(access().groups(), [&](const PermissionGroup& g) { return g.id == preset.id; });
+    access().groups().push_back(preset);
+    runToEnd(s().profile().setLocaleOverride(std::string(c.language)));
+    ASSERT_NO_FATAL_FAILURE(openEditor(preset.id));
+    const QString shown = QString::fromUtf8(c.shown);
+    EXPECT_EQ(nameShown(), shown);
+    QQuickItem* name = find("roleNameField");
+    click(name);
+    ASSERT_TRUE(name->hasActiveFocus());
+    click(find("roleNoteField"));
+    ASSERT_FALSE(name->hasActiveFocus());
+    EXPECT_EQ(nameShown(), shown) << "the shown name is not cut when the field is left";
+    click(find("roleBalanceSwitch"));
+    click(find("roleSave"));
+    ASSERT_TRUE(settleUntil([&] { return !editorOpen(); }));
+    ASSERT_TRUE(stored());
+    EXPECT_TRUE(stored()->viewBalance) << "the save went through";
+    EXPECT_EQ(stored()->name, preset.name) << "the name shown was not typed: the stored name stays";
+
+    ASSERT_NO_FATAL_FAILURE(openEditor(preset.id));
+    name = find("roleNameField");
+    EXPECT_EQ(nameShown(), shown);
+    name->forceActiveFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    if (c.byKeys)
+      ASSERT_NO_FATAL_FAILURE(type(name, QString::fromUtf8(c.typed)));
+    else
+      ASSERT_NO_FATAL_FAILURE(commit(name, QString::fromUtf8(c.typed)));
+    click(find("roleSave"));
+    ASSERT_TRUE(settleUntil([&] { return !editorOpen(); }));
+    EXPECT_EQ(stored()->name, c.stored);
   }
 }
 
