@@ -16,6 +16,7 @@
 #include "state/docs/doc_submission.h"
 #include "state/ledger/book_ledger.h"
 #include "state/setup/book_setup.h"
+#include "tests/window_pixels.h"
 
 namespace voma::tests {
 namespace {
@@ -102,16 +103,6 @@ class DocTimelineWindowTest : public TwoStatePages, public ::testing::WithParamI
   void clickOn(QQuickItem* item) {
     ASSERT_TRUE(item);
     clickMiddle(view, item, 300);
-  }
-  // The mean grey of the window's rows above `bottom`, the strip a sheet opened in
-  // the middle leaves uncovered.
-  static double meanGreyAbove(const QImage& window, int bottom) {
-    const int rows = std::clamp(bottom, 1, window.height());
-    double sum = 0;
-    for (int y = 0; y < rows; ++y) {
-      for (int x = 0; x < window.width(); ++x) sum += qGray(window.pixel(x, y));
-    }
-    return sum / (static_cast<double>(rows) * window.width());
   }
   QObject* openList() {
     for (QObject* each : view.contentItem()->findChildren<QObject*>(QStringLiteral("savedAttachList"))) {

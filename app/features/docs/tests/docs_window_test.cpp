@@ -12,6 +12,7 @@
 #include "state/docs/doc_submission.h"
 #include "state/tests/state_fixture.h"
 #include "state/ledger/book_ledger.h"
+#include "tests/window_pixels.h"
 
 namespace voma::tests {
 namespace {
@@ -77,15 +78,6 @@ class DocsWindowTest : public RealWindowFixture<StateFixture> {
   }
   void clickFilledOfShownPage() { click(filledOfShownPage(), "the shown page's filled button"); }
 
-  // The mean grey of the window's rows above `bottom`.
-  static double meanGreyAbove(const QImage& window, int bottom) {
-    const int rows = std::clamp(bottom, 1, window.height());
-    double sum = 0;
-    for (int y = 0; y < rows; ++y) {
-      for (int x = 0; x < window.width(); ++x) sum += qGray(window.pixel(x, y));
-    }
-    return sum / (static_cast<double>(rows) * window.width());
-  }
 
   QQuickView view;
 };

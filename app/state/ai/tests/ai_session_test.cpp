@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <condition_variable>
+#include <mutex>
 #include <qcoro/qcorotimer.h>
 
 #include "domain/ai/ai_key_store.h"
@@ -24,6 +27,41 @@ namespace {
 AiSessionParts partsOf(AppState& state) {
   return {state.core(), state.members(), state.choices(), state.docDesk(), state.ledger()};
 }
+
+// Keeps the pool's workers from the work queued while it stands, so that a
+// file's preparation cannot finish before the test has acted. On a loaded
+// machine the worker could otherwise be done before the send's first wait, and
+// the send then carried on in the call itself.
+class HeldPool {
+ public:
+  HeldPool() : threads_(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    // The held task may wake after this is gone: it keeps its own gate.
+    QThreadPool::globalInstance()->start([gate = gate_] {
+      std::unique_lock lock(gate->mutex);
+      gate->opened.wait(lock, [&gate] { return gate->open; });
+    });
+  }
+  ~HeldPool() { release(); }
+  void release() {
+    {
+      const std::lock_guard lock(gate_->mutex);
+      if (gate_->open) return;
+      gate_->open = true;
+    }
+    gate_->opened.notify_all();
+    QThreadPool::globalInstance()->setMaxThreadCount(threads_);
+  }
+
+ private:
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  const int threads_;
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
 
 const std::string kLunchAnswer =
     R"({"items":[{"kind":"expense","amountCents":3500,"currency":"CNY","accountName":"a-cny","note":"lunch"}]})";
@@ -148,25 +186,32 @@ TEST_F(AiSessionTest, AFileThatCannotBeReadEndsInAnErrorTurnAndLeavesTheComposer
 TEST_F(AiSessionTest, AFileIsPreparedOffTheUiThreadAndAClosedSessionSendsNothing) {
   ready();
   ASSERT_EQ(session().hold("costs.xlsx", workbook()), AiHoldAnswer::held);
+  auto held = std::make_unique<HeldPool>();
   auto sending = session().send("");
   EXPECT_TRUE(session().sending());
   EXPECT_TRUE(service.sent.empty()) << "the send waits for the worker instead of reading the file in the call";
+  held->release();
   QCoro::waitFor(std::move(sending));
   ASSERT_EQ(service.sent.size(), 1u);
 
   // Closed while the worker reads: nothing is sent or appended.
   service.sent.clear();
   ASSERT_EQ(session().hold("costs.xlsx", workbook()), AiHoldAnswer::held);
+  held = std::make_unique<HeldPool>();
   auto closing = session().send("");
   session().close();
   const std::size_t turns = session().turns().size();
+  held->release();
   QCoro::waitFor(std::move(closing));
   EXPECT_EQ(session().turns().size(), turns);
+  EXPECT_TRUE(service.sent.empty());
   // Gone while the worker reads: the send ends without touching it.
   session_.reset();
   ASSERT_EQ(session().hold("costs.xlsx", workbook()), AiHoldAnswer::held);
+  held = std::make_unique<HeldPool>();
   auto going = session().send("");
   session_.reset();
+  held->release();
   EXPECT_EQ(QCoro::waitFor(std::move(going)), AiSendStart::sent);
   EXPECT_TRUE(service.sent.empty());
 }
