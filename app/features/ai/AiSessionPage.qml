@@ -85,6 +85,8 @@ Rectangle {
         spacing: 4
         VomaListIconButton {
             objectName: "aiSessionClose"
+            // Notices arrive beside the bar's buttons, never over them.
+            readonly property bool noticesKeepClear: true
             icon: 0xEB55
             tooltip: AppLocalizations.pick("Close", "Закрыть", "关闭")
             onPressed: page.requestClose()
@@ -113,6 +115,7 @@ Rectangle {
         }
         QuietButton {
             objectName: session.selecting ? "aiConfirmSelected" : "aiManual"
+            readonly property bool noticesKeepClear: true
             tone: VomaColors.accentInk
             enabled: !session.selecting || session.selectedCount > 0
             text: session.selecting ? AppLocalizations.pick("Confirm ", "Подтвердить ", "确认 ") + session.selectedCount
