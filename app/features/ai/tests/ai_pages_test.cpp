@@ -333,6 +333,44 @@ TEST_F(AiPagesTest, TheDraftsButtonsFitANarrowWindowInEachLanguage) {
   }
 }
 
+// A draft of a long unbroken note and a long amount, in Russian (the longest
+// texts), keeps its Confirm whole inside the window and inside its card on a
+// narrow window and the narrowest, with its details beside the button.
+TEST_F(AiPagesTest, ADraftOfLongTextsKeepsItsConfirmInsideTheCard) {
+  runToEnd(s().profile().setLocaleOverride(std::string("ru")));
+  AiSessionModel::useCompleter([](std::string, AiOutbound, AiVendorPrefs, AiVendor) -> QCoro::Task<std::string> {
+    co_return std::string(
+        R"({"items":[{"kind":"expense","amountCents":98765432109,"currency":"CNY",)"
+        R"("accountName":"Wallet",)"
+        R"("note":"Ужин_с_коллегами_в_ресторане_«Золотой_дракон»_после_квартального_совещания"}]})");
+  });
+  ASSERT_NO_FATAL_FAILURE(openSession(420));
+  ASSERT_NO_FATAL_FAILURE(type(find(QStringLiteral("aiComposerField")), QStringLiteral("dinner")));
+  ASSERT_NO_FATAL_FAILURE(clickNamed("aiSend"));
+  ASSERT_TRUE(settleUntil([&] { return find(QStringLiteral("draftConfirm"), 0) != nullptr; }))
+      << "the draft is ready";
+  AiSessionModel::useCompleter({});
+
+  for (const int width : {420, 360}) {
+    SCOPED_TRACE(width);
+    view.resize(width, view.height());
+    settle(500);
+    QQuickItem* confirm = find(QStringLiteral("draftConfirm"));
+    ASSERT_TRUE(confirm);
+    QQuickItem* card = confirm;
+    while (card && !card->objectName().startsWith(QStringLiteral("aiDraft_"))) card = card->parentItem();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Подтвердить"));
+    const QRectF button = sceneBox(confirm);
+    EXPECT_TRUE(QRectF(0, 0, width, view.height()).contains(button)) << "cut at the window's edge";
+    EXPECT_TRUE(sceneBox(card).contains(button)) << "cut at the card's edge";
+    EXPECT_GE(confirm->width() + 0.5, confirm->implicitWidth()) << "squeezed below its text";
+    QQuickItem* details = findVisibleIn(card, QStringLiteral("draftDetails"));
+    ASSERT_TRUE(details);
+    EXPECT_LE(sceneBox(details).right(), button.left()) << "the details run under the button";
+  }
+}
+
 // A conversation longer than the window keeps its newest turn in view as each
 // answer arrives: the list is rebuilt with every answer and went back to its
 // first turn.
