@@ -27,6 +27,7 @@ qt_add_library(voma_app SHARED
   widgets/money_format.cpp widgets/money_format.h
   widgets/money_qml.cpp widgets/money_qml.h
   widgets/notice_stack.cpp widgets/notice_stack.h
+  widgets/notice_span.cpp widgets/notice_span.h
   widgets/file_dialog_guard.cpp widgets/file_dialog_guard.h
   widgets/save_target.cpp widgets/save_target.h
   widgets/prompt_rules.cpp widgets/prompt_rules.h

@@ -53,6 +53,8 @@ Rectangle {
 
     Item {
         id: leadingBox
+        // Notices arrive beside the bar's controls, never over them.
+        readonly property bool noticesKeepClear: true
         width: bar.leadingKind === "none" ? 0 : 56
         height: parent.height
         Loader {
@@ -110,6 +112,7 @@ Rectangle {
     }
     Row {
         id: actionRow
+        readonly property bool noticesKeepClear: true
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter

@@ -6,6 +6,7 @@
 #include "widgets/check_cycle.h"
 #include "widgets/count_badge.h"
 #include "widgets/currency_mark.h"
+#include "widgets/notice_span.h"
 #include "widgets/cover_face.h"
 
 namespace voma {
@@ -31,6 +32,11 @@ QString FrameKit::appBarLeading(bool leadingGiven, bool implyLeading, bool canDi
   return voma::appBarLeading(leadingGiven, implyLeading, canDismiss, inPanel);
 }
 double FrameKit::appBarTitleSpacing(const QString& leading) { return voma::appBarTitleSpacing(leading); }
+
+QVariantMap FrameKit::noticeSpan(QQuickItem* root, double bandBottom) {
+  const NoticeSpan span = voma::noticeSpan(root ? root->width() : 0, actionsInBand(root, bandBottom));
+  return {{QStringLiteral("x"), span.left}, {QStringLiteral("width"), span.width}};
+}
 
 QVariantMap FrameKit::currencyMark(const QString& code) {
   const CurrencyMark mark = voma::currencyMark(code, assetsFolder());

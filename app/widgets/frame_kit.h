@@ -1,7 +1,9 @@
 #pragma once
 // The small decisions of the frame's controls, for QML: count badge labels, what
-// a cover tile shows, the drawer's width and the crop page's temporary folder.
+// a cover tile shows, the drawer's width, where the notices lie and the crop
+// page's temporary folder.
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -28,6 +30,9 @@ class FrameKit : public QObject {
   // The app bar: its leading control ("given", "close", "back", "none") and title spacing.
   Q_INVOKABLE static QString appBarLeading(bool leadingGiven, bool implyLeading, bool canDismiss, bool inPanel);
   Q_INVOKABLE static double appBarTitleSpacing(const QString& leading);
+  // Where the notices lie across root's top, clear of the bar actions in the band
+  // down to bandBottom: { x, width } in root's coordinates.
+  Q_INVOKABLE static QVariantMap noticeSpan(QQuickItem* root, double bandBottom);
   // A currency's mark: { picture: file URL or "", flag: emoji or "" }.
   Q_INVOKABLE static QVariantMap currencyMark(const QString& code);
   // A checkbox's value after a tap: true, false, or null for a mixed tristate box.

@@ -40,6 +40,8 @@ Rectangle {
     }
     function send() {
         if (session.sending || session.picking) return
+        // What the user sends, and the answer to it, is what they read next.
+        list.follow()
         session.send(field.text)
     }
     function dialogHost() {
@@ -85,6 +87,8 @@ Rectangle {
         spacing: 4
         VomaListIconButton {
             objectName: "aiSessionClose"
+            // Notices arrive beside the bar's buttons, never over them.
+            readonly property bool noticesKeepClear: true
             icon: 0xEB55
             tooltip: AppLocalizations.pick("Close", "Закрыть", "关闭")
             onPressed: page.requestClose()
@@ -113,6 +117,7 @@ Rectangle {
         }
         QuietButton {
             objectName: session.selecting ? "aiConfirmSelected" : "aiManual"
+            readonly property bool noticesKeepClear: true
             tone: VomaColors.accentInk
             enabled: !session.selecting || session.selectedCount > 0
             text: session.selecting ? AppLocalizations.pick("Confirm ", "Подтвердить ", "确认 ") + session.selectedCount
@@ -167,9 +172,45 @@ Rectangle {
         clip: true
         spacing: 12
         model: session.turns
+        // Every change of the session hands the list its turns anew, and a new
+        // model starts the list at its top: the list goes back to the newest turn,
+        // or to the turn the user had scrolled to, at the same height. Only the
+        // user's own scrolling decides which.
         property bool following: true
-        onContentYChanged: following = (contentHeight - height - contentY) < 72
-        onCountChanged: if (following) Qt.callLater(() => list.positionViewAtEnd())
+        property int restingIndex: -1
+        property real restingOffset: 0
+        onMovementEnded: {
+            following = contentHeight - height - (contentY - originY) < 72
+            remember()
+        }
+        onModelChanged: Qt.callLater(keepPlace)
+        onContentHeightChanged: if (following && !moving) Qt.callLater(keepPlace)
+        // The turn at the top of the view and how far above the top it starts.
+        function remember() {
+            restingIndex = -1
+            for (let dy = 0; dy < height && restingIndex < 0; dy += 6) {
+                const index = indexAt(width / 2, contentY + dy)
+                if (index >= 0) {
+                    restingIndex = index
+                    restingOffset = contentY - itemAtIndex(index).y
+                }
+            }
+        }
+        function keepPlace() {
+            if (moving) return
+            if (following) {
+                positionViewAtEnd()
+                return
+            }
+            if (restingIndex < 0 || restingIndex >= count) return
+            positionViewAtIndex(restingIndex, ListView.Beginning)
+            const item = itemAtIndex(restingIndex)
+            if (item) contentY = Math.max(originY, Math.min(item.y + restingOffset, originY + contentHeight - height))
+        }
+        function follow() {
+            following = true
+            Qt.callLater(keepPlace)
+        }
         TapHandler {
             onTapped: {
                 field.focus = false

@@ -391,6 +391,8 @@ Popup {
         property string tip
         property bool busy: false
         signal pressed()
+        // Notices arrive beside the viewer's buttons, never over them.
+        readonly property bool noticesKeepClear: true
         width: 48
         height: 48
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined

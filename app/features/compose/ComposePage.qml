@@ -248,7 +248,13 @@ Rectangle {
             font.family: VomaFonts.outlineIcons
             font.pixelSize: 22
             color: VomaColors.ink
-            MouseArea { anchors.fill: parent; anchors.margins: -10; onClicked: page.requestClose() }
+            MouseArea {
+                // Notices arrive beside the bar's close and save, never over them.
+                readonly property bool noticesKeepClear: true
+                anchors.fill: parent
+                anchors.margins: -10
+                onClicked: page.requestClose()
+            }
         }
         Column {
             anchors.centerIn: parent
@@ -307,6 +313,7 @@ Rectangle {
             }
             HoverHandler { id: saveHover }
             MouseArea {
+                readonly property bool noticesKeepClear: true
                 anchors.fill: parent
                 anchors.margins: -10
                 onClicked: sheet.locked ? page.finished(false) : sheet.save(false)

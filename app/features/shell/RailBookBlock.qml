@@ -9,6 +9,8 @@ import Voma
 ColumnLayout {
     id: block
     objectName: "railBookBlock"
+    // Notices arrive beside the book's name and buttons, never over them.
+    readonly property bool noticesKeepClear: true
     property bool labelsShown: true
     property bool widthOpen: true
     property Item host: null

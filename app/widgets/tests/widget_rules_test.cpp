@@ -1,4 +1,5 @@
-// Amount colours, the counting money display and the progress figures.
+// Amount colours, the counting money display, the progress figures and where
+// the notices lie.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -6,6 +7,7 @@
 
 #include "widgets/amount_colors.h"
 #include "widgets/money_counter.h"
+#include "widgets/notice_span.h"
 #include "widgets/task_progress.h"
 
 namespace voma {
@@ -24,6 +26,32 @@ TEST(AmountColors, FollowTypeKindAndSign) {
   EXPECT_EQ(flowBalanceColor(1, kInk), 0xFFB84B50u);
   EXPECT_EQ(flowBalanceColor(-1, kInk), 0xFF4BB8B2u);
   EXPECT_EQ(flowBalanceColor(0, kInk), kInk);
+}
+
+// The widest stretch clear of the bars' actions, or the whole width when the
+// stretches left are too narrow for a card.
+TEST(NoticeSpans, TakeTheWidestStretchClearOfTheActions) {
+  struct Case {
+    const char* what;
+    double width;
+    std::vector<TakenRange> taken;
+    double left;
+    double spanWidth;
+  };
+  const Case cases[] = {
+      {"nothing taken", 420, {}, 16, 388},
+      {"back and Save of a narrow page", 420, {{0, 56}, {352, 412}}, 64, 280},
+      {"a wide panel's close and Save: over its title", 1280, {{360, 416}, {852, 912}}, 424, 420},
+      {"unsorted and overlapping", 1280, {{900, 1000}, {0, 56}, {950, 1100}, {40, 300}}, 308, 584},
+      {"an action at the edge", 420, {{380, 420}}, 16, 356},
+      {"too narrow between them", 360, {{0, 56}, {256, 352}}, 16, 328},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NoticeSpan span = noticeSpan(c.width, c.taken);
+    EXPECT_DOUBLE_EQ(span.left, c.left);
+    EXPECT_DOUBLE_EQ(span.width, c.spanWidth);
+  }
 }
 
 TEST(MoneyCounting, RoundsTheEasedStepHalfAwayFromZero) {

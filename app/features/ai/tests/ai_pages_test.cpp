@@ -61,6 +61,61 @@ class AiPagesTest : public MeFixture {
     ASSERT_NO_FATAL_FAILURE(clickNamed("aiTest"));
     ASSERT_TRUE(settleUntil([&] { return find(QStringLiteral("aiTest"))->isEnabled(); }));
   }
+  // AI bookkeeping turned on with a ready service, and its session opened from the
+  // shell in a window of that width.
+  void openSession(int width) {
+    runToEnd(writeAiKey(*secrets, AiVendor::qwen, "sk"));
+    runToEnd(s().choices().markAiVendorReady(AiVendor::qwen, true));
+    runToEnd(s().choices().setAiEnabled(true));
+    ASSERT_NO_FATAL_FAILURE(show(width));
+    QObject* shell = view.rootObject()->findChild<QObject*>(QStringLiteral("shell"));
+    ASSERT_TRUE(shell);
+    QMetaObject::invokeMethod(shell, "openCompose", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+    ASSERT_TRUE(find(QStringLiteral("aiSessionPage")));
+    settle(300);
+  }
+  AiSessionModel* sessionModel() {
+    QQuickItem* page = find(QStringLiteral("aiSessionPage"));
+    return page ? page->findChild<AiSessionModel*>() : nullptr;
+  }
+  static QRectF sceneBox(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+  // Each sentence sent to the session is answered, once the wait has shown, with a
+  // lunch of 12 to confirm; for the sessions opened from now on.
+  static void answerWithALunch() {
+    AiSessionModel::useCompleter([](std::string, AiOutbound, AiVendorPrefs, AiVendor) -> QCoro::Task<std::string> {
+      QTimer thinking;
+      thinking.setSingleShot(true);
+      thinking.start(150);
+      co_await thinking;
+      co_return std::string(R"({"items":[{"kind":"expense","amountCents":1200,"accountName":"Wallet","note":"lunch"}]})");
+    });
+  }
+  // Sends "coffee 1", "coffee 2" … and waits for each answer's draft; then runs
+  // check with the sentence.
+  void converse(int sentences, const std::function<void(const QString&)>& check) {
+    AiSessionModel* session = sessionModel();
+    ASSERT_TRUE(session);
+    for (int i = 1; i <= sentences; ++i) {
+      SCOPED_TRACE(i);
+      const QString said = QStringLiteral("coffee %1").arg(i);
+      const auto turnsBefore = session->turns().size();
+      ASSERT_NO_FATAL_FAILURE(type(find(QStringLiteral("aiComposerField")), said));
+      ASSERT_NO_FATAL_FAILURE(clickNamed("aiSend"));
+      ASSERT_TRUE(settleUntil([&] { return !session->sending() && session->turns().size() == turnsBefore + 2; }));
+      ASSERT_EQ(session->turns().back().toMap().value("kind").toString(), QStringLiteral("reply"));
+      settle(400);  // the answer's card has been laid out
+      ASSERT_NO_FATAL_FAILURE(check(said));
+    }
+  }
+  // The first visible item at or below item that matches.
+  static QQuickItem* firstWhere(QQuickItem* item, const std::function<bool(QQuickItem*)>& matches) {
+    if (!item->isVisible()) return nullptr;
+    if (matches(item)) return item;
+    for (QQuickItem* child : item->childItems()) {
+      if (QQuickItem* found = firstWhere(child, matches)) return found;
+    }
+    return nullptr;
+  }
 
   test::LoopbackAiVendor vendor{kFixtures + "/loopback_cert.pem", kFixtures + "/loopback_key.pem", "sk-loop"};
 };
@@ -276,6 +331,105 @@ TEST_F(AiPagesTest, TheDraftsButtonsFitANarrowWindowInEachLanguage) {
       EXPECT_GE(button->width() + 0.5, button->implicitWidth()) << "squeezed below its text";
     }
   }
+}
+
+// A draft of a long unbroken note and a long amount, in Russian (the longest
+// texts), keeps its Confirm whole inside the window and inside its card on a
+// narrow window and the narrowest, with its details beside the button.
+TEST_F(AiPagesTest, ADraftOfLongTextsKeepsItsConfirmInsideTheCard) {
+  runToEnd(s().profile().setLocaleOverride(std::string("ru")));
+  AiSessionModel::useCompleter([](std::string, AiOutbound, AiVendorPrefs, AiVendor) -> QCoro::Task<std::string> {
+    co_return std::string(
+        R"({"items":[{"kind":"expense","amountCents":98765432109,"currency":"CNY",)"
+        R"("accountName":"Wallet",)"
+        R"("note":"Ужин_с_коллегами_в_ресторане_«Золотой_дракон»_после_квартального_совещания"}]})");
+  });
+  ASSERT_NO_FATAL_FAILURE(openSession(420));
+  ASSERT_NO_FATAL_FAILURE(type(find(QStringLiteral("aiComposerField")), QStringLiteral("dinner")));
+  ASSERT_NO_FATAL_FAILURE(clickNamed("aiSend"));
+  ASSERT_TRUE(settleUntil([&] { return find(QStringLiteral("draftConfirm"), 0) != nullptr; }))
+      << "the draft is ready";
+  AiSessionModel::useCompleter({});
+
+  for (const int width : {420, 360}) {
+    SCOPED_TRACE(width);
+    view.resize(width, view.height());
+    settle(500);
+    QQuickItem* confirm = find(QStringLiteral("draftConfirm"));
+    ASSERT_TRUE(confirm);
+    QQuickItem* card = confirm;
+    while (card && !card->objectName().startsWith(QStringLiteral("aiDraft_"))) card = card->parentItem();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Подтвердить"));
+    const QRectF button = sceneBox(confirm);
+    EXPECT_TRUE(QRectF(0, 0, width, view.height()).contains(button)) << "cut at the window's edge";
+    EXPECT_TRUE(sceneBox(card).contains(button)) << "cut at the card's edge";
+    EXPECT_GE(confirm->width() + 0.5, confirm->implicitWidth()) << "squeezed below its text";
+    QQuickItem* details = findVisibleIn(card, QStringLiteral("draftDetails"));
+    ASSERT_TRUE(details);
+    EXPECT_LE(sceneBox(details).right(), button.left()) << "the details run under the button";
+  }
+}
+
+// A conversation longer than the window keeps its newest turn in view as each
+// answer arrives: the list is rebuilt with every answer and went back to its
+// first turn.
+TEST_F(AiPagesTest, EachAnswerLeavesTheConversationAtItsNewestTurn) {
+  answerWithALunch();
+  ASSERT_NO_FATAL_FAILURE(openSession(420));
+  AiSessionModel::useCompleter({});
+  QQuickItem* list = find(QStringLiteral("aiTurns"));
+  ASSERT_TRUE(list);
+  int longerThanTheView = 0;
+  ASSERT_NO_FATAL_FAILURE(converse(7, [&](const QString& said) {
+    if (list->property("contentHeight").toDouble() <= list->height()) return;
+    ++longerThanTheView;
+    EXPECT_TRUE(list->property("atYEnd").toBool()) << "the list rests at its end";
+    QQuickItem* newest = firstWhere(list, [&](QQuickItem* item) {
+      return item->objectName() == QStringLiteral("aiUserLine") && item->property("text").toString() == said;
+    });
+    ASSERT_TRUE(newest) << "the newest sentence is not even made";
+    EXPECT_TRUE(sceneBox(list).contains(sceneBox(newest))) << "the newest sentence is out of view";
+  }));
+  EXPECT_GE(longerThanTheView, 2) << "the conversation outgrew the window";
+}
+
+// Dragged back into the middle of the conversation, the user confirms a draft
+// there: the list stays where they read, though the session hands it its turns
+// anew.
+TEST_F(AiPagesTest, ADraftConfirmedUpTheConversationStaysWhereItWasRead) {
+  answerWithALunch();
+  ASSERT_NO_FATAL_FAILURE(openSession(420));
+  AiSessionModel::useCompleter({});
+  QQuickItem* list = find(QStringLiteral("aiTurns"));
+  ASSERT_TRUE(list);
+  ASSERT_NO_FATAL_FAILURE(converse(7, [](const QString&) {}));
+  const QPoint middle = sceneBox(list).center().toPoint();
+  const int towards = list->property("atYEnd").toBool() ? 12 : -12;  // back from the end, else on
+  QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, middle);
+  for (int step = 1; step <= 20; ++step) QTest::mouseMove(&view, middle + QPoint(0, towards * step), 16);
+  QTest::mouseMove(&view, middle + QPoint(0, towards * 20), 150);  // held still: no flick
+  QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, middle + QPoint(0, towards * 20));
+  settle(400);
+  ASSERT_FALSE(list->property("atYBeginning").toBool() || list->property("atYEnd").toBool()) << "in the middle";
+
+  QQuickItem* confirm = firstWhere(list, [&](QQuickItem* item) {
+    return item->objectName() == QStringLiteral("draftConfirm") && sceneBox(list).contains(sceneBox(item));
+  });
+  ASSERT_TRUE(confirm) << "a draft to confirm in view";
+  QString cardName;
+  for (QQuickItem* at = confirm; at && cardName.isEmpty(); at = at->parentItem())
+    if (at->objectName().startsWith(QStringLiteral("aiDraft_"))) cardName = at->objectName();
+  ASSERT_FALSE(cardName.isEmpty());
+  const double readAt = sceneBox(findVisibleIn(list, cardName)).top();
+  clickMiddle(view, confirm, 600);
+  ASSERT_TRUE(settleUntil([&] { return !s().transactions.empty(); }));
+  settle(400);
+  QQuickItem* card = findVisibleIn(list, cardName);
+  ASSERT_TRUE(card) << "the confirmed draft went out of view";
+  EXPECT_NEAR(sceneBox(card).top(), readAt, 8) << "the list moved under the user";
+  EXPECT_TRUE(sceneBox(list).contains(sceneBox(card)));
+  EXPECT_TRUE(findVisibleIn(card, QStringLiteral("draftRecorded"))) << "and shows it was recorded";
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // What floats over the window's pages, pressed as the user presses it: the
 // pending-files badge takes the taps aimed at it and none reaches the row
-// beneath; it stays under a side panel or a page opened over the shell.
+// beneath; it stays under a side panel or a page opened over the shell; and a
+// notice leaves the bar's actions above the page, and the page's first rows, to
+// the taps aimed at them.
 #include <QDir>
 #include <QFile>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "features/ledger/ledger_list_model.h"
 #include "features/shell/share_intake.h"
@@ -18,6 +23,7 @@
 #include "state/ledger/book_ledger.h"
 #include "state/tests/state_fixture.h"
 #include "tools/sample_book.h"
+#include "widgets/notice_stack.h"
 
 namespace voma::tests {
 namespace {
@@ -88,6 +94,27 @@ class FloatingLayersTest : public RealWindowFixture<StateFixture>, public ::test
   static bool anyPanel(QQuickView& view) {
     return view.rootObject()->findChild<QObject*>(QStringLiteral("desktopPanel")) != nullptr;
   }
+  NoticeStack* notices(QQuickView& view) {
+    return view.engine()->singletonInstance<NoticeStack*>(qmlTypeId("Voma", 1, 0, "VomaNotice"));
+  }
+  // The scene boxes of the notice cards once they rest in place.
+  std::vector<QRectF> restingCards(QQuickView& view) {
+    std::vector<QQuickItem*> texts;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+      if (!item->isVisible()) return;
+      if (item->objectName() == QStringLiteral("noticeText")) texts.push_back(item);
+      for (QQuickItem* child : item->childItems()) collect(child);
+    };
+    collect(view.contentItem());
+    std::vector<QRectF> cards;
+    for (QQuickItem* text : texts) {
+      EXPECT_TRUE(settleUntilStill(text));
+      QQuickItem* card = text->parentItem()->parentItem();  // the row, then the card
+      cards.push_back(card->mapRectToScene(QRectF(0, 0, card->width(), card->height())));
+    }
+    return cards;
+  }
+  static QRectF sceneBox(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
   QTemporaryDir queueDir;
 };
 
@@ -133,6 +160,64 @@ TEST_P(FloatingLayersTest, APageOrPanelOpenedOverTheShellLiesAboveTheBadge) {
   EXPECT_FALSE(pendingDialogOpen(view)) << "the tap did not reach the badge under the page";
   EXPECT_FALSE(findVisibleIn(view.contentItem(), QStringLiteral("sharePendingBadge")) && depth(view) > 1)
       << "a full page hides the shell and its badge";
+}
+
+// A save refused with a notice is tried again with the next press of Save while
+// the notice shows, and the bar's close or back, beside it, still closes the form:
+// a panel's bar on a wide window, a full page's on a narrow one.
+TEST_P(FloatingLayersTest, SaveIsPressedAgainWhileTheNoticeOfTheRefusalShows) {
+  QQuickView view;
+  start(view);
+  ASSERT_NO_FATAL_FAILURE(run(view, QStringLiteral(
+      "PageNav.openPanelPage(navigator, Qt.createComponent('qrc:/Voma/features/accounts/AccountEditPage.qml'), "
+      "{ canGoBack: true, type: 'cash' })")));
+  ASSERT_TRUE(settleUntilNoNotices(view)) << "the book's own notice has gone";
+  QQuickItem* save = findVisibleIn(view.contentItem(), QStringLiteral("saveAccount"));
+  ASSERT_TRUE(save);
+  const bool wide = GetParam() >= 840;
+  EXPECT_EQ(anyPanel(view), wide);
+  QObject* form = view.rootObject()->findChild<QObject*>(QStringLiteral("newAccountForm"));
+  ASSERT_TRUE(form);
+  QSignalSpy refused(form, SIGNAL(refused(QString, QString)));
+
+  clickMiddle(view, save, 0);
+  ASSERT_TRUE(settleUntil([&] { return refused.size() == 1; })) << "an account without a name is refused";
+  ASSERT_TRUE(settleUntil([&] { return notices(view)->count() == 1; }));
+  const int first = notices(view)->items().front().id;
+  const std::vector<QRectF> cards = restingCards(view);
+  ASSERT_EQ(cards.size(), 1u);
+  QQuickItem* leave = findVisibleIn(view.contentItem(), wide ? QStringLiteral("appBarLeading-close")
+                                                             : QStringLiteral("appBarLeading-back"));
+  ASSERT_TRUE(leave);
+  EXPECT_FALSE(cards[0].intersects(sceneBox(save))) << "the notice lies over Save";
+  EXPECT_FALSE(cards[0].intersects(sceneBox(leave))) << "the notice lies over the way out";
+  EXPECT_GE(cards[0].width(), 240) << "a readable card between them";
+
+  ASSERT_EQ(notices(view)->items().front().id, first) << "the notice still shows";
+  clickMiddle(view, save, 0);
+  EXPECT_TRUE(settleUntil([&] { return refused.size() == 2; })) << "the second press was Save's";
+  clickMiddle(view, leave, 800);
+  EXPECT_FALSE(findVisibleIn(view.contentItem(), QStringLiteral("accountEditPage"))) << "closed under the notice";
+  EXPECT_FALSE(anyPanel(view));
+}
+
+// The first row below the bar takes the tap that comes right after a notice, even
+// one that wraps over several lines beside the bar's buttons.
+TEST_P(FloatingLayersTest, TheFirstRowTakesATapRightAfterANotice) {
+  QQuickView view;
+  start(view);
+  ASSERT_NO_FATAL_FAILURE(run(view, QStringLiteral("openMe()")));
+  ASSERT_TRUE(settleUntilNoNotices(view));
+  ASSERT_NO_FATAL_FAILURE(run(view, QStringLiteral(
+      "VomaNotice.show('This merchant or customer is used by an account and cannot be deleted.', 'failure', 20000)")));
+  ASSERT_EQ(restingCards(view).size(), 1u);
+  QQuickItem* row = findVisibleIn(view.contentItem(), QStringLiteral("profileCard"));
+  ASSERT_TRUE(row);
+  clickMiddle(view, row, 600);
+  const auto prompts = view.rootObject()->findChildren<QObject*>(QStringLiteral("namePrompt"));
+  EXPECT_TRUE(std::any_of(prompts.begin(), prompts.end(), [](QObject* p) { return p->property("opened").toBool(); }))
+      << "the row took the tap";
+  EXPECT_EQ(notices(view)->count(), 1) << "and the notice did not";
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, FloatingLayersTest, ::testing::Values(420, 1280));
