@@ -71,11 +71,10 @@ TEST_F(ComposePopupsContrastTest, ThePopupsOfTheEntrySheet) {
            }},
           {"whenPopup",
            [&] {
-             clickNamed("dateChip");
-             // The chip's tap does not reach the day sheet in this window; the
-             // sheet is opened as the chip would open it.
-             if (!popupOpen(QStringLiteral("whenPopup"), 1000))
-               QMetaObject::invokeMethod(find(QStringLiteral("composePage")), "openWhen");
+             // The board beneath the sheet has a day chip of its own.
+             QQuickItem* chip = findVisibleIn(find(QStringLiteral("composePage")), QStringLiteral("dateChip"));
+             ASSERT_TRUE(chip);
+             clickMiddle(view, chip, 400);
            }},
           {"memberPopup", [&] { clickNamed("memberChip"); }},
           {"attachSheet", [&] { clickNamed("composeAttach"); }},
