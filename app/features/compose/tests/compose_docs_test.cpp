@@ -256,7 +256,9 @@ TEST_F(ComposeDocsTest, ADraftsFileIsCopiedPrivatelyAndGoesWithTheSheet) {
   AiDraft draft;
   draft.kind = BookDocKind::expense;
   draft.amountCents = 500;
-  draft.id = "d3";
+  // Upper case: the copy's random part is lower-case base 36, so it can never
+  // hold this id by chance.
+  draft.id = "DRAFT-3";
   draft.fileName = "bill.pdf";
   draft.fileBytes = std::vector<std::uint8_t>{'%', 'P', 'D', 'F'};
   std::string path;
@@ -270,7 +272,7 @@ TEST_F(ComposeDocsTest, ADraftsFileIsCopiedPrivatelyAndGoesWithTheSheet) {
     path = files[0].toMap()["path"].toString().toStdString();
     const std::filesystem::path copy(path);
     EXPECT_EQ(copy.parent_path(), privateTempDirPath(privateTempBase())) << path;
-    EXPECT_EQ(copy.filename().string().find("d3"), std::string::npos) << "no name to guess from the draft";
+    EXPECT_EQ(copy.filename().string().find("DRAFT-3"), std::string::npos) << "no name to guess from the draft";
     EXPECT_TRUE(copy.filename().string().ends_with("-bill.pdf")) << path;
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
