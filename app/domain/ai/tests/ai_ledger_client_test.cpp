@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <chrono>
+#include <zlib.h>
 
 #include "domain/sync/testing/loopback_ai_vendor.h"
 
@@ -13,6 +14,21 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::AiVendorFault;
+
+// The text in gzip's wrapping, as a service sends a compressed body.
+std::string gzipped(const std::string& text) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
 using test::LoopbackAiVendor;
 
 const std::string kFixtures = VOMA_DOMAIN_FIXTURES;
@@ -210,6 +226,28 @@ TEST_F(AiClient, AReplyPastTheCapIsRefusedWhileRead) {
     EXPECT_EQ(message, row.message) << row.bytes;
   }
   EXPECT_EQ(AiClientOptions().replyLimit, kAiReplyMaxBytes);
+}
+
+// A short compressed reply unpacks to many times its size: it is measured as it
+// unpacks, not as it came over the wire.
+TEST_F(AiClient, ACompressedReplyThatUnpacksPastTheCapIsRefused) {
+  const qint64 cap = 64 * 1024;
+  const std::string answer = R"({"choices":[{"message":{"content":"ok"}}]})";
+  const std::string body = answer + std::string(static_cast<std::size_t>(cap) * 64, ' ');
+  const std::string packed = gzipped(body);
+  ASSERT_LT(packed.size(), static_cast<std::size_t>(cap / 8)) << "the wire carries far less than the cap";
+  vendor_.setReply(200, packed, "gzip");
+  AiClientOptions limited = options();
+  limited.replyLimit = cap;
+  AiLedgerClient client(limited);
+  const std::string message = QCoro::waitFor([&]() -> QCoro::Task<std::string> {
+    try {
+      co_return co_await client.complete(kKey, textOnly("p"), prefsFor(AiVendor::qwen), AiVendor::qwen);
+    } catch (const AiClientException& failure) {
+      co_return std::string("failed: ") + failure.what();
+    }
+  }());
+  EXPECT_EQ(message, "failed: The reply is too large");
 }
 
 TEST_F(AiClient, ATransportFailureKeepsThePlatformsText) {

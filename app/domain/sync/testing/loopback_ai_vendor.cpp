@@ -162,6 +162,7 @@ struct LoopbackAiVendor::Impl {
   std::string answer = R"({"items":[]})";
   int pieces = 1;
   std::optional<std::pair<int, std::string>> reply;
+  std::string replyEncoding;
   AiVendorFault fault = AiVendorFault::none;
   std::vector<AiVendorRequest> seen;
 
@@ -196,6 +197,7 @@ struct LoopbackAiVendor::Impl {
     seen.push_back(r);
     const AiVendorFault now = fault;
     const auto fixed = reply;
+    const std::string encoding = replyEncoding;
     const std::string text = answer;
     const int split = pieces;
     lock.unlock();
@@ -214,7 +216,9 @@ struct LoopbackAiVendor::Impl {
     }
     if (fixed) {
       res.status = fixed->first;
-      res.set_content(fixed->second, "application/json");
+      // A body already packed goes as opaque bytes, which the server does not pack again.
+      res.set_content(fixed->second, encoding.empty() ? "application/json" : "application/octet-stream");
+      if (!encoding.empty()) res.set_header("Content-Encoding", encoding);
     } else if (!keyed) {
       // Services echo the key they refuse; the client must not pass it on.
       res.status = 401;
@@ -252,11 +256,13 @@ void LoopbackAiVendor::setAnswer(std::string text, int pieces) {
   impl_->answer = std::move(text);
   impl_->pieces = pieces;
   impl_->reply.reset();
+  impl_->replyEncoding.clear();
 }
 
-void LoopbackAiVendor::setReply(int status, std::string body) {
+void LoopbackAiVendor::setReply(int status, std::string body, std::string encoding) {
   std::lock_guard lock(impl_->mutex);
   impl_->reply.emplace(status, std::move(body));
+  impl_->replyEncoding = std::move(encoding);
 }
 
 void LoopbackAiVendor::setFault(AiVendorFault fault) {

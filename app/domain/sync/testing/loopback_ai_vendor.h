@@ -44,7 +44,8 @@ class LoopbackAiVendor {
   // where the shape has parts.
   void setAnswer(std::string text, int pieces = 1);
   // Answer exactly so instead.
-  void setReply(int status, std::string body);
+  // encoding: a Content-Encoding the body is already in ("gzip"), or none.
+  void setReply(int status, std::string body, std::string encoding = {});
   void setFault(AiVendorFault fault);
   std::vector<AiVendorRequest> requests() const;
 
