@@ -11,7 +11,9 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-QVariantList filesView(const std::vector<TxFile>& files) {
+}  // namespace
+
+QVariantList fileRows(const std::vector<TxFile>& files) {
   QVariantList list;
   for (const TxFile& file : files) {
     list.append(QVariantMap{{"id", q(file.id)},
@@ -21,8 +23,6 @@ QVariantList filesView(const std::vector<TxFile>& files) {
   }
   return list;
 }
-
-}  // namespace
 
 QVariantList docTimelineRows(const AppState& state, const AppLocalizations& t, const BookDoc& doc,
                              const QString& locale) {
@@ -38,7 +38,7 @@ QVariantList docTimelineRows(const AppState& state, const AppLocalizations& t, c
         {"actorColor", QVariant::fromValue(static_cast<qint64>(actor ? actor->color : kDefaultMemberColor))},
         {"actorIcon", actor && !actor->icon.empty() ? q(actor->icon) : QStringLiteral("user")},
         {"note", q(event.note)},
-        {"files", filesView(docEventFiles(doc, event))},
+        {"files", fileRows(docEventFiles(doc, event))},
         {"bookId", q(doc.bookId)},
         {"last", i + 1 == doc.events.size()}});
   }

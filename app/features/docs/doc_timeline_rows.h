@@ -7,12 +7,18 @@
 #include <QString>
 #include <QVariantList>
 
+#include <vector>
+
 #include "domain/access/book_doc.h"
+#include "domain/records/tx.h"
 
 namespace voma {
 
 class AppState;
 struct AppLocalizations;
+
+// An entry's or an event's files as the pages list them: id, name, type and size.
+QVariantList fileRows(const std::vector<TxFile>& files);
 
 QVariantList docTimelineRows(const AppState& state, const AppLocalizations& texts, const BookDoc& doc,
                              const QString& locale);

@@ -27,17 +27,6 @@ QString momentText(TimePoint at, const QString& locale) {
   return q(formatDateSkeleton(at, tag, "yMMMd")) + u' ' + q(formatDateSkeleton(at, tag, "Hm"));
 }
 
-QVariantList filesOf(const std::vector<TxFile>& files) {
-  QVariantList list;
-  for (const TxFile& file : files) {
-    list.append(QVariantMap{{"id", q(file.id)},
-                            {"name", q(file.name)},
-                            {"mime", q(file.mime)},
-                            {"size", QVariant::fromValue(file.size)}});
-  }
-  return list;
-}
-
 QString detailTitle(const AppLocalizations& t, TxType type) {
   switch (type) {
     case TxType::transfer: return t.pick("Transfer details", "Детали перевода", "转账详情");
@@ -164,7 +153,7 @@ void TxDetailModel::refresh() {
       noteGrid_.append(cells);
     }
   }
-  files_ = filesOf(tx->files);
+  files_ = fileRows(tx->files);
   if (doc && !doc->events.empty()) {
     flowTitle_ = docFlowTitle(t, *doc);
     events_ = docTimelineRows(state, t, *doc, locale_);
