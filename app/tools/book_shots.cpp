@@ -6,6 +6,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QVariantMap>
+#include <algorithm>
 
 #include "features/shell/voma_scope.h"
 #include "startup.h"
@@ -139,6 +140,42 @@ std::function<void(QQuickView&)> categoriesScreen(std::function<AppState*()> sam
     settleShot(300);
     openPage(view, QStringLiteral("book/CategoriesPage.qml"),
              QStringLiteral("{ canGoBack: true, managing: %1 }").arg(managing ? "true" : "false"));
+  };
+}
+
+std::function<void(QQuickView&)> withoutGroupScreen(std::function<AppState*()> sampleState) {
+  return [sampleState](QQuickView& view) {
+    AppState* state = sampleState();
+    takeRole(*state, HubRole::owner);
+    // A category stored without a group, as one made from an older entry sheet.
+    // Each language and theme draws over the same sample book: add it once.
+    const bool added = std::any_of(state->categories.begin(), state->categories.end(),
+                                   [](const Category& each) { return each.id == "shot-loose"; });
+    if (!added) {
+      Category loose;
+      loose.id = "shot-loose";
+      loose.bookId = state->currentBookId;
+      loose.name = "Parking";
+      loose.type = TxType::expense;
+      state->categories.push_back(loose);
+      state->markIdsStale();
+    }
+    VomaScope::attach(state);
+    showAppFrame(view);
+    settleShot(300);
+    openPage(view, QStringLiteral("book/CategoriesPage.qml"), QStringLiteral("{ canGoBack: true, managing: true }"));
+    settleShot(600);
+    // The list scrolled to the card of categories without a group and their move buttons.
+    QQuickItem* button = shownItemNamed(view, "moveToGroup_shot-loose");
+    for (QQuickItem* up = button; up; up = up->parentItem()) {
+      if (!up->inherits("QQuickFlickable")) continue;
+      auto* content = up->property("contentItem").value<QQuickItem*>();
+      const double top = content ? button->mapToItem(content, QPointF(0, 0)).y() : 0;
+      const double last = std::max(0.0, up->property("contentHeight").toDouble() - up->height());
+      up->setProperty("contentY", std::clamp(top - up->height() / 2, 0.0, last));
+      settleShot(300);
+      break;
+    }
   };
 }
 

@@ -19,6 +19,7 @@ enum class FxStep { page, modeSheet, keyDialog };
 enum class HubRole { owner, manager, member };
 enum class MembersShot { page, picker, roleList, roleEditor, accountScope, bookkeeping, memberEdit };
 
+std::function<void(QQuickView&)> withoutGroupScreen(std::function<AppState*()> sampleState);
 std::function<void(QQuickView&)> categoryEditorScreen(std::function<AppState*()> sampleState, bool editing);
 std::function<void(QQuickView&)> fxScreen(std::function<AppState*()> sampleState, FxStep step);
 std::function<void(QQuickView&)> merchantsScreen(std::function<AppState*()> sampleState, bool dialog);

@@ -363,6 +363,8 @@ const QList<Screen>& screens() {
       {"fx-key-dialog", voma::shots::fxScreen(sampleState, voma::shots::FxStep::keyDialog)},
       {"categories-page", voma::shots::categoriesScreen(sampleState, false), {420, 860}},
       {"categories-managing", voma::shots::categoriesScreen(sampleState, true)},
+      {"categories-without-group", voma::shots::withoutGroupScreen(sampleState)},
+      {"categories-without-group-narrow", voma::shots::withoutGroupScreen(sampleState), {420, 860}},
       {"docs-inbox-empty", voma::shots::docsScreen(voma::shots::DocsStep::inboxEmpty)},
       {"docs-inbox", voma::shots::docsScreen(voma::shots::DocsStep::inbox)},
       {"docs-inbox-narrow", voma::shots::docsScreen(voma::shots::DocsStep::inbox), {420, 860}},
